@@ -1,0 +1,129 @@
+// Value cells: every value the interpreter handles is one 16-byte Cell.
+//
+// Layout (fixed; the collector, the evaluator and every handler read it):
+//   byte 0   datatype number 0-53 (datatypes.def)
+//   byte 1   flags: bit 0 word unbound, bit 2 unchanged (object fields),
+//            bits 4-6 event modifiers
+//   byte 2   line flags: bit 0 new-line marker, bit 1 protected (context keys)
+//   byte 3   spare (always zero; copied with the cell)
+//   words 1-3  payload, meaning chosen by the datatype (see datatypes.def's
+//            families and the comments on the accessors below).
+//
+// Series and contexts are named by 32-bit handles into a never-moving node
+// arena (memory.h), so a cell stays 16 bytes on 64-bit Linux.  Doubles
+// (decimal, money) are stored in words 1 and 2 and read with memcpy, never
+// through a cast, so the compiler cannot assume alignment or aliasing.
+#pragma once
+#include <cstdint>
+#include <cstddef>
+#include <cstring>
+
+typedef uint32_t SerH;   // series node handle; 0 = no series
+typedef uint32_t CtxH;   // context node handle; 0 = no context
+typedef uint32_t Sym;    // symbol number; 0 = no symbol
+
+enum Datatype : uint8_t {
+#define DT(n, N, w, h) T_##N = n,
+#include "datatypes.def"
+#undef DT
+  T_MAX = 54
+};
+
+enum Action : int {
+#define ACT(n, N, w) A_##N = n,
+#include "actions.def"
+#undef ACT
+  A_MAX = 77
+};
+
+struct Cell {
+  uint8_t type;
+  uint8_t flags;
+  uint8_t lflags;
+  uint8_t spare;
+  uint32_t w1, w2, w3;
+};
+static_assert(sizeof(Cell) == 16, "a value cell is 16 bytes");
+static_assert(offsetof(Cell, w1) == 4 && offsetof(Cell, w2) == 8 && offsetof(Cell, w3) == 12,
+              "payload words follow the header word");
+
+// flags
+enum : uint8_t { CF_UNBOUND = 1, CF_UNCHANGED = 4, CF_EVENT_MASK = 0x70 };
+// line flags
+enum : uint8_t { LF_NEWLINE = 1, LF_PROTECTED = 2 };
+
+// ---- typesets ------------------------------------------------------------
+struct TypesetRange { uint8_t lo, hi; };
+inline TypesetRange typeset_range(int t) {
+  switch (t) {
+    case T_ANY_TYPE: return {1, 53};
+    case T_ANY_WORD: return {22, 26};
+    case T_ANY_FUNCTION: return {5, 9};
+    case T_NUMBER: return {29, 30};
+    case T_SERIES: return {39, 53};
+    case T_ANY_STRING: return {39, 45};
+    case T_ANY_BLOCK: return {47, 53};
+    default: return {0, 0};
+  }
+}
+inline bool is_typeset(int t) { return t >= T_ANY_TYPE && t <= T_ANY_BLOCK; }
+
+inline bool is_word_kind(int t) { return t >= T_WORD && t <= T_REFINEMENT; }
+inline bool is_function_kind(int t) { return t >= T_NATIVE && t <= T_FUNCTION; }
+inline bool is_any_string(int t) { return t >= T_STRING && t <= T_TAG; }
+inline bool is_any_block(int t) { return t >= T_BLOCK && t <= T_LIST; }
+inline bool is_series_type(int t) { return t >= T_STRING && t <= T_LIST; }
+inline bool is_path_kind(int t) { return t >= T_PATH && t <= T_LIT_PATH; }
+// Block kinds whose series holds cells and that binding and copying recurse into.
+inline bool is_plain_block(int t) { return t >= T_BLOCK && t <= T_LIT_PATH; }
+// Datatypes whose payload word 1 is a byte series (bitset and the strings).
+inline bool is_byte_series_type(int t) { return t >= T_BITSET && t <= T_TAG; }
+
+// ---- cell construction -----------------------------------------------------
+inline void set_cell(Cell* c, uint8_t t, uint32_t a = 0, uint32_t b = 0, uint32_t d = 0) {
+  c->type = t; c->flags = 0; c->lflags = 0; c->spare = 0;
+  c->w1 = a; c->w2 = b; c->w3 = d;
+}
+inline void set_end(Cell* c) { set_cell(c, T_END); }
+inline void set_unset(Cell* c) { set_cell(c, T_UNSET); }
+inline void set_none(Cell* c) { set_cell(c, T_NONE); }
+inline void set_logic(Cell* c, bool b) { set_cell(c, T_LOGIC, b ? 1 : 0); }
+inline void set_integer(Cell* c, int32_t i) { set_cell(c, T_INTEGER, (uint32_t)i); }
+inline void set_char(Cell* c, uint8_t ch) { set_cell(c, T_CHAR, ch); }
+inline void set_pair(Cell* c, int32_t x, int32_t y) { set_cell(c, T_PAIR, (uint32_t)x, (uint32_t)y); }
+inline void set_series(Cell* c, uint8_t t, SerH s, uint32_t index = 0) { set_cell(c, t, s, index); }
+
+inline double get_double(const Cell* c) { double d; uint64_t u = (uint64_t)c->w1 | ((uint64_t)c->w2 << 32); memcpy(&d, &u, 8); return d; }
+inline void put_double(Cell* c, double d) { uint64_t u; memcpy(&u, &d, 8); c->w1 = (uint32_t)u; c->w2 = (uint32_t)(u >> 32); }
+inline void set_decimal(Cell* c, double d) { set_cell(c, T_DECIMAL); put_double(c, d); }
+
+// ---- payload accessors -----------------------------------------------------
+inline int32_t VAL_INT(const Cell* c) { return (int32_t)c->w1; }
+inline bool VAL_LOGIC(const Cell* c) { return c->w1 != 0; }
+inline uint8_t VAL_CHAR(const Cell* c) { return (uint8_t)c->w1; }
+inline int32_t VAL_PAIR_X(const Cell* c) { return (int32_t)c->w1; }
+inline int32_t VAL_PAIR_Y(const Cell* c) { return (int32_t)c->w2; }
+// series kinds: w1 series, w2 index (0-based), w3 extra (hash index, list
+// links, image info)
+inline SerH VAL_SERIES(const Cell* c) { return c->w1; }
+inline uint32_t VAL_INDEX(const Cell* c) { return c->w2; }
+// words: w1 symbol, w2 slot, w3 bound context (keys: canonical symbol)
+inline Sym VAL_SYM(const Cell* c) { return c->w1; }
+inline uint32_t VAL_WORD_INDEX(const Cell* c) { return c->w2; }
+inline CtxH VAL_WORD_CTX(const Cell* c) { return c->w3; }
+inline bool word_is_bound(const Cell* c) { return !(c->flags & CF_UNBOUND); }
+// functions: w1 spec block series, w2 argument context, w3 routine/action/body
+inline SerH VAL_FUNC_SPEC(const Cell* c) { return c->w1; }
+inline CtxH VAL_FUNC_ARGS(const Cell* c) { return c->w2; }
+// object, port, error: w1 context
+inline CtxH VAL_CTX(const Cell* c) { return c->w1; }
+
+// Truth: none and false are false; everything else (unset included) is true.
+inline bool is_true(const Cell* c) { return !(c->type == T_NONE || (c->type == T_LOGIC && c->w1 == 0)); }
+
+inline bool type_in(const Cell* c, int lo, int hi) { return c->type >= lo && c->type <= hi; }
+
+extern const char* const datatype_names[T_MAX];   // "end", "unset", ... (no "!")
+extern const char* const action_names[A_MAX];     // index by action number; [0] = ""
+
+void init_datatype_cell(Cell* c, int datatype);

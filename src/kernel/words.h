@@ -1,0 +1,69 @@
+// Symbols, contexts and binding.
+//
+// Symbols: one process-wide table; spellings that differ only in case are
+// distinct symbols sharing a canonical symbol, which binding and comparison
+// use.  Names hash with the 24-bit CRC over case-folded bytes.
+//
+// Contexts: a ContextNode holds a key block (word cells in key form: w1
+// symbol, w2 type-block position, w3 canonical symbol) and a value block in
+// the same order.  The global context is found through the global index
+// table (canonical symbol -> slot); other contexts are searched linearly.
+#pragma once
+#include "memory.h"
+
+// ---- symbols --------------------------------------------------------------
+extern const uint8_t lower_case_table[256];   // symbols, parse, scanner keywords
+extern const uint8_t upper_case_table[256];   // comparison, find, sort
+void init_symbol_table();
+uint32_t compute_crc24(const uint8_t* bytes, size_t len);
+uint32_t hash_name(const uint8_t* bytes, size_t len);
+Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
+Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
+Sym canonical_of(Sym s);
+const char* symbol_name(Sym s);          // NUL-terminated spelling
+uint32_t symbol_name_len(Sym s);
+Sym get_last_symbol();
+int compare_words(const Cell* a, const Cell* b, bool strict);
+void init_word(Cell* c, Sym s, uint8_t type = T_WORD);
+void init_word_from(Cell* c, const Cell* word);
+void append_word(SerH blk, Sym s);
+inline Sym VAL_CANON(const Cell* w) { return canonical_of(VAL_SYM(w)); }
+int find_word_id(const Sym* table, const Cell* word, int first, int last, int dflt);
+int find_symbol_position(const Sym* zero_terminated, Sym s);
+
+// ---- contexts -------------------------------------------------------------
+extern CtxH global_context;
+void init_global_context();
+Cell* get_global_key(Sym canon);
+Cell* get_global_value(Sym canon);
+Cell* get_global_key_at(uint32_t slot);
+Cell* define_global(const char* name, uint8_t type, uint32_t w1);
+void clear_context(CtxH c);
+
+int find_word_index(CtxH c, const Cell* word);            // -1 when absent
+Cell* find_word_value(CtxH c, const Cell* word);          // null when absent
+int find_canon_index(CtxH c, Sym canon);                  // -1 when absent
+int bind_word(CtxH c, Cell* word, bool add);
+void bind_block(CtxH c, Cell* cells, bool add);
+void bind_global_block(Cell* cells);
+void bind_global_word(Cell* word);
+void rebind_block(CtxH new_ctx, Cell* cells, CtxH old_ctx);
+Cell* get_word_value(const Cell* word);     // raises 309 / 300
+Cell* get_word_value_unset_ok(const Cell* word);  // raises 309 only
+Cell* set_word_value(const Cell* word, const Cell* value);  // raises 309 / 325
+
+CtxH make_context(CtxH parent, uint32_t n, bool share_keys);
+CtxH make_context_words(CtxH parent, const Cell* block_cells);
+CtxH copy_context(CtxH c, bool copy_keys);
+void free_context(CtxH c);
+
+// Functions and objects.
+CtxH make_args_context(CtxH parent, SerH spec);
+void make_action(Cell* out, SerH spec, int number, uint8_t kind);
+bool is_word_block(const Cell* v);
+void make_function(Cell* out, const Cell* spec, const Cell* body, CtxH ctx);
+void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj);
+// mode: 0 store set-word/value pairs unevaluated, 1 evaluate, 2 construct
+Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode);
+Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words);
+Cell* eval_path_get(const Cell* path);

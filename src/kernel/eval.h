@@ -11,6 +11,8 @@
 #pragma once
 #include "words.h"
 
+#include <functional>
+
 struct Pos {
   SerH ser;
   uint32_t idx;
@@ -55,6 +57,23 @@ inline int VAL_ERR_CODE(const Cell* e) { return (int)e->w3; }
 inline bool is_throw_value(const Cell* v) { return v->type == T_ERROR && v->w3 <= 2; }
 void print_error(const Cell* error);   // prints only; callers halt
 
+// Fields of an error object, in template order.
+enum ErrorField {
+  ERRF_SELF = 0, ERRF_CODE, ERRF_TYPE, ERRF_ID, ERRF_ARG1, ERRF_ARG2, ERRF_ARG3, ERRF_NEAR, ERRF_WHERE
+};
+// The field cell of an error (or disarmed error object), null when absent.
+// A break/return/throw value carries its value in ERRF_ARG1 (a named
+// throw its name in ERRF_ARG2).
+Cell* error_field(const Cell* error, int field);
+bool error_arg_is_error(const Cell* error);
+Cell* make_error_object(int code);     // in a scratch cell: copy it at once
+// Boot: keeps system/standard/error as the template and system/error as the
+// catalogue (after the system object exists).  init_errors_from takes the two
+// objects directly (tests, or boot code that already holds them).
+void init_errors();
+void init_errors_from(const Cell* template_object, const Cell* catalog_object);
+void init_error_cells();   // root cells; init_evaluator calls it
+
 // State saved and restored by every catch point.
 struct CatchState {
   Pos eval_pos;
@@ -64,9 +83,18 @@ struct CatchState {
   int trace_depth;
   Cell func_word;
   int mold_depth;
+  uint32_t data_depth;     // argument-frame stack of natives, actions and paths
+  CatchState* prev;        // the catch point that was current before this one
 };
+// Saving makes s the current catch point (raises go to it).  After a
+// RaiseSignal, restore_catch_state puts everything back and makes the
+// previous point current; on the normal path (and when halt/quit pass
+// through) pop_catch_state just makes the previous point current again.
+// With no catch point, a raise prints the error and halts.
 void save_catch_state(CatchState* s);
 void restore_catch_state(const CatchState* s);
+void pop_catch_state(const CatchState* s);
+bool have_catch_point();
 Cell* do_block_caught(const Pos& block, bool return_errors);
 
 // ---- evaluator -------------------------------------------------------------
@@ -81,6 +109,7 @@ struct EvalState {
   bool stack_overflowed;
   Sym op_first, op_last;
   volatile int escape_pending;
+  uint32_t uncaught_errors;   // errors printed because no catch point took them
 };
 extern EvalState ev;
 
@@ -90,6 +119,10 @@ Cell* do_global_block(SerH blk, uint32_t index);
 Cell* reduce_block(SerH blk, uint32_t index);
 Cell* apply_function(const Cell* func, Pos& pos, const Cell* func_word, const Cell* refinements);
 Cell* call_function_list(const Cell* func, const Cell* args, int count);
+Cell* invoke_function(const Cell* func, ...);   // arguments end with nullptr
+// reduce/only: words in keywords (a block, else the zero-terminated symbols)
+// stay words; other words give their values, paths are read.
+Cell* reduce_block_words(SerH blk, uint32_t index, const Cell* keywords, const Sym* symbols);
 Cell* do_string(const char* text);
 void check_c_stack();
 void init_evaluator();
@@ -97,9 +130,50 @@ SerH make_evals_stats_block(bool clear);
 int find_word_position(const Cell* word, SerH words);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);
+// An entry for a context that must stay alive while native code runs (a loop
+// word's context); pop it with unwind_call_frames(depth before the push).
+void push_call_frame(CtxH ctx);
+// The argument-frame stack (natives, actions, ops, paths); catch points
+// restore its depth.
+uint32_t data_stack_depth();
+void drop_data_stack(uint32_t depth);
+// Runs fn on a thread with a 64 MiB stack (the interpreter's own), waits for
+// it and re-throws on this thread whatever it threw.
+void run_on_big_stack(const std::function<void()>& fn);
 
 // Built-in native definition (boot and components).
 void define_native(const char* spec_text, NativeFn routine, uint8_t kind);
+// A native value from a spec block (its argument context is made from the
+// spec) and a routine; the evaluator keeps the routine table the value's
+// payload indexes.  Used by the `native` native while boot scripts run.
+void make_native(Cell* out, SerH spec, NativeFn routine);
+uint32_t register_native_routine(NativeFn fn);   // index for payload word 3
+NativeFn native_routine(uint32_t index);        // null for 0 or unknown
+
+// Hooks other subsystems define (weak defaults raise): routines of external
+// libraries, make routine!/struct! (which read more code than their two
+// arguments), and the console's escape text.
+Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word);
+Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name);
+Cell* make_struct_value(const Cell* spec, const Cell* data);
+const char* console_escape_text();
+
+// ---- datatype dispatch and boot ------------------------------------------------
+// Boot (boot_core_block): init_datatypes does every step: the datatype words,
+// type tests and op words, load_boot_block(), the `action`/`infix` natives
+// and the action section, the action names, `datatypes` and the base object.
+// The steps are exposed for tests that boot by hand.
+void init_datatypes();
+void init_datatype_words();
+void init_actions(const Cell* action_section);
+void init_datatypes_finish();
+Sym action_symbol(int action);    // the word naming an action (errors, trace)
+Sym datatype_symbol(int datatype);  // the word integer! and friends
+int datatype_of_symbol(Sym s);      // -1 when s is not a datatype word
+[[noreturn]] Cell* action_cannot_use(Cell* args, int action);
+extern CtxH base_object_context;  // parent of objects made by #[object! ...]
+Cell* N_action(Cell* args, Pos* pos);
+Cell* N_infix(Cell* args, Pos* pos);
 
 // ---- output ----------------------------------------------------------------
 // All kernel output goes through these; the console layer routes them.
@@ -115,6 +189,24 @@ void print_format_line(const char* fmt, ...);
 SerH format_to_series(SerH out, const char* fmt, ...);
 void init_print_buffers();
 [[noreturn]] void fatal_error(int code, int64_t arg1 = 0, int64_t arg2 = 0, int64_t arg3 = 0);
+// The fatal text (prefix, message or "#code", closing text) as fatal_error
+// shows it; answers its length.
+size_t build_fatal_text(char* out, size_t size, int code, int64_t a1, int64_t a2, int64_t a3);
+// Memory around a corrupt cell, to standard error; then fatal 6.
+void dump_value_memory(const Cell* cell);
+[[noreturn]] void crash_bad_value(const Cell* cell, int where);
+// Host routes: console output (weak default: standard output) and the fatal
+// display (weak default: standard error, then exit code 100).
+void host_write_output(const uint8_t* bytes, size_t n);
+void host_fatal_display(const char* text);
+// The formatter into a fixed buffer (limit bytes at most, then a NUL).
+size_t format_text(uint8_t* out, size_t limit, const char* fmt, ...);
+// Number helpers: decimal zero-padded to width (at most 10), upper-case hex
+// zero-padded to width (at most 8); both NUL-terminate and answer the end.
+char* format_int_width(char* out, int64_t value, int width);
+char* format_hex(char* out, uint32_t value, int width);
+const char* scan_signed_int(const char* text, int64_t* out);
+uint32_t count_block_cells(const Cell* c);
 
 // ---- mold and form ---------------------------------------------------------
 enum MoldFlags : uint32_t { MOLD_FORM = 1, MOLD_ALL = 2, MOLD_ONLY = 4, MOLD_FLAT = 8 };

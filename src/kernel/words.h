@@ -30,6 +30,7 @@ void append_word(SerH blk, Sym s);
 inline Sym VAL_CANON(const Cell* w) { return canonical_of(VAL_SYM(w)); }
 int find_word_id(const Sym* table, const Cell* word, int first, int last, int dflt);
 int find_symbol_position(const Sym* zero_terminated, Sym s);
+bool word_is(const Sym* table, const Cell* word, int n);   // entry n is the word's own spelling
 
 // ---- contexts -------------------------------------------------------------
 extern CtxH global_context;

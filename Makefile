@@ -1,0 +1,32 @@
+# make run   builds and starts the interpreter (tovra-command);
+#            make run SCRIPT=file.r ARGS="a b" runs a script with arguments.
+# make test  builds and runs every test through CTest.
+# Both first install whatever system packages are missing.
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+SCRIPT ?=
+ARGS ?=
+
+define configure
+	@sh scripts/install-deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+endef
+
+.PHONY: run test
+
+run:
+	$(configure)
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@$(BUILD_DIR)/tovra-command $(if $(SCRIPT),$(SCRIPT) $(ARGS))
+
+# A part that does not build shows up as failing tests, and the rest is
+# still tested; the build failure still fails the run.
+test:
+	$(configure)
+	@built=0; \
+	cmake --build $(BUILD_DIR) -j $(JOBS) -- -k 0 || { built=1; \
+	  echo "make test: the build failed; running the tests that were built"; }; \
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); tested=$$?; \
+	[ $$built -eq 0 ] && [ $$tested -eq 0 ]

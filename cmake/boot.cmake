@@ -1,0 +1,66 @@
+# The core boot block: src/boot/*.r turned into generated C++ by bootgen.
+#
+# bootgen is a host tool built first; it checks the boot sources (action,
+# native, word and text counts, the error catalogue against errors.def) and
+# fails the build on a malformed block.  Its outputs land in build*/gen/,
+# which tovra_core already has on its include path.
+
+add_executable(bootgen ${CMAKE_SOURCE_DIR}/tools/bootgen/bootgen.cpp)
+target_link_libraries(bootgen PRIVATE ZLIB::ZLIB)
+target_compile_options(bootgen PRIVATE -Wall -Wextra)
+
+set(TOVRA_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
+set(BOOT_DIR ${CMAKE_SOURCE_DIR}/src/boot)
+
+# Sections of the core boot block, in order; a section may span files.
+set(BOOT_SECTION_0 ${BOOT_DIR}/actions.r)
+set(BOOT_SECTION_1 ${BOOT_DIR}/natives.r)
+set(BOOT_SECTION_2 ${BOOT_DIR}/base-core.r ${BOOT_DIR}/base-series.r ${BOOT_DIR}/base-files.r)
+set(BOOT_SECTION_3 ${BOOT_DIR}/system.r)
+set(BOOT_SECTION_4 ${BOOT_DIR}/words.r)
+set(BOOT_SECTION_5 ${BOOT_DIR}/texts.r)
+set(BOOT_SECTION_6 ${BOOT_DIR}/init.r)
+set(BOOT_SECTION_7 ${BOOT_DIR}/start.r)
+
+set(BOOT_ARGS)
+set(BOOT_INPUTS)
+foreach(n RANGE 7)
+  list(APPEND BOOT_ARGS --section ${n} ${BOOT_SECTION_${n}})
+  list(APPEND BOOT_INPUTS ${BOOT_SECTION_${n}})
+endforeach()
+
+set(BOOT_OUTPUTS
+  ${TOVRA_GEN_DIR}/boot_block.h
+  ${TOVRA_GEN_DIR}/boot_consts.h
+  ${TOVRA_GEN_DIR}/boot_errors.def
+  ${TOVRA_GEN_DIR}/native_table.cpp)
+
+add_custom_command(
+  OUTPUT ${BOOT_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVRA_GEN_DIR}
+  COMMAND bootgen --out ${TOVRA_GEN_DIR}
+          --actions-def ${CMAKE_SOURCE_DIR}/src/kernel/actions.def
+          --errors-def ${CMAKE_SOURCE_DIR}/src/kernel/errors.def
+          ${BOOT_ARGS}
+  DEPENDS bootgen ${BOOT_INPUTS}
+          ${CMAKE_SOURCE_DIR}/src/kernel/actions.def
+          ${CMAKE_SOURCE_DIR}/src/kernel/errors.def
+  COMMENT "Generating the core boot block"
+  VERBATIM)
+add_custom_target(boot_block DEPENDS ${BOOT_OUTPUTS})
+
+target_sources(tovra_core PRIVATE ${TOVRA_GEN_DIR}/native_table.cpp)
+add_dependencies(tovra_core boot_block)
+
+# The prompt loop needs a real terminal: it is driven through a pty.
+find_program(TOVRA_BOOT_PYTHON NAMES python3 REQUIRED)
+add_test(NAME boot/prompt_pty
+  COMMAND ${TOVRA_BOOT_PYTHON} ${CMAKE_SOURCE_DIR}/tests/boot/prompt_pty.py
+          ${CMAKE_BINARY_DIR}/tovra-command)
+set_tests_properties(boot/prompt_pty PROPERTIES LABELS script TIMEOUT 120)
+
+# The generator must refuse malformed boot sources.
+add_test(NAME boot/bootgen_check
+  COMMAND ${TOVRA_BOOT_PYTHON} ${CMAKE_SOURCE_DIR}/tests/boot/bootgen_check.py
+          $<TARGET_FILE:bootgen> ${CMAKE_SOURCE_DIR})
+set_tests_properties(boot/bootgen_check PROPERTIES LABELS unit TIMEOUT 120)

@@ -1,0 +1,27 @@
+; Final start-up code: section 7 of the core boot block, run at boot
+; level 3 under the script-level catch point.  It loads the user's
+; start-up files, evaluates the --do text and runs the script, then quits;
+; without a script it returns and the prompt loop starts.
+
+use [home] [
+    if home: system/options/home [
+        home: dirize home
+        if exists? home/tovra.r [do home/tovra.r]
+        if exists? home/user.r [do home/user.r]
+    ]
+]
+
+if all [system/options/do-arg  not system/options/link-url] [
+    do system/options/do-arg
+]
+
+either system/options/script [
+    do/args system/options/script system/script/args
+    quit
+] [
+    if view? [system/options/quiet: false]
+    unless system/options/quiet [
+        if any-function? get/any 'about [about]
+        if component? 'viewtop [print "^/Type desktop to start the Viewtop."]
+    ]
+]

@@ -1,0 +1,24 @@
+// Edition record of tovra-pro.
+//
+// The console interpreter without graphics, image codecs, sound, SSL, MySQL or
+// Oracle; with ODBC, FastCGI and the key natives; the boot block has no doc
+// strings.
+//
+// Component table, in load order once the components exist (native count;
+// * = has an init routine):
+//   registry (6), ODBC*, Library, shell (1)*, crypt (1)*, bignum, dhdsa (7)*,
+//   rsa (3)*, fastcgi*, sysport*
+// A component is entered here when its script and natives are built; until
+// then the table holds only its end row.
+#include "host/options.h"
+
+static const ComponentEntry components[] = {
+  {0, 0, nullptr, nullptr, nullptr},
+};
+
+const EditionRecord tovra_edition = {
+  "tovra-pro",
+  "Pro",
+  0,
+  components,
+};

@@ -1,0 +1,24 @@
+// Edition record of tovra-view-full.
+//
+// Everything: graphics, sound, every database port, FastCGI, SSL, the desktop
+// and the installer.
+//
+// Component table, in load order once the components exist (native count;
+// * = has an init routine):
+//   mezz, registry (6), getprefs, Install, protocols, ODBC*, Library, Oracle*, MySQL*,
+//   shell (1)*, graphics*, draw (1), view (10)*, viewtop, sound*, crypt (1)*,
+//   bignum, dhdsa (7)*, rsa (3)*, fastcgi*, sysport*, crypt2, ssl*
+// A component is entered here when its script and natives are built; until
+// then the table holds only its end row.
+#include "host/options.h"
+
+static const ComponentEntry components[] = {
+  {0, 0, nullptr, nullptr, nullptr},
+};
+
+const EditionRecord tovra_edition = {
+  "tovra-view-full",
+  "View",
+  EDITION_GRAPHICAL | EDITION_QUIET_PRESET | EDITION_BOOT_DOCS,
+  components,
+};

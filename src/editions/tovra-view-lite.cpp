@@ -1,0 +1,23 @@
+// Edition record of tovra-view-lite.
+//
+// The small graphical interpreter: no SSL, MySQL, Oracle, FastCGI, installer,
+// desktop or Internet-protocol scripts; the boot block has no doc strings.
+//
+// Component table, in load order once the components exist (native count;
+// * = has an init routine):
+//   registry (6), getprefs, ODBC*, Library, shell (1)*, graphics*, draw (1),
+//   view (10)*, sound*, crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, sysport*
+// A component is entered here when its script and natives are built; until
+// then the table holds only its end row.
+#include "host/options.h"
+
+static const ComponentEntry components[] = {
+  {0, 0, nullptr, nullptr, nullptr},
+};
+
+const EditionRecord tovra_edition = {
+  "tovra-view-lite",
+  "View",
+  EDITION_GRAPHICAL,
+  components,
+};

@@ -1,0 +1,10 @@
+// Binary text encodings shared by mold, the scanner and enbase/debase.
+#pragma once
+#include "eval.h"
+#include <string>
+
+// Appends the text of n bytes in base 2, 16 or 64 (any other base: 16);
+// with breaks, the line layout mold uses.
+void encode_binary_text(std::string& out, const uint8_t* bytes, size_t n, int base, bool breaks);
+Cell* N_enbase(Cell* args, Pos* pos);
+Cell* N_debase(Cell* args, Pos* pos);

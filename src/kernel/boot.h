@@ -1,0 +1,61 @@
+// Boot: host main, the core boot block, boot levels, components, halt and
+// quit, shutdown and the console prompt loop.
+//
+// The core boot block (src/boot/*.r, generated into build*/gen/ by bootgen)
+// is a block of eight section blocks, pinned in a root cell once loaded:
+//   0 actions, 1 natives, 2 base code, 3 system object, 4 built-in words,
+//   5 texts, 6 init (boot level 2), 7 start (boot level 3).
+// Native code finds words, texts and template fields by position; the
+// positions are generated into boot_consts.h (W_*, BT_*, SYS_*, STD_*).
+#pragma once
+#include "eval.h"
+
+// Sections of the core boot block.
+enum BootSection {
+  BOOT_ACTIONS = 0, BOOT_NATIVES, BOOT_BASE, BOOT_SYSTEM, BOOT_WORDS, BOOT_TEXTS,
+  BOOT_INIT, BOOT_START, BOOT_SECTIONS
+};
+
+// Boot level: 0 while the kernel initialises, 1 once the core block is
+// defined, 2 after the components, 3 from the final start-up code on.
+extern int boot_level;
+// The process exit code (quit/return sets it).
+extern int exit_code;
+
+// The process entry's hand-over (src/host/main.cpp): runs the interpreter
+// with `boot_options` and answers the exit code.
+int host_main();
+
+// Inflates and scans the core boot block of the running edition and pins it;
+// does nothing when it is already loaded.  init_datatypes calls it before it
+// evaluates the action section.
+void load_boot_block();
+// The block value of section n (a block cell; none once dropped).
+Cell* boot_section_cell(int n);
+
+// Boot texts and templates by position (see boot_consts.h).
+Cell* boot_text_cell(int n);
+const char* boot_text(int n);            // NUL-terminated text of a string entry
+Cell* get_standard_field(int n);         // field n of system/standard (1 script, 2 port ...)
+Cell* get_system_field(int n);           // field n of system (SYS_*)
+Cell* get_system_object();               // the system object value
+
+// Built-in words by position (W_* of boot_consts.h); 0 for a group marker.
+Sym builtin_word(int n);
+
+// The native bind cursor: `native` takes its routines from here in order.
+void set_native_cursor(const NativeFn* table, uint32_t count);
+void clear_native_cursor();
+Cell* N_native(Cell* args, Pos* pos);
+
+// Boot steps (run by host_main; exposed for tests that boot by hand).
+void init_core_natives();
+void init_system_object();
+void set_system_options();
+
+// Quit with a message (security violations): exit code 20 unless already
+// set; the message is printed when the code is positive.
+[[noreturn]] void quit_interpreter(const char* message);
+
+// The header object values of a loaded component, or null.
+Cell* find_component(const Cell* name_word);

@@ -1,0 +1,586 @@
+// Contexts and binding: the global context and its index, binding and
+// rebinding blocks, reading and writing words, argument contexts, functions,
+// objects, constructed objects and reading paths.
+//
+// A context node holds a key block and a value block of equal length.  Keys
+// are word cells in key form: w1 the spelling, w2 (argument keys) the spec
+// position of the type block, w3 the canonical symbol, flags unbound.  The
+// global context is searched through the global index table (canonical
+// symbol -> slot); every other context is small and searched linearly.
+//
+// Binding walks nested blocks with an explicit work list and marks the
+// blocks it has queued, so data of any depth, and blocks that contain
+// themselves, are bound in bounded machine stack and finite time.
+#include "eval.h"
+
+#include <vector>
+
+extern SerH global_index_series;   // symbols.cpp
+
+CtxH global_context = 0;
+
+namespace {
+
+enum { GLOBAL_ROOM = 32768 };
+// Series flag used while a bind walk has a block queued; any non-zero flag
+// keeps a series through a sweep, and the walk clears it before returning.
+enum : uint8_t { SF_BIND_SEEN = 0x40 };
+
+inline int32_t global_slot(Sym canon) { return (int32_t)BLK_AT(global_index_series, canon)->w1; }
+inline void set_global_slot(Sym canon, uint32_t slot) { set_integer(BLK_AT(global_index_series, canon), (int32_t)slot); }
+
+// Block series to visit, with the series seen so far; small walks use the
+// inline room and never touch the heap.
+class BlockWalk {
+ public:
+  BlockWalk() = default;
+  BlockWalk(const BlockWalk&) = delete;
+  BlockWalk& operator=(const BlockWalk&) = delete;
+  ~BlockWalk() {
+    for (uint32_t i = 0; i < seen_n_; i++) {
+      SeriesNode* n = SER(seen_at(i));
+      n->flags &= (uint8_t)~SF_BIND_SEEN;
+      n->spare = 0;
+    }
+  }
+  // Queues the block of a block-kind cell.  A block already queued is queued
+  // again only from an earlier index than before (the node's spare word
+  // holds the lowest index queued), so every word from any reference's index
+  // on is visited, and a block holding itself is walked a bounded number of
+  // times.
+  void push(SerH s, uint32_t index) {
+    SeriesNode* n = SER(s);
+    if (n->width != 16) return;
+    if (n->flags & SF_BIND_SEEN) {
+      if (index >= n->spare) return;
+    } else {
+      n->flags |= SF_BIND_SEEN;
+      if (seen_n_ < INLINE) seen_[seen_n_] = s;
+      else more_seen_.push_back(s);
+      seen_n_++;
+    }
+    n->spare = index;
+    if (todo_n_ < INLINE) todo_[todo_n_] = {s, index};
+    else more_todo_.push_back({s, index});
+    todo_n_++;
+  }
+  bool pop(SerH* s, uint32_t* index) {
+    if (!todo_n_) return false;
+    todo_n_--;
+    Item it = todo_n_ < INLINE ? todo_[todo_n_] : more_todo_.back();
+    if (todo_n_ >= INLINE) more_todo_.pop_back();
+    *s = it.s;
+    *index = it.index;
+    return true;
+  }
+
+ private:
+  struct Item { SerH s; uint32_t index; };
+  enum { INLINE = 16 };
+  SerH seen_at(uint32_t i) const { return i < INLINE ? seen_[i] : more_seen_[i - INLINE]; }
+  Item todo_[INLINE];
+  SerH seen_[INLINE];
+  uint32_t todo_n_ = 0, seen_n_ = 0;
+  std::vector<Item> more_todo_;
+  std::vector<SerH> more_seen_;
+};
+
+// Words that binding attaches (refinements stay unbound).
+inline bool is_bindable_word(int t) { return t >= T_WORD && t <= T_LIT_WORD; }
+
+// Walks a cell run (until the end cell) and every plain block inside it.
+template <class F>
+void walk_words(Cell* cells, F f) {
+  BlockWalk walk;
+  SerH ser = 0;
+  uint32_t index = 0;
+  for (;;) {
+    // Cells of a queued block are re-read from the node: binding with add
+    // may allocate, and nothing may keep a stale data pointer across that.
+    for (uint32_t i = 0;; i++) {
+      Cell* c = ser ? BLK_AT(ser, index + i) : cells + i;
+      if (ser && index + i >= SER_TAIL(ser)) break;
+      if (c->type == T_END) break;
+      if (is_bindable_word(c->type)) f(c);
+      else if (is_plain_block(c->type) && c->w1) walk.push(c->w1, c->w2);
+    }
+    if (!walk.pop(&ser, &index)) break;
+  }
+}
+
+void push_call_frame_object(CtxH ctx) {
+  SerH s = VAL_SERIES(CALL_FRAMES_CELL);
+  if ((uint64_t)16 * (SER_TAIL(s) + 3) > SER(s)->allocated) reserve_series(s, 32);
+  Cell* c = BLK_AT(s, SER(s)->tail++);
+  set_cell(c, T_OBJECT, ctx, 0, 0);
+  set_end(c + 1);
+}
+
+void pop_call_frame() {
+  SerH s = VAL_SERIES(CALL_FRAMES_CELL);
+  if (SER(s)->tail) SER(s)->tail--;
+  set_end(BLK_AT(s, SER(s)->tail));
+}
+
+void make_key(Cell* key, Sym sym, uint8_t type = T_WORD) {
+  set_cell(key, type, sym, 0, canonical_of(sym));
+  key->flags = CF_UNBOUND;
+}
+
+}  // namespace
+
+// ---- the global context -------------------------------------------------------
+
+void init_global_context() {
+  if (global_context) return;   // once per process
+  ev.pos = Pos{0, 0};
+  global_context = make_context(0, GLOBAL_ROOM, false);
+  clear_context(global_context);
+  pin_block_in_root(CTX_KEYS(global_context));
+  pin_block_in_root(CTX_VALUES(global_context));
+}
+
+Cell* get_global_key(Sym canon) {
+  canon = canonical_of(canon);
+  int32_t slot = global_slot(canon);
+  return slot < 0 ? nullptr : CTX_KEY(global_context, (uint32_t)slot);
+}
+
+Cell* get_global_value(Sym canon) {
+  canon = canonical_of(canon);
+  int32_t slot = global_slot(canon);
+  return slot < 0 ? nullptr : CTX_VALUE(global_context, (uint32_t)slot);
+}
+
+Cell* get_global_key_at(uint32_t slot) { return CTX_KEY(global_context, slot); }
+
+static uint32_t append_global(Sym canon) {
+  uint32_t slot = SER_TAIL(CTX_KEYS(global_context));
+  make_key(append_value(CTX_KEYS(global_context)), canon);
+  set_unset(append_value(CTX_VALUES(global_context)));
+  set_global_slot(canon, slot);
+  return slot;
+}
+
+Cell* define_global(const char* name, uint8_t type, uint32_t w1) {
+  Sym canon = canonical_of(intern_word(name));
+  if (global_slot(canon) >= 0) fatal_error(404, canon);
+  uint32_t slot = append_global(canon);
+  Cell* v = CTX_VALUE(global_context, slot);
+  set_cell(v, type, w1);
+  return v;
+}
+
+void clear_context(CtxH c) {
+  SER(CTX_KEYS(c))->tail = 0;
+  SER(CTX_VALUES(c))->tail = 0;
+  set_end(BLK_HEAD(CTX_KEYS(c)));
+  set_end(BLK_HEAD(CTX_VALUES(c)));
+}
+
+// ---- lookup and binding ------------------------------------------------------------
+
+int find_canon_index(CtxH c, Sym canon) {
+  if (c == global_context) return global_slot(canon);
+  SerH keys = CTX_KEYS(c);
+  uint32_t n = SER_TAIL(keys);
+  const Cell* k = BLK_HEAD(keys);
+  for (uint32_t i = 0; i < n; i++)
+    if (k[i].w3 == canon) return (int)i;
+  return -1;
+}
+
+int find_word_index(CtxH c, const Cell* word) { return find_canon_index(c, VAL_CANON(word)); }
+
+Cell* find_word_value(CtxH c, const Cell* word) {
+  int i = find_word_index(c, word);
+  return i < 0 ? nullptr : CTX_VALUE(c, (uint32_t)i);
+}
+
+int bind_word(CtxH c, Cell* word, bool add) {
+  Sym canon = VAL_CANON(word);
+  int slot = find_canon_index(c, canon);
+  if (slot < 0) {
+    if (c == global_context) {
+      slot = (int)append_global(canon);
+    } else if (add) {
+      slot = (int)SER_TAIL(CTX_KEYS(c));
+      Cell key;
+      make_key(&key, VAL_SYM(word));
+      *append_value(CTX_KEYS(c)) = key;
+      set_unset(append_value(CTX_VALUES(c)));
+    } else {
+      return -1;
+    }
+  }
+  word->w3 = c;
+  word->w2 = (uint32_t)slot;
+  word->flags &= (uint8_t)~CF_UNBOUND;
+  return slot;
+}
+
+void bind_block(CtxH c, Cell* cells, bool add) {
+  walk_words(cells, [&](Cell* w) { bind_word(c, w, add); });
+}
+
+void bind_global_block(Cell* cells) { bind_block(global_context, cells, true); }
+void bind_global_word(Cell* word) { bind_word(global_context, word, true); }
+
+void rebind_block(CtxH new_ctx, Cell* cells, CtxH old_ctx) {
+  walk_words(cells, [&](Cell* w) {
+    if (!(w->flags & CF_UNBOUND) && w->w3 == old_ctx) w->w3 = new_ctx;
+  });
+}
+
+Cell* get_word_value(const Cell* word) {
+  if (word->flags & CF_UNBOUND) raise_error_arg(ERR_NOT_DEFINED, word);
+  Cell* v = CTX_VALUE(VAL_WORD_CTX(word), VAL_WORD_INDEX(word));
+  if (v->type == T_UNSET) raise_error_arg(ERR_NO_VALUE, word);
+  return v;
+}
+
+Cell* get_word_value_unset_ok(const Cell* word) {
+  if (word->flags & CF_UNBOUND) raise_error_arg(ERR_NOT_DEFINED, word);
+  return CTX_VALUE(VAL_WORD_CTX(word), VAL_WORD_INDEX(word));
+}
+
+Cell* set_word_value(const Cell* word, const Cell* value) {
+  if (word->flags & CF_UNBOUND) raise_error_arg(ERR_NOT_DEFINED, word);
+  CtxH c = VAL_WORD_CTX(word);
+  uint32_t slot = VAL_WORD_INDEX(word);
+  if (CTX_KEY(c, slot)->lflags & LF_PROTECTED) raise_error_arg(ERR_LOCKED_WORD, word);
+  Cell* v = CTX_VALUE(c, slot);
+  *v = *value;
+  v->flags &= (uint8_t)~CF_UNCHANGED;
+  return v;
+}
+
+// ---- contexts ---------------------------------------------------------------------
+
+CtxH make_context(CtxH parent, uint32_t n, bool share_keys) {
+  GcBlock block;
+  SerH keys;
+  if (share_keys && parent) {
+    keys = CTX_KEYS(parent);
+  } else {
+    keys = make_block(nullptr, n);
+    memset(SER_DATA(keys), 0, (size_t)n * sizeof(Cell));
+    SER(keys)->tail = n;
+    set_end(BLK_AT(keys, n));
+  }
+  SerH values = make_block(nullptr, n);
+  for (uint32_t i = 0; i < n; i++) set_unset(BLK_AT(values, i));
+  SER(values)->tail = n;
+  set_end(BLK_AT(values, n));
+  CtxH c = alloc_context_node();
+  ContextNode* node = CTX(c);
+  node->flags = 0;
+  node->parent = parent;
+  node->keys = keys;
+  node->values = values;
+  return c;
+}
+
+CtxH make_context_words(CtxH parent, const Cell* cells) {
+  uint32_t n = 0;
+  for (const Cell* c = cells; c->type != T_END; c++)
+    if (c->type == T_WORD || c->type == T_SET_WORD) n++;
+  GcBlock block;
+  CtxH ctx = make_context(parent, n, false);
+  uint32_t filled = 0;
+  for (const Cell* c = cells; c->type != T_END; c++) {
+    if (c->type != T_WORD && c->type != T_SET_WORD) continue;
+    Sym canon = VAL_CANON(c);
+    bool dup = false;
+    for (uint32_t i = 0; i < filled && !dup; i++) dup = CTX_KEY(ctx, i)->w3 == canon;
+    if (dup) continue;   // one slot per word, however often it is listed
+    make_key(CTX_KEY(ctx, filled++), VAL_SYM(c));
+  }
+  SER(CTX_KEYS(ctx))->tail = filled;
+  set_end(CTX_KEY(ctx, filled));
+  SER(CTX_VALUES(ctx))->tail = filled;
+  set_end(CTX_VALUE(ctx, filled));
+  return ctx;
+}
+
+CtxH copy_context(CtxH c, bool copy_keys) {
+  GcBlock block;
+  SerH values = copy_block_part(CTX_VALUES(c), 0, 0, true);
+  SerH keys = copy_keys ? copy_block_part(CTX_KEYS(c), 0, 0, true) : CTX_KEYS(c);
+  CtxH n = alloc_context_node();
+  ContextNode* node = CTX(n);
+  node->flags = CTX(c)->flags;
+  node->parent = CTX(c)->parent;
+  node->keys = keys;
+  node->values = values;
+  return n;
+}
+
+void free_context(CtxH c) { free_context_node(c); }
+
+// ---- functions -----------------------------------------------------------------------
+
+// Compiles a type block in place into datatype values.
+static void compile_type_block(SerH blk) {
+  uint32_t n = SER_TAIL(blk);
+  for (uint32_t i = 0; i < n; i++) {
+    Cell* c = BLK_AT(blk, i);
+    if (c->type == T_DATATYPE) continue;
+    if (c->type == T_WORD) {
+      Cell* v = get_global_value(VAL_CANON(c));
+      if (!v || v->type != T_DATATYPE) raise_error_arg(ERR_INVALID_ARG, c);
+      *c = *v;
+    } else {
+      init_datatype_cell(c, c->type);
+    }
+  }
+}
+
+CtxH make_args_context(CtxH parent, SerH spec) {
+  GcBlock block;
+  uint32_t tail = SER_TAIL(spec);
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < tail; i++) {
+    const Cell* c = BLK_AT(spec, i);
+    if (c->type == T_SET_WORD) raise_error_arg(ERR_INVALID_ARG, c);
+    if (is_word_kind(c->type) && c->type != T_SET_WORD) n++;
+  }
+  CtxH ctx = make_context(parent, n, false);
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < tail; i++) {
+    Cell* c = BLK_AT(spec, i);
+    if (is_word_kind(c->type)) {
+      Sym canon = VAL_CANON(c);
+      for (uint32_t j = 0; j < k; j++)
+        if (CTX_KEY(ctx, j)->w3 == canon) raise_error_arg(ERR_DUP_VARS, c);
+      make_key(CTX_KEY(ctx, k++), VAL_SYM(c), c->type);
+    } else if (c->type == T_BLOCK && k > 0 && i > 0 && is_word_kind(BLK_AT(spec, i - 1)->type)) {
+      CTX_KEY(ctx, k - 1)->w2 = i;
+      compile_type_block(c->w1);
+    }
+  }
+  return ctx;
+}
+
+void make_action(Cell* out, SerH spec, int number, uint8_t kind) {
+  CtxH args = make_args_context(0, spec);
+  set_cell(out, kind, spec, args, (uint32_t)number);
+}
+
+bool is_word_block(const Cell* v) {
+  if (v->type != T_BLOCK) return true;
+  for (const Cell* c = VAL_BLK(v); c->type != T_END; c++)
+    if (c->type != T_WORD) return false;
+  return true;
+}
+
+void make_function(Cell* out, const Cell* spec, const Cell* body, CtxH ctx) {
+  if (spec->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
+  if (VAL_INDEX(spec) < VAL_TAIL(spec) && !is_word_block(VAL_BLK(spec))) raise_error_arg(ERR_INVALID_ARG, spec);
+  if (body->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, body);
+  GcBlock block;
+  SerH spec_copy = copy_block_part(VAL_SERIES(spec), VAL_INDEX(spec), 0, true);
+  SerH body_copy = copy_block_part(VAL_SERIES(body), VAL_INDEX(body), 0, true);
+  CtxH args = make_args_context(ctx, spec_copy);
+  bind_block(args, BLK_HEAD(body_copy), false);
+  set_cell(out, T_FUNCTION, spec_copy, args, body_copy);
+}
+
+void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj) {
+  GcBlock block;
+  Cell f = *func;
+  CtxH args = copy_context(VAL_FUNC_ARGS(&f), false);
+  SerH body = copy_block_part(f.w3, 0, 0, true);
+  rebind_block(new_obj, BLK_HEAD(body), old_obj);
+  bind_block(args, BLK_HEAD(body), false);
+  set_cell(out, T_FUNCTION, f.w1, args, body);
+}
+
+// ---- objects -------------------------------------------------------------------------
+
+// Copies a value into a new object: functions are cloned for it, series are
+// copied and blocks rebound from the object they came from.
+static void copy_field_value(Cell* slot, const Cell* value, CtxH new_obj, CtxH old_obj) {
+  if (value->type == T_FUNCTION) {
+    clone_function(slot, value, new_obj, old_obj);
+  } else if (value->type >= T_BITSET && value->w1) {
+    if (copy_value_series(slot, value) && old_obj) rebind_block(new_obj, BLK_HEAD(slot->w1), old_obj);
+  } else {
+    *slot = *value;
+  }
+}
+
+Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode) {
+  if (parent && SER_TAIL(CTX_KEYS(parent)) != SER_TAIL(CTX_VALUES(parent))) fatal_error(409);
+  SaveMark keep;
+  save_value(spec_block);
+  if (second_object) save_value(second_object);
+
+  CtxH second = second_object ? VAL_CTX(second_object) : 0;
+  // A parent without keys has no self slot to inherit: start as from none.
+  CtxH made_from = parent;
+  if (parent && SER_TAIL(CTX_KEYS(parent)) == 0) parent = 0;
+  uint32_t base = parent ? SER_TAIL(CTX_KEYS(parent)) : 1;
+
+  // Set-words that will need new slots (an upper bound: repeats are trimmed).
+  uint32_t extra = 0;
+  if (second) {
+    for (uint32_t i = 1; i < CTX_LEN(second); i++)
+      if (!parent || find_canon_index(parent, CTX_KEY(second, i)->w3) < 0) extra++;
+  } else {
+    for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
+      if (c->type == T_SET_WORD && (!parent || find_canon_index(parent, VAL_CANON(c)) < 0)) extra++;
+  }
+
+  CtxH ctx;
+  {
+    GcBlock block;
+    ctx = make_context(parent, base + extra, parent && extra == 0);
+    CTX(ctx)->parent = made_from;
+    push_call_frame_object(ctx);
+  }
+
+  // Keys: the parent's, then the new set-words once each.
+  uint32_t filled = base;
+  if (!(parent && extra == 0)) {
+    if (parent) {
+      memcpy(BLK_HEAD(CTX_KEYS(ctx)), BLK_HEAD(CTX_KEYS(parent)), (size_t)base * sizeof(Cell));
+    } else {
+      make_key(CTX_KEY(ctx, 0), intern_word("self"));
+    }
+    auto add_key = [&](Sym sym) {
+      Sym canon = canonical_of(sym);
+      if (find_canon_index(ctx, canon) >= 0) return;
+      make_key(CTX_KEY(ctx, filled++), sym);
+    };
+    // Keys past `filled` are still zero, so the search above only finds real ones.
+    if (second) {
+      for (uint32_t i = 1; i < CTX_LEN(second); i++) add_key(CTX_KEY(second, i)->w1);
+    } else {
+      for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
+        if (c->type == T_SET_WORD) add_key(VAL_SYM(c));
+    }
+    SER(CTX_KEYS(ctx))->tail = filled;
+    set_end(CTX_KEY(ctx, filled));
+    SER(CTX_VALUES(ctx))->tail = filled;
+    set_end(CTX_VALUE(ctx, filled));
+  }
+
+  // Values: the parent's, copied for the new object.
+  if (parent) {
+    for (uint32_t i = 1; i < base; i++) {
+      Cell v = *CTX_VALUE(parent, i);
+      copy_field_value(CTX_VALUE(ctx, i), &v, ctx, parent);
+    }
+  }
+  set_cell(CTX_VALUE(ctx, 0), T_OBJECT, ctx, spec_block->type == T_BLOCK ? VAL_SERIES(spec_block) : 0);
+
+  if (second) {
+    for (uint32_t i = 1; i < CTX_LEN(second); i++) {
+      int slot = find_canon_index(ctx, CTX_KEY(second, i)->w3);
+      if (slot <= 0) continue;
+      Cell v = *CTX_VALUE(second, i);
+      copy_field_value(CTX_VALUE(ctx, (uint32_t)slot), &v, ctx, second);
+    }
+  } else {
+    bind_block(ctx, VAL_BLK(spec_block), false);
+    if (mode == 1) {
+      do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
+    } else if (mode == 2) {
+      Cell* pos = VAL_BLK(spec_block);
+      while (pos->type != T_END) construct_next_value(ctx, pos, true);
+    } else {
+      SerH s = VAL_SERIES(spec_block);
+      for (uint32_t i = VAL_INDEX(spec_block); i + 1 < SER_TAIL(s); i += 2) {
+        const Cell* w = BLK_AT(s, i);
+        if (w->type != T_SET_WORD) break;
+        int slot = find_word_index(ctx, w);
+        if (slot > 0) *CTX_VALUE(ctx, (uint32_t)slot) = *BLK_AT(s, i + 1);
+      }
+    }
+  }
+
+  pop_call_frame();
+  uint32_t n = CTX_LEN(ctx);
+  for (uint32_t i = 0; i < n; i++) CTX_VALUE(ctx, i)->flags |= CF_UNCHANGED;
+  return CTX_VALUE(ctx, 0);
+}
+
+Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words) {
+  if (pos->type == T_END) return NONE_CELL;
+  Cell* v = pos++;
+  if (v->type == T_SET_WORD) {
+    Cell* value = construct_next_value(c, pos, convert_words);
+    int slot = find_word_index(c, v);
+    if (slot >= 0) {
+      *CTX_VALUE(c, (uint32_t)slot) = *value;
+      return CTX_VALUE(c, (uint32_t)slot);
+    }
+    return NONE_CELL;
+  }
+  switch (v->type) {
+    case T_WORD:
+      if (convert_words) {
+        static Sym none_sym, false_sym, off_sym, no_sym, true_sym, on_sym, yes_sym;
+        if (!none_sym) {
+          none_sym = canonical_of(intern_word("none"));
+          false_sym = canonical_of(intern_word("false"));
+          off_sym = canonical_of(intern_word("off"));
+          no_sym = canonical_of(intern_word("no"));
+          true_sym = canonical_of(intern_word("true"));
+          on_sym = canonical_of(intern_word("on"));
+          yes_sym = canonical_of(intern_word("yes"));
+        }
+        Sym s = VAL_CANON(v);
+        if (s == none_sym) set_none(v);
+        else if (s == false_sym || s == off_sym || s == no_sym) set_logic(v, false);
+        else if (s == true_sym || s == on_sym || s == yes_sym) set_logic(v, true);
+      }
+      break;
+    case T_GET_WORD:
+    case T_LIT_WORD:
+      v->type = T_WORD;
+      break;
+    case T_SET_PATH:
+    case T_LIT_PATH:
+      v->type = T_PATH;
+      break;
+    default:
+      break;
+  }
+  return v;
+}
+
+// ---- paths --------------------------------------------------------------------------
+
+Cell* eval_path_get(const Cell* path) {
+  SerH s = VAL_SERIES(path);
+  uint32_t i = VAL_INDEX(path);
+  if (i >= SER_TAIL(s)) raise_error_arg(ERR_INVALID_PATH, path);
+  const Cell* first = BLK_AT(s, i);
+  if (first->type != T_WORD) raise_error_arg(ERR_INVALID_PATH, first);
+  SaveMark keep;
+  save_value(path);
+  SerH frame = make_block(nullptr, 3);
+  save_series(frame);
+  Cell* cur = get_word_value(first);
+  if (is_function_kind(cur->type)) raise_error_arg(ERR_INVALID_PATH, first);
+  Cell value = *cur;
+  for (i++; i < SER_TAIL(s); i++) {
+    Cell sel = *BLK_AT(s, i);
+    if (sel.type == T_GET_WORD) sel = *get_word_value(&sel);
+    Cell* f = BLK_HEAD(frame);
+    f[0] = value;
+    f[1] = sel;
+    set_unset(&f[2]);
+    set_end(&f[3]);
+    SER(frame)->tail = 3;
+    Cell* r = type_action_table[value.type](f, A_PATH);
+    if (is_function_kind(r->type)) raise_error_arg(ERR_INVALID_PATH, BLK_AT(s, i));
+    value = *r;
+    // The value may be a fresh series only the frame refers to.
+    BLK_HEAD(frame)[0] = value;
+  }
+  *RESULT_CELL = value;
+  return RESULT_CELL;
+}

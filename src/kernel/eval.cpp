@@ -1,0 +1,1079 @@
+// The evaluator: one expression at a time from a block position, the calling
+// sequence shared by natives, actions, ops and functions, paths, call frames
+// and the machine-stack check.
+//
+// Argument frames.  Natives, actions and ops receive their arguments in a
+// frame on the data stack: a root block of fixed capacity that never moves,
+// so a native may hold its `args` pointer while it evaluates code that
+// pushes further frames.  No call of a native or action allocates.  Functions
+// are different: their bodies are bound to the argument context, so their
+// arguments go into the context's value series.  The first call uses the
+// context's own series and marks the context busy; a call while it is busy
+// (recursion) gets a fresh series and the displaced one is put back when the
+// call ends.  Each function call has an entry on the call-frame stack (a
+// root block) that records this, so the collector sees the displaced series
+// and a catch point can undo it; the C++ guard in each call undoes it when an
+// exception passes, so a re-entered function never sees another call's
+// arguments.
+//
+// Results come back in RESULT_CELL, which the caller copies before it
+// evaluates anything else.  Raw cell pointers into series never survive a
+// call that can evaluate code or allocate, except into the data stack and
+// into argument value series, which do not move while a call runs.
+#include "eval.h"
+
+#include <pthread.h>
+#include <cstdarg>
+#include <exception>
+#include <functional>
+#include <vector>
+
+EvalState ev;
+
+// ---- state ---------------------------------------------------------------
+
+static SerH data_stack = 0;
+static uint32_t data_stack_cap = 0;
+enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
+
+static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
+
+static Sym sym_catch = 0, sym_throw = 0;
+
+// Machine stack: the top of the thread's stack and how deep we may go.
+static uintptr_t stack_top = 0;
+static size_t stack_budget = 0;
+enum : size_t {
+  STACK_BUDGET_MAX = (size_t)48 << 20,
+  STACK_MARGIN = (size_t)1 << 20,
+  BIG_STACK_SIZE = (size_t)64 << 20,
+};
+
+// Call-frame entry flags (payload word 3).
+// PENDING: a recursive call's fresh series (word 2) while its arguments are
+// gathered, not yet installed.
+enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_PENDING = 8 };
+
+static void record_stack_limits() {
+  pthread_attr_t attr;
+  void* addr = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstack(&attr, &addr, &size);
+    pthread_attr_destroy(&attr);
+  }
+  if (!addr || !size) {
+    // Without the thread's stack bounds, measure from here with a modest budget.
+    stack_top = (uintptr_t)__builtin_frame_address(0) + 4096;
+    stack_budget = (size_t)6 << 20;
+    return;
+  }
+  stack_top = (uintptr_t)addr + size;
+  size_t budget = size - size / 4;
+  stack_budget = budget < STACK_BUDGET_MAX ? budget : STACK_BUDGET_MAX;
+  if (stack_budget < 2 * STACK_MARGIN) stack_budget = 2 * STACK_MARGIN;
+}
+
+void init_evaluator() {
+  static bool done = false;
+  record_stack_limits();
+  if (done) return;
+  done = true;
+  init_type_action_table();
+  set_none(&ev.func_word);
+  ev.pos = Pos{0, 0};
+  ev.trace = ev.trace_functions = false;
+  ev.trace_depth = 0;
+  ev.evals = ev.calls = ev.blocks = 0;
+  ev.stack_countdown = 10;
+  ev.escape_countdown = 100;
+  ev.stack_overflowed = false;
+  ev.op_first = 1;
+  ev.op_last = 0;
+  ev.escape_pending = 0;
+  ev.uncaught_errors = 0;
+
+  init_error_cells();
+  if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
+    set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
+  data_stack = make_block(nullptr, DATA_STACK_CELLS);
+  pin_block_in_root(data_stack);
+  data_stack_cap = SER_ROOM(data_stack) - 1;
+}
+
+// ---- the data stack (argument frames of natives, actions, ops, paths) ----
+
+uint32_t data_stack_depth() { return SER(data_stack)->tail; }
+
+void drop_data_stack(uint32_t depth) {
+  SeriesNode* s = SER(data_stack);
+  if (s->tail > depth) {
+    s->tail = depth;
+    set_end((Cell*)s->data + depth);
+  }
+}
+
+// n cells on top of the data stack (its data never moves); none unless the
+// caller fills every one itself before anything can run the collector.
+static inline Cell* push_frame(uint32_t n, bool fill = true) {
+  SeriesNode* s = SER(data_stack);
+  uint32_t d = s->tail;
+  if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
+  Cell* c = (Cell*)s->data + d;
+  if (fill)
+    for (uint32_t i = 0; i < n; i++) set_none(c + i);
+  set_end(c + n);
+  s->tail = d + n;
+  return c;
+}
+
+struct DataMark {
+  uint32_t depth;
+  DataMark() : depth(SER(data_stack)->tail) {}
+  ~DataMark() { drop_data_stack(depth); }
+};
+
+// ---- call frames ---------------------------------------------------------
+
+static inline SerH call_frames() { return VAL_SERIES(CALL_FRAMES_CELL); }
+
+uint32_t call_frame_depth() { return SER_TAIL(call_frames()); }
+
+// Growing may run the collector, so callers reserve before they make a
+// series that only the new entry will keep alive.
+static void reserve_call_frames() {
+  SerH s = call_frames();
+  if (SER_TAIL(s) + 2 >= SER_ROOM(s)) {
+    uint32_t t = SER_TAIL(s);
+    expand_series(s, t, 32);
+    SER(s)->tail = t;
+    terminate_series(s);
+  }
+}
+
+static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
+  SerH s = call_frames();
+  uint32_t t = SER_TAIL(s);
+  set_cell(BLK_AT(s, t), T_OBJECT, ctx, displaced, flags);
+  SER(s)->tail = t + 1;
+  set_end(BLK_AT(s, t + 1));
+}
+
+void push_call_frame(CtxH ctx) {
+  reserve_call_frames();
+  push_frame_entry(ctx, 0, 0);
+}
+
+void unwind_call_frames(uint32_t depth) {
+  SerH s = call_frames();
+  while (SER_TAIL(s) > depth) {
+    uint32_t t = SER_TAIL(s) - 1;
+    Cell e = *BLK_AT(s, t);
+    SER(s)->tail = t;
+    set_end(BLK_AT(s, t));
+    CtxH ctx = e.w1;
+    if (!ctx || e.type != T_OBJECT) continue;
+    if (e.w3 & CFR_PENDING) {
+      if (e.w2) free_series(e.w2);
+    } else if (e.w3 & CFR_DISPLACED) {
+      SerH fresh = CTX(ctx)->values;
+      CTX(ctx)->values = e.w2;
+      if ((e.w3 & CFR_FREE_FRESH) && fresh && fresh != e.w2) free_series(fresh);
+      if (e.w3 & CFR_CLEAR_BUSY) CTX(ctx)->flags &= ~CTXF_BUSY;
+    } else {
+      CTX(ctx)->flags &= ~CTXF_BUSY;
+    }
+  }
+}
+
+// Pops this call's entries and restores the running function's word however
+// the call ends, normally or by an exception passing through.
+struct CallGuard {
+  uint32_t depth;
+  Cell func_word;
+  int trace_depth;
+  CallGuard() : depth(call_frame_depth()), func_word(ev.func_word), trace_depth(ev.trace_depth) {}
+  ~CallGuard() {
+    if (call_frame_depth() > depth) unwind_call_frames(depth);
+    ev.func_word = func_word;
+    ev.trace_depth = trace_depth;
+  }
+};
+
+// ---- native routines -------------------------------------------------------
+
+uint32_t register_native_routine(NativeFn fn) {
+  native_routines.push_back(fn);
+  return (uint32_t)(native_routines.size() - 1);
+}
+
+NativeFn native_routine(uint32_t index) {
+  return index < native_routines.size() ? native_routines[index] : nullptr;
+}
+
+// kind native, or action for a type test (no routine: action number 0).
+static void make_native_kind(Cell* out, SerH spec, NativeFn routine, uint8_t kind) {
+  SaveMark mark;
+  save_series(spec);
+  CtxH ctx = make_args_context(0, spec);
+  uint32_t w3 = routine ? register_native_routine(routine) : 0;
+  set_cell(out, kind, spec, ctx, w3);
+}
+
+void make_native(Cell* out, SerH spec, NativeFn routine) { make_native_kind(out, spec, routine, T_NATIVE); }
+
+void define_native(const char* spec_text, NativeFn routine, uint8_t kind) {
+  SerH blk = 0;
+  {
+    CatchState cs;
+    save_catch_state(&cs);
+    try {
+      blk = scan_source((const uint8_t*)spec_text, strlen(spec_text));
+      pop_catch_state(&cs);
+    } catch (RaiseSignal&) {
+      restore_catch_state(&cs);
+      fatal_error(405);
+    } catch (...) {
+      pop_catch_state(&cs);
+      throw;
+    }
+  }
+  if (!blk || SER_TAIL(blk) == 0 || BLK_HEAD(blk)->type != T_WORD) fatal_error(405);
+  SaveMark mark;
+  save_series(blk);
+  Cell name = *BLK_HEAD(blk);
+  bind_global_word(&name);
+  if (CTX_VALUE(global_context, VAL_WORD_INDEX(&name))->type == T_NATIVE) fatal_error(406);
+  SerH spec = copy_block_part(blk, 1, SER_TAIL(blk) - 1, false);
+  Cell v;
+  make_native_kind(&v, spec, routine, kind);
+  *CTX_VALUE(global_context, VAL_WORD_INDEX(&name)) = v;
+}
+
+// ---- hooks of other subsystems ---------------------------------------------
+
+__attribute__((weak)) Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word) {
+  (void)routine; (void)pos; (void)word;
+  raise_error(ERR_NOT_OPEN_LIB);
+}
+__attribute__((weak)) Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name) {
+  (void)spec; (void)library; (void)name;
+  raise_cannot_use(T_ROUTINE, A_MAKE);
+}
+__attribute__((weak)) Cell* make_struct_value(const Cell* spec, const Cell* data) {
+  (void)spec; (void)data;
+  raise_cannot_use(T_STRUCT, A_MAKE);
+}
+__attribute__((weak)) const char* console_escape_text() { return "(escape)"; }
+
+// ---- stack check and escape --------------------------------------------------
+
+void check_c_stack() {
+  if (!stack_top) return;   // the evaluator has not started on this thread
+  uintptr_t sp = (uintptr_t)__builtin_frame_address(0);
+  size_t depth = stack_top > sp ? stack_top - sp : 0;
+  if (depth < stack_budget - STACK_MARGIN) {
+    ev.stack_overflowed = false;
+    return;
+  }
+  if (depth >= stack_budget) fatal_error(2, (int64_t)depth);
+  if (!ev.stack_overflowed) {
+    ev.stack_overflowed = true;
+    raise_error(ERR_STACK_OVERFLOW);
+  }
+}
+
+static void poll_escape() {
+  if (!ev.escape_pending) return;
+  ev.escape_pending = 0;
+  print_line(console_escape_text());
+  do_halt();
+}
+
+static inline void count_down_checks() {
+  if (--ev.stack_countdown <= 0) {
+    ev.stack_countdown = 10;
+    check_c_stack();
+    if (--ev.escape_countdown <= 0) {
+      ev.escape_countdown = 100;
+      poll_escape();
+    }
+  }
+}
+
+// ---- tracing ---------------------------------------------------------------
+
+static void trace_value(const char* with_value, const char* without, const Cell* v) {
+  if (v->type > 20)
+    print_format_line(with_value, v, datatype_names[v->type]);
+  else
+    print_format_line(without, datatype_names[v->type < T_MAX ? v->type : 0]);
+}
+
+static void trace_call_enter(const Cell* word) {
+  print_spaces(ev.trace_depth * 2);
+  if (is_word_kind(word->type)) print_word_name(word);
+  else print_cstr("??");
+  print_newline();
+  ev.trace_depth++;
+}
+
+// ---- argument gathering ----------------------------------------------------
+
+static bool type_block_accepts(const Cell* types, uint8_t t) {
+  if (!is_any_block(types->type)) return false;
+  for (const Cell* c = VAL_BLK(types); c->type != T_END; c++) {
+    if (c->type != T_DATATYPE) continue;
+    if (is_typeset((int)c->w1)) {
+      if (t >= c->w2 && t <= c->w3) return true;
+    } else if (c->w1 == t) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// end_ok: an unevaluated argument met the end of the block (it gets unset);
+// missing: an evaluated argument found nothing left to evaluate.
+static void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
+                      bool end_ok, bool missing) {
+  if (key->w2) {
+    const Cell* types = BLK_AT(VAL_FUNC_SPEC(func), key->w2);
+    if (type_block_accepts(types, arg->type)) return;
+    Cell argword;
+    init_word(&argword, VAL_SYM(key));
+    if (missing) raise_error_args(ERR_NO_ARG, fword, &argword);
+    Cell tb = *types;
+    raise_expect_arg(ERR_EXPECT_ARG, fword, &argword, &tb);
+  }
+  if (arg->type == T_UNSET || arg->type == T_END) {
+    if (end_ok) return;
+    Cell argword;
+    init_word(&argword, VAL_SYM(key));
+    raise_error_args(ERR_NO_ARG, fword, &argword);
+  }
+  if (arg->type == T_ERROR) throw_to_catch(arg);
+}
+
+// Fills vals (one cell per key, already none) from the code at pos and the
+// refinements that follow the function in a path.  Answers null, or the
+// break/return/throw value that ended the gathering (the call's result).
+static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
+                         const Cell* refs, const Pos& call_pos) {
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t n = CTX_LEN(ctx);
+  uint32_t i = 0;
+  for (;;) {
+    for (; i < n; i++) {
+      const Cell* key = keys + i;
+      if (key->type == T_REFINEMENT) break;
+      Cell* arg = vals + i;
+      bool end_ok = false, missing = false;
+      switch (key->type) {
+        case T_WORD:
+          missing = pos_at_end(pos);
+          *arg = *do_next_value(pos, false);
+          break;
+        case T_LIT_WORD:
+          if (pos_at_end(pos)) {
+            set_unset(arg);
+            end_ok = true;
+          } else {
+            const Cell* v = pos_cell(pos);
+            pos.idx++;
+            if (v->type == T_GET_WORD) *arg = *get_word_value(v);
+            else *arg = *v;
+          }
+          break;
+        case T_GET_WORD:
+          if (pos_at_end(pos)) {
+            set_unset(arg);
+            end_ok = true;
+          } else {
+            const Cell* v = pos_cell(pos);
+            pos.idx++;
+            if (v->type == T_WORD && word_is_bound(v)) *arg = *get_word_value_unset_ok(v);
+            else *arg = *v;
+          }
+          break;
+        default:
+          raise_error_arg(ERR_INVALID_ARG, key);
+      }
+      ev.pos = call_pos;
+      if (is_throw_value(arg)) return arg;
+      check_arg(func, key, arg, fword, end_ok, missing);
+    }
+    if (!refs || refs->type == T_END) return nullptr;
+    // The next refinement of the path, wherever it is in the spec: they may
+    // be given in any order, each gathering its own arguments.
+    uint32_t j = n;
+    if (is_word_kind(refs->type)) {
+      Sym want = canonical_of(VAL_SYM(refs));
+      for (j = 0; j < n; j++)
+        if (keys[j].type == T_REFINEMENT && keys[j].w3 == want) break;
+    }
+    if (j >= n) {
+      Cell r = *refs;
+      raise_error_args(ERR_NO_REFINE, fword, &r);
+    }
+    set_logic(vals + j, true);
+    i = j + 1;
+    refs++;
+  }
+}
+
+// ---- calls -------------------------------------------------------------------
+
+static Cell* set_result(const Cell* r) {
+  Cell v = *r;
+  *RESULT_CELL = v;
+  return RESULT_CELL;
+}
+
+static bool throw_or_unset(const Cell* v) {
+  return v->type == T_UNSET || v->type == T_END || v->type == T_ERROR;
+}
+
+// A type test: the datatype number is the integer in the action's spec.
+static Cell* answer_type_test(const Cell* func, const Cell* arg) {
+  for (const Cell* c = BLK_HEAD(VAL_FUNC_SPEC(func)); c->type != T_END; c++) {
+    if (c->type != T_INTEGER) continue;
+    int dt = VAL_INT(c);
+    if (arg->type == dt) return TRUE_CELL;
+    if (is_typeset(dt)) {
+      TypesetRange r = typeset_range(dt);
+      return result_logic(arg->type >= r.lo && arg->type <= r.hi);
+    }
+    return FALSE_CELL;
+  }
+  return FALSE_CELL;
+}
+
+// make function!/routine!/struct! read more code than their two arguments.
+static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
+  uint32_t dt = frame[0].w1;
+  Cell* more = frame + extra;
+  *more = *do_next_value(pos, false);
+  if (is_throw_value(more)) return set_result(more);
+  if (dt == T_FUNCTION) {
+    if (more->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, more);
+    make_function(RESULT_CELL, &frame[1], more, 0);
+    return RESULT_CELL;
+  }
+  if (dt == T_ROUTINE) {
+    more[1] = *do_next_value(pos, false);
+    if (is_throw_value(more + 1)) return set_result(more + 1);
+    return set_result(make_routine_value(&frame[1], more, more + 1));
+  }
+  return set_result(make_struct_value(&frame[1], more));
+}
+
+static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword,
+                                   const Cell* refs, const Pos& call_pos) {
+  uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
+  DataMark mark;
+  // Two spare cells keep the extra values of make function! and friends
+  // visible to the collector.
+  Cell* frame = push_frame(n + 2);
+  if (Cell* thrown = gather_args(func, frame, pos, fword, refs, call_pos)) return set_result(thrown);
+  if (func->type == T_NATIVE) {
+    NativeFn fn = native_routine(func->w3);
+    if (!fn) raise_error(ERR_BAD_INTERNAL);
+    return set_result(fn(frame, &pos));
+  }
+  int action = (int)func->w3;
+  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
+  if (action == A_MAKE && frame[0].type == T_DATATYPE &&
+      (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
+    return make_with_more_code(frame, n, pos);
+  return set_result(type_action_table[frame[0].type](frame, action));
+}
+
+// The attribute block: the spec's first value, or its second after a
+// documentation string.
+static bool function_has_attribute(const Cell* func, Sym canon) {
+  const Cell* c = BLK_HEAD(VAL_FUNC_SPEC(func));
+  if (is_any_string(c->type)) c++;
+  if (c->type != T_BLOCK) return false;
+  for (const Cell* a = VAL_BLK(c); a->type != T_END; a++)
+    if (is_word_kind(a->type) && canonical_of(VAL_SYM(a)) == canon) return true;
+  return false;
+}
+
+static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
+  // Interned on first use: boot interns the datatype words before anything.
+  if (!sym_catch) {
+    sym_catch = canonical_of(intern_word("catch"));
+    sym_throw = canonical_of(intern_word("throw"));
+  }
+  Cell* thrown = RESULT_CELL;
+  int code = VAL_ERR_CODE(thrown);
+  Cell* arg1 = error_field(thrown, ERRF_ARG1);
+  if (arg1 && arg1->type == T_ERROR && function_has_attribute(func, sym_catch)) {
+    Cell err = *arg1;
+    set_error_near(&err, call_pos.ser ? &call_pos : nullptr);
+    throw_to_catch(&err);
+  }
+  if (code == ERR_NO_FUNCTION && !function_has_attribute(func, sym_throw)) {
+    if (arg1) *RESULT_CELL = *arg1;
+    else set_unset(RESULT_CELL);
+  }
+  return RESULT_CELL;
+}
+
+// A recursive call (the context is busy) gathers its arguments into a fresh
+// series while the running call's values are still installed, since the
+// argument expressions are the caller's code and read the caller's words;
+// only then is the fresh series put in place.
+static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
+                           const Cell* refs, const Pos& call_pos) {
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  SaveMark keep;
+  save_value(func);   // spec, context and body stay alive while the call runs
+  reserve_call_frames();
+  uint32_t n = CTX_LEN(ctx);
+  uint32_t entry = call_frame_depth();
+  SerH fresh = 0;
+  if (CTX(ctx)->flags & CTXF_BUSY) {
+    fresh = make_block(nullptr, n);
+    SER(fresh)->tail = n;
+    push_frame_entry(ctx, fresh, CFR_PENDING);
+  } else {
+    CTX(ctx)->flags |= CTXF_BUSY;
+    push_frame_entry(ctx, 0, 0);
+  }
+  Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
+  for (uint32_t i = 0; i < n; i++) set_none(vals + i);
+  set_end(vals + n);
+  if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos)) return set_result(thrown);
+  if (fresh) {
+    Cell* e = BLK_AT(call_frames(), entry);
+    e->w2 = CTX(ctx)->values;
+    e->w3 = CFR_DISPLACED | CFR_FREE_FRESH;
+    CTX(ctx)->values = fresh;
+  }
+  ev.func_word = *fword;
+  Cell* r = do_block(func->w3, 0);
+  return set_result(r);
+}
+
+Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const Cell* refinements) {
+  Cell func = *func_in;
+  Cell fword;
+  if (func_word) fword = *func_word;
+  else set_none(&fword);
+  Pos call_pos = ev.pos;
+  ev.calls++;
+  // Natives and actions push no call frame and leave the function word
+  // alone, so only a function call needs the full guard.
+  struct TraceDepthGuard {
+    int saved;
+    bool on;
+    ~TraceDepthGuard() { if (on) ev.trace_depth = saved; }
+  } trace_guard{ev.trace_depth, ev.trace_functions};
+  if (trace_guard.on) trace_call_enter(&fword);
+  switch (func.type) {
+    case T_NATIVE:
+    case T_ACTION:
+    case T_OP:
+      return call_native_or_action(&func, pos, &fword, refinements, call_pos);
+    case T_FUNCTION: {
+      CallGuard guard;
+      Cell* r = call_function(&func, pos, &fword, refinements, call_pos);
+      // The frame is popped (by the guard's scope) before the exit rules
+      // look at the result; popping touches no result cell.
+      if (call_frame_depth() > guard.depth) unwind_call_frames(guard.depth);
+      if (is_throw_value(r)) return resolve_function_exit(&func, call_pos);
+      return r;
+    }
+    case T_ROUTINE:
+      return set_result(call_routine(&func, &pos, &fword));
+    default:
+      return set_result(&func);
+  }
+}
+
+// ---- calls from native code ------------------------------------------------
+
+Cell* call_function_list(const Cell* func_in, const Cell* args, int count) {
+  Cell func = *func_in;
+  if (!is_function_kind(func.type) || func.type == T_ROUTINE) return set_result(&func);
+  CallGuard guard;
+  CtxH ctx = VAL_FUNC_ARGS(&func);
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  Pos none_pos{0, 0};
+  DataMark mark;
+  Cell* vals;
+  if (func.type == T_FUNCTION) {
+    SaveMark keep;
+    save_value(&func);
+    reserve_call_frames();
+    // Always a fresh series, so the values of a call that is running (the
+    // callback may come from inside the function) are put back afterwards.
+    SerH fresh = make_block(nullptr, n);
+    SER(fresh)->tail = n;
+    SerH old = CTX(ctx)->values;
+    CTX(ctx)->values = fresh;
+    uint32_t flags = CFR_DISPLACED | CFR_FREE_FRESH;
+    if (!(CTX(ctx)->flags & CTXF_BUSY)) flags |= CFR_CLEAR_BUSY;
+    CTX(ctx)->flags |= CTXF_BUSY;
+    push_frame_entry(ctx, old, flags);
+    vals = BLK_HEAD(fresh);
+    for (uint32_t i = 0; i < n; i++) set_none(vals + i);
+    set_end(vals + n);
+    for (uint32_t i = 0; i < n && (int)i < count && keys[i].type != T_REFINEMENT; i++) vals[i] = args[i];
+    Cell* r = do_block(func.w3, 0);
+    set_result(r);
+    unwind_call_frames(guard.depth);
+    if (is_throw_value(RESULT_CELL)) return resolve_function_exit(&func, none_pos);
+    return RESULT_CELL;
+  }
+  vals = push_frame(n + 2);
+  for (uint32_t i = 0; i < n && (int)i < count && keys[i].type != T_REFINEMENT; i++) vals[i] = args[i];
+  if (func.type == T_NATIVE) {
+    NativeFn fn = native_routine(func.w3);
+    if (!fn) raise_error(ERR_BAD_INTERNAL);
+    return set_result(fn(vals, &none_pos));
+  }
+  if (func.w3 == 0) return set_result(answer_type_test(&func, &vals[0]));
+  return set_result(type_action_table[vals[0].type](vals, (int)func.w3));
+}
+
+Cell* invoke_function(const Cell* func, ...) {
+  Cell args[16];
+  int n = 0;
+  va_list ap;
+  va_start(ap, func);
+  while (const Cell* a = va_arg(ap, const Cell*)) {
+    if (n < 16) args[n++] = *a;
+  }
+  va_end(ap);
+  return call_function_list(func, args, n);
+}
+
+// ---- operators -------------------------------------------------------------
+
+static inline bool is_op_word(const Cell* c) {
+  if (c->type != T_WORD) return false;
+  Sym s = VAL_SYM(c);
+  if (s >= ev.op_first && s <= ev.op_last) return true;
+  Sym k = canonical_of(s);
+  return k >= ev.op_first && k <= ev.op_last;
+}
+
+// Applies the op after the left value; no precedence, strictly left to right.
+static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
+  ev.calls++;
+  DataMark mark;
+  uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
+  Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
+  frame[0] = *left;
+  set_none(&frame[1]);
+  int action = (int)op->w3;
+  if (ev.trace) {
+    Cell name;
+    init_word(&name, action_symbol(action));
+    print_format_line("Infix:  %r (%s)", &name, action > 0 && action < A_MAX ? action_names[action] : "");
+  }
+  Pos op_pos = ev.pos;
+  Cell* right = do_next_value(pos, true);
+  ev.pos = op_pos;
+  if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
+  if (right->type == T_ERROR) return right;
+  frame[1] = *right;
+  return set_result(type_action_table[frame[0].type](frame, action));
+}
+
+// An op met in prefix position: `- x` negates; others take two arguments.
+static Cell* do_prefix_op(const Cell* op, Pos& pos, const Cell* word) {
+  if (op->w3 != A_SUBTRACT) return apply_function(op, pos, word, nullptr);
+  ev.calls++;
+  Cell* v = do_next_value(pos, true);
+  if (throw_or_unset(v)) raise_error(ERR_NO_OP_ARG);
+  DataMark mark;
+  Cell* frame = push_frame(2);
+  frame[0] = *v;
+  return set_result(type_action_table[frame[0].type](frame, A_NEGATE));
+}
+
+// ---- paths -------------------------------------------------------------------
+
+static bool is_scalar_type(uint8_t t) { return t >= T_SYMBOL && t <= T_TUPLE; }
+
+// Where the current value of a path came from, so that a changed scalar can
+// be written back: the first word, or a cell of a block or context series
+// (kept as series and index: evaluating the new value may move the data).
+struct PathOrigin {
+  SerH ser;        // 0: the path's first word
+  uint32_t idx;
+  bool known;
+};
+
+static PathOrigin origin_of(const Cell* container, const Cell* res) {
+  SerH s = 0;
+  if (is_any_block(container->type)) s = VAL_SERIES(container);
+  else if (container->type == T_OBJECT || container->type == T_PORT || container->type == T_ERROR)
+    s = CTX_VALUES(VAL_CTX(container));
+  if (s && SER_WIDTH(s) == sizeof(Cell) && res >= BLK_HEAD(s) && res < BLK_TAIL(s))
+    return PathOrigin{s, (uint32_t)(res - BLK_HEAD(s)), true};
+  return PathOrigin{0, 0, false};
+}
+
+static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
+  Cell path = *path_in;
+  SerH ps = VAL_SERIES(&path);
+  uint32_t i = VAL_INDEX(&path);
+  if (i >= SER_TAIL(ps)) return set_result(&path);
+  Cell first = *BLK_AT(ps, i);
+  if (!is_word_kind(first.type)) raise_error_arg(ERR_INVALID_PATH, &first);
+  const Cell* v = get_word_value(&first);
+
+  // Frame: current value, selector, new value (unset for a get).
+  DataMark mark;
+  uint32_t fi = data_stack_depth();
+  push_frame(3);
+  auto F = [fi](uint32_t k) { return BLK_AT(data_stack, fi + k); };
+  *F(0) = *v;
+  Cell word = first;   // the word that selected the current value (a call's function word)
+  PathOrigin from{0, 0, true};
+  i++;
+  for (;;) {
+    uint8_t t = F(0)->type;
+    if (is_function_kind(t)) {
+      Cell fn = *F(0);
+      Cell* refs = i < SER_TAIL(ps) ? BLK_AT(ps, i) : BLK_TAIL(ps);
+      return apply_function(&fn, pos, &word, refs);
+    }
+    if (t < T_OBJECT || i >= SER_TAIL(ps)) break;
+    bool last = i + 1 >= SER_TAIL(ps);
+    bool setting = set && last;
+    Cell s = *BLK_AT(ps, i);
+    if (s.type == T_PAREN) {
+      *F(1) = *do_block(VAL_SERIES(&s), VAL_INDEX(&s));
+    } else if (s.type == T_GET_WORD) {
+      const Cell* g = get_word_value_unset_ok(&s);
+      *F(1) = *g;
+      if (last && !set && g->type == T_SET_WORD) {
+        setting = true;
+        F(1)->type = T_WORD;
+      }
+    } else {
+      *F(1) = s;
+    }
+    set_unset(F(2));
+    if (setting) {
+      Pos here = ev.pos;
+      Cell* r = do_next_value(pos, false);
+      ev.pos = here;
+      if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &path);
+      if (is_throw_value(r)) return r;
+      *F(2) = *r;
+    }
+    Cell* res = type_action_table[t](F(0), A_PATH);
+    i++;
+    if (setting) {
+      if (!is_scalar_type(t)) return set_result(res);
+      // The changed scalar replaces the one it was taken from.
+      Cell changed = *res;
+      if (from.known && !from.ser) set_word_value(&first, &changed);
+      else if (from.known && from.idx < SER_TAIL(from.ser)) *BLK_AT(from.ser, from.idx) = changed;
+      return set_result(F(2));
+    }
+    from = origin_of(F(0), res);
+    if (is_word_kind(F(1)->type)) word = *F(1);
+    *F(0) = *res;
+  }
+  return set_result(F(0));
+}
+
+// ---- one expression ------------------------------------------------------
+
+// A bound word costs one indexed read; the unbound and unset cases go to the
+// routine that raises their errors.
+static inline const Cell* word_value_fast(const Cell* w) {
+  if (!(w->flags & CF_UNBOUND)) {
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+    if (v->type != T_UNSET) return v;
+  }
+  return get_word_value(w);
+}
+
+Cell* do_next_value(Pos& pos, bool no_infix) {
+  ev.evals++;
+  if (gc.pending && !gc.blocker) collect_garbage();
+  if (pos.idx >= SER_TAIL(pos.ser)) {
+    set_unset(RESULT_CELL);
+    return RESULT_CELL;
+  }
+  Cell v = *BLK_AT(pos.ser, pos.idx);
+  const Pos start = pos;   // errors of this expression are near its start
+  ev.pos = pos;
+  pos.idx++;
+  count_down_checks();
+  if (ev.trace) trace_value("Trace:  %r (%s)", "Trace:  (%s)", &v);
+
+  // r: the result so far, in RESULT_CELL or still where it was read from;
+  // copied once, at the end (the caller copies RESULT_CELL at once).
+  Cell* r;
+  bool called = false;
+  switch (v.type) {
+    case T_WORD: {
+      const Cell* val = word_value_fast(&v);
+      switch (val->type) {
+        case T_NATIVE: case T_ACTION: case T_FUNCTION: {
+          Cell fn = *val;
+          r = apply_function(&fn, pos, &v, nullptr);
+          called = true;
+          break;
+        }
+        case T_OP: {
+          Cell op = *val;
+          r = do_prefix_op(&op, pos, &v);
+          called = true;
+          break;
+        }
+        case T_ROUTINE: {
+          Cell fn = *val;
+          r = call_routine(&fn, &pos, &v);
+          called = true;
+          break;
+        }
+        case T_LIT_PATH:
+          *RESULT_CELL = *val;
+          RESULT_CELL->type = T_PATH;
+          r = RESULT_CELL;
+          break;
+        case T_LIT_WORD:
+          *RESULT_CELL = *val;
+          RESULT_CELL->type = T_WORD;
+          r = RESULT_CELL;
+          break;
+        default:
+          r = const_cast<Cell*>(val);   // read before anything else runs
+      }
+      break;
+    }
+    case T_SET_WORD: {
+      if (!word_is_bound(&v)) raise_error_arg(ERR_NOT_DEFINED, &v);
+      Pos here = ev.pos;
+      r = do_next_value(pos, false);
+      ev.pos = here;
+      if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &v);
+      if (is_throw_value(r)) return r;
+      set_word_value(&v, r);
+      break;
+    }
+    case T_GET_WORD:
+      r = get_word_value(&v);
+      break;
+    case T_LIT_WORD:
+      *RESULT_CELL = v;
+      RESULT_CELL->type = T_WORD;
+      r = RESULT_CELL;
+      break;
+    case T_PAREN:
+      r = do_block(VAL_SERIES(&v), VAL_INDEX(&v));
+      break;
+    case T_PATH:
+      r = eval_path(&v, pos, false);
+      called = true;
+      break;
+    case T_SET_PATH:
+      r = eval_path(&v, pos, true);
+      if (is_throw_value(r)) return r;
+      break;
+    case T_LIT_PATH:
+      *RESULT_CELL = v;
+      RESULT_CELL->type = T_PATH;
+      r = RESULT_CELL;
+      break;
+    case T_NATIVE: case T_ACTION: case T_FUNCTION:
+      r = apply_function(&v, pos, nullptr, nullptr);
+      called = true;
+      break;
+    case T_OP:
+      r = do_prefix_op(&v, pos, nullptr);
+      called = true;
+      break;
+    case T_ROUTINE:
+      r = call_routine(&v, &pos, nullptr);
+      called = true;
+      break;
+    case T_END:
+      // An end cell inside a block is consumed, so evaluation moves on.
+      set_unset(RESULT_CELL);
+      r = RESULT_CELL;
+      break;
+    case T_CONTEXT:
+    case T_ANY_TYPE: case T_ANY_WORD: case T_ANY_FUNCTION: case T_NUMBER:
+    case T_SERIES: case T_ANY_STRING: case T_ANY_BLOCK:
+      crash_bad_value(BLK_AT(pos.ser, pos.idx - 1), 1);
+    default:
+      if (v.type >= T_MAX) crash_bad_value(BLK_AT(pos.ser, pos.idx - 1), 1);
+      *RESULT_CELL = v;
+      r = RESULT_CELL;
+  }
+  if (called && ev.trace) trace_value("Result: %r (%s)", "Result: (%s)", r);
+
+  if (!no_infix) {
+    while (pos.idx < SER_TAIL(pos.ser)) {
+      const Cell* next = BLK_AT(pos.ser, pos.idx);
+      if (!is_op_word(next)) break;
+      Cell w = *next;
+      if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
+      const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
+      if (opv->type != T_OP) raise_error_arg(ERR_INVALID_OP, &w);
+      Cell op = *opv;
+      Cell left = *r;
+      ev.pos = start;
+      pos.idx++;
+      r = do_infix_op(&op, &left, pos);
+      if (r->type == T_ERROR) break;
+    }
+  }
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+
+// ---- blocks ------------------------------------------------------------------
+
+Cell* do_block(SerH blk, uint32_t index) {
+  ev.blocks++;
+  count_down_checks();
+  Pos saved = ev.pos;
+  Pos p{blk, index};
+  Cell* r = UNSET_CELL;
+  while (p.idx < SER_TAIL(blk)) {
+    r = do_next_value(p, false);
+    if (r->type == T_ERROR) {
+      if (VAL_ERR_CODE(r) <= 2) break;
+      throw_to_catch(r);
+    }
+  }
+  ev.pos = saved;
+  return set_result(r);
+}
+
+Cell* do_global_block(SerH blk, uint32_t index) {
+  bind_global_block(BLK_AT(blk, index));
+  Cell* r = do_block(blk, index);
+  *LAST_RESULT_CELL = *r;
+  return r;
+}
+
+Cell* do_string(const char* text) {
+  SaveMark mark;
+  SerH blk = scan_source((const uint8_t*)text, strlen(text));
+  save_series(blk);
+  bind_global_block(BLK_HEAD(blk));
+  return do_block(blk, 0);
+}
+
+Cell* reduce_block(SerH blk, uint32_t index) {
+  SaveMark mark;
+  uint32_t tail = SER_TAIL(blk);
+  SerH out = make_block(nullptr, tail > index ? tail - index : 0);
+  save_series(out);
+  Pos saved = ev.pos;
+  Pos p{blk, index};
+  while (p.idx < SER_TAIL(blk)) {
+    Cell* r = do_next_value(p, false);
+    if (r->type == T_ERROR) {
+      if (VAL_ERR_CODE(r) <= 2) {
+        ev.pos = saved;
+        return r;
+      }
+      throw_to_catch(r);
+    }
+    Cell v = *r;
+    *append_value(out) = v;
+  }
+  ev.pos = saved;
+  set_series(RESULT_CELL, T_BLOCK, out);
+  return RESULT_CELL;
+}
+
+int find_word_position(const Cell* word, SerH words) {
+  Sym want = canonical_of(VAL_SYM(word));
+  uint32_t n = SER_TAIL(words);
+  for (uint32_t i = 0; i < n; i++) {
+    const Cell* c = BLK_AT(words, i);
+    if (is_word_kind(c->type) && canonical_of(VAL_SYM(c)) == want) return (int)i + 1;
+  }
+  return 0;
+}
+
+Cell* reduce_block_words(SerH blk, uint32_t index, const Cell* keywords, const Sym* symbols) {
+  SaveMark mark;
+  SerH out = make_block(nullptr, SER_TAIL(blk) > index ? SER_TAIL(blk) - index : 0);
+  save_series(out);
+  Cell kw;
+  if (keywords) kw = *keywords;
+  else set_none(&kw);
+  for (uint32_t i = index; i < SER_TAIL(blk); i++) {
+    Cell v = *BLK_AT(blk, i);
+    if (v.type == T_WORD) {
+      bool keep = kw.type == T_BLOCK ? find_word_position(&v, VAL_SERIES(&kw)) > 0
+                                     : (symbols && find_symbol_position(symbols, VAL_SYM(&v)) > 0);
+      if (!keep) v = *get_word_value(&v);
+    } else if (v.type == T_PATH) {
+      v = *eval_path_get(&v);
+    }
+    if (is_function_kind(v.type)) raise_error_arg(ERR_INVALID_ARG, &v);
+    *append_value(out) = v;
+  }
+  set_series(RESULT_CELL, T_BLOCK, out);
+  return RESULT_CELL;
+}
+
+// ---- statistics ----------------------------------------------------------------
+
+SerH make_evals_stats_block(bool clear) {
+  SerH b = make_block(nullptr, 3);
+  set_integer(append_value(b), (int32_t)ev.evals);
+  set_integer(append_value(b), (int32_t)ev.calls);
+  set_integer(append_value(b), (int32_t)ev.blocks);
+  if (clear) ev.evals = ev.calls = ev.blocks = 0;
+  return b;
+}
+
+// ---- the big stack -------------------------------------------------------------
+
+namespace {
+struct BigStackJob {
+  const std::function<void()>* fn;
+  std::exception_ptr error;
+};
+void* big_stack_entry(void* p) {
+  BigStackJob* job = (BigStackJob*)p;
+  record_stack_limits();
+  try {
+    (*job->fn)();
+  } catch (...) {
+    job->error = std::current_exception();
+  }
+  return nullptr;
+}
+}  // namespace
+
+void run_on_big_stack(const std::function<void()>& fn) {
+  uintptr_t saved_top = stack_top;
+  size_t saved_budget = stack_budget;
+  BigStackJob job{&fn, nullptr};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, BIG_STACK_SIZE);
+  pthread_t th;
+  if (pthread_create(&th, &attr, big_stack_entry, &job) != 0) {
+    pthread_attr_destroy(&attr);
+    fn();   // no thread to be had: run here with this thread's own limits
+    return;
+  }
+  pthread_attr_destroy(&attr);
+  pthread_join(th, nullptr);
+  stack_top = saved_top;
+  stack_budget = saved_budget;
+  if (job.error) std::rethrow_exception(job.error);
+}

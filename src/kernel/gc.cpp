@@ -1,0 +1,332 @@
+// The collector: a non-moving mark and sweep over the node arena, the save
+// stack that keeps new series alive, and the finalising of unreachable ports.
+//
+// Marking starts at the root block and works from an explicit stack of block
+// series still to scan, never by recursion, so data nested to any depth is
+// marked in constant machine stack.  A series is marked when first reached;
+// only series of cell width are pushed to be scanned, since their units are
+// the only ones that are values.  Contexts are followed through their key and
+// value series; a context node lives exactly as long as its value series.
+//
+// Torture mode (ballast maximum 0) collects at every allocation and poisons
+// freed series instead of reusing them, so a stale reference is caught as
+// fatal 7 the next time it is marked.
+#include "eval.h"
+
+#include <cstdlib>
+#include <vector>
+
+void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx);
+void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
+uint32_t pool_free_units(int p);
+
+Cell* OPEN_PORTS_CELL = nullptr;
+uint32_t gc_library_being_freed = 0;
+
+uint32_t* (*gc_port_state_flags)(const Cell* port) = nullptr;
+void (*gc_close_port)(const Cell* port) = nullptr;
+void (*gc_mark_routine_record)(SerH record, void (*mark)(SerH)) = nullptr;
+
+enum : uint32_t { PORT_CLOSE_PENDING = 0x8000000, PORT_FINALIZED = 0x4000000 };
+
+// ---- save stack -------------------------------------------------------------
+
+void save_value(const Cell* v) {
+  SerH s = VAL_SERIES(SAVE_STACK_CELL);
+  SeriesNode* n = SER(s);
+  if ((uint64_t)(n->tail + 2) * 16 > n->allocated) {
+    Cell copy = *v;   // v may point into the stack itself
+    GcBlock block;
+    reserve_series(s, SER_ROOM(s));
+    n = SER(s);
+    BLK_HEAD(s)[n->tail++] = copy;
+    return;
+  }
+  BLK_HEAD(s)[n->tail++] = *v;
+}
+
+void save_series(SerH s) {
+  Cell c;
+  set_series(&c, SER_WIDTH(s) == 1 ? T_STRING : T_BLOCK, s, 0);
+  save_value(&c);
+}
+
+void restore_save_depth(uint32_t depth) {
+  SeriesNode* n = SER(VAL_SERIES(SAVE_STACK_CELL));
+  if (depth < n->tail) n->tail = depth;
+}
+
+bool gc_torture_from_env() {
+  const char* v = getenv("TOVRA_GC_TORTURE");
+  return v && *v && strcmp(v, "0") != 0;
+}
+
+// ---- marking ----------------------------------------------------------------
+
+namespace {
+
+// Block series marked but not yet scanned.  Kept between collections so a
+// collection allocates only when the data is deeper than ever before.
+std::vector<SerH> mark_stack;
+
+[[noreturn]] void crash_freed_series(SerH s) { fatal_error(7, (int64_t)s); }
+
+// Marks a series; a block series is queued to have its values followed.
+inline void mark(SerH h) {
+  if (!h) return;
+  SeriesNode* s = SER(h);
+  if (s->freed) crash_freed_series(h);
+  if (s->width == 0 || (s->flags & SF_MARK)) return;
+  s->flags |= SF_MARK;
+  if (s->width == 16) mark_stack.push_back(h);
+}
+
+// Flags a series without looking inside (bytes, pixels, index series).
+inline void flag(SerH h) {
+  if (!h) return;
+  SeriesNode* s = SER(h);
+  if (s->freed) crash_freed_series(h);
+  if (s->width == 0) return;
+  s->flags |= SF_MARK;
+}
+
+inline void mark_context(CtxH c) {
+  if (!c) return;
+  ContextNode* n = CTX(c);
+  mark(n->keys);
+  mark(n->values);
+}
+
+void mark_cell(const Cell* c) {
+  switch (c->type) {
+    case T_ERROR:
+    case T_OBJECT:
+      mark(c->w2);
+      mark_context(c->w1);
+      break;
+    case T_PORT:
+      mark_context(c->w1);
+      break;
+    case T_NATIVE:
+    case T_ACTION:
+    case T_OP:
+      mark(c->w1);
+      mark_context(c->w2);
+      break;
+    case T_FUNCTION:
+      mark(c->w1);
+      mark_context(c->w2);
+      mark(c->w3);
+      break;
+    case T_ROUTINE:
+      if (c->w2) {
+        flag(c->w2);
+        if (gc_mark_routine_record) gc_mark_routine_record(c->w2, [](SerH s) { mark(s); });
+      }
+      if (gc_library_being_freed && c->w3 == gc_library_being_freed) ((Cell*)c)->w3 = 0;
+      break;
+    case T_LIBRARY:
+      flag(c->w2);
+      if (gc_library_being_freed && c->w3 == gc_library_being_freed) ((Cell*)c)->w3 = 0;
+      break;
+    case T_STRUCT:
+      mark(c->w1);
+      mark(c->w2);
+      flag(c->w3);
+      break;
+    case T_SYMBOL:
+      flag(c->w3);
+      break;
+    case T_WORD:
+    case T_SET_WORD:
+    case T_GET_WORD:
+    case T_LIT_WORD:
+    case T_REFINEMENT:
+      if (!(c->flags & CF_UNBOUND)) mark_context(c->w3);
+      break;
+    case T_BITSET:
+    case T_STRING:
+    case T_ISSUE:
+    case T_BINARY:
+    case T_FILE:
+    case T_EMAIL:
+    case T_URL:
+    case T_TAG:
+      if (c->w1) {
+        uint8_t w = SER(c->w1)->width;
+        if (w > 1 && !SER(c->w1)->freed) fatal_error(8, 1, w, c->type);
+        flag(c->w1);
+      }
+      break;
+    case T_IMAGE:
+      flag(c->w3);
+      flag(c->w1);
+      break;
+    case T_BLOCK:
+    case T_PAREN:
+    case T_PATH:
+    case T_SET_PATH:
+    case T_LIT_PATH:
+      if (c->w1) {
+        uint8_t w = SER(c->w1)->width;
+        if (w != 16 && w != 4 && w != 0) fatal_error(8, 16, w, c->type);
+        mark(c->w1);
+      }
+      break;
+    case T_HASH:
+    case T_LIST:
+      flag(c->w3);
+      mark(c->w1);
+      break;
+    default:
+      if (c->type >= T_MAX) fatal_error(6, c->type, (int64_t)(uintptr_t)c);
+      break;
+  }
+}
+
+void drain_mark_stack() {
+  while (!mark_stack.empty()) {
+    SerH h = mark_stack.back();
+    mark_stack.pop_back();
+    // Re-read the node each time: nothing moves during a collection, but the
+    // scan must not hold a pointer past the tail it read.
+    uint32_t tail = SER(h)->tail;
+    const Cell* cells = (const Cell*)SER(h)->data;
+    for (uint32_t i = 0; i < tail; i++) {
+      gc.marked_values++;
+      mark_cell(&cells[i]);
+    }
+  }
+}
+
+// A value series reachable without its context (an object cell keeps one in
+// word 2) keeps the context node alive, so its keys must live too.
+void mark_keys_of_live_contexts() {
+  for_each_context_node(
+      [](ContextNode* c, void*) {
+        if (c->values && (SER(c->values)->flags & SF_MARK) && c->keys) mark(c->keys);
+      },
+      nullptr);
+  drain_mark_stack();
+}
+
+void mark_port_list(SerH ports) {
+  gc.close_pending = 0;
+  uint32_t tail = SER(ports)->tail;
+  for (uint32_t i = 0; i < tail; i++) {
+    const Cell* p = BLK_AT(ports, i);
+    if (p->type != T_PORT) fatal_error(6, p->type, (int64_t)(uintptr_t)p);
+    gc.marked_values++;
+    if (!p->w1) continue;
+    ContextNode* ctx = CTX(p->w1);
+    mark(ctx->keys);
+    drain_mark_stack();
+    if (ctx->values && !(SER(ctx->values)->flags & SF_MARK)) {
+      uint32_t* flags = gc_port_state_flags ? gc_port_state_flags(p) : nullptr;
+      if (flags && !(*flags & PORT_FINALIZED)) {
+        *flags |= PORT_CLOSE_PENDING;
+        gc.close_pending++;
+      }
+    }
+    mark(ctx->values);
+    drain_mark_stack();
+  }
+}
+
+// ---- sweeping ---------------------------------------------------------------
+
+void sweep_series() {
+  for_each_context_node(
+      [](ContextNode* c, void*) {
+        if (c->values && !(SER(c->values)->flags & SF_MARK)) free_context_node(ctx_handle(c));
+      },
+      nullptr);
+  for_each_live_series(
+      [](SeriesNode* s, void*) {
+        if (s->flags) s->flags &= (uint8_t)~SF_MARK;
+        else free_series(ser_handle(s));
+      },
+      nullptr);
+}
+
+// ---- finalising ports ---------------------------------------------------------
+
+void run_port_finalizers(SerH ports) {
+  uint32_t i = 0;
+  while (i < SER(ports)->tail) {
+    Cell port = *BLK_AT(ports, i);
+    uint32_t* flags = port.type == T_PORT && gc_port_state_flags ? gc_port_state_flags(&port) : nullptr;
+    if (!flags || !(*flags & PORT_CLOSE_PENDING) || (*flags & PORT_FINALIZED)) {
+      i++;
+      continue;
+    }
+    *flags &= ~PORT_CLOSE_PENDING;
+    CatchState state;
+    save_catch_state(&state);
+    try {
+      if (gc_close_port) gc_close_port(&port);
+      pop_catch_state(&state);
+    } catch (const RaiseSignal&) {
+      // A failing close must not stop the collection; the port is done with.
+      restore_catch_state(&state);
+    }
+    flags = gc_port_state_flags(&port);
+    if (flags) *flags |= PORT_FINALIZED;
+    i = 0;   // closing takes the port off the list: walk again from the start
+  }
+}
+
+}  // namespace
+
+// ---- collection ---------------------------------------------------------------
+
+void collect_garbage() {
+  if (gc.blocker) {
+    gc.pending = true;
+    return;
+  }
+  if (!SAVE_STACK_CELL) return;
+  gc.collections++;
+  uint32_t series_free_before = pool_free_units(POOL_SERIES);
+  uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
+  gc.pending = false;
+  gc.blocker = 1;
+  // A halt or quit out of a port's close must not leave collection blocked.
+  struct Unblock {
+    ~Unblock() { gc.blocker = 0; }
+  } unblock;
+  terminate_series(VAL_SERIES(SAVE_STACK_CELL));
+  gc.marked_values = 0;
+
+  SerH ports = 0;
+  if (OPEN_PORTS_CELL && OPEN_PORTS_CELL->type == T_BLOCK && OPEN_PORTS_CELL->w1) {
+    ports = OPEN_PORTS_CELL->w1;
+    set_none(OPEN_PORTS_CELL);
+    SER(ports)->flags |= SF_MARK;
+  }
+
+  mark(VAL_SERIES(ROOT_BLOCK));
+  drain_mark_stack();
+
+  if (ports) {
+    set_series(OPEN_PORTS_CELL, T_BLOCK, ports, 0);
+    mark_port_list(ports);
+  }
+  mark_keys_of_live_contexts();
+
+  sweep_series();
+
+  gc.last_series_freed = pool_free_units(POOL_SERIES) - series_free_before;
+  gc.last_contexts_freed = pool_free_units(POOL_CONTEXT) - contexts_free_before;
+  gc.series_freed += gc.last_series_freed;
+  gc.contexts_freed += gc.last_contexts_freed;
+  gc.ballast = gc.ballast_max;
+
+  if (ports && gc.close_pending) {
+    Cell* keep[] = {RESULT_CELL, RESULT2_CELL, STRING_CELL, STATS_CELL, INTEGER_CELL, CHAR_CELL};
+    Cell saved[sizeof keep / sizeof keep[0]];
+    for (size_t i = 0; i < sizeof keep / sizeof keep[0]; i++) saved[i] = *keep[i];
+    run_port_finalizers(ports);
+    for (size_t i = 0; i < sizeof keep / sizeof keep[0]; i++) *keep[i] = saved[i];
+  }
+}

@@ -1,0 +1,721 @@
+// Series memory: the node arena, the size-class pools, series operations,
+// the root block and the memory statistics.
+//
+// Nodes (series and contexts) never move: they live in one reserved region
+// of address space and are named by 32-bit handles (byte offset / 8), so a
+// cell stays 16 bytes.  Data areas move whenever a series grows; growth swaps
+// the new data into the old node, so every holder of the handle sees it.
+//
+// Pools 0-19 hand out data areas of 16 to 4096 bytes from heap segments;
+// pools 20 (series nodes) and 21 (context nodes) carve their segments from
+// the arena; row 22 only counts direct heap allocations.  Free units are
+// chained through their first word, so allocating a unit never allocates.
+//
+// Sizes are computed in 64 bits: a request whose byte size would not fit the
+// node's 32-bit `allocated` field is refused with no-memory instead of
+// wrapping around to a small area that later writes would overrun.
+#include "boot.h"
+
+#include <sys/mman.h>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// ---- the node arena ---------------------------------------------------------
+
+uint8_t* node_arena = nullptr;
+
+namespace {
+
+// Handles are offset / 8 in 32 bits, so 32 GiB is addressable; 16 GiB of
+// reserved (not committed) space is far more nodes than memory allows.
+constexpr size_t ARENA_BYTES = size_t(16) << 30;
+// Offset 0 is handle 0, which means "no series": nodes start past it.
+constexpr size_t ARENA_FIRST = 64;
+size_t arena_used = ARENA_FIRST;
+
+// Largest data area a series may have: a power of two that still fits the
+// 32-bit allocated field after rounding.
+constexpr uint64_t MAX_SERIES_BYTES = uint64_t(1) << 31;
+
+struct PoolSegment {
+  PoolSegment* next;
+  size_t bytes;      // whole segment, header included
+  // units follow
+};
+
+struct MemoryPool {
+  uint32_t width;
+  uint32_t units_per_segment;
+  uint32_t free_units;
+  PoolSegment* segments;
+  void* free_list;
+  uint32_t total_units;
+  uint32_t segment_count;
+};
+
+MemoryPool pools[POOL_COUNT];
+bool memory_ready = false;
+
+void init_pools() {
+  for (int i = 0; i < 16; i++) {
+    pools[i].width = 16 * (i + 1);
+    pools[i].units_per_segment = i == 0 ? 256 : i <= 2 ? 128 : i <= 4 ? 64 : 32;
+  }
+  pools[16] = {512, 16, 0, nullptr, nullptr, 0, 0};
+  pools[17] = {1024, 8, 0, nullptr, nullptr, 0, 0};
+  pools[18] = {2048, 8, 0, nullptr, nullptr, 0, 0};
+  pools[19] = {4096, 4, 0, nullptr, nullptr, 0, 0};
+  pools[POOL_SERIES] = {(uint32_t)sizeof(SeriesNode), 512, 0, nullptr, nullptr, 0, 0};
+  pools[POOL_CONTEXT] = {(uint32_t)sizeof(ContextNode), 256, 0, nullptr, nullptr, 0, 0};
+  pools[POOL_DIRECT] = {1, 1, 0, nullptr, nullptr, 0, 0};
+}
+
+// Segments of the node pools come from the arena (zero-filled on first touch
+// by the kernel); the others from the heap.
+void refill_pool(int p) {
+  MemoryPool& pool = pools[p];
+  size_t bytes = (size_t)pool.units_per_segment * pool.width + sizeof(PoolSegment);
+  PoolSegment* seg;
+  if (p == POOL_SERIES || p == POOL_CONTEXT) {
+    bytes = (bytes + 7) & ~size_t(7);
+    if (arena_used + bytes > ARENA_BYTES) fatal_error(3, (int64_t)bytes);
+    seg = (PoolSegment*)(node_arena + arena_used);
+    arena_used += bytes;
+#if defined(__SANITIZE_ADDRESS__)
+    // Nodes hold the only pointers to heap data areas; the leak checker
+    // must look inside them.
+    __lsan_register_root_region(seg, bytes);
+#endif
+  } else {
+    seg = (PoolSegment*)calloc(1, bytes);
+    if (!seg) fatal_error(3, (int64_t)bytes);
+  }
+  seg->bytes = bytes;
+  seg->next = pool.segments;
+  pool.segments = seg;
+  pool.segment_count++;
+  // Chain the units in address order; the list is empty whenever we refill.
+  uint8_t* first = (uint8_t*)(seg + 1);
+  void** link = &pool.free_list;
+  while (*link) link = (void**)*link;
+  for (uint32_t i = 0; i < pool.units_per_segment; i++) {
+    uint8_t* unit = first + (size_t)i * pool.width;
+    *link = unit;
+    link = (void**)unit;
+  }
+  *link = nullptr;
+  pool.free_units += pool.units_per_segment;
+  pool.total_units += pool.units_per_segment;
+}
+
+inline void* alloc_unit(int p) {
+  MemoryPool& pool = pools[p];
+  if (!pool.free_list) refill_pool(p);
+  void* unit = pool.free_list;
+  pool.free_list = *(void**)unit;
+  pool.free_units--;
+  return unit;
+}
+
+inline void free_unit(int p, void* unit) {
+  MemoryPool& pool = pools[p];
+  *(void**)unit = pool.free_list;
+  pool.free_list = unit;
+  pool.free_units++;
+}
+
+template <class F>
+void for_each_unit(int p, F f) {
+  const MemoryPool& pool = pools[p];
+  for (PoolSegment* seg = pool.segments; seg; seg = seg->next) {
+    uint8_t* u = (uint8_t*)(seg + 1);
+    for (uint32_t i = 0; i < pool.units_per_segment; i++, u += pool.width) f(u);
+  }
+}
+
+}  // namespace
+
+int pool_for_size(size_t n) {
+  size_t m = n ? n - 1 : 0;
+  if (m < 256) return (int)(m / 16);
+  if (m < 512) return 16;
+  if (m < 1024) return 17;
+  if (m < 2048) return 18;
+  if (m < 4096) return 19;
+  return POOL_DIRECT;
+}
+
+// Visits every series node that is in use (width not 0).
+void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
+  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
+    SeriesNode* s = (SeriesNode*)u;
+    if (s->width) f(s, ctx);
+  });
+}
+
+// Visits every context node unit (free ones included; their values are 0).
+void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx) {
+  for_each_unit(POOL_CONTEXT, [&](uint8_t* u) { f((ContextNode*)u, ctx); });
+}
+
+uint32_t pool_free_units(int p) { return pools[p].free_units; }
+
+CtxH alloc_context_node() {
+  ContextNode* c = (ContextNode*)alloc_unit(POOL_CONTEXT);
+  memset(c, 0, sizeof *c);
+  return ctx_handle(c);
+}
+
+void free_context_node(CtxH h) {
+  ContextNode* c = CTX(h);
+  memset(c, 0, sizeof *c);
+  free_unit(POOL_CONTEXT, c);
+}
+
+// ---- series ---------------------------------------------------------------
+
+static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
+  if (width == 0) fatal_error(400);
+  if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc.blocker == 0) collect_garbage();
+  if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
+  SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
+  uint32_t allocated;
+  uint8_t* data;
+  if (bytes <= 4096) {
+    int p = pool_for_size((size_t)bytes);
+    data = (uint8_t*)alloc_unit(p);
+    allocated = pools[p].width;
+  } else {
+    uint64_t size;
+    if (power_of_two) {
+      size = 2048;
+      while (size < bytes) size <<= 1;
+    } else {
+      size = (bytes + 2047) & ~uint64_t(2047);
+    }
+    data = (uint8_t*)malloc((size_t)size);
+    if (!data) {
+      s->width = 0;
+      free_unit(POOL_SERIES, s);
+      raise_error(ERR_NO_MEMORY);
+    }
+    allocated = (uint32_t)size;
+    pools[POOL_DIRECT].free_units++;
+    pools[POOL_DIRECT].total_units += allocated;
+  }
+  s->tail = 0;
+  s->allocated = allocated;
+  s->data = data;
+  s->width = width;
+  s->flags = 0;
+  s->freed = 0;
+  s->external = 0;
+  s->spare = 0;
+  gc.ballast -= allocated;
+  return ser_handle(s);
+}
+
+static SerH make_series_units(uint64_t units, uint8_t width, bool power_of_two = false) {
+  if (units > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
+  return make_series_bytes(units * width, width, power_of_two);
+}
+
+SerH make_series(uint32_t units, uint8_t width, bool power_of_two) {
+  return make_series_units(units, width, power_of_two);
+}
+
+void free_series_data(SerH h) {
+  SeriesNode* s = SER(h);
+  if (s->width == 0 || s->data == BAD_DATA) return;
+  if (!(s->external & 1)) {
+    gc.ballast += s->allocated;
+    if (gc.ballast > gc.ballast_max) gc.ballast = gc.ballast_max;
+    int p = pool_for_size(s->allocated);
+    if (p != POOL_DIRECT) {
+      free_unit(p, s->data);
+    } else {
+      free(s->data);
+      pools[POOL_DIRECT].free_units--;
+      pools[POOL_DIRECT].total_units -= s->allocated;
+    }
+  }
+  s->flags = 0;
+  s->width = 0;
+  s->data = BAD_DATA;
+}
+
+void free_series(SerH h) {
+  SeriesNode* s = SER(h);
+  if (gc.ballast_max != 0) {
+    free_series_data(h);
+    s->width = 0;
+    s->flags = 0;
+    free_unit(POOL_SERIES, s);
+    return;
+  }
+  // Torture mode: poison rather than reuse, so a stale reference is caught.
+  if (s->width && s->data != BAD_DATA && !(s->external & 1)) memset(s->data, 0xFF, s->allocated);
+  s->width = 0;
+  s->flags = 0;
+  s->tail = s->allocated = 0xdeadbeef;
+  s->data = (uint8_t*)(uintptr_t)0xdeadbeef;
+  s->freed = 1;
+}
+
+static bool is_global_series(SerH h) {
+  return global_context && (h == CTX(global_context)->keys || h == CTX(global_context)->values);
+}
+
+// Units of the data area at and after index that exist (terminator included
+// when there is room for it): series made without a terminator (quad series)
+// may fill their area exactly.
+static inline uint32_t units_to_move(const SeriesNode* s, uint32_t index) {
+  uint32_t room = s->allocated / s->width;
+  uint32_t upto = s->tail + 1 < room ? s->tail + 1 : room;
+  return upto > index ? upto - index : 0;
+}
+
+void expand_series(SerH h, uint32_t index, uint32_t count) {
+  if (count & 0xA0000000u) raise_error(ERR_PAST_END);
+  if (count == 0) return;
+  SeriesNode* s = SER(h);
+  uint32_t w = s->width;
+  if (index > s->tail) index = s->tail;
+  uint64_t need = (uint64_t)w * ((uint64_t)s->tail + count + 1);
+  if (need < s->allocated) {
+    memmove(s->data + (size_t)(index + count) * w, s->data + (size_t)index * w,
+            (size_t)units_to_move(s, index) * w);
+    if (w != 1) memset(s->data + (size_t)index * w, 0, (size_t)count * w);
+    s->tail += count;
+    return;
+  }
+  if (is_global_series(h)) raise_error(ERR_GLOBALS_FULL);
+  uint64_t units = (uint64_t)s->tail + count + 2;
+  GcBlock block;
+  SerH nh = make_series_units(units, (uint8_t)w, true);
+  s = SER(h);
+  SeriesNode* n = SER(nh);
+  memcpy(n->data, s->data, (size_t)index * w);
+  memcpy(n->data + (size_t)(index + count) * w, s->data + (size_t)index * w,
+         (size_t)units_to_move(s, index) * w);
+  if (w != 1) memset(n->data + (size_t)index * w, 0, (size_t)count * w);
+  n->tail = s->tail + count;
+  // Swap the data into the old node so every holder of the handle sees it;
+  // the old node's own flags stay with it.
+  std::swap(s->tail, n->tail);
+  std::swap(s->allocated, n->allocated);
+  std::swap(s->data, n->data);
+  std::swap(s->external, n->external);
+  gc.expansions++;
+  free_series(nh);
+}
+
+void reserve_series(SerH h, uint32_t count) {
+  SeriesNode* s = SER(h);
+  if ((uint64_t)s->width * ((uint64_t)s->tail + count + 1) < s->allocated) return;
+  uint32_t tail = s->tail;
+  expand_series(h, tail, count);
+  SER(h)->tail = tail;
+  terminate_series(h);
+}
+
+// A source inside the series itself would be left behind when the data moves:
+// copy it out first.
+static const void* stable_source(SerH h, const void* src, uint32_t count, std::vector<uint8_t>& tmp) {
+  const SeriesNode* s = SER(h);
+  const uint8_t* p = (const uint8_t*)src;
+  if (p >= s->data && p < s->data + s->allocated) {
+    tmp.assign(p, p + (size_t)count * s->width);
+    return tmp.data();
+  }
+  return src;
+}
+
+uint32_t insert_series(SerH h, uint32_t index, const void* src, uint32_t count) {
+  if (index > SER(h)->tail) index = SER(h)->tail;
+  std::vector<uint8_t> tmp;
+  src = stable_source(h, src, count, tmp);
+  expand_series(h, index, count);
+  SeriesNode* s = SER(h);
+  if (count) memcpy(s->data + (size_t)index * s->width, src, (size_t)count * s->width);
+  return index + count;
+}
+
+uint32_t append_series(SerH h, const void* src, uint32_t count) {
+  uint32_t tail = SER(h)->tail;
+  std::vector<uint8_t> tmp;
+  src = stable_source(h, src, count, tmp);
+  expand_series(h, tail, count);
+  SeriesNode* s = SER(h);
+  if (count) memcpy(s->data + (size_t)tail * s->width, src, (size_t)count * s->width);
+  terminate_series(h);
+  return s->tail;
+}
+
+void append_text(SerH h, const char* text) { append_series(h, text, (uint32_t)strlen(text)); }
+
+void append_bytes(SerH h, const void* bytes, size_t n) {
+  if (n > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
+  append_series(h, bytes, (uint32_t)n);
+}
+
+Cell* append_value(SerH h) {
+  SeriesNode* s = SER(h);
+  uint32_t tail = s->tail;
+  if ((uint64_t)16 * (tail + 2) < s->allocated) {
+    s->tail = tail + 1;
+  } else {
+    expand_series(h, tail, 1);
+  }
+  Cell* c = BLK_AT(h, tail);
+  set_none(c);
+  set_end(c + 1);
+  return c;
+}
+
+void remove_series(SerH h, uint32_t index, int64_t count) {
+  SeriesNode* s = SER(h);
+  if (count <= 0 || index >= s->tail) return;
+  uint32_t w = s->width;
+  if ((uint64_t)index + (uint64_t)count < s->tail) {
+    uint32_t from = index + (uint32_t)count;
+    memmove(s->data + (size_t)index * w, s->data + (size_t)from * w, (size_t)units_to_move(s, from) * w);
+    s->tail -= (uint32_t)count;
+  } else {
+    s->tail = index;
+    terminate_series(h);
+  }
+}
+
+void clear_series(SerH h) { memset(SER(h)->data, 0, SER(h)->allocated); }
+
+void terminate_series(SerH h) {
+  SeriesNode* s = SER(h);
+  if ((uint64_t)(s->tail + 1) * s->width <= s->allocated) memset(s->data + (size_t)s->tail * s->width, 0, s->width);
+}
+
+SerH make_string(const void* bytes, uint32_t n) {
+  SerH h = make_series_units((uint64_t)n + 1, 1);
+  SeriesNode* s = SER(h);
+  if (bytes) {
+    memcpy(s->data, bytes, n);
+    s->tail = n;
+  }
+  s->data[s->tail] = 0;
+  return h;
+}
+
+SerH make_string_c(const char* text) { return make_string(text, (uint32_t)strlen(text)); }
+
+Cell* init_string_value(Cell* c, const void* bytes, uint32_t n) {
+  SerH h = make_string(bytes, n);
+  if (!c) c = RESULT_CELL;
+  set_series(c, T_STRING, h, 0);
+  return c;
+}
+
+SerH make_quad_series(const void* src, uint32_t n) {
+  SerH h = make_series_units(n, 4);
+  if (src) {
+    memcpy(SER(h)->data, src, (size_t)n * 4);
+    SER(h)->tail = n;
+  }
+  return h;
+}
+
+SerH make_block(const Cell* cells, uint32_t n) {
+  SerH h = make_series_units((uint64_t)n + 1, 16);
+  SeriesNode* s = SER(h);
+  if (cells) {
+    memcpy(s->data, cells, (size_t)n * 16);
+    s->tail = n;
+  }
+  set_end(BLK_AT(h, s->tail));
+  return h;
+}
+
+SerH copy_series(SerH h) {
+  GcBlock block;
+  uint32_t tail = SER(h)->tail;
+  uint8_t w = SER(h)->width;
+  SerH n = make_series_units((uint64_t)tail + 1, w);
+  memcpy(SER(n)->data, SER(h)->data, (size_t)tail * w);
+  SER(n)->tail = tail;
+  terminate_series(n);
+  return n;
+}
+
+SerH copy_block_part(SerH blk, uint32_t index, uint32_t count, bool deep) {
+  GcBlock block;
+  uint32_t tail = SER(blk)->tail;
+  uint32_t remain = index < tail ? tail - index : 0;
+  if (count == 0 || count > remain) count = remain;
+  SerH n = make_block(nullptr, count);
+  if (count) memcpy(SER(n)->data, BLK_AT(blk, index), (size_t)count * 16);
+  SER(n)->tail = count;
+  set_end(BLK_AT(n, count));
+  if (deep) copy_nested(n);
+  return n;
+}
+
+void copy_nested(SerH blk) {
+  uint32_t tail = SER(blk)->tail;
+  for (uint32_t i = 0; i < tail; i++) {
+    Cell* c = BLK_AT(blk, i);
+    if (c->type > T_TUPLE && c->w1) copy_value_series(c, c);
+  }
+}
+
+bool copy_value_series(Cell* target, const Cell* source) {
+  check_c_stack();
+  GcBlock block;
+  Cell src = *source;
+  SerH s = VAL_SERIES(&src);
+  if (src.type < T_BLOCK) {
+    SerH n;
+    if (SER_WIDTH(s) == 4) n = make_quad_series(SER_DATA(s), SER_TAIL(s));
+    else n = make_string(SER_DATA(s), SER_TAIL(s));
+    *target = src;
+    target->w1 = n;
+    return false;
+  }
+  SerH n = copy_block_part(s, 0, 0, true);
+  *target = src;
+  target->w1 = n;
+  if ((src.type == T_HASH || src.type == T_LIST) && src.w3) target->w3 = copy_series(src.w3);
+  return true;
+}
+
+// ---- root cells -----------------------------------------------------------
+
+Cell* ROOT_BLOCK;
+Cell* UNSET_CELL;
+Cell* NONE_CELL;
+Cell* TRUE_CELL;
+Cell* FALSE_CELL;
+Cell* RESULT_CELL;
+Cell* RESULT2_CELL;
+Cell* LAST_RESULT_CELL;
+Cell* INTEGER_CELL;
+Cell* CHAR_CELL;
+Cell* STRING_CELL;
+Cell* STATS_CELL;
+Cell* CALL_FRAMES_CELL;
+Cell* LIBRARY_LIST_CELL;
+Cell* SAVE_STACK_CELL;
+Cell* EVENT_QUEUE_CELL;
+Cell* MOLD_STACK_CELL;
+
+static SerH root_series = 0;
+
+// The root block never grows: its cells are handed out as fixed pointers.
+Cell* alloc_root_cell() {
+  SeriesNode* s = SER(root_series);
+  if ((uint64_t)(s->tail + 2) * 16 > s->allocated) fatal_error(401);
+  Cell* c = BLK_AT(root_series, s->tail++);
+  set_unset(c);
+  set_end(c + 1);
+  return c;
+}
+
+Cell* pin_block_in_root(SerH blk) {
+  Cell* c = alloc_root_cell();
+  set_series(c, T_BLOCK, blk, 0);
+  return c;
+}
+
+Cell* pin_string_in_root(SerH str) {
+  Cell* c = alloc_root_cell();
+  set_series(c, T_STRING, str, 0);
+  return c;
+}
+
+GcState gc;
+
+void init_memory() {
+  if (memory_ready) return;
+  void* region = mmap(nullptr, ARENA_BYTES, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (region == MAP_FAILED) fatal_error(3, (int64_t)ARENA_BYTES);
+  node_arena = (uint8_t*)region;
+  init_pools();
+  gc = GcState{};
+  gc.enabled = false;
+  gc.ballast_max = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
+  gc.ballast = gc.ballast_max;
+
+  root_series = make_block(nullptr, 80);
+  ROOT_BLOCK = alloc_root_cell();
+  set_series(ROOT_BLOCK, T_BLOCK, root_series, 0);
+  UNSET_CELL = alloc_root_cell();
+  NONE_CELL = alloc_root_cell();
+  set_none(NONE_CELL);
+  TRUE_CELL = alloc_root_cell();
+  set_logic(TRUE_CELL, true);
+  FALSE_CELL = alloc_root_cell();
+  set_logic(FALSE_CELL, false);
+  RESULT_CELL = alloc_root_cell();
+  set_none(RESULT_CELL);
+  RESULT2_CELL = alloc_root_cell();
+  set_none(RESULT2_CELL);
+  LAST_RESULT_CELL = alloc_root_cell();
+  set_none(LAST_RESULT_CELL);
+  INTEGER_CELL = alloc_root_cell();
+  set_integer(INTEGER_CELL, 0);
+  CHAR_CELL = alloc_root_cell();
+  set_char(CHAR_CELL, 0);
+  STRING_CELL = alloc_root_cell();
+  set_series(STRING_CELL, T_STRING, make_string(nullptr, 0), 0);
+  STATS_CELL = alloc_root_cell();
+  set_series(STATS_CELL, T_BLOCK, root_series, 0);
+  Cell** stacks[] = {&CALL_FRAMES_CELL, &LIBRARY_LIST_CELL, &SAVE_STACK_CELL, &EVENT_QUEUE_CELL,
+                     &MOLD_STACK_CELL};
+  for (Cell** cell : stacks) {
+    SerH blk = make_block(nullptr, 64);
+    *cell = pin_block_in_root(blk);
+  }
+  memory_ready = true;
+  gc.enabled = true;
+}
+
+// ---- statistics -------------------------------------------------------------
+
+static inline int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : (int32_t)v; }
+
+Cell* stats_total() {
+  int64_t total = 0;
+  for (int p = 0; p < POOL_COUNT; p++)
+    total += (int64_t)(pools[p].total_units - pools[p].free_units) * pools[p].width;
+  return result_int(clamp32(total));
+}
+
+static void append_int(SerH blk, int64_t n) { set_integer(append_value(blk), clamp32(n)); }
+
+SerH stats_pools_block() {
+  GcBlock block;
+  SerH out = make_block(nullptr, POOL_COUNT);
+  for (int p = 0; p < POOL_COUNT; p++) {
+    const MemoryPool& pool = pools[p];
+    int64_t bytes = 0;
+    for (PoolSegment* seg = pool.segments; seg; seg = seg->next) bytes += (int64_t)seg->bytes;
+    SerH row = make_block(nullptr, 6);
+    append_int(row, pool.width);
+    append_int(row, pool.total_units);
+    append_int(row, pool.free_units);
+    append_int(row, pool.units_per_segment);
+    append_int(row, pool.segment_count);
+    append_int(row, bytes);
+    set_series(append_value(out), T_BLOCK, row, 0);
+  }
+  return out;
+}
+
+static void count_types(SeriesNode* s, void* ctx) {
+  if (s->width != 16) return;
+  int64_t* counts = (int64_t*)ctx;
+  const Cell* c = (const Cell*)s->data;
+  for (uint32_t i = 0; i < s->tail; i++) {
+    if (c[i].type < T_MAX) counts[c[i].type]++;
+    else print_format_line(boot_level > 0 ? boot_text(23) : "Stats: bad series value: %d in: %x offset: %d size: %d",
+                           (int)c[i].type, (unsigned)ser_handle(s), (int)i, (int)s->tail);
+  }
+}
+
+SerH stats_types_block() {
+  int64_t counts[T_MAX] = {};
+  for_each_live_series(count_types, counts);
+  GcBlock block;
+  SerH out = make_block(nullptr, 2 * T_MAX);
+  for (int t = 0; t < T_MAX; t++) {
+    Cell* key = append_value(out);
+    Cell* gk = global_context && (uint32_t)t < CTX_LEN(global_context) ? get_global_key_at(t) : nullptr;
+    if (gk) {
+      *key = *gk;
+    } else {
+      char name[32];
+      snprintf(name, sizeof name, "%s!", datatype_names[t]);
+      init_word(key, intern_word(name));
+    }
+    append_int(out, counts[t]);
+  }
+  return out;
+}
+
+namespace {
+struct SeriesCounts { int64_t total, blocks, strings, other, avail; };
+}
+
+SerH stats_series_block() {
+  SeriesCounts n{};
+  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
+    SeriesNode* s = (SeriesNode*)u;
+    n.total++;
+    if (s->width == 16) n.blocks++;
+    else if (s->width == 1) n.strings++;
+    else if (s->width == 0) n.avail++;
+    else n.other++;
+  });
+  GcBlock block;
+  SerH out = make_block(nullptr, 7);
+  append_int(out, n.total);
+  append_int(out, n.blocks);
+  append_int(out, n.strings);
+  append_int(out, n.other);
+  append_int(out, n.avail);
+  append_int(out, pools[POOL_SERIES].free_units);
+  append_int(out, gc.expansions);
+  return out;
+}
+
+SerH stats_frames_block() {
+  int64_t total = 0, used = 0, values = 0;
+  for_each_unit(POOL_CONTEXT, [&](uint8_t* u) {
+    ContextNode* c = (ContextNode*)u;
+    total++;
+    if (c->values) {
+      used++;
+      values += SER(c->values)->tail;
+    }
+  });
+  GcBlock block;
+  SerH out = make_block(nullptr, 5);
+  append_int(out, total);
+  append_int(out, used);
+  append_int(out, total - used);
+  append_int(out, pools[POOL_CONTEXT].free_units);
+  append_int(out, values);
+  return out;
+}
+
+SerH stats_recycle_block() {
+  GcBlock block;
+  SerH out = make_block(nullptr, 6);
+  append_int(out, gc.collections);
+  append_int(out, gc.series_freed);
+  append_int(out, gc.last_series_freed);
+  append_int(out, gc.contexts_freed);
+  append_int(out, gc.last_contexts_freed);
+  append_int(out, gc.ballast);
+  return out;
+}
+
+// stats: "System statistics.  Default is to return total memory used."
+// Arguments: /pools /types /series /frames /recycle /evals /clear.
+Cell* N_stats(Cell* args, Pos*) {
+  SerH out = 0;
+  if (is_true(&args[0])) out = stats_pools_block();
+  else if (is_true(&args[1])) out = stats_types_block();
+  else if (is_true(&args[2])) out = stats_series_block();
+  else if (is_true(&args[3])) out = stats_frames_block();
+  else if (is_true(&args[4])) out = stats_recycle_block();
+  else if (is_true(&args[5])) out = make_evals_stats_block(is_true(&args[6]));
+  else return stats_total();
+  set_series(STATS_CELL, T_BLOCK, out, 0);
+  return STATS_CELL;
+}

@@ -1,0 +1,19 @@
+// Mold internals for modules that build text themselves.
+#pragma once
+#include "eval.h"
+#include <string>
+
+// Appends the molded (or, with MOLD_FORM, formed) text of v.
+void mold_to_text(std::string& out, const Cell* v, uint32_t flags);
+// The text of a decimal as mold writes it (2.0, 1E+20, 1.5E-5).
+void mold_decimal_text(std::string& out, double d);
+
+// Molds (or forms) into a new string; past `limit` bytes (0: no limit) the
+// text is cut and "..." appended.
+SerH mold_limited(const Cell* v, uint32_t limit, bool form);
+// Console output of molded text: the values of a block without brackets, or
+// one value molded or formed; cut at `limit` with "...".  NUL bytes are left out.
+void print_molded(const Cell* block, uint32_t limit);
+void print_molded_line(const Cell* block, uint32_t limit);
+void print_formed(const Cell* v, uint32_t limit, bool form);
+void print_formed_line(const Cell* v, uint32_t limit, bool form);

@@ -1,0 +1,344 @@
+// Symbols: the process-wide table that turns spellings into symbol numbers,
+// the 24-bit CRC it hashes with, the case tables, small word helpers and the
+// action handler of the word datatypes.
+//
+// The symbol series is a block of symbol cells indexed by symbol number:
+//   w1 canonical symbol, w2 next spelling of the same canonical symbol
+//   (0 at the end of the chain), w3 the name (NUL-terminated byte series).
+// Entry 0 is a none cell, so 0 is never a symbol.  Only canonical symbols and
+// aliases take hash slots (open addressing, double hashing, a prime table
+// kept at most half full); case variants hang off their canonical symbol's
+// spelling chain, so words compare and bind case-insensitively while each
+// keeps the spelling it was written with.
+#include "eval.h"
+
+#include <utility>
+
+// ---- case tables ------------------------------------------------------------
+
+namespace {
+struct CaseTables {
+  uint8_t lower[256], upper[256];
+  constexpr CaseTables() : lower(), upper() {
+    for (int i = 0; i < 256; i++) lower[i] = upper[i] = (uint8_t)i;
+    for (int i = 'A'; i <= 'Z'; i++) { lower[i] = (uint8_t)(i + 32); upper[i + 32] = (uint8_t)i; }
+    for (int i = 0xC0; i <= 0xDE; i++) {
+      if (i == 0xD7) continue;
+      lower[i] = (uint8_t)(i + 32);
+      upper[i + 32] = (uint8_t)i;
+    }
+  }
+};
+constexpr CaseTables case_tables;
+
+struct CrcTable {
+  uint32_t t[256];
+  constexpr CrcTable() : t() {
+    for (uint32_t b = 0; b < 256; b++) {
+      uint32_t r = 0, d = b << 16;
+      for (int k = 0; k < 8; k++) {
+        r = ((r ^ d) & 0x800000) ? (r << 1) ^ 0x864CFB : r << 1;
+        d <<= 1;
+      }
+      t[b] = r & 0xFFFFFF;
+    }
+  }
+};
+constexpr CrcTable crc_table;
+
+const uint32_t symbol_table_sizes[] = {1021, 2039, 4093, 8191, 16381, 32749, 65521,
+                                       131071, 262139, 524287, 999983};
+constexpr int SIZE_COUNT = sizeof symbol_table_sizes / sizeof symbol_table_sizes[0];
+
+SerH symbol_series = 0;   // symbol cells by number
+SerH slot_series = 0;     // 32-bit slots: canonical symbol or alias, 0 empty
+uint32_t slot_count = 0;
+int size_index = 0;
+uint32_t canon_count = 0;
+
+inline Cell* entry(Sym s) { return BLK_AT(symbol_series, s); }
+
+bool is_prime(uint32_t n) {
+  if (n < 2) return false;
+  for (uint32_t d = 2; (uint64_t)d * d <= n; d++)
+    if (n % d == 0) return false;
+  return true;
+}
+}  // namespace
+
+SerH global_index_series = 0;   // integer cells: global slot by canonical symbol, -1 none
+
+const uint8_t lower_case_table[256] = {
+#define R(i) case_tables.lower[i]
+#define R8(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7)
+#define R64(i) R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
+    R64(0), R64(64), R64(128), R64(192)
+#undef R
+};
+const uint8_t upper_case_table[256] = {
+#define R(i) case_tables.upper[i]
+    R64(0), R64(64), R64(128), R64(192)
+#undef R
+#undef R8
+#undef R64
+};
+
+// ---- CRC-24 -----------------------------------------------------------------
+
+uint32_t compute_crc24(const uint8_t* bytes, size_t len) {
+  uint32_t r = (uint32_t)len + (len ? bytes[0] : 0);
+  for (size_t i = 0; i < len; i++)
+    r = ((r & 0xFFFF) << 8) ^ crc_table.t[((r >> 16) ^ bytes[i]) & 0xFF];
+  return r & 0xFFFFFF;
+}
+
+uint32_t hash_name(const uint8_t* bytes, size_t len) {
+  uint32_t r = (uint32_t)len + (len ? lower_case_table[bytes[0]] : 0);
+  for (size_t i = 0; i < len; i++)
+    r = ((r & 0xFFFF) << 8) ^ crc_table.t[((r >> 16) ^ lower_case_table[bytes[i]]) & 0xFF];
+  return r & 0xFFFFFF;
+}
+
+// ---- the table --------------------------------------------------------------
+
+// 2: byte-identical, 1: equal but for letter case, 0: different.
+static int compare_symbol_name(SerH name, const uint8_t* bytes, size_t len) {
+  if (SER_TAIL(name) != len) return 0;
+  const uint8_t* n = STR_HEAD(name);
+  if (memcmp(n, bytes, len) == 0) return 2;
+  for (size_t i = 0; i < len; i++)
+    if (lower_case_table[n[i]] != lower_case_table[bytes[i]]) return 0;
+  return 1;
+}
+
+void init_symbol_table() {
+  if (symbol_series) return;   // once per process
+  size_index = 0;
+  canon_count = 0;
+  slot_count = symbol_table_sizes[0];
+  slot_series = make_series(slot_count, 4);
+  clear_series(slot_series);
+  SER(slot_series)->tail = slot_count;
+  pin_block_in_root(slot_series);
+  symbol_series = make_block(nullptr, 128);
+  set_none(append_value(symbol_series));
+  pin_block_in_root(symbol_series);
+  global_index_series = make_block(nullptr, 128);
+  set_none(append_value(global_index_series));
+  pin_block_in_root(global_index_series);
+}
+
+static inline uint32_t* slots() { return (uint32_t*)SER_DATA(slot_series); }
+
+static void rehash_symbols() {
+  uint32_t new_count;
+  if (size_index + 1 < SIZE_COUNT) {
+    new_count = symbol_table_sizes[size_index + 1];
+  } else {
+    // Past the listed sizes, keep doubling to the next prime.
+    new_count = slot_count * 2 + 1;
+    while (!is_prime(new_count)) new_count += 2;
+  }
+  GcBlock block;
+  SerH fresh = make_series(new_count, 4);
+  clear_series(fresh);
+  SER(fresh)->tail = new_count;
+  uint32_t* old = slots();
+  uint32_t* neu = (uint32_t*)SER_DATA(fresh);
+  for (uint32_t i = 0; i < slot_count; i++) {
+    Sym s = old[i];
+    if (!s) continue;
+    SerH name = entry(s)->w3;
+    uint32_t h = hash_name(STR_HEAD(name), SER_TAIL(name));
+    uint32_t slot = (h & 0xFFFF00) % new_count;
+    uint32_t step = (h & 0xFFFF) % new_count;
+    if (!step) step = 1;
+    while (neu[slot]) slot = (slot + step) % new_count;
+    neu[slot] = s;
+  }
+  SeriesNode* a = SER(slot_series);
+  SeriesNode* b = SER(fresh);
+  std::swap(a->data, b->data);
+  std::swap(a->allocated, b->allocated);
+  std::swap(a->tail, b->tail);
+  std::swap(a->external, b->external);
+  free_series(fresh);
+  slot_count = new_count;
+  size_index++;
+}
+
+// A new entry at the tail of the symbol series, with its global index -1.
+static Sym new_symbol(const uint8_t* bytes, size_t len, Sym canon) {
+  SerH name = make_string(bytes, (uint32_t)len);
+  Sym s = SER_TAIL(symbol_series);
+  Cell* e = append_value(symbol_series);
+  set_cell(e, T_SYMBOL, canon ? canon : s, 0, name);
+  set_integer(append_value(global_index_series), -1);
+  return s;
+}
+
+Sym intern_word(const char* text, size_t len) {
+  if (len == 0) len = strlen(text);
+  const uint8_t* bytes = (const uint8_t*)text;
+  if (slot_count / 2 < canon_count) rehash_symbols();
+  if ((uint64_t)16 * (SER_TAIL(symbol_series) + 2) >= SER(symbol_series)->allocated) {
+    reserve_series(symbol_series, 256);
+    reserve_series(global_index_series, 256);
+  }
+  uint32_t h = hash_name(bytes, len);
+  uint32_t size = slot_count;
+  uint32_t slot = (h & 0xFFFF00) % size;
+  uint32_t step = (h & 0xFFFF) % size;
+  if (!step) step = 1;
+  for (;;) {
+    Sym n = slots()[slot];
+    if (!n) break;
+    int cmp = compare_symbol_name(entry(n)->w3, bytes, len);
+    if (cmp == 2) return n;
+    if (cmp == 1) {
+      // A case variant: look along the whole chain of its canonical symbol.
+      // Aliases on the chain are passed over, not taken as its end, so a
+      // case variant met after an alias still joins the same word.
+      Sym canon = entry(n)->w1;
+      Sym last = canon;
+      for (Sym m = canon; m; m = entry(m)->w2) {
+        if (compare_symbol_name(entry(m)->w3, bytes, len) == 2) return m;
+        last = m;
+      }
+      Sym s = new_symbol(bytes, len, canon);
+      entry(last)->w2 = s;
+      return s;
+    }
+    slot = (slot + step) % size;
+  }
+  Sym s = new_symbol(bytes, len, 0);
+  slots()[slot] = s;
+  canon_count++;
+  return s;
+}
+
+Sym alias_word(Sym canon, const char* spelling, size_t len) {
+  canon = canonical_of(canon);
+  Sym s = intern_word(spelling, len);
+  if (canonical_of(s) != s) return 0;   // already a spelling of another word
+  if (s == canon) return 0;
+  if (global_context && get_global_key(s)) return 0;
+  // Move the whole chain of s (its case variants too) onto canon's chain, so
+  // every spelling of it keeps agreeing on one canonical symbol.
+  Sym last = canon;
+  while (entry(last)->w2) last = entry(last)->w2;
+  entry(last)->w2 = s;
+  for (Sym m = s; m; m = entry(m)->w2) entry(m)->w1 = canon;
+  return s;
+}
+
+Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
+const char* symbol_name(Sym s) { return (const char*)STR_HEAD(BLK_AT(symbol_series, s)->w3); }
+uint32_t symbol_name_len(Sym s) { return SER_TAIL(BLK_AT(symbol_series, s)->w3); }
+Sym get_last_symbol() { return SER_TAIL(symbol_series) - 1; }
+
+// ---- word helpers -----------------------------------------------------------
+
+static int compare_names(Sym a, Sym b, const uint8_t* table) {
+  const uint8_t* x = (const uint8_t*)symbol_name(a);
+  const uint8_t* y = (const uint8_t*)symbol_name(b);
+  uint32_t lx = symbol_name_len(a), ly = symbol_name_len(b);
+  uint32_t n = lx < ly ? lx : ly;
+  for (uint32_t i = 0; i < n; i++) {
+    int d = table ? (int)table[x[i]] - (int)table[y[i]] : (int)x[i] - (int)y[i];
+    if (d) return d;
+  }
+  return (int)lx - (int)ly;
+}
+
+int compare_words(const Cell* a, const Cell* b, bool strict) {
+  if (strict) return compare_names(VAL_SYM(a), VAL_SYM(b), nullptr);
+  if (VAL_CANON(a) == VAL_CANON(b)) return 0;
+  return compare_names(VAL_SYM(a), VAL_SYM(b), upper_case_table);
+}
+
+void init_word(Cell* c, Sym s, uint8_t type) {
+  set_cell(c, type, s, 0, 0);
+  c->flags = CF_UNBOUND;
+}
+
+void init_word_from(Cell* c, const Cell* word) {
+  Sym s = VAL_SYM(word);
+  set_cell(c, T_WORD, s, 0, canonical_of(s));
+  c->flags = CF_UNBOUND;
+}
+
+void append_word(SerH blk, Sym s) { init_word(append_value(blk), s); }
+
+int find_word_id(const Sym* table, const Cell* word, int first, int last, int dflt) {
+  if (last == 0) {
+    first = 1;
+    last = 9999;
+    dflt = -1;
+  }
+  Sym canon = VAL_CANON(word);
+  for (int i = first; i <= last && table[i]; i++)
+    if (table[i] == canon) return i - first;
+  return dflt;
+}
+
+bool word_is(const Sym* table, const Cell* word, int n) { return table[n] == VAL_SYM(word); }
+
+int find_symbol_position(const Sym* list, Sym s) {
+  for (int i = 0; list[i]; i++)
+    if (list[i] == s) return i + 1;
+  return 0;
+}
+
+// ---- the word datatypes' action handler ----------------------------------------
+
+Cell* T_Word(Cell* args, int action) {
+  const Cell* a = &args[0];
+  const Cell* b = &args[1];
+  if (action >= A_SAMEQ && action <= A_LESSER_OR_EQUALQ) {
+    if (!is_word_kind(b->type) || !is_word_kind(a->type))
+      return result_logic(action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ);
+    switch (action) {
+      case A_SAMEQ:
+        return result_logic(VAL_SYM(a) == VAL_SYM(b) && word_is_bound(a) == word_is_bound(b) &&
+                            (!word_is_bound(a) ||
+                             (VAL_WORD_INDEX(a) == VAL_WORD_INDEX(b) && VAL_WORD_CTX(a) == VAL_WORD_CTX(b))));
+      case A_EQUALQ: return result_logic(VAL_CANON(a) == VAL_CANON(b));
+      case A_NOT_EQUALQ: return result_logic(VAL_CANON(a) != VAL_CANON(b));
+      case A_STRICT_EQUALQ: return result_logic(a->type == b->type && VAL_CANON(a) == VAL_CANON(b));
+      case A_STRICT_NOT_EQUALQ: return result_logic(!(a->type == b->type && VAL_CANON(a) == VAL_CANON(b)));
+      case A_GREATERQ: return result_logic(compare_words(a, b, false) > 0);
+      case A_LESSERQ: return result_logic(compare_words(a, b, false) < 0);
+      case A_GREATER_OR_EQUALQ: return result_logic(compare_words(a, b, false) >= 0);
+      default: return result_logic(compare_words(a, b, false) <= 0);
+    }
+  }
+  if (action == A_MAKE || action == A_TO) {
+    int target = a->type == T_DATATYPE ? (int)a->w1 : a->type;
+    if (!is_word_kind(target)) raise_cannot_use(target, action);
+    Cell* out = RESULT_CELL;
+    if (is_any_string(b->type)) {
+      if (VAL_INDEX(b) >= VAL_TAIL(b)) raise_error_arg(ERR_PAST_END, b);
+      Sym s = intern_word((const char*)VAL_BIN(b), count_remaining_units(b));
+      Cell w;
+      init_word(&w, s, (uint8_t)target);
+      bind_global_word(&w);
+      *out = w;
+    } else if (b->type == T_DATATYPE) {
+      Cell w = *get_global_key_at(b->w1);
+      Cell bound;
+      init_word(&bound, VAL_SYM(&w), (uint8_t)target);
+      bind_global_word(&bound);
+      *out = bound;
+    } else if (is_word_kind(b->type)) {
+      Cell w = *b;
+      w.type = (uint8_t)target;
+      if (!word_is_bound(&w)) bind_global_word(&w);
+      *out = w;
+    } else {
+      raise_type_error(ERR_EXPECT_SET, T_WORD, b->type);
+    }
+    return out;
+  }
+  raise_cannot_use(a->type, action);
+}

@@ -1,0 +1,432 @@
+// Compression with zlib: CompressedBinary one-shots, the boot loader's
+// inflate, and the streams of the `compress` port scheme.
+//
+// Every length that comes from outside (the 4-byte trailer, counts in port
+// frames) is checked against what is really there; sizes are 64-bit.  The
+// trailer only caps the output: a trailer claiming gigabytes for a few bytes
+// of input costs nothing, because the output grows with what zlib produces.
+#include "natives/compress.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "kernel/eval.h"
+
+// ---- byte-level one-shots ------------------------------------------------
+
+int press_compress_bytes(const uint8_t* src, size_t n, std::vector<uint8_t>& out) {
+  if (n > 0xFFFFFFFFu) return Z_MEM_ERROR;   // the trailer holds 32 bits
+  uLongf room = compressBound((uLong)n);
+  out.resize((size_t)room + 4);
+  // compress2 at the default level gives the very bytes zlib's one-shot
+  // compressor gives everyone else, which the format promises.
+  int rc = compress2(out.data(), &room, src, (uLong)n, Z_DEFAULT_COMPRESSION);
+  if (rc != Z_OK) {
+    out.clear();
+    return rc;
+  }
+  out.resize((size_t)room + 4);
+  for (int i = 0; i < 4; i++) out[room + i] = (uint8_t)(n >> (8 * i));
+  return Z_OK;
+}
+
+int press_inflate_bytes(const uint8_t* data, size_t len, std::vector<uint8_t>& out) {
+  out.clear();
+  if (len < 4) return Z_DATA_ERROR;
+  const uint8_t* t = data + len - 4;
+  uint64_t limit = (uint64_t)t[0] | (uint64_t)t[1] << 8 | (uint64_t)t[2] << 16 |
+                   (uint64_t)t[3] << 24;
+  size_t in_len = len - 4;   // the stream must end before its trailer
+
+  z_stream z{};
+  int rc = inflateInit(&z);
+  if (rc != Z_OK) return rc == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR;
+  // Start small and double; one byte beyond the limit tells "more data than
+  // announced" apart from "exactly as announced".
+  uint64_t cap = std::min<uint64_t>(limit + 1, std::max<uint64_t>(4096, (uint64_t)in_len * 4));
+  size_t done = 0;
+  z.next_in = const_cast<Bytef*>(data);
+  rc = Z_OK;
+  try {
+    out.resize((size_t)cap);
+    while (true) {
+      // zlib counts in uInt; feed at most 1 GiB per call.
+      uInt in_chunk = (uInt)std::min<size_t>(in_len - (size_t)(z.next_in - data), 1u << 30);
+      z.avail_in = in_chunk;
+      uInt out_chunk = (uInt)std::min<uint64_t>(cap - done, 1u << 30);
+      z.next_out = out.data() + done;
+      z.avail_out = out_chunk;
+      int r = inflate(&z, Z_NO_FLUSH);
+      done += out_chunk - z.avail_out;
+      if (r == Z_STREAM_END) break;
+      if (r == Z_NEED_DICT || r == Z_DATA_ERROR || r == Z_STREAM_ERROR) { rc = Z_DATA_ERROR; break; }
+      if (r == Z_MEM_ERROR) { rc = Z_MEM_ERROR; break; }
+      // Z_OK or Z_BUF_ERROR: more room, or more input that is not there.
+      if (done > limit) { rc = Z_BUF_ERROR; break; }
+      if (done == cap) {
+        cap = std::min<uint64_t>(limit + 1, cap * 2);
+        out.resize((size_t)cap);
+        continue;
+      }
+      if ((size_t)(z.next_in - data) >= in_len) { rc = Z_DATA_ERROR; break; }   // truncated
+    }
+  } catch (const std::bad_alloc&) {
+    rc = Z_MEM_ERROR;
+  }
+  inflateEnd(&z);
+  if (rc == Z_OK && done > limit) rc = Z_BUF_ERROR;
+  if (rc != Z_OK) {
+    out.clear();
+    return rc;
+  }
+  out.resize(done);
+  return Z_OK;
+}
+
+// ---- interpreter-facing --------------------------------------------------
+
+[[noreturn]] static void raise_press_error(int zcode) {
+  if (zcode == Z_MEM_ERROR || zcode == Z_BUF_ERROR) raise_error(ERR_NO_MEMORY);
+  Cell code;
+  set_integer(&code, zcode);
+  raise_error_arg(ERR_BAD_PRESS, &code);
+}
+
+static SerH bytes_to_series(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() >= 0xFFFFFFFFu) raise_error(ERR_NO_MEMORY);
+  return make_string(bytes.data(), (uint32_t)bytes.size());
+}
+
+SerH compress_series(SerH ser, uint32_t index, bool compressing) {
+  uint32_t tail = SER_TAIL(ser);
+  size_t n = index < tail ? tail - index : 0;
+  std::vector<uint8_t> out;
+  int rc;
+  {
+    GcBlock block;   // the source pointer is read while zlib runs
+    const uint8_t* src = STR_HEAD(ser) + (index < tail ? index : tail);
+    rc = compressing ? press_compress_bytes(src, n, out) : press_inflate_bytes(src, n, out);
+  }
+  if (rc != Z_OK) raise_press_error(rc);
+  return bytes_to_series(out);
+}
+
+SerH decompress_series(SerH ser) { return compress_series(ser, 0, false); }
+
+SerH decompress_binary(const uint8_t* data, size_t len) {
+  std::vector<uint8_t> out;
+  int rc = press_inflate_bytes(data, len, out);
+  if (rc != Z_OK) raise_press_error(rc);
+  return bytes_to_series(out);
+}
+
+// compress data [any-string!]  ->  binary!
+Cell* N_compress(Cell* args, Pos*) {
+  Cell* data = &args[0];
+  SerH out = compress_series(VAL_SERIES(data), VAL_INDEX(data), true);
+  set_series(data, T_BINARY, out, 0);
+  return data;
+}
+
+// decompress data [binary!]  ->  string!
+Cell* N_decompress(Cell* args, Pos*) {
+  Cell* data = &args[0];
+  SerH out = compress_series(VAL_SERIES(data), VAL_INDEX(data), false);
+  set_series(data, T_STRING, out, 0);
+  return data;
+}
+
+// ---- streams ---------------------------------------------------------------
+
+struct PressStream {
+  z_stream z{};
+  bool compressing = false;
+  bool finished = false;
+  int algorithm = PRESS_TOVRA;
+  uint64_t length = 0;          // bytes fed in (compressing)
+  uint8_t held[4] = {0};        // last bytes written (inflating): maybe the trailer
+  int held_n = 0;
+  std::vector<uint8_t> out;     // output not yet read
+  size_t read_pos = 0;
+  bool started = false;         // zlib holds memory for this stream
+
+  PressStream() = default;
+  PressStream(const PressStream&) = delete;
+  PressStream& operator=(const PressStream&) = delete;
+  ~PressStream() {
+    if (!started) return;
+    if (compressing) deflateEnd(&z);
+    else inflateEnd(&z);
+  }
+};
+
+// Handle n names slot n - 1; 0 is never a stream.
+static std::vector<std::unique_ptr<PressStream>> press_streams;
+
+uint32_t press_stream_open(bool compressing, int algorithm) {
+  auto s = std::make_unique<PressStream>();
+  s->compressing = compressing;
+  s->algorithm = algorithm == PRESS_DEFLATE ? PRESS_DEFLATE : PRESS_TOVRA;
+  int rc = compressing ? deflateInit(&s->z, Z_DEFAULT_COMPRESSION) : inflateInit(&s->z);
+  if (rc != Z_OK) return 0;
+  s->started = true;
+  size_t slot = 0;
+  while (slot < press_streams.size() && press_streams[slot]) slot++;
+  if (slot == press_streams.size()) press_streams.emplace_back();
+  press_streams[slot] = std::move(s);
+  return (uint32_t)slot + 1;
+}
+
+PressStream* press_stream_get(uint32_t handle) {
+  if (handle == 0 || handle > press_streams.size()) return nullptr;
+  return press_streams[handle - 1].get();
+}
+
+void press_stream_close(uint32_t handle) {
+  if (!press_stream_get(handle)) return;
+  press_streams[handle - 1].reset();   // the destructor ends the zlib stream
+}
+
+size_t press_streams_open_count() {
+  size_t n = 0;
+  for (auto& s : press_streams) n += s != nullptr;
+  return n;
+}
+
+// Runs bytes through the stream in 4096-byte output windows.  finish asks
+// deflate to end the stream (inflate ends by itself when it meets the end).
+static int press_pump(PressStream* s, const uint8_t* bytes, size_t n, bool finish) {
+  uint8_t window[4096];
+  if (s->finished) return n == 0 ? Z_OK : Z_STREAM_ERROR;
+  while (true) {
+    uInt chunk = (uInt)std::min<size_t>(n, 1u << 30);
+    s->z.next_in = const_cast<Bytef*>(bytes);
+    s->z.avail_in = chunk;
+    s->z.next_out = window;
+    s->z.avail_out = sizeof window;
+    int r = s->compressing ? deflate(&s->z, finish && chunk == n ? Z_FINISH : Z_NO_FLUSH)
+                           : inflate(&s->z, Z_NO_FLUSH);
+    size_t used = chunk - s->z.avail_in;
+    bytes += used;
+    n -= used;
+    size_t produced = sizeof window - s->z.avail_out;
+    try {
+      s->out.insert(s->out.end(), window, window + produced);
+    } catch (const std::bad_alloc&) {
+      return Z_MEM_ERROR;
+    }
+    if (r == Z_STREAM_END) {
+      s->finished = true;
+      // Inflate: data after the end of the stream is not ours to accept.
+      return n == 0 ? Z_OK : Z_DATA_ERROR;
+    }
+    if (r != Z_OK && r != Z_BUF_ERROR) return r == Z_MEM_ERROR ? Z_MEM_ERROR : Z_DATA_ERROR;
+    bool window_full = s->z.avail_out == 0;
+    if (window_full) continue;
+    if (n > 0) {
+      if (used == 0 && produced == 0) return Z_DATA_ERROR;   // stuck with input left
+      continue;
+    }
+    if (s->compressing && finish) continue;   // deflate still flushing its end
+    return Z_OK;
+  }
+}
+
+int press_stream_write(PressStream* s, const uint8_t* bytes, size_t n) {
+  if (s->compressing) {
+    s->length += n;
+    return press_pump(s, bytes, n, false);
+  }
+  // Inflating a CompressedBinary: the last 4 bytes written so far might be
+  // the trailer, so they are held back until more data proves they are not.
+  int k = s->algorithm == PRESS_TOVRA ? 4 : 0;
+  if ((size_t)s->held_n + n <= (size_t)k) {
+    if (n) memcpy(s->held + s->held_n, bytes, n);
+    s->held_n += (int)n;
+    return Z_OK;
+  }
+  size_t pass = s->held_n + n - k;   // bytes of (held, new) that go to inflate
+  size_t from_held = std::min<size_t>(pass, (size_t)s->held_n);
+  if (from_held > 0) {
+    int rc = press_pump(s, s->held, from_held, false);
+    if (rc != Z_OK) return rc;
+    memmove(s->held, s->held + from_held, s->held_n - from_held);
+    s->held_n -= (int)from_held;
+  }
+  size_t from_new = pass - from_held;
+  if (from_new > 0) {
+    int rc = press_pump(s, bytes, from_new, false);
+    if (rc != Z_OK) return rc;
+  }
+  if (n > from_new) memcpy(s->held + s->held_n, bytes + from_new, n - from_new);
+  s->held_n += (int)(n - from_new);
+  return Z_OK;
+}
+
+int press_stream_finish(PressStream* s) {
+  if (!s->compressing) return Z_OK;   // inflate has nothing to flush
+  if (s->finished) return Z_OK;
+  int rc = press_pump(s, nullptr, 0, true);
+  if (rc != Z_OK) return rc;
+  if (s->algorithm == PRESS_TOVRA)
+    for (int i = 0; i < 4; i++) s->out.push_back((uint8_t)(s->length >> (8 * i)));
+  return Z_OK;
+}
+
+size_t press_stream_waiting(const PressStream* s) { return s->out.size() - s->read_pos; }
+
+size_t press_stream_read(PressStream* s, uint8_t* dest, size_t room) {
+  size_t n = std::min(room, press_stream_waiting(s));
+  if (n) memcpy(dest, s->out.data() + s->read_pos, n);
+  s->read_pos += n;
+  if (s->read_pos == s->out.size()) {
+    s->read_pos = 0;
+    s->out.clear();
+    if (s->out.capacity() > 256) s->out.shrink_to_fit();
+  }
+  return n;
+}
+
+// ---- the compress port scheme ----------------------------------------------
+// Port fields are found by name, not slot number, so a reordered template
+// cannot make this code write into the wrong field.
+
+static Cell* compress_template_cell = nullptr;
+
+void init_compress_scheme(const Cell* locals_template) {
+  if (!compress_template_cell) compress_template_cell = alloc_root_cell();
+  *compress_template_cell = *locals_template;
+}
+
+static Cell* field_of(CtxH ctx, const char* name) {
+  Sym canon = canonical_of(intern_word(name));
+  int i = find_canon_index(ctx, canon);
+  if (i < 0) {
+    Cell w;
+    init_word(&w, canon);
+    raise_error_arg(ERR_INVALID_ARG, &w);
+  }
+  return CTX_VALUE(ctx, (uint32_t)i);
+}
+
+static CtxH object_field(CtxH ctx, const char* name) {
+  Cell* v = field_of(ctx, name);
+  if (v->type != T_OBJECT) raise_error_arg(ERR_INVALID_ARG, v);
+  return VAL_CTX(v);
+}
+
+static int32_t int_field(CtxH ctx, const char* name) {
+  Cell* v = field_of(ctx, name);
+  return v->type == T_INTEGER ? VAL_INT(v) : 0;
+}
+
+static bool is_word_named(const Cell* v, const char* name) {
+  return v->type == T_WORD && VAL_CANON(v) == canonical_of(intern_word(name));
+}
+
+// The stream of an open port, or null.
+static uint32_t port_stream_handle(CtxH locals) {
+  Cell* st = field_of(locals, "state");
+  return st->type == T_INTEGER ? (uint32_t)VAL_INT(st) : 0;
+}
+
+Cell* compress_port_handler(Cell* frame, int action) {
+  Cell* port = &frame[0];
+  CtxH pctx = VAL_CTX(port);
+
+  if (action == A_INIT) {
+    set_none(field_of(pctx, "host"));
+    if (frame[1].type == T_URL) raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
+    if (!compress_template_cell || compress_template_cell->type != T_OBJECT)
+      raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
+    Cell* dir = field_of(pctx, "direction");
+    bool compressing;
+    if (is_word_named(dir, "compress")) compressing = true;
+    else if (is_word_named(dir, "decompress")) compressing = false;
+    else raise_error_arg(ERR_INVALID_SPEC, dir);
+    Cell* alg = field_of(pctx, "algorithm");
+    int algorithm = PRESS_TOVRA;
+    if (alg->type == T_WORD) {
+      if (is_word_named(alg, "deflate")) algorithm = PRESS_DEFLATE;
+      else if (!is_word_named(alg, "tovra")) raise_error_arg(ERR_INVALID_SPEC, alg);
+    }
+    CtxH locals = copy_context(VAL_CTX(compress_template_cell), false);
+    Cell lv;
+    set_cell(&lv, T_OBJECT, locals);
+    *field_of(pctx, "locals") = lv;   // reachable from the port from here on
+    // The copy's `self` still names the template; point it at the copy.
+    if (CTX_LEN(locals) > 0 && CTX_VALUE(locals, 0)->type == T_OBJECT &&
+        VAL_CTX(CTX_VALUE(locals, 0)) == VAL_CTX(compress_template_cell))
+      *CTX_VALUE(locals, 0) = lv;
+    set_logic(field_of(locals, "do-compress"), compressing);
+    set_none(field_of(locals, "state"));
+    set_none(field_of(locals, "outbuf"));
+    set_none(field_of(locals, "inbuf"));
+    set_integer(field_of(locals, "algorithm"), algorithm);
+    set_integer(field_of(locals, "length"), 0);
+    return port;
+  }
+
+  CtxH locals = object_field(pctx, "locals");
+  CtxH pstate = object_field(pctx, "state");
+  switch (action) {
+    case A_OPEN: {
+      press_stream_close(port_stream_handle(locals));   // a reopen starts afresh
+      set_none(field_of(locals, "state"));
+      bool compressing = is_true(field_of(locals, "do-compress"));
+      uint32_t h = press_stream_open(compressing, int_field(locals, "algorithm"));
+      if (!h) raise_error(ERR_NO_MEMORY);
+      set_integer(field_of(locals, "state"), (int32_t)h);
+      set_integer(field_of(locals, "length"), 0);
+      Cell* flags = field_of(pstate, "flags");
+      set_integer(flags, (flags->type == T_INTEGER ? VAL_INT(flags) : 0) | 0x80000 | 0x20);
+      set_integer(field_of(pstate, "tail"), 0);
+      return UNSET_CELL;
+    }
+    case A_WRITE: {
+      PressStream* s = press_stream_get(port_stream_handle(locals));
+      if (!s) raise_error_args(ERR_NOT_OPEN, &frame[0], NONE_CELL);
+      Cell* data = &frame[1];
+      if (!is_any_string(data->type)) raise_error_arg(ERR_INVALID_ARG, data);
+      int32_t want = int_field(pstate, "num");
+      uint32_t have = count_remaining_units(data);
+      uint32_t n = want < 0 ? 0 : std::min<uint32_t>((uint32_t)want, have);
+      int rc;
+      {
+        GcBlock block;
+        rc = press_stream_write(s, VAL_BIN(data), n);
+      }
+      if (rc != Z_OK) raise_error(ERR_NO_MEMORY);
+      if (s->compressing) set_integer(field_of(locals, "length"), (int32_t)(uint32_t)s->length);
+      return result_int((int32_t)n);
+    }
+    case A_UPDATE: {
+      PressStream* s = press_stream_get(port_stream_handle(locals));
+      if (!s) raise_error_args(ERR_NOT_OPEN, &frame[0], NONE_CELL);
+      if (press_stream_finish(s) != Z_OK) raise_error(ERR_NO_MEMORY);
+      return UNSET_CELL;
+    }
+    case A_READ: {
+      PressStream* s = press_stream_get(port_stream_handle(locals));
+      if (!s) raise_error_args(ERR_NOT_OPEN, &frame[0], NONE_CELL);
+      Cell* buf = &frame[1];
+      if (!is_any_string(buf->type)) raise_error_arg(ERR_INVALID_ARG, buf);
+      SerH b = VAL_SERIES(buf);
+      uint64_t alloc = SER(b)->allocated, tail = SER_TAIL(b);
+      uint64_t room = alloc > tail + 1 ? alloc - tail - 1 : 0;
+      if (room == 0) return result_int((int32_t)std::min<size_t>(press_stream_waiting(s), INT32_MAX));
+      size_t n = press_stream_read(s, STR_HEAD(b) + tail, (size_t)room);
+      SER(b)->tail = (uint32_t)(tail + n);
+      STR_HEAD(b)[tail + n] = 0;
+      return result_int((int32_t)n);
+    }
+    case A_CLOSE:
+      press_stream_close(port_stream_handle(locals));
+      set_none(field_of(locals, "state"));
+      return UNSET_CELL;
+    default:
+      raise_cannot_use(T_PORT, action);
+  }
+}

@@ -1,0 +1,61 @@
+// Compression with zlib: the CompressedBinary format of `compress` and
+// `decompress` (also inflated by the boot loader), and the streams behind the
+// `compress` port scheme.
+//
+// CompressedBinary: a zlib stream exactly as zlib's one-shot compressor
+// writes it at the default level, then the uncompressed length as 4 bytes
+// least significant first.
+//
+// The byte-level routines below need no interpreter state, so the boot loader
+// can use them before errors can be raised, and tests can reach them
+// directly.  They answer a zlib code: Z_OK, Z_MEM_ERROR or Z_BUF_ERROR (no
+// memory, or more data than the trailer announced), Z_DATA_ERROR (corrupt,
+// truncated or shorter than a trailer).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kernel/value.h"
+
+int press_compress_bytes(const uint8_t* src, size_t n, std::vector<uint8_t>& out);
+// The trailer is never trusted for sizing: output grows with what the stream
+// really inflates to, and only its upper bound comes from the trailer.
+int press_inflate_bytes(const uint8_t* data, size_t len, std::vector<uint8_t>& out);
+
+// Interpreter-facing: raise 316 no-memory or 321 bad-press (with the zlib
+// code) on failure.  The result is a new byte series (not yet saved).
+SerH compress_series(SerH ser, uint32_t index, bool compressing);
+SerH decompress_series(SerH ser);                         // from index 0
+SerH decompress_binary(const uint8_t* data, size_t len);  // for the boot loader
+
+// ---- streams of the compress port ---------------------------------------
+// The zlib stream record lives here, in native memory, never in a series a
+// script could read or change (it holds raw pointers).  A port refers to its
+// record by a small integer handle kept in its locals; handles are checked on
+// every use, so a script that changes the number gets an error, not a stray
+// pointer.  The record is freed by close, which the collector also runs on
+// an open port nothing refers to any more.
+enum PressAlgorithm { PRESS_TOVRA = 0, PRESS_DEFLATE = 1 };
+
+struct PressStream;
+// Answers 0 when zlib cannot set up a stream (out of memory).
+uint32_t press_stream_open(bool compressing, int algorithm);
+PressStream* press_stream_get(uint32_t handle);   // null when not open
+// Each answers a zlib code as the byte-level routines do.
+int press_stream_write(PressStream* s, const uint8_t* bytes, size_t n);
+int press_stream_finish(PressStream* s);
+// Output waiting to be read, and taking it.
+size_t press_stream_waiting(const PressStream* s);
+size_t press_stream_read(PressStream* s, uint8_t* dest, size_t room);
+void press_stream_close(uint32_t handle);
+size_t press_streams_open_count();
+
+// Port scheme: keeps the locals template and answers the scheme's actions.
+void init_compress_scheme(const Cell* locals_template);
+Cell* compress_port_handler(Cell* frame, int action);
+
+// Natives.
+struct Pos;
+Cell* N_compress(Cell* args, Pos* pos);
+Cell* N_decompress(Cell* args, Pos* pos);

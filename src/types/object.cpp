@@ -1,0 +1,170 @@
+// Action handlers of object! and of the function kinds (native!, action!,
+// op!, function!).
+//
+// Object values: w1 the object's context (slot 0 is `self`), w2 a block kept
+// with it.  Function values: w1 the spec block, w2 the argument context, w3
+// the routine index, the action number or the body block.
+//
+// Objects compare by identity (same context and kept block); functions by
+// their three payload words.  Everything an object can do beyond the field
+// access here (make with a prototype, merging) goes through build_object.
+#include "eval.h"
+
+namespace {
+
+Cell* same_result(const Cell* a, const Cell* b, int action, bool same) {
+  bool r = a->type == b->type && same;
+  if (action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ) r = !r;
+  return result_logic(r);
+}
+
+bool is_comparison(int action) { return action >= A_SAMEQ && action <= A_STRICT_NOT_EQUALQ; }
+
+// The index of pick: an integer, a truncated decimal, or logic (true 1, false 2).
+int pick_index(const Cell* obj, const Cell* index) {
+  switch (index->type) {
+    case T_INTEGER: return VAL_INT(index);
+    case T_DECIMAL: return (int)get_double(index);
+    case T_LOGIC: return VAL_LOGIC(index) ? 1 : 2;
+    default: raise_error_arg(ERR_INVALID_ARG, obj);
+  }
+}
+
+// A block of the keys of a context as plain words (from slot `first`).
+SerH context_words(CtxH c, uint32_t first, bool bind_to) {
+  uint32_t n = CTX_LEN(c);
+  SerH blk = make_block(nullptr, n > first ? n - first : 0);
+  for (uint32_t i = first; i < n; i++) {
+    Cell* w = append_value(blk);
+    init_word(w, CTX_KEY(c, i)->w1);
+    if (bind_to) {
+      w->w2 = i;
+      w->w3 = c;
+    }
+  }
+  return blk;
+}
+
+}  // namespace
+
+// Set-word / value pairs of the fields after `self`, the set-words bound to
+// the object.
+SerH object_to_block(const Cell* obj) {
+  CtxH c = VAL_CTX(obj);
+  uint32_t n = CTX_LEN(c);
+  SerH blk = make_block(nullptr, n > 1 ? 2 * (n - 1) : 0);
+  for (uint32_t i = 1; i < n; i++) {
+    Cell* w = append_value(blk);
+    init_word(w, CTX_KEY(c, i)->w1, T_SET_WORD);
+    w->w2 = i;
+    w->w3 = c;
+    *append_value(blk) = *CTX_VALUE(c, i);
+  }
+  return blk;
+}
+
+Cell* T_Object(Cell* args, int action) {
+  Cell* obj = &args[0];
+  if (is_comparison(action))
+    return same_result(obj, &args[1], action, obj->w1 == args[1].w1 && obj->w2 == args[1].w2);
+
+  switch (action) {
+    case A_PICK:
+    case A_FIRST:
+    case A_SECOND:
+    case A_THIRD: {
+      int n = action == A_PICK ? pick_index(obj, &args[1]) : action - A_FIRST + 1;
+      CtxH c = VAL_CTX(obj);
+      SerH blk;
+      if (n == 1) blk = context_words(c, 0, false);
+      else if (n == 2) blk = copy_block_part(CTX_VALUES(c), 0, CTX_LEN(c), false);
+      else if (n == 3 && action != A_PICK) blk = object_to_block(obj);
+      else raise_error(ERR_PAST_END);
+      set_series(RESULT_CELL, T_BLOCK, blk);
+      return RESULT_CELL;
+    }
+
+    case A_PATH: {
+      Cell* sel = &args[1];
+      if (!is_word_kind(sel->type)) raise_error_arg(ERR_INVALID_PATH, sel);
+      int i = find_canon_index(VAL_CTX(obj), VAL_CANON(sel));
+      if (i < 0) raise_error_arg(ERR_INVALID_PATH, sel);
+      Cell* field = CTX_VALUE(VAL_CTX(obj), (uint32_t)i);
+      if (args[2].type == T_UNSET) return field;
+      if (CTX_KEY(VAL_CTX(obj), (uint32_t)i)->lflags & LF_PROTECTED) raise_error_arg(ERR_LOCKED_WORD, sel);
+      *field = args[2];
+      field->flags &= (uint8_t)~CF_UNCHANGED;
+      return &args[2];
+    }
+
+    case A_FIND:
+    case A_SELECT: {
+      Cell* w = &args[1];
+      if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
+      int i = find_canon_index(VAL_CTX(obj), VAL_CANON(w));
+      if (action == A_FIND) return result_logic(i >= 0);
+      return i < 0 ? NONE_CELL : CTX_VALUE(VAL_CTX(obj), (uint32_t)i);
+    }
+
+    case A_MAKE: {
+      Cell* spec = &args[1];
+      if (obj->type == T_DATATYPE) {
+        if (obj->w1 != T_OBJECT || spec->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
+        return build_object(spec, base_object_context, nullptr, 1);
+      }
+      if (spec->type == T_BLOCK) return build_object(spec, VAL_CTX(obj), nullptr, 1);
+      if (spec->type == T_OBJECT) return build_object(spec, VAL_CTX(obj), spec, 1);
+      raise_error_arg(ERR_INVALID_ARG, spec);
+    }
+
+    case A_COPY: {
+      CtxH c = copy_context(VAL_CTX(obj), false);
+      set_cell(RESULT_CELL, T_OBJECT, c, obj->w2);
+      return RESULT_CELL;
+    }
+
+    default:
+      return action_cannot_use(args, action);
+  }
+}
+
+Cell* T_Function(Cell* args, int action) {
+  Cell* f = &args[0];
+  if (is_comparison(action)) {
+    const Cell* b = &args[1];
+    return same_result(f, b, action, f->w1 == b->w1 && f->w2 == b->w2 && f->w3 == b->w3);
+  }
+  switch (action) {
+    case A_PICK:
+    case A_FIRST:
+    case A_SECOND:
+    case A_THIRD: {
+      int n = action == A_PICK ? pick_index(f, &args[1]) : action - A_FIRST + 1;
+      if (n == 1) {
+        // The argument words of the function, in order, as a new block.
+        CtxH c = VAL_FUNC_ARGS(f);
+        SerH blk = make_block(nullptr, c ? CTX_LEN(c) : 0);
+        for (uint32_t i = 0; c && i < CTX_LEN(c); i++) {
+          Cell* k = CTX_KEY(c, i);
+          Cell* w = append_value(blk);
+          init_word(w, k->w1, is_word_kind(k->type) ? k->type : (uint8_t)T_WORD);
+        }
+        set_series(RESULT_CELL, T_BLOCK, blk);
+        return RESULT_CELL;
+      }
+      if (n == 2) {
+        if (f->type == T_FUNCTION) set_series(RESULT_CELL, T_BLOCK, f->w3);
+        else if (f->type == T_ACTION || f->type == T_OP) set_integer(RESULT_CELL, (int32_t)f->w3);
+        else set_none(RESULT_CELL);
+        return RESULT_CELL;
+      }
+      if (n == 3) {
+        set_series(RESULT_CELL, T_BLOCK, VAL_FUNC_SPEC(f));
+        return RESULT_CELL;
+      }
+      raise_error(ERR_PAST_END);
+    }
+    default:
+      return action_cannot_use(args, action);
+  }
+}

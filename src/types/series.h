@@ -1,0 +1,49 @@
+// The series action handler shared by the string kinds and the block kinds
+// (and used by the hash and list handlers), with the routines it is built
+// from: /part ranges, find/select/insert/change, trim and sort.
+//
+// Argument frames follow the action specs of the core boot block: the
+// arguments in spec order, each refinement a logic/none cell followed by its
+// own arguments.  The slot numbers are listed once here.
+#pragma once
+#include "eval.h"
+#include "natives/random.h"
+
+namespace series_frame {
+// find series value /part range /only /case /any /with wild /skip size
+//      /match /tail /last /reverse   (select: the same up to /skip size)
+enum { FIND_PART = 2, FIND_RANGE, FIND_ONLY, FIND_CASE, FIND_ANY, FIND_WITH, FIND_WILD,
+       FIND_SKIP, FIND_SIZE, FIND_MATCH, FIND_TAIL, FIND_LAST, FIND_REVERSE };
+// insert / change series value /part range /only /dup count
+enum { INS_PART = 2, INS_RANGE, INS_ONLY, INS_DUP, INS_COUNT };
+// copy value /part range /deep
+enum { COPY_PART = 1, COPY_RANGE, COPY_DEEP };
+// remove series /part range
+enum { REMOVE_PART = 1, REMOVE_RANGE };
+// trim series /head /tail /auto /lines /all /with str
+enum { TRIM_HEAD = 1, TRIM_TAIL, TRIM_AUTO, TRIM_LINES, TRIM_ALL, TRIM_WITH, TRIM_STR };
+// sort series /case /skip size /compare comparator /part length /all /reverse
+enum { SORT_CASE = 1, SORT_SKIP, SORT_SIZE, SORT_COMPARE, SORT_COMPARATOR, SORT_PART,
+       SORT_LENGTH, SORT_ALL, SORT_REVERSE };
+// random value /seed /secure /only
+enum { RANDOM_SEED = 1, RANDOM_SECURE, RANDOM_ONLY };
+}  // namespace series_frame
+
+inline bool ref_on(const Cell* args, int slot) { return is_true(args + slot); }
+
+Cell* handle_series_action(Cell* args, int action);
+
+// Length covered by a /part range; a negative range moves series' index
+// back so that the range lies before the position.
+uint32_t resolve_part_count(Cell* series, const Cell* range);
+
+Cell* series_find_insert(Cell* args, int action);
+Cell* trim_string(Cell* args);
+Cell* trim_lines(Cell* str);
+void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
+
+Cell* bitwise_strings(int action, Cell* a, const Cell* b);
+Cell* complement_string(Cell* v);
+
+// The list datatype's block view (its values from the current node).
+Cell* list_to_block(const Cell* list);

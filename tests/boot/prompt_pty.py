@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The console prompt loop through a real terminal (a pty).
+
+Usage: prompt_pty.py TOVRA-EXECUTABLE
+Types lines at the prompt and checks what comes back: prompts, continuation
+prompts, "== " results cut at 128 characters, errors, halt, the prompt
+block, and the exit code of quit/return.  Exit status 0 when all pass.
+"""
+import os
+import pty
+import select
+import sys
+import time
+
+exe = sys.argv[1]
+failures = []
+
+
+def start(args):
+    pid, fd = pty.fork()
+    if pid == 0:
+        env = dict(os.environ)
+        env["HOME"] = "/nonexistent-tovra-home"
+        os.execve(exe, [exe] + args, env)
+    return pid, fd
+
+
+def read_until(fd, marker, timeout=10.0):
+    buf = b""
+    end = time.time() + timeout
+    while time.time() < end:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if not r:
+            continue
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        buf += data
+        if marker is not None and buf.endswith(marker):
+            break
+    return buf.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
+def exchange(fd, line, marker=b">> "):
+    os.write(fd, line.encode() + b"\n")
+    out = read_until(fd, marker)
+    # Drop the terminal's echo of what was typed.
+    first, _, rest = out.partition("\n")
+    return rest if first.strip() == line.strip() else out
+
+
+def check(name, cond, got):
+    if not cond:
+        failures.append(f"{name}: got {got!r}")
+
+
+pid, fd = start(["-q", "-s"])
+out = read_until(fd, b">> ")
+check("first prompt", out.endswith(">> ") and "Tovra/" not in out, out)
+
+out = exchange(fd, "1 + 1")
+check("result", out == "== 2\n>> ", out)
+
+out = exchange(fd, "[1", marker=b"    ")
+check("bracket continuation", out.endswith("[    "), out)
+out = exchange(fd, "[2", marker=b"    ")
+check("nested continuation", out.endswith("[        "), out)
+out = exchange(fd, "]]")
+check("continued result", out.startswith("== [1") and out.endswith(">> "), out)
+
+out = exchange(fd, 'x: {a', marker=b"    ")
+check("brace continuation", out.endswith("{    "), out)
+out = exchange(fd, "b}")
+check("brace result", out == '== "a^/b"\n>> ', out)
+
+out = exchange(fd, 'head insert/dup copy "" "x" 300')
+line = out.split("\n")[0]
+check("result cut at 128", len(line) == 3 + 128 and line.endswith("x" * 120) and out.endswith(">> "), out)
+
+out = exchange(fd, "o: make object! [a: 1]")
+check("object result not shown", out == ">> ", out)
+out = exchange(fd, "print 7")
+check("unset result not shown", out == "7\n>> ", out)
+
+out = exchange(fd, "no-such-word-here")
+check("error printed", out.startswith("** Script Error: no-such-word-here has no value") and out.endswith(">> "), out)
+
+out = exchange(fd, 'print "open')
+check("line ending in a string", out.startswith("** Syntax Error") and out.endswith(">> "), out)
+
+out = exchange(fd, "halt")
+check("halt returns to the prompt", out == ">> ", out)
+out = exchange(fd, "loop 2 [print 1] halt print 2")
+check("halt mid-line", out == "1\n1\n>> ", out)
+
+out = exchange(fd, 'system/console/prompt: [join "T" [1 + 1 "> "]]', marker=b"2> ")
+check("prompt block", out.endswith("2> "), out)
+out = exchange(fd, "system/console/prompt: [1 / 0]")
+check("failing prompt block", "** Script Error: Error executing prompt block" in out and out.endswith(">> "), out)
+
+# Ctrl+C is escape: at the prompt it drops the line, in a loop it halts.
+os.write(fd, b"\x03")
+out = read_until(fd, b">> ")
+check("escape at the prompt", "(escape)" in out and out.endswith(">> "), out)
+os.write(fd, b"forever [wait-a-bit: 1]\n")
+time.sleep(0.5)
+os.write(fd, b"\x03")
+out = read_until(fd, b">> ")
+check("escape halts a loop", "(escape)" in out and out.endswith(">> "), out)
+out = exchange(fd, "1 + 2")
+check("prompt works after escape", out == "== 3\n>> ", out)
+
+os.write(fd, b"quit/return 4\n")
+read_until(fd, None, 5)
+_, status = os.waitpid(pid, 0)
+code = os.waitstatus_to_exitcode(status)
+check("quit/return exit code", code == 4, code)
+
+if failures:
+    print("FAIL prompt_pty")
+    for f in failures:
+        print("  " + f)
+    sys.exit(1)
+print("ok prompt_pty")

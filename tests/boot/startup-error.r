@@ -1,0 +1,7 @@
+Tovra [Title: "Start-up: an uncaught error ends a prompt-less run with exit code 1"]
+;; error: 300
+
+print "before"                                      ;== before
+undefined-word-here
+;== ** Script Error: undefined-word-here has no value
+;== ** Near: undefined-word-here

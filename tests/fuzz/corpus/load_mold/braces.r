@@ -1,0 +1,2 @@
+{a {b} ^} c}
+"q^"" #[block! [a b] 2] #[object! [a: 1]]

@@ -1,0 +1,2 @@
+Tovra [Title: "x"]
+print "hello"

@@ -1,0 +1,1 @@
+#{0A0B} 2#{00001111} 64#{YQ==} %a%20b http://x.com/a u@h.com <b> #iss #"^(esc)"

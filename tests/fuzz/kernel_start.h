@@ -1,0 +1,63 @@
+// Starts the kernel data layer for programs that drive the scanner and mold
+// directly (the fuzz targets and the scan/mold benchmark): memory, symbols,
+// the global context with the datatype words, and an error catalogue with a
+// slot for every code, so a syntax error can be raised and caught.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "kernel/eval.h"
+
+namespace kernel_start {
+
+inline Cell object_of_names(const std::vector<std::string>& names) {
+  SerH blk = make_block(nullptr, (uint32_t)names.size());
+  save_series(blk);
+  for (const std::string& n : names) init_word(append_value(blk), intern_word(n.c_str()));
+  Cell obj;
+  set_cell(&obj, T_OBJECT, make_context_words(0, BLK_HEAD(blk)), 0);
+  save_value(&obj);
+  return obj;
+}
+
+inline void start() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  init_memory();
+  init_symbol_table();
+  init_global_context();
+  init_type_action_table();
+  for (int t = 0; t < T_MAX; t++) {
+    std::string name = std::string(datatype_names[t]) + "!";
+    init_datatype_cell(define_global(name.c_str(), T_DATATYPE, 0), t);
+  }
+  init_evaluator();
+  SaveMark mark;
+  Cell tmpl = object_of_names({"self", "code", "type", "id", "arg1", "arg2", "arg3", "near", "where"});
+  pin_block_in_root(CTX_VALUES(VAL_CTX(&tmpl)));
+  std::vector<std::string> ids, cats{"self"};
+  for (int i = 0; i < 104; i++) ids.push_back("id" + std::to_string(i));
+  for (int i = 0; i < 10; i++) cats.push_back("c" + std::to_string(i));
+  Cell catalog = object_of_names(cats);
+  pin_block_in_root(CTX_VALUES(VAL_CTX(&catalog)));
+  for (uint32_t i = 1; i < CTX_LEN(VAL_CTX(&catalog)); i++) *CTX_VALUE(VAL_CTX(&catalog), i) = object_of_names(ids);
+  init_errors_from(&tmpl, &catalog);
+}
+
+// Runs f under a catch point; true when it raised an error.
+template <class F>
+bool raises(F f) {
+  CatchState s;
+  save_catch_state(&s);
+  try {
+    f();
+  } catch (const RaiseSignal&) {
+    restore_catch_state(&s);
+    return true;
+  }
+  pop_catch_state(&s);
+  return false;
+}
+
+}  // namespace kernel_start

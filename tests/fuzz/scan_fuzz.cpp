@@ -1,0 +1,18 @@
+// libFuzzer target: any bytes given to the scanner either scan or raise a
+// syntax error; nothing crashes, hangs or reads past the text.
+#include "kernel_start.h"
+#include "kernel/scan.h"
+
+// Series data is named by handles in the node arena, which the leak checker
+// does not scan, so every live series would look leaked.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kernel_start::start();
+  SaveMark mark;
+  kernel_start::raises([&] { scan_source(data, size); });
+  Cell v;
+  size_t used = 0;
+  if (scan_one_value(data, size, &v, &used) && used > size) __builtin_trap();
+  return 0;
+}

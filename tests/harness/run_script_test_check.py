@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Checks the script test runner against a stand-in interpreter.
+
+The stand-in prints what the environment tells it to (FAKE_OUT, with \\n for
+line breaks), then `args:` and its arguments when FAKE_ARGS is set, then what
+it read from standard input when FAKE_STDIN is set, and exits with FAKE_EXIT (or dies of signal FAKE_SIGNAL).
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUNNER = os.path.join(HERE, "..", "run-script-test")
+
+FAKE = textwrap.dedent("""\
+    #!/usr/bin/env python3
+    import os, sys
+    out = os.environ.get("FAKE_OUT", "").replace("\\\\n", "\\n")
+    sys.stdout.write(out)
+    if os.environ.get("FAKE_ARGS"):
+        print("args: " + "|".join(sys.argv[1:]))
+    if os.environ.get("FAKE_STDIN"):
+        sys.stdout.write("stdin: " + sys.stdin.read())
+    if os.environ.get("FAKE_HOME"):
+        print("home-empty: " + str(os.listdir(os.environ["HOME"]) == []))
+    if os.environ.get("FAKE_SIGNAL"):
+        sys.stdout.flush()
+        os.kill(os.getpid(), int(os.environ["FAKE_SIGNAL"]))
+    sys.exit(int(os.environ.get("FAKE_EXIT", "0")))
+    """)
+
+
+class Runner(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        for name in ("tovra-command", "tovra-pro"):
+            path = os.path.join(self.dir, name)
+            with open(path, "w") as f:
+                f.write(FAKE)
+            os.chmod(path, 0o755)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def run_test(self, script, **env):
+        path = os.path.join(self.dir, "t.r")
+        with open(path, "w") as f:
+            f.write(textwrap.dedent(script))
+        full_env = dict(os.environ)
+        full_env.pop("TOVRA_GC_TORTURE", None)
+        full_env.update({k: str(v) for k, v in env.items()})
+        proc = subprocess.run([sys.executable, RUNNER, "--bin-dir", self.dir, path],
+                              capture_output=True, text=True, env=full_env)
+        return proc.returncode, proc.stdout
+
+    def test_expectations_in_order(self):
+        script = """\
+            Tovra [Title: "t"]
+            print 1 ;== one
+            ;== two
+            print "a;b" ;== three
+            x: {multi ;== not an expectation
+            line} ;== four
+            ; a plain comment
+            ;==
+            """
+        rc, out = self.run_test(script, FAKE_OUT="one\\ntwo\\nthree\\nfour\\n\\n")
+        self.assertEqual(rc, 0, out)
+
+    def test_mismatch_shows_a_diff(self):
+        rc, out = self.run_test("print 1 ;== 1\nprint 2 ;== 2\n", FAKE_OUT="1\\n3\\n")
+        self.assertEqual(rc, 1)
+        self.assertIn("-2", out)
+        self.assertIn("+3", out)
+        self.assertIn("--- expected", out)
+
+    def test_extra_and_missing_output_fail(self):
+        self.assertEqual(self.run_test("print 1 ;== 1\n", FAKE_OUT="1\\n2\\n")[0], 1)
+        self.assertEqual(self.run_test("print 1 ;== 1\n;== 2\n", FAKE_OUT="1\\n")[0], 1)
+        self.assertEqual(self.run_test("print 1\n", FAKE_OUT="x")[0], 1)
+        self.assertEqual(self.run_test("print 1\n")[0], 0)
+
+    def test_last_line_without_newline(self):
+        self.assertEqual(self.run_test("prin 1 ;== 1\n", FAKE_OUT="1")[0], 0)
+
+    def test_exit_code(self):
+        self.assertEqual(self.run_test("quit\n", FAKE_EXIT=3)[0], 1)
+        self.assertEqual(self.run_test(";; exit: 3\nquit\n", FAKE_EXIT=3)[0], 0)
+        rc, out = self.run_test(";; exit: 3\nquit\n", FAKE_EXIT=0)
+        self.assertEqual(rc, 1)
+        self.assertIn("exit code 0, expected 3", out)
+
+    def test_error_directive(self):
+        script = ";; error: 305\nfoo ;== ** Script Error: bad\n"
+        self.assertEqual(self.run_test(script, FAKE_OUT="** Script Error: bad\\n", FAKE_EXIT=1)[0], 0)
+        # Wrong exit code, or a report of another category, fails.
+        self.assertEqual(self.run_test(script, FAKE_OUT="** Script Error: bad\\n", FAKE_EXIT=0)[0], 1)
+        script = ";; error: 400\nfoo ;== ** Script Error: bad\n"
+        rc, out = self.run_test(script, FAKE_OUT="** Script Error: bad\\n", FAKE_EXIT=1)
+        self.assertEqual(rc, 1)
+        self.assertIn("** Math Error", out)
+
+    def test_args_and_stdin(self):
+        script = f"""\
+            ;; args: a "b c" d
+            ;; stdin: first
+            ;; stdin: second
+            x ;== args: -qws|{os.path.join(self.dir, 't.r')}|a|b c|d
+            ;== stdin: first
+            ;== second
+            """
+        rc, out = self.run_test(script, FAKE_ARGS=1, FAKE_STDIN=1)
+        self.assertEqual(rc, 0, out)
+
+    def test_no_stdin_means_empty_input(self):
+        rc, out = self.run_test("x ;== stdin: \n", FAKE_STDIN=1, FAKE_OUT="")
+        # The stand-in writes "stdin: " with nothing after it and no newline.
+        self.assertEqual(rc, 0, out)
+
+    def test_private_home(self):
+        rc, out = self.run_test("x ;== home-empty: True\n", FAKE_HOME=1)
+        self.assertEqual(rc, 0, out)
+
+    def test_edition_directive_picks_the_binary(self):
+        os.remove(os.path.join(self.dir, "tovra-command"))
+        self.assertEqual(self.run_test(";; edition: tovra-pro\nx\n")[0], 0)
+        rc, out = self.run_test("x\n")
+        self.assertEqual(rc, 1)
+        self.assertIn("no executable", out)
+
+    def test_skip_under_torture_only(self):
+        script = ";; skip-torture\nx ;== 1\n"
+        self.assertEqual(self.run_test(script, FAKE_OUT="1\\n")[0], 0)
+        self.assertEqual(self.run_test(script, TOVRA_GC_TORTURE=1)[0], 77)
+        self.assertEqual(self.run_test("x ;== 1\n", FAKE_OUT="1\\n", TOVRA_GC_TORTURE=1)[0], 0)
+
+    def test_crash_is_reported(self):
+        rc, out = self.run_test("x\n", FAKE_SIGNAL=6)
+        self.assertEqual(rc, 1)
+        self.assertIn("killed by signal 6", out)
+
+    def test_bad_directive(self):
+        rc, out = self.run_test(";; exit: three\nx\n")
+        self.assertNotEqual(rc, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,41 @@
+Tovra [Title: "compress and decompress"]
+
+; Expected bytes come from python3: zlib.compress(data).hex() plus the
+; 4-byte little-endian length.
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
+]
+arg-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [e: disarm :e e/arg1] ['none-raised]
+]
+
+print mold compress "abc"                       ;== #{789C4B4C4A0600024D012703000000}
+print mold compress "hello hello hello hello"   ;== #{789CCB48CDC9C957C8402701680308B117000000}
+print mold compress ""                          ;== #{789C03000000000100000000}
+print mold compress next "xabc"                 ;== #{789C4B4C4A0600024D012703000000}
+print mold compress #{616263}                   ;== #{789C4B4C4A0600024D012703000000}
+print mold decompress compress "abc"            ;== "abc"
+print mold decompress compress ""               ;== ""
+print string? decompress compress #{00FF}       ;== true
+print mold skip tail compress "abc" -4          ;== #{03000000}
+
+big: head insert/dup copy "" "abcdefghij" 50000
+print length? compress big                      ;== 1006
+print equal? big decompress compress big        ;== true
+
+; from the binary's index
+print mold decompress next #{00789C4B4C4A0600024D012703000000}        ;== "abc"
+
+; damaged input: refused, never trusted
+print code-of [decompress #{}]                  ;== 321
+print code-of [decompress #{0300}]              ;== 321
+print code-of [decompress #{03000000}]          ;== 321
+print arg-of [decompress #{010203}]             ;== -3
+print code-of [decompress #{789C4B4C4A0700024D012703000000}]          ;== 321
+print code-of [decompress #{789C4B4C4A0600024D012803000000}]          ;== 321
+print code-of [decompress #{789C4B4C4A060003000000}]                  ;== 321
+; a trailer smaller than the data: the output area is too small
+print code-of [decompress #{789C4B4C4A0600024D012702000000}]          ;== 316
+; a trailer far larger than the data costs nothing and changes nothing
+print mold decompress #{789C4B4C4A0600024D0127FFFFFFFF}               ;== "abc"

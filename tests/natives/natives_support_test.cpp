@@ -1,0 +1,51 @@
+// The hand boot shared by the natives' unit tests.
+#include "natives_support.h"
+
+#include "kernel/boot.h"
+
+void init_scanner_workspace();
+
+void boot_core_for_natives() {
+  static bool booted = false;
+  if (booted) return;
+  booted = true;
+  init_memory();
+  init_print_buffers();
+  init_symbol_table();
+  init_scanner_workspace();
+  init_global_context();
+  init_evaluator();
+  init_type_action_table();
+  init_datatypes();
+  load_boot_block();
+  init_core_natives();
+  init_system_object();
+  init_errors();
+  // As after boot: collections run (at every allocation under
+  // TOVRA_GC_TORTURE), so the natives' temporaries must be reachable.
+  gc.enabled = true;
+}
+
+std::string run_tovra(const std::string& code) {
+  SaveMark mark;
+  CatchState cs;
+  save_catch_state(&cs);
+  std::string out;
+  try {
+    Cell keep = *do_string(code.c_str());
+    save_value(&keep);
+    if (keep.type == T_UNSET) {
+      out = "unset";
+    } else if (keep.type == T_ERROR) {
+      out = "error " + std::to_string(VAL_ERR_CODE(&keep));
+    } else {
+      SerH s = mold_to_string(&keep, 0);
+      out.assign((const char*)STR_HEAD(s), SER_TAIL(s));
+    }
+    pop_catch_state(&cs);
+  } catch (const RaiseSignal&) {
+    restore_catch_state(&cs);
+    out = "error " + std::to_string(VAL_ERR_CODE(THROWN_CELL));
+  }
+  return out;
+}

@@ -1,0 +1,54 @@
+Tovra [Title: "decimal! and money!: near-equality, arithmetic, currencies"]
+
+code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
+
+print 0.1 + 0.2 = 0.3                  ;== true
+print 0.1 + 0.2 > 0.3                  ;== false
+print 1.0 = 1.0000001                  ;== false
+probe 2.5 ** 0                         ;== 1.0
+probe minimum 2.5 1                    ;== 1.0
+probe 1.5 - $1                         ;== $0.50
+probe 1.5 * 10x10                      ;== 15x15
+probe 7.5 // 2                         ;== 1.5
+print code-of [1.0 / 0.0]              ;== 400
+print code-of [1e308 * 10]             ;== 401
+print code-of [1.5 + "a"]              ;== 312
+probe complement 5.7                   ;== -6
+print odd? 3.9                         ;== true
+probe to decimal! [15 -1]              ;== 1.5
+probe to decimal! 0:00:01.5            ;== 1.5
+probe to decimal! "2.5"                ;== 2.5
+print code-of [to decimal! [1 400]]    ;== 401
+
+; money keeps its currency; currencies must match by prefix
+probe $1 + USD$1                       ;== $2.00
+print code-of [USD$1 + $1]             ;== 319
+print code-of [USD$1 + EUR$1]          ;== 319
+probe $1 * 3                           ;== $3.00
+probe $3 / $1                          ;== 3.0
+probe USD$3 / 2                        ;== USD$1.50
+print code-of [$1 * $1]                ;== 304
+print code-of [$1 > 0]                 ;== 304
+print $2 > $1                          ;== true
+print $1 = 1.0                         ;== false
+probe negate USD$2                     ;== -USD$2.00
+probe make money! [usd 10 50]          ;== usd$10.50
+probe second USD$1.50                  ;== 1.5
+probe first USD$1.50                   ;== "USD"
+m: $1.50
+m/2: 7
+probe m                                ;== $7.00
+print code-of [make money! [dollars 1]] ;== 305
+
+; rounding (the boot's round works through this arithmetic)
+print round 2.5                        ;== 3
+print round -2.5                       ;== -3
+print round/even 2.5                   ;== 2
+print round/even 3.5                   ;== 4
+print round/down 2.7                   ;== 2
+print round/floor -2.3                 ;== -3
+print round/ceiling 2.1                ;== 3
+print round/half-down 2.5              ;== 2
+probe round/to 1.2345 0.01             ;== 1.23
+probe round/to $1.125 $0.01            ;== $1.13
+probe round $2.5                       ;== $3.00

@@ -1,0 +1,62 @@
+Tovra [Title: "integer! arithmetic, overflow and conversions"]
+
+code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
+
+; overflow is checked exactly on every operation
+print code-of [2147483647 + 1]         ;== 401
+print code-of [-2147483648 + -2147483648] ;== 401
+print code-of [-2147483648 - 1]        ;== 401
+print code-of [0 - -2147483648]        ;== 401
+print code-of [65536 * 65536]          ;== 401
+print code-of [-1 * -2147483648]       ;== 401
+print code-of [-2147483648 / -1]       ;== 401
+print code-of [negate -2147483648]     ;== 401
+print code-of [abs -2147483648]        ;== 401
+print -2147483647 - 1                  ;== -2147483648
+print code-of [1 / 0]                  ;== 400
+print code-of [1 // 0]                 ;== 400
+
+; division and remainder
+probe 7 / 2                            ;== 3.5
+probe 6 / 2                            ;== 3
+print 7 // 2                           ;== 1
+print -7 // 2                          ;== -1
+print 5 // -1                          ;== 0
+probe 2 ** 3                           ;== 8.0
+probe 0 ** -1                          ;== 0.0
+
+; mixed datatypes go to the wider one
+probe 2 + 1.5                          ;== 3.5
+probe 2 * $1.25                        ;== $2.50
+probe 5 - $1                           ;== $4.00
+probe 2 + 1x2                          ;== 3x4
+probe 2 * 0:01                         ;== 0:02
+probe 2 + 1.2.3                        ;== 3.4.5
+probe 1 + 31-Dec-2011                  ;== 1-Jan-2012
+print 1 + #"A"                         ;== 66
+
+; comparisons
+print 65 = #"A"                        ;== true
+print 65 == #"A"                       ;== false
+print 1 = 1.0                          ;== true
+print 1 == 1.0                         ;== false
+print 1 = "1"                          ;== false
+print code-of [1 < "1"]                ;== 304
+
+; random
+print random 1                         ;== 1
+print random 0                         ;== 0
+print found? find [-1 -2 -3] random -3 ;== true
+print unset? random/seed 42            ;== true
+
+; conversions
+print to integer! #{0100}              ;== 256
+print to integer! #FF                  ;== 255
+print to integer! "12"                 ;== 12
+print to integer! -2.9                 ;== -2
+print to integer! true                 ;== 1
+print to integer! 1:02:03              ;== 3723
+print code-of [to integer! 1e10]       ;== 401
+print code-of [to integer! "abc"]      ;== 305
+print code-of [to integer! $1]         ;== 305
+print make integer! "12"               ;== 12

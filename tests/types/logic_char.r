@@ -1,0 +1,29 @@
+Tovra [Title: "logic!, none! and char!"]
+
+code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
+
+print true and none                    ;== false
+print false or true                    ;== true
+print true xor true                    ;== false
+print complement false                 ;== true
+print none = none                      ;== true
+print none = false                     ;== false
+print make none! 5                     ;== none
+print to logic! "false"                ;== true
+print to logic! 0                      ;== false
+print to logic! 0.0                    ;== false
+print code-of [true and 1]             ;== 304
+
+probe #"a" + 1                         ;== #"b"
+probe #"^(FF)" + 1                     ;== #"^@"
+probe #"b" - #"a"                      ;== 1
+probe #"a" - #"b"                      ;== 255
+print #"A" = 65                        ;== true
+print #"A" == 65                       ;== false
+print code-of [to char! 256]           ;== 401
+print code-of [to char! -1]            ;== 401
+print code-of [to char! "ab"]          ;== 305
+probe to char! "q"                     ;== #"q"
+probe random #"^@"                     ;== #"^@"
+print positive? #"^@"                  ;== true
+print code-of [#"a" / 0]               ;== 400

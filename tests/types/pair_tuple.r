@@ -1,0 +1,36 @@
+Tovra [Title: "pair! and tuple! component rules"]
+
+code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
+
+probe 1x2 + 3x4                        ;== 4x6
+probe 10x10 / 3                        ;== 3x3
+probe 10x10 * 1.5                      ;== 15x15
+probe minimum 1x5 3x2                  ;== 1x2
+print code-of [1x2 / 0x1]              ;== 400
+print code-of [1x2 > 0x0]              ;== 304
+print code-of [-2147483648x1 / -1]     ;== 401
+print positive? 0x0                    ;== true
+print negative? 0x0                    ;== false
+probe sort [1x2 5x1]                   ;== [5x1 1x2]
+probe to pair! [3]                     ;== 3x0
+probe to pair! 7                       ;== 7x7
+print code-of [to pair! [1 2 3]]       ;== 305
+p: 4x5
+p/y: 9
+probe p                                ;== 4x9
+print p/x                              ;== 4
+
+print 1.2.3 = 1.2.3.0                  ;== true
+print 1.2.3 < 1.2.4                    ;== true
+probe 1.2.3 + 1.1.1.1                  ;== 2.3.4.1
+probe 200.0.0 + 100                    ;== 255.100.100
+probe 1.2.3 - 5                        ;== 0.0.0
+probe 100.100.100 * 3                  ;== 255.255.255
+print code-of [10.20.30 / 0]           ;== 400
+print code-of [fourth 1.2.3]           ;== 314
+print pick 1.2.3 4                     ;== none
+t: 1.2.3
+poke t 3 none
+probe t                                ;== 1.2
+probe to tuple! #{01020304}            ;== 1.2.3.4
+print code-of [to tuple! [1 2 3 4 5 6 7 8 9 10 11]] ;== 314

@@ -1,0 +1,66 @@
+Tovra [Title: "Series navigation and element access"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
+]
+
+; ---- navigation on string, binary and block -------------------------------
+foreach s reduce ["abcde" #{0102030405} [1 2 3 4 5]] [
+    print [
+        index? head skip s 3  index? tail s  index? next tail s  index? back head s
+        index? skip s 99  index? skip s -99  index? at s 0  index? at s 1  index? at s 3
+        index? at skip s 2 -1  index? skip s true  index? skip s false  index? skip s 2.9
+        length? s  length? skip s 2  length? tail s
+    ]
+]
+;== 1 6 6 1 6 1 1 1 3 2 1 2 3 5 3 0
+;== 1 6 6 1 6 1 1 1 3 2 1 2 3 5 3 0
+;== 1 6 6 1 6 1 1 1 3 2 1 2 3 5 3 0
+print [head? "abc" head? next "abc" tail? "" tail? next "a" tail? "a"]
+;== true false true true false
+
+; an index left past the tail by a shrinking series counts as the tail
+s: "abcdef" t: skip s 4 clear skip s 2
+print [index? t length? t tail? t mold back t mold pick t -1]
+;== 3 0 true "b" #"b"
+append s "XYZW"
+print mold t                                    ;== "ZW"
+
+; ---- pick, first..last, poke ----------------------------------------------
+s: "abcd"
+print mold reduce [pick s 1 pick s 4 pick s 5 pick s 0 pick skip s 2 -1 pick s true pick s false]
+;== [#"a" #"d" none none #"b" #"a" #"b"]
+print mold reduce [first s second s fourth s last s]
+;== [#"a" #"b" #"d" #"d"]
+print mold reduce [first #{80} last #{0102} pick [a [b] c] 2]
+;== [128 2 [b]]
+print code-of [first ""]                        ;== 315
+print code-of [last []]                         ;== 315
+print code-of [second "a"]                      ;== 315
+print mold poke s 2 #"X"                        ;== #"X"
+print s                                         ;== aXcd
+b: [1 2 3] poke b 3 [x] print mold b            ;== [1 2 [x]]
+print code-of [poke s 5 #"x"]                   ;== 314
+print code-of [poke s 1 65]                     ;== 305
+
+; ---- paths ----------------------------------------------------------------
+b: [a 1 b 2 "k" 3]
+print [b/b b/B b/2]                             ;== 2 2 1
+b/a: 9 print mold b                             ;== [a 9 b 2 "k" 3]
+print code-of [b/zz]                            ;== 311
+print code-of [b/3]                             ;== none-raised
+f: %dir print mold f/x                          ;== %dir/x
+e: joe@example.com
+print [e/user e/host]                           ;== joe example.com
+e/user: "ann" print e                           ;== ann@example.com
+
+; ---- comparison actions -----------------------------------------------------
+print ["abc" = "ABC" "abc" == "ABC" "abc" <> "ABD" "ab" < "abc" [1 3] > [1 2 3] "a" = %a]
+;== true false true true true false
+print code-of ["a" < [a]]                       ;== 304
+s: "abc" print [same? s s same? s next s same? s copy s]
+;== true false false
+print [mold minimum "b" "a" mold maximum [1] [1 0]]   ;== "a" [1 0]
+print mold #{F00FFF} and #{3C3C}                ;== #{300CFF}
+print mold complement #{00F0}                   ;== #{FF0F}
+print code-of [trim [1]]                        ;== 312

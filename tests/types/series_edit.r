@@ -1,0 +1,69 @@
+Tovra [Title: "Series insert, change, remove, clear, copy, make and to"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
+]
+
+; ---- insert ---------------------------------------------------------------
+s: "abc" r: insert next s "xy" print [s index? r]          ;== axybc 4
+s: "abc" insert tail s #"-" print s                        ;== abc-
+s: "abc" insert next s 42 print s                          ;== a42bc
+s: "abc" insert s [1 x "s"] print s                        ;== 1xsabc
+s: "abc" insert/part s "xyz" 2 print s                     ;== xyabc
+s: "abc" insert/dup s "-" 3 print s                        ;== ---abc
+s: "abc" r: insert/dup next s "-" 0 print [s index? r]     ;== abc 2
+s: "abc" insert/dup s "-" -4 print s                       ;== abc
+b: #{} insert b "hi" insert tail b ["a" 1] print mold b    ;== #{68696131}
+b: [a b] insert b [x y] print mold b                       ;== [x y a b]
+b: [a b] insert/only next b [x y] print mold b             ;== [a [x y] b]
+b: [a] insert/dup/only b [x] 2 print mold b                ;== [[x] [x] a]
+; inserting a series into itself inserts its old contents
+s: "abc" insert next s s print s                           ;== aabcbc
+b: [1 2] insert/dup tail b b 2 print mold b                ;== [1 2 1 2 1 2]
+; a /dup count that cannot fit is refused, not wrapped
+print code-of [insert/dup "ab" "abcdefgh" 2147483647]      ;== 316
+
+; ---- change ---------------------------------------------------------------
+s: "abcde" r: change next s "XY" print [s index? r]        ;== aXYde 4
+s: "abcde" change at s 5 "XYZ" print s                     ;== abcdXYZ
+s: "abcde" change/part next s "X" 3 print s                ;== aXe
+s: "abcde" change/part next s "XYZW" 1 print s             ;== aXYZWcde
+s: "abcde" change/dup next s #"z" 3 print s                ;== azzze
+b: [a b c] change/part b [x] 2 print mold b                ;== [x c]
+b: [a b c] change/only/part b [x y] 3 print mold b         ;== [[x y]]
+b: [a b c] change next b [x y z] print mold b              ;== [a x y z]
+
+; ---- remove, clear --------------------------------------------------------
+s: "abcde" remove s print s                                ;== bcde
+s: "abcde" remove tail s print s                           ;== abcde
+s: "abcde" remove/part next s 2 print s                    ;== ade
+s: "abcde" remove/part at s 4 -2 print s                   ;== ade
+s: "abcde" remove/part next s 99 print s                   ;== a
+b: [1 2 3 4] r: remove/part next b at b 4 print [mold b index? r]   ;== [1 4] 2
+s: "abcd" clear at s 3 print mold s                        ;== "ab"
+b: [1 [2] 3] clear b print mold b                          ;== []
+
+; ---- copy -------------------------------------------------------------------
+s: "abcdef"
+print mold reduce [copy at s 3 copy/part at s 3 2 copy/part at s 3 -2 copy/part at s 3 at s 6 copy tail s]
+;== ["cdef" "cd" "ab" "cde" ""]
+b: [[1] "s"] c: copy b d: copy/deep b append first b 2 append b/2 "t"
+print mold reduce [c d]                                    ;== [[[1 2] "st"] [[1] "s"]]
+print mold copy/part [1 2 3] 0                             ;== []
+print type? copy %a                                        ;== file
+
+; ---- make and to --------------------------------------------------------------
+print mold reduce [to string! [a b] to file! [a b] to url! [http www.x.com i.html] to email! [joe example com]]
+;== ["ab" %a/b http://www.x.com/i.html joe@example.com]
+print code-of [to email! [joe]]                            ;== 305
+print mold reduce [to binary! [1 2 255] to string! 'hello to string! #"q" to block! 12 to paren! next [1 2 3]]
+;== [#{0102FF} "hello" "q" [12] (2 3)]
+print mold reduce [make string! 10 make block! 2.9 to block! "a [b] 1"]
+;== ["" [] [a [b] 1]]
+print code-of [make string! 1.2.3]                         ;== 305
+
+; ---- random -----------------------------------------------------------------
+s: "abcdefgh" r: random s
+print [type? r same? r s sort copy r]                      ;== string false abcdefgh
+print type? random to path! [a b c]                        ;== block
+print random/only [7 7 7]                                  ;== 7

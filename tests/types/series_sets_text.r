@@ -1,0 +1,42 @@
+Tovra [Title: "Set and text natives"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
+]
+
+; ---- sets -------------------------------------------------------------------
+print mold union [a b] [b c]                               ;== [a b c]
+print mold intersect "abc" "bcd"                           ;== "bc"
+print mold exclude [1 2 3] [2]                             ;== [1 3]
+print mold difference [1 2] [2 3]                          ;== [1 3]
+print mold unique [1 1 2]                                  ;== [1 2]
+print mold union/skip [a 1 b 2] [a 1 c 3] 2                ;== [a 1 b 2 c 3]
+print mold union ["a"] ["A"]                               ;== ["a"]
+print mold union/case ["a"] ["A"]                          ;== ["a" "A"]
+print mold unique "aAbBa"                                  ;== "ab"
+print mold union %ab %bc                                   ;== "abc"
+print code-of [union "a" [a]]                              ;== 304
+
+; ---- text -------------------------------------------------------------------
+s: "abc" uppercase/part s 2 print s                        ;== ABc
+print lowercase "HeLLo"                                    ;== hello
+print mold uppercase #"a"                                  ;== #"A"
+print mold entab "        x"                               ;== "^-^-x"
+print mold detab "ab^-c"                                   ;== "ab  c"
+print mold detab/size "a^-b^-" 0                           ;== "ab"
+print mold reverse [1 2 3]                                 ;== [3 2 1]
+print reverse 1x2                                          ;== 2x1
+print mold reverse/part [1 2 3] 2                          ;== [2 1 3]
+print reverse 1.2.3                                        ;== 3.2.1
+print [shift -8 1 shift/logical -8 1 shift/left 1 33]      ;== -4 2147483644 2
+print mold shift/part #{818181} 1 1                        ;== #{C08181}
+print mold shift/logical #{8181} 1                         ;== #{4040}
+print mold to-hex 255                                      ;== #000000FF
+print mold dehex "a%20b%zz%00"                             ;== "a b%zz%00"
+s: "secret data" encloak s "key" print s = "secret data" decloak s "key" print s
+;== false
+;== secret data
+print code-of [encloak "x" ""]                             ;== 305
+print index? minimum-of [3 1 2 1]                          ;== 2
+print index? maximum-of/skip [a 9 b 1 c 5] 2               ;== 5
+print mold minimum-of []                                   ;== none

@@ -1,0 +1,51 @@
+Tovra [Title: "Sort and trim"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
+]
+
+; ---- sort -----------------------------------------------------------------
+print mold sort [3 1 2 1]                                  ;== [1 1 2 3]
+print mold sort/reverse [3 1 2]                            ;== [3 2 1]
+print mold sort "dBca"                                     ;== "aBcd"
+print mold sort/case "dBca"                                ;== "Bacd"
+; equal records keep their order, also reversed
+print mold sort ["b" "A" "a" "B"]                          ;== ["A" "a" "b" "B"]
+print mold sort/reverse ["b" "A" "a" "B"]                  ;== ["b" "B" "A" "a"]
+print mold sort/skip [b 2 a 9 a 1] 2                       ;== [a 9 a 1 b 2]
+print mold sort/skip/all [b 2 a 9 a 1] 2                   ;== [a 1 a 9 b 2]
+print mold sort/skip/compare [b 2 a 9 a 1] 2 2             ;== [a 1 b 2 a 9]
+print mold sort/compare [[1 b] [2 a] [0 c]] 2              ;== [[2 a] [1 b] [0 c]]
+print mold sort/part [5 4 3 2 1] 3                         ;== [3 4 5 2 1]
+print mold sort [1 "a" 2.5 a]                              ;== [a 1 2.5 "a"]
+print mold sort/compare [2 3 1] func [a b] [a > b]         ;== [3 2 1]
+print mold sort/compare "bca" func [a b] [a > b]           ;== "cba"
+print mold sort/skip/all/compare [a 3 b 1 c 2] 2 func [a b] [a/2 < b/2]
+;== [b 1 c 2 a 3]
+print code-of [sort/skip [1 2 3] 2]                        ;== 305
+print code-of [sort/compare [[1 2] [1]] 2]                 ;== 315
+print code-of [sort/compare [1 2] func [a b c] [true]]     ;== 305
+print code-of [sort/part [1 2] 3]                          ;== 315
+; a comparator that cuts the series cannot make the sort read or write past it
+b: [5 4 3 2 1 0 9 8 7 6] n: 0
+sort/compare b func [x y] [n: n + 1 if n = 3 [clear at b 3] x < y]
+print mold b                                               ;== [0 1]
+; an error from the comparator leaves the series as it was
+b: [2 1] print code-of [sort/compare b func [x y] [1 / 0]] print mold b
+;== 400
+;== [2 1]
+
+; ---- trim -------------------------------------------------------------------
+print mold trim "  a b  "                                  ;== "a b"
+print mold trim "^/^/  a  ^/  b  ^/^/"                     ;== "a^/b^/"
+print mold trim " ^-^/ "                                   ;== ""
+print mold trim/head "  a  "                               ;== "a  "
+print mold trim/tail "  a  "                               ;== "  a"
+print mold trim/all " a ^- b^/ c "                         ;== "abc"
+print mold trim/with "a-b_c" "-_"                          ;== "abc"
+print mold trim/lines "  a^-^-b ^/ c  "                    ;== "a b c"
+print mold trim/auto "    a^/        b^/"                  ;== "a^/    b^/"
+print mold trim/auto "^/  ^/    a^/      b^/  c"           ;== "a^/  b^/c"
+print code-of [trim/all/head "x"]                          ;== 311
+print code-of [trim/auto/tail "x"]                         ;== 311
+print code-of [trim [a]]                                   ;== 312

@@ -1,0 +1,552 @@
+// bootgen: turns the boot sources of src/boot/ into the generated files the
+// interpreter is built with, and refuses to build a malformed boot block.
+//
+//   bootgen --out DIR --actions-def FILE --errors-def FILE
+//           --section N FILE... (for N = 0..7, files concatenated in order)
+//
+// Writes into DIR:
+//   boot_block.h     the core boot block as two CompressedBinary byte arrays
+//                    (with and without documentation strings)
+//   boot_consts.h    positions native code uses: built-in words (W_*), boot
+//                    texts (BT_*), system and template fields (SYS_*, STD_*)
+//   boot_errors.def  the error list generated from the catalogue, in the
+//                    ERR(code, NAME, "id") form of src/kernel/errors.def
+//   native_table.cpp the core native routine table in boot block order, with
+//                    weak stand-ins for routines nobody has written yet
+//
+// It checks: 64 actions in the order of actions.def and the 19 operator
+// lines; the 118 natives in routine-table order; 400 built-in words; 36 boot
+// texts; the error catalogue against errors.def.  Any mismatch is a build
+// error, so the interpreter can never start from a block it cannot use.
+//
+// The tokenizer here is deliberately small: it knows strings ("..." and
+// {...} with ^ escapes), comments, chars, binaries, blocks and parens, and
+// treats everything else as an opaque token.  That is all the checks and the
+// documentation stripping need.
+#include <zlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- tokens -----------------------------------------------------------------
+
+enum Kind { OPEN_BLOCK, CLOSE_BLOCK, OPEN_PAREN, CLOSE_PAREN, STRING, OTHER };
+
+struct Token {
+  Kind kind;
+  std::string text;   // source text, exactly
+  bool newline;       // a line end came before it
+  int line;
+  std::string file;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& msg) {
+  fprintf(stderr, "bootgen: %s: %s\n", where.c_str(), msg.c_str());
+  exit(1);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(path, "cannot read");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool is_delim(char c) {
+  return isspace((unsigned char)c) || c == '[' || c == ']' || c == '(' || c == ')' || c == ';' ||
+         c == '"' || c == '{' || c == '}';
+}
+
+void tokenize(const std::string& file, const std::string& src, std::vector<Token>& out) {
+  size_t i = 0, n = src.size();
+  int line = 1;
+  bool nl = true;
+  auto where = [&]() { return file + ":" + std::to_string(line); };
+  while (i < n) {
+    char c = src[i];
+    if (c == '\n') { line++; nl = true; i++; continue; }
+    if (isspace((unsigned char)c)) { i++; continue; }
+    if (c == ';') { while (i < n && src[i] != '\n') i++; continue; }
+    Token t{OTHER, "", nl, line, file};
+    nl = false;
+    size_t start = i;
+    if (c == '[') { t.kind = OPEN_BLOCK; i++; }
+    else if (c == ']') { t.kind = CLOSE_BLOCK; i++; }
+    else if (c == '(') { t.kind = OPEN_PAREN; i++; }
+    else if (c == ')') { t.kind = CLOSE_PAREN; i++; }
+    else if (c == '"') {
+      t.kind = STRING;
+      i++;
+      while (i < n && src[i] != '"') {
+        if (src[i] == '\n') fail(where(), "line end inside a quoted string");
+        if (src[i] == '^') i++;
+        i++;
+      }
+      if (i >= n) fail(where(), "unterminated string");
+      i++;
+    } else if (c == '{') {
+      t.kind = STRING;
+      int depth = 0;
+      while (i < n) {
+        char d = src[i];
+        if (d == '^') { i += 2; continue; }
+        if (d == '\n') line++;
+        if (d == '{') depth++;
+        if (d == '}' && --depth == 0) break;
+        i++;
+      }
+      if (i >= n) fail(where(), "unterminated {string}");
+      i++;
+    } else if (c == '#' && i + 1 < n && src[i + 1] == '"') {
+      i += 2;   // a char: #"x", #"^x", #"^(name)"
+      while (i < n && src[i] != '"') {
+        if (src[i] == '^') i++;
+        i++;
+      }
+      if (i >= n) fail(where(), "unterminated char");
+      i++;
+    } else if (c == '#' && i + 1 < n && src[i + 1] == '{') {
+      while (i < n && src[i] != '}') i++;
+      if (i >= n) fail(where(), "unterminated binary");
+      i++;
+    } else {
+      // A word or other token; a file of the %"..." form keeps its string.
+      if (c == '%' && i + 1 < n && src[i + 1] == '"') {
+        i += 2;
+        while (i < n && src[i] != '"') i++;
+        i++;
+      } else {
+        while (i < n && !is_delim(src[i])) i++;
+      }
+    }
+    t.text = src.substr(start, i - start);
+    out.push_back(t);
+  }
+}
+
+// ---- a parsed tree, enough to walk sections and objects ------------------------
+
+struct Node {
+  Token tok;
+  std::vector<Node> kids;   // for blocks and parens
+  bool is_group() const { return tok.kind == OPEN_BLOCK || tok.kind == OPEN_PAREN; }
+};
+
+void build_tree(const std::vector<Token>& toks, size_t& i, std::vector<Node>& out, Kind close) {
+  while (i < toks.size()) {
+    const Token& t = toks[i];
+    if (t.kind == CLOSE_BLOCK || t.kind == CLOSE_PAREN) {
+      if (t.kind != close) fail(t.file + ":" + std::to_string(t.line), "unbalanced " + t.text);
+      i++;
+      return;
+    }
+    Node nd{t, {}};
+    i++;
+    if (t.kind == OPEN_BLOCK) build_tree(toks, i, nd.kids, CLOSE_BLOCK);
+    else if (t.kind == OPEN_PAREN) build_tree(toks, i, nd.kids, CLOSE_PAREN);
+    out.push_back(nd);
+  }
+  if (close != OTHER) fail("boot sources", "missing closing bracket");
+}
+
+std::string where_of(const Node& n) { return n.tok.file + ":" + std::to_string(n.tok.line); }
+bool is_set_word(const Node& n) {
+  return n.tok.kind == OTHER && n.tok.text.size() > 1 && n.tok.text.back() == ':' &&
+         n.tok.text[0] != ':' && n.tok.text.find('/') == std::string::npos;
+}
+std::string set_word_name(const Node& n) { return n.tok.text.substr(0, n.tok.text.size() - 1); }
+
+// ---- writing the boot text ------------------------------------------------------
+
+// Words whose next block is a function specification.
+bool spec_maker(const std::string& w) {
+  static const std::set<std::string> makers = {"action", "native", "func", "function",
+                                               "funct", "closure", "has", "function!"};
+  return makers.count(w) != 0;
+}
+
+void emit(const std::vector<Node>& nodes, bool strip_docs, bool in_spec, std::string& out,
+          const std::string& build_date) {
+  for (size_t k = 0; k < nodes.size(); k++) {
+    const Node& n = nodes[k];
+    if (in_spec && strip_docs && n.tok.kind == STRING) continue;
+    // A specification without its strings is written on one line.
+    out += n.tok.newline && !(in_spec && strip_docs) ? "\n" : " ";
+    if (n.is_group()) {
+      bool spec = k > 0 && nodes[k - 1].tok.kind == OTHER && spec_maker(nodes[k - 1].tok.text) &&
+                  n.tok.kind == OPEN_BLOCK;
+      out += n.tok.kind == OPEN_BLOCK ? "[" : "(";
+      emit(n.kids, strip_docs, spec, out, build_date);
+      out += n.tok.kind == OPEN_BLOCK ? "]" : ")";
+    } else if (n.tok.kind == OTHER && n.tok.text == "#build-date") {
+      out += build_date;
+    } else {
+      out += n.tok.text;
+    }
+  }
+}
+
+std::vector<uint8_t> compressed(const std::string& text) {
+  uLongf len = compressBound(text.size());
+  std::vector<uint8_t> out(len + 4);
+  if (compress2(out.data(), &len, (const Bytef*)text.data(), text.size(), Z_DEFAULT_COMPRESSION) != Z_OK)
+    fail("boot block", "zlib compress failed");
+  out.resize(len);
+  uint32_t n = (uint32_t)text.size();
+  for (int b = 0; b < 4; b++) out.push_back((uint8_t)(n >> (8 * b)));
+  return out;
+}
+
+void write_bytes(std::string& out, const char* name, const std::vector<uint8_t>& bytes) {
+  out += "static const unsigned char " + std::string(name) + "[" + std::to_string(bytes.size()) + "] = {";
+  for (size_t i = 0; i < bytes.size(); i++) {
+    if (i % 16 == 0) out += "\n  ";
+    out += std::to_string(bytes[i]) + ",";
+  }
+  out += "\n};\n";
+}
+
+// Writes only when the content changed, so unchanged outputs do not rebuild.
+void write_if_changed(const std::string& path, const std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (ss.str() == text) return;
+  }
+  std::ofstream o(path, std::ios::binary);
+  if (!o) fail(path, "cannot write");
+  o << text;
+}
+
+// C identifier fragment for a word: upper case, '-' -> '_', '?' -> 'Q', ...
+std::string c_name(const std::string& w, bool upper) {
+  if (w == "-") return upper ? "DASH" : "dash";
+  if (w == "|") return upper ? "BAR" : "bar";
+  std::string r;
+  for (char c : w) {
+    if (c == '-') r += '_';
+    else if (c == '?') r += upper ? "Q" : "q";
+    else if (c == '~') r += "_t";
+    else if (c == '*') r += upper ? "_P" : "_p";
+    else if (c == '!') r += upper ? "X" : "x";
+    else if (c == '+') r += upper ? "_PLUS" : "_plus";
+    else if (c == '=') r += upper ? "_EQ" : "_eq";
+    else if (isalnum((unsigned char)c) || c == '_') r += upper ? (char)toupper((unsigned char)c) : c;
+    else fail("word " + w, "has no C name");
+  }
+  return r;
+}
+
+// ---- the core native table, in routine order ---------------------------------
+// The routine table is fixed: component and edition code number these
+// routines, so a reordering in natives.r must fail the build, not shift them.
+const char* const core_native_order[] = {
+    "alias", "all", "any", "as-string", "as-binary", "bind", "unbind", "bound?", "break", "case",
+    "catch", "checksum", "comment", "debase", "dehex", "exclude", "difference", "disarm", "do",
+    "either", "else", "enbase", "exit", "foreach", "remove-each", "form", "free", "get", "get-env",
+    "list-env", "halt", "if", "in", "intersect", "load", "loop", "minimum-of", "maximum-of", "mold",
+    "new-line", "new-line?", "not", "now", "access-os", "parse", "prin", "print", "quit", "recycle",
+    "reduce", "compose", "construct", "repeat", "return", "reverse", "save", "script?", "set",
+    "set-env", "shift", "switch", "throw", "to-hex", "trace", "try", "type?", "union", "unique",
+    "unless", "unprotect", "unset", "until", "use", "value?", "while", "compress", "decompress",
+    "secure", "open", "close", "read", "read-io", "write-io", "write", "update", "query", "wait",
+    "input?", "exp", "log-10", "log-2", "log-e", "square-root", "cosine", "sine", "tangent",
+    "arccosine", "arcsine", "arctangent", "protect", "lowercase", "uppercase", "entab", "detab",
+    "connected?", "browse", "launch", "run", "set-browser-path", "stats", "get-modes", "set-modes",
+    "to-local-file", "to-tovra-file", "encloak", "decloak", "create-link", "do-browser",
+};
+constexpr int CORE_NATIVES = 118;
+static_assert(sizeof(core_native_order) / sizeof(core_native_order[0]) == CORE_NATIVES);
+
+// ---- checks -------------------------------------------------------------------
+
+struct DefEntry {
+  int number;
+  std::string name, word;
+};
+
+std::vector<DefEntry> read_def(const std::string& path, const char* macro) {
+  std::vector<DefEntry> out;
+  std::istringstream in(read_file(path));
+  std::string line, m = std::string(macro) + "(";
+  while (std::getline(in, line)) {
+    if (line.compare(0, m.size(), m) != 0) continue;
+    int num = 0;
+    char name[128], word[128];
+    std::string rest = line.substr(m.size());
+    if (sscanf(rest.c_str(), " %d , %127[A-Z0-9_] , \"%127[^\"]\"", &num, name, word) != 3)
+      fail(path, "cannot read line: " + line);
+    out.push_back({num, name, word});
+  }
+  return out;
+}
+
+// "name: action [" / "name: native [" lines of a section.
+std::vector<std::string> definitions(const std::vector<Node>& sec, const char* maker) {
+  std::vector<std::string> names;
+  for (size_t k = 0; k + 1 < sec.size(); k++) {
+    if (!is_set_word(sec[k]) || sec[k + 1].tok.text != maker) continue;
+    if (k + 2 >= sec.size() || sec[k + 2].tok.kind != OPEN_BLOCK)
+      fail(where_of(sec[k]), std::string(maker) + " without a spec block");
+    names.push_back(set_word_name(sec[k]));
+  }
+  return names;
+}
+
+// Fields of `name: make object! [...]` blocks: set-words at the block's own
+// level, in order, after self.
+struct ObjectInfo {
+  std::vector<std::string> fields;
+  std::map<std::string, const Node*> objects;   // field -> its object body
+};
+
+ObjectInfo object_fields(const std::vector<Node>& body) {
+  ObjectInfo info;
+  for (size_t k = 0; k < body.size(); k++) {
+    if (!is_set_word(body[k])) continue;
+    std::string f = set_word_name(body[k]);
+    info.fields.push_back(f);
+    if (k + 3 < body.size() && body[k + 1].tok.text == "make" && body[k + 2].tok.text == "object!" &&
+        body[k + 3].tok.kind == OPEN_BLOCK)
+      info.objects[f] = &body[k + 3];
+  }
+  return info;
+}
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out_dir, actions_def, errors_def;
+  std::vector<std::string> files[8];
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
+    else if (a == "--actions-def" && i + 1 < argc) actions_def = argv[++i];
+    else if (a == "--errors-def" && i + 1 < argc) errors_def = argv[++i];
+    else if (a == "--section" && i + 1 < argc) {
+      int s = atoi(argv[++i]);
+      if (s < 0 || s > 7) fail("command line", "section number out of range");
+      while (i + 1 < argc && argv[i + 1][0] != '-') files[s].push_back(argv[++i]);
+    } else fail("command line", "unknown argument " + a);
+  }
+  if (out_dir.empty() || actions_def.empty() || errors_def.empty())
+    fail("command line", "--out, --actions-def and --errors-def are required");
+
+  std::vector<Node> sections[8];
+  for (int s = 0; s < 8; s++) {
+    if (files[s].empty()) fail("command line", "section " + std::to_string(s) + " has no files");
+    for (auto& f : files[s]) {
+      std::vector<Token> toks;
+      tokenize(f, read_file(f), toks);
+      size_t i = 0;
+      build_tree(toks, i, sections[s], OTHER);
+    }
+  }
+
+  // -- section 0: actions and operators
+  auto acts = read_def(actions_def, "ACT");
+  auto anames = definitions(sections[0], "action");
+  if (anames.size() != 64) fail(files[0][0], "expected 64 actions, found " + std::to_string(anames.size()));
+  for (int k = 0; k < 64; k++) {
+    if (k >= (int)acts.size() || acts[k].number != k + 1 || acts[k].word != anames[k])
+      fail(files[0][0], "action " + std::to_string(k + 1) + " is " + anames[k] +
+                            " but actions.def says " + (k < (int)acts.size() ? acts[k].word : "nothing"));
+  }
+  int infix = 0;
+  for (auto& n : sections[0])
+    if (n.tok.kind == OTHER && n.tok.text == "infix") infix++;
+  if (infix != 19) fail(files[0][0], "expected 19 operator lines, found " + std::to_string(infix));
+
+  // -- section 1: natives
+  auto nnames = definitions(sections[1], "native");
+  if ((int)nnames.size() != CORE_NATIVES)
+    fail(files[1][0], "expected 118 natives, found " + std::to_string(nnames.size()));
+  for (int k = 0; k < CORE_NATIVES; k++)
+    if (nnames[k] != core_native_order[k])
+      fail(files[1][0], "native " + std::to_string(k + 1) + " is " + nnames[k] + ", the routine table has " +
+                            core_native_order[k]);
+
+  // -- section 4: built-in words
+  if (sections[4].size() != 400)
+    fail(files[4][0], "expected 400 built-in words, found " + std::to_string(sections[4].size()));
+  for (auto& n : sections[4])
+    if (n.tok.kind != OTHER) fail(where_of(n), "built-in words must be words");
+
+  // -- section 5: texts
+  if (sections[5].size() != 36)
+    fail(files[5][0], "expected 36 boot texts, found " + std::to_string(sections[5].size()));
+  for (auto& n : sections[5])
+    if (n.tok.kind != STRING && !is_set_word(n)) fail(where_of(n), "boot texts are strings or set-words");
+
+  // -- section 3: the system object, its templates and the error catalogue
+  const Node* sys = nullptr;
+  for (size_t k = 0; k + 3 < sections[3].size(); k++)
+    if (is_set_word(sections[3][k]) && set_word_name(sections[3][k]) == "system") sys = &sections[3][k + 3];
+  if (!sys) fail(files[3][0], "no system object");
+  ObjectInfo sysinfo = object_fields(sys->kids);
+  if (!sysinfo.objects.count("error") || !sysinfo.objects.count("standard"))
+    fail(files[3][0], "system object lacks error or standard");
+
+  std::string errs =
+      "// Generated from src/boot/system.r (the error catalogue). Do not edit.\n"
+      "// ERR(code, NAME, \"id\"): code = category base + id position.\n";
+  std::vector<DefEntry> generated;
+  {
+    const Node* cat = sysinfo.objects["error"];
+    ObjectInfo ci = object_fields(cat->kids);
+    static const char* const categories[] = {"throw", "note",  "syntax", "script",   "math",
+                                             "access", "command", "resv700", "user", "internal"};
+    if (ci.fields.size() != 10) fail(files[3][0], "the error catalogue must have 10 categories");
+    std::set<std::string> used;
+    for (int c = 0; c < 10; c++) {
+      if (ci.fields[c] != categories[c])
+        fail(files[3][0], "error category " + std::to_string(c + 1) + " must be " + categories[c]);
+      if (!ci.objects.count(ci.fields[c])) {
+        if (ci.fields[c] == "resv700") continue;
+        fail(files[3][0], "error category " + ci.fields[c] + " is not an object");
+      }
+      const Node* body = ci.objects[ci.fields[c]];
+      ObjectInfo ids = object_fields(body->kids);
+      if (ids.fields.size() < 2 || ids.fields[0] != "code" || ids.fields[1] != "type")
+        fail(where_of(*body), "category " + ci.fields[c] + " must start with code: and type:");
+      // The code value follows "code:".
+      const auto& kids = body->kids;
+      if (kids.size() < 2 || atoi(kids[1].tok.text.c_str()) != c * 100)
+        fail(where_of(*body), "category " + ci.fields[c] + " must have code " + std::to_string(c * 100));
+      for (size_t k = 2; k < ids.fields.size(); k++) {
+        std::string id = ids.fields[k];
+        std::string name = c_name(id, true);
+        if (used.count(name)) name = c_name(ci.fields[c], true) + "_" + name;
+        used.insert(name);
+        int code = c * 100 + (int)(k - 2);
+        generated.push_back({code, name, id});
+        errs += "ERR(" + std::to_string(code) + ", " + name + ", \"" + id + "\")\n";
+      }
+    }
+  }
+  auto errdef = read_def(errors_def, "ERR");
+  if (errdef.size() != generated.size())
+    fail(errors_def, "lists " + std::to_string(errdef.size()) + " errors, the catalogue " +
+                         std::to_string(generated.size()));
+  for (size_t k = 0; k < generated.size(); k++) {
+    const auto &g = generated[k], &d = errdef[k];
+    if (g.number != d.number || g.name != d.name || g.word != d.word)
+      fail(errors_def, "entry " + std::to_string(k + 1) + " is ERR(" + std::to_string(d.number) + ", " + d.name +
+                           ") but the catalogue gives ERR(" + std::to_string(g.number) + ", " + g.name + ")");
+  }
+
+  // -- constants
+  std::string consts =
+      "// Generated from src/boot/*.r by tools/bootgen. Do not edit.\n"
+      "// Positions native code uses to find boot block data.\n#pragma once\n\n";
+  consts += "enum { CORE_NATIVE_COUNT = 118, BUILTIN_WORD_COUNT = 400, BOOT_TEXT_COUNT = 36 };\n\n";
+  consts += "// Built-in words (section 4): the position of each word's first appearance.\n";
+  consts += "enum BuiltinWord {\n";
+  {
+    std::set<std::string> seen;
+    for (size_t k = 0; k < sections[4].size(); k++) {
+      const Node& n = sections[4][k];
+      std::string w = n.tok.text;
+      std::string id = is_set_word(n) ? "WG_" + c_name(set_word_name(n), true) : "W_" + c_name(w, true);
+      if (seen.count(id)) continue;
+      seen.insert(id);
+      consts += "  " + id + " = " + std::to_string(k) + ",\n";
+    }
+  }
+  consts += "};\n\n// Boot texts (section 5): groups and the texts by position.\nenum BootText {\n";
+  for (size_t k = 0; k < sections[5].size(); k++)
+    if (is_set_word(sections[5][k]))
+      consts += "  BT_" + c_name(set_word_name(sections[5][k]), true) + " = " + std::to_string(k) + ",\n";
+  consts += "};\n\n// Fields of system (slot 0 is self).\nenum SystemField {\n";
+  for (size_t k = 0; k < sysinfo.fields.size(); k++)
+    consts += "  SYS_" + c_name(sysinfo.fields[k], true) + " = " + std::to_string(k + 1) + ",\n";
+  consts += "};\n";
+  for (auto& [obj, node] : sysinfo.objects) {
+    if (obj == "error") continue;
+    ObjectInfo oi = object_fields(node->kids);
+    std::string pre = obj == "standard" ? "STD_" : "SYS_" + c_name(obj, true) + "_";
+    consts += "\n// Fields of system/" + obj + ".\nenum {\n";
+    for (size_t k = 0; k < oi.fields.size(); k++)
+      consts += "  " + pre + c_name(oi.fields[k], true) + " = " + std::to_string(k + 1) + ",\n";
+    consts += "};\n";
+    if (obj == "standard") {
+      for (auto& [t, tnode] : oi.objects) {
+        ObjectInfo ti = object_fields(tnode->kids);
+        if (ti.fields.empty()) continue;
+        consts += "\n// Fields of system/standard/" + t + ".\nenum {\n";
+        for (size_t k = 0; k < ti.fields.size(); k++)
+          consts += "  STDF_" + c_name(t, true) + "_" + c_name(ti.fields[k], true) + " = " + std::to_string(k + 1) +
+                    ",\n";
+        consts += "};\n";
+      }
+    }
+  }
+
+  // -- the native table
+  std::string table =
+      "// Generated from src/boot/natives.r by tools/bootgen. Do not edit.\n"
+      "// The core native routines in the order the boot block declares them.\n"
+      "// A routine nobody has written yet is a weak stand-in that raises\n"
+      "// feature-na, so the table always links; the real one overrides it.\n"
+      "#include \"kernel/eval.h\"\n\n";
+  for (auto& n : nnames) {
+    std::string fn = "N_" + c_name(n, false);
+    table += "__attribute__((weak)) Cell* " + fn + "(Cell*, Pos*) { raise_error(ERR_FEATURE_NA); }\n";
+  }
+  table += "\nextern const NativeFn core_native_table[118];\nconst NativeFn core_native_table[118] = {\n";
+  for (auto& n : nnames) table += "    N_" + c_name(n, false) + ",\n";
+  table += "};\n\nextern const char* const core_native_names[118];\nconst char* const core_native_names[118] = {\n";
+  for (auto& n : nnames) table += "    \"" + n + "\",\n";
+  table += "};\n";
+
+  // -- the boot block text, with and without documentation
+  std::string date;
+  {
+    time_t now = time(nullptr);
+    if (const char* e = getenv("SOURCE_DATE_EPOCH")) now = (time_t)atoll(e);
+    struct tm tmv;
+    gmtime_r(&now, &tmv);
+    static const char* const mon[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    date = std::to_string(tmv.tm_mday) + "-" + mon[tmv.tm_mon] + "-" + std::to_string(tmv.tm_year + 1900);
+  }
+  std::string text[2];
+  for (int v = 0; v < 2; v++) {
+    text[v] = "[";
+    for (int s = 0; s < 8; s++) {
+      text[v] += "\n[";
+      emit(sections[s], v == 1, false, text[v], date);
+      text[v] += "\n]";
+    }
+    text[v] += "\n]\n";
+  }
+  std::string block =
+      "// Generated from src/boot/*.r by tools/bootgen. Do not edit.\n"
+      "// The core boot block as CompressedBinary bytes (zlib stream, then the\n"
+      "// text length as 4 bytes little-endian): with documentation strings,\n"
+      "// and without them for the editions that carry none.\n#pragma once\n\n";
+  write_bytes(block, "boot_block_docs", compressed(text[0]));
+  write_bytes(block, "boot_block_nodocs", compressed(text[1]));
+  block += "static const char boot_build_date[] = \"" + date + "\";\n";
+
+  write_if_changed(out_dir + "/boot_block.h", block);
+  write_if_changed(out_dir + "/boot_consts.h", consts);
+  write_if_changed(out_dir + "/boot_errors.def", errs);
+  write_if_changed(out_dir + "/native_table.cpp", table);
+  write_if_changed(out_dir + "/boot_block.txt", text[0]);
+  return 0;
+}

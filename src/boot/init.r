@@ -15,11 +15,23 @@ system/stats: :stats
 system/options/path: any [
     attempt [
         if file? system/options/script [
-            first split-path clean-path system/options/script
+            use [dir] [
+                dir: first split-path system/options/script
+                if #"/" <> first dir [dir: join what-dir dir]
+                any [attempt [clean-path dir] dir]
+            ]
         ]
     ]
     system/options/home
     attempt [what-dir]
+]
+
+; The edition tests of the running edition.
+switch system/product [
+    View [view?: tovra-view?: true]
+    Command [tovra-command?: true]
+    Pro [tovra-pro?: true]
+    Encap [tovra-encap?: true]
 ]
 
 if string? system/options/boot-version [
@@ -33,17 +45,27 @@ use [queue] [
 ]
 free-boot
 
-; The default policy, unless the command line chose one.
+; The default policy, unless the command line chose one.  A build without
+; the security layer (secure answers feature-na) has no policy to set.
 if zero? 6144 and system/options/boot-flags [
-    secure compose [
-        net allow
-        file ask
-        library ask
-        shell ask
-        envr ask
-        registry ask
-        file [allow read]
-        (any [system/options/path system/options/home %./]) [allow all]
+    use [result err] [
+        if error? set/any 'result try [
+            secure compose [
+                net allow
+                file ask
+                library ask
+                shell ask
+                envr ask
+                registry ask
+                file [allow read]
+                (any [system/options/path system/options/home %./]) [allow all]
+            ]
+        ] [
+            err: disarm :result
+            if err/code <> 328 [
+                make error! reduce [err/type err/id err/arg1 err/arg2 err/arg3]
+            ]
+        ]
     ]
 ]
 

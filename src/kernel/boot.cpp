@@ -209,7 +209,12 @@ void init_core_natives() {
   set_decimal(global_slot("pi"), 3.141592653589793);
   set_logic(global_slot("net-watch"), false);
   Cell* sec = boot_section_cell(BOOT_NATIVES);
-  do_global_block(VAL_SERIES(sec), 0);
+  try {
+    do_global_block(VAL_SERIES(sec), 0);
+  } catch (...) {
+    clear_native_cursor();
+    throw;
+  }
   if (cursor_pos != CORE_NATIVE_COUNT) fatal_error(403);
   clear_native_cursor();
 }
@@ -351,7 +356,7 @@ static bool header_field_is(const Cell* hdr, const char* name, uint8_t type) {
   return v && v->type == type;
 }
 
-static void load_component(const ComponentEntry& c) {
+void load_component(const ComponentEntry& c) {
   Cell* comps = get_system_field(SYS_COMPONENTS);
   if (comps->type != T_BLOCK) fatal_error(402);
   SerH list = VAL_SERIES(comps);
@@ -383,10 +388,14 @@ static void load_component(const ComponentEntry& c) {
   *BLK_AT(list, entry) = *find_word_value(VAL_CTX(&hdr), &w);
   *BLK_AT(list, entry + 1) = hdr;
 
-  set_native_cursor(c.natives, c.native_count);
+  // The cursor is emptied however the script ends, so no routine of this
+  // table can be taken by a later `native`.
+  struct CursorScope {
+    CursorScope(const ComponentEntry& e) { set_native_cursor(e.natives, e.native_count); }
+    ~CursorScope() { clear_native_cursor(); }
+  } cursor(c);
   bind_global_block(BLK_AT(blk, 2));
   Cell* result = do_block(blk, 2);
-  clear_native_cursor();
   if (result->type == T_BLOCK) *BLK_AT(VAL_SERIES(get_system_field(SYS_COMPONENTS)), entry + 2) = *result;
 }
 
@@ -395,7 +404,7 @@ static void load_components() {
     if (!c->init || c->init()) load_component(*c);
 }
 
-static void run_component_blocks() {
+void run_component_blocks() {
   Cell* comps = get_system_field(SYS_COMPONENTS);
   if (comps->type != T_BLOCK) return;
   for (uint32_t i = 2; i < VAL_TAIL(comps); i += 3) {
@@ -606,8 +615,11 @@ bool script_given() {
   return s->type != T_NONE;
 }
 
+}  // namespace
+
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.
-void boot_to_level_2() {
+void boot_interpreter() {
+  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
   init_memory();
   init_print_buffers();
   init_symbol_table();
@@ -644,12 +656,9 @@ void boot_to_level_2() {
   do_section(BOOT_INIT);
 }
 
-}  // namespace
-
 static int run_interpreter();
 
 int host_main() {
-  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
   struct sigaction sa {};
   sa.sa_handler = signal_escape;
   sigaction(SIGINT, &sa, nullptr);   // no SA_RESTART: a blocked read returns
@@ -675,7 +684,7 @@ static int run_interpreter() {
   int jump = 0;   // 0 normal end, 1 plain quit, 2 halt/error before level 3 or quit with a message
   try {
     try {
-      boot_to_level_2();
+      boot_interpreter();
     } catch (RaiseSignal&) {
       Cell err = *THROWN_CELL;
       print_error(&err);

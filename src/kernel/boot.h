@@ -49,6 +49,9 @@ void clear_native_cursor();
 Cell* N_native(Cell* args, Pos* pos);
 
 // Boot steps (run by host_main; exposed for tests that boot by hand).
+// boot_interpreter runs boot levels 0-2 (kernel, core block, base code,
+// components, start-up code) with `boot_options` as it stands.
+void boot_interpreter();
 void init_core_natives();
 void init_system_object();
 void set_system_options();
@@ -56,6 +59,13 @@ void set_system_options();
 // Quit with a message (security violations): exit code 20 unless already
 // set; the message is printed when the code is positive.
 [[noreturn]] void quit_interpreter(const char* message);
+
+// Components (rows of the edition's table): load one (inflate, check the
+// header, bind its natives in order, evaluate it), and run the blocks the
+// loaded components returned.
+struct ComponentEntry;
+void load_component(const ComponentEntry& c);
+void run_component_blocks();
 
 // The header object values of a loaded component, or null.
 Cell* find_component(const Cell* name_word);

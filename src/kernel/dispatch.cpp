@@ -213,8 +213,12 @@ Cell* T_Datatype(Cell* args, int action) {
     case A_MAKE:
     case A_TO: {
       if (args[0].type == T_DATATYPE && args[0].w1 != T_DATATYPE && !is_typeset((int)args[0].w1) &&
-          args[0].w1 < T_MAX)
-        return type_action_table[args[0].w1](args, action);
+          args[0].w1 < T_MAX) {
+        ActionFn handler = type_action_table[args[0].w1];
+        // A datatype with no handler of its own is named in the error, not datatype!.
+        if (handler == action_cannot_use) raise_cannot_use((int)args[0].w1, action);
+        return handler(args, action);
+      }
       Cell* spec = &args[1];
       if (spec->type == T_DATATYPE) return spec;
       if (is_word_kind(spec->type)) {

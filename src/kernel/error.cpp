@@ -17,6 +17,7 @@
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
 #include "eval.h"
+#include "boot.h"
 
 Cell* THROWN_CELL = nullptr;
 
@@ -166,6 +167,16 @@ bool error_arg_is_error(const Cell* error) {
   return a && a->type == T_ERROR;
 }
 
+// An error whose message is a boot text (security prompts and the like),
+// printed at once whatever catch points there are; then halt.
+void report_boot_text_error(int n) {
+  Cell text = *boot_text_cell(n);
+  Cell* err = make_error(ERR_MESSAGE, &text, nullptr, nullptr);
+  *THROWN_CELL = *err;
+  print_error(THROWN_CELL);
+  do_halt();
+}
+
 void do_halt() {
   current_catch = nullptr;
   throw HaltSignal{};
@@ -176,6 +187,7 @@ void do_quit(int code) { throw QuitSignal{code}; }
 // ---- catch points ------------------------------------------------------------
 
 bool have_catch_point() { return current_catch != nullptr; }
+bool is_current_catch(const CatchState* s) { return current_catch == s; }
 
 void save_catch_state(CatchState* s) {
   s->eval_pos = ev.pos;
@@ -186,7 +198,9 @@ void save_catch_state(CatchState* s) {
   s->func_word = ev.func_word;
   s->mold_depth = mold_depth;
   s->data_depth = data_stack_depth();
-  s->prev = current_catch;
+  // A point saved again in the same place without being popped (a loop that
+  // re-arms it) keeps the previous point it had, never itself.
+  if (current_catch != s) s->prev = current_catch;
   current_catch = s;
 }
 

@@ -66,6 +66,9 @@ enum ErrorField {
 // throw its name in ERRF_ARG2).
 Cell* error_field(const Cell* error, int field);
 bool error_arg_is_error(const Cell* error);
+// User error 800 with boot text n as its message, printed at once (no catch
+// point takes it); then halt.
+[[noreturn]] void report_boot_text_error(int n);
 Cell* make_error_object(int code);     // in a scratch cell: copy it at once
 // Boot: keeps system/standard/error as the template and system/error as the
 // catalogue (after the system object exists).  init_errors_from takes the two
@@ -95,6 +98,21 @@ void save_catch_state(CatchState* s);
 void restore_catch_state(const CatchState* s);
 void pop_catch_state(const CatchState* s);
 bool have_catch_point();
+bool is_current_catch(const CatchState* s);
+// A catch point for a C++ scope: leaving the scope by any path (return,
+// continue, halt or quit passing through) makes the previous point current
+// again, so no catch point outlives its frame.  After catching RaiseSignal,
+// call restore().
+struct CatchScope {
+  CatchState state;
+  CatchScope() { save_catch_state(&state); }
+  ~CatchScope() {
+    if (is_current_catch(&state)) pop_catch_state(&state);
+  }
+  void restore() { restore_catch_state(&state); }
+  CatchScope(const CatchScope&) = delete;
+  CatchScope& operator=(const CatchScope&) = delete;
+};
 Cell* do_block_caught(const Pos& block, bool return_errors);
 
 // ---- evaluator -------------------------------------------------------------

@@ -241,10 +241,17 @@ void sweep_series() {
         if (c->values && !(SER(c->values)->flags & SF_MARK)) free_context_node(ctx_handle(c));
       },
       nullptr);
+  // Counted here rather than from the pool's free count, which torture
+  // mode (nodes poisoned, never returned) would leave unchanged.
+  gc.last_series_freed = 0;
   for_each_live_series(
       [](SeriesNode* s, void*) {
-        if (s->flags) s->flags &= (uint8_t)~SF_MARK;
-        else free_series(ser_handle(s));
+        if (s->flags) {
+          s->flags &= (uint8_t)~SF_MARK;
+        } else {
+          free_series(ser_handle(s));
+          gc.last_series_freed++;
+        }
       },
       nullptr);
 }
@@ -287,7 +294,6 @@ void collect_garbage() {
   }
   if (!SAVE_STACK_CELL) return;
   gc.collections++;
-  uint32_t series_free_before = pool_free_units(POOL_SERIES);
   uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
   gc.pending = false;
   gc.blocker = 1;
@@ -316,7 +322,6 @@ void collect_garbage() {
 
   sweep_series();
 
-  gc.last_series_freed = pool_free_units(POOL_SERIES) - series_free_before;
   gc.last_contexts_freed = pool_free_units(POOL_CONTEXT) - contexts_free_before;
   gc.series_freed += gc.last_series_freed;
   gc.contexts_freed += gc.last_contexts_freed;

@@ -256,19 +256,18 @@ static void append_hex_escape(std::string& o, uint8_t c) {
   o += hex[c & 15];
 }
 
-// Bytes of files, urls and emails that would end or change the token.
-static bool needs_escape(int type, uint8_t c, bool first, bool* at_seen) {
+// Bytes of files, urls and emails that would end or change the token.  An
+// email keeps exactly one '@' as it is (`raw_at`, not the first byte where
+// possible, since a leading '@' is not an email) and escapes the others.
+static bool needs_escape(int type, const uint8_t* text, size_t i, size_t raw_at) {
+  uint8_t c = text[i];
   if (c == '%') return true;
   if (is_delimiter(c)) return !(c == '/' && type != T_EMAIL);
   switch (type) {
     case T_FILE: return c == ':' || c == '@' || c == '\\';
     case T_EMAIL:
-      if (c == '@') {
-        if (*at_seen) return true;
-        *at_seen = true;
-        return false;
-      }
-      return c == ':' || (first && c == '<');
+      if (c == '@') return i != raw_at;
+      return c == ':' || (i == 0 && c == '<');
   }
   return false;
 }
@@ -337,9 +336,13 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
         // A NUL has no escape in a plain file name; the quoted form keeps it.
         if (n == 0 || memchr(text, 0, n)) { mold_string_text(o, text, n, true); return; }
       }
-      bool at_seen = false;
+      size_t raw_at = n;
+      if (v->type == T_EMAIL) {
+        const void* at = n > 1 ? memchr(text + 1, '@', n - 1) : nullptr;
+        raw_at = at ? (size_t)((const uint8_t*)at - text) : 0;
+      }
       for (size_t i = 0; i < n; i++) {
-        if (needs_escape(v->type, text[i], i == 0, &at_seen)) append_hex_escape(o, text[i]);
+        if (needs_escape(v->type, text, i, raw_at)) append_hex_escape(o, text[i]);
         else o += (char)text[i];
       }
       return;

@@ -409,7 +409,8 @@ static int operator_rule(ScanState* st) {
 static int angle_rule(ScanState* st) {
   const uint8_t* p = st->begin;
   uint8_t first = p[0], next = p[1];
-  if (first == '<' && (cls(next) == 0 || next == '\n' || next == '\r' || next == 0)) {
+  // "<" before a closing bracket is the word too, so "[a <]" reads back.
+  if (first == '<' && (cls(next) == 0 || next == '\n' || next == '\r' || next == 0 || next == ']' || next == ')')) {
     st->end = p + 1;
     return TK_WORD;
   }

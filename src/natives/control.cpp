@@ -20,8 +20,10 @@
 #include "kernel/eval.h"
 #include "types/compare.h"
 
-// Owned by the hash datatype: rebuilds the index after values moved.
-void rehash_values(Cell* hash, uint32_t n);
+// Owned by the hash datatype: rebuilds the index after values moved.  A weak
+// reference, so editions link before (or without) that module; without it no
+// hash! value can exist to need it.
+__attribute__((weak)) void rehash_values(Cell* hash, uint32_t n);
 
 namespace {
 
@@ -176,7 +178,7 @@ void remove_ranges(Cell* data, const std::vector<std::pair<uint32_t, uint32_t>>&
   }
   SER(s)->tail = out;
   terminate_series(s);
-  if (data->type == T_HASH) rehash_values(data, 0);
+  if (data->type == T_HASH && rehash_values) rehash_values(data, 0);
 }
 
 // foreach and remove-each.

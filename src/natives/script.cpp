@@ -5,6 +5,7 @@
 // stand-in here reads local files directly until that layer is linked.
 // `save` writes through ports and lives with them.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "kernel/boot.h"
 #include "kernel/load.h"
 #include "kernel/mold.h"
+#include "host/options.h"
+#include "io.h"
 
 // Reads a file or URL completely: a binary (string when text is asked for),
 // or an error or none value.  The port layer defines the real one.
@@ -195,6 +198,8 @@ Cell* N_do(Cell* args, Pos* pos) {
       }
       return eval_path_get(&v);
     }
+    case T_ROUTINE:
+      return call_routine(&v, pos, nullptr);
     case T_STRING: {
       SerH blk = scan_source(VAL_BIN(&v), count_remaining_units(&v));
       save_series(blk);
@@ -217,22 +222,45 @@ Cell* N_load(Cell* args, Pos*) {
   Cell src = args[0];
   bool header = ref(&args[1]), next = ref(&args[2]), library = ref(&args[3]), markup = ref(&args[4]),
        all = ref(&args[5]);
-  if (library) raise_error(ERR_FEATURE_NA);
-  if (markup) raise_error(ERR_FEATURE_NA);
-  int mode = next ? (header ? LOAD_HEADER_ONLY : LOAD_ONE) : all ? LOAD_ALL_TEXT : LOAD_BODY;
+  int mode = next ? (header ? LOAD_HEADER_ONLY : LOAD_ONE) : (all && !header) ? LOAD_ALL_TEXT : LOAD_BODY;
+  if (markup && src.type == T_STRING) return split_markup(VAL_BIN(&src), count_remaining_units(&src));
+  if (library) {
+    if (src.type != T_FILE) {
+      Cell want, have;
+      init_datatype_cell(&want, T_FILE);
+      init_datatype_cell(&have, src.type);
+      raise_error_args(ERR_EXPECT_SET, &want, &have);
+    }
+    return load_library_value(&src);
+  }
+  bool pro = strcmp(tovra_edition.name, "tovra-pro") == 0;
+  bool from_port = src.type == T_FILE || src.type == T_URL;
   SaveMark mark;
   save_value(&src);
-  if (src.type == T_FILE || src.type == T_URL) {
-    Cell text;
-    if (!read_text(&src, &text)) {
-      *RESULT_CELL = text;
+  if (from_port) {
+    Cell data = *read_for_load(&src, true);
+    if (data.type != T_BINARY && data.type != T_STRING) {
+      *RESULT_CELL = data;
       return RESULT_CELL;
     }
-    src = text;
+    src = data;
     save_value(&src);
-  } else if (src.type == T_BINARY) {
-    *RESULT_CELL = src;
-    return RESULT_CELL;
+  }
+  if (src.type == T_BINARY) {
+    if (!pro) {
+      bool sound = strcmp(tovra_edition.name, "tovra-command") != 0;
+      MediaKind kind = detect_media(VAL_BIN(&src), count_remaining_units(&src), sound);
+      if (kind != MEDIA_NONE) return decode_media(kind, &src);
+    }
+    if (!from_port) {
+      *RESULT_CELL = src;
+      return RESULT_CELL;
+    }
+  }
+  if (from_port) {
+    src.type = T_STRING;
+    normalize_lines(VAL_SERIES(&src));
+    if (markup) return split_markup(VAL_BIN(&src), count_remaining_units(&src));
   }
   if (is_series_type(src.type) && VAL_INDEX(&src) > VAL_TAIL(&src)) raise_error(ERR_PAST_END);
 
@@ -255,8 +283,6 @@ Cell* N_load(Cell* args, Pos*) {
       Cell rest = src;
       rest.w2 += offset;
       *append_value(VAL_SERIES(&result)) = rest;
-    } else if (mode == LOAD_ONE) {
-      // Nothing left: the position after the last value is the tail.
     }
     if (!all && !next && VAL_TAIL(&result) == 1) result = *BLK_HEAD(VAL_SERIES(&result));
   } else {

@@ -169,12 +169,15 @@ Cell* N_alias(Cell* args, Pos*) {
   if (!s) raise_error_arg(ERR_ALREADY_USED, &args[1]);
   Cell* r = &args[0];
   r->w1 = s;
+  r->flags |= CF_UNBOUND;
+  r->w2 = 0;
+  r->w3 = 0;
   return r;
 }
 
 static void mark_protected(const Cell* v, bool on) {
   auto one = [on](const Cell* w) {
-    if (!is_word_kind(w->type)) return;
+    if (w->type != T_WORD) return;
     if (!word_is_bound(w) || !VAL_WORD_CTX(w)) raise_error_arg(ERR_NOT_DEFINED, w);
     CtxH c = VAL_WORD_CTX(w);
     int i = find_canon_index(c, VAL_CANON(w));
@@ -208,9 +211,13 @@ Cell* N_use(Cell* args, Pos*) {
   SerH wb = words.type == T_WORD ? make_block(&words, 1) : VAL_SERIES(&words);
   save_series(wb);
   uint32_t from = words.type == T_WORD ? 0 : VAL_INDEX(&words);
-  CtxH c = make_context_words(0, BLK_AT(wb, from));
   uint32_t depth = call_frame_depth();
-  push_call_frame(c);
+  CtxH c;
+  {
+    GcBlock hold;   // the new context is reachable only once pushed
+    c = make_context_words(0, BLK_AT(wb, from));
+    push_call_frame(c);
+  }
   bind_block(c, VAL_BLK(&body), false);
   try {
     Cell* r = do_block(VAL_SERIES(&body), VAL_INDEX(&body));
@@ -253,6 +260,8 @@ static bool compose_into(SerH out, const Cell* block, bool deep, bool only, Cell
       ev.pos = Pos{VAL_SERIES(block), i};
       Cell r = *do_block(VAL_SERIES(&c), VAL_INDEX(&c));
       ev.pos = here;
+      SaveMark keep;
+      save_value(&r);   // appending below may collect
       if (r.type == T_ERROR) {
         if (!is_throw_value(&r)) throw_to_catch(&r);
         *thrown = r;
@@ -265,11 +274,10 @@ static bool compose_into(SerH out, const Cell* block, bool deep, bool only, Cell
         *append_value(out) = r;
       }
     } else if (deep && c.type == T_BLOCK) {
+      SaveMark keep;
       SerH inner = make_block(nullptr, count_remaining_units(&c));
-      Cell iv;
-      set_series(&iv, T_BLOCK, inner);
-      Cell* slot = append_value(out);
-      *slot = iv;   // reachable from out before anything else allocates
+      save_series(inner);
+      set_series(append_value(out), T_BLOCK, inner);
       if (!compose_into(inner, &c, deep, only, thrown)) return false;
     } else {
       *append_value(out) = c;

@@ -233,7 +233,7 @@ static void tuple_set_length(Cell* t, int n) {
 
 static void init_tuple(Cell* out, const uint8_t* bytes, int n) {
   set_cell(out, T_TUPLE);
-  memcpy(tuple_bytes(out), bytes, (size_t)n);
+  if (n) memcpy(tuple_bytes(out), bytes, (size_t)n);
   set_tuple_len(out, n);
 }
 

@@ -62,3 +62,8 @@ print get in disarm try [x: native []] 'code        ;== 904
 ; ---- stats answers ----------------------------------------------------------------
 print integer? stats                                ;== true
 print positive? stats                               ;== true
+
+; ---- edition tests and the script's directory -----------------------------------
+print [tovra-command? tovra-pro? view? link?]       ;== true false false false
+print (last split-path system/options/path) = last split-path first split-path system/options/script
+;== true

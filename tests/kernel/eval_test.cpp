@@ -628,6 +628,32 @@ TEST_F(Eval, CatchPointRestoresState) {
   EXPECT_EQ(ev.func_word.type, T_NONE);
 }
 
+// A catch point never outlives the scope that armed it, however the scope
+// is left, and re-arming one in a loop never makes it its own predecessor.
+TEST_F(Eval, CatchScopesNest) {
+  ASSERT_FALSE(have_catch_point());
+  {
+    CatchScope outer;
+    for (int i = 0; i < 3; i++) {
+      CatchScope inner;
+      EXPECT_TRUE(is_current_catch(&inner.state));
+      if (i == 1) continue;
+    }
+    EXPECT_TRUE(is_current_catch(&outer.state));
+    try {
+      CatchScope inner;
+      throw QuitSignal{3};
+    } catch (QuitSignal&) {
+    }
+    EXPECT_TRUE(is_current_catch(&outer.state));
+  }
+  EXPECT_FALSE(have_catch_point());
+  CatchState loop;
+  for (int i = 0; i < 2; i++) save_catch_state(&loop);   // armed twice, popped once
+  pop_catch_state(&loop);
+  EXPECT_FALSE(have_catch_point());
+}
+
 TEST_F(Eval, StackOverflowRaisesItsError) {
   Cell r;
   run_on_big_stack([&] { r = run("forever-down: func [] [forever-down] forever-down"); });

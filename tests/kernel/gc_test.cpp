@@ -64,9 +64,7 @@ TEST_F(Collector, BlockerDefersToTheNextAllocation) {
   make_string_c("runs it");   // may reuse the node of a freed one
   EXPECT_EQ(gc.collections, runs + 1);
   EXPECT_FALSE(gc.pending);
-  if (gc.ballast_max) {
-    EXPECT_GE(gc.last_series_freed, 2u);
-  }
+  EXPECT_GE(gc.last_series_freed, 2u);
 }
 
 TEST_F(Collector, BallastRunsOutThenCollectsAndResets) {
@@ -138,9 +136,7 @@ TEST_F(Collector, MillionLevelsDeep) {
   EXPECT_EQ(levels, depth);
   restore_save_depth(mark.depth);
   collect_garbage();
-  if (gc.ballast_max) {
-    EXPECT_GE(gc.series_freed - before, (uint32_t)depth);
-  }
+  EXPECT_GE(gc.series_freed - before, (uint32_t)depth);
   EXPECT_TRUE(is_freed(head));
 }
 

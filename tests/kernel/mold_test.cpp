@@ -160,6 +160,7 @@ TEST_F(Mold, FilesUrlsEmailsEscapePercentAndDelimiters) {
       {T_URL, "http://a/b c%", "http://a/b%20c%25"},
       {T_EMAIL, "a b@c%d", "a%20b@c%25d"},
       {T_EMAIL, "a/b:c@d@e", "a%2Fb%3Ac@d%40e"},
+      {T_EMAIL, "@a@b", "%40a@b"},
   };
   for (auto& c : cases) {
     Cell v = string_value(c.type, c.text);

@@ -42,6 +42,7 @@ TEST_F(Scan, Words) {
   EXPECT_TRUE(w.flags & CF_UNBOUND);
   EXPECT_STREQ(symbol_name(VAL_SYM(&w)), "Word");
   EXPECT_EQ(remold("a<b>"), "a <b>");
+  EXPECT_EQ(remold("[a <](<)"), "[a <] (<)");
 }
 
 TEST_F(Scan, Paths) {

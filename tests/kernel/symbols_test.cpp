@@ -80,7 +80,9 @@ TEST_F(Symbols, AliasFailures) {
 }
 
 TEST_F(Symbols, RehashKeepsEveryName) {
-  // Enough canonical names to pass several table sizes.
+  // Enough canonical names to pass several table sizes.  Collection is held
+  // off: this is about the table, and torture runs would crawl.
+  GcBlock block;
   std::vector<Sym> syms;
   for (int i = 0; i < 2500; i++) syms.push_back(intern_word(("rehash-" + std::to_string(i)).c_str()));
   for (int i = 0; i < 2500; i++) {

@@ -246,3 +246,42 @@ TEST(CompressStream, HandlesAreCheckedAndReused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged data of every kind is answered with a zlib code, never a crash or
+// an output beyond what the trailer allows (run under ASan to see overruns).
+TEST(Compress, MutatedInputNeverOverruns) {
+  Bytes in = sample(3), good;
+  in.resize(3000);
+  ASSERT_EQ(press_compress_bytes(in.data(), in.size(), good), Z_OK);
+  uint32_t x = 12345;
+  auto next = [&x] { x = x * 1103515245u + 12345u; return x >> 8; };
+  for (int round = 0; round < 3000; round++) {
+    Bytes bad = good;
+    switch (round % 3) {
+      case 0:   // flip a few bytes anywhere, the trailer included
+        for (int n = 1 + next() % 3; n > 0; n--) bad[next() % bad.size()] ^= (uint8_t)(1 + next() % 255);
+        break;
+      case 1:   // cut anywhere
+        bad.resize(next() % bad.size());
+        break;
+      default:  // a random trailer
+        for (int i = 1; i <= 4; i++) bad[bad.size() - i] = (uint8_t)next();
+        break;
+    }
+    Bytes out;
+    int rc = press_inflate_bytes(bad.data(), bad.size(), out);
+    ASSERT_TRUE(rc == Z_OK || rc == Z_DATA_ERROR || rc == Z_BUF_ERROR) << "round " << round << " rc " << rc;
+    if (rc == Z_OK) {
+      ASSERT_GE(bad.size(), 4u);
+      const uint8_t* t = bad.data() + bad.size() - 4;
+      uint32_t limit = t[0] | t[1] << 8 | t[2] << 16 | (uint32_t)t[3] << 24;
+      EXPECT_LE(out.size(), limit) << "round " << round;
+    } else {
+      EXPECT_TRUE(out.empty());
+    }
+  }
+}
+
+}  // namespace

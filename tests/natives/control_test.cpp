@@ -248,11 +248,14 @@ TEST_F(Control, LoopsOverLists) {
   // A record the body removed itself is not freed a second time.
   Cell* l4 = make_test_list("lst4", {1, 2, 3});
   SerH links4 = l4->w3;
-  EXPECT_EQ(run_tovra("remove-each x lst4 [remove-each y lst4 [y = 1] x = 1]"), "error 315")
-      << "the inner walk starts at the node the outer one holds";
-  EXPECT_EQ(run_tovra("list? remove-each x next-node [if x = 2 [remove-each y next-node [y = 2]] x = 2]"),
-            "error 300");
-  (void)links4;
+  EXPECT_EQ(run_tovra("list? remove-each x lst4 [if x = 2 [remove-each y lst4 [y = 2]] x = 2]"), "true");
+  Link* k4 = (Link*)SER_DATA(links4);
+  EXPECT_EQ(k4[1].prev, 1u) << "one node on the free list";
+  EXPECT_EQ(k4[1].next, 3u);
+  EXPECT_EQ(k4[3].next, 0u) << "the free list ends after it";
+  EXPECT_EQ(k4[0].next, 2u);
+  EXPECT_EQ(k4[2].next, 4u);
+  EXPECT_EQ(k4[4].prev, 2u);
 }
 
 }  // namespace

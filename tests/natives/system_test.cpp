@@ -58,6 +58,25 @@ TEST_F(SystemNatives, NowAgreesWithTheClock) {
     EXPECT_EQ(VAL_INT(&wd), (int)((date_day_number(VAL_DATE(&d)) + 5) % 7) + 1);
 }
 
+TEST_F(SystemNatives, NowZoneFollowsTheLocalZone) {
+  const char* old = getenv("TZ");
+  std::string saved = old ? old : "";
+  struct { const char* tz; const char* zone; } cases[] = {
+      {"UTC0", "0:00"},
+      {"IST-5:30", "5:30"},    // east of Greenwich: a positive zone
+      {"XST+3", "-3:00"},
+  };
+  for (auto& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    EXPECT_EQ(run_tovra("now/zone"), c.zone) << c.tz;
+    EXPECT_EQ(run_tovra("d: now d/zone"), c.zone) << c.tz;
+  }
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
 TEST_F(SystemNatives, Trace) {
   EXPECT_EQ(run_tovra("trace/net true net-watch"), "true");
   EXPECT_FALSE(ev.trace) << "trace/net leaves evaluation tracing alone";

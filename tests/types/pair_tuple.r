@@ -29,8 +29,11 @@ probe 100.100.100 * 3                  ;== 255.255.255
 print code-of [10.20.30 / 0]           ;== 400
 print code-of [fourth 1.2.3]           ;== 314
 print pick 1.2.3 4                     ;== none
+print length? poke 1.2.3 3 none        ;== 2
 t: 1.2.3
-poke t 3 none
-probe t                                ;== 1.2
+t/3: none
+print length? t                        ;== 2
+t/1: 300
+print [t/1 t/2 length? t]              ;== 255 2 2
 probe to tuple! #{01020304}            ;== 1.2.3.4
 print code-of [to tuple! [1 2 3 4 5 6 7 8 9 10 11]] ;== 314

@@ -183,6 +183,9 @@ TEST_F(Scalar, TupleElementsAndMake) {
   EXPECT_CELL(to(T_TUPLE, BIN({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})), TUP({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_CELL(to(T_TUPLE, BLK({I(1), I(258), I(3)})), TUP({1, 2, 3}));
   EXPECT_CELL(to(T_TUPLE, TUP({9, 9, 9})), TUP({9, 9, 9}));
+  EXPECT_CELL(to(T_TUPLE, BIN({})), TUP({}));
+  EXPECT_RAISES(ERR_OUT_OF_RANGE, act(A_LAST, TUP({})));
+  EXPECT_RAISES(ERR_OUT_OF_RANGE, act(A_FIRST, TUP({})));
   EXPECT_RAISES(ERR_OUT_OF_RANGE,
                 to(T_TUPLE, BLK({I(1), I(2), I(3), I(4), I(5), I(6), I(7), I(8), I(9), I(10), I(11)})));
   EXPECT_RAISES(ERR_INVALID_ARG, to(T_TUPLE, BLK({I(1), D(2.0)})));

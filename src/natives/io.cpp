@@ -1,0 +1,150 @@
+// save, the whole-file write behind it, and the media detection of load.
+#include "io.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "boot_consts.h"
+#include "env.h"
+#include "host/options.h"
+#include "kernel/boot.h"
+#include "kernel/mold.h"
+
+namespace {
+
+inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
+
+bool edition_is(const char* name) { return strcmp(tovra_edition.name, name) == 0; }
+
+// The local path of a file value; a relative one is taken from the current
+// script directory.
+std::string local_file_path(const Cell* file) {
+  std::string text((const char*)VAL_BIN(file), count_remaining_units(file));
+  if (text.empty() || text[0] != '/') {
+    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
+    if (dir && dir->type == T_FILE) text = std::string((const char*)VAL_BIN(dir), count_remaining_units(dir)) + text;
+  }
+  return file_to_local_path((const uint8_t*)text.data(), text.size(), file);
+}
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= (size_t)w;
+  }
+  return true;
+}
+
+inline uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+
+}  // namespace
+
+// ---- hooks the port layer and the codecs replace --------------------------------
+
+__attribute__((weak)) Cell* write_for_save(const Cell* where, const uint8_t* data, size_t len, bool) {
+  if (where->type != T_FILE) raise_error_arg(ERR_CANNOT_OPEN, where);
+  std::string path = local_file_path(where);
+  if (path.empty()) raise_error_arg(ERR_CANNOT_OPEN, where);
+  // Through a symbolic link the file it names is replaced, not the link.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) path = real;
+  }
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) raise_error_arg(ERR_CANNOT_OPEN, where);
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  std::string temp = path + ".tmp-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) raise_error_arg(ERR_CANNOT_OPEN, where);
+  bool ok = fchmod(fd, mode) == 0 && write_all(fd, data, len) && fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    unlink(temp.c_str());
+    raise_error_arg(ERR_WRITE_ERROR, where);
+  }
+  return UNSET_CELL;
+}
+
+__attribute__((weak)) Cell* decode_media(MediaKind, const Cell*) { raise_error(ERR_FEATURE_NA); }
+__attribute__((weak)) Cell* encode_image(MediaKind, const Cell*) { raise_error(ERR_FEATURE_NA); }
+__attribute__((weak)) Cell* load_library_value(const Cell*) { raise_error(ERR_FEATURE_NA); }
+
+MediaKind detect_media(const uint8_t* p, size_t n, bool with_sound) {
+  // BMP: file header and an info header of a known size.
+  if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
+    uint32_t info = le32(p + 14);
+    if (info == 12 || info == 40 || info == 52 || info == 56 || info == 64 || info == 108 || info == 124)
+      return MEDIA_BMP;
+  }
+  // GIF: the six-byte version signature and the screen descriptor.
+  if (n >= 13 && (memcmp(p, "GIF87a", 6) == 0 || memcmp(p, "GIF89a", 6) == 0)) return MEDIA_GIF;
+  // JPEG: start-of-image and the first marker.
+  if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return MEDIA_JPEG;
+  // PNG: the signature and a complete IHDR chunk.
+  static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n >= 33 && memcmp(p, png_sig, 8) == 0 && memcmp(p + 12, "IHDR", 4) == 0) return MEDIA_PNG;
+  if (with_sound && n >= 12 && memcmp(p, "RIFF", 4) == 0 && memcmp(p + 8, "WAVE", 4) == 0) return MEDIA_WAV;
+  return MEDIA_NONE;
+}
+
+// ---- save -----------------------------------------------------------------------
+
+Cell* N_save(Cell* args, Pos*) {
+  reset_mold_state();
+  Cell where = args[0];
+  Cell value = args[1];
+  bool header = ref(&args[2]), bmp = ref(&args[4]), png = ref(&args[5]), all = ref(&args[6]);
+  SaveMark mark;
+  save_value(&where);
+  save_value(&value);
+
+  std::string text;
+  bool binary = false;
+  if (bmp || png) {
+    if (edition_is("tovra-pro")) raise_error(ERR_FEATURE_NA);
+    if (value.type != T_IMAGE) raise_error_arg(ERR_INVALID_ARG, &value);
+    Cell bin = *encode_image(bmp ? MEDIA_BMP : MEDIA_PNG, &value);
+    save_value(&bin);
+    text.assign((const char*)VAL_BIN(&bin), count_remaining_units(&bin));
+    binary = true;
+  } else {
+    if (header) {
+      text = "Tovra ";
+      mold_to_text(text, &args[3], 0);
+      // An object header is written as the block it was made from.
+      if (args[3].type == T_OBJECT && text.compare(6, 13, "make object! ") == 0) text.erase(6, 13);
+      text += '\n';
+    }
+    uint32_t flags = all ? (uint32_t)MOLD_ALL : 0u;
+    if (value.type == T_BLOCK && count_remaining_units(&value) > 1) flags |= MOLD_ONLY;
+    mold_to_text(text, &value, flags);
+  }
+
+  if (where.type == T_BINARY) {
+    append_bytes(VAL_SERIES(&where), text.data(), text.size());
+    return UNSET_CELL;
+  }
+  return write_for_save(&where, (const uint8_t*)text.data(), text.size(), binary);
+}

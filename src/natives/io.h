@@ -1,0 +1,25 @@
+// Load and save: the whole-file helpers and the media detection `load`
+// uses.  The port layer and the codecs define the strong versions of the
+// weak hooks in io.cpp.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "eval.h"
+
+// Writes data as the whole new content of a file (a temporary file renamed
+// over the target, so a failure leaves the old file as it was).  Raises
+// cannot-open or write-error; answers the result of the write (unset).
+Cell* write_for_save(const Cell* where, const uint8_t* data, size_t len, bool binary);
+
+// Media a binary holds, judged by complete signatures and minimum lengths.
+enum MediaKind { MEDIA_NONE = 0, MEDIA_BMP, MEDIA_GIF, MEDIA_JPEG, MEDIA_PNG, MEDIA_WAV };
+MediaKind detect_media(const uint8_t* bytes, size_t len, bool with_sound);
+
+// Decodes an image (MEDIA_BMP..MEDIA_PNG) or a WAV sound into its value
+// (RESULT_CELL); the codecs define it.
+Cell* decode_media(MediaKind kind, const Cell* binary);
+// Encodes an image as BMP or PNG (a new binary in RESULT_CELL).
+Cell* encode_image(MediaKind kind, const Cell* image);
+// The library value of load/library.
+Cell* load_library_value(const Cell* file);

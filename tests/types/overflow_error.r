@@ -1,0 +1,7 @@
+Tovra [Title: "integer overflow ends the script with a math error"]
+;; error: 401
+
+x: 2147483647
+print x + 1
+;== ** Math Error: Math or number overflow
+;== ** Near: x + 1

@@ -1,0 +1,89 @@
+Tovra [Title: "Scanner and mold through load, mold and form"]
+
+; The code, kind and near text of the syntax error a text raises.
+syntax-error: func [text /local e] [
+    either error? set/any 'e try [load text] [
+        e: disarm :e
+        reduce [e/code e/arg1 e/arg2 e/near]
+    ] ['none-raised]
+]
+
+; ---- literals read back as they were written ----------------------------
+foreach text [
+    "a" "a:" ":a" "'a" "/a" "a/b/c" "a/b:" "'a/b" "a/(b)"
+    "123" "-2147483648" "1.5" "1E+20" "$1.50" "USD$2.00" "-$0.50"
+    "1:30" "1:30:15.5" "1-Jan-2000" "1-Jan-2000/10:00+1:00"
+    "1.2.3" "10x20" {#"a"} {#"^^/"} {"abc"} {"a^^/b"} "#{0A0B}" "#issue"
+    "%a%20b" "http://a.com/x" "u@h.com" "<b>" "[a [b] (c)]"
+] [
+    v: load text
+    if text <> mold :v [print ["changed:" text "->" mold :v]]
+]
+print "literals done"                           ;== literals done
+
+; ---- conversions the scanner decides ------------------------------------
+print mold load "+1000000000"                   ;== 1000000000
+print mold load "1'000'000'000"                 ;== 1000000000
+print mold load "12345678901"                   ;== 12345678901.0
+print mold load "1,5"                           ;== 1.5
+print mold load "$0.056"                        ;== $0.06
+print mold load "1:30.5"                        ;== 0:01:30.5
+print mold load "10:30PM"                       ;== 22:30
+print mold load "2000-1-1"                      ;== 1-Jan-2000
+print mold load "1/2/2000"                      ;== 1-Feb-2000
+print mold load "1.2."                          ;== 1.2.0
+print mold load {"^(esc)^(41)^(tab)"}           ;== "^[A^-"
+print mold load "16#{0A 0b}"                    ;== #{0A0B}
+print mold load "2#{00001111}"                  ;== #{0F}
+print mold load "64#{YQ==}"                     ;== #{61}
+print mold load {{a {b} c}}                     ;== "a {b} c"
+print mold load "#[block! [a b c] 3]"           ;== [c]
+print mold/all load "#[block! [a b c] 3]"       ;== #[block! [a b c] 3]
+print mold load "#[none]"                       ;== none
+
+; ---- syntax errors: code, kind, text and line -----------------------------
+print mold syntax-error "a^/^/1%"               ;== [200 "integer" "1%" "(line 3) 1%"]
+print mold syntax-error "x^/[a"                 ;== [201 "end-of-script" "]" "(line 2) [a"]
+print mold syntax-error "a ]"                   ;== [201 "end-of-block" "[" "(line 1) a ]"]
+print mold syntax-error "a$b"                   ;== [200 "money" "a$b" "(line 1) a$b"]
+print mold syntax-error "a/ b"                  ;== [200 "path" "a/" "(line 1) a/ b"]
+print mold syntax-error "596523:00"             ;== [200 "time" "596523:00" "(line 1) 596523:00"]
+print mold syntax-error "99999999999x1"         ;== [200 "pair" "99999999999x1" "(line 1) 99999999999x1"]
+print mold syntax-error "http://x/%00"          ;== [200 "url" "http://x/%00" "(line 1) http://x/%00"]
+print mold syntax-error "a%00@b"                ;== [200 "email" "a%00@b" "(line 1) a%00@b"]
+print mold syntax-error "%a%00"                 ;== [200 "file" "%a%00" "(line 1) %a%00"]
+print mold syntax-error "#[foo]"                ;== [200 "construct" "#[" "(line 1) #[foo]"]
+print mold syntax-error "a^/b^@c"               ;== [200 "word" "^^@" "(line 2) b"]
+deep: copy "" loop 100000 [append deep "["]
+print first syntax-error deep                   ;== 200
+
+; ---- mold and form --------------------------------------------------------
+print mold "a^/b"                               ;== "a^/b"
+print mold "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+;== {aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa}
+print mold {a{b}c}                              ;== "a{b}c"
+print mold/all next "abc"                       ;== #[string! "abc" 2]
+print mold to-file "a b"                        ;== %a%20b
+print mold to-file ""                           ;== %""
+print mold to-file "100%"                       ;== %100%25
+print mold 1.0                                  ;== 1.0
+print mold 1e100                                ;== 1E+100
+print mold $1                                   ;== $1.00
+print mold -$0.5                                ;== -$0.50
+print mold 1:30:00                              ;== 1:30
+print form [a "b" [c]]                          ;== a b c
+print mold/only [a [b]]                         ;== a [b]
+x: [a] append/only x x
+print mold x                                    ;== [a [...]]
+print mold [a
+b]
+;== [a
+;==     b
+;== ]
+print mold/flat [[a
+b]]
+;== [[a
+;== b
+;== ]]
+f: load "%a%25b%3A" print mold f                ;== %a%25b%3A
+print f = load mold f                           ;== true

@@ -680,7 +680,6 @@ int host_main() {
 }
 
 static int run_interpreter() {
-
   int jump = 0;   // 0 normal end, 1 plain quit, 2 halt/error before level 3 or quit with a message
   try {
     try {

@@ -320,6 +320,40 @@ static void trace_call_enter(const Cell* word) {
 
 // ---- argument gathering ----------------------------------------------------
 
+static inline bool is_op_word(const Cell* c) {
+  if (c->type != T_WORD) return false;
+  Sym s = VAL_SYM(c);
+  if (s >= ev.op_first && s <= ev.op_last) return true;
+  Sym k = canonical_of(s);
+  return k >= ev.op_first && k <= ev.op_last;
+}
+
+// Most arguments are a literal or a word holding plain data with no
+// operator after it: those are taken here without a full evaluation step.
+// Anything else (and everything while tracing) answers false.
+static inline bool fetch_simple(Pos& pos, Cell* out, bool no_infix) {
+  SeriesNode* s = SER(pos.ser);
+  uint32_t i = pos.idx;
+  if (i >= s->tail || ev.trace) return false;
+  const Cell* c = (const Cell*)s->data + i;
+  if (!no_infix && i + 1 < s->tail && is_op_word(c + 1)) return false;
+  if (c->type == T_WORD) {
+    if (c->flags & CF_UNBOUND) return false;
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    uint8_t t = v->type;
+    if (t < T_NONE && t != T_DATATYPE) return false;   // unset, errors, functions, contexts
+    if (t == T_LIT_WORD || t == T_LIT_PATH) return false;
+    *out = *v;
+  } else {
+    uint8_t t = c->type;
+    if (t < T_NONE || t >= T_MAX || t == T_PAREN || is_path_kind(t)) return false;
+    *out = *c;
+  }
+  pos.idx = i + 1;
+  ev.evals++;
+  return true;
+}
+
 static bool type_block_accepts(const Cell* types, uint8_t t) {
   if (!is_any_block(types->type)) return false;
   for (const Cell* c = VAL_BLK(types); c->type != T_END; c++) {
@@ -372,6 +406,7 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
       bool end_ok = false, missing = false;
       switch (key->type) {
         case T_WORD:
+          if (fetch_simple(pos, arg, false)) break;
           missing = pos_at_end(pos);
           *arg = *do_next_value(pos, false);
           break;
@@ -529,8 +564,8 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
                            const Cell* refs, const Pos& call_pos) {
   CtxH ctx = VAL_FUNC_ARGS(func);
-  SaveMark keep;
-  save_value(func);   // spec, context and body stay alive while the call runs
+  DataMark mark;
+  *push_frame(1, false) = *func;   // spec, context and body stay alive while the call runs
   reserve_call_frames();
   uint32_t n = CTX_LEN(ctx);
   uint32_t entry = call_frame_depth();
@@ -655,13 +690,6 @@ Cell* invoke_function(const Cell* func, ...) {
 
 // ---- operators -------------------------------------------------------------
 
-static inline bool is_op_word(const Cell* c) {
-  if (c->type != T_WORD) return false;
-  Sym s = VAL_SYM(c);
-  if (s >= ev.op_first && s <= ev.op_last) return true;
-  Sym k = canonical_of(s);
-  return k >= ev.op_first && k <= ev.op_last;
-}
 
 // Applies the op after the left value; no precedence, strictly left to right.
 static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
@@ -677,11 +705,14 @@ static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
     init_word(&name, action_symbol(action));
     print_format_line("Infix:  %r (%s)", &name, action > 0 && action < A_MAX ? action_names[action] : "");
   }
-  Pos op_pos = ev.pos;
-  Cell* right = do_next_value(pos, true);
-  ev.pos = op_pos;
+  Cell* right = frame + 1;
+  if (!fetch_simple(pos, right, true)) {
+    Pos op_pos = ev.pos;
+    right = do_next_value(pos, true);
+    ev.pos = op_pos;
+  }
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
-  if (right->type == T_ERROR) return right;
+  if (right->type == T_ERROR) return set_result(right);
   frame[1] = *right;
   return set_result(type_action_table[frame[0].type](frame, action));
 }

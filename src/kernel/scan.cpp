@@ -150,13 +150,6 @@ static Cell* result_cell() {
   return scan_result_cell;
 }
 
-static void set_error_field(Cell* err, const char* field, const Cell* value) {
-  if (err->type != T_ERROR || !VAL_CTX(err)) return;
-  int i = find_canon_index(VAL_CTX(err), canonical_of(intern_word(field)));
-  if (i > 0) *CTX_VALUE(VAL_CTX(err), (uint32_t)i) = *value;
-}
-
-// Raises 200/201 with the kind name, the text and "(line N) <line text>" as near.
 ScanErrorRecord last_scan_error;
 
 void raise_scan_error(ScanState* st, int code, int kind, const uint8_t* text, size_t len) {
@@ -188,7 +181,7 @@ void raise_scan_error(ScanState* st, int code, int kind, const uint8_t* text, si
   init_string_value(&near, n.data(), (uint32_t)n.size());
   save_value(&near);
   Cell err = *make_error(code, &a1, &a2, nullptr);
-  set_error_field(&err, "near", &near);
+  if (Cell* field = error_field(&err, ERRF_NEAR)) *field = near;
   throw_to_catch(&err);
 }
 
@@ -336,7 +329,7 @@ static void extend_over_path(ScanState* st) {
 
 static int hash_rule(ScanState* st) {
   const uint8_t* h = find_in_token(st, st->begin, '#');
-  if (!h) h = st->end;   // the '#' itself ended the prescan only when it came first
+  if (!h) return -TK_ISSUE;   // callers only come here with a '#' in the token
   uint8_t next = h[1];
   if (next == '[') { st->end = h + 2; return TK_CONSTRUCT; }
   if (next == '"') {
@@ -721,7 +714,7 @@ static const uint8_t* parse_time(const uint8_t* p, const uint8_t* e, bool allow_
     have_frac = true;
   }
   int ampm = 0;
-  if (p + 1 < e + 0 && (p[1] == 'M' || p[1] == 'm')) {
+  if (p + 1 < e && (p[1] == 'M' || p[1] == 'm')) {
     if (*p == 'A' || *p == 'a') ampm = 1;
     else if (*p == 'P' || *p == 'p') ampm = 2;
     if (ampm) p += 2;

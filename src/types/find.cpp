@@ -9,6 +9,7 @@
 // use one, kept on the save stack.
 #include "series.h"
 #include "compare.h"
+#include "hash.h"
 
 using namespace series_frame;
 
@@ -396,6 +397,8 @@ static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u_in) 
       }
     }
     if (!find_wildcard(&pos, len, u.bytes, &n, cs, backward, skip, wild, &at)) return NONE_CELL;
+  } else if (series->type == T_HASH) {
+    at = hash_find_value(&pos, start, len, u.cells, u.n, cs, backward, skip);
   } else if (block_series) {
     at = find_in_block(&pos, start, len, u.cells, u.n, cs, backward, skip);
   } else {
@@ -470,10 +473,14 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
   uint32_t index = VAL_INDEX(series);
   if (N > SERIES_UNIT_CAP || (tail + N + 2) * width > 0x7fffffffull) raise_error(ERR_NO_MEMORY);
 
+  // A hash files the values it loses and gains in its index.
+  bool hashed = series->type == T_HASH;
   if (action == A_INSERT) {
+    if (hashed) hash_before_replace(series, index, 0, (uint32_t)N);
     if (N) expand_series(s, index, (uint32_t)N);
   } else {
     int64_t G = (int64_t)N - (int64_t)L;
+    if (hashed) hash_before_replace(series, index, G < 0 && !part_limits_series ? (uint32_t)N : L, (uint32_t)N);
     if (G > 0) expand_series(s, index + L, (uint32_t)G);
     else if (G < 0 && part_limits_series) remove_series(s, index, -G);
   }
@@ -487,6 +494,7 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
       for (uint32_t k = 0; k < d; k++, dst += u.n) memcpy(dst, u.bytes, u.n);
     }
   }
+  if (hashed) hash_after_replace(series, index, (uint32_t)N);
   series->w2 = (uint32_t)(index + N);
   return series;
 }

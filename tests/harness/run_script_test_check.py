@@ -3,34 +3,39 @@
 
 The stand-in prints what the environment tells it to (FAKE_OUT, with \\n for
 line breaks), then `args:` and its arguments when FAKE_ARGS is set, then what
-it read from standard input when FAKE_STDIN is set, and exits with FAKE_EXIT (or dies of signal FAKE_SIGNAL).
+it read from standard input when FAKE_STDIN is set, and exits with FAKE_EXIT
+(or dies of signal FAKE_SIGNAL).
 """
 
+import contextlib
+import importlib.machinery
+import importlib.util
+import io
 import os
-import subprocess
 import sys
 import tempfile
 import textwrap
 import unittest
+from unittest import mock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "..", "run-script-test")
 
+_loader = importlib.machinery.SourceFileLoader("run_script_test", RUNNER)
+_spec = importlib.util.spec_from_loader("run_script_test", _loader)
+runner = importlib.util.module_from_spec(_spec)
+_loader.exec_module(runner)
+
 FAKE = textwrap.dedent("""\
-    #!/usr/bin/env python3
-    import os, sys
-    out = os.environ.get("FAKE_OUT", "").replace("\\\\n", "\\n")
-    sys.stdout.write(out)
-    if os.environ.get("FAKE_ARGS"):
-        print("args: " + "|".join(sys.argv[1:]))
-    if os.environ.get("FAKE_STDIN"):
-        sys.stdout.write("stdin: " + sys.stdin.read())
-    if os.environ.get("FAKE_HOME"):
-        print("home-empty: " + str(os.listdir(os.environ["HOME"]) == []))
-    if os.environ.get("FAKE_SIGNAL"):
-        sys.stdout.flush()
-        os.kill(os.getpid(), int(os.environ["FAKE_SIGNAL"]))
-    sys.exit(int(os.environ.get("FAKE_EXIT", "0")))
+    #!/bin/sh
+    printf '%b' "$FAKE_OUT"
+    if [ -n "$FAKE_ARGS" ]; then (IFS='|'; printf 'args: %s\\n' "$*"); fi
+    if [ -n "$FAKE_STDIN" ]; then printf 'stdin: '; cat; fi
+    if [ -n "$FAKE_HOME" ]; then
+      if [ -z "$(ls -A "$HOME")" ]; then echo "home-empty: True"; else echo "home-empty: False"; fi
+    fi
+    if [ -n "$FAKE_SIGNAL" ]; then kill -"$FAKE_SIGNAL" $$; fi
+    exit "${FAKE_EXIT:-0}"
     """)
 
 
@@ -47,16 +52,32 @@ class Runner(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
+    def run_runner(self, args, env, cwd=None):
+        """Runs the runner in this process: answers its exit status and output."""
+        out = io.StringIO()
+        old_cwd = os.getcwd()
+        clean = {k: v for k, v in os.environ.items()
+                 if not k.startswith("FAKE_") and k not in ("TOVRA_GC_TORTURE", "TOVRA_TEST_TIMEOUT")}
+        clean.update({k: str(v) for k, v in env.items()})
+        try:
+            if cwd:
+                os.chdir(cwd)
+            with mock.patch.dict(os.environ, clean, clear=True), \
+                 mock.patch.object(sys, "argv", ["run-script-test"] + args), \
+                 contextlib.redirect_stdout(out):
+                try:
+                    rc = runner.main()
+                except SystemExit as e:
+                    rc = e.code if isinstance(e.code, int) else 1
+        finally:
+            os.chdir(old_cwd)
+        return rc, out.getvalue()
+
     def run_test(self, script, **env):
         path = os.path.join(self.dir, "t.r")
         with open(path, "w") as f:
             f.write(textwrap.dedent(script))
-        full_env = dict(os.environ)
-        full_env.pop("TOVRA_GC_TORTURE", None)
-        full_env.update({k: str(v) for k, v in env.items()})
-        proc = subprocess.run([sys.executable, RUNNER, "--bin-dir", self.dir, path],
-                              capture_output=True, text=True, env=full_env)
-        return proc.returncode, proc.stdout
+        return self.run_runner(["--bin-dir", self.dir, path], env)
 
     def test_expectations_in_order(self):
         script = """\
@@ -124,6 +145,12 @@ class Runner(unittest.TestCase):
 
     def test_private_home(self):
         rc, out = self.run_test("x ;== home-empty: True\n", FAKE_HOME=1)
+        self.assertEqual(rc, 0, out)
+
+    def test_relative_bin_dir(self):
+        with open(os.path.join(self.dir, "t.r"), "w") as f:
+            f.write("x ;== ok\n")
+        rc, out = self.run_runner(["--bin-dir", ".", "t.r"], {"FAKE_OUT": "ok\\n"}, cwd=self.dir)
         self.assertEqual(rc, 0, out)
 
     def test_edition_directive_picks_the_binary(self):

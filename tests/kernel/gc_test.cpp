@@ -142,8 +142,11 @@ TEST_F(Collector, MillionLevelsDeep) {
 
 TEST_F(Collector, ShallowBlockKindsOfWidthFourAreNotReadAsCells) {
   SaveMark mark;
-  // Units that would name a wild series if they were read as a cell.
-  uint32_t fake[8] = {T_BLOCK, 0x0FFFFFF0u, 0, 0, T_STRING, 0x0FFFFFF8u, 0, 0};
+  // Units that read as a cell would be a string naming a block series,
+  // which marking rejects as corrupt (fatal 8).
+  SerH cells = make_block(nullptr, 1);
+  save_series(cells);
+  uint32_t fake[8] = {T_STRING, cells, 0, 0, T_STRING, cells, 0, 0};
   SerH quads = make_quad_series(fake, 8);
   Cell v;
   set_series(&v, T_BLOCK, quads, 0);

@@ -1,5 +1,7 @@
 // Symbols: the CRC-24, interning across letter case, canonical symbols,
 // aliases, rehashing, word helpers and the word datatypes' actions.
+#include <map>
+#include <random>
 #include <string>
 
 #include "data_support.h"
@@ -91,6 +93,59 @@ TEST_F(Symbols, RehashKeepsEveryName) {
     ASSERT_STREQ(symbol_name(syms[i]), name.c_str());
     std::string upper = "REHASH-" + std::to_string(i);
     ASSERT_EQ(canonical_of(intern_word(upper.c_str())), syms[i]) << upper;
+  }
+}
+
+// Random spellings and aliases against a model: every spelling keeps one
+// number, and all case variants of a name (or of an alias) share one
+// canonical symbol.
+TEST_F(Symbols, InterningMatchesAModel) {
+  GcBlock block;
+  std::mt19937 rng(777);
+  std::map<std::string, Sym> exact;     // spelling -> symbol
+  std::map<std::string, Sym> by_fold;   // folded spelling -> canonical symbol
+  auto fold = [](std::string s) {
+    for (char& ch : s) ch = (char)lower_case_table[(uint8_t)ch];
+    return s;
+  };
+  auto random_name = [&] {
+    std::string n = "m-";
+    int len = 1 + (int)(rng() % 3);
+    for (int i = 0; i < len; i++) n += "abcAB\xC4\xE4"[rng() % 7];
+    return n;
+  };
+  for (int step = 0; step < 3000; step++) {
+    std::string name = random_name();
+    if (rng() % 4 == 0 && !exact.empty()) {
+      // A case variant of a spelling seen before (aliases included).
+      name = std::next(exact.begin(), (long)(rng() % exact.size()))->first;
+      for (char& ch : name)
+        if (rng() % 2) ch = (char)(lower_case_table[(uint8_t)ch] == (uint8_t)ch ? upper_case_table[(uint8_t)ch]
+                                                                                    : lower_case_table[(uint8_t)ch]);
+    } else if (rng() % 10 == 0 && !by_fold.empty()) {
+      // Alias a fresh spelling to some existing word.
+      std::string fresh = name + "-alias" + std::to_string(step);
+      Sym target = std::next(by_fold.begin(), (long)(rng() % by_fold.size()))->second;
+      Sym a = alias_word(target, fresh.c_str(), fresh.size());
+      ASSERT_NE(a, 0u) << fresh;
+      exact[fresh] = a;
+      by_fold[fold(fresh)] = target;
+      continue;
+    }
+    Sym s = intern_word(name.c_str(), name.size());
+    auto e = exact.find(name);
+    if (e != exact.end()) {
+      ASSERT_EQ(s, e->second) << name;
+    }
+    exact[name] = s;
+    auto f = by_fold.find(fold(name));
+    if (f != by_fold.end()) {
+      ASSERT_EQ(canonical_of(s), f->second) << name;
+    } else {
+      ASSERT_EQ(canonical_of(s), s) << name;
+      by_fold[fold(name)] = s;
+    }
+    ASSERT_EQ(std::string(symbol_name(s)), name);
   }
 }
 

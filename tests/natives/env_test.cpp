@@ -22,7 +22,7 @@ namespace {
 const char* recorder_text =
     "#!/bin/sh\n"
     "out=\"$0.out\"\n"
-    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
+    "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\" && /bin/mv \"$out.tmp\" \"$out\"\n";
 
 class ProcessNatives : public ::testing::Test {
  protected:
@@ -126,7 +126,7 @@ TEST_F(ProcessNatives, RunOpensTheTargetWithTheDesktopOpener) {
       {R"(run {a "b" c})", {R"(a "b" c)"}},
       {R"(run %/tmp/a%20b.txt)", {"/tmp/a b.txt"}},
       {R"(run/as http://x/?q=1&r=2 "html")", {"http://x/?q=1&r=2"}},
-      {R"(run next "$(id)")", {"(id)"}},
+      {R"x(run next "$(id)")x", {"(id)"}},
   };
   for (auto& c : cases) {
     ASSERT_EQ(run_tovra(c.code), "true") << c.code;

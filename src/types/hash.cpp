@@ -1,0 +1,385 @@
+// The hash datatype: a block whose values are also filed in a bucket index
+// (payload word 3), so find and select go straight to the candidates.
+//
+// Index layout: a series of 8-byte entries {next, value}.  Entry 0 is the
+// header {next free overflow entry, bucket count n}; entries 1..n are the
+// buckets (value: the first value index filed there, or -1; next: the first
+// overflow entry of the chain); the overflow entries in use follow them,
+// kept contiguous.  Every value of the block, from its head, is filed.
+//
+// The index is grown in place, never replaced: every copy of a hash value
+// names the same index node.  Searches compare every candidate with the
+// block itself, so an entry that went stale costs time, never a wrong
+// answer; a chain that lacks an entry the upkeep expects is repaired by a
+// full rebuild.
+#include "hash.h"
+#include "series.h"
+#include "compare.h"
+#include "number.h"
+#include "scan.h"
+
+using namespace series_frame;
+
+namespace {
+
+struct HashEntry { uint32_t next, value; };
+constexpr uint32_t NIL = 0xFFFFFFFFu;
+
+inline HashEntry* entries(SerH ix) { return (HashEntry*)SER_DATA(ix); }
+inline uint32_t bucket_count(SerH ix) { return entries(ix)[0].value; }
+
+SerH new_index(uint32_t entry_count) {
+  SerH ix = make_series(entry_count + 1, 8);
+  SER(ix)->tail = entry_count;
+  memset(SER_DATA(ix), 0xFF, (size_t)entry_count * 8);
+  return ix;
+}
+
+// More room for overflow entries: half the entry count again.
+void grow_hash_index(SerH ix, uint32_t at_least) {
+  uint32_t tail = SER_TAIL(ix);
+  uint32_t extra = tail / 2;
+  if (extra < at_least) extra = at_least;
+  if (extra < 16) extra = 16;
+  expand_series(ix, tail, extra);
+}
+
+uint32_t take_overflow(SerH ix) {
+  uint32_t e = entries(ix)[0].next;
+  if (e >= SER_TAIL(ix)) grow_hash_index(ix, 1);
+  entries(ix)[0].next = e + 1;
+  return e;
+}
+
+void link_value(SerH ix, SerH blk, uint32_t i) {
+  uint32_t b = hash_value(BLK_AT(blk, i), bucket_count(ix));
+  HashEntry* e = entries(ix);
+  if (e[b].value == NIL) {
+    e[b].value = i;
+    return;
+  }
+  uint32_t o = take_overflow(ix);
+  e = entries(ix);
+  e[o].value = i;
+  e[o].next = e[b].next;
+  e[b].next = o;
+}
+
+// Frees overflow entry o by moving the last one in use into its place.
+bool release_slot(SerH ix, SerH blk, uint32_t o) {
+  HashEntry* e = entries(ix);
+  uint32_t last = e[0].next - 1;
+  if (o != last) {
+    uint32_t v = e[last].value;
+    if (v >= SER_TAIL(blk)) return false;
+    uint32_t b = hash_value(BLK_AT(blk, v), bucket_count(ix));
+    uint32_t pred = b;
+    while (pred != NIL && e[pred].next != last) pred = e[pred].next;
+    if (pred == NIL) return false;
+    e[pred].next = o;
+    e[o] = e[last];
+  }
+  e[last].next = e[last].value = NIL;
+  e[0].next = last;
+  return true;
+}
+
+// Takes value index i out of its bucket's chain; false when it is missing.
+bool unlink_value(SerH ix, SerH blk, uint32_t i) {
+  uint32_t b = hash_value(BLK_AT(blk, i), bucket_count(ix));
+  HashEntry* e = entries(ix);
+  if (e[b].value == i) {
+    uint32_t o = e[b].next;
+    if (o == NIL) {
+      e[b].value = NIL;
+      return true;
+    }
+    e[b].value = e[o].value;
+    e[b].next = e[o].next;
+    return release_slot(ix, blk, o);
+  }
+  for (uint32_t prev = b, o = e[b].next; o != NIL; prev = o, o = e[o].next) {
+    if (e[o].value == i) {
+      e[prev].next = e[o].next;
+      return release_slot(ix, blk, o);
+    }
+  }
+  return false;
+}
+
+// Every filed value index at or after p moves by d.
+void shift_indexes(SerH ix, uint32_t p, int64_t d) {
+  HashEntry* e = entries(ix);
+  uint32_t used = e[0].next;
+  for (uint32_t k = 1; k < used; k++)
+    if (e[k].value != NIL && e[k].value >= p) e[k].value = (uint32_t)((int64_t)e[k].value + d);
+}
+
+// The index of a hash value, made when a value somehow lacks one.
+SerH index_of(Cell* hash) {
+  if (!hash->w3) block_to_hash(hash);
+  return hash->w3;
+}
+
+inline void mix(uint32_t& a, uint32_t& b, uint32_t& c) {
+  a -= b; a -= c; a ^= (c >> 13);
+  b -= c; b -= a; b ^= (a << 8);
+  c -= a; c -= b; c ^= (b >> 13);
+  a -= b; a -= c; a ^= (c >> 12);
+  b -= c; b -= a; b ^= (a << 16);
+  c -= a; c -= b; c ^= (b >> 5);
+  a -= b; a -= c; a ^= (c >> 3);
+  b -= c; b -= a; b ^= (a << 10);
+  c -= a; c -= b; c ^= (b >> 15);
+}
+
+inline uint32_t up(const uint8_t* k, int i) { return upper_case_table[k[i]]; }
+
+bool numeric_selector(const Cell* c) {
+  return c->type == T_INTEGER || c->type == T_DECIMAL || c->type == T_LOGIC;
+}
+
+// Position named by a pick/poke offset from the index; -1 outside.
+int64_t pick_position(const Cell* v, const Cell* offset) {
+  int64_t off;
+  switch (offset->type) {
+    case T_INTEGER: off = VAL_INT(offset); break;
+    case T_DECIMAL: {
+      double d = get_double(offset);
+      off = d >= 4294967296.0 ? 4294967296LL : d <= -4294967296.0 ? -4294967296LL : (int64_t)d;
+      break;
+    }
+    case T_LOGIC: off = VAL_LOGIC(offset) ? 1 : 2; break;
+    default: raise_error_arg(ERR_INVALID_ARG, offset);
+  }
+  if (off == 0) return -1;
+  uint32_t tail = VAL_TAIL(v), i = VAL_INDEX(v) < tail ? VAL_INDEX(v) : tail;
+  int64_t p = (int64_t)i + off - (off > 0 ? 1 : 0);
+  return p < 0 || p >= (int64_t)tail ? -1 : p;
+}
+
+// Replaces the cell at p and keeps the index in step.
+void store_cell(Cell* hash, uint32_t p, const Cell* data) {
+  Cell copy = *data;   // data may be the cell being replaced
+  hash_before_replace(hash, p, 1, 1);
+  *BLK_AT(VAL_SERIES(hash), p) = copy;
+  hash_after_replace(hash, p, 1);
+}
+
+Cell* path_action(Cell* hash, const Cell* sel, const Cell* newval) {
+  bool setting = newval->type != T_UNSET && newval->type != T_END;
+  if (numeric_selector(sel)) {
+    int64_t p = pick_position(hash, sel);
+    if (!setting) return p < 0 ? NONE_CELL : BLK_AT(VAL_SERIES(hash), (uint32_t)p);
+    if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, sel);
+    store_cell(hash, (uint32_t)p, newval);
+    return (Cell*)newval;
+  }
+  uint32_t tail = VAL_TAIL(hash), index = VAL_INDEX(hash) < tail ? VAL_INDEX(hash) : tail;
+  uint32_t at = hash_find_value(hash, index, tail - index, sel, 1, false, false, 1);
+  if (at + 1 >= tail) raise_error_arg(ERR_INVALID_PATH, sel);
+  if (!setting) return BLK_AT(VAL_SERIES(hash), at + 1);
+  store_cell(hash, at + 1, newval);
+  return (Cell*)newval;
+}
+
+}  // namespace
+
+uint32_t hash_bytes_nocase(const uint8_t* k, uint32_t length) {
+  uint32_t a = 0x9e3779b9u, b = 0x9e3779b9u, c = 0x9e3779b9u;
+  uint32_t len = length;
+  while (len >= 12) {
+    a += up(k, 0) + (up(k, 1) << 8) + (up(k, 2) << 16) + (up(k, 3) << 24);
+    b += up(k, 4) + (up(k, 5) << 8) + (up(k, 6) << 16) + (up(k, 7) << 24);
+    c += up(k, 8) + (up(k, 9) << 8) + (up(k, 10) << 16) + (up(k, 11) << 24);
+    mix(a, b, c);
+    k += 12;
+    len -= 12;
+  }
+  c += length;
+  switch (len) {
+    case 11: c += up(k, 10) << 24; [[fallthrough]];
+    case 10: c += up(k, 9) << 16; [[fallthrough]];
+    case 9: c += up(k, 8) << 8; [[fallthrough]];
+    case 8: b += up(k, 7) << 24; [[fallthrough]];
+    case 7: b += up(k, 6) << 16; [[fallthrough]];
+    case 6: b += up(k, 5) << 8; [[fallthrough]];
+    case 5: b += up(k, 4); [[fallthrough]];
+    case 4: a += up(k, 3) << 24; [[fallthrough]];
+    case 3: a += up(k, 2) << 16; [[fallthrough]];
+    case 2: a += up(k, 1) << 8; [[fallthrough]];
+    case 1: a += up(k, 0); break;
+    default: break;
+  }
+  mix(a, b, c);
+  return c;
+}
+
+uint32_t hash_value(const Cell* v, uint32_t n) {
+  uint32_t h;
+  switch (v->type) {
+    case T_OBJECT: h = v->w1 / 2; break;   // handles count 8-byte units; nodes are 16 bytes
+    case T_WORD: case T_SET_WORD: case T_GET_WORD: case T_LIT_WORD: case T_REFINEMENT: {
+      Sym s = VAL_CANON(v);
+      h = hash_bytes_nocase((const uint8_t*)symbol_name(s), symbol_name_len(s));
+      break;
+    }
+    case T_LOGIC: h = VAL_LOGIC(v) ? n / 5 : 2 * (n / 5) ; break;
+    case T_INTEGER: case T_DECIMAL: case T_MONEY: case T_CHAR: h = v->w1; break;
+    case T_TIME: case T_PAIR: h = v->w2 ^ v->w1; break;
+    case T_DATE: h = v->w3 ^ v->w1; break;
+    case T_TUPLE: h = hash_bytes_nocase(tuple_bytes(v), (uint32_t)tuple_len(v)); break;
+    case T_STRING: case T_ISSUE: case T_BINARY: case T_FILE: case T_EMAIL: case T_URL: case T_TAG:
+      h = hash_bytes_nocase(VAL_BIN(v), count_remaining_units(v));
+      break;
+    case T_IMAGE:
+      h = hash_bytes_nocase(STR_HEAD(VAL_SERIES(v)) + (size_t)VAL_INDEX(v) * 4, count_remaining_units(v));
+      break;
+    default: h = (n / 5) * 3; break;
+  }
+  return (h & (n - 1)) + 1;
+}
+
+uint32_t hash_index_size(uint64_t count) {
+  uint64_t n = 256;
+  while (n < count) n *= 4;
+  if (n >= 0xFFFFFFFFull) fatal_error(413);
+  return (uint32_t)n;
+}
+
+void rehash_values(Cell* hash, uint32_t n) {
+  SerH ix = index_of(hash);
+  if (n == 0) n = bucket_count(ix);
+  if (SER_TAIL(ix) < n + 1) fatal_error(414);
+  HashEntry* e = entries(ix);
+  for (uint32_t k = 0; k <= n; k++) e[k].next = e[k].value = NIL;
+  e[0].next = n + 1;
+  e[0].value = n;
+  SerH blk = VAL_SERIES(hash);
+  uint32_t tail = SER_TAIL(blk);
+  for (uint32_t i = 0; i < tail; i++) link_value(ix, blk, i);
+}
+
+void block_to_hash(Cell* block) {
+  uint32_t count = SER_TAIL(VAL_SERIES(block));
+  uint32_t n = hash_index_size(count);
+  // Room for the buckets and a first share of overflow entries.
+  uint64_t want = (uint64_t)n + 1 + (count > n / 2 ? count / 2 : 16);
+  SerH ix = new_index((uint32_t)want);
+  HashEntry* e = entries(ix);
+  e[0].next = n + 1;
+  e[0].value = n;
+  block->type = T_HASH;
+  block->w3 = ix;
+  rehash_values(block, n);
+}
+
+bool construct_hash_value(Cell* block) {
+  block_to_hash(block);
+  return true;
+}
+
+uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
+                         uint32_t count, bool cs, bool backward, uint32_t skip) {
+  uint32_t none = start + len;
+  if (count == 0 || count > len || !hash->w3) return none;
+  if (skip < 1) skip = 1;
+  SerH ix = hash->w3, blk = VAL_SERIES(hash);
+  uint32_t tail = SER_TAIL(blk);
+  uint32_t last = start + len - count;
+  const HashEntry* e = entries(ix);
+  uint32_t b = hash_value(pat, bucket_count(ix));
+  if (e[b].value == NIL) return none;
+  uint32_t best = none;
+  for (uint32_t k = b; k != NIL; k = e[k].next) {
+    uint32_t h = e[k].value;
+    if (h == NIL || h < start || h > last || (uint64_t)h + count > tail) continue;
+    if (skip > 1 && (h - start) % skip) continue;
+    if (best != none && (backward ? h < best : h > best)) continue;
+    const Cell* c = BLK_AT(blk, h);
+    if (c->type != pat->type) continue;
+    bool same = true;
+    for (uint32_t j = 0; j < count && same; j++)
+      same = same_kind(c[j].type, pat[j].type) && compare_cells(&c[j], &pat[j], cs) == 0;
+    if (same) best = h;
+  }
+  return best;
+}
+
+void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, uint32_t new_count) {
+  SerH ix = hash->w3, blk = VAL_SERIES(hash);
+  if (!ix) return;
+  uint32_t tail = SER_TAIL(blk);
+  bool ok = true;
+  for (uint32_t i = index; i < index + old_count && i < tail && ok; i++) ok = unlink_value(ix, blk, i);
+  if (!ok) {
+    // A chain lacked an entry: file everything anew, then unlink again.
+    rehash_values((Cell*)hash, 0);
+    for (uint32_t i = index; i < index + old_count && i < tail; i++) unlink_value(ix, blk, i);
+  }
+  if (new_count != old_count && index + old_count < tail)
+    shift_indexes(ix, index + old_count, (int64_t)new_count - (int64_t)old_count);
+}
+
+void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
+  SerH ix = hash->w3, blk = VAL_SERIES(hash);
+  if (!ix) return;
+  uint32_t tail = SER_TAIL(blk);
+  uint32_t n = bucket_count(ix);
+  if (tail >= 2ull * n) {
+    uint32_t nn = hash_index_size(tail);
+    if (SER_TAIL(ix) < nn + 1) grow_hash_index(ix, nn + 1 - SER_TAIL(ix));
+    rehash_values(hash, nn);
+    return;
+  }
+  for (uint32_t i = index; i < index + new_count && i < tail; i++) link_value(ix, blk, i);
+}
+
+Cell* T_Hash(Cell* args, int action) {
+  Cell* v = args;
+  switch (action) {
+    case A_MAKE: case A_TO: case A_COPY: {
+      Cell* r = handle_series_action(args, action);
+      if (r->type == T_BLOCK) block_to_hash(r);
+      return r;
+    }
+    case A_RANDOM: {
+      Cell* r = handle_series_action(args, action);
+      if (!ref_on(args, RANDOM_ONLY) && r != v && r->type == T_BLOCK) block_to_hash(r);
+      return r;
+    }
+    case A_SORT: case A_CLEAR: {
+      Cell* r = handle_series_action(args, action);
+      rehash_values(v, 0);
+      return r;
+    }
+    case A_REMOVE: {
+      if (VAL_INDEX(v) > VAL_TAIL(v)) return v;
+      uint32_t count = ref_on(args, REMOVE_PART) ? resolve_part_count(v, args + REMOVE_RANGE) : 1;
+      uint32_t index = VAL_INDEX(v), tail = VAL_TAIL(v);
+      if (index < tail && count) {
+        if (count > tail - index) count = tail - index;
+        index_of(v);
+        hash_before_replace(v, index, count, 0);
+        remove_series(VAL_SERIES(v), index, count);
+        hash_after_replace(v, index, 0);
+      }
+      return v;
+    }
+    case A_POKE: {
+      int64_t p = pick_position(v, args + 1);
+      if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, args + 1);
+      index_of(v);
+      store_cell(v, (uint32_t)p, args + 2);
+      return args + 2;
+    }
+    case A_PATH:
+      index_of(v);
+      return path_action(v, args + 1, args + 2);
+    case A_FIND: case A_SELECT: case A_INSERT: case A_CHANGE:
+      index_of(v);
+      return handle_series_action(args, action);
+    default:
+      return handle_series_action(args, action);
+  }
+}

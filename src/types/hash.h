@@ -1,0 +1,27 @@
+// The hash datatype's index: a block whose values are also filed in hash
+// buckets so that find and select locate a value without scanning.  The
+// series handler calls the upkeep routines whenever a hash's values change.
+#pragma once
+#include "eval.h"
+
+// Jenkins' lookup2 over the bytes folded to upper case.
+uint32_t hash_bytes_nocase(const uint8_t* bytes, uint32_t len);
+// Bucket number 1..n of a value (n a power of two).
+uint32_t hash_value(const Cell* v, uint32_t n);
+// Smallest 256 * 4^k not below count.
+uint32_t hash_index_size(uint64_t count);
+
+// The block value becomes a hash with a fresh index.
+void block_to_hash(Cell* block);
+// Rebuilds the index with n buckets (0: keep the current count).
+void rehash_values(Cell* hash, uint32_t n);
+
+// Record search through the index; start + len when nothing matches.
+uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
+                         uint32_t count, bool case_sensitive, bool backward, uint32_t skip);
+
+// Upkeep around a change of the values in [index, index + old_count) into
+// new_count values: call hash_before_replace before the block changes and
+// hash_after_replace after it.
+void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, uint32_t new_count);
+void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count);

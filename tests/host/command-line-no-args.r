@@ -1,0 +1,3 @@
+Tovra [Title: "Command line: a script without arguments"]
+probe system/options/args ;== none
+probe system/script/args ;== none

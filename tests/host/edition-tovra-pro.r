@@ -1,0 +1,3 @@
+Tovra [Title: "Edition tovra-pro"]
+;; edition: tovra-pro
+print system/product ;== Pro

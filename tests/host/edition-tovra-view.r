@@ -1,0 +1,3 @@
+Tovra [Title: "Edition tovra-view"]
+;; edition: tovra-view
+print system/product ;== View

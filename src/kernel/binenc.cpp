@@ -23,13 +23,12 @@ static void encode_base16(std::string& out, const uint8_t* b, size_t n, bool bre
 }
 
 static void encode_base2(std::string& out, const uint8_t* b, size_t n, bool breaks) {
-  bool lines = breaks && n > 8;
-  if (lines) out += '\n';
+  if (breaks && n > 8) out += '\n';
   for (size_t i = 0; i < n; i++) {
     for (int bit = 7; bit >= 0; bit--) out += (b[i] >> bit) & 1 ? '1' : '0';
-    if (lines && (i + 1) % 8 == 0) out += '\n';
+    if (breaks && (i + 1) % 8 == 0) out += '\n';
   }
-  if (lines && n > 9 && !ends_with_lf(out)) out += '\n';
+  if (breaks && n > 9 && !ends_with_lf(out)) out += '\n';
 }
 
 static void encode_base64(std::string& out, const uint8_t* b, size_t n, bool breaks) {

@@ -118,8 +118,8 @@ void init_datatype_words() {
     *define_or_reuse(name, T_ACTION, 0) = test;
   }
 
-  // The operator words get consecutive symbols: a word is an operator word
-  // when its canonical symbol lies in this range.
+  // The operator words are new at boot, so they get consecutive symbols: a
+  // word is an operator word when its canonical symbol lies in their range.
   Sym lo = 0, hi = 0;
   for (const char* op : op_names) {
     Cell w;

@@ -11,8 +11,8 @@
 // RaiseSignal to the innermost catch point.  A catch point is a CatchState in
 // the frame of the code that catches; save_catch_state makes it current and
 // restore_catch_state (after a raise) or pop_catch_state (normal end) makes
-// the previous one current again.  With no catch point at all a raise prints
-// the error and halts.
+// the previous one current again (CatchScope does the popping for a C++
+// scope).  With no catch point at all a raise prints the error and halts.
 //
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.

@@ -141,9 +141,9 @@ uint32_t call_frame_depth() { return SER_TAIL(call_frames()); }
 
 // Growing may run the collector, so callers reserve before they make a
 // series that only the new entry will keep alive.
-static void reserve_call_frames() {
+static inline void reserve_call_frames() {
   SerH s = call_frames();
-  if (SER_TAIL(s) + 2 >= SER_ROOM(s)) {
+  if ((uint64_t)(SER_TAIL(s) + 3) * sizeof(Cell) > SER(s)->allocated) {
     uint32_t t = SER_TAIL(s);
     expand_series(s, t, 32);
     SER(s)->tail = t;
@@ -283,10 +283,29 @@ void check_c_stack() {
   }
 }
 
+// The console's escape text: system/console/escape when it is a string.
+static void print_escape_text() {
+  const Cell* sys = get_global_value(canonical_of(intern_word("system")));
+  if (sys && sys->type == T_OBJECT) {
+    int i = find_canon_index(VAL_CTX(sys), canonical_of(intern_word("console")));
+    const Cell* con = i < 0 ? nullptr : CTX_VALUE(VAL_CTX(sys), (uint32_t)i);
+    if (con && con->type == T_OBJECT) {
+      int j = find_canon_index(VAL_CTX(con), canonical_of(intern_word("escape")));
+      const Cell* text = j < 0 ? nullptr : CTX_VALUE(VAL_CTX(con), (uint32_t)j);
+      if (text && text->type == T_STRING) {
+        print_bytes(VAL_BIN(text), count_remaining_units(text));
+        print_newline();
+        return;
+      }
+    }
+  }
+  print_line(console_escape_text());
+}
+
 static void poll_escape() {
   if (!ev.escape_pending) return;
   ev.escape_pending = 0;
-  print_line(console_escape_text());
+  print_escape_text();
   do_halt();
 }
 

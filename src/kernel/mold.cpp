@@ -11,6 +11,7 @@
 #include "binenc.h"
 #include "mold.h"
 #include "types/number.h"
+#include "types/series.h"
 #include "types/date.h"
 #include <charconv>
 #include <cmath>
@@ -23,7 +24,7 @@ int mold_depth = 0;
 // context is recorded with its top bit set to keep the two handle spaces apart.
 static std::vector<uint32_t> mold_stack;
 static int mold_recursion;
-constexpr int MOLD_MAX_RECURSION = 2000;
+constexpr int MOLD_MAX_RECURSION = 3000;   // above the scanner's nesting limit
 constexpr uint32_t CTX_TAG = 0x80000000u;
 
 void reset_mold_state() {
@@ -36,11 +37,15 @@ namespace {
 struct Nest {
   bool on;
   explicit Nest(bool deeper = true) : on(deeper) { if (on) mold_depth++; }
-  ~Nest() { if (on) mold_depth--; }
+  ~Nest() {
+    if (on && mold_depth > 0) mold_depth--;
+  }
 };
 struct Guard {
   explicit Guard(uint32_t key) { mold_stack.push_back(key); }
-  ~Guard() { mold_stack.pop_back(); }
+  ~Guard() {
+    if (!mold_stack.empty()) mold_stack.pop_back();   // reset_mold_state may have emptied it
+  }
 };
 struct Recursion {
   Recursion() {
@@ -120,7 +125,9 @@ static void mold_money(std::string& o, const Cell* v) {
   if (t.find("e+") != std::string::npos) raise_error(ERR_OVERFLOW);
   // Two decimals, correctly rounded, whatever the magnitude.
   r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 2);
-  if (d < 0) o += '-';
+  // An amount that rounds to zero has no sign, so -$0.00 never appears.
+  bool zero = strspn(buf, "0.") == (size_t)(r.ptr - buf);
+  if (d < 0 && !zero) o += '-';
   o.append(money_currency(v), money_currency_len(v));
   o += '$';
   o.append(buf, (size_t)(r.ptr - buf));
@@ -354,7 +361,7 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
 
 // The image's size: width and height are the first two 32-bit words of its
 // info series.
-__attribute__((weak)) bool image_size(const Cell* v, int32_t* w, int32_t* h) {
+__attribute__((weak)) bool image_size_for_mold(const Cell* v, int32_t* w, int32_t* h) {
   SerH info = v->w3;
   if (!info || SER(info)->allocated < 8) return false;
   memcpy(w, STR_HEAD(info), 4);
@@ -364,7 +371,7 @@ __attribute__((weak)) bool image_size(const Cell* v, int32_t* w, int32_t* h) {
 
 static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
   int32_t w = 0, h = 0;
-  image_size(v, &w, &h);
+  image_size_for_mold(v, &w, &h);
   bool all = flags & MOLD_ALL;
   o += all ? "#[image! " : "make image! [";
   append_int(o, w);
@@ -396,9 +403,6 @@ static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
 
 // ---- blocks -----------------------------------------------------------------
 
-// Values of a list in link order from its position, as a block series; the
-// list datatype's module provides it.
-__attribute__((weak)) SerH list_to_block(const Cell*) { return 0; }
 
 static void mold_block_values(std::string& o, SerH s, uint32_t idx, const char* brackets, uint32_t flags) {
   uint32_t tail = SER_TAIL(s);
@@ -448,14 +452,14 @@ static void mold_block(std::string& o, const Cell* v, uint32_t flags) {
   uint32_t idx = VAL_INDEX(v), tail = SER_TAIL(s);
   int t = v->type;
   if (t == T_LIST) {
-    SerH linear = list_to_block(v);
+    // The list's values in link order from its position, as a block.
+    Cell linear = *list_to_block(v);
     if (flags & MOLD_FORM) {
-      if (linear) form_block_values(o, linear, 0, flags);
+      form_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), flags);
       return;
     }
     o += (flags & MOLD_ALL) ? "#[list! " : "make list! ";
-    if (linear) mold_block_values(o, linear, 0, "[]", flags);
-    else o += "[]";
+    mold_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), "[]", flags);
     if (flags & MOLD_ALL) o += ']';
     return;
   }

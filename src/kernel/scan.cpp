@@ -1290,6 +1290,8 @@ SerH scan_to_block(ScanState* st, int closing) {
   } running;
   SerH blk = scan_block(st, closing);
   set_series(result_cell(), T_BLOCK, blk, 0);
+  // A huge script should not keep its workspace for the rest of the run.
+  if (scans_running == 1 && workspace.capacity() > 65536) std::vector<Cell>().swap(workspace);
   return blk;
 }
 

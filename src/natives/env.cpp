@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -188,9 +189,20 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* reason) {
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   // Only the standard streams are handed down.
   posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  // The child starts with default signal handling and nothing blocked; we
+  // ignore SIGPIPE ourselves, and an ignored signal would survive the exec.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid;
-  int rc = argv[0].find('/') == std::string::npos ? posix_spawnp(&pid, av[0], &fa, nullptr, av.data(), environ)
-                                                  : posix_spawn(&pid, av[0], &fa, nullptr, av.data(), environ);
+  int rc = argv[0].find('/') == std::string::npos ? posix_spawnp(&pid, av[0], &fa, &attr, av.data(), environ)
+                                                  : posix_spawn(&pid, av[0], &fa, &attr, av.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) {
     *reason = argv[0] + ": " + strerror(rc);

@@ -3,7 +3,7 @@
 //
 // Files and URLs are read through `read_for_load` (the port layer's); the
 // stand-in here reads local files directly until that layer is linked.
-// `save` writes through ports and lives with them.
+// `save` and the media detection of `load` are in io.cpp.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +14,7 @@
 #include "kernel/load.h"
 #include "kernel/mold.h"
 #include "host/options.h"
+#include "env.h"
 #include "io.h"
 
 // Reads a file or URL completely: a binary (string when text is asked for),
@@ -27,6 +28,7 @@ __attribute__((weak)) Cell* read_for_load(const Cell* source, bool binary) {
     Cell* dir = CTX_VALUE(VAL_CTX(sys_script), SYS_SCRIPT_PATH);
     if (dir->type == T_FILE) path = std::string((const char*)VAL_BIN(dir), count_remaining_units(dir)) + path;
   }
+  path = file_to_local_path((const uint8_t*)path.data(), path.size(), source);
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) raise_error_arg(ERR_CANNOT_OPEN, source);
   std::vector<uint8_t> bytes;

@@ -38,6 +38,7 @@ Cell* N_set(Cell* args, Pos*) {
     CtxH c = VAL_CTX(&target);
     uint32_t n = CTX_LEN(c);
     uint32_t have = spread ? count_remaining_units(&value) : n;
+    if (have == 0) have = 1;
     for (uint32_t i = 1; i < n; i++) {
       uint32_t k = i - 1;
       if (spread && k >= have && !pad) break;

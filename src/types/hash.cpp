@@ -225,7 +225,9 @@ uint32_t hash_value(const Cell* v, uint32_t n) {
       break;
     }
     case T_LOGIC: h = VAL_LOGIC(v) ? n / 5 : 2 * (n / 5) ; break;
-    case T_INTEGER: case T_DECIMAL: case T_MONEY: case T_CHAR: h = v->w1; break;
+    case T_INTEGER: case T_DECIMAL: case T_MONEY: h = v->w1; break;
+    // Chars compare without case, so they are filed without it.
+    case T_CHAR: h = upper_case_table[VAL_CHAR(v)]; break;
     case T_TIME: case T_PAIR: h = v->w2 ^ v->w1; break;
     case T_DATE: h = v->w3 ^ v->w1; break;
     case T_TUPLE: h = hash_bytes_nocase(tuple_bytes(v), (uint32_t)tuple_len(v)); break;

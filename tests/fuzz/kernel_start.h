@@ -37,8 +37,17 @@ inline void start() {
   Cell tmpl = object_of_names({"self", "code", "type", "id", "arg1", "arg2", "arg3", "near", "where"});
   pin_block_in_root(CTX_VALUES(VAL_CTX(&tmpl)));
   std::vector<std::string> ids, cats{"self"};
-  for (int i = 0; i < 104; i++) ids.push_back("id" + std::to_string(i));
-  for (int i = 0; i < 10; i++) cats.push_back("c" + std::to_string(i));
+  // Built with += (operator+ on a literal trips a false -Wrestrict in g++ 12).
+  for (int i = 0; i < 104; i++) {
+    std::string id = "id";
+    id += std::to_string(i);
+    ids.push_back(id);
+  }
+  for (int i = 0; i < 10; i++) {
+    std::string cat = "c";
+    cat += std::to_string(i);
+    cats.push_back(cat);
+  }
   Cell catalog = object_of_names(cats);
   pin_block_in_root(CTX_VALUES(VAL_CTX(&catalog)));
   for (uint32_t i = 1; i < CTX_LEN(VAL_CTX(&catalog)); i++) *CTX_VALUE(VAL_CTX(&catalog), i) = object_of_names(ids);

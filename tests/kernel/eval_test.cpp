@@ -685,6 +685,25 @@ TEST_F(Eval, EscapeHalts) {
   EXPECT_FALSE(have_catch_point());
 }
 
+TEST_F(Eval, TraceLines) {
+  SerH b = scan("x: 1 + 2");
+  save_series(b);
+  bind_global_block(BLK_HEAD(b));
+  ev.trace = true;
+  std::string text = capture_stdout([&] { do_block(b, 0); });
+  ev.trace = false;
+  EXPECT_EQ(text, "Trace:  x: (set-word)\nTrace:  1 (integer)\nInfix:  add (add)\nTrace:  2 (integer)\n");
+  run("leaf: func [] [1] branch: func [] [leaf leaf]");
+  b = scan("branch");
+  save_series(b);
+  bind_global_block(BLK_HEAD(b));
+  ev.trace_functions = true;
+  text = capture_stdout([&] { do_block(b, 0); });
+  ev.trace_functions = false;
+  EXPECT_EQ(text, "branch\n  leaf\n  leaf\n");
+  EXPECT_EQ(ev.trace_depth, 0);
+}
+
 TEST_F(Eval, EvalsStatistics) {
   make_evals_stats_block(true);
   run("1 + 2");

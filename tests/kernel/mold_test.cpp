@@ -61,7 +61,9 @@ TEST_F(Mold, MoneyLimits) {
   set_money(&m, 999999999999999.0, 0);
   EXPECT_EQ(mold_text(&m), "$999999999999999.00");
   set_money(&m, -0.001, 0);
-  EXPECT_EQ(mold_text(&m), "-$0.00");
+  EXPECT_EQ(mold_text(&m), "$0.00");
+  set_money(&m, -0.005001, 0);
+  EXPECT_EQ(mold_text(&m), "-$0.01");
 }
 
 TEST_F(Mold, ScalarsWithoutLiterals) {
@@ -189,6 +191,10 @@ TEST_F(Mold, BinaryLineLayoutAndBases) {
   EXPECT_EQ(mold_text(&v), "2#{\n" + bits + "\n00000001}");
   v = string_value(T_BINARY, "ab");
   EXPECT_EQ(mold_text(&v), "2#{0110000101100010}");
+  v = string_value(T_BINARY, std::string(8, '\xff'));
+  EXPECT_EQ(mold_text(&v), "2#{" + std::string(64, '1') + "\n}");
+  v = string_value(T_BINARY, std::string(10, '\0'));
+  EXPECT_EQ(mold_text(&v), "2#{\n" + std::string(64, '0') + "\n" + std::string(16, '0') + "\n}");
   set_binary_base(64);
   v = string_value(T_BINARY, "abc");
   EXPECT_EQ(mold_text(&v), "64#{YWJj}");
@@ -293,6 +299,10 @@ TEST_F(Mold, DeepNestingIsRefusedNotCrashed) {
   }
   EXPECT_EQ(raised_code([&] { mold_text(&top); }), ERR_STACK_OVERFLOW);
   EXPECT_EQ(mold_depth, 0);
+  // Whatever the scanner accepts, mold can write.
+  std::string deep(SCAN_MAX_DEPTH - 1, '[');
+  deep += std::string(SCAN_MAX_DEPTH - 1, ']');
+  EXPECT_EQ(remold(deep), deep);
 }
 
 TEST_F(Mold, OnlyAndFlat) {

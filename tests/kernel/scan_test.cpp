@@ -189,6 +189,27 @@ TEST_F(Scan, Dates) {
   EXPECT_EQ(VAL_DATE_TIME(&d), 36000);
 }
 
+// Dot and space separators cannot occur inside one token; text conversions
+// (to date! of a string) reach them through the date scanner itself.
+TEST_F(Scan, DateSeparatorsOfTextConversions) {
+  struct { const char* text; const char* mold; } cases[] = {
+      {"1.2.2000", "1-Feb-2000"},
+      {"1 Feb 2000", "1-Feb-2000"},
+      {"2000.12.31", "31-Dec-2000"},
+      {"1 Feb 2000 10:00", "1-Feb-2000/10:00"},
+      {"1 Feb 2000 10:00 +2:00", "1-Feb-2000/10:00+2:00"},
+      {"1/Feb/2000/10:00", "1-Feb-2000/10:00"},
+  };
+  for (auto& c : cases) {
+    Cell d;
+    ASSERT_TRUE(scan_date_literal((const uint8_t*)c.text, strlen(c.text), &d)) << c.text;
+    EXPECT_EQ(mold_text(&d), c.mold) << c.text;
+  }
+  Cell d;
+  for (const char* bad : {"1-Feb.2000", "1.Feb-2000", "1:2:2000", "2000"})
+    EXPECT_FALSE(scan_date_literal((const uint8_t*)bad, strlen(bad), &d)) << bad;
+}
+
 TEST_F(Scan, TuplesAndPairs) {
   check_cases({
       {"1.2.3", T_TUPLE, "1.2.3"},

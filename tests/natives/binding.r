@@ -72,6 +72,9 @@ set obj 0
 print mold get obj                                      ;== [0 0]
 set obj [5]
 print mold get obj                                      ;== [5 0]
+obj/a: obj/b: 1
+set obj []
+print mold get obj                                      ;== [none 1]
 set/pad obj []
 print mold get obj                                      ;== [none none]
 print mold get context []                               ;== []

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -104,6 +105,49 @@ TEST_F(ProcessNatives, LaunchRebootStartsTheNamedSibling) {
   boot_options.program_path = program.c_str();
   ASSERT_EQ(run_tovra(R"(launch/reboot "r s")"), "unset");
   EXPECT_EQ(recorded("tovx"), std::vector<std::string>{"r s"});
+}
+
+TEST_F(ProcessNatives, LaunchQuitStartsTheChildThenQuits) {
+  std::string program = dir + "/tovra";
+  boot_options.program_path = program.c_str();
+  SaveMark mark;
+  CatchState cs;
+  save_catch_state(&cs);
+  int code = -1;
+  try {
+    do_string("launch/quit \"q\"");
+    pop_catch_state(&cs);
+  } catch (const QuitSignal& q) {
+    restore_catch_state(&cs);
+    code = q.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(recorded("tovra"), std::vector<std::string>{"q"});
+}
+
+TEST_F(ProcessNatives, ChildrenStartWithDefaultSignals) {
+  // The interpreter ignores SIGPIPE; its children must not inherit that.
+  std::string program = dir + "/signals";
+  std::ofstream(program) << "#!/bin/sh\n"
+                            "grep -E '^Sig(Ign|Blk)' /proc/$$/status | tr -d '\\t' > \"$0.tmp\"\n"
+                            "mv \"$0.tmp\" \"$0.out\"\n";
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  boot_options.program_path = program.c_str();
+  auto old_handler = signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(run_tovra(R"(launch "x")"), "unset");
+  signal(SIGPIPE, old_handler);
+  std::string out = program + ".out";
+  for (int i = 0; i < 2000 && access(out.c_str(), F_OK) != 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  size_t blk = text.find("SigBlk:"), ign = text.find("SigIgn:");
+  ASSERT_NE(blk, std::string::npos);
+  ASSERT_NE(ign, std::string::npos);
+  EXPECT_EQ(std::stoull(text.substr(blk + 7, 16), nullptr, 16), 0u);
+  EXPECT_EQ((std::stoull(text.substr(ign + 7, 16), nullptr, 16) >> (SIGPIPE - 1)) & 1, 0u);
 }
 
 TEST_F(ProcessNatives, LaunchFailureIsRaised) {

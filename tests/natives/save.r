@@ -103,6 +103,7 @@ print mold first load f                                 ;== GIF
 foreach [code blk] [
     303 [save 1 2]
     303 [save/header f 1 "x"]
+    515 [save %"x^@y" 1]
     305 [save/bmp f 1]
     305 [save/png f [1]]
     303 [load 1]

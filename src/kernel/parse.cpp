@@ -1,0 +1,636 @@
+// The parse dialect: rule blocks run over text (every any-string datatype,
+// binary included) or over blocks (every any-block datatype), and the simple
+// split of text at delimiter characters.
+//
+// Positions are absolute indexes into the input series; PARSE_FAIL (all
+// ones, larger than any tail) means the rule failed.  The input may be
+// changed by parens while a parse runs, so the tail and the data pointer are
+// read afresh after anything that evaluates, and every position a rule hands
+// back is clamped to the tail then current.
+//
+// One rule block is one call of parse_rules; a sub-rule block or `into` is a
+// nested call, counted against PARSE_DEPTH_LIMIT so that recursive grammars
+// end in an error instead of exhausting the machine stack.  Nothing here
+// allocates per match: a rule is prepared once (words looked up, issues and
+// tags formed) and then tried as often as its repetition asks.
+//
+// A throw (break, return, throw) coming out of a paren ends the whole parse
+// and becomes its result.  It travels up the nested rule calls as the C++
+// exception ParseThrown, caught only by N_parse; errors raised in a paren
+// travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
+// so the save stack and the collector blocker come back as they were.
+#include "boot_consts.h"
+#include "kernel/boot.h"
+#include "kernel/eval.h"
+#include "kernel/scan.h"
+#include "types/compare.h"
+#include "types/series.h"
+
+namespace {
+
+constexpr int PARSE_DEPTH_LIMIT = 512;
+constexpr uint32_t PARSE_FAIL = 0xFFFFFFFFu;
+constexpr uint32_t UNLIMITED = 0xFFFFFFFFu;
+enum : int { PF_ALL = 1, PF_CASE = 2 };
+
+// ---- keywords ---------------------------------------------------------------
+// Recognised by canonical symbol, never looked up as variables.
+
+enum Keyword {
+  K_NONE = 0, K_SKIP, K_END, K_TO, K_INTO, K_THRU, K_COPY, K_SET, K_SOME, K_ANY, K_OPT,
+  K_BAR, K_BREAK, K_COUNT
+};
+Sym keyword_syms[K_COUNT];
+
+void init_keywords() {
+  if (keyword_syms[K_SKIP]) return;
+  static const int positions[K_COUNT] = {0,      W_SKIP, W_END,  W_TO,   W_INTO, W_THRU, W_COPY,
+                                         W_SET,  W_SOME, W_ANY,  W_OPT,  W_BAR,  W_BREAK};
+  for (int k = 1; k < K_COUNT; k++) keyword_syms[k] = canonical_of(builtin_word(positions[k]));
+}
+
+inline int keyword_of(const Cell* c) {
+  if (c->type != T_WORD) return K_NONE;
+  Sym s = VAL_CANON(c);
+  for (int k = 1; k < K_COUNT; k++)
+    if (keyword_syms[k] == s) return k;
+  return K_NONE;
+}
+
+inline bool is_bar(const Cell* c) { return c->type == T_WORD && VAL_CANON(c) == keyword_syms[K_BAR]; }
+
+// ---- one parse ----------------------------------------------------------------
+
+struct ParseThrown {};
+
+struct ParseRun {
+  SerH ser;          // the input series
+  uint8_t type;      // the input's datatype (captures and set-words keep it)
+  bool text;         // text interpreter, else block interpreter
+  bool all, cs;
+  Cell thrown;       // the throw value while ParseThrown unwinds
+};
+
+inline uint32_t tail_of(const ParseRun& r) { return SER_TAIL(r.ser); }
+inline uint32_t clamp_pos(const ParseRun& r, uint32_t p) {
+  uint32_t t = tail_of(r);
+  return p < t ? p : t;
+}
+
+// The whitespace class of the scanner: space, control characters other than
+// LF and CR, 127 and 160.
+inline bool is_parse_space(uint8_t c) { return is_scan_space(c); }
+inline bool is_split_space(uint8_t c) { return is_scan_space(c) || c == '\n' || c == '\r'; }
+
+[[noreturn]] void bad_rule(const Cell* c) { raise_error_arg(ERR_INVALID_ARG, c); }
+
+// A rule value as written, with words and paths replaced by their values.
+// Series values that came from a variable are kept on the save stack: a paren
+// may set the variable to something else while its old block still runs.
+Cell resolve(const Cell* c) {
+  Cell v;
+  if (c->type == T_WORD) v = *get_word_value(c);
+  else if (c->type == T_PATH) v = *eval_path_get(c);
+  else return *c;
+  if (is_series_type(v.type) || v.type == T_BITSET) save_value(&v);
+  return v;
+}
+
+enum ItemKind : uint8_t { IT_VALUE, IT_SKIP, IT_END, IT_TO, IT_THRU, IT_INTO };
+
+// A rule prepared for matching.  For to/thru, `value` is the target (none
+// with to_end for the word end); for into, the rule block.
+struct Item {
+  ItemKind kind;
+  bool to_end;
+  Cell value;
+  Cell shown;   // the rule as written, for trace output
+};
+
+uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk);
+
+// ---- tracing -----------------------------------------------------------------
+
+void trace_match(const ParseRun& r, const Item& it, uint32_t p) {
+  print_format_line("Match: %r", &it.shown);
+  uint32_t t = tail_of(r);
+  if (r.text) {
+    char buf[61];
+    uint32_t n = p < t ? t - p : 0;
+    if (n > 60) n = 60;
+    memcpy(buf, STR_HEAD(r.ser) + p, n);
+    buf[n] = 0;
+    print_format_line("Input: %s", buf);
+  } else if (p < t) {
+    Cell v = *BLK_AT(r.ser, p);
+    print_format_line("Input: %r", &v);
+  } else {
+    print_line("Input: (tail)");
+  }
+}
+
+// ---- shared item work -------------------------------------------------------------
+
+uint32_t eval_paren(ParseRun& r, const Cell* paren, uint32_t p) {
+  Cell* res = do_block(VAL_SERIES(paren), VAL_INDEX(paren));
+  if (is_throw_value(res)) {
+    r.thrown = *res;
+    throw ParseThrown{};
+  }
+  return clamp_pos(r, p);
+}
+
+uint32_t run_sub_rules(ParseRun& r, const Cell* block, uint32_t p, int depth, bool* brk) {
+  return parse_rules(r, p, VAL_SERIES(block), VAL_INDEX(block), depth + 1, brk);
+}
+
+// to / thru over text: an integer position, the tail, or a search.
+uint32_t string_to_thru(ParseRun& r, const Item& it, uint32_t p) {
+  uint32_t t = tail_of(r);
+  if (it.to_end) return it.kind == IT_TO ? t : PARSE_FAIL;
+  const Cell& v = it.value;
+  if (v.type == T_INTEGER) {
+    int64_t n = (int64_t)VAL_INT(&v) - 1;
+    if (n < 0) n = 0;
+    return n > t ? t : (uint32_t)n;
+  }
+  if (p >= t) return PARSE_FAIL;
+  Cell at;
+  set_series(&at, r.type, r.ser, p);
+  uint8_t ch;
+  const uint8_t* pat;
+  uint32_t n;
+  if (v.type == T_CHAR) {
+    ch = VAL_CHAR(&v);
+    pat = &ch;
+    n = 1;
+  } else {
+    pat = VAL_BIN(&v);
+    n = count_remaining_units(&v);
+    if (n == 0) return PARSE_FAIL;
+  }
+  uint32_t found = find_text(&at, t - p, pat, n, r.cs, false, 1);
+  if (found >= t) return PARSE_FAIL;
+  return it.kind == IT_TO ? found : found + n;
+}
+
+uint32_t block_to_thru(ParseRun& r, const Item& it, uint32_t p) {
+  uint32_t t = tail_of(r);
+  if (it.to_end) return it.kind == IT_TO ? t : PARSE_FAIL;
+  const Cell& v = it.value;
+  if (v.type == T_INTEGER) {
+    int64_t n = (int64_t)VAL_INT(&v) - 1;
+    if (n < 0) n = 0;
+    return n > t ? t : (uint32_t)n;
+  }
+  if (p >= t) return PARSE_FAIL;
+  Cell at;
+  set_series(&at, r.type, r.ser, p);
+  uint32_t found = find_in_block(&at, p, t - p, &v, 1, r.cs, false, 1);
+  if (found >= t) return PARSE_FAIL;
+  return it.kind == IT_TO ? found : found + 1;
+}
+
+// ---- text items ------------------------------------------------------------------
+
+uint32_t parse_string_item(ParseRun& r, const Item& it, uint32_t p, int depth, bool* brk) {
+  if (ev.trace) trace_match(r, it, p);
+  uint32_t t = tail_of(r);
+  switch (it.kind) {
+    case IT_SKIP: return p < t ? p + 1 : PARSE_FAIL;
+    case IT_END: return p >= t ? p : PARSE_FAIL;
+    case IT_TO: case IT_THRU: return string_to_thru(r, it, p);
+    case IT_INTO: bad_rule(&it.shown);
+    case IT_VALUE: break;
+  }
+  const Cell& v = it.value;
+  const uint8_t* s = STR_HEAD(r.ser);
+  switch (v.type) {
+    case T_CHAR: {
+      if (p >= t) return PARSE_FAIL;
+      uint8_t c = VAL_CHAR(&v);
+      bool ok = r.cs ? s[p] == c : upper_case_table[s[p]] == upper_case_table[c];
+      return ok ? p + 1 : PARSE_FAIL;
+    }
+    case T_STRING: case T_BINARY: case T_EMAIL: {
+      uint32_t n = count_remaining_units(&v);
+      if (n == 0) return p;
+      if (p >= t || n > t - p) return PARSE_FAIL;
+      const uint8_t* pat = VAL_BIN(&v);
+      const uint8_t* q = s + p;
+      if (r.cs) return memcmp(q, pat, n) == 0 ? p + n : PARSE_FAIL;
+      for (uint32_t i = 0; i < n; i++)
+        if (lower_case_table[q[i]] != lower_case_table[pat[i]]) return PARSE_FAIL;
+      return p + n;
+    }
+    case T_BITSET: {
+      if (p >= t) return PARSE_FAIL;
+      uint8_t c = s[p];
+      SerH bits = VAL_SERIES(&v);
+      if ((uint32_t)(c >> 3) >= SER_TAIL(bits)) return PARSE_FAIL;
+      return (STR_HEAD(bits)[c >> 3] & (1u << (c & 7))) ? p + 1 : PARSE_FAIL;
+    }
+    case T_DATATYPE: {
+      if (v.w1 != T_INTEGER) return p;
+      uint32_t q = p;
+      while (q < t && is_digit_char(s[q])) q++;
+      return q > p ? q : PARSE_FAIL;
+    }
+    case T_NONE: return p;
+    case T_BLOCK: return run_sub_rules(r, &v, p, depth, brk);
+    case T_PAREN: return eval_paren(r, &v, p);
+    default: bad_rule(&v);
+  }
+}
+
+// ---- block items -----------------------------------------------------------------
+
+uint32_t parse_block_item(ParseRun& r, const Item& it, uint32_t p, int depth, bool* brk) {
+  if (ev.trace) trace_match(r, it, p);
+  uint32_t t = tail_of(r);
+  switch (it.kind) {
+    case IT_SKIP: return p < t ? p + 1 : PARSE_FAIL;
+    case IT_END: return p >= t ? p : PARSE_FAIL;
+    case IT_TO: case IT_THRU: return block_to_thru(r, it, p);
+    case IT_INTO: {
+      if (p >= t) return PARSE_FAIL;
+      Cell sub = *BLK_AT(r.ser, p);
+      if (!(is_plain_block(sub.type) || sub.type == T_HASH)) return PARSE_FAIL;
+      // The value is matched as an input of its own; a break inside stops
+      // only its rules.
+      ParseRun inner = r;
+      inner.ser = VAL_SERIES(&sub);
+      inner.type = sub.type;
+      bool inner_brk = false;
+      save_value(&sub);
+      uint32_t start = VAL_INDEX(&sub);
+      if (start > SER_TAIL(inner.ser)) start = SER_TAIL(inner.ser);
+      uint32_t q;
+      try {
+        q = run_sub_rules(inner, &it.value, start, depth, &inner_brk);
+      } catch (ParseThrown&) {
+        r.thrown = inner.thrown;
+        throw;
+      }
+      if (q == PARSE_FAIL || q < SER_TAIL(inner.ser)) return PARSE_FAIL;
+      return clamp_pos(r, p + 1);
+    }
+    case IT_VALUE: break;
+  }
+  const Cell& v = it.value;
+  switch (v.type) {
+    case T_BLOCK: return run_sub_rules(r, &v, p, depth, brk);
+    case T_PAREN: return eval_paren(r, &v, p);
+    case T_NONE: return p;
+    default: break;
+  }
+  if (p >= t) return PARSE_FAIL;
+  const Cell* c = BLK_AT(r.ser, p);
+  bool ok;
+  switch (v.type) {
+    case T_DATATYPE:
+      if (is_typeset((int)v.w1)) {
+        TypesetRange range = typeset_range((int)v.w1);
+        ok = c->type >= range.lo && c->type <= range.hi;
+      } else {
+        ok = c->type == v.w1;
+      }
+      break;
+    case T_LIT_WORD: ok = c->type == T_WORD && VAL_CANON(c) == VAL_CANON(&v); break;
+    case T_LIT_PATH: ok = c->type == T_PATH && compare_blocks(c, &v, r.cs) == 0; break;
+    default: ok = cells_equal(c, &v, r.cs); break;
+  }
+  return ok ? p + 1 : PARSE_FAIL;
+}
+
+// ---- preparing a rule ------------------------------------------------------------
+
+// The cell after position rp of the rules, or 305 with `after` when the
+// block ends there.
+const Cell* next_rule_cell(SerH rules, uint32_t& rp, const Cell* after) {
+  if (rp >= SER_TAIL(rules)) bad_rule(after);
+  return BLK_AT(rules, rp++);
+}
+
+// Text rules take issues, files and tags as their formed text (a tag with
+// its angle brackets); the formed string lives on the save stack.
+Cell as_text_pattern(const Cell& v) {
+  if (v.type == T_STRING || v.type == T_BINARY || v.type == T_EMAIL) return v;
+  SerH s;
+  if (v.type == T_TAG) {
+    uint32_t n = count_remaining_units(&v);
+    s = make_string(nullptr, n + 2);
+    append_bytes(s, "<", 1);
+    append_bytes(s, VAL_BIN(&v), n);
+    append_bytes(s, ">", 1);
+  } else {
+    s = mold_to_string(&v, MOLD_FORM);
+  }
+  save_series(s);
+  Cell out;
+  set_series(&out, T_STRING, s, 0);
+  return out;
+}
+
+// Builds the item from the rule cell `raw` (already resolved into `val` when
+// `resolved`), reading a target or sub-rule after it when the keyword takes
+// one.
+void prepare_item(ParseRun& r, SerH rules, uint32_t& rp, const Cell& raw, const Cell* val, Item& it) {
+  it.shown = raw;
+  it.to_end = false;
+  set_none(&it.value);
+  int k = val ? K_NONE : keyword_of(&raw);
+  switch (k) {
+    case K_SKIP: it.kind = IT_SKIP; return;
+    case K_END: it.kind = IT_END; return;
+    case K_TO: case K_THRU: {
+      it.kind = k == K_TO ? IT_TO : IT_THRU;
+      const Cell* target = next_rule_cell(rules, rp, &raw);
+      if (keyword_of(target) == K_END) {
+        it.to_end = true;
+        return;
+      }
+      Cell v = resolve(target);
+      if (v.type == T_INTEGER) {
+        it.value = v;
+      } else if (r.text) {
+        if (v.type == T_CHAR) it.value = v;
+        else if (is_any_string(v.type)) it.value = as_text_pattern(v);
+        else bad_rule(&v);
+      } else if (v.type == T_LIT_WORD) {
+        it.value = v;
+        it.value.type = T_WORD;
+      } else {
+        it.value = v;
+      }
+      return;
+    }
+    case K_INTO: {
+      if (r.text) bad_rule(&raw);
+      it.kind = IT_INTO;
+      Cell v = resolve(next_rule_cell(rules, rp, &raw));
+      if (v.type != T_BLOCK) bad_rule(&v);
+      it.value = v;
+      return;
+    }
+    case K_NONE: break;
+    default: bad_rule(&raw);   // copy, set, some, any, opt, | or break in a rule's place
+  }
+  it.kind = IT_VALUE;
+  Cell v = val ? *val : resolve(&raw);
+  if (r.text) {
+    switch (v.type) {
+      case T_CHAR: case T_STRING: case T_BINARY: case T_EMAIL: case T_BITSET: case T_DATATYPE:
+      case T_NONE: case T_BLOCK: case T_PAREN:
+        break;
+      case T_ISSUE: case T_FILE: case T_TAG:
+        v = as_text_pattern(v);
+        break;
+      default: bad_rule(&v);   // a url included
+    }
+  }
+  it.value = v;
+}
+
+inline uint32_t count_of(const Cell* v) { return VAL_INT(v) < 0 ? 0 : (uint32_t)VAL_INT(v); }
+
+inline uint32_t skip_space(const ParseRun& r, uint32_t p) {
+  uint32_t t = tail_of(r);
+  const uint8_t* s = STR_HEAD(r.ser);
+  while (p < t && is_parse_space(s[p])) p++;
+  return p;
+}
+
+void set_capture(ParseRun& r, const Cell* word, bool copy, uint32_t begin, uint32_t end, uint32_t count) {
+  Cell out;
+  uint32_t t = tail_of(r);
+  if (end > t) end = t;
+  if (count == 0 || begin >= end) {
+    set_none(&out);
+  } else if (!copy) {
+    out = *BLK_AT(r.ser, begin);
+  } else if (r.text) {
+    set_series(&out, r.type, make_string(STR_HEAD(r.ser) + begin, end - begin), 0);
+  } else {
+    set_series(&out, T_BLOCK, copy_block_part(r.ser, begin, end - begin, false), 0);
+  }
+  set_word_value(word, &out);
+}
+
+// ---- running a rule block --------------------------------------------------------
+
+uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
+  if (depth > PARSE_DEPTH_LIMIT) {
+    Cell w;
+    init_word(&w, intern_word("parse"));
+    raise_error_arg(ERR_LIMIT_HIT, &w);
+  }
+  check_c_stack();
+  SaveMark mark;   // prepared rules and formed patterns live until the block ends
+  uint32_t pos = start;
+  uint32_t rp = ridx;
+  int capture = K_NONE;   // K_COPY or K_SET when a capture word waits for its rule
+  Cell capture_word;
+  Item it;
+
+  while (rp < SER_TAIL(rules)) {
+    Cell rule = *BLK_AT(rules, rp++);
+
+    switch (rule.type) {
+      case T_WORD: {
+        int k = keyword_of(&rule);
+        if (k == K_BAR) return pos;
+        if (k == K_BREAK) {
+          *brk = true;
+          return pos;
+        }
+        if (k == K_COPY || k == K_SET) {
+          if (k == K_SET && r.text) bad_rule(&rule);
+          const Cell* w = next_rule_cell(rules, rp, &rule);
+          if (w->type != T_WORD) bad_rule(w);
+          capture_word = *w;
+          capture = k;
+          continue;
+        }
+        break;
+      }
+      case T_SET_WORD: {
+        Cell at;
+        set_series(&at, r.type, r.ser, clamp_pos(r, pos));
+        set_word_value(&rule, &at);
+        continue;
+      }
+      case T_GET_WORD: {
+        const Cell* v = get_word_value(&rule);
+        bool kind_ok = r.text ? is_any_string(v->type) : is_any_block(v->type);
+        if (!kind_ok || VAL_SERIES(v) != r.ser) bad_rule(v);
+        pos = clamp_pos(r, VAL_INDEX(v));
+        continue;
+      }
+      default: break;
+    }
+
+    // Repetition prefix.
+    uint32_t min = 1, max = 1;
+    int k = keyword_of(&rule);
+    Cell first;
+    const Cell* resolved = nullptr;
+    if (k == K_SOME || k == K_ANY || k == K_OPT) {
+      min = k == K_SOME ? 1 : 0;
+      max = k == K_OPT ? 1 : UNLIMITED;
+      rule = *next_rule_cell(rules, rp, &rule);
+    } else if (k == K_NONE) {
+      first = resolve(&rule);
+      resolved = &first;
+      if (first.type == T_INTEGER) {
+        min = max = count_of(&first);
+        Cell after = *next_rule_cell(rules, rp, &rule);
+        resolved = nullptr;
+        if (keyword_of(&after) == K_NONE) {
+          Cell second = resolve(&after);
+          if (second.type == T_INTEGER) {
+            max = count_of(&second);
+            after = *next_rule_cell(rules, rp, &after);
+          } else {
+            first = second;
+            resolved = &first;
+          }
+        }
+        rule = after;
+      }
+    }
+    prepare_item(r, rules, rp, rule, resolved, it);
+
+    // Tries until the maximum or the first failure.  A try that succeeds
+    // without moving would succeed the same way for ever, so once the
+    // minimum is reached it ends the repetition.
+    uint32_t count = 0, begin = pos;
+    while (count < max) {
+      uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
+      if (count == 0) begin = p;
+      uint32_t q = r.text ? parse_string_item(r, it, p, depth, brk)
+                          : parse_block_item(r, it, p, depth, brk);
+      if (q == PARSE_FAIL) break;
+      count++;
+      bool moved = q != pos;
+      pos = q;
+      if (*brk) {
+        *brk = false;
+        break;
+      }
+      if (!moved && count >= min) break;
+    }
+
+    if (count < min) {
+      // This alternative failed: go on with the next one, from the start.
+      uint32_t t = SER_TAIL(rules);
+      while (rp < t && !is_bar(BLK_AT(rules, rp))) rp++;
+      if (rp >= t) return PARSE_FAIL;
+      rp++;
+      pos = start;
+      capture = K_NONE;
+      if (ev.trace && rp < t) {
+        Cell next = *BLK_AT(rules, rp);
+        print_format_line("Recover: %r", &next);
+      }
+      continue;
+    }
+    if (capture != K_NONE) {
+      set_capture(r, &capture_word, capture == K_COPY, begin, pos, count);
+      capture = K_NONE;
+    }
+  }
+  return pos;
+}
+
+// ---- split mode --------------------------------------------------------------------
+
+Cell* parse_split_cell(const Cell* input, const Cell* rules, bool all) {
+  bool delim[256] = {};
+  if (rules->type == T_NONE) {
+    delim[(uint8_t)','] = delim[(uint8_t)';'] = true;
+  } else {
+    const uint8_t* d = VAL_BIN(rules);
+    for (uint32_t i = 0, n = count_remaining_units(rules); i < n; i++) delim[d[i]] = true;
+  }
+  GcBlock block;   // the input's bytes are read across the allocations below
+  SerH ser = VAL_SERIES(input);
+  uint32_t t = SER_TAIL(ser);
+  uint32_t i = VAL_INDEX(input) < t ? VAL_INDEX(input) : t;
+  SerH out = make_block(nullptr, 8);
+  for (;;) {
+    const uint8_t* s = STR_HEAD(ser);
+    if (!all)
+      while (i < t && is_split_space(s[i])) i++;
+    if (i >= t) break;
+    uint32_t from, to;
+    if (s[i] == '"') {
+      from = ++i;
+      while (i < t && s[i] != '"') i++;
+      to = i;
+      if (i < t) i++;
+    } else {
+      from = i;
+      while (i < t && !delim[s[i]] && (all || !is_split_space(s[i]))) i++;
+      to = i;
+    }
+    SerH field = make_string(s + from, to - from);
+    set_series(append_value(out), T_STRING, field, 0);
+    s = STR_HEAD(ser);
+    if (!all)
+      while (i < t && is_split_space(s[i])) i++;
+    if (i < t && delim[s[i]]) i++;
+  }
+  set_series(RESULT_CELL, T_BLOCK, out, 0);
+  return RESULT_CELL;
+}
+
+}  // namespace
+
+// ---- entry points ----------------------------------------------------------------------
+
+// Runs one rule block against the input from `start`; the position after it,
+// or PARSE_FAIL.
+uint32_t parse_series(const Cell* input, const Pos& rules, int options, int depth, Cell* thrown) {
+  init_keywords();
+  ParseRun r;
+  r.ser = VAL_SERIES(input);
+  r.type = input->type;
+  if (is_any_string(input->type)) r.text = true;
+  else if (is_any_block(input->type)) r.text = false;
+  else raise_error_arg(ERR_INVALID_ARG, input);
+  r.all = options & PF_ALL;
+  r.cs = options & PF_CASE;
+  set_none(&r.thrown);
+  uint32_t start = VAL_INDEX(input) < SER_TAIL(r.ser) ? VAL_INDEX(input) : SER_TAIL(r.ser);
+  bool brk = false;
+  try {
+    return parse_rules(r, start, rules.ser, rules.idx, depth, &brk);
+  } catch (ParseThrown&) {
+    *thrown = r.thrown;
+    throw;
+  }
+}
+
+// parse input [series!] rules [block! string! none!] /all /case
+Cell* N_parse(Cell* args, Pos*) {
+  Cell* input = &args[0];
+  const Cell* rules = &args[1];
+  bool all = is_true(&args[2]);
+  bool cs = is_true(&args[3]);
+  if (input->type == T_LIST) *input = *list_to_block(input);   // the frame keeps it alive
+
+  if (rules->type == T_BLOCK) {
+    Cell thrown;
+    int options = (all ? PF_ALL : 0) | (cs ? PF_CASE : 0);
+    try {
+      uint32_t end = parse_series(input, Pos{VAL_SERIES(rules), VAL_INDEX(rules)}, options, 1, &thrown);
+      return result_logic(end != PARSE_FAIL && end >= SER_TAIL(VAL_SERIES(input)));
+    } catch (ParseThrown&) {
+      *RESULT_CELL = thrown;
+      return RESULT_CELL;
+    }
+  }
+  if (!is_any_string(input->type)) raise_type_error(ERR_EXPECT_SET, T_ANY_STRING, input->type);
+  return parse_split_cell(input, rules, all);
+}

@@ -1,0 +1,104 @@
+Tovra [Title: "List datatype"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
+]
+
+; ---- the series tables, run on a block and on a list of the same values ----
+; A result that is a series is compared by its position and its values from
+; there (and from its head); anything else by its mold.
+norm: func [v] [
+    if not value? 'v [return "unset"]
+    either any-block? :v [
+        rejoin [index? v " " mold to block! v " " mold to block! head v]
+    ] [mold :v]
+]
+run-both: func [code [block!] /local rb rl eb el] [
+    s: copy [1 2 3 4 5 2 3]
+    eb: error? set/any 'rb try code
+    rb: either eb [join "error " get in disarm :rb 'code] [norm get/any 'rb]
+    s: make list! [1 2 3 4 5 2 3]
+    el: error? set/any 'rl try code
+    rl: either el [join "error " get in disarm :rl 'code] [norm get/any 'rl]
+    if rb <> rl [print ["differs:" mold code "block" rb "list" rl]]
+]
+cases: [
+    [head s] [tail s] [next s] [back s] [back tail s] [next tail s] [back head s]
+    [skip s 2] [skip s -1] [skip s 99] [skip tail s -2] [skip s 1.9]
+    [at s 3] [at s 1] [at s 0] [at s -1] [at skip s 3 -1] [at skip s 3 0] [at s 99]
+    [index? s] [index? tail s] [index? skip s 3] [length? s] [length? skip s 4] [length? tail s]
+    [head? s] [head? next s] [tail? s] [tail? tail s]
+    [pick s 1] [pick s 7] [pick s 8] [pick s 0] [pick skip s 2 -1] [pick skip s 2 -3] [pick s true] [pick s false] [pick s 2.5]
+    [first s] [second s] [fifth s] [seventh s] [eighth s] [tenth s] [last s]
+    [first tail s] [last clear s]
+    [poke s 2 'x s]
+    [s/2] [s/9] [s/3: 'y s] [s/1: 9 head s]
+    [find s 2] [find s 9] [find next s 1] [find/last s 2] [find/reverse tail s 3] [find/reverse skip s 4 2]
+    [find s [2 3]] [find s [3 2]] [find/tail s [4 5]] [find/match s 1] [find/match s 2] [find/match/tail s [2 3]]
+    [find/match/tail s [5 2]] [find/skip s 3 2] [find/skip s 5 2] [find/skip s [2 3] 2] [find/part s 4 3] [find/part s 4 4]
+    [find/case s 2] [find s []] [find/only s [2 3]] [find/part s 2 0]
+    [select s 2] [select s 3] [select s 9] [select/skip s 1 3] [select/skip s 5 3] [select s [4 5]]
+    [insert s 0] [insert tail s [6 7]] [insert/only s [a b]] [insert/dup s 'z 3] [insert/dup s [a b] 2] [insert/part s [a b c] 2]
+    [insert/dup s 'q 0] [insert/dup s 'q -1] [insert s []] [insert next s make list! [p q]]
+    [head insert skip s 3 'm] [head insert/dup tail s [x] 2]
+    [change s 'a] [change s [a b c]] [change tail s [a b]] [change/part s 'a 3] [change/part s [a b] 1] [change/part s [] 2]
+    [change/dup s 'w 3] [change/part/dup s 'w 1 2] [change skip s 5 [a b c d]] [head change skip s 5 [a b c d]]
+    [remove s] [remove tail s] [remove/part s 3] [remove/part skip s 2 -2] [remove/part skip s 2 99] [head remove skip s 3]
+    [head remove/part next s 2]
+    [clear s] [clear skip s 2] [head clear skip s 2]
+    [copy s] [copy next s] [copy/part s 3] [copy/part skip s 3 -2] [copy/part s 0] [copy tail s] [copy/deep s]
+    [equal? s s] [same? s s] [same? s next s] [s = copy s] [s = next s]
+    [to block! s] [length? to block! next s]
+]
+foreach c cases [run-both c]
+print ["compared" length? cases "cases"]    ;== compared 126 cases
+
+; ---- list-only behaviour --------------------------------------------------------
+l: make list! [1 2 3]
+print [first back next next l  first back tail l  length? l  index? tail l]   ;== 2 3 3 4
+; a removed position raises past-end, head still works
+m: l
+r: remove m
+print [mold r code-of [next m] mold head m mold head l]   ;== make list! [2 3] 315 make list! [2 3] make list! [2 3]
+; freed nodes are reused before the series grow
+l: make list! [a b c d]
+l: remove/part l 2
+insert l [x y]
+print mold head l                              ;== make list! [x y c d]
+l: make list! []
+insert/dup l [a b] 3
+print [length? head l mold head l]             ;== 6 make list! [a b a b a b]
+; make from none, an integer, a block from its index, a list from its node
+print [mold make list! none mold make list! 10 mold make list! next [1 2 3] mold make list! next make list! [4 5 6]]
+;== make list! [] make list! [] make list! [2 3] make list! [5 6]
+print code-of [make list! "abc"]               ;== 305
+print [mold to list! [a b] mold to list! "a b"] ;== make list! [a b] make list! [a b]
+; path with a missing selector or one in the last node
+l: make list! [a 1 b 2]
+print [l/a l/b code-of [l/c] code-of [l/2/x] code-of [l/b: 1 l/zz: 3]]   ;== 1 2 311 312 311
+; where the list's rules differ from a block's: skip by logic (true 1, false 0),
+; last from the tail, poke past the end
+print [index? skip make list! [1 2 3] true index? skip make list! [1 2 3] false last tail make list! [1 2 3]]
+;== 2 1 3
+print [code-of [poke make list! [1 2] 3 'z] code-of [poke make list! [1 2] 0 'z] code-of [last make list! []]]
+;== 315 315 315
+; poke answers the list; beyond the end raises past-end
+print [mold poke make list! [1 2] 2 'z code-of [poke make list! [1 2] 3 'z]]   ;== make list! [1 z] 315
+; comparison with another datatype
+print [equal? make list! [1] [1] not-equal? make list! [1] [1] code-of [lesser? make list! [1] [1]]]
+;== false true 304
+print [lesser? make list! [1 2] make list! [1 3] greater? make list! [1 2 3] make list! [1 2]]   ;== true true
+print [code-of [sort make list! [2 1]] code-of [trim make list! [1]]]   ;== 312 312
+; /part with a list position: back to an earlier node moves the current node
+l: make list! [1 2 3 4 5]
+p: next l
+q: skip l 3
+print [mold copy/part p q mold copy/part q p]  ;== make list! [2 3] make list! [2 3]
+print code-of [copy/part l [1]]                ;== 318
+; random: /only picks one value, otherwise a shuffled new list of the same values
+print [random/only make list! [7] random/only tail make list! [7]]   ;== 7 none
+print length? random make list! [1 2 3 4]      ;== 4
+print mold sort to block! random make list! [1 2 3 4]   ;== [1 2 3 4]
+; a list in a block, and construction syntax
+print mold load mold/all skip make list! [a b c] 2   ;== make list! [c]
+print mold/all make list! [1 [2] "three"]     ;== #[list! [1 [2] "three"]]

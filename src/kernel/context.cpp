@@ -11,7 +11,7 @@
 // Binding walks nested blocks with an explicit work list and marks the
 // blocks it has queued, so data of any depth, and blocks that contain
 // themselves, are bound in bounded machine stack and finite time.
-#include "eval.h"
+#include "boot.h"
 
 #include <vector>
 
@@ -26,7 +26,11 @@ enum { GLOBAL_ROOM = 32768 };
 // keeps a series through a sweep, and the walk clears it before returning.
 enum : uint8_t { SF_BIND_SEEN = 0x40 };
 
-inline int32_t global_slot(Sym canon) { return (int32_t)BLK_AT(global_index_series, canon)->w1; }
+// Entry 0 (no symbol) is a none cell, so it never names a slot.
+inline int32_t global_slot(Sym canon) {
+  const Cell* e = BLK_AT(global_index_series, canon);
+  return e->type == T_INTEGER ? (int32_t)e->w1 : -1;
+}
 inline void set_global_slot(Sym canon, uint32_t slot) { set_integer(BLK_AT(global_index_series, canon), (int32_t)slot); }
 
 // Block series to visit, with the series seen so far; small walks use the
@@ -153,6 +157,11 @@ Cell* get_global_value(Sym canon) {
 }
 
 Cell* get_global_key_at(uint32_t slot) { return CTX_KEY(global_context, slot); }
+
+Cell* get_builtin_key(int n) {
+  Sym s = builtin_word(n);
+  return s ? get_global_key(s) : nullptr;
+}
 
 static uint32_t append_global(Sym canon) {
   uint32_t slot = SER_TAIL(CTX_KEYS(global_context));

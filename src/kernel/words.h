@@ -38,6 +38,7 @@ void init_global_context();
 Cell* get_global_key(Sym canon);
 Cell* get_global_value(Sym canon);
 Cell* get_global_key_at(uint32_t slot);
+Cell* get_builtin_key(int n);   // global key of built-in word n; null when none
 Cell* define_global(const char* name, uint8_t type, uint32_t w1);
 void clear_context(CtxH c);
 

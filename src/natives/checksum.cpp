@@ -197,9 +197,15 @@ const DigestMethod digest_methods[DIGEST_METHODS] = {
 
 int find_digest_method(const Cell* word) {
   if (!is_word_kind(word->type)) return -1;
+  // A kernel booted without the built-in word table (unit tests) still
+  // knows the methods by name.
+  static const char* const names[DIGEST_METHODS] = {"sha1", "md4", "md5"};
   Sym canon = VAL_CANON(word);
-  for (int i = 0; i < DIGEST_METHODS; i++)
-    if (canonical_of(builtin_word(digest_methods[i].word)) == canon) return i;
+  for (int i = 0; i < DIGEST_METHODS; i++) {
+    Sym s = builtin_word(digest_methods[i].word);
+    if (!s) s = intern_word(names[i]);
+    if (canonical_of(s) == canon) return i;
+  }
   return -1;
 }
 

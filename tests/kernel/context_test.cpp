@@ -121,6 +121,8 @@ TEST_F(Contexts, GlobalIndexAndDefine) {
   ASSERT_NE(k, nullptr);
   EXPECT_TRUE(k->flags & CF_UNBOUND);
   EXPECT_EQ(get_global_key(canon("never-defined-word")), nullptr);
+  EXPECT_EQ(get_global_key(0), nullptr);
+  EXPECT_EQ(get_global_value(0), nullptr);
   // The datatype words take the first slots.
   EXPECT_STREQ(symbol_name(get_global_key_at(T_BLOCK)->w1), "block!");
   EXPECT_EQ(get_global_value(canon("block!"))->w1, (uint32_t)T_BLOCK);

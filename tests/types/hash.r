@@ -1,0 +1,84 @@
+Tovra [Title: "Hash datatype"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
+]
+
+h: make hash! [a 1 b 2 "Key" 3 c 4 1.0 five 1 six]
+print [select h 'b select h "key" select h "KEY" select/case h "Key" select/case h "key"]
+;== 2 3 3 3 none
+; find on a hash: case folded unless /case, and 1 is not 1.0
+print [index? find h "key" none? find/case h "key" index? find h 1 index? find h 1.0]
+;== 5 true 2 9
+print [index? find h [c 4] index? find/last h 1 none? find next next h 'a index? find/reverse tail h 'b]
+;== 7 11 true 3
+print [index? find/skip h 1 2 none? find/skip h 'b 2 none? find/skip next h 'b 2 index? find/tail h 'c]
+;== 11 false true 8
+
+; after removing the first value, selecting the old second value still
+; gives the value after it
+h: make hash! [a 1 b 2 c 3]
+remove h
+print [select h 1 select h 'b select h 'c mold h]   ;== b 2 3 make hash! [1 b 2 c 3]
+remove/part skip h 1 2
+print [select h 1 select h 'c none? select h 'b]    ;== c 3 true
+
+; insert, append, change, poke and set-paths keep the index in step
+h: make hash! [x 1]
+insert h [w 0]
+append h [y 2 z 3]
+print [select h 'w select h 'x select h 'y select h 'z]   ;== 0 1 2 3
+change h [v]
+print [none? select h 'w select h 'v]                ;== true 0
+change/part next h [a b c] 1
+print [mold h select h 'c select h 'x]              ;== make hash! [v a b c x 1 y 2 z 3] x 1
+poke h 2 'q
+print [select h 'q none? find h 'a]                  ;== b true
+h/x: 10
+print [h/x select h 'x index? find h 10]            ;== 10 10 6
+insert/dup tail h [k 7] 3
+print [length? h index? find/last h 'k select h 'k] ;== 16 15 7
+
+; clear, sort and random rebuild the index
+h: make hash! [c 3 a 1 b 2]
+clear skip h 2
+print [mold h select h 'c none? find h 'a]          ;== make hash! [c 3] 3 true
+h: sort make hash! [3 1 2]
+print [mold h index? find h 3 index? find h 1]      ;== make hash! [1 2 3] 3 1
+r: random make hash! [1 2 3 4 5]
+print [type? r length? r]                           ;== hash 5
+print (index? find r 3) = index? find to block! r 3   ;== true
+
+; copy, make and to give new hashes with their own index
+h: make hash! [a 1]
+c: copy h
+append c [b 2]
+print [type? c select c 'b none? select h 'b]       ;== hash 2 true
+print [mold to hash! [x 1] mold make hash! next [p q] type? copy/deep make hash! [[1]]]
+;== make hash! [x 1] make hash! [q] hash
+print mold to block! make hash! [1 2]                ;== [1 2]
+print [type? reduce make hash! [1 + 1 2] select reduce make hash! [1 + 1 2] 2]   ;== hash 2
+
+; remove-each rebuilds the index of what stays
+h: make hash! [1 a 2 b 3 c]
+remove-each [n w] h [odd? n]
+print [mold h select h 2]                            ;== make hash! [2 b] b
+
+; many values: growth keeps every value findable
+h: make hash! []
+repeat i 3000 [append h join "key" i]
+print [length? h index? find h "KEY2999" index? find h "key1" none? find h "key3001"]
+;== 3000 2999 1 true
+
+; values of many kinds as keys
+h: make hash! reduce [
+    'w 1  #"c" 2  "s" 3  1.5 4  $2 5  10:00 6  1-Jan-2020 7  1.2.3 8  3x4 9
+    true 10  none 11  <t> 12  %f 13  [b] 14
+]
+print [h/w select h #"C" select h "S" select h 1.5 select h $2 select h 10:00 select h 1-Jan-2020]
+;== 1 2 3 4 5 6 7
+print [select h 1.2.3 select h 3x4 select h true select h none select h <t> select h %f select/only h [b]]
+;== 8 9 10 11 12 13 14
+print mold/all make hash! [1 2]                      ;== #[hash! [1 2]]
+print select load "#[hash! [a 1 b 2]]" 'b            ;== 2
+print code-of [poke make hash! [1] 2 0]              ;== 314

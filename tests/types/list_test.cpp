@@ -1,0 +1,63 @@
+// List nodes: freed nodes are reused before the series grow, and a growth
+// adds exactly the missing nodes in one step.
+#include "series_support.h"
+#include "types/list.h"
+
+using namespace series_frame;
+
+namespace {
+
+struct Link { uint32_t next, prev; };
+
+Cell make_list(const std::string& text) {
+  Cell b = B(text);
+  new_list(&b, SER_TAIL(VAL_SERIES(&b)), true);
+  return b;
+}
+uint32_t nodes_allocated(const Cell& l) { return SER_TAIL(VAL_SERIES(&l)); }
+uint32_t free_count(const Cell& l) { return ((const Link*)SER_DATA(l.w3))[1].prev; }
+
+TEST_F(Series, ListReusesFreedNodesBeforeGrowing) {
+  Cell l = make_list("a b c d");
+  EXPECT_EQ(nodes_allocated(l), 4u);
+  Cell r = run(A_REMOVE, l, {on(REMOVE_PART), {REMOVE_RANGE, I(2)}});
+  EXPECT_EQ(free_count(l), 2u);
+  EXPECT_EQ(M(*list_to_block(&r)), "[c d]");
+  run(A_INSERT, r, {{1, B("x y")}});
+  EXPECT_EQ(nodes_allocated(l), 4u) << "the two freed nodes are taken first";
+  EXPECT_EQ(free_count(l), 0u);
+  Cell h = run(A_HEAD, r);
+  EXPECT_EQ(M(*list_to_block(&h)), "[x y c d]");
+  run(A_INSERT, run(A_TAIL, h), {{1, B("p q r")}});
+  EXPECT_EQ(nodes_allocated(l), 7u) << "one growth by the three missing nodes";
+  EXPECT_EQ(M(*list_to_block(&h)), "[x y c d p q r]");
+  // list_free_nodes frees a run; the links around it are joined.
+  Cell second = run(A_NEXT, h);
+  Cell fifth = run(A_SKIP, h, {{1, I(4)}});
+  list_free_nodes(&h, second.w2, fifth.w2);
+  EXPECT_EQ(free_count(l), 3u);
+  EXPECT_EQ(M(*list_to_block(&h)), "[x p q r]");
+  Cell back_from_tail = run(A_BACK, run(A_TAIL, h));
+  EXPECT_EQ(M(*list_to_block(&back_from_tail)), "[r]");
+}
+
+TEST_F(Series, ListFindMatchesBlockFindOnRecords) {
+  Cell l = make_list("a 1 b 2 a 3 b 4");
+  Cell b = B("a 1 b 2 a 3 b 4");
+  struct { const char* pat; int skip; bool last; } cases[] = {
+      {"a", 1, false}, {"a", 1, true}, {"[a 3]", 1, false}, {"[1 b]", 2, false}, {"[1 b]", 1, false},
+      {"b", 2, true}, {"4", 1, false}, {"[b 4 a]", 1, false}, {"c", 1, false}};
+  for (auto& c : cases) {
+    Cell pat = c.pat[0] == '[' ? B(std::string(c.pat + 1, strlen(c.pat) - 2)) : V(c.pat);
+    Slots s = {{1, pat}};
+    if (c.skip > 1) { s.push_back(on(FIND_SKIP)); s.push_back({FIND_SIZE, I(c.skip)}); }
+    if (c.last) s.push_back(on(FIND_LAST));
+    Cell fl = run(A_FIND, l, s);
+    Cell fb = run(A_FIND, b, s);
+    ASSERT_EQ(fl.type == T_NONE, fb.type == T_NONE) << c.pat;
+    if (fb.type == T_NONE) continue;
+    EXPECT_EQ(M(*list_to_block(&fl)), M(fb)) << c.pat << " skip " << c.skip << " last " << c.last;
+  }
+}
+
+}  // namespace

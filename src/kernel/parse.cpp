@@ -85,14 +85,15 @@ inline bool is_split_space(uint8_t c) { return is_scan_space(c) || c == '\n' || 
 [[noreturn]] void bad_rule(const Cell* c) { raise_error_arg(ERR_INVALID_ARG, c); }
 
 // A rule value as written, with words and paths replaced by their values.
-// Series values that came from a variable are kept on the save stack: a paren
-// may set the variable to something else while its old block still runs.
+// A block that came from a variable is kept on the save stack: a paren may
+// set the variable to something else while the old block still runs.  Other
+// values are only read while no code runs, so nothing can collect them.
 Cell resolve(const Cell* c) {
   Cell v;
   if (c->type == T_WORD) v = *get_word_value(c);
   else if (c->type == T_PATH) v = *eval_path_get(c);
   else return *c;
-  if (is_series_type(v.type) || v.type == T_BITSET) save_value(&v);
+  if (v.type == T_BLOCK) save_value(&v);
   return v;
 }
 
@@ -417,6 +418,57 @@ void set_capture(ParseRun& r, const Cell* word, bool copy, uint32_t begin, uint3
   set_word_value(word, &out);
 }
 
+// ---- single-character items ---------------------------------------------------------
+// skip, a char or a bitset over text consume exactly one character per try
+// and evaluate nothing, so their repetition runs here in one tight loop
+// with the input's bytes in a local: the common tokenizer rules (`some
+// digit`, `any non-delimiter`) cost a few instructions per character.
+
+inline bool is_unit_item(const Item& it) {
+  return it.kind == IT_SKIP ||
+         (it.kind == IT_VALUE && (it.value.type == T_CHAR || it.value.type == T_BITSET));
+}
+
+// Same outcome as the general loop: the position after the last match, the
+// count, and where the first try began (after its whitespace).
+uint32_t repeat_units(const ParseRun& r, const Item& it, uint32_t pos, uint32_t max, uint32_t* count,
+                      uint32_t* begin) {
+  const uint8_t* s = STR_HEAD(r.ser);
+  const uint32_t t = tail_of(r);
+  const uint8_t* bits = nullptr;
+  uint32_t bit_bytes = 0;
+  uint8_t c1 = 0, c2 = 0;
+  int mode;   // 0 skip, 1 bitset, 2 char
+  if (it.kind == IT_SKIP) {
+    mode = 0;
+  } else if (it.value.type == T_BITSET) {
+    mode = 1;
+    bits = STR_HEAD(VAL_SERIES(&it.value));
+    bit_bytes = SER_TAIL(VAL_SERIES(&it.value));
+  } else {
+    mode = 2;
+    c1 = VAL_CHAR(&it.value);
+    c2 = r.cs ? c1 : upper_case_table[c1];
+  }
+  uint32_t n = 0;
+  while (n < max) {
+    uint32_t q = pos;
+    if (!r.all)
+      while (q < t && is_parse_space(s[q])) q++;
+    if (n == 0) *begin = q;
+    if (q >= t) break;
+    uint8_t c = s[q];
+    bool ok = mode == 0   ? true
+              : mode == 1 ? ((uint32_t)(c >> 3) < bit_bytes && (bits[c >> 3] & (1u << (c & 7))))
+                          : (c == c1 || (!r.cs && upper_case_table[c] == c2));
+    if (!ok) break;
+    pos = q + 1;
+    n++;
+  }
+  *count = n;
+  return pos;
+}
+
 // ---- running a rule block --------------------------------------------------------
 
 uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
@@ -505,20 +557,24 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
     // without moving would succeed the same way for ever, so once the
     // minimum is reached it ends the repetition.
     uint32_t count = 0, begin = pos;
-    while (count < max) {
-      uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
-      if (count == 0) begin = p;
-      uint32_t q = r.text ? parse_string_item(r, it, p, depth, brk)
-                          : parse_block_item(r, it, p, depth, brk);
-      if (q == PARSE_FAIL) break;
-      count++;
-      bool moved = q != pos;
-      pos = q;
-      if (*brk) {
-        *brk = false;
-        break;
+    if (r.text && !ev.trace && is_unit_item(it)) {
+      pos = repeat_units(r, it, pos, max, &count, &begin);
+    } else {
+      while (count < max) {
+        uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
+        if (count == 0) begin = p;
+        uint32_t q = r.text ? parse_string_item(r, it, p, depth, brk)
+                            : parse_block_item(r, it, p, depth, brk);
+        if (q == PARSE_FAIL) break;
+        count++;
+        bool moved = q != pos;
+        pos = q;
+        if (*brk) {
+          *brk = false;
+          break;
+        }
+        if (!moved && count >= min) break;
       }
-      if (!moved && count >= min) break;
     }
 
     if (count < min) {
@@ -557,7 +613,11 @@ Cell* parse_split_cell(const Cell* input, const Cell* rules, bool all) {
   SerH ser = VAL_SERIES(input);
   uint32_t t = SER_TAIL(ser);
   uint32_t i = VAL_INDEX(input) < t ? VAL_INDEX(input) : t;
-  SerH out = make_block(nullptr, 8);
+  // Every delimiter ends at most one field: room for that many up front
+  // saves regrowing a large result (whitespace-separated fields still grow it).
+  uint32_t room = 1;
+  for (const uint8_t *s = STR_HEAD(ser) + i, *e = STR_HEAD(ser) + t; s < e; s++) room += delim[*s];
+  SerH out = make_block(nullptr, room);
   for (;;) {
     const uint8_t* s = STR_HEAD(ser);
     if (!all)

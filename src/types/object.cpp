@@ -8,7 +8,12 @@
 // Objects compare by identity (same context and kept block); functions by
 // their three payload words.  Everything an object can do beyond the field
 // access here (make with a prototype, merging) goes through build_object.
-#include "eval.h"
+//
+// Events: w1 the type code (byte 0), key char (byte 1), special-key number
+// (byte 2) and window number (byte 3); w2 the offset as two signed 16-bit
+// halves (x low); w3 the time; the flag byte the modifiers.
+#include "object.h"
+#include "kernel/boot.h"
 
 namespace {
 
@@ -20,14 +25,18 @@ Cell* same_result(const Cell* a, const Cell* b, int action, bool same) {
 
 bool is_comparison(int action) { return action >= A_SAMEQ && action <= A_STRICT_NOT_EQUALQ; }
 
-// The index of pick: an integer, a truncated decimal, or logic (true 1, false 2).
+// The index of pick: an integer or logic (true 1, false 2); functions and
+// events also take a truncated decimal.
 int pick_index(const Cell* obj, const Cell* index) {
   switch (index->type) {
     case T_INTEGER: return VAL_INT(index);
-    case T_DECIMAL: return (int)get_double(index);
+    case T_DECIMAL:
+      if (obj->type == T_OBJECT) break;
+      return (int)get_double(index);
     case T_LOGIC: return VAL_LOGIC(index) ? 1 : 2;
-    default: raise_error_arg(ERR_INVALID_ARG, obj);
+    default: break;
   }
+  raise_error_arg(ERR_INVALID_ARG, obj);
 }
 
 // A block of the keys of a context as plain words (from slot `first`).
@@ -164,6 +173,132 @@ Cell* T_Function(Cell* args, int action) {
       }
       raise_error(ERR_PAST_END);
     }
+    default:
+      return action_cannot_use(args, action);
+  }
+}
+
+// ---- query on objects ----------------------------------------------------------
+
+Cell* query_object_changes(const Cell* obj, bool clear) {
+  CtxH c = VAL_CTX(obj);
+  uint32_t n = CTX_LEN(c), changed = 0;
+  for (uint32_t i = 1; i < n; i++)
+    if (!(CTX_VALUE(c, i)->flags & CF_UNCHANGED)) changed++;
+  if (!changed) return NONE_CELL;
+  SerH blk = make_block(nullptr, changed);
+  for (uint32_t i = 1; i < n; i++) {
+    Cell* v = CTX_VALUE(c, i);
+    if (v->flags & CF_UNCHANGED) continue;
+    Cell* w = append_value(blk);
+    init_word(w, CTX_KEY(c, i)->w1);
+    w->flags &= (uint8_t)~CF_UNBOUND;
+    w->w2 = i;
+    w->w3 = c;
+    if (clear) v->flags |= CF_UNCHANGED;
+  }
+  set_series(RESULT_CELL, T_BLOCK, blk);
+  return RESULT_CELL;
+}
+
+// ---- events ---------------------------------------------------------------------
+
+// The face of an event's window; the window layer supplies it.
+__attribute__((weak)) Cell* event_window_face(uint32_t) { return nullptr; }
+
+namespace {
+
+const char* const event_type_names[] = {
+    "down", "alt-down", "up", "alt-up", "move", "key", "scroll-line", "scroll-page", "time",
+    "close", "resize", "offset", "active", "inactive", "show", "hide", "minimize", "maximize"};
+const char* const event_field_names[] = {"type", "key", "offset", "time", "shift", "control", "face",
+                                         "double-click"};
+enum { EVENT_FIELDS = 8, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = 221 };
+
+// The field number of a word, 0 when it names none.
+int event_field_of(const Cell* w) {
+  static Sym fields[EVENT_FIELDS] = {};
+  if (!fields[0])
+    for (int i = 0; i < EVENT_FIELDS; i++) fields[i] = canonical_of(intern_word(event_field_names[i]));
+  Sym s = VAL_CANON(w);
+  for (int i = 0; i < EVENT_FIELDS; i++)
+    if (fields[i] == s) return i + 1;
+  return 0;
+}
+
+Cell* event_field(const Cell* ev, int n) {
+  uint32_t code = ev->w1 & 0xFF;
+  switch (n) {
+    case 1:
+      if (code >= sizeof event_type_names / sizeof *event_type_names) return NONE_CELL;
+      init_word(RESULT_CELL, intern_word(event_type_names[code]));
+      return RESULT_CELL;
+    case 2: {
+      if (code != EVENT_KEY_TYPE) return NONE_CELL;
+      uint32_t special = (ev->w1 >> 16) & 0xFF;
+      if (!special) {
+        set_char(RESULT_CELL, (uint8_t)(ev->w1 >> 8));
+        return RESULT_CELL;
+      }
+      Sym s = builtin_word(KEY_WORD_BASE + (int)special);
+      if (!s) return NONE_CELL;
+      init_word(RESULT_CELL, s);
+      return RESULT_CELL;
+    }
+    case 3: set_pair(RESULT_CELL, (int16_t)(ev->w2 & 0xFFFF), (int16_t)(ev->w2 >> 16)); return RESULT_CELL;
+    case 4: return result_int((int32_t)ev->w3);
+    case 5: return result_logic(ev->flags & 0x10);
+    case 6: return result_logic(ev->flags & 0x20);
+    case 7: {
+      Cell* face = event_window_face(ev->w1 >> 24);
+      return face ? face : NONE_CELL;
+    }
+    case 8: return result_logic(ev->flags & 0x40);
+    default: return NONE_CELL;
+  }
+}
+
+bool same_event(const Cell* a, const Cell* b) {
+  return b->type == T_EVENT && a->w1 == b->w1 && a->w2 == b->w2 && a->w3 == b->w3;
+}
+
+}  // namespace
+
+int compare_events(const Cell* a, const Cell* b) {
+  const uint32_t wa[3] = {a->w1, a->w2, a->w3}, wb[3] = {b->w1, b->w2, b->w3};
+  for (int i = 0; i < 3; i++)
+    if (wa[i] != wb[i]) return wa[i] < wb[i] ? -1 : 1;
+  return 0;
+}
+
+Cell* T_Event(Cell* args, int action) {
+  Cell* ev = &args[0];
+  switch (action) {
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ:
+      return result_logic(same_event(ev, &args[1]));
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
+      return result_logic(!same_event(ev, &args[1]));
+    case A_PICK: {
+      int n = pick_index(ev, &args[1]);
+      return n >= 1 && n <= EVENT_FIELDS ? event_field(ev, n) : NONE_CELL;
+    }
+    case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH: case A_SIXTH: case A_SEVENTH:
+      return event_field(ev, action - A_FIRST + 1);
+    case A_PATH: {
+      const Cell* sel = &args[1];
+      // Event fields are read-only.
+      if (args[2].type != T_UNSET && args[2].type != T_END) raise_error_arg(ERR_INVALID_PATH, sel);
+      if (sel->type == T_INTEGER) {
+        int n = VAL_INT(sel);
+        return n >= 1 && n <= EVENT_FIELDS ? event_field(ev, n) : NONE_CELL;
+      }
+      int n = sel->type == T_WORD ? event_field_of(sel) : 0;
+      if (!n) raise_error_arg(ERR_INVALID_PATH, sel);
+      return event_field(ev, n);
+    }
+    case A_MAKE:
+      set_cell(RESULT_CELL, T_EVENT);
+      return RESULT_CELL;
     default:
       return action_cannot_use(args, action);
   }

@@ -1,0 +1,254 @@
+// The POSIX file-system layer (see fs.h), and the conversions between the
+// language's file form and local paths.
+#include "fs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "kernel/eval.h"
+#include "natives/env.h"
+
+namespace {
+
+void fill_info(const struct stat& st, FsInfo* out) {
+  out->is_dir = S_ISDIR(st.st_mode);
+  out->is_regular = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
+  out->size = (int64_t)st.st_size;
+  out->mtime_sec = (int64_t)st.st_mtim.tv_sec;
+  out->atime_sec = (int64_t)st.st_atim.tv_sec;
+  out->ctime_sec = (int64_t)st.st_ctim.tv_sec;
+  out->mode = (uint32_t)(st.st_mode & 07777);
+}
+
+// Bytes written so far, for the fault-injection hook.
+uint64_t bytes_written_total = 0;
+
+// How many more bytes may be written before the injected failure; -1 when
+// no failure is asked for.
+int64_t write_allowance() {
+  const char* v = getenv("TOVRA_FAIL_WRITE_AFTER");
+  if (!v || !*v) return -1;
+  char* end;
+  long long n = strtoll(v, &end, 10);
+  if (*end || n < 0) return -1;
+  return (uint64_t)n > bytes_written_total ? (int64_t)((uint64_t)n - bytes_written_total) : 0;
+}
+
+}  // namespace
+
+int fs_stat(const std::string& path, FsInfo* out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return -errno;
+  fill_info(st, out);
+  return 0;
+}
+
+int fs_fstat(int fd, FsInfo* out) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -errno;
+  fill_info(st, out);
+  return 0;
+}
+
+int fs_open(const std::string& path, int flags, uint32_t mode) {
+  int o = O_CLOEXEC;
+  if ((flags & FS_READ) && (flags & FS_WRITE)) o |= O_RDWR;
+  else if (flags & FS_WRITE) o |= O_WRONLY;
+  else o |= O_RDONLY;
+  if (flags & FS_CREATE) o |= O_CREAT;
+  if (flags & FS_TRUNCATE) o |= O_TRUNC;
+  int fd;
+  do fd = open(path.c_str(), o, (mode_t)mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(fd);
+    return -e;
+  }
+  if (S_ISREG(st.st_mode))
+    posix_fadvise(fd, 0, 0, (flags & FS_RANDOM) ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
+  return fd;
+}
+
+int fs_close(int fd) { return close(fd) == 0 ? 0 : -errno; }
+
+int64_t fs_read(int fd, void* buf, size_t n, int64_t offset) {
+  if (n == 0) return 0;
+  for (;;) {
+    ssize_t r = offset >= 0 ? pread(fd, buf, n, (off_t)offset) : read(fd, buf, n);
+    if (r >= 0) return (int64_t)r;
+    if (errno != EINTR) return -errno;
+  }
+}
+
+int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset) {
+  const uint8_t* p = (const uint8_t*)buf;
+  size_t left = n;
+  while (left > 0) {
+    size_t chunk = left;
+    int64_t allow = write_allowance();
+    if (allow == 0) return -ENOSPC;
+    if (allow > 0 && (uint64_t)allow < chunk) chunk = (size_t)allow;
+    ssize_t w = offset >= 0 ? pwrite(fd, p, chunk, (off_t)offset) : write(fd, p, chunk);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return -errno;
+    }
+    if (w == 0) return -EIO;
+    bytes_written_total += (uint64_t)w;
+    p += w;
+    left -= (size_t)w;
+    if (offset >= 0) offset += w;
+  }
+  return (int64_t)n;
+}
+
+int64_t fs_seek_end(int fd) {
+  off_t r = lseek(fd, 0, SEEK_END);
+  return r < 0 ? -errno : (int64_t)r;
+}
+
+int fs_truncate(int fd, int64_t length) {
+  if (ftruncate(fd, (off_t)length) != 0) return -errno;
+  return lseek(fd, (off_t)length, SEEK_SET) < 0 ? -errno : 0;
+}
+
+int fs_fsync(int fd) { return fsync(fd) == 0 ? 0 : -errno; }
+int fs_fchmod(int fd, uint32_t mode) { return fchmod(fd, (mode_t)mode) == 0 ? 0 : -errno; }
+
+uint32_t fs_umask() {
+  mode_t m = umask(0);
+  umask(m);
+  return (uint32_t)m;
+}
+
+std::string fs_replace_target(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) return real;
+  }
+  return path;
+}
+
+int fs_make_temp_beside(const std::string& path, uint32_t mode, std::string* temp) {
+  std::string name = path + ".tmp-XXXXXX";
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -errno;
+  if (fchmod(fd, (mode_t)mode) != 0) {
+    int e = errno;
+    close(fd);
+    unlink(name.c_str());
+    return -e;
+  }
+  *temp = name;
+  return fd;
+}
+
+int fs_write_whole_file(const std::string& target, const void* data, size_t n) {
+  std::string path = fs_replace_target(target);
+  struct stat st;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return -EISDIR;
+  uint32_t mode = exists ? (uint32_t)(st.st_mode & 07777) : (0666u & ~fs_umask());
+  std::string temp;
+  int fd = fs_make_temp_beside(path, mode, &temp);
+  if (fd < 0) return fd;
+  int64_t w = fs_write(fd, data, n, -1);
+  int rc = w < 0 ? (int)w : fs_fsync(fd);
+  int c = fs_close(fd);
+  if (rc == 0) rc = c;
+  if (rc == 0) rc = fs_rename_over(temp, path);
+  if (rc != 0) unlink(temp.c_str());
+  return rc;
+}
+
+int fs_rename_noreplace(const std::string& from, const std::string& to) {
+#ifdef SYS_renameat2
+  long r = syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* RENAME_NOREPLACE */);
+  if (r == 0) return 0;
+  if (errno != ENOSYS && errno != EINVAL) return -errno;
+#endif
+  // File systems without the no-replace rename: link then unlink for files
+  // (link refuses an existing target); directories are checked first.
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return -EEXIST;
+  if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 ? 0 : -errno;
+  if (errno == EEXIST) return -EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+}
+
+int fs_rename_over(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+}
+
+int fs_unlink(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : -errno; }
+int fs_rmdir(const std::string& path) { return rmdir(path.c_str()) == 0 ? 0 : -errno; }
+int fs_mkdir(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : -errno; }
+int fs_chmod(const std::string& path, uint32_t mode) { return chmod(path.c_str(), (mode_t)mode) == 0 ? 0 : -errno; }
+
+int fs_set_times(const std::string& path, int64_t atime, int64_t mtime) {
+  struct timespec ts[2];
+  ts[0].tv_sec = atime < 0 ? 0 : (time_t)atime;
+  ts[0].tv_nsec = atime < 0 ? UTIME_OMIT : 0;
+  ts[1].tv_sec = mtime < 0 ? 0 : (time_t)mtime;
+  ts[1].tv_nsec = mtime < 0 ? UTIME_OMIT : 0;
+  return utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0 ? 0 : -errno;
+}
+
+int fs_list_dir(const std::string& path, std::vector<FsDirEntry>* out) {
+  DIR* d = opendir(path.empty() ? "." : path.c_str());
+  if (!d) return -errno;
+  int dfd = dirfd(d);
+  errno = 0;
+  while (struct dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    bool dir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      dir = fstatat(dfd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    out->push_back({e->d_name, dir});
+    errno = 0;
+  }
+  int e = errno;
+  closedir(d);
+  return e ? -e : 0;
+}
+
+std::string fs_getcwd() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return "/";
+  std::string s = buf;
+  if (s.empty() || s.back() != '/') s += '/';
+  return s;
+}
+
+int fs_chdir(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : -errno; }
+
+// ---- path forms ----------------------------------------------------------------
+// On Linux the file form of a path is the local form.  Only two things cannot
+// cross the boundary: a NUL byte (the OS would cut the path there) and a
+// leading "//" (the language reads it as "relative to the script's drive").
+
+std::string file_to_local_path(const uint8_t* text, size_t len, const Cell* value) {
+  std::string s((const char*)text, len);
+  if (s.find('\0') != std::string::npos || s.compare(0, 2, "//") == 0)
+    raise_error_arg(ERR_ACCESS_INVALID_PATH, value);
+  return s;
+}
+
+std::string local_to_file_path(const uint8_t* text, size_t len) {
+  std::string s((const char*)text, len);
+  if (s.compare(0, 2, "//") == 0) s.erase(0, 1);
+  return s;
+}

@@ -1,0 +1,79 @@
+// The POSIX file-system layer under the file and directory schemes.
+//
+// Everything here works on local paths (std::string) and plain integers and
+// knows nothing of cells, so it can be tested on its own.  Failures answer a
+// negative errno; nothing here raises.  Sizes and offsets are 64-bit.
+//
+// Fault injection for tests: when TOVRA_FAIL_WRITE_AFTER=N is set in the
+// environment, writes through fs_write fail with ENOSPC once N bytes in all
+// have been written by this process (read anew on every write, so a script
+// can set it with set-env).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FsInfo {
+  bool is_dir = false;
+  bool is_regular = false;   // a disk file that can be positioned
+  int64_t size = 0;
+  int64_t mtime_sec = 0, atime_sec = 0, ctime_sec = 0;   // seconds since 1970 (UTC)
+  uint32_t mode = 0;         // permission bits
+};
+
+// stat(); answers 0 or -errno.
+int fs_stat(const std::string& path, FsInfo* out);
+int fs_fstat(int fd, FsInfo* out);
+
+enum FsOpenFlags {
+  FS_READ = 1, FS_WRITE = 2, FS_CREATE = 4, FS_TRUNCATE = 8, FS_SEQUENTIAL = 16, FS_RANDOM = 32
+};
+// open(); mode is used when the file is created.  Answers the descriptor or
+// -errno.  A directory is refused with -EISDIR whatever the access asked.
+int fs_open(const std::string& path, int flags, uint32_t mode);
+int fs_close(int fd);
+// Reads up to n bytes (n >= 1) at offset (-1: the current position).
+// Answers the count (0 at the end) or -errno; retries on EINTR.
+int64_t fs_read(int fd, void* buf, size_t n, int64_t offset);
+// Writes all n bytes at offset (-1: current position).  Answers n or -errno.
+int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset);
+int64_t fs_seek_end(int fd);
+int fs_truncate(int fd, int64_t length);
+int fs_fsync(int fd);
+int fs_fchmod(int fd, uint32_t mode);
+uint32_t fs_umask();   // the process umask (unchanged)
+
+// A new temporary file beside `path` (same directory, so a rename over the
+// target stays on one file system).  Answers the descriptor (and the name in
+// *temp) or -errno.
+int fs_make_temp_beside(const std::string& path, uint32_t mode, std::string* temp);
+// Whole-file replacement: data goes to a temporary file that is synced and
+// renamed over `path`; on any failure the temporary file is removed and the
+// old file is left as it was.  A symbolic link is followed: the file it
+// names is replaced.  Answers 0 or -errno.
+int fs_write_whole_file(const std::string& path, const void* data, size_t n);
+// Resolves a symbolic link chain for a target that is about to be replaced
+// (the link itself stays); answers path unchanged when it is no link.
+std::string fs_replace_target(const std::string& path);
+
+// Renames without replacing an existing target (-EEXIST then).
+int fs_rename_noreplace(const std::string& from, const std::string& to);
+int fs_rename_over(const std::string& from, const std::string& to);
+int fs_unlink(const std::string& path);
+int fs_rmdir(const std::string& path);
+int fs_mkdir(const std::string& path);
+// Sets the access and modification times (seconds, UTC; -1 keeps one).
+int fs_set_times(const std::string& path, int64_t atime, int64_t mtime);
+int fs_chmod(const std::string& path, uint32_t mode);
+
+struct FsDirEntry {
+  std::string name;
+  bool is_dir;
+};
+// The entries of a directory other than "." and "..", in the order the
+// system gives them.  Answers 0 or -errno.
+int fs_list_dir(const std::string& path, std::vector<FsDirEntry>* out);
+
+std::string fs_getcwd();
+int fs_chdir(const std::string& path);

@@ -1,0 +1,817 @@
+// The file and directory schemes: resolving and cleaning file paths, the
+// handlers on the POSIX layer (src/platform/fs.h), file modes, and the
+// ports on the process's standard streams.
+//
+// Whole-file writes never empty the old file first: a port opened /new (or a
+// buffered port whose modified buffer is written back) writes into a
+// temporary file beside the target, which replaces the target only when
+// everything was written and synced.  A failed write leaves the old file.
+#include <cerrno>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "boot_consts.h"
+#include "kernel/boot.h"
+#include "natives/env.h"
+#include "platform/fs.h"
+#include "port.h"
+#include "types/date.h"
+
+namespace {
+
+// Cells of a file port's misc block.
+enum { M_FD = 0, M_FLAGS, M_PATH, M_TEMP_FD, M_TEMP_PATH, M_FAILED, M_COUNT };
+enum { SEC_ACT_DELETE = 2, SEC_ACT_RENAME = 3, SEC_ACT_MAKE_DIR = 4 };
+
+std::string text_of(const Cell* v) { return std::string((const char*)VAL_BIN(v), count_remaining_units(v)); }
+
+Cell* new_file_value(Cell* out, const std::string& s, uint8_t type = T_FILE) {
+  set_series(out, type, make_string(s.data(), (uint32_t)s.size()));
+  return out;
+}
+
+[[noreturn]] void bad_path(const Cell* v) { raise_error_arg(ERR_ACCESS_INVALID_PATH, v); }
+
+Cell* misc_cell(const Cell* port, int i) {
+  Cell* m = port_state_field(port, PS_MISC);
+  if (m->type != T_BLOCK || SER_TAIL(VAL_SERIES(m)) < M_COUNT) raise_error_arg(ERR_INVALID_SPEC, port);
+  return BLK_AT(VAL_SERIES(m), (uint32_t)i);
+}
+int misc_int(const Cell* port, int i) {
+  Cell* c = misc_cell(port, i);
+  return c->type == T_INTEGER ? VAL_INT(c) : -1;
+}
+void set_misc_int(const Cell* port, int i, int v) { set_integer(misc_cell(port, i), v); }
+
+std::string full_path(const Cell* port) { return text_of(misc_cell(port, M_PATH)); }
+
+// The full path as a file value (error arguments, security targets).
+Cell* full_path_value(const Cell* port, Cell* out) { return new_file_value(out, full_path(port)); }
+
+std::string local_of(const std::string& file_text) {
+  Cell v;
+  new_file_value(&v, file_text);
+  save_value(&v);
+  return file_to_local_path((const uint8_t*)file_text.data(), file_text.size(), &v);
+}
+
+[[noreturn]] void cannot_open(const Cell* port) {
+  Cell v;
+  full_path_value(port, &v);
+  save_value(&v);
+  raise_error_arg(ERR_CANNOT_OPEN, &v);
+}
+
+void security(const Cell* port, int action) {
+  Cell v;
+  full_path_value(port, &v);
+  save_value(&v);
+  check_security(action, SEC_FILE, &v);
+}
+
+void set_size_field(Cell* field, int64_t size) {
+  // An integer holds sizes below 2 GiB; larger ones stay exact as a decimal.
+  if (size <= 0x7fffffff) set_integer(field, (int32_t)size);
+  else set_decimal(field, (double)size);
+}
+
+void set_file_info(const Cell* port, const FsInfo& info) {
+  set_size_field(port_field(port, PF_SIZE), info.size);
+  date_from_time_t((time_t)info.mtime_sec, 0, port_field(port, PF_DATE));
+  init_word(port_field(port, PF_STATUS), intern_word(info.is_dir ? "directory" : "file"));
+}
+
+uint32_t allow_mode(uint32_t flags) {
+  // /allow makes a file read-only unless write access is named.
+  uint32_t mode = 0444;
+  if (flags & PORT_ACCESS_WRITE) mode |= 0222;
+  if (flags & PORT_ACCESS_EXECUTE) mode |= 0111;
+  return mode & ~fs_umask();
+}
+
+// ---- whole-file replacement -------------------------------------------------------------
+
+bool replacing(const Cell* port) { return misc_int(port, M_TEMP_FD) >= 0; }
+
+int write_fd(const Cell* port) {
+  int t = misc_int(port, M_TEMP_FD);
+  return t >= 0 ? t : misc_int(port, M_FD);
+}
+
+// Starts writing the file's new content into a temporary file.
+void start_replacement(const Cell* port, uint32_t mode) {
+  std::string target = fs_replace_target(local_of(full_path(port)));
+  std::string temp;
+  int fd = fs_make_temp_beside(target, mode, &temp);
+  if (fd < 0) cannot_open(port);
+  set_misc_int(port, M_TEMP_FD, fd);
+  Cell t;
+  new_file_value(&t, temp, T_STRING);
+  *misc_cell(port, M_TEMP_PATH) = t;
+  set_logic(misc_cell(port, M_FAILED), false);
+}
+
+void drop_replacement(const Cell* port) {
+  int t = misc_int(port, M_TEMP_FD);
+  if (t < 0) return;
+  if (t != misc_int(port, M_FD)) fs_close(t);
+  else set_misc_int(port, M_FD, -1);
+  fs_unlink(text_of(misc_cell(port, M_TEMP_PATH)));
+  set_misc_int(port, M_TEMP_FD, -1);
+  set_none(misc_cell(port, M_TEMP_PATH));
+}
+
+// Makes the temporary file the file: synced, then renamed over the target.
+void commit_replacement(const Cell* port) {
+  int t = misc_int(port, M_TEMP_FD);
+  if (t < 0) return;
+  if (is_true(misc_cell(port, M_FAILED))) {
+    drop_replacement(port);
+    return;
+  }
+  std::string target = fs_replace_target(local_of(full_path(port)));
+  int rc = fs_fsync(t);
+  if (rc == 0) rc = fs_rename_over(text_of(misc_cell(port, M_TEMP_PATH)), target);
+  if (rc != 0) {
+    drop_replacement(port);
+    Cell v = *port_field(port, PF_TARGET);
+    raise_error_arg(ERR_WRITE_ERROR, &v);
+  }
+  int fd = misc_int(port, M_FD);
+  if (fd >= 0 && fd != t) fs_close(fd);
+  set_misc_int(port, M_FD, t);
+  set_misc_int(port, M_TEMP_FD, -1);
+  set_none(misc_cell(port, M_TEMP_PATH));
+}
+
+// ---- init, open, read, write ---------------------------------------------------------------
+
+void file_port_init(Cell* frame) {
+  Cell* port = &frame[0];
+  Cell* spec = &frame[1];
+  if (spec->type == T_FILE) {
+    set_none(port_field(port, PF_PATH));
+    *port_field(port, PF_TARGET) = *spec;
+  }
+  Cell base = *port_field(port, PF_PATH);
+  Cell target = *port_field(port, PF_TARGET);
+  save_value(&base);
+  save_value(&target);
+  std::string full = resolve_file_path(&base, &target);
+  SerH misc = make_block(nullptr, M_COUNT);
+  Cell mv;
+  set_series(&mv, T_BLOCK, misc);
+  save_value(&mv);
+  set_integer(append_value(misc), -1);
+  set_integer(append_value(misc), 0);
+  new_file_value(append_value(misc), full, T_STRING);
+  set_integer(append_value(misc), -1);
+  set_none(append_value(misc));
+  set_logic(append_value(misc), false);
+  *port_state_field(port, PS_MISC) = mv;
+  size_t slash = full.rfind('/');
+  std::string dir = full.substr(0, slash + 1), name = full.substr(slash + 1);
+  if (name.empty() && dir.size() > 1 && port_state_int(port, PS_FUNC) == find_scheme_row(canonical_of(intern_word("file")))) {
+    // A file port on "x/": its target is the last segment.
+    size_t s2 = dir.rfind('/', dir.size() - 2);
+    name = dir.substr(s2 + 1);
+    dir = dir.substr(0, s2 + 1);
+  }
+  Cell t;
+  new_file_value(&t, name);
+  *port_field(port, PF_TARGET) = t;
+  new_file_value(&t, dir);
+  *port_field(port, PF_PATH) = t;
+}
+
+void file_open(const Cell* port) {
+  uint32_t flags = port_flags(port);
+  Cell* custom = port_state_field(port, PS_CUSTOM);
+  if (custom->type == T_BLOCK) {
+    Cell* c = VAL_BLK(custom);
+    uint32_t n = count_remaining_units(custom);
+    for (uint32_t i = 0; i + 1 < n; i++)
+      if (is_word_kind(c[i].type) && VAL_CANON(&c[i]) == canonical_of(intern_word("fork")) &&
+          is_any_string(c[i + 1].type) && text_of(&c[i + 1]) != "data")
+        cannot_open(port);
+  }
+  bool rd = flags & PORT_READ, wr = flags & (PORT_WRITE | PORT_APPEND);
+  security(port, rd && !wr ? SEC_ACT_READ : SEC_ACT_WRITE);
+  if (!rd && !wr) cannot_open(port);
+  std::string local = local_of(full_path(port));
+
+  int fd;
+  if (wr && (flags & PORT_NEW) && !(flags & (PORT_SEEK | PORT_APPEND))) {
+    // The new content goes to a temporary file until close.
+    std::string target = fs_replace_target(local);
+    FsInfo info;
+    bool exists = fs_stat(target, &info) == 0;
+    if (exists && (info.is_dir || access(target.c_str(), W_OK) != 0)) cannot_open(port);
+    uint32_t mode = exists ? info.mode : (0666u & ~fs_umask());
+    if (flags & PORT_ALLOW) mode = allow_mode(flags);
+    start_replacement(port, mode);
+    fd = misc_int(port, M_TEMP_FD);
+    set_misc_int(port, M_FD, fd);
+  } else {
+    int of = (rd ? FS_READ : 0) | (wr ? FS_WRITE | FS_CREATE : 0) | ((flags & PORT_SEEK) ? FS_RANDOM : FS_SEQUENTIAL);
+    if (wr && (flags & PORT_NEW)) of |= FS_TRUNCATE;
+    FsInfo before;
+    bool existed = fs_stat(local, &before) == 0;
+    fd = fs_open(local, of, (flags & PORT_ALLOW) ? allow_mode(flags) : 0666u);
+    if (fd < 0) cannot_open(port);
+    // Modes change only once the open has succeeded.
+    if ((flags & PORT_ALLOW) && existed) fs_fchmod(fd, allow_mode(flags));
+    set_misc_int(port, M_FD, fd);
+  }
+  FsInfo info;
+  if (fs_fstat(fd, &info) == 0) {
+    if ((flags & PORT_SEEK) && !info.is_regular) {
+      fs_close(fd);
+      set_misc_int(port, M_FD, -1);
+      drop_replacement(port);
+      cannot_open(port);
+    }
+    set_file_info(port, info);
+  } else {
+    set_integer(port_field(port, PF_SIZE), 0);
+  }
+  set_misc_int(port, M_FLAGS, (int)flags);
+  if (flags & PORT_SEEK) {
+    if (info.size > 0x7fffffff) {
+      Cell* sz = port_field(port, PF_SIZE);
+      fs_close(fd);
+      set_misc_int(port, M_FD, -1);
+      raise_error_arg(ERR_OUT_OF_RANGE, sz);
+    }
+    set_port_state_int(port, PS_TAIL, (int32_t)info.size);
+    set_misc_int(port, M_FLAGS, (int)(flags & ~PORT_APPEND));
+  }
+}
+
+int32_t file_read(const Cell* port, uint8_t* dest, int64_t count) {
+  if (count <= 0) return 0;   // never hand read() a count below 1
+  int fd = misc_int(port, M_FD);
+  if (fd < 0) return -1;
+  int64_t off = (port_flags(port) & PORT_SEEK) ? port_state_int(port, PS_INDEX) : -1;
+  int64_t r = fs_read(fd, dest, (size_t)count, off);
+  return r < 0 ? -1 : (int32_t)r;
+}
+
+int32_t file_write(const Cell* port, const uint8_t* src, int64_t count) {
+  if (count <= 0) return 0;
+  int fd = write_fd(port);
+  if (fd < 0) return -1;
+  int mflags = misc_int(port, M_FLAGS);
+  if (mflags & PORT_APPEND) {
+    if (fs_seek_end(fd) < 0) return -1;
+    set_misc_int(port, M_FLAGS, mflags & ~(int)PORT_APPEND);
+  }
+  bool seek = port_flags(port) & PORT_SEEK;
+  int64_t off = seek ? port_state_int(port, PS_INDEX) : -1;
+  int64_t w = fs_write(fd, src, (size_t)count, off);
+  if (w < 0) {
+    set_logic(misc_cell(port, M_FAILED), true);
+    return -1;
+  }
+  if (seek && off + w > port_state_int(port, PS_TAIL)) set_port_state_int(port, PS_TAIL, (int32_t)(off + w));
+  return (int32_t)w;
+}
+
+// ---- query and modes -------------------------------------------------------------------------
+
+Cell* file_query(const Cell* port) {
+  std::string full = full_path(port);
+  FsInfo info;
+  if (fs_stat(local_of(full), &info) != 0) return FALSE_CELL;
+  set_file_info(port, info);
+  Cell* target = port_field(port, PF_TARGET);
+  if (target->type == T_FILE) {
+    std::string t = text_of(target);
+    if (info.is_dir && !t.empty() && t.back() != '/') t += '/';
+    if (!info.is_dir && !t.empty() && t.back() == '/') t.pop_back();
+    Cell v;
+    new_file_value(&v, t);
+    *port_field(port, PF_TARGET) = v;
+  }
+  if (info.is_dir) {
+    Cell* in = port_state_field(port, PS_IN);
+    set_integer(port_field(port, PF_SIZE), in->type == T_BLOCK ? (int32_t)SER_TAIL(VAL_SERIES(in)) : 0);
+  }
+  return NONE_CELL;
+}
+
+const char* const file_mode_words[] = {"creation-date", "access-date", "modification-date", "owner-write",
+                                       "archived",      "hidden",      "system",            "full-path"};
+
+int file_mode_row(const Cell* w) {
+  for (int i = 0; i < 8; i++)
+    if (VAL_CANON(w) == canonical_of(intern_word(file_mode_words[i]))) return i;
+  return -1;
+}
+
+bool is_hidden_name(const std::string& full) {
+  std::string f = full;
+  if (!f.empty() && f.back() == '/') f.pop_back();
+  size_t s = f.rfind('/');
+  return s != std::string::npos && s + 1 < f.size() && f[s + 1] == '.';
+}
+
+void get_file_modes(const Cell* port, Cell* pairs_cell) {
+  SerH pairs = VAL_SERIES(pairs_cell);
+  bool looked = false;
+  FsInfo info;
+  std::string full = full_path(port);
+  for (uint32_t i = 0; i + 1 < SER_TAIL(pairs); i += 2) {
+    Cell* w = BLK_AT(pairs, i);
+    if (BLK_AT(pairs, i + 1)->type != T_UNSET) continue;
+    Cell v;
+    int row = file_mode_row(w);
+    Sym canon = VAL_CANON(w);
+    if (row >= 0 && row != 7 && !looked) {
+      security(port, SEC_ACT_READ);
+      if (fs_stat(local_of(full), &info) != 0) cannot_open(port);
+      looked = true;
+    }
+    switch (row) {
+      case 0: date_from_time_t((time_t)info.ctime_sec, 0, &v); break;
+      case 1: date_from_time_t((time_t)info.atime_sec, 0, &v); break;
+      case 2: date_from_time_t((time_t)info.mtime_sec, 0, &v); break;
+      case 3: set_logic(&v, (info.mode & 0200) != 0); break;
+      case 4: case 6: set_logic(&v, false); break;
+      case 5: set_logic(&v, is_hidden_name(full)); break;
+      case 7: new_file_value(&v, full); break;
+      default:
+        if (canon == canonical_of(intern_word("file-modes")) || canon == canonical_of(intern_word("copy-modes"))) {
+          SerH b = make_block(nullptr, 7);
+          set_series(&v, T_BLOCK, b);
+          save_value(&v);
+          for (int k = 0; k < 7; k++) init_word(append_value(b), intern_word(file_mode_words[k]));
+        } else if (canon == canonical_of(intern_word("forks"))) {
+          SerH b = make_block(nullptr, 1);
+          set_series(&v, T_BLOCK, b);
+          save_value(&v);
+          new_file_value(append_value(b), "data", T_STRING);
+        } else {
+          raise_error_arg(ERR_INVALID_ARG, w);
+        }
+    }
+    *BLK_AT(pairs, i + 1) = v;
+  }
+}
+
+void set_file_modes(const Cell* port, const Cell* pairs_cell) {
+  security(port, SEC_ACT_WRITE);
+  SerH pairs = VAL_SERIES(pairs_cell);
+  std::string local = local_of(full_path(port));
+  FsInfo info;
+  bool looked = false;
+  int64_t atime = -1, mtime = -1;
+  bool chmod_needed = false;
+  uint32_t mode = 0;
+  for (uint32_t i = 0; i + 1 < SER_TAIL(pairs); i += 2) {
+    Cell* w = BLK_AT(pairs, i);
+    Cell* v = BLK_AT(pairs, i + 1);
+    int row = file_mode_row(w);
+    if (row < 0 || row == 7) raise_error_arg(ERR_INVALID_ARG, w);
+    if (row <= 2) {
+      if (v->type != T_DATE) raise_error_arg(ERR_INVALID_ARG, v);
+      int64_t t = (int64_t)date_to_time_t(v);
+      if (row == 1) atime = t;
+      else if (row == 2) mtime = t;
+      // creation-date: Linux keeps no settable creation time; it stays.
+      continue;
+    }
+    if (v->type != T_LOGIC) raise_error_arg(ERR_INVALID_ARG, v);
+    if (!looked) {
+      if (fs_stat(local, &info) != 0) cannot_open(port);
+      mode = info.mode;
+      looked = true;
+    }
+    if (row == 3) {
+      uint32_t w_bits = 0222 & ~fs_umask();
+      if (!w_bits) w_bits = 0200;
+      mode = VAL_LOGIC(v) ? (mode | (0200 | w_bits)) : (mode & ~0222u);
+      chmod_needed = true;
+    } else {
+      // Archive, hidden and system attributes do not exist here: only their
+      // current value can be "set".
+      bool current = row == 5 ? is_hidden_name(full_path(port)) : false;
+      if (VAL_LOGIC(v) != current) raise_error_arg(ERR_INVALID_ARG, w);
+    }
+  }
+  if (chmod_needed && fs_chmod(local, mode) != 0) cannot_open(port);
+  if ((atime >= 0 || mtime >= 0) && fs_set_times(local, atime, mtime) != 0) cannot_open(port);
+}
+
+// ---- directories ---------------------------------------------------------------------------------
+
+void read_directory(const Cell* port) {
+  security(port, SEC_ACT_READ);
+  std::vector<FsDirEntry> entries;
+  if (fs_list_dir(local_of(full_path(port)), &entries) != 0) cannot_open(port);
+  SerH blk = make_block(nullptr, (uint32_t)entries.size());
+  Cell bv;
+  set_series(&bv, T_BLOCK, blk);
+  save_value(&bv);
+  for (auto& e : entries) new_file_value(append_value(blk), e.is_dir ? e.name + "/" : e.name);
+  *port_state_field(port, PS_IN) = bv;
+}
+
+std::string join_dir(const Cell* port, const std::string& name) {
+  std::string full = full_path(port);
+  if (full.empty() || full.back() != '/') full += '/';
+  return full + name;
+}
+
+std::string strip_slash(std::string s) {
+  if (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+void file_rename(const Cell* port, const Cell* old_name, const std::string& new_name) {
+  std::string from = join_dir(port, text_of(old_name));
+  std::string to = join_dir(port, new_name);
+  Cell v;
+  new_file_value(&v, from);
+  save_value(&v);
+  check_security(SEC_ACT_RENAME, SEC_FILE, &v);
+  Cell v2;
+  new_file_value(&v2, to);
+  save_value(&v2);
+  check_security(SEC_ACT_RENAME, SEC_FILE, &v2);
+  if (fs_rename_noreplace(strip_slash(local_of(from)), strip_slash(local_of(to))) != 0)
+    raise_error_arg(ERR_NO_RENAME, old_name);
+}
+
+void file_delete(const Cell* port, const Cell* name) {
+  std::string n = text_of(name);
+  std::string full = join_dir(port, n);
+  Cell v;
+  new_file_value(&v, full);
+  save_value(&v);
+  check_security(SEC_ACT_DELETE, SEC_FILE, &v);
+  std::string local = local_of(full);
+  int rc = !n.empty() && n.back() == '/' ? fs_rmdir(strip_slash(local)) : fs_unlink(local);
+  if (rc != 0) raise_error_arg(ERR_NO_DELETE, name);
+}
+
+void make_directory(const Cell* port) {
+  security(port, SEC_ACT_MAKE_DIR);
+  if (fs_mkdir(strip_slash(local_of(full_path(port)))) != 0) {
+    Cell v;
+    full_path_value(port, &v);
+    save_value(&v);
+    raise_error_arg(ERR_NO_MAKE_DIR, &v);
+  }
+}
+
+Cell* entries_of(const Cell* port) {
+  Cell* in = port_state_field(port, PS_IN);
+  if (in->type != T_BLOCK) raise_error(ERR_PAST_END);
+  return in;
+}
+
+uint32_t dir_position(const Cell* port) {
+  Cell* in = entries_of(port);
+  return VAL_INDEX(in) + (uint32_t)port_state_int(port, PS_INDEX);
+}
+
+std::string name_from(const Cell* v) {
+  if (is_any_string(v->type)) return text_of(v);
+  if (is_word_kind(v->type)) return symbol_name(VAL_SYM(v));
+  raise_error_arg(ERR_INVALID_ARG, v);
+}
+
+}  // namespace
+
+// ---- paths ------------------------------------------------------------------------------------------
+
+std::string clean_file_path(const std::string& path_in, const Cell* value) {
+  if (path_in.find('\0') != std::string::npos) bad_path(value);
+  std::string path = path_in;
+  if (path.compare(0, 2, "//") == 0) {
+    // Each extra leading "/" takes one more leading segment of the script
+    // directory.
+    size_t extra = 0;
+    while (extra + 1 < path.size() && path[extra + 1] == '/') extra++;
+    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
+    std::string base = dir && dir->type == T_FILE ? text_of(dir) : "/";
+    if (base == "/" || base.empty()) bad_path(value);
+    size_t pos = 0;
+    for (size_t k = 0; k < extra; k++) {
+      size_t next = base.find('/', pos + 1);
+      if (next == std::string::npos) bad_path(value);
+      pos = next;
+    }
+    path = base.substr(0, pos) + path.substr(extra);
+  }
+  std::vector<std::string> kept;
+  size_t i = 1;
+  bool dir_end = path.size() > 1 && path.back() == '/';
+  if (path.empty() || path[0] != '/') bad_path(value);
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string seg = path.substr(i, j - i);
+    bool last = j >= path.size() || (j + 1 == path.size());
+    if (seg.empty()) {
+      if (j < path.size() || i < path.size()) bad_path(value);
+      break;
+    }
+    if (seg == ".") {
+      if (last) dir_end = true;
+    } else if (seg == "..") {
+      if (kept.empty()) bad_path(value);
+      kept.pop_back();
+      if (last) dir_end = true;
+    } else {
+      kept.push_back(seg);
+    }
+    if (j + 1 == path.size()) break;
+    i = j + 1;
+  }
+  std::string out = "/";
+  for (size_t k = 0; k < kept.size(); k++) {
+    out += kept[k];
+    if (k + 1 < kept.size() || dir_end) out += '/';
+  }
+  return out;
+}
+
+std::string resolve_file_path(const Cell* base, const Cell* file) {
+  if (file->type != T_FILE) bad_path(file);
+  std::string t = text_of(file);
+  if (!t.empty() && t[0] == '/') {
+    if (base->type != T_NONE) bad_path(file);
+    return clean_file_path(t, file);
+  }
+  std::string b;
+  if (base->type == T_NONE) {
+    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
+    if (dir && dir->type == T_PORT) dir = port_field(dir, PF_PATH);
+    if (!dir || !is_any_string(dir->type)) {
+      b = fs_getcwd();
+    } else {
+      b = text_of(dir);
+    }
+  } else if (base->type == T_PORT) {
+    Cell* p = port_field(base, PF_PATH);
+    if (!is_any_string(p->type)) bad_path(file);
+    b = text_of(p);
+  } else if (base->type == T_FILE) {
+    b = text_of(base);
+  } else {
+    bad_path(file);
+  }
+  if (b.empty() || b[0] != '/' || b.back() != '/') bad_path(file);
+  return clean_file_path(b + t, file);
+}
+
+void file_port_abort(const Cell* port) {
+  if (port->type != T_PORT || port_handler_of(port) != file_port_handler) return;
+  Cell* m = port_state_field(port, PS_MISC);
+  if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= M_COUNT) set_logic(misc_cell(port, M_FAILED), true);
+}
+
+// ---- handlers ----------------------------------------------------------------------------------------
+
+Cell* file_port_handler(Cell* frame, int action) {
+  Cell port = frame[0];
+  SaveMark keep;
+  save_value(&port);
+  switch (action) {
+    case A_INIT:
+      file_port_init(frame);
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_OPEN:
+      if (!(port_flags(&port) & PORT_WITH))
+        set_series(port_state_field(&port, PS_WITH), T_STRING, make_line_terminator_string());
+      set_port_state_int(&port, PS_TAIL, 0);
+      file_open(&port);
+      return UNSET_CELL;
+    case A_READ: {
+      Cell buf = frame[1];
+      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1) raise_error_arg(ERR_INVALID_ARG, &buf);
+      int32_t num = port_state_int(&port, PS_NUM);
+      if (num < 1) return result_int(0);
+      SerH s = VAL_SERIES(&buf);
+      uint32_t want = (uint32_t)num;
+      if (want > (1u << 30)) want = 1u << 30;
+      uint64_t need = (uint64_t)SER_TAIL(s) + want + 1;
+      if (need > SER(s)->allocated) reserve_series(s, want + 1);
+      int32_t r = file_read(&port, STR_HEAD(s) + SER_TAIL(s), want);
+      if (r < 1) return result_int(r);
+      SER(s)->tail += (uint32_t)r;
+      STR_HEAD(s)[SER_TAIL(s)] = 0;
+      return result_int(r);
+    }
+    case A_WRITE: {
+      Cell buf = frame[1];
+      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1) raise_error_arg(ERR_INVALID_ARG, &buf);
+      // Never past the buffer's own data, whatever length was asked for.
+      int64_t have = count_remaining_units(&buf);
+      int64_t n = (port_flags(&port) & PORT_SEEK) ? have : port_state_int(&port, PS_NUM);
+      if (n > have) n = have;
+      if (n < 0) n = 0;
+      return result_int(file_write(&port, VAL_BIN(&buf), n));
+    }
+    case A_CLEAR: {
+      uint32_t f = port_flags(&port);
+      if ((f & PORT_SEEK) && (f & PORT_WRITE)) {
+        int32_t at = (int32_t)VAL_INDEX(&port);
+        if (fs_truncate(misc_int(&port, M_FD), at) != 0) {
+          Cell v = *port_field(&port, PF_TARGET);
+          raise_error_arg(ERR_WRITE_ERROR, &v);
+        }
+        set_port_state_int(&port, PS_TAIL, at);
+      }
+      return UNSET_CELL;
+    }
+    case A_TRUNCATE: {
+      if (port_flags(&port) & PORT_STD_HANDLE) return UNSET_CELL;
+      if (replacing(&port)) {
+        fs_truncate(write_fd(&port), 0);
+        set_logic(misc_cell(&port, M_FAILED), false);
+      } else if (port_flags(&port) & PORT_SEEK) {
+        if (fs_truncate(misc_int(&port, M_FD), 0) != 0) {
+          Cell v = *port_field(&port, PF_TARGET);
+          raise_error_arg(ERR_WRITE_ERROR, &v);
+        }
+      } else {
+        // The old content stays until the new one is complete.
+        FsInfo info;
+        uint32_t mode = fs_fstat(misc_int(&port, M_FD), &info) == 0 ? info.mode : (0666u & ~fs_umask());
+        start_replacement(&port, mode);
+      }
+      return UNSET_CELL;
+    }
+    case A_UPDATE:
+      commit_replacement(&port);
+      return UNSET_CELL;
+    case A_CLOSE: {
+      uint32_t f = port_flags(&port);
+      if (f & PORT_STD_HANDLE) return UNSET_CELL;
+      Cell* m = port_state_field(&port, PS_MISC);
+      if (m->type != T_BLOCK) return UNSET_CELL;
+      struct CloseFd {
+        Cell* port;
+        ~CloseFd() {
+          drop_replacement(port);
+          int fd = misc_int(port, M_FD);
+          if (fd >= 0) fs_close(fd);
+          set_misc_int(port, M_FD, -1);
+        }
+      } closer{&port};
+      commit_replacement(&port);
+      return UNSET_CELL;
+    }
+    case A_QUERY: return file_query(&port);
+    case A_GET_MODES: get_file_modes(&port, &frame[1]); return UNSET_CELL;
+    case A_SET_MODES: set_file_modes(&port, &frame[1]); return UNSET_CELL;
+    default: {
+      Cell w;
+      init_word(&w, action_symbol(action));
+      raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+    }
+  }
+}
+
+Cell* directory_port_handler(Cell* frame, int action) {
+  Cell port = frame[0];
+  SaveMark keep;
+  save_value(&port);
+  switch (action) {
+    case A_INIT:
+      file_port_init(frame);
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_OPEN: {
+      if (port_flags(&port) & PORT_NEW) make_directory(&port);
+      if (port_state_field(&port, PS_IN)->type != T_BLOCK) read_directory(&port);
+      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
+      set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(port_state_field(&port, PS_IN))));
+      return UNSET_CELL;
+    }
+    case A_PICK: {
+      Cell* in = entries_of(&port);
+      uint32_t pos = (uint32_t)port_state_int(&port, PS_INDEX) + VAL_INDEX(in);
+      if (pos >= SER_TAIL(VAL_SERIES(in))) return NONE_CELL;
+      return BLK_AT(VAL_SERIES(in), pos);
+    }
+    case A_FIND: {
+      Cell f[16];
+      for (int i = 0; i < 15; i++) f[i] = frame[i];
+      Cell blk = *entries_of(&port);
+      save_value(&blk);
+      blk.w2 = VAL_INDEX(&port);
+      f[0] = blk;
+      if (f[3].type == T_PORT && f[3].w1 == port.w1) {
+        uint32_t i = VAL_INDEX(&f[3]);
+        f[3] = blk;
+        f[3].w2 = i;
+      }
+      Cell* r = type_action_table[T_BLOCK](f, A_FIND);
+      if (is_any_block(r->type) && VAL_SERIES(r) == VAL_SERIES(&blk)) {
+        uint32_t idx = VAL_INDEX(r);
+        set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(&blk)));
+        *RESULT_CELL = port;
+        RESULT_CELL->w2 = idx;
+        return RESULT_CELL;
+      }
+      return r;
+    }
+    case A_COPY: {
+      Cell* in = entries_of(&port);
+      uint32_t pos = dir_position(&port);
+      uint32_t tail = SER_TAIL(VAL_SERIES(in));
+      int32_t num = port_state_int(&port, PS_NUM);
+      uint32_t n = pos >= tail || num <= 0 ? 0 : ((uint32_t)num < tail - pos ? (uint32_t)num : tail - pos);
+      set_series(RESULT_CELL, T_BLOCK, copy_block_part(VAL_SERIES(in), pos, n, false));
+      return RESULT_CELL;
+    }
+    case A_REMOVE: {
+      int32_t num = port_state_int(&port, PS_NUM);
+      for (int32_t k = 0; k < num; k++) {
+        Cell* in = entries_of(&port);
+        uint32_t pos = dir_position(&port);
+        if (pos >= SER_TAIL(VAL_SERIES(in))) break;
+        Cell name = *BLK_AT(VAL_SERIES(in), pos);
+        save_value(&name);
+        file_delete(&port, &name);
+        in = entries_of(&port);
+        remove_series(VAL_SERIES(in), pos, 1);
+        set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(in)));
+      }
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    }
+    case A_CHANGE: {
+      Cell* in = entries_of(&port);
+      uint32_t pos = dir_position(&port);
+      if (pos >= SER_TAIL(VAL_SERIES(in))) raise_error(ERR_PAST_END);
+      Cell old = *BLK_AT(VAL_SERIES(in), pos);
+      save_value(&old);
+      std::string to = name_from(&frame[1]);
+      file_rename(&port, &old, to);
+      std::string oldt = text_of(&old);
+      bool was_dir = !oldt.empty() && oldt.back() == '/';
+      if (was_dir && (to.empty() || to.back() != '/')) to += '/';
+      Cell nv;
+      new_file_value(&nv, to);
+      in = entries_of(&port);
+      *BLK_AT(VAL_SERIES(in), pos) = nv;
+      *RESULT_CELL = port;
+      RESULT_CELL->w2 = pos + 1;
+      return RESULT_CELL;
+    }
+    case A_CLOSE:
+      set_unset(port_state_field(&port, PS_IN));
+      return UNSET_CELL;
+    case A_QUERY: return file_query(&port);
+    case A_GET_MODES: get_file_modes(&port, &frame[1]); return UNSET_CELL;
+    case A_SET_MODES: set_file_modes(&port, &frame[1]); return UNSET_CELL;
+    default: {
+      Cell w;
+      init_word(&w, action_symbol(action));
+      raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+    }
+  }
+}
+
+// ---- standard streams ------------------------------------------------------------------------------
+
+Cell* make_std_file_port(bool output) {
+  Cell spec;
+  new_file_value(&spec, "input");
+  save_value(&spec);
+  Cell port = *port_from_spec(&spec, 0);
+  save_value(&port);
+  set_port_flags(&port, PORT_STD_HANDLE | PORT_DIRECT | PORT_OPEN |
+                            (output ? PORT_WRITE : (PORT_LINES | PORT_READ)));
+  set_misc_int(&port, M_FD, output ? 1 : 0);
+  set_port_state_int(&port, PS_TAIL, 0);
+  set_series(port_state_field(&port, PS_WITH), T_STRING, make_line_terminator_string());
+  add_open_port(&port);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+// Without a terminal console the console ports are the standard streams.
+void init_console_ports() {
+  Cell* ports = get_system_field(SYS_PORTS);
+  if (ports->type != T_OBJECT) return;
+  Cell in = *make_std_file_port(false);
+  *CTX_VALUE(VAL_CTX(ports), SYS_PORTS_INPUT) = in;
+  Cell out = *make_std_file_port(true);
+  *CTX_VALUE(VAL_CTX(ports), SYS_PORTS_OUTPUT) = out;
+}
+
+// The security layer defines the strong hook that resets its per-path file
+// rules after the graphical start-up.
+__attribute__((weak)) void reset_file_security_rules() {}
+void reset_file_policy_after_boot() { reset_file_security_rules(); }

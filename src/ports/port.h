@@ -1,0 +1,122 @@
+// Ports: the port object and its state, the scheme table, making a port
+// from a specification, running port actions from native code, and the
+// start-up and shutdown of the port system.
+//
+// A port value (T_PORT) names the port object's context in w1 and carries
+// the port position in w2.  The C side of a port lives in a second object
+// held in the port's `state` field; its fields and flag bits are below.
+#pragma once
+#include <string>
+
+#include "kernel/eval.h"
+
+// Fields of a port object (made from system/standard/port), after `self`.
+enum PortField {
+  PF_SCHEME = 1, PF_HOST, PF_PORT_ID, PF_USER, PF_PASS, PF_TARGET, PF_PATH, PF_PROXY, PF_ACCESS,
+  PF_ALLOW, PF_BUFFER_SIZE, PF_LIMIT, PF_HANDLER, PF_STATUS, PF_SIZE, PF_DATE, PF_URL, PF_SUB_PORT,
+  PF_LOCALS, PF_STATE, PF_TIMEOUT,
+  PF_USER_DATA = 44, PF_AWAKE = 45, PF_COUNT = 46
+};
+
+// Fields of the port state (system/standard/port-state), after `self`.
+enum PortStateField {
+  PS_FLAGS = 1, PS_MISC, PS_TAIL, PS_NUM, PS_WITH, PS_CUSTOM, PS_INDEX, PS_FUNC, PS_FPOS, PS_IN, PS_OUT,
+  PS_COUNT
+};
+
+enum PortFlag : uint32_t {
+  PORT_READ = 0x1,
+  PORT_WRITE = 0x2,
+  PORT_APPEND = 0x4,
+  PORT_NEW = 0x8,
+  PORT_FLAG_10 = 0x10,        // clear goes to the handler (with seek)
+  PORT_BINARY = 0x20,
+  PORT_LINES = 0x40,
+  PORT_PART = 0x80,
+  PORT_WITH = 0x100,
+  PORT_OPEN = 0x200,
+  PORT_CLOSED = 0x400,
+  PORT_NO_WAIT = 0x800,
+  PORT_CR_PENDING = 0x1000,
+  PORT_AT_END = 0x2000,
+  PORT_ALLOW = 0x8000,
+  PORT_MODE = 0x10000,
+  PORT_MODIFIED = 0x20000,
+  PORT_WRITTEN = 0x40000,
+  PORT_DIRECT = 0x80000,
+  PORT_CUSTOM = 0x100000,
+  PORT_PASS_THRU = 0x400000,
+  PORT_NO_DATA = 0x800000,
+  PORT_CONNECTING = 0x1000000,
+  PORT_SKIP = 0x2000000,
+  PORT_STD_HANDLE = 0x4000000,
+  PORT_ACCESS_READ = 0x10000000,
+  PORT_ACCESS_WRITE = 0x20000000,
+  PORT_ACCESS_EXECUTE = 0x40000000,
+  PORT_SEEK = 0x80000000u
+};
+
+typedef Cell* (*PortHandler)(Cell* frame, int action);
+struct WaitNode;
+// 0 armed (go to the OS wait), 1 ready now, 2 ask the sub-port.
+typedef int (*PortWaitHook)(WaitNode* node, const Cell* port);
+
+// ---- scheme table ------------------------------------------------------------
+// Appends a native scheme (wait hook may be null).  Row 0 is `object`.
+void register_scheme(const char* name, PortHandler handler, PortWaitHook wait_hook);
+int find_scheme_row(Sym canon);           // -1 when no native scheme has that name
+PortHandler scheme_handler(int row);      // null for a bad row
+PortWaitHook scheme_wait_hook(int row);
+PortHandler port_handler_of(const Cell* port);   // by the state's `func`
+
+// ---- field access --------------------------------------------------------------
+Cell* port_field(const Cell* port, int field);
+CtxH port_state_ctx(const Cell* port);          // raises 505 when the state is missing
+Cell* port_state_field(const Cell* port, int field);
+uint32_t port_flags(const Cell* port);
+void set_port_flags(const Cell* port, uint32_t flags);
+int32_t port_state_int(const Cell* port, int field);
+void set_port_state_int(const Cell* port, int field, int32_t value);
+int32_t port_buffer_size(const Cell* port);     // `buffer-size`, 2048 when not an integer
+
+// ---- making ports and running actions ------------------------------------------
+// A port from a file, url, port, object or block spec (scheme 0: from the
+// spec).  Answers the port value (RESULT_CELL) or the error value its init
+// answered; raises 505 invalid-spec when no scheme fits.
+Cell* port_from_spec(const Cell* spec, Sym scheme);
+// Runs an action on a port with up to three arguments (null: unset).  The
+// result is the shared result cell: copy it at once.
+Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3);
+// The same under a catch point: an error comes back as a value.
+Cell* call_port_action_caught(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3);
+// The port datatype's action handler (the `T_Port` entry of the table).
+Cell* port_action_handler(Cell* frame, int action);
+
+// Open-ports list.
+void add_open_port(const Cell* port);
+void remove_open_port(const Cell* port);
+
+Cell* object_scheme_handler(Cell* frame, int action);
+int object_scheme_wait_hook(WaitNode* node, const Cell* port);
+
+void init_port_system();
+void close_all_ports();
+
+// The buffered whole-data read after open (port_actions.cpp).
+void read_all_into_buffer(const Cell* port);
+// Writes a value with line-end conversion; raises 519 write-error when the
+// handler reports a failed write.
+void buffered_port_write(const Cell* port, const Cell* value);
+
+// ---- file scheme (file.cpp) -----------------------------------------------------
+Cell* file_port_handler(Cell* frame, int action);
+Cell* directory_port_handler(Cell* frame, int action);
+// Marks a file port's pending whole-file replacement as failed, so closing
+// it keeps the old file (used when an error interrupts `write`).
+void file_port_abort(const Cell* port);
+// Absolute, cleaned file text of a file relative to a base (none, file or port).
+std::string resolve_file_path(const Cell* base, const Cell* file);
+// Cleans an absolute file path ("." and ".." segments); raises 515.
+std::string clean_file_path(const std::string& path, const Cell* value);
+// A file port on standard input (output false) or output.
+Cell* make_std_file_port(bool output);

@@ -1,0 +1,1124 @@
+// The port datatype: every action on a port value.  Buffered ports hold all
+// their data in the port state's inBuffer and the series actions work on
+// it; /direct and /seek ports read from and write to the scheme handler on
+// demand; pass-thru ports leave the series actions to the handler.  Also the
+// line-end conversions, the output buffer and the generic port modes.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "port.h"
+
+namespace {
+
+inline bool is_buffered(uint32_t f) { return !(f & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU)); }
+
+Cell* port_at(const Cell* port, int64_t index) {
+  *RESULT_CELL = *port;
+  RESULT_CELL->w2 = (uint32_t)(index < 0 ? 0 : index);
+  return RESULT_CELL;
+}
+
+int32_t tail_of(const Cell* port) {
+  int32_t t = port_state_int(port, PS_TAIL);
+  return t < 0 ? 0 : t;
+}
+
+Cell* in_buffer(const Cell* port) { return port_state_field(port, PS_IN); }
+
+[[noreturn]] void raise_not_open(const Cell* port) {
+  std::string text;
+  Cell* scheme = port_field(port, PF_SCHEME);
+  if (is_word_kind(scheme->type)) text = symbol_name(VAL_SYM(scheme));
+  text += "://";
+  Cell* host = port_field(port, PF_HOST);
+  if (host->type != T_STRING) host = port_field(port, PF_TARGET);
+  if (is_any_string(host->type)) text.append((const char*)VAL_BIN(host), count_remaining_units(host));
+  Cell* id = port_field(port, PF_PORT_ID);
+  if (id->type == T_INTEGER) text += ":" + std::to_string(VAL_INT(id));
+  Cell a1, a2;
+  set_series(&a1, T_STRING, make_string_c("port"));
+  save_value(&a1);
+  set_series(&a2, T_STRING, make_string(text.data(), (uint32_t)text.size()));
+  save_value(&a2);
+  raise_error_args(ERR_NOT_OPEN, &a1, &a2);
+}
+
+// Integer arguments of skip, at and pick.
+int64_t int_arg(const Cell* v, int action) {
+  switch (v->type) {
+    case T_INTEGER: return VAL_INT(v);
+    case T_DECIMAL: return (int64_t)get_double(v);
+    case T_LOGIC:
+      if (action == A_SKIP) return VAL_LOGIC(v) ? 0 : 1;
+      return VAL_LOGIC(v) ? 1 : 2;
+    default: raise_error_arg(ERR_INVALID_ARG, v);
+  }
+}
+
+// A /part count: an integer, or the distance to a position in the same data.
+int64_t part_count(const Cell* port, const Cell* range, int64_t index) {
+  switch (range->type) {
+    case T_INTEGER: return VAL_INT(range);
+    case T_DECIMAL: return (int64_t)get_double(range);
+    case T_PORT:
+      if (range->w1 != port->w1) raise_error_arg(ERR_INVALID_PART, range);
+      return (int64_t)VAL_INDEX(range) - index;
+    default:
+      if (is_series_type(range->type)) {
+        Cell* buf = in_buffer(port);
+        if (!is_series_type(buf->type) || VAL_SERIES(buf) != VAL_SERIES(range))
+          raise_error_arg(ERR_INVALID_PART, range);
+        return (int64_t)VAL_INDEX(range) - index;
+      }
+      raise_error_arg(ERR_INVALID_PART, range);
+  }
+}
+
+// Ensures a byte series has room for `more` bytes after its tail.
+void reserve_bytes(SerH s, uint32_t more) {
+  uint64_t need = (uint64_t)SER_TAIL(s) + more + 1;
+  if (need > SER(s)->allocated) reserve_series(s, (uint32_t)(need - SER_TAIL(s)));
+}
+
+Cell* handler_call(Cell* frame, int action) { return port_handler_of(&frame[0])(frame, action); }
+
+// Runs read-io through the action layer: reads into buf with num = n.
+int32_t read_io(const Cell* port, const Cell* buf, int32_t n) {
+  set_port_state_int(port, PS_NUM, n);
+  Cell* r = call_port_action(port, A_READ, buf, nullptr, nullptr);
+  return r->type == T_INTEGER ? VAL_INT(r) : 0;
+}
+
+// Runs write-io of n bytes from the value's position; a failed write raises.
+void write_io(const Cell* port, const Cell* value, uint32_t n) {
+  if (n == 0) return;
+  set_port_state_int(port, PS_NUM, (int32_t)n);
+  Cell* r = call_port_action(port, A_WRITE, value, nullptr, nullptr);
+  if (r->type != T_INTEGER || VAL_INT(r) < 0 || (uint32_t)VAL_INT(r) < n) {
+    Cell target = *port_field(port, PF_TARGET);
+    raise_error_arg(ERR_WRITE_ERROR, &target);
+  }
+}
+
+// ---- line ends -----------------------------------------------------------------------
+
+// CR LF, LF CR, a lone CR and a lone LF each become one LF, in place.
+uint32_t convert_crlf_to_lf(uint8_t* p, uint32_t n) {
+  uint8_t* cr = (uint8_t*)memchr(p, '\r', n);
+  if (!cr) {
+    // Only LF CR pairs could change, and there is no CR at all.
+    return n;
+  }
+  uint32_t o = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    uint8_t c = p[i];
+    if (c == '\r') {
+      p[o++] = '\n';
+      if (i + 1 < n && p[i + 1] == '\n') i++;
+    } else if (c == '\n') {
+      p[o++] = '\n';
+      if (i + 1 < n && p[i + 1] == '\r') i++;
+    } else {
+      p[o++] = c;
+    }
+  }
+  return o;
+}
+
+// Each whole occurrence of the terminator becomes one LF, in place.
+uint32_t replace_line_terminator(uint8_t* p, uint32_t n, const uint8_t* term, uint32_t tn) {
+  if (tn == 0) return n;
+  uint32_t o = 0;
+  for (uint32_t i = 0; i < n;) {
+    if (i + tn <= n && memcmp(p + i, term, tn) == 0) {
+      p[o++] = '\n';
+      i += tn;
+    } else {
+      p[o++] = p[i++];
+    }
+  }
+  return o;
+}
+
+// A block of strings, split at LF; a final LF adds no empty line.
+SerH split_lines(const uint8_t* p, uint32_t n) {
+  uint32_t lines = 0;
+  for (uint32_t i = 0; i < n; i++) lines += p[i] == '\n';
+  SerH blk = make_block(nullptr, lines + 1);
+  Cell keep;
+  set_series(&keep, T_BLOCK, blk);
+  save_value(&keep);
+  uint32_t start = 0;
+  while (start < n) {
+    const uint8_t* lf = (const uint8_t*)memchr(p + start, '\n', n - start);
+    uint32_t end = lf ? (uint32_t)(lf - p) : n;
+    SerH s = make_string(p + start, end - start);
+    set_series(append_value(blk), T_STRING, s);
+    start = end + 1;
+  }
+  return blk;
+}
+
+// ---- output ----------------------------------------------------------------------------
+
+struct OutBuf {
+  const Cell* port;
+  Cell* out;          // the outBuffer field
+  uint32_t size;
+};
+
+void out_flush(OutBuf& ob) {
+  uint32_t n = SER_TAIL(VAL_SERIES(ob.out));
+  if (n == 0) return;
+  Cell v = *ob.out;
+  v.w2 = 0;
+  write_io(ob.port, &v, n);
+  ob.out = port_state_field(ob.port, PS_OUT);
+  SER(VAL_SERIES(ob.out))->tail = 0;
+}
+
+void append_port_out_buffer(OutBuf& ob, const uint8_t* bytes, uint32_t n) {
+  while (n > 0) {
+    SerH s = VAL_SERIES(ob.out);
+    uint32_t room = ob.size - SER_TAIL(s);
+    uint32_t k = n < room ? n : room;
+    append_series(s, bytes, k);
+    bytes += k;
+    n -= k;
+    if (SER_TAIL(s) >= ob.size) out_flush(ob);
+  }
+}
+
+// Copies text into the out buffer with each LF replaced by the terminator.
+void write_text_converted(OutBuf& ob, const uint8_t* p, uint32_t n, const uint8_t* term, uint32_t tn) {
+  while (n > 0) {
+    const uint8_t* lf = (const uint8_t*)memchr(p, '\n', n);
+    uint32_t k = lf ? (uint32_t)(lf - p) : n;
+    append_port_out_buffer(ob, p, k);
+    if (!lf) break;
+    append_port_out_buffer(ob, term, tn);
+    p += k + 1;
+    n -= k + 1;
+  }
+}
+
+std::string with_text(const Cell* port) {
+  Cell* w = port_state_field(port, PS_WITH);
+  if (!is_any_string(w->type)) return "\n";
+  return std::string((const char*)VAL_BIN(w), count_remaining_units(w));
+}
+
+// ---- unbuffered reading -----------------------------------------------------------------
+
+Cell* ensure_in_string(const Cell* port) {
+  Cell* in = in_buffer(port);
+  if (in->type != T_STRING) {
+    SerH s = make_string(nullptr, (uint32_t)port_buffer_size(port));
+    set_series(port_state_field(port, PS_IN), T_STRING, s);
+    in = in_buffer(port);
+  }
+  return in;
+}
+
+void set_flag(const Cell* port, uint32_t bits, bool on) {
+  uint32_t f = port_flags(port);
+  set_port_flags(port, on ? (f | bits) : (f & ~bits));
+}
+
+// Reads more data into inBuffer for text reading; answers true at the end
+// of the data.  Line ends from its index up to the first LF are made LF.
+bool fill_text_buffer(const Cell* port, int64_t wanted) {
+  for (;;) {
+    uint32_t flags = port_flags(port);
+    if (flags & PORT_AT_END) return true;
+    Cell* in = ensure_in_string(port);
+    SerH s = VAL_SERIES(in);
+    uint32_t idx = VAL_INDEX(in), tail = SER_TAIL(s);
+    uint8_t* p = STR_HEAD(s);
+    if (flags & PORT_WITH) {
+      std::string t = with_text(port);
+      if (!t.empty() && tail - idx >= t.size()) {
+        uint8_t* hit = (uint8_t*)memmem(p + idx, tail - idx, t.data(), t.size());
+        if (hit) {
+          *hit = '\n';
+          if (t.size() > 1) remove_series(s, (uint32_t)(hit - p) + 1, (int64_t)t.size() - 1);
+          return false;
+        }
+      }
+    } else {
+      for (uint32_t i = idx; i < tail; i++) {
+        if (p[i] == '\n') return false;
+        if (p[i] == '\r') {
+          p[i] = '\n';
+          if (i + 1 < tail) {
+            if (p[i + 1] == '\n') remove_series(s, i + 1, 1);
+          } else {
+            set_flag(port, PORT_CR_PENDING, true);
+          }
+          return false;
+        }
+      }
+    }
+    if (flags & PORT_NO_DATA) {
+      set_flag(port, PORT_NO_DATA, false);
+      return true;
+    }
+    if (wanted > 0 && (int64_t)(tail - idx) >= wanted) return false;
+    // Drop what was consumed, then read more after the rest.
+    if (idx > 0) {
+      remove_series(s, 0, idx);
+      in->w2 = 0;
+    }
+    uint32_t bs = (uint32_t)port_buffer_size(port);
+    uint32_t free_room = SER(s)->allocated - SER_TAIL(s);
+    if (free_room < bs + 2) {
+      reserve_bytes(s, SER_TAIL(s) > bs ? SER_TAIL(s) : bs);
+      free_room = SER(s)->allocated - SER_TAIL(s);
+    }
+    Cell buf = *in;
+    buf.w2 = SER_TAIL(s);
+    save_value(&buf);
+    int32_t r = read_io(port, &buf, (int32_t)(free_room - 2));
+    if (r <= 0) {
+      uint32_t f = port_flags(port) | PORT_NO_DATA;
+      if (r >= -1) f |= PORT_AT_END;
+      set_port_flags(port, f);
+    }
+  }
+}
+
+// Takes one line from inBuffer (LF dropped); false when no data is left.
+bool take_line(const Cell* port, Cell* out) {
+  bool at_end = fill_text_buffer(port, -1);
+  Cell* in = in_buffer(port);
+  SerH s = VAL_SERIES(in);
+  uint32_t idx = VAL_INDEX(in), tail = SER_TAIL(s);
+  if (idx >= tail) return false;
+  const uint8_t* p = STR_HEAD(s);
+  const uint8_t* lf = (const uint8_t*)memchr(p + idx, '\n', tail - idx);
+  if (!lf && !at_end) return false;
+  uint32_t end = lf ? (uint32_t)(lf - p) : tail;
+  set_series(out, T_STRING, make_string(p + idx, end - idx));
+  in = in_buffer(port);
+  in->w2 = lf ? end + 1 : tail;
+  return true;
+}
+
+// Takes up to `count` characters (all when negative), up to the true end of
+// the data, with line ends converted.
+SerH take_text(const Cell* port, int64_t count) {
+  SerH out = make_string(nullptr, count > 0 && count < (1 << 20) ? (uint32_t)count : 256);
+  Cell keep;
+  set_series(&keep, T_STRING, out);
+  save_value(&keep);
+  int64_t got = 0;
+  while (count < 0 || got < count) {
+    bool at_end = fill_text_buffer(port, count < 0 ? -1 : count - got);
+    Cell* in = in_buffer(port);
+    SerH s = VAL_SERIES(in);
+    uint32_t idx = VAL_INDEX(in), tail = SER_TAIL(s);
+    if (idx >= tail) {
+      if (at_end) break;
+      continue;
+    }
+    const uint8_t* p = STR_HEAD(s);
+    uint32_t avail = tail - idx;
+    const uint8_t* lf = (const uint8_t*)memchr(p + idx, '\n', avail);
+    uint32_t k = lf ? (uint32_t)(lf - (p + idx)) + 1 : avail;
+    if (count >= 0 && (int64_t)k > count - got) k = (uint32_t)(count - got);
+    append_series(out, p + idx, k);
+    in = in_buffer(port);
+    in->w2 = idx + k;
+    got += k;
+  }
+  return out;
+}
+
+Cell* read_unbuffered(const Cell* port, int64_t count, int action) {
+  ensure_in_string(port);
+  uint32_t flags = port_flags(port);
+  if (flags & (PORT_BINARY | PORT_SEEK)) {
+    int32_t bs = port_buffer_size(port);
+    Cell out;
+    if (action == A_SKIP) {
+      out = *in_buffer(port);
+      SER(VAL_SERIES(&out))->tail = 0;
+      out.w2 = 0;
+    } else {
+      set_series(&out, T_STRING, make_string(nullptr, count > 0 && count < (1 << 24) ? (uint32_t)count : (uint32_t)bs));
+    }
+    save_value(&out);
+    int64_t got = 0;
+    while (count < 0 || got < count) {
+      int64_t want = count < 0 || action == A_SKIP ? bs : count - got;
+      if (action == A_SKIP && count >= 0 && want > count - got) want = count - got;
+      if (want > (1 << 30)) want = 1 << 30;
+      SerH s = VAL_SERIES(&out);
+      if (action == A_SKIP) SER(s)->tail = 0;
+      reserve_bytes(s, (uint32_t)want);
+      Cell at = out;
+      at.w2 = SER_TAIL(s);
+      int32_t r = read_io(port, &at, (int32_t)want);
+      if (r <= 0) break;
+      got += r;
+      if (flags & PORT_SEEK) set_port_state_int(port, PS_INDEX, port_state_int(port, PS_INDEX) + r);
+    }
+    if (action == A_SKIP) {
+      SER(VAL_SERIES(&out))->tail = 0;
+      return NONE_CELL;
+    }
+    SerH s = VAL_SERIES(&out);
+    if (SER_TAIL(s) == 0) return NONE_CELL;
+    if (action == A_PICK) {
+      uint8_t b = STR_HEAD(s)[0];
+      if (flags & PORT_BINARY) return result_int(b);
+      set_char(RESULT_CELL, b);
+      return RESULT_CELL;
+    }
+    set_series(RESULT_CELL, (flags & PORT_BINARY) ? T_BINARY : T_STRING, s);
+    return RESULT_CELL;
+  }
+
+  if (flags & PORT_LINES) {
+    if (action == A_SKIP) {
+      Cell line;
+      for (int64_t i = 0; i < count; i++)
+        if (!take_line(port, &line)) break;
+      return NONE_CELL;
+    }
+    if (action == A_PICK) {
+      Cell line;
+      if (!take_line(port, &line)) return NONE_CELL;
+      *RESULT_CELL = line;
+      return RESULT_CELL;
+    }
+    SerH blk = make_block(nullptr, count > 0 && count < 4096 ? (uint32_t)count : 16);
+    Cell keep;
+    set_series(&keep, T_BLOCK, blk);
+    save_value(&keep);
+    for (int64_t i = 0; count < 0 || i < count; i++) {
+      Cell line;
+      if (!take_line(port, &line)) break;
+      *append_value(blk) = line;
+    }
+    if (SER_TAIL(blk) == 0 && (port_flags(port) & PORT_AT_END)) return NONE_CELL;
+    *RESULT_CELL = keep;
+    return RESULT_CELL;
+  }
+
+  if (action == A_SKIP) {
+    take_text(port, count);
+    return NONE_CELL;
+  }
+  Cell text;
+  set_series(&text, T_STRING, take_text(port, action == A_PICK ? 1 : count));
+  if (SER_TAIL(VAL_SERIES(&text)) == 0) return NONE_CELL;
+  if (action == A_PICK) {
+    set_char(RESULT_CELL, STR_HEAD(VAL_SERIES(&text))[0]);
+    return RESULT_CELL;
+  }
+  *RESULT_CELL = text;
+  return RESULT_CELL;
+}
+
+// ---- series helpers on the buffer ----------------------------------------------------------
+
+// Reads one item at a position.
+Cell* read_item(Cell* frame, int64_t pos, int action) {
+  const Cell* port = &frame[0];
+  uint32_t flags = port_flags(port);
+  set_port_state_int(port, PS_NUM, 1);
+  set_port_state_int(port, PS_INDEX, (int32_t)pos);
+  if (flags & PORT_PASS_THRU) {
+    Cell f[16];
+    for (int i = 0; i < 16; i++) set_none(&f[i]);
+    f[0] = *port;
+    set_integer(&f[1], (int32_t)pos + 1);
+    Cell* r = handler_call(f, A_PICK);
+    if (action != A_PICK && r->type == T_NONE) raise_error(ERR_PAST_END);
+    return r;
+  }
+  if (flags & (PORT_DIRECT | PORT_SEEK)) return read_unbuffered(port, 1, A_PICK);
+  Cell* buf = in_buffer(port);
+  if (!is_series_type(buf->type) || pos >= SER_TAIL(VAL_SERIES(buf))) return NONE_CELL;
+  SerH s = VAL_SERIES(buf);
+  if (is_any_block(buf->type)) return BLK_AT(s, (uint32_t)pos);
+  uint8_t b = STR_HEAD(s)[pos];
+  if (buf->type == T_BINARY) return result_int(b);
+  set_char(RESULT_CELL, b);
+  return RESULT_CELL;
+}
+
+// Number of cells in the frames of the series actions handed to the buffer.
+int series_frame_size(int action) {
+  switch (action) {
+    case A_FIND: return 15;
+    case A_SELECT: return 11;
+    case A_INSERT: case A_CHANGE: return 7;
+    case A_COPY: return 4;
+    case A_REMOVE: return 3;
+    default: return 2;
+  }
+}
+
+// Runs a series action on inBuffer at the port's index; a series result
+// becomes the port at that index.
+Cell* buffer_series_action(Cell* frame, int action) {
+  const Cell* port = &frame[0];
+  Cell f[16];
+  int n = series_frame_size(action);
+  for (int i = 0; i < n; i++) f[i] = frame[i];
+  // Frames of call_port_action leave unused refinements unset.
+  for (int i = 2; i < n; i++)
+    if (f[i].type == T_UNSET) set_none(&f[i]);
+  Cell buf = *in_buffer(port);
+  if (!is_series_type(buf.type)) raise_error(ERR_PAST_END);
+  buf.w2 = VAL_INDEX(port);
+  f[0] = buf;
+  // A /part position given as this port is the buffer at that index.
+  if (n > 3 && f[3].type == T_PORT && f[3].w1 == port->w1) {
+    uint32_t i = VAL_INDEX(&f[3]);
+    f[3] = buf;
+    f[3].w2 = i;
+  }
+  Cell p = *port;
+  save_value(&p);
+  Cell* r = type_action_table[buf.type](f, action);
+  if (is_series_type(r->type) && VAL_SERIES(r) == VAL_SERIES(&buf)) {
+    uint32_t idx = VAL_INDEX(r);
+    set_port_state_int(&p, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(&buf)));
+    return port_at(&p, idx);
+  }
+  return r;
+}
+
+// ---- modes ------------------------------------------------------------------------------
+
+struct ModeRow {
+  const char* word;
+  uint32_t flag, opposite;
+  bool settable;
+};
+const ModeRow mode_table[] = {
+    {"read", PORT_READ, 0, false},     {"write", PORT_WRITE, 0, false},
+    {"binary", PORT_BINARY, 0, true},  {"lines", PORT_LINES, PORT_BINARY, true},
+    {"no-wait", PORT_NO_WAIT, 0, true}, {"direct", PORT_DIRECT, 0, false},
+};
+
+const ModeRow* find_mode(const Cell* word) {
+  for (const ModeRow& m : mode_table)
+    if (VAL_CANON(word) == canonical_of(intern_word(m.word))) return &m;
+  return nullptr;
+}
+
+Cell* get_modes(Cell* frame) {
+  Cell port = frame[0];
+  Cell arg = frame[1];
+  save_value(&port);
+  save_value(&arg);
+  SerH pairs = make_block(nullptr, 8);
+  Cell pv;
+  set_series(&pv, T_BLOCK, pairs);
+  save_value(&pv);
+  auto add = [&](const Cell* w) {
+    if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
+    Cell* k = append_value(pairs);
+    init_word(k, VAL_SYM(w), T_SET_WORD);
+    set_unset(append_value(pairs));
+  };
+  if (arg.type == T_BLOCK) {
+    Cell* c = VAL_BLK(&arg);
+    uint32_t n = count_remaining_units(&arg);
+    bool set_form = n > 0 && c[0].type == T_SET_WORD;
+    for (uint32_t i = 0; i < n; i += set_form ? 2 : 1) add(&VAL_BLK(&arg)[i]);
+  } else {
+    add(&arg);
+  }
+  uint32_t flags = port_flags(&port);
+  bool left = false;
+  Sym pm = canonical_of(intern_word("port-modes"));
+  for (uint32_t i = 0; i < SER_TAIL(pairs); i += 2) {
+    Cell* w = BLK_AT(pairs, i);
+    const ModeRow* m = find_mode(w);
+    if (m) {
+      set_logic(BLK_AT(pairs, i + 1), (flags & m->flag) != 0);
+    } else if (VAL_CANON(w) == pm) {
+      SerH words = make_block(nullptr, 6);
+      Cell wv;
+      set_series(&wv, T_BLOCK, words);
+      save_value(&wv);
+      for (const ModeRow& r : mode_table) init_word(append_value(words), intern_word(r.word));
+      *BLK_AT(pairs, i + 1) = wv;
+    } else {
+      left = true;
+    }
+  }
+  if (left) {
+    Cell f[4];
+    f[0] = port;
+    f[1] = pv;
+    set_unset(&f[2]);
+    set_unset(&f[3]);
+    handler_call(f, A_GET_MODES);
+  }
+  if (arg.type == T_BLOCK) {
+    *RESULT_CELL = pv;
+    return RESULT_CELL;
+  }
+  *RESULT_CELL = *BLK_AT(pairs, 1);
+  return RESULT_CELL;
+}
+
+Cell* set_modes(Cell* frame) {
+  Cell port = frame[0];
+  Cell arg = frame[1];
+  save_value(&port);
+  save_value(&arg);
+  if (arg.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &arg);
+  SerH pairs = make_block(nullptr, 8);
+  Cell pv;
+  set_series(&pv, T_BLOCK, pairs);
+  save_value(&pv);
+  // Walk set-words; consecutive ones share the value after them.
+  Pos pos{VAL_SERIES(&arg), VAL_INDEX(&arg)};
+  std::vector<Cell> words;
+  while (!pos_at_end(pos)) {
+    Cell* c = pos_cell(pos);
+    if (c->type == T_SET_WORD) {
+      words.push_back(*c);
+      pos.idx++;
+      continue;
+    }
+    if (words.empty()) raise_error_arg(ERR_INVALID_ARG, c);
+    Cell v = *do_next_value(pos, false);
+    if (is_throw_value(&v)) {
+      *RESULT_CELL = v;
+      return RESULT_CELL;
+    }
+    save_value(&v);
+    for (const Cell& w : words) {
+      *append_value(pairs) = w;
+      *append_value(pairs) = v;
+    }
+    words.clear();
+  }
+  if (!words.empty()) raise_error(ERR_PAST_END);
+
+  uint32_t flags = port_flags(&port);
+  bool left = false;
+  for (uint32_t i = 0; i < SER_TAIL(pairs); i += 2) {
+    Cell* w = BLK_AT(pairs, i);
+    const ModeRow* m = find_mode(w);
+    if (!m) {
+      left = true;
+      continue;
+    }
+    Cell* v = BLK_AT(pairs, i + 1);
+    if (v->type != T_LOGIC) raise_error_arg(ERR_INVALID_ARG, v);
+    if (!m->settable) raise_error_arg(ERR_INVALID_ARG, w);
+    if (VAL_LOGIC(v)) {
+      flags = (flags | m->flag) & ~m->opposite;
+      if (m->flag == PORT_BINARY) flags &= ~PORT_LINES;
+    } else {
+      flags = (flags & ~m->flag) | m->opposite;
+    }
+    set_unset(w);   // done
+  }
+  set_port_flags(&port, flags);
+  if (left) {
+    // Hand on only the pairs not taken here.
+    SerH rest = make_block(nullptr, SER_TAIL(pairs));
+    Cell rv;
+    set_series(&rv, T_BLOCK, rest);
+    save_value(&rv);
+    for (uint32_t i = 0; i < SER_TAIL(pairs); i += 2)
+      if (BLK_AT(pairs, i)->type == T_SET_WORD) {
+        *append_value(rest) = *BLK_AT(pairs, i);
+        *append_value(rest) = *BLK_AT(pairs, i + 1);
+      }
+    Cell f[4];
+    f[0] = port;
+    f[1] = rv;
+    set_unset(&f[2]);
+    set_unset(&f[3]);
+    handler_call(f, A_SET_MODES);
+  }
+  return UNSET_CELL;
+}
+
+// ---- the write-back of buffered ports --------------------------------------------------------
+
+// Truncates the target and writes the whole buffer.
+void write_back(const Cell* port) {
+  Cell p = *port;
+  save_value(&p);
+  call_port_action(&p, A_TRUNCATE, nullptr, nullptr, nullptr);
+  Cell buf = *in_buffer(&p);
+  if (!is_series_type(buf.type)) return;
+  buf.w2 = 0;
+  save_value(&buf);
+  buffered_port_write(&p, &buf);
+}
+
+Cell* close_port(Cell* frame) {
+  Cell port = frame[0];
+  save_value(&port);
+  uint32_t flags = port_flags(&port);
+  if (flags & PORT_CLOSED) return UNSET_CELL;
+  bool failed = false;
+  Cell err;
+  if ((flags & PORT_MODIFIED) && !(flags & (PORT_DIRECT | PORT_PASS_THRU))) {
+    // A failing write-back still closes the port; the error is raised after.
+    CatchScope scope;
+    try {
+      Cell* r = call_port_action_caught(&port, A_TRUNCATE, nullptr, nullptr, nullptr);
+      (void)r;
+      Cell buf = *in_buffer(&port);
+      if (is_series_type(buf.type)) {
+        buf.w2 = 0;
+        save_value(&buf);
+        buffered_port_write(&port, &buf);
+      }
+    } catch (const RaiseSignal&) {
+      err = *THROWN_CELL;
+      scope.restore();
+      failed = true;
+      save_value(&err);
+      file_port_abort(&port);
+    }
+  }
+  Cell f[4];
+  f[0] = port;
+  for (int i = 1; i < 4; i++) set_unset(&f[i]);
+  struct Finish {
+    Cell* port;
+    ~Finish() {
+      set_port_flags(port, PORT_CLOSED);
+      remove_open_port(port);
+      set_unset(port_state_field(port, PS_IN));
+    }
+  } finish{&port};
+  handler_call(f, A_CLOSE);
+  if (failed) throw_to_catch(&err);
+  return UNSET_CELL;
+}
+
+}  // namespace
+
+// ---- exported steps ---------------------------------------------------------------------------
+
+void read_all_into_buffer(const Cell* port_in) {
+  Cell port = *port_in;
+  save_value(&port);
+  Cell* size_field = port_field(&port, PF_SIZE);
+  int64_t size = 0;
+  if (size_field->type == T_INTEGER) size = VAL_INT(size_field);
+  else if (size_field->type == T_DECIMAL) size = (int64_t)get_double(size_field);
+  // A series holds at most 2^31 - 1 bytes here: a larger file is refused,
+  // never read in part.
+  if (size > 0x7fffffff) raise_error_arg(ERR_OUT_OF_RANGE, size_field);
+  Cell in;
+  set_series(&in, T_STRING, make_string(nullptr, size > 0 ? (uint32_t)size : 0));
+  save_value(&in);
+  *port_state_field(&port, PS_IN) = in;
+  uint32_t flags = port_flags(&port);
+  if (!(flags & PORT_READ)) {
+    set_port_state_int(&port, PS_TAIL, 0);
+    return;
+  }
+  SerH s = VAL_SERIES(&in);
+  if (size > 0) {
+    while ((int64_t)SER_TAIL(s) < size) {
+      reserve_bytes(s, (uint32_t)(size - SER_TAIL(s)));
+      Cell at = in;
+      at.w2 = SER_TAIL(s);
+      if (read_io(&port, &at, (int32_t)(size - SER_TAIL(s))) <= 0) break;
+    }
+  } else {
+    uint32_t chunk = 2048;
+    for (;;) {
+      reserve_bytes(s, chunk);
+      Cell at = in;
+      at.w2 = SER_TAIL(s);
+      uint32_t room = SER(s)->allocated - SER_TAIL(s) - 1;
+      if (read_io(&port, &at, (int32_t)room) <= 0) break;
+      if (chunk < (1u << 24)) chunk *= 2;
+    }
+  }
+  uint8_t* p = STR_HEAD(s);
+  uint32_t n = SER_TAIL(s);
+  if (flags & PORT_BINARY) {
+    in.type = T_BINARY;
+  } else {
+    if (flags & PORT_WITH) {
+      std::string t = with_text(&port);
+      n = replace_line_terminator(p, n, (const uint8_t*)t.data(), (uint32_t)t.size());
+    } else {
+      n = convert_crlf_to_lf(p, n);
+    }
+    SER(s)->tail = n;
+    p[n] = 0;
+    if (flags & PORT_LINES) set_series(&in, T_BLOCK, split_lines(STR_HEAD(s), n));
+  }
+  *port_state_field(&port, PS_IN) = in;
+  set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(&in)));
+}
+
+void buffered_port_write(const Cell* port_in, const Cell* value_in) {
+  Cell port = *port_in;
+  Cell value = *value_in;
+  save_value(&port);
+  save_value(&value);
+  uint32_t flags = port_flags(&port);
+  if (!(flags & (PORT_WRITE | PORT_APPEND))) return;
+  uint32_t size = (uint32_t)port_buffer_size(&port);
+  Cell* out = port_state_field(&port, PS_OUT);
+  if (out->type != T_STRING) {
+    set_series(out, T_STRING, make_string(nullptr, size));
+    out = port_state_field(&port, PS_OUT);
+  }
+  SER(VAL_SERIES(out))->tail = 0;
+  OutBuf ob{&port, out, size};
+  std::string term = with_text(&port);
+  const uint8_t* tp = (const uint8_t*)term.data();
+  uint32_t tn = (uint32_t)term.size();
+
+  if (flags & PORT_LINES) {
+    auto one = [&](const Cell* v) {
+      if (!is_any_string(v->type)) raise_error(ERR_BLOCK_LINES);
+      write_text_converted(ob, VAL_BIN(v), count_remaining_units(v), tp, tn);
+      append_port_out_buffer(ob, tp, tn);
+    };
+    if (is_any_block(value.type)) {
+      uint32_t n = count_remaining_units(&value);
+      for (uint32_t i = 0; i < n; i++) {
+        Cell v = VAL_BLK(&value)[i];
+        one(&v);
+      }
+    } else {
+      one(&value);
+    }
+  } else if (!is_any_string(value.type)) {
+    raise_error_arg(ERR_INVALID_ARG, &value);
+  } else if ((flags & PORT_BINARY) || term == "\n") {
+    write_io(&port, &value, count_remaining_units(&value));
+  } else {
+    write_text_converted(ob, VAL_BIN(&value), count_remaining_units(&value), tp, tn);
+  }
+  out_flush(ob);
+  set_port_flags(&port, port_flags(&port) | PORT_WRITTEN);
+}
+
+Cell* call_port_awake(const Cell* port);
+
+Cell* port_action_handler(Cell* frame, int action) {
+  if (action == A_MAKE || action == A_TO) return port_from_spec(&frame[1], 0);
+  Cell* port = &frame[0];
+  if (port->type != T_PORT) raise_cannot_use(T_PORT, action);
+  if (action >= A_SAMEQ && action <= A_STRICT_NOT_EQUALQ) {
+    bool same = frame[1].type == T_PORT && frame[1].w1 == port->w1;
+    if (action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ) same = !same;
+    return result_logic(same);
+  }
+  SaveMark keep;
+  Cell pcopy = *port;
+  save_value(&pcopy);
+  uint32_t flags = port_flags(port);
+  switch (action) {
+    case A_PATH: case A_INIT: case A_OPEN: case A_CLOSE: case A_QUERY: case A_AWAKE:
+    case A_GET_MODES: case A_SET_MODES:
+      break;
+    default:
+      if (!(flags & PORT_OPEN)) raise_not_open(port);
+  }
+  int64_t index = VAL_INDEX(port);
+  int64_t tail = tail_of(port);
+  bool buffered = is_buffered(flags);
+
+  switch (action) {
+    case A_HEAD: return port_at(port, 0);
+    case A_TAIL: return port_at(port, tail);
+    case A_HEADQ: return result_logic(index == 0);
+    case A_TAILQ: return result_logic(index >= tail);
+    case A_NEXT: return port_at(port, index < tail ? index + 1 : index);
+    case A_BACK: return port_at(port, index > 0 ? index - 1 : index);
+    case A_SKIP: {
+      int64_t n = int_arg(&frame[1], A_SKIP);
+      if (flags & PORT_DIRECT) {
+        read_unbuffered(port, n, A_SKIP);
+        *RESULT_CELL = pcopy;
+        return RESULT_CELL;
+      }
+      int64_t i = index + n;
+      return port_at(port, i < 0 ? 0 : i > tail ? tail : i);
+    }
+    case A_AT: {
+      int64_t n = int_arg(&frame[1], A_AT);
+      int64_t i = index + n - (n > 0 ? 1 : 0);
+      return port_at(port, i < 0 ? 0 : i > tail ? tail : i);
+    }
+    case A_INDEXQ: return result_int((int32_t)(index + 1));
+    case A_LENGTHQ: return result_int((int32_t)(tail > index ? tail - index : 0));
+
+    case A_PATH:
+      if (frame[1].type != T_INTEGER && frame[1].type != T_DECIMAL) {
+        Cell* sel = &frame[1];
+        if (!is_word_kind(sel->type)) raise_error_arg(ERR_INVALID_PATH, sel);
+        int i = find_canon_index(VAL_CTX(port), VAL_CANON(sel));
+        if (i < 0) raise_error_arg(ERR_INVALID_PATH, sel);
+        Cell* field = CTX_VALUE(VAL_CTX(port), (uint32_t)i);
+        if (frame[2].type == T_UNSET) return field;
+        *field = frame[2];
+        return &frame[2];
+      }
+      if (!(flags & PORT_OPEN)) raise_not_open(port);
+      [[fallthrough]];
+    case A_PICK: {
+      int64_t n = int_arg(&frame[1], A_PICK);
+      int64_t pos = index + n - (n > 0 ? 1 : 0);
+      if (n == 0 || pos < 0 || pos > tail || (pos == tail && !(flags & PORT_DIRECT)) || !(flags & PORT_READ))
+        return NONE_CELL;
+      return read_item(frame, pos, A_PICK);
+    }
+    case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH:
+    case A_SIXTH: case A_SEVENTH: case A_EIGHTH: case A_NINTH: case A_TENTH: {
+      int64_t pos = index + (action - A_FIRST);
+      if (pos > tail || (pos == tail && !(flags & PORT_DIRECT))) raise_error(ERR_PAST_END);
+      return read_item(frame, pos, action);
+    }
+    case A_LAST: {
+      if (index > tail || (index == tail && !(flags & PORT_DIRECT))) raise_error(ERR_PAST_END);
+      return read_item(frame, (flags & PORT_DIRECT) ? 0 : tail - 1, action);
+    }
+
+    case A_FIND:
+    case A_SELECT:
+      if (flags & PORT_PASS_THRU) return handler_call(frame, action);
+      if (flags & (PORT_DIRECT | PORT_SEEK)) {
+        Cell w;
+        init_word(&w, action_symbol(action));
+        raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+      }
+      return buffer_series_action(frame, action);
+
+    case A_COPY: {
+      if (is_true(&frame[3]) && frame[3].type != T_UNSET) {
+        Cell w;
+        init_word(&w, intern_word("deep"), T_REFINEMENT);
+        raise_error_arg(ERR_INVALID_PATH, &w);
+      }
+      bool part = is_true(&frame[1]) && frame[1].type != T_UNSET;
+      int64_t count = part ? part_count(port, &frame[2], index) : -1;
+      if (part && count < 0) count = 0;
+      if (flags & PORT_PASS_THRU) {
+        set_port_state_int(port, PS_NUM, (int32_t)(count < 0 ? tail - index : count));
+        set_port_state_int(port, PS_INDEX, (int32_t)index);
+        return handler_call(frame, action);
+      }
+      if (flags & PORT_DIRECT) {
+        if (index != 0) raise_error(ERR_PAST_END);
+        return read_unbuffered(port, count, A_COPY);
+      }
+      if (flags & PORT_SEEK) {
+        set_port_state_int(port, PS_NUM, (int32_t)(count < 0 ? tail - index : count));
+        set_port_state_int(port, PS_INDEX, (int32_t)index);
+        return read_unbuffered(port, count < 0 ? (tail > index ? tail - index : 0) : count, A_COPY);
+      }
+      if (index > tail) raise_error(ERR_PAST_END);
+      Cell buf = *in_buffer(port);
+      if (!is_series_type(buf.type)) raise_error(ERR_PAST_END);
+      SerH s = VAL_SERIES(&buf);
+      int64_t have = (int64_t)SER_TAIL(s) - index;
+      if (have < 0) have = 0;
+      int64_t n = count < 0 || count > have ? have : count;
+      if (is_any_block(buf.type)) {
+        set_series(RESULT_CELL, T_BLOCK, copy_block_part(s, (uint32_t)index, (uint32_t)n, false));
+      } else {
+        SerH c = make_string(STR_HEAD(s) + index, (uint32_t)n);
+        set_series(RESULT_CELL, buf.type, c);
+      }
+      return RESULT_CELL;
+    }
+
+    case A_INSERT:
+    case A_CHANGE: {
+      if (action == A_CHANGE && (flags & PORT_DIRECT) && !(flags & PORT_PASS_THRU)) {
+        Cell w;
+        init_word(&w, action_symbol(action));
+        raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+      }
+      set_port_state_int(port, PS_INDEX, (int32_t)index);
+      if (flags & PORT_PASS_THRU) return handler_call(frame, action);
+      if (flags & PORT_SEEK) {
+        if (action == A_INSERT && index < tail) raise_error(ERR_PAST_END);
+        Cell v = frame[1];
+        if (!is_any_string(v.type)) {
+          set_series(&v, T_STRING, mold_to_string(&v, MOLD_FORM));
+        }
+        save_value(&v);
+        uint32_t n = count_remaining_units(&v);
+        set_port_state_int(port, PS_NUM, (int32_t)n);
+        Cell* r = call_port_action(port, A_WRITE, &v, nullptr, nullptr);
+        if (r->type != T_INTEGER || VAL_INT(r) < 0) {
+          Cell target = *port_field(port, PF_TARGET);
+          raise_error_arg(ERR_WRITE_ERROR, &target);
+        }
+        return port_at(&pcopy, index + VAL_INT(r));
+      }
+      if (flags & PORT_DIRECT) {
+        Cell v = frame[1];
+        if (!(flags & PORT_LINES)) {
+          // Formed exactly as inserting into an empty string would form it.
+          Cell f[8];
+          for (int i = 0; i < 7; i++) f[i] = frame[i];
+          for (int i = 2; i < 7; i++)
+            if (f[i].type == T_UNSET) set_none(&f[i]);
+          set_series(&f[0], T_STRING, make_string(nullptr, 64));
+          Cell s0 = f[0];
+          save_value(&s0);
+          type_action_table[T_STRING](f, A_INSERT);
+          v = s0;
+          v.w2 = 0;
+          if (frame[1].type == T_BINARY) v.type = T_BINARY;
+        }
+        save_value(&v);
+        buffered_port_write(port, &v);
+        *RESULT_CELL = pcopy;
+        return RESULT_CELL;
+      }
+      set_port_flags(port, flags | PORT_MODIFIED);
+      return buffer_series_action(frame, action);
+    }
+
+    case A_REMOVE:
+    case A_CLEAR: {
+      if (action == A_CLEAR && (flags & (PORT_SEEK | PORT_FLAG_10))) {
+        handler_call(frame, action);
+        *RESULT_CELL = pcopy;
+        return RESULT_CELL;
+      }
+      if (flags & (PORT_DIRECT | PORT_SEEK)) {
+        Cell w;
+        init_word(&w, action_symbol(action));
+        raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+      }
+      int64_t count = 1;
+      if (action == A_CLEAR) count = tail - index;
+      else if (is_true(&frame[1]) && frame[1].type != T_UNSET) count = part_count(port, &frame[2], index);
+      if (index < tail && count != 0) {
+        set_port_state_int(port, PS_NUM, (int32_t)count);
+        set_port_state_int(port, PS_INDEX, (int32_t)index);
+        if (flags & PORT_PASS_THRU) {
+          handler_call(frame, action);
+        } else {
+          set_port_flags(port, flags | PORT_MODIFIED);
+          Cell* buf = in_buffer(port);
+          if (is_series_type(buf->type)) {
+            if (count < 0) {   // a position before the index removes backwards
+              index += count;
+              if (index < 0) index = 0;
+              count = -count;
+            }
+            remove_series(VAL_SERIES(buf), (uint32_t)index, count);
+            set_port_state_int(port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(buf)));
+          }
+        }
+      }
+      return port_at(&pcopy, index);
+    }
+
+    case A_OPEN: {
+      if (flags & PORT_OPEN) {
+        Cell target = *port_field(port, PF_TARGET);
+        raise_error_arg(ERR_ALREADY_OPEN, &target);
+      }
+      handler_call(frame, A_OPEN);
+      if (!is_any_string(port_state_field(&pcopy, PS_WITH)->type))
+        set_series(port_state_field(&pcopy, PS_WITH), T_STRING, make_string_c("\n"));
+      flags = port_flags(&pcopy);
+      set_port_flags(&pcopy, (flags & ~PORT_CLOSED) | PORT_OPEN);
+      add_open_port(&pcopy);
+      if (is_buffered(flags)) read_all_into_buffer(&pcopy);
+      *RESULT_CELL = pcopy;
+      return RESULT_CELL;
+    }
+
+    case A_READ: {
+      Cell buf = frame[1];
+      save_value(&buf);
+      if (!is_any_string(buf.type)) raise_error_arg(ERR_INVALID_ARG, &buf);
+      uint32_t at = SER_TAIL(VAL_SERIES(&buf));
+      int32_t result = 0;
+      Cell* in = in_buffer(port);
+      bool served = false;
+      if ((flags & PORT_DIRECT) && in->type == T_STRING && VAL_SERIES(in) != VAL_SERIES(&buf) &&
+          count_remaining_units(in) > 0) {
+        int32_t num = port_state_int(port, PS_NUM);
+        uint32_t have = count_remaining_units(in);
+        uint32_t n = num < 0 ? 0 : ((uint32_t)num < have ? (uint32_t)num : have);
+        append_series(VAL_SERIES(&buf), VAL_BIN(in), n);
+        in = in_buffer(port);
+        remove_series(VAL_SERIES(in), 0, VAL_INDEX(in) + n);
+        in->w2 = 0;
+        num -= (int32_t)n;
+        set_port_state_int(port, PS_NUM, num);
+        result = (int32_t)n;
+        served = true;
+        if (num > 0) {
+          Cell* r = handler_call(frame, A_READ);
+          int32_t more = r->type == T_INTEGER ? VAL_INT(r) : 0;
+          result = more < 0 ? more : result + more;
+        }
+      }
+      if (!served) {
+        Cell* r = handler_call(frame, A_READ);
+        result = r->type == T_INTEGER ? VAL_INT(r) : 0;
+      }
+      if (port_flags(port) & PORT_CR_PENDING) {
+        set_port_flags(port, port_flags(port) & ~PORT_CR_PENDING);
+        SerH s = VAL_SERIES(&buf);
+        if (result > 0 && at < SER_TAIL(s) && STR_HEAD(s)[at] == '\n') {
+          remove_series(s, at, 1);
+          result--;
+          if (result == 0) {
+            Cell* r = handler_call(frame, A_READ);
+            result = r->type == T_INTEGER ? VAL_INT(r) : 0;
+          }
+        }
+      }
+      return result_int(result);
+    }
+
+    case A_UPDATE: {
+      if (flags & PORT_PASS_THRU) return handler_call(frame, action);
+      if (!buffered) {
+        handler_call(frame, action);
+        return UNSET_CELL;
+      }
+      if (flags & PORT_MODIFIED) {
+        write_back(&pcopy);
+        set_port_flags(&pcopy, port_flags(&pcopy) & ~PORT_MODIFIED);
+        // The file scheme makes the written data the file's content now.
+        if (port_handler_of(&pcopy) == file_port_handler) handler_call(frame, A_UPDATE);
+      }
+      return UNSET_CELL;
+    }
+
+    case A_CLOSE: return close_port(frame);
+
+    case A_AWAKE: {
+      Cell* r = handler_call(frame, action);
+      if (r->type == T_NONE) return call_port_awake(&pcopy);
+      return r;
+    }
+
+    case A_GET_MODES: return get_modes(frame);
+    case A_SET_MODES: return set_modes(frame);
+
+    default:
+      return handler_call(frame, action);
+  }
+}
+
+Cell* T_Port(Cell* args, int action) { return port_action_handler(args, action); }

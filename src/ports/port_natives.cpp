@@ -1,0 +1,354 @@
+// The port natives: open close read read-io write-io write update query
+// get-modes set-modes input?, and the whole-file helpers of load and save.
+#include <poll.h>
+#include <string>
+
+#include "natives/io.h"
+#include "port.h"
+
+namespace {
+
+inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
+
+enum NativeKind { N_OPEN_K = 0, N_READ_K = 1, N_WRITE_K = 2 };
+enum StateSlot { TO_NONE = 0, TO_NUM, TO_WITH, TO_CUSTOM, TO_INDEX };
+
+struct RefineRow {
+  const char* name;
+  int pos[3];   // argument position in open / read / write (0: not there)
+  int field;
+  uint32_t flag;
+  uint32_t conflicts;
+};
+
+const RefineRow refine_table[] = {
+    {"binary", {1, 1, 2}, TO_NONE, PORT_BINARY, PORT_WITH | PORT_LINES},
+    {"string", {2, 2, 3}, TO_NONE, 0, PORT_BINARY},
+    {"direct", {3, 3, 4}, TO_NONE, PORT_DIRECT, PORT_SEEK},
+    {"seek", {4, 0, 0}, TO_NONE, PORT_SEEK, PORT_DIRECT},
+    {"new", {5, 0, 0}, TO_NONE, PORT_NEW, 0},
+    {"read", {6, 0, 0}, TO_NONE, PORT_READ, PORT_APPEND},
+    {"write", {7, 0, 0}, TO_NONE, PORT_WRITE, 0},
+    {"append", {0, 0, 5}, TO_NONE, PORT_APPEND, PORT_READ},
+    {"no-wait", {8, 4, 6}, TO_NONE, PORT_NO_WAIT, 0},
+    {"lines", {9, 5, 7}, TO_NONE, PORT_LINES, PORT_SEEK | PORT_BINARY},
+    {"part", {0, 6, 8}, TO_NUM, PORT_PART, 0},
+    {"with", {10, 8, 10}, TO_WITH, PORT_WITH, PORT_BINARY},
+    {"allow", {12, 0, 12}, TO_NONE, PORT_ALLOW, 0},
+    {"mode", {14, 10, 14}, TO_NONE, PORT_MODE, 0},
+    {"custom", {16, 12, 16}, TO_CUSTOM, PORT_CUSTOM, 0},
+    {"skip", {18, 14, 0}, TO_INDEX, PORT_SKIP, 0},
+};
+constexpr int REFINE_ROWS = sizeof refine_table / sizeof refine_table[0];
+
+Sym word_sym(const char* name) { return canonical_of(intern_word(name)); }
+
+uint32_t add_flag(uint32_t flags, const RefineRow& row) {
+  flags |= row.flag;
+  uint32_t bad = flags & row.conflicts;
+  if (bad) {
+    for (const RefineRow& r : refine_table)
+      if (r.flag & bad) {
+        Cell w;
+        init_word(&w, intern_word(r.name), T_WORD);
+        raise_error_arg(ERR_BAD_REFINE, &w);
+      }
+  }
+  return flags;
+}
+
+int32_t number_value(const Cell* v) {
+  if (v->type == T_INTEGER) return VAL_INT(v);
+  if (v->type == T_DECIMAL) {
+    double d = get_double(v);
+    if (d > 2147483647.0 || d < -2147483648.0) raise_error_arg(ERR_OUT_OF_RANGE, v);
+    return (int32_t)d;
+  }
+  raise_error_arg(ERR_INVALID_ARG, v);
+}
+
+void parse_open_refinements(Cell* args, int kind, const Cell* port) {
+  uint32_t flags = port_flags(port);
+  for (const RefineRow& row : refine_table) {
+    int pos = row.pos[kind];
+    if (!pos || !ref(&args[pos])) continue;
+    flags = add_flag(flags, row);
+    Cell* arg = &args[pos + 1];
+    switch (row.field) {
+      case TO_NUM: set_integer(port_state_field(port, PS_NUM), number_value(arg)); break;
+      case TO_INDEX: set_integer(port_state_field(port, PS_INDEX), number_value(arg)); break;
+      case TO_CUSTOM: *port_state_field(port, PS_CUSTOM) = *arg; break;
+      case TO_WITH:
+        if (arg->type == T_CHAR) {
+          uint8_t c = VAL_CHAR(arg);
+          set_series(port_state_field(port, PS_WITH), T_STRING, make_string(&c, 1));
+        } else {
+          set_series(port_state_field(port, PS_WITH), T_STRING,
+                     make_string(VAL_BIN(arg), count_remaining_units(arg)));
+        }
+        break;
+      default: break;
+    }
+    if (row.flag == PORT_ALLOW) {
+      uint32_t n = count_remaining_units(arg);
+      for (uint32_t i = 0; i < n; i++) {
+        Cell* w = &VAL_BLK(arg)[i];
+        if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
+        Sym s = VAL_CANON(w);
+        if (s == word_sym("read")) flags |= PORT_ACCESS_READ;
+        else if (s == word_sym("write")) flags |= PORT_ACCESS_WRITE;
+        else if (s == word_sym("execute")) flags |= PORT_ACCESS_EXECUTE;
+        else raise_error_arg(ERR_INVALID_ARG, w);
+      }
+    } else if (row.flag == PORT_MODE) {
+      uint32_t n = count_remaining_units(arg);
+      for (uint32_t i = 0; i < n; i++) {
+        Cell* w = &VAL_BLK(arg)[i];
+        if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
+        const RefineRow* found = nullptr;
+        for (const RefineRow& r : refine_table)
+          if (r.pos[kind] && VAL_CANON(w) == word_sym(r.name)) found = &r;
+        if (!found) raise_error_arg(ERR_INVALID_ARG, w);
+        flags = add_flag(flags, *found);
+      }
+    }
+  }
+  set_port_flags(port, flags);
+}
+
+// A port from a spec, raising the error value an init may answer.
+Cell make_port(const Cell* spec) {
+  Cell* r = port_from_spec(spec, 0);
+  if (r->type == T_ERROR) throw_to_catch(r);
+  return *r;
+}
+
+// Closes a port whose read or write failed; errors of the close are dropped.
+void close_after_error(const Cell* port) {
+  file_port_abort(port);
+  call_port_action_caught(port, A_CLOSE, nullptr, nullptr, nullptr);
+}
+
+Cell* open_port(Cell* port) {
+  Cell* r = call_port_action(port, A_OPEN, nullptr, nullptr, nullptr);
+  (void)r;
+  return port;
+}
+
+}  // namespace
+
+Cell* N_open(Cell* args, Pos*) {
+  SaveMark keep;
+  if (ev.trace) {
+    print_cstr("opening: ");
+    SerH m = mold_to_string(&args[0], 0);
+    print_bytes(STR_HEAD(m), SER_TAIL(m));
+    print_newline();
+  }
+  Cell port = args[0].type == T_PORT ? args[0] : make_port(&args[0]);
+  save_value(&port);
+  args[0] = port;
+  parse_open_refinements(args, N_OPEN_K, &port);
+  uint32_t flags = port_flags(&port);
+  if (flags & PORT_SEEK) flags |= PORT_BINARY;
+  if (!(flags & (PORT_READ | PORT_WRITE))) flags |= PORT_READ | PORT_WRITE;
+  set_port_flags(&port, flags);
+  open_port(&port);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* N_close(Cell* args, Pos*) {
+  call_port_action(&args[0], A_CLOSE, nullptr, nullptr, nullptr);
+  return UNSET_CELL;
+}
+
+Cell* N_read(Cell* args, Pos*) {
+  SaveMark keep;
+  Cell port = make_port(&args[0]);
+  save_value(&port);
+  set_port_flags(&port, PORT_READ);
+  parse_open_refinements(args, N_READ_K, &port);
+  int32_t num = port_state_int(&port, PS_NUM);
+  open_port(&port);
+  Cell data;
+  try {
+    CatchScope scope;
+    try {
+      if (port_flags(&port) & PORT_PART) {
+        Cell n;
+        set_integer(&n, num);
+        data = *call_port_action(&port, A_COPY, TRUE_CELL, &n, nullptr);
+      } else {
+        data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
+      }
+      save_value(&data);
+      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+    } catch (const RaiseSignal&) {
+      Cell err = *THROWN_CELL;
+      scope.restore();
+      save_value(&err);
+      close_after_error(&port);
+      throw_to_catch(&err);
+    }
+  } catch (const HaltSignal&) {
+    close_after_error(&port);
+    throw;
+  }
+  *RESULT_CELL = data;
+  return RESULT_CELL;
+}
+
+Cell* N_read_io(Cell* args, Pos*) {
+  int32_t n = number_value(&args[2]);
+  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
+  set_port_state_int(&args[0], PS_NUM, n);
+  Cell* r = call_port_action(&args[0], A_READ, &args[1], nullptr, nullptr);
+  return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
+}
+
+Cell* N_write_io(Cell* args, Pos*) {
+  int32_t n = number_value(&args[2]);
+  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
+  // Never more than the buffer holds from its position.
+  uint32_t have = count_remaining_units(&args[1]);
+  if ((uint32_t)n > have) n = (int32_t)have;
+  set_port_state_int(&args[0], PS_NUM, n);
+  Cell* r = call_port_action(&args[0], A_WRITE, &args[1], nullptr, nullptr);
+  return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
+}
+
+Cell* N_write(Cell* args, Pos*) {
+  SaveMark keep;
+  Cell port = make_port(&args[0]);
+  save_value(&port);
+  Cell value = args[1];
+  save_value(&value);
+  set_port_flags(&port, PORT_WRITE);
+  parse_open_refinements(args, N_WRITE_K, &port);
+  uint32_t flags = port_flags(&port);
+  if (!(flags & PORT_APPEND)) flags |= PORT_NEW;
+  flags |= PORT_DIRECT;
+  set_port_flags(&port, flags);
+  int32_t num = port_state_int(&port, PS_NUM);
+  open_port(&port);
+  try {
+    CatchScope scope;
+    try {
+      Cell at = port;
+      if (flags & PORT_APPEND) at = *call_port_action(&port, A_TAIL, nullptr, nullptr, nullptr);
+      save_value(&at);
+      if (flags & PORT_PART) {
+        Cell n;
+        set_integer(&n, num);
+        call_port_action(&at, A_INSERT, &value, TRUE_CELL, &n);
+      } else {
+        call_port_action(&at, A_INSERT, &value, nullptr, nullptr);
+      }
+      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+    } catch (const RaiseSignal&) {
+      Cell err = *THROWN_CELL;
+      scope.restore();
+      save_value(&err);
+      close_after_error(&port);
+      throw_to_catch(&err);
+    }
+  } catch (const HaltSignal&) {
+    close_after_error(&port);
+    throw;
+  }
+  return UNSET_CELL;
+}
+
+Cell* N_update(Cell* args, Pos*) {
+  Cell* r = call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr);
+  return r;
+}
+
+namespace {
+
+// query, get-modes and set-modes take a port or make one from the target.
+Cell* port_for(Cell* target) {
+  if (target->type == T_PORT) return target;
+  Cell p = make_port(target);
+  *target = p;
+  return target;
+}
+
+}  // namespace
+
+Cell* N_query(Cell* args, Pos*) {
+  if (args[0].type == T_OBJECT) return type_action_table[T_OBJECT](args, A_QUERY);
+  if (args[0].type != T_PORT && args[0].type != T_FILE && args[0].type != T_URL && args[0].type != T_BLOCK)
+    return NONE_CELL;
+  Cell* port = port_for(&args[0]);
+  return call_port_action(port, A_QUERY, &args[1], &args[2], nullptr);
+}
+
+Cell* N_get_modes(Cell* args, Pos*) {
+  Cell* port = port_for(&args[0]);
+  return call_port_action(port, A_GET_MODES, &args[1], nullptr, nullptr);
+}
+
+Cell* N_set_modes(Cell* args, Pos*) {
+  Cell* port = port_for(&args[0]);
+  return call_port_action(port, A_SET_MODES, &args[1], nullptr, nullptr);
+}
+
+Cell* N_inputq(Cell*, Pos*) {
+  if (ev.escape_pending) return FALSE_CELL;
+  struct pollfd p = {0, POLLIN, 0};
+  return result_logic(poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)));
+}
+
+// ---- load and save ------------------------------------------------------------------
+
+Cell* read_for_load(const Cell* source, bool binary) {
+  if (source->type == T_ERROR) return const_cast<Cell*>(source);
+  SaveMark keep;
+  Cell port = make_port(source);
+  save_value(&port);
+  set_port_flags(&port, PORT_READ | (binary ? PORT_BINARY : 0));
+  open_port(&port);
+  Cell data;
+  {
+    CatchScope scope;
+    try {
+      data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
+      save_value(&data);
+      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+    } catch (const RaiseSignal&) {
+      Cell err = *THROWN_CELL;
+      scope.restore();
+      save_value(&err);
+      close_after_error(&port);
+      throw_to_catch(&err);
+    }
+  }
+  *RESULT_CELL = data;
+  return RESULT_CELL;
+}
+
+Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
+  SaveMark keep;
+  if (len > 0x7fffffff) raise_error(ERR_NO_MEMORY);
+  Cell data;
+  set_series(&data, binary ? T_BINARY : T_STRING, make_string(bytes, (uint32_t)len));
+  save_value(&data);
+  Cell port = make_port(where);
+  save_value(&port);
+  set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? PORT_BINARY : 0));
+  open_port(&port);
+  CatchScope scope;
+  try {
+    call_port_action(&port, A_INSERT, &data, nullptr, nullptr);
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+  } catch (const RaiseSignal&) {
+    Cell err = *THROWN_CELL;
+    scope.restore();
+    save_value(&err);
+    close_after_error(&port);
+    throw_to_catch(&err);
+  }
+  return UNSET_CELL;
+}

@@ -1,0 +1,13 @@
+// Object, function and event values: what other modules need of them.
+#pragma once
+#include "kernel/eval.h"
+
+// The words of an object's fields whose unchanged mark is clear (bound to
+// the object), or none; with clear the marks are set again.  The object
+// part of the `query` native.
+Cell* query_object_changes(const Cell* obj, bool clear);
+// The three payload words of two events compared in order: -1, 0 or 1.
+int compare_events(const Cell* a, const Cell* b);
+// The face object of the window an event came from; null when none (the
+// window layer defines it).
+Cell* event_window_face(uint32_t window);

@@ -2,6 +2,9 @@
 #            make run SCRIPT=file.r ARGS="a b" runs a script with arguments.
 # make test  builds and runs every test through CTest.
 # Both first install whatever system packages are missing.
+# make bench builds Release in build-bench and runs bench/run.py (Tovra
+#            beside Lua 5.4, Python 3 and Tcl 8.6; installs those first);
+#            BENCH_ARGS="--runs 3 --only fib,loop" is passed on.
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -14,7 +17,7 @@ define configure
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 endef
 
-.PHONY: run test
+.PHONY: run test bench
 
 run:
 	$(configure)
@@ -30,3 +33,12 @@ test:
 	  echo "make test: the build failed; running the tests that were built"; }; \
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS); tested=$$?; \
 	[ $$built -eq 0 ] && [ $$tested -eq 0 ]
+
+BENCH_DIR ?= build-bench
+BENCH_ARGS ?=
+bench:
+	@sh scripts/install-deps
+	@sh scripts/install-bench-deps
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target tovra-command
+	@/usr/bin/python3 bench/run.py --build $(BENCH_DIR) $(BENCH_ARGS)

@@ -50,7 +50,9 @@ free-boot
 if zero? 6144 and system/options/boot-flags [
     use [result err] [
         if error? set/any 'result try [
-            secure compose [
+            ; `secure` takes its block as written, so the trusted
+            ; directory is put into the call itself.
+            do compose/deep [secure [
                 net allow
                 file ask
                 library ask
@@ -59,7 +61,7 @@ if zero? 6144 and system/options/boot-flags [
                 registry ask
                 file [allow read]
                 (any [system/options/path system/options/home %./]) [allow all]
-            ]
+            ]]
         ] [
             err: disarm :result
             if err/code <> 328 [

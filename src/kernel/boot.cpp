@@ -29,6 +29,7 @@
 #include "boot_consts.h"
 #include "host/options.h"
 #include "natives/compress.h"
+#include "host/console.h"
 
 int boot_level = 0;
 int exit_code = 0;
@@ -468,45 +469,6 @@ bool read_console_line(std::string& line) {
   }
 }
 
-// Brackets and braces still open at the end of `text`, innermost last; sets
-// `in_quote` when the text ends inside a "quoted" string.
-std::string open_brackets(const std::string& text, bool& in_quote) {
-  std::string open;
-  in_quote = false;
-  for (size_t i = 0; i < text.size(); i++) {
-    char c = text[i];
-    if (in_quote) {
-      if (c == '^') i++;
-      else if (c == '"') in_quote = false;
-      else if (c == '\n') in_quote = false;   // the scanner reports it
-      continue;
-    }
-    if (!open.empty() && open.back() == '{') {
-      if (c == '^') i++;
-      else if (c == '{') open += '{';
-      else if (c == '}') open.pop_back();
-      continue;
-    }
-    switch (c) {
-      case ';':
-        while (i < text.size() && text[i] != '\n') i++;
-        break;
-      case '"': in_quote = true; break;
-      case '[': case '{': open += c; break;
-      case ']': if (!open.empty() && open.back() == '[') open.pop_back(); break;
-      case '#':
-        // A char literal: #"x" (its quote must not open a string).
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          i += 2;
-          while (i < text.size() && text[i] != '"' && text[i] != '\n') i += text[i] == '^' ? 2 : 1;
-        }
-        break;
-      default: break;
-    }
-  }
-  return open;
-}
-
 // The console object's field as text, formed, cut at 64 characters.
 std::string console_text(int field) {
   Cell* con = get_system_field(SYS_CONSOLE);
@@ -532,38 +494,23 @@ std::string console_text(int field) {
 }
 
 void run_console_loop() {
-  bool echo = isatty(0);
-  std::string line, text;
+  std::string text;
   for (;;) {
-    CatchState cs;
-    save_catch_state(&cs);
+    // One catch point per pass, left by every way out of the pass.
+    CatchScope scope;
     try {
+      bool echo = console_interactive();
       if (echo) print_cstr(console_text(SYS_CONSOLE_PROMPT).c_str());
-      text.clear();
-      for (;;) {
-        if (!read_console_line(line)) {
-          if (echo) print_newline();
-          return;
-        }
-        if (interrupted) {
-          // Escape while waiting for a line: drop the line, show the
-          // escape text and prompt again.
-          interrupted = 0;
-          ev.escape_pending = 0;
-          print_newline();
-          print_line(console_text(SYS_CONSOLE_ESCAPE).c_str());
-          throw HaltSignal{};
-        }
-        text += line;
-        bool in_quote;
-        std::string open = open_brackets(text, in_quote);
-        if (open.empty() || in_quote) break;
-        text += '\n';
-        if (echo) {
-          std::string p(1, open.back());
-          p.append(4 * open.size(), ' ');
-          print_cstr(p.c_str());
-        }
+      int n = console_continuation(text);
+      if (n == CONSOLE_ESCAPE) {
+        // Escape while a line was typed: drop it, show the escape text.
+        interrupted = 0;
+        report_escape();
+        continue;
+      }
+      if (n < 0) {
+        if (echo) print_newline();
+        return;
       }
       SaveMark keep;
       SerH blk = scan_source((const uint8_t*)text.c_str(), text.size());
@@ -586,13 +533,13 @@ void run_console_loop() {
       }
     } catch (RaiseSignal&) {
       // Raised outside the evaluation (the scanner, the prompt).
-      restore_catch_state(&cs);
+      scope.restore();
       Cell err = *THROWN_CELL;
       print_error(&err);
     } catch (HaltSignal&) {
-      restore_catch_state(&cs);
+      scope.restore();
       interrupted = 0;
-      ev.escape_pending = 0;
+      reset_console_input();
     }
   }
 }

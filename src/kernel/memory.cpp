@@ -297,6 +297,28 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
   }
   if (is_global_series(h)) raise_error(ERR_GLOBALS_FULL);
   uint64_t units = (uint64_t)s->tail + count + 2;
+  // A large heap-owned area grows in place with realloc: big blocks are
+  // remapped rather than copied, and no fresh pages are touched for the old
+  // contents (page faults dominated appending to long strings and blocks).
+  // Torture mode keeps the copying path so stale pointers stay detectable.
+  if (s->allocated > 4096 && !(s->external & 1) && gc.ballast_max != 0 &&
+      units * w <= MAX_SERIES_BYTES) {
+    uint64_t size = 2048;
+    while (size < units * w) size <<= 1;
+    uint8_t* data = (uint8_t*)realloc(s->data, (size_t)size);
+    if (!data) raise_error(ERR_NO_MEMORY);
+    uint32_t grown = (uint32_t)size - s->allocated;
+    s->data = data;
+    memmove(data + (size_t)(index + count) * w, data + (size_t)index * w,
+            (size_t)units_to_move(s, index) * w);
+    s->allocated = (uint32_t)size;
+    if (w != 1) memset(data + (size_t)index * w, 0, (size_t)count * w);
+    s->tail += count;
+    gc.ballast -= grown;
+    pools[POOL_DIRECT].total_units += grown;
+    gc.expansions++;
+    return;
+  }
   GcBlock block;
   SerH nh = make_series_units(units, (uint8_t)w, true);
   s = SER(h);

@@ -1142,7 +1142,9 @@ static bool build_value(ScanState* st, int kind, int closing, Cell* out) {
         const uint8_t* c = b;
         while (*c != ':') c++;
         st->end = c;
-        return scan_integer_literal(b, (size_t)(c - b), out);
+        // Only a 32-bit integer: a decimal element could not be written back
+        // before the ':' of a set-path.
+        return scan_integer_literal(b, (size_t)(c - b), out) && out->type == T_INTEGER;
       }
       return scan_time_literal(b, n, out);
     case TK_DATE:

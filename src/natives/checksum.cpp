@@ -26,6 +26,7 @@
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
+#include "ports/port.h"
 #include "types/hash.h"
 
 // ---- MD4 ----------------------------------------------------------------------
@@ -343,7 +344,10 @@ void init_checksum_scheme_from(const Cell* locals_template) {
   *checksum_template_cell = *locals_template;
 }
 
-void init_checksum_scheme() { init_checksum_scheme_from(get_standard_field(STD_CHECKSUM)); }
+void init_checksum_scheme() {
+  init_checksum_scheme_from(get_standard_field(STD_CHECKSUM));
+  register_scheme("checksum", checksum_port_handler, nullptr);
+}
 
 Cell* checksum_port_handler(Cell* frame, int action) {
   Cell* port = &frame[0];

@@ -16,6 +16,7 @@
 #include <vector>
 #include "kernel/eval.h"
 #include "types/compare.h"
+#include "types/hash.h"
 #include "types/date.h"
 
 namespace {
@@ -155,9 +156,9 @@ Cell* block_set(SetOp op, const Cell* set1, const Cell* set2, uint32_t size, boo
     case OP_DIFFERENCE: contribute(a, &b, false); contribute(b, &a, false); break;
     case OP_UNIQUE: contribute(a, nullptr, false); break;
   }
-  // A hash result needs its index built by the hash datatype; until then
-  // it is answered as a block rather than as a hash without an index.
+  // A hash result gets an index of its own.
   set_series(RESULT_CELL, set1->type == T_HASH ? (uint8_t)T_BLOCK : set1->type, out);
+  if (set1->type == T_HASH) block_to_hash(RESULT_CELL);
   return RESULT_CELL;
 }
 

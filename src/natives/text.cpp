@@ -8,6 +8,8 @@
 #include "kernel/eval.h"
 #include "types/compare.h"
 #include "types/series.h"
+#include "types/hash.h"
+#include "types/list.h"
 
 namespace {
 
@@ -135,7 +137,8 @@ Cell* N_reverse(Cell* args, Pos*) {
     memcpy(&v->w1, b, 12);
     return v;
   }
-  if (v->type == T_LIST || v->type == T_HASH) raise_cannot_use(v->type, A_CHANGE);
+  // A list is reversed by relinking its nodes; a hash is re-indexed after.
+  if (v->type == T_LIST) return reverse_list(v, is_true(args + 1) ? args + 2 : nullptr);
   uint32_t n = count_remaining_units(v);
   if (is_true(args + 1)) {
     int64_t k = part_distance(v, args + 2);
@@ -152,6 +155,7 @@ Cell* N_reverse(Cell* args, Pos*) {
     memcpy(base + (size_t)i * w, base + (size_t)j * w, w);
     memcpy(base + (size_t)j * w, tmp, w);
   }
+  if (v->type == T_HASH) rehash_values(v, 0);
   return v;
 }
 

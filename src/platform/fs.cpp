@@ -27,18 +27,29 @@ void fill_info(const struct stat& st, FsInfo* out) {
   out->mode = (uint32_t)(st.st_mode & 07777);
 }
 
-// Bytes written so far, for the fault-injection hook.
+// Bytes written so far, for the fault-injection hook; the count starts
+// again whenever the variable gets another value.
 uint64_t bytes_written_total = 0;
+uint64_t bytes_written_base = 0;
+std::string fail_setting;
 
 // How many more bytes may be written before the injected failure; -1 when
 // no failure is asked for.
 int64_t write_allowance() {
   const char* v = getenv("TOVRA_FAIL_WRITE_AFTER");
-  if (!v || !*v) return -1;
+  if (!v || !*v) {
+    fail_setting.clear();
+    return -1;
+  }
+  if (fail_setting != v) {
+    fail_setting = v;
+    bytes_written_base = bytes_written_total;
+  }
   char* end;
   long long n = strtoll(v, &end, 10);
   if (*end || n < 0) return -1;
-  return (uint64_t)n > bytes_written_total ? (int64_t)((uint64_t)n - bytes_written_total) : 0;
+  uint64_t used = bytes_written_total - bytes_written_base;
+  return (uint64_t)n > used ? (int64_t)((uint64_t)n - used) : 0;
 }
 
 }  // namespace
@@ -95,7 +106,9 @@ int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset) {
   size_t left = n;
   while (left > 0) {
     size_t chunk = left;
-    int64_t allow = write_allowance();
+    // The injected failure is for files; the standard streams keep working
+    // so a test can report what happened.
+    int64_t allow = fd > 2 ? write_allowance() : -1;
     if (allow == 0) return -ENOSPC;
     if (allow > 0 && (uint64_t)allow < chunk) chunk = (size_t)allow;
     ssize_t w = offset >= 0 ? pwrite(fd, p, chunk, (off_t)offset) : write(fd, p, chunk);

@@ -22,7 +22,7 @@
 namespace {
 
 // Cells of a file port's misc block.
-enum { M_FD = 0, M_FLAGS, M_PATH, M_TEMP_FD, M_TEMP_PATH, M_FAILED, M_COUNT };
+enum { M_FD = 0, M_FLAGS, M_PATH, M_TEMP_FD, M_TEMP_PATH, M_FAILED, M_WHOLE, M_SIZE, M_COUNT };
 enum { SEC_ACT_DELETE = 2, SEC_ACT_RENAME = 3, SEC_ACT_MAKE_DIR = 4 };
 
 std::string text_of(const Cell* v) { return std::string((const char*)VAL_BIN(v), count_remaining_units(v)); }
@@ -79,6 +79,7 @@ void set_size_field(Cell* field, int64_t size) {
 
 void set_file_info(const Cell* port, const FsInfo& info) {
   set_size_field(port_field(port, PF_SIZE), info.size);
+  *misc_cell(port, M_SIZE) = *port_field(port, PF_SIZE);
   date_from_time_t((time_t)info.mtime_sec, 0, port_field(port, PF_DATE));
   init_word(port_field(port, PF_STATUS), intern_word(info.is_dir ? "directory" : "file"));
 }
@@ -170,6 +171,8 @@ void file_port_init(Cell* frame) {
   set_integer(append_value(misc), -1);
   set_none(append_value(misc));
   set_logic(append_value(misc), false);
+  set_logic(append_value(misc), false);
+  set_none(append_value(misc));
   *port_state_field(port, PS_MISC) = mv;
   size_t slash = full.rfind('/');
   std::string dir = full.substr(0, slash + 1), name = full.substr(slash + 1);
@@ -203,7 +206,7 @@ void file_open(const Cell* port) {
   std::string local = local_of(full_path(port));
 
   int fd;
-  if (wr && (flags & PORT_NEW) && !(flags & (PORT_SEEK | PORT_APPEND))) {
+  if (wr && (flags & PORT_NEW) && !(flags & (PORT_SEEK | PORT_APPEND)) && is_true(misc_cell(port, M_WHOLE))) {
     // The new content goes to a temporary file until close.
     std::string target = fs_replace_target(local);
     FsInfo info;
@@ -225,6 +228,11 @@ void file_open(const Cell* port) {
     if ((flags & PORT_ALLOW) && existed) fs_fchmod(fd, allow_mode(flags));
     set_misc_int(port, M_FD, fd);
   }
+  // A size the script set before opening limits the read; one this layer
+  // set at an earlier open is replaced by the file's size now.
+  Cell asked = *port_field(port, PF_SIZE);
+  bool keep_size = asked.type == T_INTEGER && VAL_INT(&asked) >= 0 &&
+                   !(misc_cell(port, M_SIZE)->type == T_INTEGER && VAL_INT(misc_cell(port, M_SIZE)) == VAL_INT(&asked));
   FsInfo info;
   if (fs_fstat(fd, &info) == 0) {
     if ((flags & PORT_SEEK) && !info.is_regular) {
@@ -234,6 +242,7 @@ void file_open(const Cell* port) {
       cannot_open(port);
     }
     set_file_info(port, info);
+    if (keep_size && (int64_t)VAL_INT(&asked) < info.size) *port_field(port, PF_SIZE) = asked;
   } else {
     set_integer(port_field(port, PF_SIZE), 0);
   }
@@ -569,6 +578,12 @@ std::string resolve_file_path(const Cell* base, const Cell* file) {
   }
   if (b.empty() || b[0] != '/' || b.back() != '/') bad_path(file);
   return clean_file_path(b + t, file);
+}
+
+void file_port_whole_write(const Cell* port) {
+  if (port->type != T_PORT || port_handler_of(port) != file_port_handler) return;
+  Cell* m = port_state_field(port, PS_MISC);
+  if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= M_COUNT) set_logic(misc_cell(port, M_WHOLE), true);
 }
 
 void file_port_abort(const Cell* port) {

@@ -114,6 +114,9 @@ Cell* directory_port_handler(Cell* frame, int action);
 // Marks a file port's pending whole-file replacement as failed, so closing
 // it keeps the old file (used when an error interrupts `write`).
 void file_port_abort(const Cell* port);
+// Marks a file port about to be opened /new as a whole-file write: its new
+// content replaces the file only when complete (write, save).
+void file_port_whole_write(const Cell* port);
 // Absolute, cleaned file text of a file relative to a base (none, file or port).
 std::string resolve_file_path(const Cell* base, const Cell* file);
 // Cleans an absolute file path ("." and ".." segments); raises 515.

@@ -248,7 +248,11 @@ bool fill_text_buffer(const Cell* port, int64_t wanted) {
       }
     } else {
       for (uint32_t i = idx; i < tail; i++) {
-        if (p[i] == '\n') return false;
+        if (p[i] == '\n') {
+          // LF CR is one line end, as in buffered reading.
+          if (i + 1 < tail && p[i + 1] == '\r') remove_series(s, i + 1, 1);
+          return false;
+        }
         if (p[i] == '\r') {
           p[i] = '\n';
           if (i + 1 < tail) {

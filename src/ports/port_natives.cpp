@@ -231,6 +231,7 @@ Cell* N_write(Cell* args, Pos*) {
   flags |= PORT_DIRECT;
   set_port_flags(&port, flags);
   int32_t num = port_state_int(&port, PS_NUM);
+  file_port_whole_write(&port);
   open_port(&port);
   try {
     CatchScope scope;
@@ -308,7 +309,7 @@ Cell* read_for_load(const Cell* source, bool binary) {
   SaveMark keep;
   Cell port = make_port(source);
   save_value(&port);
-  set_port_flags(&port, PORT_READ | (binary ? PORT_BINARY : 0));
+  set_port_flags(&port, PORT_READ | (binary ? (uint32_t)PORT_BINARY : 0u));
   open_port(&port);
   Cell data;
   {
@@ -337,7 +338,8 @@ Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool b
   save_value(&data);
   Cell port = make_port(where);
   save_value(&port);
-  set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? PORT_BINARY : 0));
+  set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? (uint32_t)PORT_BINARY : 0u));
+  file_port_whole_write(&port);
   open_port(&port);
   CatchScope scope;
   try {

@@ -516,6 +516,37 @@ void list_free_nodes(const Cell* list, uint32_t from, uint32_t upto) {
   free_run(list, from, n);
 }
 
+Cell* reverse_list(Cell* l, const Cell* range) {
+  check_position(l);
+  uint32_t n;
+  if (range) {
+    if (range->type == T_INTEGER && VAL_INT(range) < 1) raise_error_arg(ERR_OUT_OF_RANGE, range);
+    n = list_part_count(l, range);
+    if (n < 1) raise_error_arg(ERR_OUT_OF_RANGE, range);
+  } else {
+    n = count_to_tail(l, l->w2);
+  }
+  if (n < 2) return l;
+  uint32_t first = l->w2;
+  uint32_t before = prev_of(l, first);
+  uint32_t last = forward(l, first, n - 1);
+  uint32_t after = next_of(l, last);
+  Link* L = links(l);
+  // Walk the run swapping each node's links; the ends are joined after.
+  for (uint32_t k = first, i = 0; i < n; i++) {
+    uint32_t next = L[k].next;
+    L[k].next = L[k].prev;
+    L[k].prev = next;
+    k = next;
+  }
+  L[before].next = last;
+  L[last].prev = before;
+  L[first].next = after;
+  L[after].prev = first;
+  l->w2 = last;
+  return l;
+}
+
 Cell* T_List(Cell* args, int action) {
   Cell* l = args;
   if (action == A_MAKE || action == A_TO) return make_action(args, action);

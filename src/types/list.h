@@ -18,3 +18,6 @@ uint32_t list_find_value(const Cell* list, uint32_t start, uint32_t limit, const
                          uint32_t count, bool case_sensitive, bool last, bool reverse, uint32_t skip);
 // Frees the nodes from `from` up to (not including) `upto`.
 void list_free_nodes(const Cell* list, uint32_t from, uint32_t upto);
+// reverse: the nodes from the current one (all, or as many as range
+// counts) relinked in reverse order; the result names the new first node.
+Cell* reverse_list(Cell* list, const Cell* range);

@@ -231,8 +231,13 @@ run-table "block input" [
     [parse [a b] [skip skip end]] true
     [parse make hash! [1 2] [some integer!]] true
     [parse first [(1 2)] [2 integer!]] true
+    [parse make list! [1 2] [some integer!]] true
+    [parse make list! [1 x] [copy y some integer! to end] y] [1]
+    [parse [a B c] [thru 'b 'c]] true
+    [parse/case [a B c] [thru 'b 'c]] false
+    [parse [a 1] [to integer! skip]] true
 ]
-;== block input 27 cases
+;== block input 32 cases
 
 run-table "into" [
     [parse [[1 2]] [into [some integer!]]] true

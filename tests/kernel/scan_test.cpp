@@ -431,6 +431,7 @@ TEST_F(Scan, SyntaxErrorsWithLines) {
       {"1-Jan-2000/10:00+1300", ERR_INVALID, "date", 1, "1-Jan-2000/10:00+1300"},
       {"10/20", ERR_INVALID, "integer", 1, "10/20"},
       {"a/1#[block! [b]]", ERR_INVALID, "construct", 1, "1#["},
+      {"a/99999999999:", ERR_INVALID, "time", 1, "99999999999"},
       {"1-Jan-2000+1:00", ERR_INVALID, "time", 1, "1-Jan-2000+1:00"},
       {"#\"ab\"", ERR_INVALID, "char", 1, "#\"ab\""},
       {"#\"^(escape)\"", ERR_INVALID, "char", 1, "#\"^(escape)\""},

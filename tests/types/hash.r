@@ -82,3 +82,9 @@ print [select h 1.2.3 select h 3x4 select h true select h none select h <t> sele
 print mold/all make hash! [1 2]                      ;== #[hash! [1 2]]
 print select load "#[hash! [a 1 b 2]]" 'b            ;== 2
 print code-of [poke make hash! [1] 2 0]              ;== 314
+
+; set operations and reverse keep a working index
+u: union make hash! [a b] make hash! [b c]
+print [type? u mold u index? find u 'c type? unique make hash! [1 1]]   ;== hash make hash! [a b c] 3 hash
+h: reverse make hash! [1 2 3]
+print [mold h index? find h 1 index? find h 3]      ;== make hash! [3 2 1] 3 1

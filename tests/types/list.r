@@ -102,3 +102,10 @@ print mold sort to block! random make list! [1 2 3 4]   ;== [1 2 3 4]
 ; a list in a block, and construction syntax
 print mold load mold/all skip make list! [a b c] 2   ;== make list! [c]
 print mold/all make list! [1 [2] "three"]     ;== #[list! [1 [2] "three"]]
+; reverse relinks the nodes: the result starts at the old last node, and a
+; position stays on its node
+l: make list! [1 2 3 4]
+r: reverse l
+print [mold r mold head r mold l]                ;== make list! [4 3 2 1] make list! [4 3 2 1] make list! [1]
+print [mold head reverse/part head r 2 mold reverse next make list! [1 2 3] code-of [reverse/part l 0]]
+;== make list! [3 4 2 1] make list! [3 2] 314

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""File speed: a 100 MB text file read whole, read by lines, and written back,
+beside Python 3.
+
+Usage: bench/files.py [BUILD-DIR] [RUNS] [MB]
+Each program times its own parts (start-up is not counted); each is run RUNS
+times (default 3) and the best time of every part is printed, in seconds.
+Use a Release build.  Targets: within 1.5x of Python on the whole-file read,
+faster than Python on lines.
+
+  whole   read %big.txt                 / open().read()
+  lines   read/lines %big.txt           / for line in open(): ...
+  direct  open/direct/lines, pick 1 each / (Python: same as lines)
+  write   write %copy.txt data          / open("w").write(data)
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build"
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+mb = int(sys.argv[3]) if len(sys.argv) > 3 else 100
+
+TOVRA = """Tovra [Title: "file benchmark"]
+seconds: func [t] [t: difference now/precise t  (t/hour * 3600) + (t/minute * 60) + t/second]
+t: now/precise
+data: read %big.txt
+print ["whole" seconds t]
+t: now/precise
+lines: read/lines %big.txt
+print ["lines" seconds t]
+n: length? lines
+lines: none
+t: now/precise
+p: open/direct/lines %big.txt
+c: 0
+while [pick p 1] [c: c + 1]
+close p
+print ["direct" seconds t]
+if c <> n [print ["line counts differ" c n]]
+t: now/precise
+write %copy.txt data
+print ["write" seconds t]
+"""
+
+PYTHON = """import time
+t = time.perf_counter()
+with open("big.txt") as f: data = f.read()
+print("whole", time.perf_counter() - t)
+t = time.perf_counter()
+n = 0
+with open("big.txt") as f:
+    for line in f: n += 1
+print("lines", time.perf_counter() - t)
+t = time.perf_counter()
+with open("big.txt") as f:
+    for line in f: n += 1
+print("direct", time.perf_counter() - t)
+t = time.perf_counter()
+with open("copy.txt", "w") as f: f.write(data)
+print("write", time.perf_counter() - t)
+"""
+
+PARTS = ("whole", "lines", "direct", "write")
+
+with tempfile.TemporaryDirectory(prefix="tovra-bench-") as tmp:
+    line = b"The quick brown fox jumps over the lazy dog, 0123456789 times.\n"
+    with open(os.path.join(tmp, "big.txt"), "wb") as f:
+        block = line * 16384
+        for _ in range(mb * 1024 * 1024 // len(block)):
+            f.write(block)
+    files = {}
+    for name, text in (("bench.r", TOVRA), ("bench.py", PYTHON)):
+        files[name] = os.path.join(tmp, name)
+        with open(files[name], "w") as f:
+            f.write(text)
+    commands = [
+        ("tovra-command", [os.path.abspath(os.path.join(build, "tovra-command")), "-qws", files["bench.r"]]),
+        ("python3", ["python3", files["bench.py"]]),
+    ]
+    env = dict(os.environ, HOME=tmp)
+    print(f"{'':16}" + "".join(f"{p:>10}" for p in PARTS))
+    for name, cmd in commands:
+        if not (os.access(cmd[0], os.X_OK) or shutil.which(cmd[0])):
+            print(f"{name:16} (not installed)")
+            continue
+        best = {}
+        for _ in range(runs):
+            r = subprocess.run(cmd, capture_output=True, text=True, env=env, cwd=tmp)
+            if r.returncode != 0:
+                print(f"{name:16} failed with exit code {r.returncode}: {r.stdout.strip()} {r.stderr.strip()}")
+                break
+            for out in r.stdout.splitlines():
+                m = re.match(r"(\w+)\s+([0-9.eE+-]+)", out)
+                if m and m.group(1) in PARTS:
+                    v = float(m.group(2))
+                    best[m.group(1)] = min(v, best.get(m.group(1), v))
+                elif out.strip():
+                    print(f"{name:16} {out.strip()}")
+        else:
+            print(f"{name:16}" + "".join(f"{best.get(p, float('nan')):10.3f}" for p in PARTS))

@@ -1,0 +1,1 @@
+Tovra [Title: "start-up"]

@@ -1,0 +1,147 @@
+// The console: keyboard queue, line editor (echo, cursor movement across
+// wrapped rows, history, TAB completion), the logical-line reader of the
+// prompt loop and the escape state.
+//
+// The editor is a state machine over bytes: keys go into the queue (already
+// translated into the editor's key language by the back-end), `process_keys`
+// consumes them and answers when a line is finished.  Everything it needs
+// from its surroundings (display, history, completion candidates, waiting)
+// comes through ConsoleHost, so the machine runs the same on a terminal, in
+// the console window, and under unit tests.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+enum ConsoleState {
+  CONSOLE_ESCAPE = -2,
+  CONSOLE_CLOSED = -3,
+  CONSOLE_NO_INPUT = -4
+};
+
+class ConsoleEditor;
+
+struct ConsoleHost {
+  virtual ~ConsoleHost() {}
+  // Display output in the terminal language (the editor's echo).
+  virtual void put(const uint8_t* bytes, size_t n) = 0;
+  // Column of the display cursor and the terminal width (at least 1).
+  virtual void cursor(int* column, int* width) = 0;
+  // Blocks until input arrives and pushes it into the editor's queue (or
+  // changes its state).  False when waiting itself failed.
+  virtual bool wait_input(ConsoleEditor& ed, int timeout_ms) = 0;
+  // History entry n (1 newest); false beyond the end.  Entry 0 is empty.
+  virtual bool history_get(int n, std::string& out) = 0;
+  virtual void history_add(const std::string& line) = 0;
+  // Completion candidates: global word names starting with `word` (case
+  // sensitive), or for a file word (starting with "%") the directory
+  // entries whose name starts with `part` (no case).
+  virtual void word_candidates(const std::string& word, std::vector<std::string>& out) = 0;
+  virtual void file_candidates(const std::string& word, const std::string& part,
+                               std::vector<std::string>& out) = 0;
+  // The text already on the cursor's row when editing began (the prompt),
+  // drawn again after a candidate list.
+  virtual std::string row_prefix() { return ""; }
+  // Called when the line editor ends a line (the window pump in the spec).
+  virtual void line_done() {}
+};
+
+class ConsoleEditor {
+ public:
+  explicit ConsoleEditor(ConsoleHost* host) : host_(host) {}
+
+  // Keyboard queue.  Keys are taken only while the state is 0.
+  void push_key(uint8_t b) {
+    if (state == 0) keys.push_back(b);
+  }
+  void push_keys(const char* text);
+  void clear_keys() { keys.clear(); }
+
+  // Reads into dest at most max bytes: a finished line (with its LF), the
+  // rest of one, or raw queued bytes.  Answers the count, the (negative)
+  // console state, or CONSOLE_NO_INPUT without wait when nothing is queued
+  // or the line is not finished yet.  Answers -10 (fatal 3) / -11 (fatal 4)
+  // when waiting failed; the caller ends the process.
+  int read_line(uint8_t* dest, int max, bool wait, bool raw);
+
+  // Consumes queued keys while a line is being edited; true once Enter
+  // finished the line (it then sits in `line` with its LF).
+  bool process_keys();
+
+  // Begins editing a line when none is in progress (notes the start column).
+  void begin_line();
+  // Drops the line being edited after an escape or close.
+  void abort_line();
+
+  void reset_input() {
+    if (state != CONSOLE_CLOSED) state = 0;
+    keys.clear();
+  }
+
+  int state = 0;               // 0, CONSOLE_ESCAPE or CONSOLE_CLOSED
+  std::deque<uint8_t> keys;    // oldest first
+  std::string line;            // line being edited / finished line
+  int pos = 0;                 // editing position
+  int tab_presses = 0;
+  bool editing = false;        // a line is in progress
+  bool finished = false;       // line holds a finished line (pending hand-out)
+  bool plain = false;          // plain streams: no echo, no editing keys
+
+ private:
+  int hand_out(uint8_t* dest, int max);
+  void draw(const uint8_t* b, size_t n) { host_->put(b, n); }
+  void draw_byte(uint8_t b) { host_->put(&b, 1); }
+  void move_cursor(int a, int b);
+  void replace_line(const std::string& text);
+  void complete_word();
+  bool key(uint8_t b);
+
+  ConsoleHost* host_;
+  int start_col_ = 0, width_ = 80;
+  int hist_ = 0;
+  // Escape-sequence state of the key stream: 0 none, 1 after ESC, 2 after
+  // ESC x, 3 reading the digits of ESC x digits ~.
+  int esc_ = 0;
+  uint8_t esc_x_ = 0;
+  int esc_num_ = 0;
+};
+
+// ---- logical lines (bracket scan of the prompt loop) ---------------------------
+
+struct ContinuationScan {
+  bool in_quote = false;
+  int brackets = 0;
+  int braces = 0;
+  size_t at = 0;   // where the scan stopped
+};
+// Continues the scan over text[scan.at..]; a `;` comment (outside quotes and
+// braces) runs to the end of its line and hides its brackets and quotes.
+void scan_continuation(const std::string& text, ContinuationScan& scan);
+// The continuation prompt for an unfinished scan ("" when complete).
+std::string continuation_prompt(const ContinuationScan& scan);
+
+// ---- the process console (console.cpp) -------------------------------------------
+
+enum ConsoleMode { CONSOLE_MODE_PLAIN = 0, CONSOLE_MODE_TERMINAL = 1, CONSOLE_MODE_WINDOW = 2 };
+ConsoleMode console_mode();
+bool console_interactive();        // prompts and echo (terminal or window)
+void open_console();
+void push_console_key(uint8_t b);
+int console_write(const uint8_t* bytes, size_t n);
+void console_put_string(const char* text);
+int console_read_line(uint8_t* dest, int max, bool wait, bool raw);
+int count_pending_input();
+int poll_escape_state();
+bool handle_escape_key();
+void reset_console_input();
+void report_escape();
+// The prompt loop's logical line (brackets open: continuation prompts).
+// Answers the length or a negative console state; raises 201 on a line
+// that ends inside a string.
+int console_continuation(std::string& out);
+std::string console_history_get(int n, bool* exists);
+void console_history_add(const std::string& line);
+// Leaves the terminal as it was found (every exit path calls it).
+void restore_console_terminal();

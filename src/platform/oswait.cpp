@@ -1,0 +1,624 @@
+// The OS wait: one poll() over the doorbell, the waited-for sockets and the
+// registered descriptors; the host message queue; host timers; the socket
+// table.  See oswait.h for the shape and why.
+#include "platform/oswait.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "boot_consts.h"
+#include "host/options.h"
+#include "kernel/boot.h"
+
+bool console_wait_flag = false;
+
+namespace {
+
+// ---- doorbell and message queue ------------------------------------------------------
+
+std::atomic<int> doorbell_fd{-1};
+std::once_flag doorbell_once;
+
+void make_doorbell() {
+  std::call_once(doorbell_once, [] { doorbell_fd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)); });
+}
+
+void drain_doorbell() {
+  int fd = doorbell_fd.load();
+  uint64_t n;
+  if (fd >= 0) while (read(fd, &n, sizeof n) == (ssize_t)sizeof n) {}
+}
+
+struct QueuedMessage {
+  uint32_t msg;
+  uint64_t wparam, lparam;
+};
+std::mutex queue_mutex;
+std::deque<QueuedMessage> message_queue;
+
+struct HandlerRange {
+  uint32_t first, last;
+  HostMessageHandler fn;
+};
+std::vector<HandlerRange> message_handlers;
+
+// ---- SIGINT ------------------------------------------------------------------------
+// The host's handler sets the escape flag; ours runs it and then rings the
+// doorbell, so a poll() on any thread wakes even when the signal landed
+// between the escape test and the call.
+struct sigaction previous_sigint;
+bool sigint_hooked = false;
+
+void sigint_doorbell(int sig, siginfo_t* info, void* uc) {
+  if (previous_sigint.sa_flags & SA_SIGINFO) {
+    if (previous_sigint.sa_sigaction) previous_sigint.sa_sigaction(sig, info, uc);
+  } else if (previous_sigint.sa_handler != SIG_DFL && previous_sigint.sa_handler != SIG_IGN) {
+    previous_sigint.sa_handler(sig);
+  }
+  ring_wait_doorbell();
+}
+
+void hook_sigint() {
+  struct sigaction cur;
+  if (sigaction(SIGINT, nullptr, &cur) != 0) return;
+  bool is_ours = (cur.sa_flags & SA_SIGINFO) && cur.sa_sigaction == sigint_doorbell;
+  if (is_ours) return;
+  // Default or ignored: nobody turns Ctrl+C into an escape, so leave it.
+  if (!(cur.sa_flags & SA_SIGINFO) && (cur.sa_handler == SIG_DFL || cur.sa_handler == SIG_IGN)) return;
+  previous_sigint = cur;
+  struct sigaction sa = cur;
+  sa.sa_sigaction = sigint_doorbell;
+  sa.sa_flags = cur.sa_flags | SA_SIGINFO;
+  if (sigaction(SIGINT, &sa, nullptr) == 0) sigint_hooked = true;
+}
+
+// ---- host timers --------------------------------------------------------------------
+struct TimerEntry {
+  int64_t due;
+  uint64_t seq;   // equal deadlines fire in the order they were set
+  uint32_t id, gen;
+};
+struct TimerInfo {
+  uint32_t id, interval, gen;
+  bool live;
+};
+std::vector<TimerEntry> timer_heap;
+std::vector<TimerInfo> timer_infos;
+uint64_t timer_seq = 0;
+
+bool later(const TimerEntry& a, const TimerEntry& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+
+TimerInfo* timer_info(uint32_t id) {
+  for (auto& t : timer_infos)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+void push_timer(int64_t due, uint32_t id, uint32_t gen) {
+  timer_heap.push_back({due, timer_seq++, id, gen});
+  std::push_heap(timer_heap.begin(), timer_heap.end(), later);
+}
+
+// Drops dead entries from the top; answers the next live deadline or -1.
+int64_t next_timer_due() {
+  while (!timer_heap.empty()) {
+    const TimerEntry& top = timer_heap.front();
+    TimerInfo* t = timer_info(top.id);
+    if (t && t->live && t->gen == top.gen) return top.due;
+    std::pop_heap(timer_heap.begin(), timer_heap.end(), later);
+    timer_heap.pop_back();
+  }
+  return -1;
+}
+
+// ---- registered descriptors and readiness tests ------------------------------------
+struct WaitFd {
+  int fd;
+  short events;
+  WaitFdHandler fn;
+  void* context;
+};
+std::vector<WaitFd> wait_fds;
+WaitReadyTest ready_tests[WAIT_KIND_LIMIT];
+
+// ---- socket table ---------------------------------------------------------------------
+int socket_handles[SOCKET_TABLE_SIZE];
+SocketSlotState socket_states[SOCKET_TABLE_SIZE];
+int socket_count = 0;
+bool socket_table_ready = false;
+
+void ensure_socket_table() {
+  if (socket_table_ready) return;
+  for (int& h : socket_handles) h = -1;
+  memset(socket_states, 0, sizeof socket_states);
+  socket_count = 0;
+  socket_table_ready = true;
+}
+
+// Poll events asked of a socket for each wait mode.
+const short mode_events[8] = {
+    0,                          // none
+    POLLIN,                     // accept
+    POLLOUT,                    // connect
+    POLLIN | POLLRDHUP,         // read and close
+    POLLOUT,                    // write
+    POLLIN,                     // read
+    POLLIN | POLLOUT | POLLRDHUP,
+    0,
+};
+
+uint32_t socket_error_now(int fd) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return (uint32_t)errno;
+  return (uint32_t)err;
+}
+
+// ---- the wait's own state ---------------------------------------------------------------
+bool quit_requested = false;
+std::vector<pollfd> poll_set;        // reused: no allocation per wait once warm
+std::vector<int> poll_slots;         // socket slot of each socket entry of poll_set
+
+void dispatch_message(const QueuedMessage& m) {
+  if (m.msg == HOST_MSG_QUIT) {
+    quit_requested = true;
+  } else if (m.msg == HOST_MSG_TIMER && m.wparam == WAIT_TICK_TIMER) {
+    wait_tick_flag = 1;
+  } else if (m.msg >= HOST_MSG_SOCKET && m.msg < HOST_MSG_SOCKET + (uint32_t)SOCKET_TABLE_SIZE) {
+    ensure_socket_table();
+    SocketSlotState& s = socket_states[m.msg - HOST_MSG_SOCKET];
+    s.arrived = 1;
+    s.error = (uint32_t)((m.lparam >> 16) & 0xffff);
+  }
+  for (const HandlerRange& h : message_handlers)
+    if (m.msg >= h.first && m.msg <= h.last) {
+      h.fn(m.msg, m.wparam, m.lparam);
+      break;
+    }
+  wait_wake_flag = 1;
+}
+
+void run_message_queue() {
+  for (;;) {
+    QueuedMessage m;
+    {
+      std::lock_guard<std::mutex> lock(queue_mutex);
+      if (message_queue.empty()) return;
+      m = message_queue.front();
+      message_queue.pop_front();
+    }
+    dispatch_message(m);
+  }
+}
+
+void run_due_timers() {
+  int64_t now = wait_tick_ms();
+  for (;;) {
+    int64_t due = next_timer_due();
+    if (due < 0 || due > now) return;
+    TimerEntry top = timer_heap.front();
+    std::pop_heap(timer_heap.begin(), timer_heap.end(), later);
+    timer_heap.pop_back();
+    TimerInfo* t = timer_info(top.id);
+    // A timer that fell far behind fires once, not once per missed period.
+    int64_t next = top.due + t->interval;
+    push_timer(next > now ? next : now + t->interval, top.id, top.gen);
+    dispatch_message({HOST_MSG_TIMER, top.id, 0});
+  }
+}
+
+void add_socket_entries(WaitList* list) {
+  for (WaitNode* n = list->first; n; n = n->next) {
+    if (n->kind != WAIT_SOCKET || n->value >= SOCKET_TABLE_SIZE) continue;
+    int fd = socket_handles[n->value];
+    short ev = mode_events[socket_states[n->value].wait_mode & 7];
+    if (fd < 0 || !ev) continue;
+    poll_set.push_back({fd, ev, 0});
+    poll_slots.push_back((int)n->value);
+  }
+}
+
+// One poll(): blocks up to timeout ms (-1: no limit, 0: only a sweep),
+// then handles what it found.
+void poll_once(WaitList* list, int timeout) {
+  ensure_socket_table();
+  poll_set.clear();
+  poll_slots.clear();
+  int bell = doorbell_fd.load();
+  poll_set.push_back({bell, POLLIN, 0});
+  if (list) add_socket_entries(list);
+  add_socket_entries(&wait_callback_list);
+  size_t socket_end = poll_set.size();
+  for (const WaitFd& w : wait_fds) poll_set.push_back({w.fd, w.events, 0});
+
+  int64_t due = next_timer_due();
+  if (due >= 0) {
+    int64_t left = due - wait_tick_ms();
+    if (left < 0) left = 0;
+    if (timeout < 0 || left < timeout) timeout = (int)left;
+  }
+  int n = poll(poll_set.data(), poll_set.size(), timeout);
+  if (n < 0) {
+    // A signal: the escape flag (if any) is already set.
+    if (ev.escape_pending) wait_wake_flag = 1;
+    n = 0;
+  }
+  if (n > 0) {
+    if (poll_set[0].revents) {
+      drain_doorbell();
+      wait_wake_flag = 1;   // a ring is news or an escape
+    }
+    for (size_t i = 1; i < socket_end; i++) {
+      short r = poll_set[i].revents;
+      if (!r) continue;
+      SocketSlotState& s = socket_states[poll_slots[i - 1]];
+      s.arrived = 1;
+      s.error = (r & POLLNVAL) ? (uint32_t)EBADF : (r & POLLERR) ? socket_error_now(poll_set[i].fd) : 0;
+      wait_wake_flag = 1;
+    }
+    // A handler may add or remove descriptors: match by descriptor.
+    for (size_t i = socket_end; i < poll_set.size(); i++) {
+      short r = poll_set[i].revents;
+      if (!r) continue;
+      int fd = poll_set[i].fd;
+      for (const WaitFd& w : wait_fds)
+        if (w.fd == fd) {
+          w.fn(fd, r, w.context);
+          break;
+        }
+      wait_wake_flag = 1;
+    }
+  }
+  if (ev.escape_pending) wait_wake_flag = 1;
+  run_message_queue();
+  run_due_timers();
+}
+
+bool node_ready(const WaitNode* n) {
+  switch (n->kind) {
+    case WAIT_SOCKET:
+      return n->value < SOCKET_TABLE_SIZE && socket_states[n->value].arrived;
+    case WAIT_ESCAPE:
+      return ev.escape_pending != 0;
+    case WAIT_CONSOLE:
+      if (ev.escape_pending) return true;
+      break;
+    case WAIT_TIMER:
+      return false;   // the deadline ends the wait; it never makes a node ready
+    default:
+      break;
+  }
+  WaitReadyTest t = n->kind < WAIT_KIND_LIMIT ? ready_tests[n->kind] : nullptr;
+  return t && t(n);
+}
+
+bool any_ready(const WaitList* list) {
+  for (const WaitNode* n = list->first; n; n = n->next)
+    if (node_ready(n)) return true;
+  return false;
+}
+
+// One pass over a list firing ready nodes; callback-list timers fire on
+// the first pass of every check.
+int check_list(WaitList* list, bool first_pass, bool callback_list) {
+  int count = 0;
+  WaitNode* cur = list->first;
+  while (cur) {
+    bool ready = callback_list && cur->kind == WAIT_TIMER ? first_pass : node_ready(cur);
+    if (ready)
+      count += fire_wait_node(&cur, list);
+    else
+      cur = cur->next;
+  }
+  return count;
+}
+
+// The busy indicator text (system/console/busy) when it should be drawn.
+bool busy_text(std::string& out) {
+  if (boot_level < 1 || (boot_options.flags & (BOOT_QUIET | BOOT_NOWINDOW))) return false;
+  Cell* sys = get_system_object();
+  if (!sys || sys->type != T_OBJECT) return false;
+  Cell* quiet = get_system_field(SYS_OPTIONS);
+  if (quiet->type == T_OBJECT) {
+    int i = find_canon_index(VAL_CTX(quiet), canonical_of(intern_word("quiet")));
+    if (i >= 0 && is_true(CTX_VALUE(VAL_CTX(quiet), (uint32_t)i))) return false;
+  }
+  Cell* con = get_system_field(SYS_CONSOLE);
+  if (con->type != T_OBJECT || SYS_CONSOLE_BUSY >= CTX_LEN(VAL_CTX(con))) return false;
+  Cell* b = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_BUSY);
+  if (!is_any_string(b->type) || count_remaining_units(b) < 2) return false;
+  out.assign((const char*)VAL_BIN(b), count_remaining_units(b));
+  return true;
+}
+
+int64_t last_busy_step = -1;
+
+}  // namespace
+
+// ---- public: doorbell, messages, timers, descriptors ------------------------------------
+
+void ring_wait_doorbell() {
+  int fd = doorbell_fd.load();
+  if (fd < 0) return;
+  int saved = errno;
+  uint64_t one = 1;
+  ssize_t r = write(fd, &one, sizeof one);
+  (void)r;
+  errno = saved;
+}
+
+void post_host_message(uint32_t msg, uint64_t wparam, uint64_t lparam) {
+  make_doorbell();
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    message_queue.push_back({msg, wparam, lparam});
+  }
+  ring_wait_doorbell();
+}
+
+void set_host_message_handler(uint32_t first, uint32_t last, HostMessageHandler handler) {
+  // A null handler takes the range away again.
+  message_handlers.erase(std::remove_if(message_handlers.begin(), message_handlers.end(),
+                                        [&](const HandlerRange& h) { return h.first == first && h.last == last; }),
+                         message_handlers.end());
+  if (handler) message_handlers.push_back({first, last, handler});
+}
+
+void set_host_timer(uint32_t id, uint32_t ms) {
+  if (ms == 0) ms = 1;
+  TimerInfo* t = timer_info(id);
+  if (!t) {
+    timer_infos.push_back({id, 0, 0, false});
+    t = &timer_infos.back();
+  }
+  t->gen++;
+  t->interval = ms;
+  t->live = true;
+  push_timer(wait_tick_ms() + ms, id, t->gen);
+}
+
+void kill_host_timer(uint32_t id) {
+  TimerInfo* t = timer_info(id);
+  if (t) {
+    t->gen++;
+    t->live = false;
+  }
+}
+
+void add_wait_fd(int fd, short events, WaitFdHandler on_ready, void* context) {
+  for (auto& w : wait_fds)
+    if (w.fd == fd) {
+      w = {fd, events, on_ready, context};
+      return;
+    }
+  wait_fds.push_back({fd, events, on_ready, context});
+}
+
+void remove_wait_fd(int fd) {
+  wait_fds.erase(std::remove_if(wait_fds.begin(), wait_fds.end(), [fd](const WaitFd& w) { return w.fd == fd; }),
+                 wait_fds.end());
+}
+
+void set_wait_ready_test(uint32_t kind, WaitReadyTest test) {
+  if (kind < WAIT_KIND_LIMIT) ready_tests[kind] = test;
+}
+
+void init_os_wait() {
+  make_doorbell();
+  if (!sigint_hooked) hook_sigint();
+}
+
+// ---- public: socket table -----------------------------------------------------------------
+
+bool add_socket_slot(int socket) {
+  ensure_socket_table();
+  int slot = -1;
+  for (int i = 0; i < socket_count; i++)
+    if (socket_handles[i] == -1) {
+      slot = i;
+      break;
+    }
+  if (slot < 0) {
+    if (socket_count >= SOCKET_TABLE_SIZE) return false;
+    slot = socket_count++;
+  }
+  socket_handles[slot] = socket;
+  socket_states[slot] = {};
+  return true;
+}
+
+void remove_socket_slot(int socket) {
+  int slot = find_socket_slot(socket);
+  if (slot == SOCKET_SLOT_NONE) return;
+  socket_handles[slot] = -1;
+  socket_states[slot] = {};
+  while (socket_count > 0 && socket_handles[socket_count - 1] == -1) socket_count--;
+}
+
+int find_socket_slot(int socket) {
+  ensure_socket_table();
+  if (socket < 0) return SOCKET_SLOT_NONE;
+  for (int i = 0; i < socket_count; i++)
+    if (socket_handles[i] == socket) return i;
+  return SOCKET_SLOT_NONE;
+}
+
+int socket_slot_count() {
+  ensure_socket_table();
+  return socket_count;
+}
+
+SocketSlotState* socket_slot_state(int slot) {
+  ensure_socket_table();
+  return slot >= 0 && slot < socket_count ? &socket_states[slot] : nullptr;
+}
+
+void reset_socket_table() {
+  socket_table_ready = false;
+  ensure_socket_table();
+  make_doorbell();
+}
+
+void set_socket_wait_mode(int socket, uint32_t mode) {
+  SocketSlotState* s = socket_slot_state(find_socket_slot(socket));
+  if (s) s->wait_mode = mode & 7;
+}
+
+uint32_t get_socket_error(int socket) {
+  SocketSlotState* s = socket_slot_state(find_socket_slot(socket));
+  return s ? s->error : 0;
+}
+
+void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t bits) {
+  uint32_t mode;
+  if (bits & SOCK_WAIT_ACCEPT)
+    mode = 1;
+  else if (bits & SOCK_WAIT_CONNECT)
+    mode = 2;
+  else if ((bits & SOCK_WAIT_READ) && (bits & SOCK_WAIT_WRITE))
+    mode = 6;
+  else if ((bits & SOCK_WAIT_READ) || !(bits & SOCK_WAIT_WRITE))
+    mode = 3;
+  else
+    mode = 4;
+  int slot = find_socket_slot(socket);
+  node->kind = WAIT_SOCKET;
+  // An unknown socket gets a value no slot has, so it is never ready.
+  node->value = slot == SOCKET_SLOT_NONE ? (uint32_t)SOCKET_TABLE_SIZE : (uint32_t)slot;
+  if (port) node->hook_port = *port;
+  node->busy = 1;
+  if (slot != SOCKET_SLOT_NONE) socket_states[slot].wait_mode = mode;
+}
+
+void arm_window_pump(WaitNode* node) { node->kind = WAIT_WINDOW_PUMP; }
+
+void arm_sockets(WaitList* list, bool on) {
+  ensure_socket_table();
+  if (!on) return;   // poll() only looks at a socket while a wait runs
+  WaitList* lists[2] = {list, &wait_callback_list};
+  for (WaitList* l : lists) {
+    if (!l) continue;
+    for (WaitNode* n = l->first; n; n = n->next) {
+      if (n->kind != WAIT_SOCKET || n->value >= SOCKET_TABLE_SIZE) continue;
+      SocketSlotState& s = socket_states[n->value];
+      int fd = socket_handles[n->value];
+      // A connect that finished before the wait began is news already.
+      if (s.wait_mode == 2 && fd >= 0) {
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 0) == 1 && p.revents) {
+          s.arrived = 1;
+          s.error = socket_error_now(fd);
+        }
+      }
+    }
+  }
+}
+
+// ---- the wait ----------------------------------------------------------------------------
+
+int wait_for_events(WaitList* list) {
+  init_os_wait();
+  current_wait_list = list;
+  wait_wake_flag = 0;
+  wait_tick_flag = 0;
+  quit_requested = false;
+
+  bool busy_wanted = false;
+  bool have_deadline = false;
+  int64_t deadline = 0;
+  for (WaitNode* n = list->first; n; n = n->next) {
+    n->flags &= ~WAIT_READY;
+    if (n->busy) busy_wanted = true;
+    if (n->kind == WAIT_TIMER) {
+      int64_t d = wait_tick_ms() + n->value;
+      if (!have_deadline || d < deadline) deadline = d;
+      have_deadline = true;
+    }
+    if (n->kind == WAIT_CONSOLE) console_wait_flag = true;
+  }
+  std::string busy;
+  bool busy_drawable = busy_wanted && busy_text(busy);
+  bool busy_drawn = false;
+  arm_sockets(list, true);
+
+  // Whatever way the wait ends (ready, deadline, an error or halt from a
+  // callback, quit), the sockets are disarmed and the wait state cleared.
+  struct Cleanup {
+    WaitList* list;
+    bool& drawn;
+    ~Cleanup() {
+      arm_sockets(list, false);
+      if (drawn) print_cstr(" \b");
+      console_wait_flag = false;
+      current_wait_list = nullptr;
+      kill_host_timer(WAIT_TICK_TIMER);
+    }
+  } cleanup{list, busy_drawn};
+
+  int count = 0;
+  for (;;) {
+    bool passed = have_deadline && wait_tick_ms() >= deadline;
+    if (!any_ready(list) && !any_ready(&wait_callback_list)) {
+      int64_t t = -1;
+      int64_t cb = -1;
+      for (WaitNode* n = wait_callback_list.first; n; n = n->next)
+        if (n->kind == WAIT_TIMER && (cb < 0 || n->value < cb)) cb = n->value ? n->value : 1;
+      if (have_deadline) {
+        int64_t left = deadline - wait_tick_ms();
+        if (left <= 0) {
+          left = 0;
+          passed = true;
+        }
+        t = left;
+        if (cb >= 0 && cb < t) t = cb;
+      } else if (cb >= 0) {
+        t = cb;
+      }
+      if (busy_wanted && (t < 0 || t > 100)) t = 100;
+
+      if (t == 0) {
+        poll_once(list, 0);   // no waiting, but collect what is there already
+      } else {
+        if (t > 0) set_host_timer(WAIT_TICK_TIMER, (uint32_t)t);
+        wait_wake_flag = 0;
+        while (!wait_wake_flag) poll_once(list, -1);
+        kill_host_timer(WAIT_TICK_TIMER);
+      }
+      wait_wake_flag = 0;
+      if (quit_requested) {
+        quit_requested = false;
+        do_quit(0);
+      }
+      if (wait_tick_flag) {
+        wait_tick_flag = 0;
+        passed = have_deadline && wait_tick_ms() >= deadline;
+        if (busy_drawable && !passed && !any_ready(list)) {
+          int64_t step = wait_tick_ms() / 100;
+          if (step != last_busy_step) {
+            last_busy_step = step;
+            char c[3] = {busy[(size_t)(step % (int64_t)busy.size())], '\b', 0};
+            print_cstr(c);
+            busy_drawn = true;
+          }
+        }
+      }
+    }
+    for (int pass = 0; pass < 2; pass++) {
+      count += check_list(list, pass == 0, false);
+      count += check_list(&wait_callback_list, pass == 0, true);
+    }
+    if (count > 0) break;
+    if (have_deadline && (passed || wait_tick_ms() >= deadline)) break;
+  }
+  return count;
+}

@@ -1,0 +1,100 @@
+// The one OS wait of the interpreter thread, the socket table, the host
+// message queue, host timers and the doorbell.
+//
+// wait_for_events is the only place the interpreter thread blocks.  It is
+// one poll() over an eventfd doorbell, the sockets of the wait and callback
+// lists, and the descriptors other subsystems register (DNS sockets, the X11
+// connection, the console).  News from other threads and from signal
+// handlers arrives as host messages (keeping their numbers: socket events
+// 1024+slot, DNS 1536+id, serial 1792+slot, tray 1797, sound done, timers)
+// pushed on a queue and announced by ringing the doorbell; the messages are
+// handled on the interpreter thread inside the wait, so the slot states and
+// flags they change need no locks.  SIGINT sets the escape flag and rings
+// the doorbell, so a blocked wait wakes at once.
+//
+// A socket slot is the index of a socket in the socket table; a socket that
+// is not in the table has slot SOCKET_SLOT_NONE, never a real slot.
+#pragma once
+#include <cstdint>
+
+#include "ports/wait.h"
+
+// ---- host messages -------------------------------------------------------------
+enum HostMessage : uint32_t {
+  HOST_MSG_QUIT = 0x12,          // ends the wait and the interpreter
+  HOST_MSG_TIMER = 0x113,        // wparam: timer id (2 is the wait's own tick)
+  HOST_MSG_SOUND_DONE = 0x3BD,   // a sound buffer finished playing
+  HOST_MSG_SOCKET = 1024,        // + slot (0-511); lparam high half: error word
+  HOST_MSG_DNS = 1536,           // + request id (0-255); lparam high half: error word
+  HOST_MSG_SERIAL = 1792,        // + serial slot (0-4)
+  HOST_MSG_TRAY = 1797,
+};
+enum { WAIT_TICK_TIMER = 2, SOCKET_TABLE_SIZE = 512, DNS_REQUEST_LIMIT = 256, SERIAL_SLOTS = 5 };
+
+// Any thread (and the socket, DNS and serial services): queues a message and
+// rings the doorbell.
+void post_host_message(uint32_t msg, uint64_t wparam, uint64_t lparam);
+// Async-signal-safe: wakes a blocked wait.
+void ring_wait_doorbell();
+
+// A handler for a range of message numbers, run on the interpreter thread
+// during a wait; every handled message raises the wake flag afterwards.
+typedef void (*HostMessageHandler)(uint32_t msg, uint64_t wparam, uint64_t lparam);
+void set_host_message_handler(uint32_t first, uint32_t last, HostMessageHandler handler);
+
+// Host timers (interpreter thread): a timer repeats every `ms` until killed
+// and posts HOST_MSG_TIMER with its id when due.  Setting an id again
+// restarts it with the new interval.
+void set_host_timer(uint32_t id, uint32_t ms);
+void kill_host_timer(uint32_t id);
+
+// Descriptors of other subsystems in the poll set: on_ready runs on the
+// interpreter thread inside the wait with the poll result bits; the wake
+// flag is raised afterwards.
+typedef void (*WaitFdHandler)(int fd, short revents, void* context);
+void add_wait_fd(int fd, short events, WaitFdHandler on_ready, void* context);
+void remove_wait_fd(int fd);
+
+// Readiness of node kinds whose state lives in other subsystems (console
+// keys, GUI events, serial data, DNS answers, sound, system port).  Null:
+// a node of that kind is never ready.
+typedef bool (*WaitReadyTest)(const WaitNode* node);
+void set_wait_ready_test(uint32_t kind, WaitReadyTest test);
+
+// ---- socket table ---------------------------------------------------------------
+constexpr int SOCKET_SLOT_NONE = -1;
+
+struct SocketSlotState {
+  uint32_t arrived;     // an event arrived since the net layer last took it
+  uint32_t error;       // the error of that event (0: none)
+  uint32_t wait_mode;   // 0 none, 1 accept, 2 connect, 3 read+close, 4 write, 5 read, 6 read+write+close, 7 none
+};
+
+// Mode bits of arm_socket_wait.
+enum SocketWaitBits : uint32_t { SOCK_WAIT_READ = 1, SOCK_WAIT_WRITE = 2, SOCK_WAIT_ACCEPT = 4, SOCK_WAIT_CONNECT = 8 };
+
+bool add_socket_slot(int socket);       // false when the table is full
+void remove_socket_slot(int socket);
+int find_socket_slot(int socket);       // SOCKET_SLOT_NONE when absent
+int socket_slot_count();
+SocketSlotState* socket_slot_state(int slot);   // null for a bad slot
+void reset_socket_table();
+void set_socket_wait_mode(int socket, uint32_t mode);
+uint32_t get_socket_error(int socket);
+
+void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t mode_bits);
+void arm_window_pump(WaitNode* node);
+void arm_sockets(WaitList* list, bool on);
+
+// ---- the wait -----------------------------------------------------------------------
+// Blocks until a node of the list (or of the callback list) is ready or the
+// list's timer runs out; answers the number of nodes that became ready.
+// HOST_MSG_QUIT ends the interpreter (QuitSignal).
+int wait_for_events(WaitList* list);
+
+// True while a console node is in the running wait (the console reads it).
+extern bool console_wait_flag;
+
+// Sets up the doorbell and hooks SIGINT so an interrupt rings it.  Called by
+// the first wait; harmless to call again.
+void init_os_wait();

@@ -1,0 +1,53 @@
+// The terminal back-end of the console: raw mode (always restored on the way
+// out), the key translator that turns what a real terminal sends into the
+// line editor's key language, and the output cursor model kept in step with
+// the terminal (deferred automatic wrap, tabs, escape sequences).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// True when standard input and output are both terminals.
+bool term_available();
+// Raw input (no canonical mode, no echo; signals stay on so Ctrl+C is an
+// interrupt) with bracketed paste.  Both are cheap when already in that mode.
+bool term_enter_raw();
+void term_leave_raw();
+// Restores the terminal as it was found; safe from a signal handler.
+void term_restore();
+// Terminal width in columns (80 when unknown); re-read after SIGWINCH.
+int term_width();
+
+// Turns terminal key bytes into editor keys.  Arrows (CSI and SS3 forms),
+// Home/End (several forms) become ESC [ A..D, ESC [ 1 ~, ESC [ 4 ~; Delete
+// becomes 127 and Backspace (127 or 8) becomes 8; a bracketed paste passes
+// its text with TAB as a space and CR LF as CR; other sequences are dropped.
+class KeyTranslator {
+ public:
+  void feed(const uint8_t* bytes, size_t n, std::string& out);
+  // True when a lone ESC may still begin a sequence.
+  bool esc_pending() const { return state_ == 1; }
+  // No more bytes came: a pending lone ESC is the Escape key (ESC ESC).
+  void flush(std::string& out);
+
+ private:
+  void finish_csi(uint8_t final, std::string& out);
+  int state_ = 0;         // 0 plain, 1 after ESC, 2 CSI, 3 SS3
+  std::string params_;    // CSI parameter bytes (bounded)
+  bool paste_ = false;    // inside a bracketed paste
+  bool paste_cr_ = false; // the paste's last byte was CR
+};
+
+// The output side: the column the terminal's cursor is at, given every byte
+// written to it.  A column equal to the width means the terminal waits to
+// wrap (it wraps on the next printable byte).
+class TermCursor {
+ public:
+  void feed(const uint8_t* bytes, size_t n, int width);
+  int column = 0;
+  std::string row;        // text written on the current row (prompt redraw)
+
+ private:
+  int esc_ = 0;           // 0 plain, 1 after ESC, 2 CSI
+  int param_ = -1;
+};

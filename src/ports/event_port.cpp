@@ -1,0 +1,124 @@
+// The event scheme: the queue of window events of the graphical editions.
+//
+// An event! cell: flags byte bits 4-7 the modifiers (0x10 shift, 0x20
+// control, 0x40 double-click); w1 the type code (bits 0-7), the character
+// (8-15), the special key (16-23) and the window's index in the window list
+// (24-31); w2 the offset, x in the low and y in the high 16 bits, both
+// signed; w3 the tick count in milliseconds when the event was made.
+//
+// The queue is one block in a root cell, oldest first.  At most one time
+// event waits in it: a new one replaces the old.
+#include "ports/event_port.h"
+
+#include "ports/port.h"
+#include "kernel/words.h"
+#include "platform/oswait.h"
+
+#include "ports/wait.h"
+
+Cell* clipboard_port_handler(Cell* frame, int action);
+
+namespace {
+
+Cell* event_queue_root = nullptr;
+bool activity = false;
+
+SerH event_queue() {
+  if (!event_queue_root) event_queue_root = pin_block_in_root(make_block(nullptr, 16));
+  return VAL_SERIES(event_queue_root);
+}
+
+[[noreturn]] void bad_port_action(int action) {
+  Cell w;
+  init_word(&w, action_symbol(action));
+  raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+}
+
+int32_t scale_coord(int32_t v, double scale) { return (int32_t)((double)v * scale + 0.5); }
+
+}  // namespace
+
+void make_event_value(Cell* out, int window_index, int type, int chr, int key, int x, int y,
+                      int modifiers, uint32_t time) {
+  set_cell(out, T_EVENT, (uint32_t)(type & 0xFF) | (uint32_t)(chr & 0xFF) << 8 |
+                             (uint32_t)(key & 0xFF) << 16 | (uint32_t)(window_index & 0xFF) << 24,
+           (uint32_t)(x & 0xFFFF) | (uint32_t)(y & 0xFFFF) << 16, time);
+  out->flags = (uint8_t)(modifiers & 0xF0);
+}
+
+void queue_gui_event(int window_index, double scale_x, double scale_y, int type, int chr, int key,
+                     int x, int y, int modifiers, uint32_t time) {
+  if (window_index < 0) return;   // not one of our windows
+  if (type != EVT_SCROLL_LINE && type != EVT_SCROLL_PAGE) {
+    x = scale_coord(x, scale_x);
+    y = scale_coord(y, scale_y);
+  }
+  SerH q = event_queue();
+  if (type == EVT_TIME) {
+    for (uint32_t i = 0; i < SER_TAIL(q); i++) {
+      if ((BLK_AT(q, i)->w1 & 0xFF) == EVT_TIME) {
+        remove_series(q, i, 1);
+        break;
+      }
+    }
+  }
+  Cell e;
+  make_event_value(&e, window_index, type, chr, key, x, y, modifiers, time);
+  *append_value(q) = e;
+  signal_gui_events();
+}
+
+void note_event_activity() { activity = true; }
+
+uint32_t count_queued_events() { return SER_TAIL(event_queue()); }
+
+Cell* event_port_handler(Cell* frame, int action) {
+  Cell port = frame[0];
+  SaveMark keep;
+  save_value(&port);
+  switch (action) {
+    case A_INIT:
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_OPEN:
+      set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_PASS_THRU);
+      set_port_state_int(&port, PS_TAIL, 0);
+      return UNSET_CELL;
+    case A_PICK: {
+      SerH q = event_queue();
+      if (SER_TAIL(q) == 0) return NONE_CELL;
+      *RESULT_CELL = *BLK_AT(q, 0);
+      remove_series(q, 0, 1);
+      return RESULT_CELL;
+    }
+    case A_AWAKE:
+      return NONE_CELL;
+    case A_GET_MODES: {
+      Cell pairs = frame[1];
+      if (pairs.type != T_BLOCK) return UNSET_CELL;
+      SerH b = VAL_SERIES(&pairs);
+      Sym act = canonical_of(intern_word("activity"));
+      for (uint32_t i = VAL_INDEX(&pairs); i + 1 < SER_TAIL(b); i += 2) {
+        Cell* w = BLK_AT(b, i);
+        if (!is_word_kind(w->type) || VAL_CANON(w) != act) raise_error_arg(ERR_INVALID_ARG, w);
+        set_logic(BLK_AT(b, i + 1), activity);
+        activity = false;
+      }
+      return UNSET_CELL;
+    }
+    case A_CLOSE:
+      return UNSET_CELL;
+    default:
+      bad_port_action(action);
+  }
+}
+
+namespace {
+bool events_ready(const WaitNode*) { return count_queued_events() > 0; }
+}  // namespace
+
+void register_gui_port_schemes() {
+  set_wait_ready_test(WAIT_GUI_EVENTS, events_ready);
+  register_scheme("event", event_port_handler, event_port_wait_hook);
+  register_scheme("clipboard", clipboard_port_handler, nullptr);
+}

@@ -1,0 +1,32 @@
+// The event and clipboard schemes of the graphical editions: the event
+// queue the window host fills, and clipboard text.
+#pragma once
+#include <string>
+
+#include "kernel/eval.h"
+
+enum EventType {
+  EVT_DOWN = 0, EVT_ALT_DOWN, EVT_UP, EVT_ALT_UP, EVT_MOVE, EVT_KEY, EVT_SCROLL_LINE,
+  EVT_SCROLL_PAGE, EVT_TIME, EVT_CLOSE, EVT_RESIZE, EVT_OFFSET, EVT_ACTIVE, EVT_INACTIVE,
+  EVT_SHOW, EVT_HIDE, EVT_MINIMIZE, EVT_MAXIMIZE
+};
+enum EventModifier { EVM_SHIFT = 0x10, EVM_CONTROL = 0x20, EVM_DOUBLE = 0x40 };
+
+// Queues an event of the window at window_index (negative: not a window of
+// ours, dropped).  Coordinates are scaled by the window's factors, except
+// the scroll amounts of wheel events; a time event replaces a queued one.
+void queue_gui_event(int window_index, double scale_x, double scale_y, int type, int chr, int key,
+                     int x, int y, int modifiers, uint32_t time);
+void make_event_value(Cell* out, int window_index, int type, int chr, int key, int x, int y,
+                      int modifiers, uint32_t time);
+uint32_t count_queued_events();
+// Raised by the event dispatch for every event but time; read and cleared
+// by get-modes `activity`.
+void note_event_activity();
+// Registers the `event` and `clipboard` schemes (graphical editions).
+void register_gui_port_schemes();
+
+// Clipboard text (LF line ends inside the interpreter).  The X11 CLIPBOARD
+// selection when a display is there, else a text kept in the process.
+std::string read_clipboard_text();
+void write_clipboard_text(const std::string& text);

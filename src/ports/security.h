@@ -1,0 +1,71 @@
+// The security policy: levels per category, the file policy with its
+// per-path rules, the gate every guarded operation passes (check_security,
+// declared in natives/env.h), the requester and the `secure` dialect.
+//
+// Levels: 1 allow, 2 ask, 3 throw, 4 quit; a higher number is stricter.  A
+// file policy holds three 4-bit levels: read in bits 0-3, write in bits 4-7,
+// execute in bits 8-11 (0 in a nibble means "not given" while a `secure`
+// block is read, never in a stored policy).
+//
+// File checks and path rules compare resolved real paths: the target is
+// made absolute, cleaned of "." and "..", and every symbolic link on the
+// way (a dangling last one too) is followed, so neither `..` nor a link can
+// lead a path out of the rule it seems to be under.  Matching is
+// case-sensitive, like the file system.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kernel/eval.h"
+#include "natives/env.h"
+
+enum SecurityLevel : uint8_t { SEC_ALLOW = 1, SEC_ASK = 2, SEC_THROW = 3, SEC_QUIT = 4 };
+
+// Request actions beyond the ones env.h names (the request texts, in order).
+enum : int {
+  SECURITY_ACT_DELETE = 2, SECURITY_ACT_RENAME = 3, SECURITY_ACT_MAKE_DIR = 4, SECURITY_ACT_LOWER = 5,
+  SECURITY_ACT_REGISTRY = 7, SECURITY_ACT_LINK = 8,
+};
+
+struct SecurityPathRule {
+  std::string path;   // as shown: absolute and cleaned, no trailing "/" (except the root)
+  std::string real;   // the same with symbolic links resolved: what matching uses
+  uint16_t policy;
+};
+
+struct SecurityPolicy {
+  uint8_t level[6];   // by SecurityCategory (the SEC_FILE entry is unused)
+  uint16_t file;
+  std::vector<SecurityPathRule> paths;
+};
+
+// The process-wide policy (taken from the command line at first use).
+SecurityPolicy& security_policy();
+// Reloads the policy from boot_options.security (start-up and tests).
+void reset_security_policy();
+// Every level allow, file 0x111, no path rules.
+void allow_all_security();
+// After the component blocks of the graphical editions: BOOT_STARTED, and
+// the file policy back to allow unless a security option was given.
+void reset_file_security_rules();
+
+// Absolute (against the current directory), cleaned, links resolved.
+std::string security_real_path(const std::string& path);
+// The file policy of a resolved path: the last rule that is a prefix of it
+// ending at a "/" (or the root rule) wins; else the default.
+uint16_t lookup_path_policy(const std::string& real, uint16_t dflt, const std::vector<SecurityPathRule>& rules);
+
+// File checks on a local path (the file layer's own form).  A rename checks
+// its source as a rename and its target as a write.
+void check_file_security(int action, const std::string& path);
+void check_rename_security(const std::string& from, const std::string& to);
+
+// The requester: answers true for Yes and Allow all (which first allows
+// everything), false for No; Quit, or no way to ask, ends the interpreter.
+bool ask_security_permission(const char* text);
+// A graphical requester may take over from the terminal one: answers 0 Yes,
+// 1 Allow all, 2 No, 3 Quit, -1 when it cannot show itself.
+extern int (*security_dialog_hook)(const char* text);
+
+Cell* N_secure(Cell* args, Pos* pos);

@@ -1,0 +1,101 @@
+// Wait nodes and lists, the wait hooks of the console and event schemes,
+// waking a running wait, and the `wait` native.
+//
+// Everything the interpreter waits for is a WaitNode on a list: a timeout, a
+// socket event, console keys, GUI events, serial data, a DNS answer, an
+// empty sound queue, a system-port message, an escape.  A native that must
+// wait builds a list and hands it to the one OS wait, wait_for_events
+// (platform/oswait.h).  A second, process-wide list holds callback nodes that
+// fire on every pass of any wait.
+//
+// Nodes are never freed to the system: released nodes go to a free list and
+// are reused, so a wait allocates nothing once it has run before.  All of
+// this belongs to the interpreter thread; other threads reach a wait only
+// through the host message queue of the OS wait.
+#pragma once
+#include <cstdint>
+
+#include "kernel/eval.h"
+
+enum WaitNodeFlag : uint32_t {
+  WAIT_RELEASE = 1,            // release once its callback ran
+  WAIT_ON_CALLBACK_LIST = 2,   // fired by run_wait_callbacks
+  WAIT_READY = 8,              // became ready
+};
+
+enum WaitKind : uint32_t {
+  WAIT_NONE = 0,
+  WAIT_TIMER = 1,
+  WAIT_CONSOLE = 5,
+  WAIT_GUI_EVENTS = 6,
+  WAIT_ESCAPE = 10,
+  WAIT_WINDOW_PUMP = 11,
+  WAIT_SOCKET = 13,
+  WAIT_SERIAL = 20,
+  WAIT_DNS = 22,
+  WAIT_SOUND = 24,
+  WAIT_SYSTEM_PORT = 26,
+  WAIT_KIND_LIMIT = 32,
+};
+
+struct WaitNode;
+typedef void (*WaitCallback)(WaitNode* node);
+
+struct WaitNode {
+  WaitNode* prev;
+  WaitNode* next;
+  uint32_t flags;
+  uint32_t kind;
+  uint32_t value;          // timer: milliseconds; socket/serial: slot; DNS: request id
+  Cell hook_port;          // the port the wait hook was given (none when not a port)
+  Cell wait_port;          // the `wait` argument this node stands for
+  uint32_t callback_mode;  // 0: firing marks it ready; 1: firing calls the callback
+  WaitCallback callback;
+  uint8_t busy;            // 1: the wait shows the busy indicator (socket waits)
+  void* data;              // owner's data (serial watcher, DNS record...)
+};
+
+struct WaitList {
+  WaitNode* first = nullptr;
+  WaitNode* last = nullptr;
+};
+
+// The current wait list is set only while wait_for_events runs.
+extern WaitList wait_callback_list;
+extern WaitList* current_wait_list;
+// Raised by message handlers to end the blocking step of the OS wait.
+extern volatile uint8_t wait_wake_flag;
+extern volatile uint8_t wait_tick_flag;
+// Depth of callbacks currently running (a callback can tell it is nested).
+extern int wait_callback_nesting;
+
+WaitNode* alloc_wait_node();   // zeroed, taken from the free list when it can
+void release_wait_node(WaitNode* node);
+void wait_list_append(WaitList* list, WaitNode* node);
+void wait_list_unlink(WaitList* list, WaitNode* node);
+WaitNode* wait_list_pop(WaitList* list);
+void release_wait_list(WaitList* list);
+// The first node of that kind whose flags hold every bit of mask.
+WaitNode* find_wait_node(const WaitList* list, uint32_t kind, uint32_t mask);
+size_t wait_free_count();   // nodes kept for reuse (tests)
+
+void set_wait_timer(WaitNode* node, uint32_t ms);
+void queue_wait_callback(WaitNode* node);
+void run_wait_callbacks();
+// One step over *cursor: answers 1 when the node newly became ready; the
+// cursor moves to the next node to look at.
+int fire_wait_node(WaitNode** cursor, WaitList* list);
+
+// Wait hooks of the console and event schemes: 0 (armed).
+int console_port_wait_hook(WaitNode* node, const Cell* port);
+int event_port_wait_hook(WaitNode* node, const Cell* port);
+
+// Raises the wake flag when the running wait (or the callback list) holds a
+// node of that kind; answers that node or null.
+WaitNode* wake_waiters(uint32_t kind);
+void signal_gui_events();
+
+// Milliseconds of a monotonic clock (the tick count of the waits).
+int64_t wait_tick_ms();
+
+Cell* N_wait(Cell* args, Pos* pos);

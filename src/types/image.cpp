@@ -1,0 +1,828 @@
+// The image datatype: a rectangle of 32-bit pixels handled as a series of
+// pixels with a size (image.h has the layout).
+//
+// Every pixel a script can reach has been written or cleared: new images
+// and the gaps insert opens start opaque black.  Sizes are computed in 64
+// bits and capped.  The transparency flags in ImageInfo are a cache: any
+// change of pixels drops them back to "unknown" unless the change itself
+// tells which answer is right.
+#include "image.h"
+#include "series.h"
+#include "compare.h"
+#include "number.h"
+#include "scan.h"
+
+using namespace series_frame;
+
+Cell* T_Image(Cell* args, int action);
+
+namespace {
+
+// Pixels in one image: 4 bytes each, within a series' byte limit.
+constexpr uint64_t IMAGE_PIXEL_CAP = (1u << 29) - 2;
+constexpr uint32_t ALPHA_MASK = 0xFF000000u;
+
+inline uint32_t img_width(const Cell* img) { return img->w3 ? image_info(img)->width : 0; }
+inline uint32_t clamped_index(const Cell* img) {
+  uint32_t t = image_pixel_count(img), i = VAL_INDEX(img);
+  return i < t ? i : t;
+}
+inline void forget_alpha(Cell* img) {
+  if (img->w3) image_info(img)->flags = 0;
+}
+
+[[noreturn]] void cannot_use_refinement(const char* refinement) {
+  Cell r, t;
+  init_word(&r, intern_word(refinement), T_REFINEMENT);
+  init_word(&t, datatype_symbol(T_IMAGE));
+  raise_error_args(ERR_CANNOT_USE, &r, &t);
+}
+
+int64_t offset_of(const Cell* c) {
+  switch (c->type) {
+    case T_INTEGER: return VAL_INT(c);
+    case T_DECIMAL: {
+      double d = get_double(c);
+      if (d >= 4294967296.0) return 4294967296LL;
+      if (d <= -4294967296.0) return -4294967296LL;
+      return (int64_t)d;
+    }
+    case T_LOGIC: return VAL_LOGIC(c) ? 1 : 2;
+    default: raise_error_arg(ERR_INVALID_ARG, c);
+  }
+}
+
+// The pixel pick and poke reach; -1 outside the pixels.
+int64_t pick_position(const Cell* img, const Cell* sel) {
+  int64_t p;
+  if (sel->type == T_PAIR) {
+    int64_t x = VAL_PAIR_X(sel), y = VAL_PAIR_Y(sel);
+    int64_t w = img_width(img);
+    if (x < 0 || (w && x >= w)) return -1;
+    p = (int64_t)clamped_index(img) + y * w + x;
+  } else {
+    int64_t off = offset_of(sel);
+    if (off == 0) return -1;
+    p = (int64_t)clamped_index(img) + off - (off > 0 ? 1 : 0);
+  }
+  return p < 0 || p >= (int64_t)image_pixel_count(img) ? -1 : p;
+}
+
+Cell* pixel_result(uint32_t pixel) {
+  pixel_to_tuple(pixel, RESULT_CELL);
+  return RESULT_CELL;
+}
+
+// A copy of n pixels from the index, shaped by the source width.
+Cell* copy_run(const Cell* src, uint32_t n, Cell* out) {
+  uint32_t w = img_width(src);
+  if (w < 1) w = 1;
+  int64_t cw = n > w ? w : n, ch = n > w ? n / w : 1;
+  if (n == 0) ch = 0;
+  new_image(nullptr, cw, ch, out);
+  uint64_t count = (uint64_t)cw * (uint64_t)ch;
+  if (count) memcpy(image_pixels(out), image_pixels(src) + clamped_index(src), count * 4);
+  if (src->w3) image_info(out)->flags = image_info(src)->flags;
+  return out;
+}
+
+Cell* complement_image(const Cell* img, Cell* out) {
+  ImageInfo* info = image_info(img);
+  new_image(nullptr, info->width, info->height, out);
+  uint32_t from = clamped_index(img), n = image_pixel_count(img) - from;
+  uint32_t total = image_pixel_count(out);
+  if (n > total) n = total;
+  const uint32_t* s = image_pixels(img) + from;
+  uint32_t* d = image_pixels(out);
+  for (uint32_t i = 0; i < n; i++) d[i] = ~s[i];
+  return out;
+}
+
+Cell* bitwise_images(int action, const Cell* a, const Cell* b, Cell* out) {
+  const ImageInfo ia = *image_info(a), ib = *image_info(b);
+  uint32_t w = ia.width > ib.width ? ia.width : ib.width;
+  uint32_t h = ia.height > ib.height ? ia.height : ib.height;
+  new_image(nullptr, w, h, out);
+  uint32_t* d = image_pixels(out);
+  const uint32_t* pa = image_pixels(a);
+  const uint32_t* pb = image_pixels(b);
+  for (uint32_t y = 0; y < h; y++) {
+    for (uint32_t x = 0; x < w; x++) {
+      bool in_a = x < ia.width && y < ia.height && (uint64_t)y * ia.width + x < image_pixel_count(a);
+      bool in_b = x < ib.width && y < ib.height && (uint64_t)y * ib.width + x < image_pixel_count(b);
+      uint32_t va = in_a ? pa[y * ia.width + x] : 0, vb = in_b ? pb[y * ib.width + x] : 0;
+      uint32_t r;
+      if (in_a && in_b) r = action == A_AND ? (va & vb) : action == A_OR ? (va | vb) : (va ^ vb);
+      else r = in_a ? va : vb;
+      d[(size_t)y * w + x] = r;
+    }
+  }
+  return out;
+}
+
+Cell* compare_action(Cell* args, int action) {
+  Cell* a = args;
+  Cell* b = args + 1;
+  if (b->type != T_IMAGE) {
+    switch (action) {
+      case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return FALSE_CELL;
+      case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return TRUE_CELL;
+      default: raise_type_error(ERR_EXPECT_SET, a->type, b->type);
+    }
+  }
+  if (action >= A_GREATERQ) raise_cannot_use(T_IMAGE, action);
+  if (VAL_INDEX(b) > image_pixel_count(b)) raise_error_arg(ERR_PAST_END, b);
+  if (action == A_SAMEQ) return result_logic(a->w1 == b->w1 && a->w2 == b->w2);
+  bool equal = img_width(a) == img_width(b) && image_info(a)->height == image_info(b)->height;
+  if (equal) {
+    Cell ca = *a, cb = *b;
+    ca.w2 = clamped_index(a);
+    equal = compare_binaries(&ca, &cb, true) == 0;
+  }
+  return result_logic(action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ ? !equal : equal);
+}
+
+// ---- path ---------------------------------------------------------------------------------
+
+Cell* path_action(Cell* img, const Cell* sel, const Cell* val) {
+  bool setting = val->type != T_UNSET && val->type != T_END;
+  if (sel->type == T_INTEGER || sel->type == T_DECIMAL || sel->type == T_LOGIC || sel->type == T_PAIR) {
+    int64_t p = pick_position(img, sel);
+    if (!setting) return p < 0 ? NONE_CELL : pixel_result(image_pixels(img)[p]);
+    Cell frame[3] = {*img, *sel, *val};
+    T_Image(frame, A_POKE);
+    return (Cell*)val;
+  }
+  if (sel->type != T_WORD) raise_error_arg(ERR_INVALID_PATH, sel);
+  const char* name = symbol_name(VAL_CANON(sel));
+  uint32_t from = clamped_index(img), n = image_pixel_count(img) - from;
+  uint32_t* px = image_pixels(img) + from;
+  if (!strcmp(name, "size")) {
+    ImageInfo* info = image_info(img);
+    if (!setting) {
+      set_pair(RESULT_CELL, (int32_t)info->width, (int32_t)info->height);
+      return RESULT_CELL;
+    }
+    // A width must be a positive number: the height is divided by it.
+    if (val->type != T_PAIR || VAL_PAIR_X(val) <= 0) raise_error_arg(ERR_INVALID_ARG, val);
+    uint32_t w = (uint32_t)VAL_PAIR_X(val);
+    uint32_t most = image_pixel_count(img) / w;
+    int64_t y = VAL_PAIR_Y(val);
+    info->width = w;
+    info->height = y < 0 ? 0 : (uint64_t)y < most ? (uint32_t)y : most;
+    return (Cell*)val;
+  }
+  if (!strcmp(name, "rgb")) {
+    if (!setting) {
+      SerH s = make_string(nullptr, n * 3);
+      pixels_to_rgb(px, n, STR_HEAD(s), false);
+      SER(s)->tail = n * 3;
+      terminate_series(s);
+      set_series(RESULT_CELL, T_BINARY, s);
+      return RESULT_CELL;
+    }
+    if (val->type == T_TUPLE) {
+      uint32_t c = tuple_to_pixel(val, 0);
+      for (uint32_t i = 0; i < n; i++) px[i] = (px[i] & ALPHA_MASK) | c;
+    } else if (val->type == T_INTEGER) {
+      if (VAL_INT(val) < 0 || VAL_INT(val) > 255) raise_error_arg(ERR_OUT_OF_RANGE, val);
+      uint32_t g = (uint32_t)VAL_INT(val);
+      fill_image_color(px, g << 16 | g << 8 | g, n, true);
+    } else if (val->type == T_BINARY) {
+      uint32_t k = count_remaining_units(val) / 3;
+      rgb_to_pixels(VAL_BIN(val), k < n ? k : n, px);
+    } else {
+      raise_error_arg(ERR_INVALID_ARG, val);
+    }
+    forget_alpha(img);
+    return (Cell*)val;
+  }
+  if (!strcmp(name, "alpha")) {
+    if (!setting) {
+      SerH s = make_string(nullptr, n);
+      pixels_to_alpha(px, n, STR_HEAD(s));
+      SER(s)->tail = n;
+      terminate_series(s);
+      set_series(RESULT_CELL, T_BINARY, s);
+      return RESULT_CELL;
+    }
+    if (val->type == T_INTEGER) {
+      if (VAL_INT(val) < 0 || VAL_INT(val) > 255) raise_error_arg(ERR_OUT_OF_RANGE, val);
+      fill_alpha(px, (uint8_t)VAL_INT(val), n);
+    } else if (val->type == T_BINARY) {
+      uint32_t k = count_remaining_units(val);
+      alpha_to_pixels(VAL_BIN(val), k < n ? k : n, px);
+    } else {
+      raise_error_arg(ERR_INVALID_ARG, val);
+    }
+    forget_alpha(img);
+    return (Cell*)val;
+  }
+  raise_error_arg(ERR_INVALID_PATH, sel);
+}
+
+// ---- find -----------------------------------------------------------------------------------
+
+Cell* find_action(Cell* args) {
+  static const struct { int slot; const char* name; } refused[] = {
+      {FIND_CASE, "case"}, {FIND_ANY, "any"}, {FIND_WITH, "with"},
+      {FIND_SKIP, "skip"}, {FIND_LAST, "last"}, {FIND_REVERSE, "reverse"}};
+  for (auto& r : refused)
+    if (ref_on(args, r.slot)) cannot_use_refinement(r.name);
+  Cell* img = args;
+  const Cell* v = args + 1;
+  uint32_t from = clamped_index(img), n = image_pixel_count(img) - from;
+  if (n == 0) return NONE_CELL;
+  bool match = ref_on(args, FIND_MATCH);
+  const uint32_t* px = image_pixels(img) + from;
+  uint32_t limit = match ? 1 : n;
+  int64_t at;
+  if (v->type == T_INTEGER) {
+    if (VAL_INT(v) < 0 || VAL_INT(v) > 255) raise_error_arg(ERR_OUT_OF_RANGE, v);
+    at = find_alpha(px, limit, (uint8_t)VAL_INT(v));
+  } else if (v->type == T_TUPLE) {
+    bool rgb_only = tuple_len(v) < 4 || ref_on(args, FIND_ONLY);
+    at = find_pixel(px, limit, tuple_to_pixel(v, 0), rgb_only);
+  } else if (v->type == T_BINARY || v->type == T_IMAGE) {
+    return NONE_CELL;
+  } else {
+    raise_error_arg(ERR_INVALID_ARG, v);
+  }
+  if (at < 0) return NONE_CELL;
+  uint32_t p = from + (uint32_t)at;
+  img->w2 = match || ref_on(args, FIND_TAIL) ? p + 1 : p;
+  return img;
+}
+
+// ---- insert and change --------------------------------------------------------------------------
+
+// Opens n cleared pixels at the index.
+void open_pixels(Cell* img, uint32_t at, uint64_t n) {
+  if (!n) return;
+  if ((uint64_t)image_pixel_count(img) + n > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
+  expand_series(VAL_SERIES(img), at, (uint32_t)n);   // the gap is zero-filled
+}
+
+Cell* insert_change(Cell* args, int action) {
+  Cell* img = args;
+  const Cell* v = args + 1;
+  bool change = action == A_CHANGE;
+  bool keep_alpha = ref_on(args, INS_ONLY) && change;
+  uint32_t W = img_width(img);
+  if (W == 0) return img;
+  uint32_t idx = clamped_index(img);
+  uint32_t x = idx % W, y = idx / W;
+  uint32_t H = image_pixel_count(img) / W;
+
+  // The repeat: a count, or a rectangle.
+  uint64_t reps = 1;
+  bool rect = false;
+  int64_t rw = 0, rh = 0;
+  if (ref_on(args, INS_DUP)) {
+    const Cell* d = args + INS_COUNT;
+    if (d->type == T_INTEGER) {
+      if (VAL_INT(d) < 1) return img;
+      reps = (uint64_t)VAL_INT(d);
+    } else if (d->type == T_PAIR) {
+      rect = true;
+      rw = VAL_PAIR_X(d);
+      rh = VAL_PAIR_Y(d);
+      if (rw > (int64_t)(W - x)) rw = W - x;
+      if (change && rh > (int64_t)(H - y)) rh = H - y;
+      if (rw <= 0 || rh <= 0) return img;
+    } else {
+      raise_error_arg(ERR_INVALID_ARG, d);
+    }
+  }
+
+  // The value and its extent: n pixels in a run, or the rectangle.
+  bool part = ref_on(args, INS_PART);
+  const Cell* range = args + INS_RANGE;
+  uint64_t n = 1;
+  Cell src;   // an image value, positioned
+  const uint8_t* bytes = nullptr;
+  int64_t sw = 0, sh = 0;   // image value: the rectangle taken from it
+  switch (v->type) {
+    case T_TUPLE:
+    case T_INTEGER:
+      if (part) raise_error_arg(ERR_INVALID_ARG, range);
+      if (v->type == T_INTEGER && (VAL_INT(v) < 0 || VAL_INT(v) > 255)) raise_error_arg(ERR_INVALID_ARG, v);
+      break;
+    case T_BINARY: {
+      uint32_t have = count_remaining_units(v);
+      uint64_t b = have;
+      if (part) {
+        if (range->type == T_INTEGER) b = VAL_INT(range) < 0 ? 0 : (uint64_t)VAL_INT(range);
+        else if (range->type == T_BINARY && VAL_SERIES(range) == VAL_SERIES(v))
+          b = VAL_INDEX(range) > VAL_INDEX(v) ? VAL_INDEX(range) - VAL_INDEX(v) : 0;
+        else raise_error_arg(ERR_INVALID_ARG, range);
+        if (b > have) b = have;
+      }
+      n = b / 4;
+      bytes = VAL_BIN(v);
+      break;
+    }
+    case T_IMAGE: {
+      src = *v;
+      src.w2 = clamped_index(v);
+      uint32_t srcw = img_width(&src);
+      uint32_t sidx = src.w2;
+      int64_t sx = srcw ? sidx % srcw : 0;
+      int64_t srows = srcw ? (int64_t)(image_pixel_count(&src) / srcw) - (int64_t)(sidx / srcw) : 0;
+      if (!part) {
+        sw = (int64_t)srcw - sx;
+        sh = srows;
+      } else if (range->type == T_PAIR) {
+        sw = VAL_PAIR_X(range);
+        sh = VAL_PAIR_Y(range);
+      } else if (range->type == T_INTEGER) {
+        sw = VAL_INT(range) < (int64_t)srcw - sx ? VAL_INT(range) : (int64_t)srcw - sx;
+        sh = VAL_INT(range) > 0 ? 1 : 0;
+      } else if (range->type == T_IMAGE && range->w1 == src.w1) {
+        uint32_t ridx = clamped_index(range);
+        sw = (int64_t)srcw - sx;
+        sh = srcw && ridx > sidx ? (ridx - sidx) / srcw : 0;
+      } else {
+        raise_error_arg(ERR_INVALID_ARG, range);
+      }
+      if (sw > (int64_t)srcw - sx) sw = (int64_t)srcw - sx;
+      if (sh > srows) sh = srows;
+      if (sw > (int64_t)(W - x)) sw = W - x;
+      if (change && sh > (int64_t)(H - y)) sh = H - y;
+      if (sw < 0) sw = 0;
+      if (sh < 0) sh = 0;
+      if (!rect) {
+        rect = true;
+        rw = sw;
+        rh = sh;
+      }
+      if (rw <= 0 || rh <= 0) return img;
+      break;
+    }
+    default:
+      raise_error_arg(ERR_INVALID_ARG, v);
+  }
+
+  uint64_t run = rect ? 0 : n * reps;
+  if (!rect && run > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
+  if (!change) {
+    uint64_t open = rect ? (uint64_t)rh * W : run;
+    if (open > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
+    open_pixels(img, idx, open);
+  }
+  uint32_t total = image_pixel_count(img);
+  uint32_t* px = image_pixels(img);
+  if (rect) {
+    // Rows y.. of the rectangle, clipped to the pixels there are.
+    uint32_t rows_there = (total / W > y) ? total / W - y : 0;
+    uint32_t rows = rh < (int64_t)rows_there ? (uint32_t)rh : rows_there;
+    uint32_t* at = px + (size_t)y * W + x;
+    if (v->type == T_TUPLE) {
+      // A 3-component tuple leaves T as it is.
+      if (tuple_len(v) >= 4 && !keep_alpha) fill_pixel_rect(at, tuple_to_pixel(v, 0), (uint32_t)rw, rows, W, false);
+      else fill_pixel_rect(at, tuple_to_pixel(v, 0) & ~ALPHA_MASK, (uint32_t)rw, rows, W, true);
+    } else if (v->type == T_INTEGER) {
+      fill_alpha_rect(at, (uint8_t)VAL_INT(v), (uint32_t)rw, rows, W);
+    } else if (v->type == T_IMAGE) {
+      uint32_t srcw = img_width(&src);
+      if (srcw) copy_pixel_rect(&src, src.w2 % srcw, src.w2 / srcw, img, x, y, rw, rows, keep_alpha);
+    } else {   // binary: its pixels across the rectangle, row by row
+      uint64_t k = 0;
+      for (uint32_t r = 0; r < rows && k < n; r++)
+        for (uint32_t c = 0; c < rw && k < n; c++, k++) {
+          uint32_t p;
+          memcpy(&p, bytes + k * 4, 4);
+          uint32_t* d = at + (size_t)r * W + c;
+          *d = keep_alpha ? (p & ~ALPHA_MASK) | (*d & ALPHA_MASK) : p;
+        }
+    }
+  } else {
+    uint64_t room = total - idx;
+    uint32_t count = (uint32_t)(run < room ? run : room);
+    uint32_t* at = px + idx;
+    if (v->type == T_TUPLE) {
+      if (tuple_len(v) >= 4 && !keep_alpha) fill_image_color(at, tuple_to_pixel(v, 0), count, false);
+      else fill_image_color(at, tuple_to_pixel(v, 0) & ~ALPHA_MASK, count, true);
+    } else if (v->type == T_INTEGER) {
+      fill_alpha(at, (uint8_t)VAL_INT(v), count);
+    } else {
+      for (uint64_t done = 0; done < count;) {
+        uint32_t k = (uint32_t)(count - done < n ? count - done : n);
+        bytes = VAL_BIN(v);   // re-read: the data may have moved
+        for (uint32_t i = 0; i < k; i++) {
+          uint32_t p;
+          memcpy(&p, bytes + (size_t)i * 4, 4);
+          uint32_t* d = at + done + i;
+          *d = keep_alpha ? (p & ~ALPHA_MASK) | (*d & ALPHA_MASK) : p;
+        }
+        done += k;
+      }
+    }
+  }
+  image_update_height(img);
+  forget_alpha(img);
+  return img;
+}
+
+// ---- make, to, copy ---------------------------------------------------------------------------
+
+Cell* to_image_from_binary(const Cell* bin, Cell* out) {
+  uint32_t bytes = count_remaining_units(bin);
+  uint32_t p = bytes / 4;
+  uint32_t w = p < 100 ? (p ? p : 1) : p < 10000 ? 100 : 500;
+  uint32_t h = (p + w - 1) / w;
+  new_image(nullptr, w, h, out);
+  if (p) memcpy(image_pixels(out), VAL_BIN(bin), (size_t)p * 4);   // the rest of the last row stays clear
+  return out;
+}
+
+Cell* make_to(Cell* args, int action, Cell* out) {
+  const Cell* target = args;
+  const Cell* spec = args + 1;
+  if (spec->type == T_IMAGE) return copy_run(spec, image_pixel_count(spec) - clamped_index(spec), out);
+  if (spec->type == T_OBJECT) {
+    if (!render_face_image(spec, out)) raise_error_arg(ERR_INVALID_ARG, spec);
+    return out;
+  }
+  if (action == A_TO) {
+    if (spec->type == T_BINARY) return to_image_from_binary(spec, out);
+    raise_error_arg(ERR_INVALID_ARG, spec);
+  }
+  if (target->type == T_IMAGE && (spec->type == T_NONE || (spec->type == T_BLOCK && count_remaining_units(spec) == 0)))
+    return copy_run(target, image_pixel_count(target) - clamped_index(target), out);
+  if (spec->type == T_PAIR) return new_image(nullptr, VAL_PAIR_X(spec), VAL_PAIR_Y(spec), out);
+  if (spec->type == T_BLOCK) {
+    if (!make_image_from_spec(VAL_BLK(spec), count_remaining_units(spec), out)) raise_error_arg(ERR_INVALID_ARG, spec);
+    return out;
+  }
+  raise_error_arg(ERR_INVALID_ARG, spec);
+}
+
+Cell* copy_action(Cell* args, Cell* out) {
+  Cell* img = args;
+  uint32_t from = clamped_index(img), rest = image_pixel_count(img) - from;
+  if (!ref_on(args, COPY_PART)) return copy_run(img, rest, out);
+  const Cell* range = args + COPY_RANGE;
+  if (range->type == T_INTEGER) {
+    int64_t n = VAL_INT(range);
+    return copy_run(img, n < 0 ? 0 : (uint64_t)n > rest ? rest : (uint32_t)n, out);
+  }
+  if (range->type == T_IMAGE) {
+    if (range->w1 != img->w1) raise_error_arg(ERR_INVALID_ARG, range);
+    uint32_t to = clamped_index(range);
+    return copy_run(img, to > from ? to - from : 0, out);
+  }
+  if (range->type == T_PAIR) {
+    uint32_t W = img_width(img);
+    uint32_t H = W ? image_pixel_count(img) / W : 0;
+    int64_t x = W ? from % W : 0, y = W ? from / W : 0;
+    int64_t w = VAL_PAIR_X(range), h = VAL_PAIR_Y(range);
+    if (w > (int64_t)W - x) w = (int64_t)W - x;
+    if (h > (int64_t)H - y) h = (int64_t)H - y;
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
+    new_image(nullptr, w, h, out);
+    copy_pixel_rect(img, x, y, out, 0, 0, w, h, false);
+    return out;
+  }
+  raise_error_arg(ERR_INVALID_ARG, range);
+}
+
+}  // namespace
+
+// ---- shared routines ------------------------------------------------------------------------
+
+Cell* new_image(const Cell*, int64_t width, int64_t height, Cell* out) {
+  if (!out) out = RESULT_CELL;
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  if (width > 0xFFFFFFFFLL || height > 0xFFFFFFFFLL) raise_error(ERR_NO_MEMORY);
+  uint64_t n = (uint64_t)width * (uint64_t)height;
+  if (n > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
+  SerH px = make_series((uint32_t)n + 1, 4);
+  memset(SER_DATA(px), 0, ((size_t)n + 1) * 4);
+  SER(px)->tail = (uint32_t)n;
+  save_series(px);
+  SerH info = make_string(nullptr, 12);
+  ImageInfo ii = {(uint32_t)width, (uint32_t)height, 0};
+  memcpy(STR_HEAD(info), &ii, sizeof ii);
+  SER(info)->tail = 12;
+  save_series(info);
+  set_cell(out, T_IMAGE, px, 0, info);
+  return out;
+}
+
+void clear_image(Cell* img) {
+  memset(image_pixels(img), 0, (size_t)image_pixel_count(img) * 4);
+  if (img->w3) image_info(img)->flags = IMAGE_NO_ALPHA;
+}
+
+void image_update_height(Cell* img) {
+  ImageInfo* info = image_info(img);
+  info->height = info->width ? image_pixel_count(img) / info->width : 0;
+}
+
+bool image_has_alpha(Cell* img, bool remember) {
+  ImageInfo* info = image_info(img);
+  if (info->flags & IMAGE_HAS_ALPHA) return true;
+  if (info->flags & IMAGE_NO_ALPHA) return false;
+  const uint32_t* px = image_pixels(img);
+  bool any = false;
+  for (uint32_t i = 0, n = image_pixel_count(img); i < n && !any; i++) any = (px[i] & ALPHA_MASK) != 0;
+  if (remember) info->flags = any ? IMAGE_HAS_ALPHA : IMAGE_NO_ALPHA;
+  return any;
+}
+
+Cell* image_to_binary(const Cell* img) {
+  uint32_t from = clamped_index(img), n = image_pixel_count(img) - from;
+  SerH s = make_string(image_pixels(img) + from, n * 4);
+  set_series(RESULT_CELL, T_BINARY, s);
+  return RESULT_CELL;
+}
+
+bool make_image_from_spec(const Cell* cells, uint32_t count, Cell* out) {
+  if (count == 0 || cells[0].type != T_PAIR || VAL_PAIR_X(&cells[0]) < 0 || VAL_PAIR_Y(&cells[0]) < 0)
+    return false;
+  // The cells may sit in a block that allocation moves: keep the block's
+  // values as copies.
+  Cell spec[4];
+  uint32_t n = count < 4 ? count : 4;
+  for (uint32_t i = 0; i < n; i++) {
+    spec[i] = cells[i];
+    save_value(&spec[i]);
+  }
+  uint32_t used = 1;
+  new_image(nullptr, VAL_PAIR_X(&spec[0]), VAL_PAIR_Y(&spec[0]), out);
+  uint32_t total = image_pixel_count(out);
+  uint32_t* px = image_pixels(out);
+  bool alpha_given = false;
+  if (n > 1 && spec[1].type == T_BINARY) {
+    used = 2;
+    uint32_t have = count_remaining_units(&spec[1]) / 3;
+    if (have < total) raise_error_arg(ERR_INVALID_ARG, &spec[1]);   // too short for the size
+    rgb_to_pixels(VAL_BIN(&spec[1]), total, px);
+    if (n > 2 && spec[2].type == T_BINARY) {
+      used = 3;
+      if (count_remaining_units(&spec[2]) < total) raise_error_arg(ERR_INVALID_ARG, &spec[2]);
+      alpha_to_pixels(VAL_BIN(&spec[2]), total, px);
+      alpha_given = true;
+    }
+  } else if (n > 1 && spec[1].type == T_TUPLE) {
+    used = 2;
+    fill_image_color(px, tuple_to_pixel(&spec[1], 0), total, false);
+    if (n > 2 && spec[2].type == T_INTEGER) {
+      used = 3;
+      if (VAL_INT(&spec[2]) < 0 || VAL_INT(&spec[2]) > 255) raise_error_arg(ERR_INVALID_ARG, &spec[2]);
+      fill_alpha(px, (uint8_t)VAL_INT(&spec[2]), total);
+      alpha_given = true;
+    }
+  } else if (n > 1 && spec[1].type == T_BLOCK) {
+    used = 2;
+    const Cell* blk = &spec[1];
+    uint32_t have = count_remaining_units(blk);
+    if (have < total) raise_error_arg(ERR_INVALID_ARG, blk);
+    for (uint32_t i = 0; i < total; i++) {
+      const Cell* t = VAL_BLK(blk) + i;
+      if (t->type != T_TUPLE) raise_error_arg(ERR_INVALID_ARG, blk);
+      image_pixels(out)[i] = tuple_to_pixel(t, 0);
+    }
+  }
+  if (count > used) raise_error_arg(ERR_INVALID_ARG, &cells[used]);
+  // The flags say what the pixels hold, given transparency or not.
+  if (alpha_given) image_has_alpha(out, true);
+  return true;
+}
+
+bool construct_image_value(Cell* result, const Cell* a1) {
+  uint32_t n = 0;
+  while (a1[n].type != T_END) n++;
+  SaveMark mark;
+  return make_image_from_spec(a1, n, result);
+}
+
+// The graphical editions render faces; elsewhere a face is no image spec.
+__attribute__((weak)) bool render_face_image(const Cell*, Cell*) { return false; }
+
+uint32_t tuple_to_pixel(const Cell* t, uint32_t old) {
+  const uint8_t* b = tuple_bytes(t);
+  int len = tuple_len(t);
+  uint32_t r = len > 0 ? b[0] : 0, g = len > 1 ? b[1] : 0, bl = len > 2 ? b[2] : 0;
+  uint32_t a = len > 3 ? b[3] : old >> 24;
+  return a << 24 | r << 16 | g << 8 | bl;
+}
+
+void pixel_to_tuple(uint32_t p, Cell* out) {
+  set_cell(out, T_TUPLE);
+  set_tuple_len(out, 4);
+  uint8_t* b = tuple_bytes(out);
+  b[0] = (uint8_t)(p >> 16);
+  b[1] = (uint8_t)(p >> 8);
+  b[2] = (uint8_t)p;
+  b[3] = (uint8_t)(p >> 24);
+}
+
+void fill_image_color(uint32_t* px, uint32_t color, uint32_t n, bool keep_alpha) {
+  for (uint32_t i = 0; i < n; i++) px[i] = keep_alpha ? (color | (px[i] & ALPHA_MASK)) : color;
+}
+
+void fill_pixel_rect(uint32_t* px, uint32_t color, uint32_t w, uint32_t h, uint32_t pitch, bool keep_alpha) {
+  for (uint32_t r = 0; r < h; r++) fill_image_color(px + (size_t)r * pitch, color, w, keep_alpha);
+}
+
+void fill_alpha(uint32_t* px, uint8_t alpha, uint32_t n) {
+  for (uint32_t i = 0; i < n; i++) px[i] = (px[i] & ~ALPHA_MASK) | (uint32_t)alpha << 24;
+}
+
+void fill_alpha_rect(uint32_t* px, uint8_t alpha, uint32_t w, uint32_t h, uint32_t pitch) {
+  for (uint32_t r = 0; r < h; r++) fill_alpha(px + (size_t)r * pitch, alpha, w);
+}
+
+int64_t find_pixel(const uint32_t* px, uint32_t n, uint32_t pixel, bool rgb_only) {
+  uint32_t mask = rgb_only ? ~ALPHA_MASK : 0xFFFFFFFFu;
+  for (uint32_t i = 0; i < n; i++)
+    if ((px[i] & mask) == (pixel & mask)) return i;
+  return -1;
+}
+
+int64_t find_alpha(const uint32_t* px, uint32_t n, uint8_t alpha) {
+  for (uint32_t i = 0; i < n; i++)
+    if ((px[i] >> 24) == alpha) return i;
+  return -1;
+}
+
+void pixels_to_rgb(const uint32_t* px, uint32_t n, uint8_t* out, bool with_alpha) {
+  for (uint32_t i = 0; i < n; i++) {
+    *out++ = (uint8_t)(px[i] >> 16);
+    *out++ = (uint8_t)(px[i] >> 8);
+    *out++ = (uint8_t)px[i];
+    if (with_alpha) *out++ = (uint8_t)(px[i] >> 24);
+  }
+}
+
+void rgb_to_pixels(const uint8_t* rgb, uint32_t n, uint32_t* px) {
+  for (uint32_t i = 0; i < n; i++, rgb += 3)
+    px[i] = (px[i] & ALPHA_MASK) | (uint32_t)rgb[0] << 16 | (uint32_t)rgb[1] << 8 | rgb[2];
+}
+
+void copy_pixels(const uint32_t* src, uint32_t* dst, uint32_t n, bool keep_alpha) {
+  if (!keep_alpha) {
+    memmove(dst, src, (size_t)n * 4);
+    return;
+  }
+  for (uint32_t i = 0; i < n; i++) dst[i] = (src[i] & ~ALPHA_MASK) | (dst[i] & ALPHA_MASK);
+}
+
+void pixels_to_alpha(const uint32_t* px, uint32_t n, uint8_t* out) {
+  for (uint32_t i = 0; i < n; i++) out[i] = (uint8_t)(px[i] >> 24);
+}
+
+void alpha_to_pixels(const uint8_t* alpha, uint32_t n, uint32_t* px) {
+  for (uint32_t i = 0; i < n; i++) px[i] = (px[i] & ~ALPHA_MASK) | (uint32_t)alpha[i] << 24;
+}
+
+void copy_pixel_rect(const Cell* src, int64_t sx, int64_t sy, Cell* dst, int64_t dx, int64_t dy, int64_t w,
+                     int64_t h, bool keep_alpha) {
+  int64_t sw = img_width(src), dw = img_width(dst);
+  int64_t sh = sw ? image_pixel_count(src) / sw : 0, dh = dw ? image_pixel_count(dst) / dw : 0;
+  if (sx < 0 || sy < 0 || dx < 0 || dy < 0) return;
+  if (w > sw - sx) w = sw - sx;
+  if (w > dw - dx) w = dw - dx;
+  if (h > sh - sy) h = sh - sy;
+  if (h > dh - dy) h = dh - dy;
+  if (w <= 0 || h <= 0) return;
+  const uint32_t* s = image_pixels(src);
+  uint32_t* d = image_pixels(dst);
+  for (int64_t r = 0; r < h; r++)
+    copy_pixels(s + (sy + r) * sw + sx, d + (dy + r) * dw + dx, (uint32_t)w, keep_alpha);
+}
+
+// The size the molder shows.
+bool image_size(const Cell* v, int32_t* w, int32_t* h) {
+  if (!v->w3) return false;
+  *w = (int32_t)image_info(v)->width;
+  *h = (int32_t)image_info(v)->height;
+  return true;
+}
+
+Cell* T_Image(Cell* args, int action) {
+  Cell* img = args;
+  SaveMark mark;
+  Cell out;
+  set_none(&out);
+  auto result = [&](Cell* r) {
+    *RESULT_CELL = *r;
+    return RESULT_CELL;
+  };
+  if (action == A_MAKE || action == A_TO) return result(make_to(args, action, &out));
+  if (!img->w3) raise_error_arg(ERR_INVALID_ARG, img);
+  switch (action) {
+    case A_AND: case A_OR: case A_XOR:
+      if (args[1].type != T_IMAGE) raise_cannot_use(img->type, action);
+      return result(bitwise_images(action, img, args + 1, &out));
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
+    case A_GREATERQ: case A_LESSERQ: case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ:
+    case A_MINIMUM: case A_MAXIMUM:
+      return compare_action(args, action);
+    case A_COMPLEMENT:
+      return result(complement_image(img, &out));
+    case A_HEAD: img->w2 = 0; return img;
+    case A_TAIL: img->w2 = image_pixel_count(img); return img;
+    case A_HEADQ: return result_logic(VAL_INDEX(img) == 0);
+    case A_TAILQ: return result_logic(VAL_INDEX(img) >= image_pixel_count(img));
+    case A_NEXT: {
+      uint32_t i = clamped_index(img);
+      if (i < image_pixel_count(img)) img->w2 = i + 1;
+      return img;
+    }
+    case A_BACK: {
+      uint32_t i = clamped_index(img);
+      if (i > 0) img->w2 = i - 1;
+      return img;
+    }
+    case A_SKIP: case A_AT: {
+      const Cell* o = args + 1;
+      int64_t off;
+      if (o->type == T_PAIR) off = (int64_t)VAL_PAIR_Y(o) * img_width(img) + VAL_PAIR_X(o);
+      else {
+        off = offset_of(o);
+        if (action == A_SKIP && o->type == T_LOGIC) off -= 1;
+        if (action == A_AT && off > 0) off -= 1;
+      }
+      int64_t p = (int64_t)clamped_index(img) + off;
+      int64_t tail = image_pixel_count(img);
+      img->w2 = (uint32_t)(p < 0 ? 0 : p > tail ? tail : p);
+      return img;
+    }
+    case A_INDEXQ: {
+      uint32_t i = clamped_index(img);
+      if (!ref_on(args, 1)) return result_int((int32_t)i + 1);
+      uint32_t w = img_width(img);
+      set_pair(RESULT_CELL, w ? (int32_t)(i % w) : 0, w ? (int32_t)(i / w) : 0);
+      return RESULT_CELL;
+    }
+    case A_LENGTHQ: return result_int((int32_t)(image_pixel_count(img) - clamped_index(img)));
+    case A_PICK: {
+      int64_t p = pick_position(img, args + 1);
+      return p < 0 ? NONE_CELL : pixel_result(image_pixels(img)[p]);
+    }
+    case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH:
+    case A_SIXTH: case A_SEVENTH: case A_EIGHTH: case A_NINTH: case A_TENTH: {
+      uint64_t p = (uint64_t)clamped_index(img) + (action - A_FIRST);
+      if (p >= image_pixel_count(img)) raise_error_arg(ERR_PAST_END, img);
+      return pixel_result(image_pixels(img)[p]);
+    }
+    case A_LAST: {
+      uint32_t n = image_pixel_count(img);
+      if (clamped_index(img) >= n) raise_error_arg(ERR_PAST_END, img);
+      return pixel_result(image_pixels(img)[n - 1]);
+    }
+    case A_PATH:
+      return path_action(img, args + 1, args + 2);
+    case A_FIND:
+      return find_action(args);
+    case A_COPY:
+      return result(copy_action(args, &out));
+    case A_INSERT: case A_CHANGE:
+      return insert_change(args, action);
+    case A_POKE: {
+      int64_t p = pick_position(img, args + 1);
+      if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, args + 1);
+      const Cell* d = args + 2;
+      uint32_t* px = image_pixels(img) + p;
+      if (d->type == T_TUPLE) *px = tuple_to_pixel(d, *px);
+      else if (d->type == T_CHAR) *px = (*px & ~ALPHA_MASK) | (uint32_t)VAL_CHAR(d) << 24;
+      else if (d->type == T_INTEGER && VAL_INT(d) >= 0 && VAL_INT(d) <= 255)
+        *px = (*px & ~ALPHA_MASK) | (uint32_t)VAL_INT(d) << 24;
+      else raise_error_arg(ERR_INVALID_ARG, d);
+      forget_alpha(img);
+      return args + 2;
+    }
+    case A_REMOVE: {
+      uint32_t from = clamped_index(img), rest = image_pixel_count(img) - from;
+      uint64_t n = 1;
+      if (ref_on(args, REMOVE_PART)) {
+        const Cell* r = args + REMOVE_RANGE;
+        if (r->type == T_INTEGER) n = VAL_INT(r) < 0 ? 0 : (uint64_t)VAL_INT(r);
+        else if (r->type == T_IMAGE && r->w1 == img->w1) {
+          if (img_width(r) == 0) raise_error_arg(ERR_INVALID_ARG, r);
+          uint32_t to = clamped_index(r);
+          n = to > from ? to - from : 0;
+        } else raise_error_arg(ERR_INVALID_ARG, r);
+      }
+      if (n > rest) n = rest;
+      if (n) remove_series(VAL_SERIES(img), from, (int64_t)n);
+      image_update_height(img);
+      forget_alpha(img);
+      return img;
+    }
+    case A_CLEAR: {
+      uint32_t from = clamped_index(img), n = image_pixel_count(img);
+      if (from < n) remove_series(VAL_SERIES(img), from, n - from);
+      image_update_height(img);
+      forget_alpha(img);
+      return img;
+    }
+    default:
+      raise_cannot_use(img->type, action);
+  }
+}

@@ -1,0 +1,60 @@
+Tovra [Title: "secure: the dialect, query, levels per kind and raising"]
+code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
+
+; The run starts with everything allowed (-s); query changes nothing.
+probe secure query
+;== [net allow library allow shell allow registry allow envr allow file allow]
+print equal? secure query secure query  ;== true
+
+; Bad arguments raise and change nothing.
+print code-of [secure bogus]                      ;== 305
+print code-of [secure [net]]                      ;== 305
+print code-of [secure [net read]]                 ;== 305
+print code-of [secure [net 1]]                    ;== 305
+print code-of [secure [bogus quit]]               ;== 305
+print code-of [secure ["net" quit]]               ;== 305
+print code-of [secure [file [quit]]]              ;== 307
+print code-of [secure [file [quit bogus]]]        ;== 305
+print code-of [secure [file [read quit]]]         ;== 305
+print code-of [secure [file [quit read write]]]   ;== 305
+print code-of [secure [file ask %/x]]             ;== 305
+probe secure query
+;== [net allow library allow shell allow registry allow envr allow file allow]
+
+; `none` allows net and files and leaves the other kinds as they were.
+secure [shell throw envr ask]
+probe secure none
+;== [net allow library allow shell throw registry allow envr ask file allow]
+probe secure query
+;== [net allow library allow shell throw registry allow envr ask file allow]
+
+; The answer is always the policy before the call.
+probe secure [net throw library ask shell quit registry throw envr ask]
+;== [net allow library allow shell throw registry allow envr ask file allow]
+probe secure query
+;== [net throw library ask shell quit registry throw envr ask file allow]
+
+; A file policy block names nibbles; the others keep the default.
+secure [file [throw read ask write]]
+probe secure query
+;== [net throw library ask shell quit registry throw envr ask file [throw read ask write allow execute]]
+
+; A rule given before the key `file` in the same block is dropped.
+secure [%/C/z quit file [quit execute]]
+probe secure query
+;== [net throw library ask shell quit registry throw envr ask file [throw read ask write quit execute]]
+
+; Path rules: the path is made absolute and cleaned, a trailing "/" goes,
+; and only the nibbles given change what the path had.
+; A rule starts from what the rules so far give its path.
+secure [file [throw read ask write quit execute] %/C/safe/ [quit write] %/C/./x/../y quit %/C/y/z [quit read]]
+probe secure query
+;== [net throw library ask shell quit registry throw envr ask file [throw read ask write quit execute] %/C/safe [throw read quit write quit execute] %/C/y quit %/C/y/z quit]
+
+; A level word sets net and the three file levels; the others stay.  (A
+; call without the rules drops them: allowed here only because nothing
+; gets less strict.)
+secure quit
+probe secure query
+;== [net quit library ask shell quit registry throw envr ask file quit]
+print equal? secure query secure query  ;== true

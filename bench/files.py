@@ -6,12 +6,14 @@ Usage: bench/files.py [BUILD-DIR] [RUNS] [MB]
 Each program times its own parts (start-up is not counted); each is run RUNS
 times (default 3) and the best time of every part is printed, in seconds.
 Use a Release build.  Targets: within 1.5x of Python on the whole-file read,
-faster than Python on lines.
+faster than Python on reading lines.
 
-  whole   read %big.txt                 / open().read()
-  lines   read/lines %big.txt           / for line in open(): ...
-  direct  open/direct/lines, pick 1 each / (Python: same as lines)
-  write   write %copy.txt data          / open("w").write(data)
+  whole   read %big.txt                     / open().read()
+  lines   read/lines %big.txt (all lines)   / open().readlines()
+  iterate open/direct/lines, pick 1 per line / for line in open(): n += 1
+  write   write %copy.txt data              / open("w").write(data)
+(The write goes through a temporary file that is synced and renamed over
+the target; Python's plain write is not synced.)
 """
 import os
 import re
@@ -39,7 +41,7 @@ p: open/direct/lines %big.txt
 c: 0
 while [pick p 1] [c: c + 1]
 close p
-print ["direct" seconds t]
+print ["iterate" seconds t]
 if c <> n [print ["line counts differ" c n]]
 t: now/precise
 write %copy.txt data
@@ -51,20 +53,20 @@ t = time.perf_counter()
 with open("big.txt") as f: data = f.read()
 print("whole", time.perf_counter() - t)
 t = time.perf_counter()
+with open("big.txt") as f: lines = f.readlines()
+print("lines", time.perf_counter() - t)
+lines = None
+t = time.perf_counter()
 n = 0
 with open("big.txt") as f:
     for line in f: n += 1
-print("lines", time.perf_counter() - t)
-t = time.perf_counter()
-with open("big.txt") as f:
-    for line in f: n += 1
-print("direct", time.perf_counter() - t)
+print("iterate", time.perf_counter() - t)
 t = time.perf_counter()
 with open("copy.txt", "w") as f: f.write(data)
 print("write", time.perf_counter() - t)
 """
 
-PARTS = ("whole", "lines", "direct", "write")
+PARTS = ("whole", "lines", "iterate", "write")
 
 with tempfile.TemporaryDirectory(prefix="tovra-bench-") as tmp:
     line = b"The quick brown fox jumps over the lazy dog, 0123456789 times.\n"

@@ -9,7 +9,9 @@ installed is reported and skipped.
 
 Tokenizing: a 10 MB CSV-like text (one 49-byte line repeated) is split into
 its 1,747,624 fields, every field a new string collected in a list/block.
-  tovra grammar   parse/all text [any [copy f any non-delim skip (append fields f)]]
+  tovra grammar   parse/all text [any [copy f any non-delim skip (insert tail fields f)]]
+  tovra grammar-append   the same with (append fields f): `append` is a
+                  function written in the language, one more call per field
   tovra split     parse/all text ",^/"   (the split mode: no script code per field)
   python re       re.findall(r'([^,\\n]*)[,\\n]', text)
   python split    re.split(r'[,\\n]', text)
@@ -42,8 +44,12 @@ text: head insert/dup make string! 11000000 line %d
 non-delim: complement charset ",^/"
 fields: make block! 2000000
 t: now/precise
-parse/all text [any [copy f any non-delim skip (append fields f)]]
+parse/all text [any [copy f any non-delim skip (insert tail fields f)]]
 print ["grammar" seconds t length? fields]
+fields: make block! 2000000
+t: now/precise
+parse/all text [any [copy f any non-delim skip (append fields f)]]
+print ["grammar-append" seconds t length? fields]
 t: now/precise
 fields: parse/all text ",^/"
 print ["split" seconds t length? fields]

@@ -118,6 +118,14 @@ def main():
     try:
         if "files" in names:
             make_data(os.path.join(work, DATA_FILE))
+        # The programs run beside the data: Tovra resolves a relative file
+        # against the script's own folder.
+        for f in os.listdir(SUITE):
+            shutil.copy(os.path.join(SUITE, f), work)
+        # Starting a program through /usr/bin/time from here costs a few
+        # milliseconds that are no one's: measured on /bin/true, taken off.
+        overhead = statistics.median(run_once(["/bin/true"], work)[0] for _ in range(15))
+        print("  launch overhead %.1f ms (subtracted)" % (overhead * 1000), file=sys.stderr)
         results = {}
         failed = False
         for bench in names:
@@ -125,7 +133,7 @@ def main():
             outputs = {}
             row = {}
             for name, exe, ext in impls:
-                script = os.path.join(SUITE, bench + ext)
+                script = os.path.join(work, bench + ext)
                 cmd = [exe, "-qws", script] if name == "tovra" else [exe, script]
                 _, _, text, code = run_once(cmd, work)
                 if code != 0:
@@ -136,7 +144,7 @@ def main():
                 times, rss = [], []
                 for _ in range(runs):
                     s, kb, _, _ = run_once(cmd, work)
-                    times.append(s)
+                    times.append(max(s - overhead, 0.0001))
                     rss.append(kb)
                 row[name] = (statistics.median(times), max(rss))
             if len(set(outputs.values())) > 1:

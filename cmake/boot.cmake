@@ -47,6 +47,23 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/src/kernel/errors.def
   COMMENT "Generating the core boot block"
   VERBATIM)
+
+# Component scripts (src/boot/comp-NAME.r): each becomes gen/comp_NAME.h,
+# included by the edition records that load it.
+set(BOOT_COMPONENTS mezz shell)
+foreach(comp ${BOOT_COMPONENTS})
+  set(comp_src ${BOOT_DIR}/comp-${comp}.r)
+  set(comp_out ${TOVRA_GEN_DIR}/comp_${comp}.h)
+  add_custom_command(
+    OUTPUT ${comp_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVRA_GEN_DIR}
+    COMMAND bootgen --component ${comp} --out ${TOVRA_GEN_DIR} ${comp_src}
+    DEPENDS bootgen ${comp_src}
+    COMMENT "Generating the ${comp} component"
+    VERBATIM)
+  list(APPEND BOOT_OUTPUTS ${comp_out})
+endforeach()
+
 add_custom_target(boot_block DEPENDS ${BOOT_OUTPUTS})
 
 target_sources(tovra_core PRIVATE ${TOVRA_GEN_DIR}/native_table.cpp)

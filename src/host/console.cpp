@@ -13,6 +13,11 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "host/console_window.h"
+#include "host/options.h"
+#include "host/term_buffer.h"
 #include "kernel/boot.h"
 #include "kernel/words.h"
 #include "platform/term.h"
@@ -62,6 +67,7 @@ void ConsoleEditor::begin_line() {
   if (width_ < 1) width_ = 80;
   if (start_col_ < 0) start_col_ = 0;
   start_col_ %= width_;
+  prompt_ = host_->row_prefix();
 }
 
 void ConsoleEditor::abort_line() {
@@ -149,8 +155,7 @@ void ConsoleEditor::complete_word() {
   }
   list += "\r\n\r\n";
   draw((const uint8_t*)list.data(), list.size());
-  std::string prefix = host_->row_prefix();
-  draw((const uint8_t*)prefix.data(), prefix.size());
+  draw((const uint8_t*)prompt_.data(), prompt_.size());
   host_->cursor(&start_col_, &width_);
   if (width_ < 1) width_ = 80;
   start_col_ %= width_;
@@ -387,6 +392,8 @@ void ring_wait_doorbell() __attribute__((weak));
 // The system port's message queue (the `signal` break mode).
 void queue_system_message(const Cell* block) __attribute__((weak));
 
+extern const EditionRecord tovra_edition __attribute__((weak));
+
 namespace {
 
 constexpr uint32_t PORT_CLOSED_FLAG = 0x400;
@@ -586,12 +593,32 @@ struct TerminalHost : TovraHost {
   }
 };
 
+// The console window (X11): the terminal interpreter and buffer draw what
+// the editor and the program write.
+struct WindowHost : TovraHost {
+  void put(const uint8_t* b, size_t n) override { console_window_write(b, n); }
+  void cursor(int* column, int* width) override { console_window_cursor(column, width); }
+  bool wait_input(ConsoleEditor& ed, int timeout_ms) override {
+    console_window_set_input_waiting(true);
+    bool ok = console_window_wait(ed, timeout_ms);
+    console_window_set_input_waiting(false);
+    return ok;
+  }
+  std::string row_prefix() override {
+    TermBuffer* t = console_terminal();
+    std::string row = t->row_text(t->cursor_row);
+    return row.substr(0, (size_t)std::min(t->cursor_col, (int)row.size()));
+  }
+};
+
 ConsoleMode mode = CONSOLE_MODE_PLAIN;
 bool opened = false;
 PlainHost plain_host;
 TerminalHost terminal_host;
 ConsoleEditor plain_editor(&plain_host);
 ConsoleEditor terminal_editor(&terminal_host);
+WindowHost window_host;
+ConsoleEditor window_editor(&window_host);
 ConsoleEditor* editor = &plain_editor;
 
 // Guards the output port route: a failure inside it is printed straight to
@@ -610,9 +637,16 @@ bool console_interactive() { return console_mode() != CONSOLE_MODE_PLAIN; }
 void open_console() {
   if (opened) return;
   opened = true;
+  bool graphical = &tovra_edition && (tovra_edition.flags & EDITION_GRAPHICAL);
   if (term_available()) {
     mode = CONSOLE_MODE_TERMINAL;
     editor = &terminal_editor;
+    term_enable_paste();
+  } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) &&
+             open_console_window(("Tovra/" + std::string(tovra_edition.product)).c_str())) {
+    mode = CONSOLE_MODE_WINDOW;
+    editor = &window_editor;
+    show_console_window();
   } else {
     mode = CONSOLE_MODE_PLAIN;
     editor = &plain_editor;
@@ -629,7 +663,11 @@ int console_write(const uint8_t* bytes, size_t n) {
   open_console();
   // An escape stops output; the end of standard input does not.
   if (editor->state == CONSOLE_ESCAPE) return editor->state;
-  if (mode == CONSOLE_MODE_TERMINAL) {
+  if (mode == CONSOLE_MODE_WINDOW) {
+    // A closed window takes no more output.
+    if (editor->state == CONSOLE_CLOSED) return editor->state;
+    console_window_write(bytes, n);
+  } else if (mode == CONSOLE_MODE_TERMINAL) {
     terminal_host.write_out(bytes, n);
   } else {
     while (n > 0) {
@@ -663,14 +701,16 @@ int console_read_line(uint8_t* dest, int max, bool wait, bool raw) {
   return n;
 }
 
+// Queued keys and the rest of a finished line; otherwise 1 when standard
+// input has something to read (it is left there for the reader).
 int count_pending_input() {
   if (!opened) return 0;
-  if (mode == CONSOLE_MODE_TERMINAL) {
-    term_enter_raw();
-    terminal_host.pump(*editor);
-    if (!editor->editing) term_leave_raw();
+  size_t n = editor->keys.size() + (editor->finished ? editor->line.size() : 0);
+  if (n == 0) {
+    struct pollfd p = {0, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) n = 1;
   }
-  return (int)editor->keys.size();
+  return (int)n;
 }
 
 int poll_escape_state() {

@@ -41,8 +41,8 @@ struct ConsoleHost {
   virtual void word_candidates(const std::string& word, std::vector<std::string>& out) = 0;
   virtual void file_candidates(const std::string& word, const std::string& part,
                                std::vector<std::string>& out) = 0;
-  // The text already on the cursor's row when editing began (the prompt),
-  // drawn again after a candidate list.
+  // The text already on the cursor's row (asked when editing begins: the
+  // prompt, drawn again after a candidate list).
   virtual std::string row_prefix() { return ""; }
   // Called when the line editor ends a line (the window pump in the spec).
   virtual void line_done() {}
@@ -101,6 +101,7 @@ class ConsoleEditor {
   ConsoleHost* host_;
   int start_col_ = 0, width_ = 80;
   int hist_ = 0;
+  std::string prompt_;   // what stood on the row before the line (redrawn after a list)
   // Escape-sequence state of the key stream: 0 none, 1 after ESC, 2 after
   // ESC x, 3 reading the digits of ESC x digits ~.
   int esc_ = 0;

@@ -710,6 +710,29 @@ Cell* invoke_function(const Cell* func, ...) {
 // ---- operators -------------------------------------------------------------
 
 
+// Integer arithmetic and comparison with both sides integer!, the bulk of
+// what loops and recursions do, answered without the action dispatch.  The
+// results are integer!'s own; overflow, a zero divisor and every other case
+// answer false and take the ordinary path, which raises the errors.
+static inline bool integer_infix(int action, int32_t a, int32_t b) {
+  int32_t r;
+  switch (action) {
+    case A_ADD: if (__builtin_add_overflow(a, b, &r)) return false; break;
+    case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
+    case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
+    case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(RESULT_CELL, a == b); return true;
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(RESULT_CELL, a != b); return true;
+    case A_GREATERQ: set_logic(RESULT_CELL, a > b); return true;
+    case A_LESSERQ: set_logic(RESULT_CELL, a < b); return true;
+    case A_GREATER_OR_EQUALQ: set_logic(RESULT_CELL, a >= b); return true;
+    case A_LESSER_OR_EQUALQ: set_logic(RESULT_CELL, a <= b); return true;
+    default: return false;
+  }
+  set_integer(RESULT_CELL, r);
+  return true;
+}
+
 // Applies the op after the left value; no precedence, strictly left to right.
 static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   ev.calls++;
@@ -732,6 +755,9 @@ static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   }
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
+  if (frame[0].type == T_INTEGER && right->type == T_INTEGER &&
+      integer_infix(action, VAL_INT(&frame[0]), VAL_INT(right)))
+    return RESULT_CELL;
   frame[1] = *right;
   return set_result(type_action_table[frame[0].type](frame, action));
 }

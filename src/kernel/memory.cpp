@@ -57,23 +57,30 @@ struct MemoryPool {
   void* free_list;
   uint32_t total_units;
   uint32_t segment_count;
+  // Units of the newest segment not yet handed out: taken in address order
+  // without chaining them all first, so a fresh segment's pages are only
+  // touched as they are used.
+  uint8_t* fresh;
+  uint8_t* fresh_end;
 };
 
 MemoryPool pools[POOL_COUNT];
 bool memory_ready = false;
 
 void init_pools() {
+  // Segments of about 64 KiB: fewer trips to the heap when many series are
+  // made (each refill was a calloc); unused units cost no resident pages.
   for (int i = 0; i < 16; i++) {
     pools[i].width = 16 * (i + 1);
-    pools[i].units_per_segment = i == 0 ? 256 : i <= 2 ? 128 : i <= 4 ? 64 : 32;
+    pools[i].units_per_segment = 65536 / pools[i].width;
   }
-  pools[16] = {512, 16, 0, nullptr, nullptr, 0, 0};
-  pools[17] = {1024, 8, 0, nullptr, nullptr, 0, 0};
-  pools[18] = {2048, 8, 0, nullptr, nullptr, 0, 0};
-  pools[19] = {4096, 4, 0, nullptr, nullptr, 0, 0};
-  pools[POOL_SERIES] = {(uint32_t)sizeof(SeriesNode), 512, 0, nullptr, nullptr, 0, 0};
-  pools[POOL_CONTEXT] = {(uint32_t)sizeof(ContextNode), 256, 0, nullptr, nullptr, 0, 0};
-  pools[POOL_DIRECT] = {1, 1, 0, nullptr, nullptr, 0, 0};
+  pools[16] = {512, 128, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[17] = {1024, 64, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[18] = {2048, 32, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[19] = {4096, 16, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[POOL_SERIES] = {(uint32_t)sizeof(SeriesNode), 2730, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[POOL_CONTEXT] = {(uint32_t)sizeof(ContextNode), 1024, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[POOL_DIRECT] = {1, 1, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
 }
 
 // Segments of the node pools come from the arena (zero-filled on first touch
@@ -93,32 +100,33 @@ void refill_pool(int p) {
     __lsan_register_root_region(seg, bytes);
 #endif
   } else {
-    seg = (PoolSegment*)calloc(1, bytes);
+    // Not cleared: recycled units are handed out dirty anyway, and clearing
+    // would make every page of the segment resident at once.
+    seg = (PoolSegment*)malloc(bytes);
     if (!seg) fatal_error(3, (int64_t)bytes);
   }
   seg->bytes = bytes;
   seg->next = pool.segments;
   pool.segments = seg;
   pool.segment_count++;
-  // Chain the units in address order; the list is empty whenever we refill.
-  uint8_t* first = (uint8_t*)(seg + 1);
-  void** link = &pool.free_list;
-  while (*link) link = (void**)*link;
-  for (uint32_t i = 0; i < pool.units_per_segment; i++) {
-    uint8_t* unit = first + (size_t)i * pool.width;
-    *link = unit;
-    link = (void**)unit;
-  }
-  *link = nullptr;
+  // The list is empty whenever we refill: units come from the new segment
+  // in address order.
+  pool.fresh = (uint8_t*)(seg + 1);
+  pool.fresh_end = pool.fresh + (size_t)pool.units_per_segment * pool.width;
   pool.free_units += pool.units_per_segment;
   pool.total_units += pool.units_per_segment;
 }
 
 inline void* alloc_unit(int p) {
   MemoryPool& pool = pools[p];
-  if (!pool.free_list) refill_pool(p);
   void* unit = pool.free_list;
-  pool.free_list = *(void**)unit;
+  if (unit) {
+    pool.free_list = *(void**)unit;
+  } else {
+    if (pool.fresh == pool.fresh_end) refill_pool(p);
+    unit = pool.fresh;
+    pool.fresh += pool.width;
+  }
   pool.free_units--;
   return unit;
 }
@@ -235,7 +243,8 @@ void free_series_data(SerH h) {
   if (s->width == 0 || s->data == BAD_DATA) return;
   if (!(s->external & 1)) {
     gc.ballast += s->allocated;
-    if (gc.ballast > gc.ballast_max) gc.ballast = gc.ballast_max;
+    int64_t cap = gc.ballast_cap > gc.ballast_max ? gc.ballast_cap : gc.ballast_max;
+    if (gc.ballast > cap) gc.ballast = cap;
     int p = pool_for_size(s->allocated);
     if (p != POOL_DIRECT) {
       free_unit(p, s->data);

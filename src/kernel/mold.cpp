@@ -13,6 +13,7 @@
 #include "types/number.h"
 #include "types/series.h"
 #include "types/date.h"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -126,7 +127,7 @@ static void mold_money(std::string& o, const Cell* v) {
   // Two decimals, correctly rounded, whatever the magnitude.
   r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 2);
   // An amount that rounds to zero has no sign, so -$0.00 never appears.
-  bool zero = strspn(buf, "0.") == (size_t)(r.ptr - buf);
+  bool zero = std::all_of(buf, r.ptr, [](char c) { return c == '0' || c == '.'; });
   if (d < 0 && !zero) o += '-';
   o.append(money_currency(v), money_currency_len(v));
   o += '$';
@@ -523,7 +524,9 @@ static void mold_object(std::string& o, const Cell* v, uint32_t flags) {
       o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));
       o += ": ";
       const Cell* val = CTX_VALUE(ctx, i);
-      if (val->type == T_WORD && !all) o += '\'';
+      // A word value gets a quote so that it loads as a word; the operator
+      // and slash words cannot take one and are written bare.
+      if (val->type == T_WORD && !all && !strchr("<>/", symbol_name(VAL_SYM(val))[0])) o += '\'';
       mold_cell(o, val, flags);
     }
   }

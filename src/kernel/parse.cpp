@@ -16,7 +16,7 @@
 //
 // A throw (break, return, throw) coming out of a paren ends the whole parse
 // and becomes its result.  It travels up the nested rule calls as the C++
-// exception ParseThrown, caught only by N_parse; errors raised in a paren
+// exception ParseThrown, caught by N_parse; errors raised in a paren
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
 #include "boot_consts.h"
@@ -68,7 +68,7 @@ struct ParseRun {
   uint8_t type;      // the input's datatype (captures and set-words keep it)
   bool text;         // text interpreter, else block interpreter
   bool all, cs;
-  Cell thrown;       // the throw value while ParseThrown unwinds
+  Cell* thrown;      // where the throw value goes while ParseThrown unwinds
 };
 
 inline uint32_t tail_of(const ParseRun& r) { return SER_TAIL(r.ser); }
@@ -135,7 +135,7 @@ void trace_match(const ParseRun& r, const Item& it, uint32_t p) {
 uint32_t eval_paren(ParseRun& r, const Cell* paren, uint32_t p) {
   Cell* res = do_block(VAL_SERIES(paren), VAL_INDEX(paren));
   if (is_throw_value(res)) {
-    r.thrown = *res;
+    *r.thrown = *res;
     throw ParseThrown{};
   }
   return clamp_pos(r, p);
@@ -266,13 +266,7 @@ uint32_t parse_block_item(ParseRun& r, const Item& it, uint32_t p, int depth, bo
       save_value(&sub);
       uint32_t start = VAL_INDEX(&sub);
       if (start > SER_TAIL(inner.ser)) start = SER_TAIL(inner.ser);
-      uint32_t q;
-      try {
-        q = run_sub_rules(inner, &it.value, start, depth, &inner_brk);
-      } catch (ParseThrown&) {
-        r.thrown = inner.thrown;
-        throw;
-      }
+      uint32_t q = run_sub_rules(inner, &it.value, start, depth, &inner_brk);
       if (q == PARSE_FAIL || q < SER_TAIL(inner.ser)) return PARSE_FAIL;
       return clamp_pos(r, p + 1);
     }
@@ -487,10 +481,10 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
 
   while (rp < SER_TAIL(rules)) {
     Cell rule = *BLK_AT(rules, rp++);
+    int k = keyword_of(&rule);
 
     switch (rule.type) {
       case T_WORD: {
-        int k = keyword_of(&rule);
         if (k == K_BAR) return pos;
         if (k == K_BREAK) {
           *brk = true;
@@ -524,7 +518,6 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
 
     // Repetition prefix.
     uint32_t min = 1, max = 1;
-    int k = keyword_of(&rule);
     Cell first;
     const Cell* resolved = nullptr;
     if (k == K_SOME || k == K_ANY || k == K_OPT) {
@@ -649,8 +642,9 @@ Cell* parse_split_cell(const Cell* input, const Cell* rules, bool all) {
 
 // ---- entry points ----------------------------------------------------------------------
 
-// Runs one rule block against the input from `start`; the position after it,
-// or PARSE_FAIL.
+// Runs the rule block against the input from its index: the position after
+// it, or PARSE_FAIL.  A throw out of a paren unwinds as ParseThrown with its
+// value in *thrown.
 uint32_t parse_series(const Cell* input, const Pos& rules, int options, int depth, Cell* thrown) {
   init_keywords();
   ParseRun r;
@@ -661,15 +655,10 @@ uint32_t parse_series(const Cell* input, const Pos& rules, int options, int dept
   else raise_error_arg(ERR_INVALID_ARG, input);
   r.all = options & PF_ALL;
   r.cs = options & PF_CASE;
-  set_none(&r.thrown);
+  r.thrown = thrown;
   uint32_t start = VAL_INDEX(input) < SER_TAIL(r.ser) ? VAL_INDEX(input) : SER_TAIL(r.ser);
   bool brk = false;
-  try {
-    return parse_rules(r, start, rules.ser, rules.idx, depth, &brk);
-  } catch (ParseThrown&) {
-    *thrown = r.thrown;
-    throw;
-  }
+  return parse_rules(r, start, rules.ser, rules.idx, depth, &brk);
 }
 
 // parse input [series!] rules [block! string! none!] /all /case

@@ -374,8 +374,8 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       *CTX_VALUE(locals, 0) = lv;
     set_integer(field_of(locals, "algorithm"), row);
     set_none(field_of(locals, "state"));
-    SerH inbuf = make_string(nullptr, digest_methods[row].digest_length);
-    set_series(field_of(locals, "inbuf"), T_BINARY, inbuf, 0);
+    Cell* inbuf = field_of(locals, "inbuf");   // looked up before the allocation
+    set_series(inbuf, T_BINARY, make_string(nullptr, digest_methods[row].digest_length), 0);
     return port;
   }
 
@@ -387,8 +387,8 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       uint32_t size = m.context_size();
       AnyContext ctx;
       m.init(&ctx);
-      SerH st = make_string(ctx.bytes, size);
-      set_series(field_of(locals, "state"), T_BINARY, st, 0);
+      Cell* st = field_of(locals, "state");
+      set_series(st, T_BINARY, make_string(ctx.bytes, size), 0);
       Cell* flags = field_of(pstate, "flags");
       set_integer(flags, (flags->type == T_INTEGER ? VAL_INT(flags) : 0) | 0x80000 | 0x20);
       set_integer(field_of(pstate, "tail"), 0);
@@ -413,8 +413,8 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       m.final(out, &ctx);
       memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
       // A fresh inbuf: a script may have changed the old one's size.
-      SerH inbuf = make_string(out, m.digest_length);
-      set_series(field_of(locals, "inbuf"), T_BINARY, inbuf, 0);
+      Cell* inbuf = field_of(locals, "inbuf");
+      set_series(inbuf, T_BINARY, make_string(out, m.digest_length), 0);
       return UNSET_CELL;
     }
     case A_READ: {

@@ -130,6 +130,11 @@ int64_t fs_seek_end(int fd) {
   return r < 0 ? -errno : (int64_t)r;
 }
 
+int64_t fs_seek_set(int fd, int64_t offset) {
+  off_t r = lseek(fd, (off_t)offset, SEEK_SET);
+  return r < 0 ? -errno : (int64_t)r;
+}
+
 int fs_truncate(int fd, int64_t length) {
   if (ftruncate(fd, (off_t)length) != 0) return -errno;
   return lseek(fd, (off_t)length, SEEK_SET) < 0 ? -errno : 0;

@@ -39,6 +39,7 @@ int64_t fs_read(int fd, void* buf, size_t n, int64_t offset);
 // Writes all n bytes at offset (-1: current position).  Answers n or -errno.
 int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset);
 int64_t fs_seek_end(int fd);
+int64_t fs_seek_set(int fd, int64_t offset);
 int fs_truncate(int fd, int64_t length);
 int fs_fsync(int fd);
 int fs_fchmod(int fd, uint32_t mode);

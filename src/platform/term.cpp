@@ -20,6 +20,7 @@ namespace {
 struct termios saved_termios;
 volatile sig_atomic_t have_saved = 0;
 volatile sig_atomic_t raw_active = 0;
+volatile sig_atomic_t paste_on = 0;   // bracketed paste asked of the terminal
 volatile sig_atomic_t width_stale = 1;
 int cached_width = 80;
 bool handlers_installed = false;
@@ -41,9 +42,12 @@ void write_all(int fd, const char* p, size_t n) {
 
 // Async-signal-safe: tcsetattr and write only.
 void restore_now() {
+  if (paste_on) {
+    paste_on = 0;
+    write_all(1, PASTE_OFF, sizeof PASTE_OFF - 1);
+  }
   if (!raw_active) return;
   raw_active = 0;
-  write_all(1, PASTE_OFF, sizeof PASTE_OFF - 1);
   if (have_saved) tcsetattr(0, TCSAFLUSH, &saved_termios);
 }
 
@@ -60,8 +64,10 @@ void on_winch(int) { width_stale = 1; }
 void on_tstp(int) {
   int saved_errno = errno;
   bool was_raw = raw_active;
+  bool had_paste = paste_on;
   restore_now();
   raw_active = was_raw ? 2 : 0;   // 2: raw again once continued
+  paste_on = had_paste ? 2 : 0;
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
   errno = saved_errno;
@@ -75,6 +81,10 @@ void on_cont(int) {
   if (raw_active == 2) {
     raw_active = 0;
     term_enter_raw();
+  }
+  if (paste_on == 2) {
+    paste_on = 0;
+    term_enable_paste();
   }
   width_stale = 1;
   errno = saved_errno;
@@ -125,15 +135,20 @@ bool term_enter_raw() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(0, TCSANOW, &raw) != 0) return false;
   raw_active = 1;
-  write_all(1, PASTE_ON, sizeof PASTE_ON - 1);
   return true;
 }
 
 void term_leave_raw() {
   if (raw_active != 1) return;
   raw_active = 0;
-  write_all(1, PASTE_OFF, sizeof PASTE_OFF - 1);
   if (have_saved) tcsetattr(0, TCSANOW, &saved_termios);
+}
+
+void term_enable_paste() {
+  if (paste_on == 1) return;
+  install_handlers();
+  paste_on = 1;
+  write_all(1, PASTE_ON, sizeof PASTE_ON - 1);
 }
 
 void term_restore() { restore_now(); }

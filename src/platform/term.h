@@ -10,9 +10,12 @@
 // True when standard input and output are both terminals.
 bool term_available();
 // Raw input (no canonical mode, no echo; signals stay on so Ctrl+C is an
-// interrupt) with bracketed paste.  Both are cheap when already in that mode.
+// interrupt).  Cheap when already in that mode.
 bool term_enter_raw();
 void term_leave_raw();
+// Asks the terminal to mark pasted text (once, until the terminal is
+// restored); a paste typed ahead during evaluation keeps its marks too.
+void term_enable_paste();
 // Restores the terminal as it was found; safe from a signal handler.
 void term_restore();
 // Terminal width in columns (80 when unknown); re-read after SIGWINCH.

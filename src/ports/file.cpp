@@ -247,6 +247,16 @@ void file_open(const Cell* port) {
     set_integer(port_field(port, PF_SIZE), 0);
   }
   set_misc_int(port, M_FLAGS, (int)flags);
+  // /skip: reading starts that many bytes into the file.
+  int32_t skip = port_state_int(port, PS_INDEX);
+  if ((flags & PORT_SKIP) && !(flags & PORT_SEEK) && skip > 0 && info.is_regular) {
+    if (fs_seek_set(fd, skip) < 0) cannot_open(port);
+    Cell* sz = port_field(port, PF_SIZE);
+    if (sz->type == T_INTEGER) set_integer(sz, VAL_INT(sz) > skip ? VAL_INT(sz) - skip : 0);
+    else if (sz->type == T_DECIMAL) set_size_field(sz, info.size > skip ? info.size - skip : 0);
+    *misc_cell(port, M_SIZE) = *sz;
+    set_port_state_int(port, PS_INDEX, 0);
+  }
   if (flags & PORT_SEEK) {
     if (info.size > 0x7fffffff) {
       Cell* sz = port_field(port, PF_SIZE);

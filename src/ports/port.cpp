@@ -330,10 +330,16 @@ Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell*
   }
   SerH fs = VAL_SERIES(BLK_AT(pool, frame_depth));
   Cell* f = BLK_HEAD(fs);
+  // The frame is cleared on the way out, so a port it held does not stay
+  // reachable (and open) through a frame nobody uses.
   struct Depth {
-    Depth() { frame_depth++; }
-    ~Depth() { frame_depth--; }
-  } depth;
+    Cell* f;
+    explicit Depth(Cell* frame) : f(frame) { frame_depth++; }
+    ~Depth() {
+      for (int i = 0; i < 4; i++) set_unset(&f[i]);
+      frame_depth--;
+    }
+  } depth(f);
   for (int i = 0; i < 16; i++) set_unset(&f[i]);
   f[0] = *port;
   if (a1) f[1] = *a1;

@@ -4,6 +4,7 @@
 // demand; pass-thru ports leave the series actions to the handler.  Also the
 // line-end conversions, the output buffer and the generic port modes.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ SerH split_lines(const uint8_t* p, uint32_t n) {
   Cell keep;
   set_series(&keep, T_BLOCK, blk);
   save_value(&keep);
+  // Every line is reachable from the block at once; one collection after
+  // the split, not one per ballast's worth of lines.
+  GcBlock hold;
   uint32_t start = 0;
   while (start < n) {
     const uint8_t* lf = (const uint8_t*)memchr(p + start, '\n', n - start);
@@ -710,6 +714,97 @@ Cell* close_port(Cell* frame) {
 
 }  // namespace
 
+// Lines mode without a custom terminator: the data is read in chunks and
+// split as it comes, so no buffer of the whole data is ever made.  Line ends
+// are CR LF, LF CR, CR or LF, as in convert_crlf_to_lf, also across chunks.
+static void read_lines_streaming(const Cell* port, int64_t size) {
+  SerH blk = make_block(nullptr, 64);
+  Cell bv;
+  set_series(&bv, T_BLOCK, blk);
+  save_value(&bv);
+  const uint32_t chunk = 1u << 20;
+  Cell scratch;
+  set_series(&scratch, T_STRING, make_string(nullptr, chunk));
+  save_value(&scratch);
+  Cell partial;
+  set_series(&partial, T_STRING, make_string(nullptr, 64));
+  save_value(&partial);
+  // Everything made here stays reachable from the block, so collecting while
+  // the lines pile up would only mark them again and again: the collection
+  // waits until the block is complete.  Script handlers run with the
+  // collector as usual.
+  std::optional<GcBlock> whole;
+  if (port_handler_of(port) != object_scheme_handler) whole.emplace();
+  int64_t got = 0;
+  uint8_t prev_break = 0;   // a CR or LF that ended the last chunk
+  bool have_partial = false;
+  auto emit = [&](const uint8_t* p, uint32_t n) {
+    SerH ps = VAL_SERIES(&partial);
+    SerH line;
+    if (have_partial) {
+      if (n) append_series(ps, p, n);
+      line = make_string(STR_HEAD(ps), SER_TAIL(ps));
+      SER(ps)->tail = 0;
+      have_partial = false;
+    } else {
+      line = make_string(p, n);
+    }
+    // Room doubles, so a long file costs no repeated copying of the block.
+    if (SER_TAIL(blk) + 1 >= SER_ROOM(blk)) reserve_series(blk, SER_TAIL(blk) + 16);
+    set_series(append_value(blk), T_STRING, line);
+  };
+  for (;;) {
+    if (size > 0 && got >= size) break;
+    SerH cs = VAL_SERIES(&scratch);
+    SER(cs)->tail = 0;
+    uint32_t want = chunk;
+    if (size > 0 && size - got < want) want = (uint32_t)(size - got);
+    reserve_bytes(cs, want);
+    Cell at = scratch;
+    at.w2 = 0;
+    int32_t r = read_io(port, &at, (int32_t)want);
+    if (r <= 0) break;
+    got += r;
+    cs = VAL_SERIES(&scratch);
+    const uint8_t* p = STR_HEAD(cs);
+    uint32_t n = SER_TAIL(cs);
+    GcBlock hold;   // p stays valid while the lines of this chunk are made
+    uint32_t i = 0;
+    if (prev_break && n > 0) {
+      if ((prev_break == '\r' && p[0] == '\n') || (prev_break == '\n' && p[0] == '\r')) i = 1;
+      prev_break = 0;
+    }
+    bool any_cr = memchr(p + i, '\r', n - i) != nullptr;
+    while (i < n) {
+      const uint8_t* q;
+      if (any_cr) {
+        q = p + i;
+        while (q < p + n && *q != '\n' && *q != '\r') q++;
+        if (q == p + n) q = nullptr;
+      } else {
+        q = (const uint8_t*)memchr(p + i, '\n', n - i);
+      }
+      if (!q) {
+        append_series(VAL_SERIES(&partial), p + i, n - i);
+        have_partial = true;
+        break;
+      }
+      uint32_t j = (uint32_t)(q - p);
+      emit(p + i, j - i);
+      uint8_t c = p[j++];
+      if (j < n) {
+        if ((c == '\r' && p[j] == '\n') || (c == '\n' && p[j] == '\r')) j++;
+      } else {
+        prev_break = c;
+      }
+      i = j;
+    }
+  }
+  if (have_partial) emit(nullptr, 0);
+  *port_state_field(port, PS_IN) = bv;
+  set_port_state_int(port, PS_TAIL, (int32_t)SER_TAIL(blk));
+}
+
 // ---- exported steps ---------------------------------------------------------------------------
 
 void read_all_into_buffer(const Cell* port_in) {
@@ -732,6 +827,10 @@ void read_all_into_buffer(const Cell* port_in) {
     return;
   }
   SerH s = VAL_SERIES(&in);
+  if ((flags & PORT_LINES) && !(flags & (PORT_BINARY | PORT_WITH))) {
+    read_lines_streaming(&port, size);
+    return;
+  }
   if (size > 0) {
     while ((int64_t)SER_TAIL(s) < size) {
       reserve_bytes(s, (uint32_t)(size - SER_TAIL(s)));

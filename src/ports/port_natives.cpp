@@ -123,6 +123,12 @@ Cell make_port(const Cell* spec) {
   return *r;
 }
 
+// Whole-file writes go to files; a directory port would only make a
+// directory, so it is refused before anything happens.
+void refuse_directory(const Cell* port, const Cell* spec) {
+  if (port_handler_of(port) == directory_port_handler) raise_error_arg(ERR_CANNOT_OPEN, spec);
+}
+
 // Closes a port whose read or write failed; errors of the close are dropped.
 void close_after_error(const Cell* port) {
   file_port_abort(port);
@@ -175,10 +181,17 @@ Cell* N_read(Cell* args, Pos*) {
   try {
     CatchScope scope;
     try {
-      if (port_flags(&port) & PORT_PART) {
+      uint32_t flags = port_flags(&port);
+      Cell* in = port_state_field(&port, PS_IN);
+      if (flags & PORT_PART) {
         Cell n;
         set_integer(&n, num);
         data = *call_port_action(&port, A_COPY, TRUE_CELL, &n, nullptr);
+      } else if (!(flags & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU | PORT_MODIFIED)) && is_series_type(in->type)) {
+        // The buffer itself: the port drops it at close, so no copy is needed.
+        data = *in;
+        data.w2 = 0;
+        set_none(port_state_field(&port, PS_IN));
       } else {
         data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
       }
@@ -224,6 +237,7 @@ Cell* N_write(Cell* args, Pos*) {
   save_value(&port);
   Cell value = args[1];
   save_value(&value);
+  refuse_directory(&port, &args[0]);
   set_port_flags(&port, PORT_WRITE);
   parse_open_refinements(args, N_WRITE_K, &port);
   uint32_t flags = port_flags(&port);
@@ -338,6 +352,7 @@ Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool b
   save_value(&data);
   Cell port = make_port(where);
   save_value(&port);
+  refuse_directory(&port, where);
   set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? (uint32_t)PORT_BINARY : 0u));
   file_port_whole_write(&port);
   open_port(&port);

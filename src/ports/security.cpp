@@ -145,8 +145,10 @@ int terminal_ask(const char* text) {
   print_newline();
   print_line("Tovra - Security Check");
   print_line(text);
-  termios t;
+  termios t{};
   bool raw = tcgetattr(0, &t) == 0 && !(t.c_lflag & ICANON);
+  // The user's Enter ends the line only when the terminal echoes it.
+  bool echo_ends_line = !raw && (t.c_lflag & ECHO);
   for (;;) {
     print_cstr("Yes, Allow all, No or Quit? (Y/A/N/Q) ");
     char first = 0;
@@ -168,11 +170,12 @@ int terminal_ask(const char* text) {
       // A terminal in raw mode delivers the key alone: take it at once.
       if (first && raw) break;
     }
+    if (!echo_ends_line) print_newline();
     switch (first | 0x20) {
-      case 'y': print_newline(); return ANSWER_YES;
-      case 'a': print_newline(); return ANSWER_ALLOW_ALL;
-      case 'n': print_newline(); return ANSWER_NO;
-      case 'q': print_newline(); return ANSWER_QUIT;
+      case 'y': return ANSWER_YES;
+      case 'a': return ANSWER_ALLOW_ALL;
+      case 'n': return ANSWER_NO;
+      case 'q': return ANSWER_QUIT;
       default: break;
     }
   }

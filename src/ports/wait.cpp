@@ -278,11 +278,13 @@ int ask_wait_hook(WaitNode* node, const Cell* port) {
 Cell* N_wait(Cell* args, Pos*) {
   Cell value = args[0];
   bool all = args[1].type == T_LOGIC && VAL_LOGIC(&args[1]);
-  SaveMark mark;
-  save_value(&value);
   int64_t start = -1;
 
   for (;;) {
+    // Per pass: a wait whose ports keep dropping out must not pile up
+    // saved series while it runs.
+    SaveMark mark;
+    save_value(&value);
     Cell items;
     Cell* got = wait_values(&value, &items);
     if (got != &items) return got;   // break/return/throw out of the block

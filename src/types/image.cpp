@@ -363,10 +363,15 @@ Cell* insert_change(Cell* args, int action) {
       raise_error_arg(ERR_INVALID_ARG, v);
   }
 
+  // An image value repeated by a count is drawn that many times, each copy
+  // below the one before.
+  uint64_t tiles = v->type == T_IMAGE && ref_on(args, INS_DUP) && args[INS_COUNT].type == T_INTEGER ? reps : 1;
   uint64_t run = rect ? 0 : n * reps;
   if (!rect && run > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
   if (!change) {
-    uint64_t open = rect ? (uint64_t)rh * W : run;
+    uint64_t rows = rect ? (uint64_t)rh * tiles : 0;   // both below 2^31: no overflow
+    if (rows > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
+    uint64_t open = rect ? rows * W : run;
     if (open > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
     open_pixels(img, idx, open);
   }
@@ -385,7 +390,8 @@ Cell* insert_change(Cell* args, int action) {
       fill_alpha_rect(at, (uint8_t)VAL_INT(v), (uint32_t)rw, rows, W);
     } else if (v->type == T_IMAGE) {
       uint32_t srcw = img_width(&src);
-      if (srcw) copy_pixel_rect(&src, src.w2 % srcw, src.w2 / srcw, img, x, y, rw, rows, keep_alpha);
+      for (uint64_t t = 0; srcw && t < tiles; t++)
+        copy_pixel_rect(&src, src.w2 % srcw, src.w2 / srcw, img, x, y + t * (uint64_t)rh, rw, rh, keep_alpha);
     } else {   // binary: its pixels across the rectangle, row by row
       uint64_t k = 0;
       for (uint32_t r = 0; r < rows && k < n; r++)

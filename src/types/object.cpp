@@ -126,6 +126,9 @@ Cell* T_Object(Cell* args, int action) {
       raise_error_arg(ERR_INVALID_ARG, spec);
     }
 
+    case A_QUERY:   // the query native on an object: query object /clear
+      return query_object_changes(obj, is_true(&args[1]));
+
     case A_COPY: {
       CtxH c = copy_context(VAL_CTX(obj), false);
       set_cell(RESULT_CELL, T_OBJECT, c, obj->w2);

@@ -62,6 +62,8 @@ TEST_F(Mold, MoneyLimits) {
   EXPECT_EQ(mold_text(&m), "$999999999999999.00");
   set_money(&m, -0.001, 0);
   EXPECT_EQ(mold_text(&m), "$0.00");
+  set_money(&m, -0.000160600008, 0);
+  EXPECT_EQ(mold_text(&m), "$0.00");
   set_money(&m, -0.005001, 0);
   EXPECT_EQ(mold_text(&m), "-$0.01");
 }
@@ -127,6 +129,8 @@ TEST_F(Mold, ConstructionSyntaxAndForm) {
   EXPECT_EQ(mold_text(&nl, MOLD_FORM), "x\nb");
   Cell obj = first_value("#[object! [a: 1 b: \"x\"]]");
   EXPECT_EQ(mold_text(&obj, MOLD_FORM), "a: 1\nb: \"x\"\n");
+  Cell ops = first_value("#[object! [a: > b: + c: //]]");
+  EXPECT_EQ(mold_text(&ops), "make object! [\n    a: >\n    b: '+\n    c: //\n]");
 }
 
 TEST_F(Mold, StringsAndBraces) {

@@ -63,8 +63,10 @@ run-table "whitespace" [
     [parse/all " a" [" a"]] true
     [parse "a  b" [skip skip]] true
     [parse/all "a  b" [skip skip]] false
+    [parse "a  " ["a" end]] true
+    [parse/all "a  " ["a" end]] false
 ]
-;== whitespace 9 cases
+;== whitespace 11 cases
 
 run-table "skip end to thru" [
     [parse "ab" [skip skip end]] true

@@ -54,8 +54,9 @@ TEST_F(SystemNatives, NowAgreesWithTheClock) {
   // The weekday rule: days since 1-Jan-0000 plus 5, mod 7, plus 1.
   Cell wd = *do_string("now/weekday");
   Cell d2 = *do_string("now");
-  if (date_day(VAL_DATE(&d2)) == date_day(VAL_DATE(&d)))
+  if (date_day(VAL_DATE(&d2)) == date_day(VAL_DATE(&d))) {
     EXPECT_EQ(VAL_INT(&wd), (int)((date_day_number(VAL_DATE(&d)) + 5) % 7) + 1);
+  }
 }
 
 TEST_F(SystemNatives, NowZoneFollowsTheLocalZone) {

@@ -295,3 +295,12 @@ TEST(SocketTable, ArmModesFollowTheBits) {
   release_wait_node(n);
   reset_socket_table();
 }
+
+TEST(OsWait, QuitMessageEndsTheWaitAndTheRun) {
+  List l;
+  l.add(WAIT_ESCAPE);
+  post_host_message(HOST_MSG_QUIT, 0, 0);
+  EXPECT_THROW(wait_for_events(&l.list), QuitSignal);
+  EXPECT_EQ(current_wait_list, nullptr);   // the wait state is cleared on the way out
+  EXPECT_FALSE(console_wait_flag);
+}

@@ -26,6 +26,9 @@ print id-of [open %adir]  ;== cannot-open
 print id-of [write %adir "x"]  ;== cannot-open
 print id-of [load %adir]  ;== cannot-open
 print dir? %adir  ;== true
+print id-of [write %adir/ "x"]  ;== cannot-open
+print id-of [save %adir/ [x]]  ;== cannot-open
+print mold read %adir/  ;== []
 
 ; Disk full (the platform's fault-injection hook): the write error is
 ; raised and the old content stays.

@@ -40,6 +40,16 @@ show read %fresh.txt  ;== "made by append"
 write/part %p.txt "abcdef" 3
 show read %p.txt  ;== "abc"
 
+; /skip: reading starts that many bytes in.
+write %sk.txt "0123456789"
+show read/skip %sk.txt 4  ;== "456789"
+show read/skip/part %sk.txt 2 3  ;== "234"
+show read/skip %sk.txt 40  ;== ""
+show read/skip/direct %sk.txt 5  ;== "56789"
+p: open/skip %sk.txt 8
+show copy p  ;== "89"
+close p
+
 ; /with: a custom terminator, written for each LF and read back as LF.
 write/with %w.txt "a^/b^/" "<>"
 show read/binary %w.txt  ;== #{613C3E623C3E}

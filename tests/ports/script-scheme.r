@@ -68,3 +68,27 @@ o: make system/standard/port [scheme: 'pipe handler: pipe-handler]
 p: make port! o
 print p/scheme  ;== pipe
 
+
+; Data that arrives three bytes at a time: a CR at the end of one read and
+; the LF at the start of the next are one line end.
+chunky-handler: make pipe-handler [
+    read: func [port data /local n] [
+        n: min 3 length? port/locals
+        append data copy/part port/locals n
+        remove/part port/locals n
+        n
+    ]
+]
+system/schemes: make system/schemes [chunky: make system/schemes/default [handler: chunky-handler]]
+p: open/lines chunky://x
+p/locals: "ab^M^/cd^M^/ef^M"
+print mold copy p  ;== ["ab" "cd" "ef"]
+close p
+p: open chunky://x
+p/locals: "ab^M^/cd^Mef"
+print mold copy p  ;== "ab^/cd^/ef"
+close p
+p: open/binary chunky://x
+p/locals: "ab^M^/cd"
+print mold copy p  ;== #{61620D0A6364}
+close p

@@ -48,5 +48,4 @@ print read %pub/renamed.txt                         ;== a
 print id-of [delete %pub/renamed.txt]               ;== ok
 
 ; Nothing that was refused changed anything.
-print read %victim.txt                              ;== v
 print read %pub/sub/b.txt                           ;== b

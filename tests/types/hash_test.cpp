@@ -142,6 +142,19 @@ TEST_F(Series, HashGrowthAndRebuild) {
   EXPECT_EQ(VAL_INDEX(&f), 989u);
 }
 
+TEST_F(Series, HashRepairsAChainThatLostItsEntry) {
+  // A key changed in place is filed under its old bucket; removing it
+  // finds no entry where it now hashes, and the index is rebuilt.
+  Cell h = make_hash("\"abc\" 1 \"xyz\" 2 \"abc\" 3");
+  Cell key = *BLK_AT(VAL_SERIES(&h), 0);
+  STR_HEAD(VAL_SERIES(&key))[2] = 'q';
+  run(A_REMOVE, h);
+  expect_index_complete(h);
+  EXPECT_EQ(M(run(A_SELECT, h, {{1, S("xyz")}})), "2");
+  Cell f = run(A_FIND, h, {{1, S("abc")}});
+  EXPECT_EQ(VAL_INDEX(&f), 3u);
+}
+
 TEST(HashKey, SizesAndCaseFolding) {
   struct { uint64_t count; uint32_t n; } sizes[] = {
       {0, 256}, {256, 256}, {257, 1024}, {1024, 1024}, {1025, 4096}, {2100, 4096}, {70000, 262144}};

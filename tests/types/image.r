@@ -187,3 +187,8 @@ i: make image! 2x2
 print [code-of [insert/dup i 1.1.1 2000000000] code-of [insert/dup i 1.1.1 2x2000000000] code-of [insert/dup i #{00000000} 1500000000]]
 ;== 316 316 316
 print [i/size length? i]                          ;== 2x2 4
+; an image repeated by a count is drawn once per copy, each below the last
+i: make image! 2x1
+insert/dup i make image! [1x1 [5.5.5]] 2
+print [i/size pixels i]                           ;== 2x3 [5.5.5.0 0.0.0.0 5.5.5.0 0.0.0.0 0.0.0.0 0.0.0.0]
+print code-of [insert/dup make image! 2x1 make image! 1x70000 70000]   ;== 316

@@ -59,3 +59,14 @@ print [pick e 1 pick e 3 pick e 8 pick e 9 pick e 0 pick e 2.9 first e fourth e]
 print [e/1 e/4 e/9 code-of [e/type: 'up] code-of [e/nothing] code-of [pick e "type"]]   ;== down 0 none 311 311 303
 print [equal? e make event! [] same? e e e = 1 e <> 1 code-of [e + 1] code-of [eighth e]]
 ;== true true false true 312 312
+
+; ---- query: the fields assigned since make, until /clear -------------------------------------
+q: make object! [a: 1 b: 2 c: 3]
+print mold query q                       ;== none
+q/b: 20
+set in q 'c 30
+print mold query q                       ;== [b c]
+print [mold query/clear q mold query q]  ;== [b c] none
+q/a: 0
+w: query q
+print [mold w get first w]               ;== [a] 0

@@ -3,6 +3,7 @@
 //
 //   bootgen --out DIR --actions-def FILE --errors-def FILE
 //           --section N FILE... (for N = 0..7, files concatenated in order)
+//   bootgen --component NAME --out DIR FILE
 //
 // Writes into DIR:
 //   boot_block.h     the core boot block as two CompressedBinary byte arrays
@@ -13,6 +14,8 @@
 //                    ERR(code, NAME, "id") form of src/kernel/errors.def
 //   native_table.cpp the core native routine table in boot block order, with
 //                    weak stand-ins for routines nobody has written yet
+//   comp_NAME.h      (component mode) a component script as a CompressedBinary
+//                    with its native routine table
 //
 // It checks: 64 actions in the order of actions.def and the 19 operator
 // lines; the 118 natives in routine-table order; 400 built-in words; 36 boot
@@ -327,9 +330,52 @@ ObjectInfo object_fields(const std::vector<Node>& body) {
 }
 
 
+// A component script: its text goes in compressed, as it is written (the
+// loader reads it with the full scanner).  The native routines are found
+// from the `name: native [` lines in order, so the routine table cannot
+// drift from the script.
+int component_main(int argc, char** argv) {
+  std::string name, out_dir, file;
+  for (int i = 2; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
+    else if (name.empty()) name = a;
+    else if (file.empty()) file = a;
+    else fail("command line", "unknown argument " + a);
+  }
+  if (name.empty() || file.empty() || out_dir.empty())
+    fail("command line", "usage: bootgen --component NAME --out DIR FILE");
+  std::string src = read_file(file);
+  static const char product[] = "tovra";
+  bool headed = src.size() > 6;
+  for (int i = 0; headed && i < 5; i++) headed = tolower((unsigned char)src[i]) == product[i];
+  if (!headed || src.find('[') == std::string::npos) fail(file, "a component script starts with a Tovra header");
+  std::vector<Token> toks;
+  tokenize(file, src, toks);   // catches unterminated strings and the like
+  std::vector<Node> tree;
+  size_t at = 0;
+  build_tree(toks, at, tree, OTHER);
+  std::vector<std::string> natives = definitions(tree, "native");
+
+  std::string id = c_name(name, false), ID = c_name(name, true);
+  std::string out = "// Generated from " + file.substr(file.rfind('/') + 1) +
+                    " by tools/bootgen. Do not edit.\n// The component script as a CompressedBinary "
+                    "and its native routines in order.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
+  for (auto& n : natives) out += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
+  out += "enum { COMP_" + ID + "_NATIVE_COUNT = " + std::to_string(natives.size()) + " };\n";
+  out += "static const NativeFn comp_" + id + "_natives[] = {";
+  if (natives.empty()) out += "nullptr";
+  for (size_t k = 0; k < natives.size(); k++) out += (k ? ", N_" : "N_") + c_name(natives[k], false);
+  out += "};\n";
+  write_bytes(out, ("comp_" + id + "_script").c_str(), compressed(src));
+  write_if_changed(out_dir + "/comp_" + id + ".h", out);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--component") return component_main(argc, argv);
   std::string out_dir, actions_def, errors_def;
   std::vector<std::string> files[8];
   for (int i = 1; i < argc; i++) {

@@ -1,0 +1,565 @@
+// The `call` native: starting programs with redirected standard streams.
+//
+// The child gets its streams as plain descriptors: a file target is opened
+// by us and handed down as it is; a string, binary or port target gets a
+// pipe whose other end we keep non-blocking.  While we wait, each pipe end
+// and the child (a pidfd) sit in the OS wait's poll set; their handlers only
+// move bytes between the pipes and C++ buffers and raise a flag, and the
+// bytes reach the target values after the wait returns, on the normal
+// interpreter path (so a port's insert may evaluate code safely).
+#include "host/call.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "boot_consts.h"
+#include "kernel/boot.h"
+#include "kernel/memory.h"
+#include "kernel/mold.h"
+#include "kernel/words.h"
+#include "natives/env.h"
+#include "platform/oswait.h"
+#include "ports/port.h"
+#include "ports/wait.h"
+
+extern char** environ;
+
+namespace {
+
+// Frame positions of `call`'s arguments and refinements.
+enum CallArg {
+  CA_CMD = 0, CA_INPUT, CA_IN, CA_OUTPUT, CA_OUT, CA_ERROR, CA_ERR, CA_WAIT, CA_CONSOLE, CA_SHELL, CA_INFO,
+  CA_SHOW
+};
+
+// Wait-node kind of a running call: ready when a pipe or the child has news.
+constexpr uint32_t WAIT_CHILD_PROCESS = 28;
+// After the child has ended, its pipes get this long to fall quiet (a
+// grandchild may hold them open).
+constexpr uint32_t AFTER_EXIT_MS = 100;
+constexpr size_t READ_CHUNK = 65536;
+
+Cell* shell_template = nullptr;   // root cell: copy of system/standard/shell
+bool call_news = false;
+
+// Children started without waiting, reaped whenever another call starts.
+std::vector<pid_t> unreaped;
+
+void reap_unreaped() {
+  for (size_t i = 0; i < unreaped.size();) {
+    int status;
+    pid_t r = waitpid(unreaped[i], &status, WNOHANG);
+    if (r == unreaped[i] || (r < 0 && errno == ECHILD)) {
+      unreaped[i] = unreaped.back();
+      unreaped.pop_back();
+    } else {
+      i++;
+    }
+  }
+}
+
+[[noreturn]] void cannot_execute() {
+  // User error 800 with the boot text "Cannot execute command".
+  Cell text = *boot_text_cell(29);
+  text.lflags = 0;   // not the line break it had in the text block
+  raise_error_arg(ERR_MESSAGE, &text);
+}
+
+std::string text_of(const Cell* v) {
+  uint32_t n = count_remaining_units(v);
+  return n ? std::string((const char*)VAL_BIN(v), n) : std::string();
+}
+
+// A file value resolved against the script directory, in local form.
+std::string resolved_local(const Cell* file) {
+  std::string text = text_of(file);
+  if (text.empty() || text[0] != '/') {
+    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
+    if (dir && dir->type == T_FILE) text = text_of(dir) + text;
+  }
+  return file_to_local_path((const uint8_t*)text.data(), text.size(), file);
+}
+
+std::string script_dir_local() {
+  Cell* script = get_system_field(SYS_SCRIPT);
+  if (script->type != T_OBJECT) return "";
+  Cell* dir = CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH);
+  if (dir->type != T_FILE || count_remaining_units(dir) == 0) return "";
+  return file_to_local_path(VAL_BIN(dir), count_remaining_units(dir), dir);
+}
+
+std::string formed(const Cell* v) {
+  std::string s;
+  mold_to_text(s, v, MOLD_FORM);
+  return s;
+}
+
+// A word of an argument vector: C strings end at NUL, so one inside would
+// silently cut the argument.
+void check_no_nul(const std::string& s, const Cell* v) {
+  if (s.find('\0') != std::string::npos) raise_error_arg(ERR_INVALID_ARG, v);
+}
+
+struct Command {
+  std::vector<std::string> argv;   // the direct start
+  std::string text;                // what the security check and the shell see
+  bool shell;
+};
+
+Command build_command(const Cell* cmd, bool force_shell) {
+  Command c;
+  c.shell = force_shell || cmd->type == T_STRING;
+  if (cmd->type == T_STRING) {
+    c.text = text_of(cmd);
+    check_no_nul(c.text, cmd);
+    if (c.text.find_first_not_of(" \t\r\n") == std::string::npos) raise_error_arg(ERR_INVALID_ARG, cmd);
+    return c;
+  }
+  if (cmd->type == T_FILE) {
+    std::string path = resolved_local(cmd);
+    check_no_nul(path, cmd);
+    c.argv.push_back(path);
+    c.text = c.shell ? shell_quote(path) : path;
+    return c;
+  }
+  // A block: one argument per value.
+  uint32_t n = count_remaining_units(cmd);
+  if (n == 0) raise_error_arg(ERR_INVALID_ARG, cmd);
+  for (uint32_t i = 0; i < n; i++) {
+    const Cell* v = VAL_BLK(cmd) + i;
+    std::string word = v->type == T_FILE ? resolved_local(v) : is_any_string(v->type) ? text_of(v) : formed(v);
+    check_no_nul(word, v);
+    std::string shown = v->type == T_FILE && c.shell ? shell_quote(word) : word;
+    if (!c.text.empty() && c.text.back() != '\n') c.text += ' ';
+    c.text += shown;
+    c.argv.push_back(word);
+  }
+  return c;
+}
+
+// ---- streams ---------------------------------------------------------------------
+
+struct Stream {
+  int dir = 0;              // 0 input, 1 output, 2 error
+  Cell value;               // string, binary or port; none when not ours to serve
+  int fd = -1;              // our pipe end
+  int child_fd = -1;        // what the child gets (pipe end or an opened file)
+  bool binary = false;
+  bool url = false;         // an output URL written when the child is done
+  bool registered = false;
+  bool ended = true;        // no more data moves
+  bool cr_pending = false;
+  std::string buf;          // read and not yet delivered / to be written
+  size_t sent = 0;
+};
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void reader_ready(int fd, short, void* context) {
+  Stream* s = (Stream*)context;
+  char chunk[READ_CHUNK];
+  for (int round = 0; round < 4; round++) {
+    ssize_t r = read(fd, chunk, sizeof chunk);
+    if (r > 0) {
+      s->buf.append(chunk, (size_t)r);
+      call_news = true;
+      if ((size_t)r < sizeof chunk) return;
+      continue;
+    }
+    if (r < 0 && (errno == EINTR)) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    s->ended = true;   // end of file or a read error: the stream is done
+    call_news = true;
+    return;
+  }
+}
+
+void writer_ready(int fd, short revents, void* context) {
+  Stream* s = (Stream*)context;
+  while (s->sent < s->buf.size()) {
+    ssize_t w = write(fd, s->buf.data() + s->sent, s->buf.size() - s->sent);
+    if (w > 0) {
+      s->sent += (size_t)w;
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    break;   // the child closed its input: the rest is not wanted
+  }
+  (void)revents;
+  // All handed over (or refused): closing our end gives the child end of file.
+  s->ended = true;
+  call_news = true;
+}
+
+bool child_news_ready(const WaitNode*) { return call_news; }
+
+void child_ready(int, short, void*) { call_news = true; }
+
+bool is_console_port(const Cell* port) {
+  Cell* scheme = port_field(port, PF_SCHEME);
+  return scheme->type == T_WORD && strcmp(symbol_name(VAL_CANON(scheme)), "console") == 0;
+}
+
+// Runs `code value` (code a path such as read/binary) in the global context.
+Cell* eval_with(const char* code, const Cell* a, const Cell* b) {
+  SaveMark keep;
+  SerH blk = scan_source((const uint8_t*)code, strlen(code));
+  save_series(blk);
+  bind_global_block(BLK_HEAD(blk));
+  if (a) *append_value(blk) = *a;
+  if (b) *append_value(blk) = *b;
+  return do_block(blk, 0);
+}
+
+// Sets up one stream; answers true when the child's stream is redirected.
+bool open_stream(Stream& s, int dir, const Cell* given, bool console) {
+  s.dir = dir;
+  set_none(&s.value);
+  if (!given || given->type == T_NONE) {
+    // /console: the child shares our own standard streams, which is what it
+    // gets anyway when they are not redirected.
+    (void)console;
+    return false;
+  }
+  if (given->type == T_FILE) {
+    std::string path = resolved_local(given);
+    check_security(dir == 0 ? SEC_ACT_READ : SEC_ACT_WRITE, SEC_FILE, given);
+    int flags = dir == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    s.child_fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (s.child_fd < 0) raise_error_arg(ERR_CANNOT_OPEN, given);
+    s.binary = true;
+    return true;
+  }
+  if (given->type == T_URL) {
+    if (dir == 0) {
+      // The whole resource is fetched first, then fed like a binary.
+      Cell data = *eval_with("read/binary", given, nullptr);
+      s.value = data;
+      if (!is_any_string(data.type) && data.type != T_BINARY) raise_error_arg(ERR_INVALID_ARG, given);
+    } else {
+      set_series(&s.value, T_BINARY, make_string(nullptr, 256));
+      s.url = true;
+    }
+    s.binary = true;
+  } else {
+    s.value = *given;
+    if (given->type == T_BINARY) s.binary = true;
+    if (given->type == T_PORT) {
+      s.binary = (port_flags(given) & PORT_BINARY) != 0;
+      if (dir == 0 && !is_console_port(given)) {
+        // A port's data from its position, handed over as a whole.
+        Cell data = *eval_with("copy", given, nullptr);
+        if (is_any_string(data.type) || data.type == T_BINARY) s.value = data;
+        else set_series(&s.value, T_BINARY, make_string(nullptr, 0));
+      }
+    }
+  }
+  save_value(&s.value);
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) cannot_execute();
+  s.fd = dir == 0 ? p[1] : p[0];
+  s.child_fd = dir == 0 ? p[0] : p[1];
+  fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) | O_NONBLOCK);
+  s.ended = false;
+  if (dir == 0) {
+    if (s.value.type == T_PORT) {
+      // The console port: the child reads our own standard input.
+      close_fd(s.fd);
+      close_fd(s.child_fd);
+      s.ended = true;
+      return false;
+    }
+    uint32_t n = count_remaining_units(&s.value);
+    if (n) s.buf.assign((const char*)VAL_BIN(&s.value), n);
+  }
+  return true;
+}
+
+// Hands what a reader collected to its target.
+void deliver(Stream& s, bool at_end) {
+  if (s.dir == 0 || s.value.type == T_NONE) return;
+  if (s.buf.empty() && !(at_end && s.cr_pending)) return;
+  std::string text;
+  const std::string* out = &s.buf;
+  if (!s.binary) {
+    translate_line_ends((const uint8_t*)s.buf.data(), s.buf.size(), &s.cr_pending, at_end, text);
+    out = &text;
+  }
+  if (out->size() > 0x7fffffff) raise_error(ERR_NO_MEMORY);
+  if (!out->empty()) {
+    if (s.value.type == T_PORT) {
+      SaveMark keep;
+      Cell piece;
+      init_string_value(&piece, out->data(), (uint32_t)out->size());
+      save_value(&piece);
+      // Like a series, the port's position moves past what went in.
+      Cell* after = eval_with("insert", &s.value, &piece);
+      if (after->type == T_PORT) s.value = *after;
+    } else {
+      SerH ser = VAL_SERIES(&s.value);
+      uint32_t at = VAL_INDEX(&s.value);
+      if (at > SER_TAIL(ser)) at = SER_TAIL(ser);
+      insert_series(ser, at, out->data(), (uint32_t)out->size());
+      s.value.w2 = at + (uint32_t)out->size();
+    }
+  }
+  s.buf.clear();
+}
+
+// Everything a call holds, released however the call ends.
+struct CallState {
+  Stream streams[3];
+  pid_t pid = -1;
+  bool reaped = false;
+  int pidfd = -1;
+  WaitList list;
+  ~CallState() {
+    for (Stream& s : streams) {
+      if (s.registered) remove_wait_fd(s.fd);
+      close_fd(s.fd);
+      close_fd(s.child_fd);
+    }
+    if (pidfd >= 0) {
+      remove_wait_fd(pidfd);
+      close(pidfd);
+    }
+    release_wait_list(&list);
+    if (pid > 0 && !reaped) unreaped.push_back(pid);
+  }
+};
+
+// An escape while waiting: the console's escape text, then halt, as an
+// escape does anywhere else.
+[[noreturn]] void escape_and_halt() {
+  ev.escape_pending = 0;
+  Cell* con = get_system_field(SYS_CONSOLE);
+  if (con->type == T_OBJECT && SYS_CONSOLE_ESCAPE < CTX_LEN(VAL_CTX(con))) {
+    Cell* text = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_ESCAPE);
+    if (is_any_string(text->type)) {
+      print_bytes(VAL_BIN(text), count_remaining_units(text));
+      print_newline();
+      do_halt();
+    }
+  }
+  print_line(console_escape_text());
+  do_halt();
+}
+
+bool try_reap(CallState& cs, int* status) {
+  if (cs.reaped) return true;
+  for (;;) {
+    pid_t r = waitpid(cs.pid, status, WNOHANG);
+    if (r == cs.pid) {
+      cs.reaped = true;
+      return true;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {   // not ours any more: nothing to report
+      cs.reaped = true;
+      *status = 0;
+      return true;
+    }
+    return false;
+  }
+}
+
+// Pumps the streams until the child has ended and its pipes are done.
+int pump(CallState& cs) {
+  int status = 0;
+  bool exited = false;
+  cs.pidfd = (int)syscall(SYS_pidfd_open, cs.pid, 0);
+  if (cs.pidfd >= 0) {
+    fcntl(cs.pidfd, F_SETFD, FD_CLOEXEC);
+    add_wait_fd(cs.pidfd, POLLIN, child_ready, nullptr);
+  }
+  for (Stream& s : cs.streams) {
+    if (s.fd < 0) continue;
+    add_wait_fd(s.fd, s.dir == 0 ? POLLOUT : POLLIN, s.dir == 0 ? writer_ready : reader_ready, &s);
+    s.registered = true;
+  }
+  set_wait_ready_test(WAIT_CHILD_PROCESS, child_news_ready);
+  WaitNode* news = alloc_wait_node();
+  news->kind = WAIT_CHILD_PROCESS;
+  wait_list_append(&cs.list, news);
+  WaitNode* escape = alloc_wait_node();
+  escape->kind = WAIT_ESCAPE;
+  wait_list_append(&cs.list, escape);
+  WaitNode* timer = nullptr;
+  if (cs.pidfd < 0) {   // no pidfd: look at the child now and then
+    timer = alloc_wait_node();
+    timer->kind = WAIT_TIMER;
+    timer->value = 20;
+    wait_list_append(&cs.list, timer);
+  }
+
+  for (;;) {
+    for (Stream& s : cs.streams) {
+      if (s.ended && s.fd >= 0) {
+        if (s.registered) remove_wait_fd(s.fd);
+        s.registered = false;
+        close_fd(s.fd);
+      }
+      deliver(s, s.ended);
+    }
+    if (!exited) exited = try_reap(cs, &status);
+    bool open_pipes = false;
+    for (Stream& s : cs.streams) open_pipes |= s.fd >= 0;
+    if (exited && !open_pipes) break;
+    if (exited && !timer) {
+      timer = alloc_wait_node();
+      timer->kind = WAIT_TIMER;
+      wait_list_append(&cs.list, timer);
+    }
+    if (timer) timer->value = exited ? AFTER_EXIT_MS : 20;
+    call_news = false;
+    if (ev.escape_pending) escape_and_halt();
+    int ready = wait_for_events(&cs.list);
+    if (escape->flags & WAIT_READY) escape_and_halt();
+    if (ready == 0 && exited && !call_news) break;   // the pipes fell quiet after the end
+  }
+  for (Stream& s : cs.streams) deliver(s, true);
+  return exit_code_of_status(status);
+}
+
+}  // namespace
+
+// ---- public helpers -------------------------------------------------------------------
+
+void translate_line_ends(const uint8_t* in, size_t n, bool* cr_pending, bool at_end, std::string& out) {
+  out.reserve(out.size() + n + 1);
+  size_t i = 0;
+  if (*cr_pending && n > 0) {
+    *cr_pending = false;
+    out += '\n';
+    if (in[0] == '\n') i = 1;
+  }
+  for (; i < n; i++) {
+    uint8_t c = in[i];
+    if (c != '\r') {
+      out += (char)c;
+      continue;
+    }
+    if (i + 1 == n) {
+      *cr_pending = true;   // the LF may be in the next read
+      break;
+    }
+    out += '\n';
+    if (in[i + 1] == '\n') i++;
+  }
+  if (at_end && *cr_pending) {
+    *cr_pending = false;
+    out += '\n';
+  }
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+int exit_code_of_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 0;
+}
+
+bool shell_component_init() {
+  if (!shell_template) shell_template = alloc_root_cell();
+  Cell* std_shell = get_standard_field(STD_SHELL);
+  if (std_shell->type != T_OBJECT) return true;   // /info then answers a fresh object of its own
+  CtxH c = copy_context(VAL_CTX(std_shell), false);
+  set_cell(shell_template, T_OBJECT, c);
+  set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
+  return true;
+}
+
+Cell* N_call(Cell* args, Pos*) {
+  SaveMark keep;
+  reap_unreaped();
+  bool console = is_true(&args[CA_CONSOLE]);
+  bool wait = is_true(&args[CA_WAIT]) || console;
+  Command cmd = build_command(&args[CA_CMD], is_true(&args[CA_SHELL]));
+
+  {
+    Cell shown;
+    init_string_value(&shown, cmd.text.data(), (uint32_t)cmd.text.size());
+    save_value(&shown);
+    check_security(SEC_ACT_SHELL, SEC_SHELL, &shown);
+  }
+
+  CallState cs;
+  bool redirected = false;
+  redirected |= open_stream(cs.streams[0], 0, is_true(&args[CA_INPUT]) ? &args[CA_IN] : nullptr, console);
+  redirected |= open_stream(cs.streams[1], 1, is_true(&args[CA_OUTPUT]) ? &args[CA_OUT] : nullptr, console);
+  redirected |= open_stream(cs.streams[2], 2, is_true(&args[CA_ERROR]) ? &args[CA_ERR] : nullptr, console);
+  if (redirected) wait = true;
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  std::string dir = script_dir_local();
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  for (int i = 0; i < 3; i++)
+    if (cs.streams[i].child_fd >= 0) posix_spawn_file_actions_adddup2(&fa, cs.streams[i].child_fd, i);
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  // Default signal handling and an empty mask in the child: we ignore
+  // SIGPIPE ourselves, and an ignored signal would survive the exec.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> words = cmd.shell ? std::vector<std::string>{"/bin/sh", "-c", cmd.text} : cmd.argv;
+  std::vector<char*> av;
+  for (std::string& w : words) av.push_back(w.data());
+  av.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = cmd.shell || words[0].find('/') != std::string::npos
+               ? posix_spawn(&pid, av[0], &fa, &attr, av.data(), environ)
+               : posix_spawnp(&pid, av[0], &fa, &attr, av.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&fa);
+  for (Stream& s : cs.streams) close_fd(s.child_fd);
+  if (rc != 0) cannot_execute();
+  cs.pid = pid;
+
+  int code = 0;
+  if (wait) code = pump(cs);
+  // An output URL gets what the child wrote once it is done.
+  for (Stream& s : cs.streams)
+    if (s.url) eval_with("write/binary", s.dir == 1 ? &args[CA_OUT] : &args[CA_ERR], &s.value);
+
+  if (!is_true(&args[CA_INFO])) return result_int(code);
+  Cell obj;
+  if (shell_template && shell_template->type == T_OBJECT) {
+    CtxH c = copy_context(VAL_CTX(shell_template), false);
+    set_cell(&obj, T_OBJECT, c);
+    set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
+    save_value(&obj);
+    if (CTX_LEN(c) > STDF_SHELL_EXIT_CODE) set_integer(CTX_VALUE(c, STDF_SHELL_EXIT_CODE), code);
+  } else {
+    return result_int(code);
+  }
+  *RESULT_CELL = obj;
+  return RESULT_CELL;
+}

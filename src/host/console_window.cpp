@@ -1,0 +1,433 @@
+// The console window on X11 (see console_window.h).
+//
+// One window per process.  The text lives in a TermBuffer; this file only
+// draws it (Xft, a fixed-pitch font), maps X events to console keys and
+// terminal operations, and keeps the settings.  Everything runs on the
+// interpreter thread: the window is pumped while the console waits for keys
+// and after every write.
+#include "host/console_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <string>
+
+#include "host/console.h"
+#include "host/term_buffer.h"
+#include "kernel/eval.h"
+#include "ports/event_port.h"
+
+// The registry store (file-backed), when it is linked in.
+bool registry_get_binary(const char* key, const char* name, void* out, size_t len)
+    __attribute__((weak));
+bool registry_set_binary(const char* key, const char* name, const void* data, size_t len)
+    __attribute__((weak));
+
+namespace {
+
+const char* const SETTINGS_KEY = "Software\\Tovra\\Console";
+
+struct Window_ {
+  Display* dpy = nullptr;
+  Window win = 0;
+  XftFont* font = nullptr;
+  XftDraw* draw = nullptr;
+  XftColor fg{}, bg{};
+  Atom wm_delete = 0;
+  int char_w = 8, line_h = 16, ascent = 12;
+  int client_w = 640, client_h = 400;
+  bool shown = false;
+  bool dragging = false;
+  bool closed = false;
+  TermBuffer term;
+  ConsoleSettings settings;
+} W;
+
+void paint() {
+  if (!W.draw || !W.shown) return;
+  TermBuffer& t = W.term;
+  XftDrawRect(W.draw, &W.bg, 0, 0, (unsigned)W.client_w, (unsigned)W.client_h);
+  int r0 = t.anchor_row, c0 = t.anchor_col, r1 = t.end_row, c1 = t.end_col;
+  if (r1 < r0 || (r1 == r0 && c1 < c0)) {
+    std::swap(r0, r1);
+    std::swap(c0, c1);
+  }
+  bool sel = t.has_selection();
+  for (int i = 0; i < t.visible_rows && t.view_top + i < t.lines; i++) {
+    int row = t.view_top + i;
+    std::string text = t.row_text(row);
+    int y = i * W.line_h;
+    int x0 = -t.h_offset * W.char_w;
+    XftDrawString8(W.draw, &W.fg, W.font, x0, y + W.ascent, (const FcChar8*)text.data(),
+                   (int)text.size());
+    if (sel && row >= r0 && row <= r1) {
+      int from = row == r0 ? c0 : 0;
+      int to = row == r1 ? c1 : t.width;
+      if (to > from) {
+        XftDrawRect(W.draw, &W.fg, x0 + from * W.char_w, y, (unsigned)((to - from) * W.char_w),
+                    (unsigned)W.line_h);
+        XftDrawString8(W.draw, &W.bg, W.font, x0 + from * W.char_w, y + W.ascent,
+                       (const FcChar8*)text.data() + from, to - from);
+      }
+    }
+  }
+  // The caret: a solid block at the output cursor when it is in view.
+  int cr = t.cursor_row - t.view_top, cc = std::min(t.cursor_col, t.width - 1) - t.h_offset;
+  if (cr >= 0 && cr < t.visible_rows && cc >= 0 && cc < t.visible_cols)
+    XftDrawRect(W.draw, &W.fg, cc * W.char_w, cr * W.line_h, (unsigned)W.char_w,
+                (unsigned)W.line_h);
+  XFlush(W.dpy);
+  t.dirty = false;
+}
+
+void layout() {
+  TermBuffer& t = W.term;
+  int rows = std::max(1, W.client_h / W.line_h);
+  int cols = std::max(1, W.client_w / W.char_w);
+  int width = W.settings.wide_as_window ? cols : W.settings.term_width;
+  t.resize(width, W.settings.buffer_lines);
+  t.set_visible(rows, cols);
+  t.dirty = true;
+}
+
+void push_text(ConsoleEditor& ed, const char* s) {
+  while (*s) ed.push_key((uint8_t)*s++);
+}
+
+// Pasted text: TAB as a space, CR LF as the CR alone.
+void paste(ConsoleEditor& ed) {
+  std::string text = read_clipboard_text();
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (c == '\t') c = ' ';
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') i++;
+    ed.push_key((uint8_t)c);
+  }
+}
+
+void copy_selection() {
+  if (W.term.has_selection()) write_clipboard_text(W.term.selection_text());
+}
+
+void point_to_cell(int x, int y, int* col, int* row) {
+  TermBuffer& t = W.term;
+  int r = y / W.line_h, c = x / W.char_w;
+  if (y < 0) {
+    c = 0;
+    if (t.view_top > 0) t.scroll_view(-std::min(5, (1 - r) / 2 + 1));
+    r = 0;
+  } else if (r >= t.visible_rows) {
+    c = t.visible_cols;
+    if (t.view_top < t.v_max) t.scroll_view(std::min(5, (r - t.visible_rows + 1) / 2 + 1));
+    r = t.visible_rows - 1;
+  } else if (c < 0) {
+    c = 0;
+  } else if (c > t.visible_cols) {
+    c = t.visible_cols;
+  }
+  int row_abs = std::min(t.view_top + r, t.lines - 1);
+  *row = row_abs;
+  *col = std::min(c + t.h_offset, t.width);
+}
+
+void key_event(XKeyEvent& e, ConsoleEditor& ed) {
+  char buf[32];
+  KeySym ks = 0;
+  int n = XLookupString(&e, buf, sizeof buf, &ks, nullptr);
+  bool ctrl = e.state & ControlMask, shift = e.state & ShiftMask;
+  TermBuffer& t = W.term;
+  switch (ks) {
+    case XK_Delete: case XK_KP_Delete: ed.push_key(127); return;
+    case XK_Insert:
+      if (ctrl) copy_selection();
+      else if (shift) paste(ed);
+      return;
+    case XK_Prior:
+      if (ctrl) t.page_down();
+      else push_text(ed, "\x1b[5~");
+      return;
+    case XK_Next:
+      if (ctrl) t.page_up();
+      else push_text(ed, "\x1b[6~");
+      return;
+    case XK_Home:
+      if (ctrl) {
+        t.h_offset = 0;
+        t.scroll_view(-t.view_top);
+      } else {
+        push_text(ed, "\x1b[1~");
+      }
+      return;
+    case XK_End:
+      if (ctrl) {
+        t.h_offset = 0;
+        t.scroll_view(t.v_max - t.view_top);
+      } else {
+        push_text(ed, "\x1b[4~");
+      }
+      return;
+    case XK_Up:
+      if (ctrl) t.scroll_view(-1);
+      else push_text(ed, "\x1b[A");
+      return;
+    case XK_Down:
+      if (ctrl) t.scroll_view(1);
+      else push_text(ed, "\x1b[B");
+      return;
+    case XK_Left:
+      if (ctrl) t.h_offset = std::max(0, t.h_offset - 8);
+      else push_text(ed, "\x1b[D");
+      return;
+    case XK_Right:
+      if (ctrl) t.h_offset = std::min(t.h_max, t.h_offset + 8);
+      else push_text(ed, "\x1b[C");
+      return;
+    case XK_Escape:
+      if (!handle_escape_key()) {
+        ed.push_key(27);
+        ed.push_key(27);
+      }
+      return;
+    default:
+      break;
+  }
+  if (n <= 0) return;
+  for (int i = 0; i < n; i++) {
+    uint8_t c = (uint8_t)buf[i];
+    if (c == 1) t.select_all();
+    else if (c == 3) copy_selection();
+    else if (c == 22) paste(ed);
+    else if (c == 24) continue;
+    else if (c == 27) continue;
+    else ed.push_key(c == '\r' ? 13 : c);
+  }
+}
+
+void handle_event(XEvent& e, ConsoleEditor& ed) {
+  TermBuffer& t = W.term;
+  switch (e.type) {
+    case Expose:
+      if (e.xexpose.count == 0) t.dirty = true;
+      break;
+    case ConfigureNotify:
+      if (e.xconfigure.width != W.client_w || e.xconfigure.height != W.client_h) {
+        W.client_w = e.xconfigure.width;
+        W.client_h = e.xconfigure.height;
+        W.settings.w = W.client_w;
+        W.settings.h = W.client_h;
+        layout();
+        save_console_settings(W.settings);
+      }
+      break;
+    case KeyPress:
+      key_event(e.xkey, ed);
+      break;
+    case ButtonPress:
+      if (e.xbutton.button == Button1) {
+        point_to_cell(e.xbutton.x, e.xbutton.y, &t.anchor_col, &t.anchor_row);
+        t.end_col = t.anchor_col;
+        t.end_row = t.anchor_row;
+        W.dragging = true;
+        t.dirty = true;
+      } else if (e.xbutton.button == Button2) {
+        paste(ed);
+      } else if (e.xbutton.button == Button4 || e.xbutton.button == Button5) {
+        int dir = e.xbutton.button == Button4 ? -1 : 1;
+        t.scroll_view((e.xbutton.state & ControlMask) ? dir * t.visible_rows : dir * 3);
+      }
+      break;
+    case MotionNotify:
+      if (W.dragging) {
+        point_to_cell(e.xmotion.x, e.xmotion.y, &t.end_col, &t.end_row);
+        t.dirty = true;
+      }
+      break;
+    case ButtonRelease:
+      if (e.xbutton.button == Button1) W.dragging = false;
+      break;
+    case ClientMessage:
+      if ((Atom)e.xclient.data.l[0] == W.wm_delete) {
+        W.closed = true;
+        ed.state = CONSOLE_CLOSED;
+        XDestroyWindow(W.dpy, W.win);
+        W.win = 0;
+        W.shown = false;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- settings ---------------------------------------------------------------------------
+
+void sanitize_console_settings(ConsoleSettings& s) {
+  if (s.x < 0) s.x = 30;
+  if (s.y < 0) s.y = 30;
+  if (s.w < 100 || s.w > 10000) s.w = 0;
+  if (s.h < 50 || s.h > 10000) s.h = 0;
+  if (s.buffer_lines < 1 || s.buffer_lines > 10000) s.buffer_lines = 400;
+  if (s.term_width < 1 || s.term_width > 1000) s.term_width = 80;
+  s.wide_as_window = s.wide_as_window ? 1 : 0;
+  if (s.show == 2) s.show = 1;   // minimised is stored as normal
+  if (s.font_height < 6 || s.font_height > 72) s.font_height = 14;
+}
+
+void load_console_settings(ConsoleSettings& s) {
+  s = ConsoleSettings();
+  if (!registry_get_binary) return;
+  int32_t v[2];
+  uint8_t font[60];
+  // The first value that cannot be read ends the reading.
+  if (!registry_get_binary(SETTINGS_KEY, "Version", v, 8)) return;
+  if (!registry_get_binary(SETTINGS_KEY, "Font", font, 60)) goto done;
+  {
+    int32_t h;
+    memcpy(&h, font, 4);
+    s.font_height = h < 0 ? -h : h;
+  }
+  if (!registry_get_binary(SETTINGS_KEY, "Window Position", v, 8)) goto done;
+  s.x = v[0] < 0 ? 30 : v[0];
+  s.y = v[1] < 0 ? 30 : v[1];
+  if (!registry_get_binary(SETTINGS_KEY, "Window Size", v, 8)) goto done;
+  s.w = v[0];
+  s.h = v[1];
+  if (!registry_get_binary(SETTINGS_KEY, "Buffer Lines", &s.buffer_lines, 4)) goto done;
+  if (!registry_get_binary(SETTINGS_KEY, "Window Width", &s.term_width, 4)) goto done;
+  if (!registry_get_binary(SETTINGS_KEY, "Window Show", &s.show, 2)) goto done;
+  registry_get_binary(SETTINGS_KEY, "Wide As Window", &s.wide_as_window, 4);
+done:
+  sanitize_console_settings(s);
+}
+
+void save_console_settings(const ConsoleSettings& s) {
+  if (!registry_set_binary) return;
+  int32_t version[2] = {2, 7};
+  uint8_t font[60] = {};
+  int32_t h = s.font_height;
+  memcpy(font, &h, 4);
+  font[27] = 1;   // fixed pitch
+  memcpy(font + 28, "Fixedsys", 8);
+  int32_t pos[2] = {s.x, s.y}, size[2] = {s.w, s.h};
+  int16_t show = s.show == 2 ? 1 : s.show;
+  if (!registry_set_binary(SETTINGS_KEY, "Version", version, 8)) return;
+  if (!registry_set_binary(SETTINGS_KEY, "Font", font, 60)) return;
+  if (!registry_set_binary(SETTINGS_KEY, "Window Position", pos, 8)) return;
+  if (!registry_set_binary(SETTINGS_KEY, "Window Size", size, 8)) return;
+  if (!registry_set_binary(SETTINGS_KEY, "Window Show", &show, 2)) return;
+  if (!registry_set_binary(SETTINGS_KEY, "Buffer Lines", &s.buffer_lines, 4)) return;
+  if (!registry_set_binary(SETTINGS_KEY, "Window Width", &s.term_width, 4)) return;
+  registry_set_binary(SETTINGS_KEY, "Wide As Window", &s.wide_as_window, 4);
+}
+
+// ---- the window ---------------------------------------------------------------------------
+
+bool console_window_exists() { return W.win != 0; }
+TermBuffer* console_terminal() { return &W.term; }
+
+bool open_console_window(const char* title) {
+  if (W.dpy) return W.win != 0;
+  const char* d = getenv("DISPLAY");
+  if (!d || !*d) return false;
+  W.dpy = XOpenDisplay(nullptr);
+  if (!W.dpy) return false;
+  load_console_settings(W.settings);
+  int scr = DefaultScreen(W.dpy);
+  std::string pattern = "monospace:pixelsize=" + std::to_string(W.settings.font_height);
+  W.font = XftFontOpenName(W.dpy, scr, pattern.c_str());
+  if (!W.font) {
+    XCloseDisplay(W.dpy);
+    W.dpy = nullptr;
+    return false;
+  }
+  XGlyphInfo gi;
+  XftTextExtents8(W.dpy, W.font, (const FcChar8*)"M", 1, &gi);
+  W.char_w = std::max(1, (int)gi.xOff);
+  W.line_h = std::max(1, W.font->ascent + W.font->descent);
+  W.ascent = W.font->ascent;
+  W.client_w = W.settings.w > 0 ? W.settings.w : 80 * W.char_w;
+  W.client_h = W.settings.h > 0 ? W.settings.h : 25 * W.line_h;
+  W.win = XCreateSimpleWindow(W.dpy, RootWindow(W.dpy, scr), W.settings.x, W.settings.y,
+                              (unsigned)W.client_w, (unsigned)W.client_h, 0,
+                              BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
+  XStoreName(W.dpy, W.win, title);
+  XSelectInput(W.dpy, W.win, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                                 Button1MotionMask | StructureNotifyMask | FocusChangeMask);
+  W.wm_delete = XInternAtom(W.dpy, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(W.dpy, W.win, &W.wm_delete, 1);
+  Visual* vis = DefaultVisual(W.dpy, scr);
+  Colormap cm = DefaultColormap(W.dpy, scr);
+  W.draw = XftDrawCreate(W.dpy, W.win, vis, cm);
+  XftColorAllocName(W.dpy, vis, cm, "black", &W.fg);
+  XftColorAllocName(W.dpy, vis, cm, "white", &W.bg);
+  layout();
+  return true;
+}
+
+void show_console_window() {
+  if (!W.win || W.shown) return;
+  XMapWindow(W.dpy, W.win);
+  XFlush(W.dpy);
+  W.shown = true;
+  W.term.dirty = true;
+}
+
+void console_window_write(const uint8_t* bytes, size_t n) {
+  if (!W.win) return;
+  for (size_t i = 0; i < n; i++) W.term.put_char(bytes[i]);
+  if (!W.term.replies.empty()) {
+    std::string r;
+    r.swap(W.term.replies);
+    for (char c : r) push_console_key((uint8_t)c);
+  }
+  paint();
+}
+
+void console_window_cursor(int* column, int* width) {
+  *width = W.term.width;
+  *column = W.term.cursor_col >= W.term.width ? 0 : W.term.cursor_col;
+}
+
+void console_window_set_input_waiting(bool on) { W.term.input_waiting = on; }
+
+void console_window_pump(ConsoleEditor& ed) {
+  if (!W.dpy) return;
+  while (XPending(W.dpy)) {
+    XEvent e;
+    XNextEvent(W.dpy, &e);
+    handle_event(e, ed);
+  }
+  if (W.term.dirty) paint();
+}
+
+bool console_window_wait(ConsoleEditor& ed, int timeout_ms) {
+  if (!W.dpy) return false;
+  int waited = 0;
+  for (;;) {
+    console_window_pump(ed);
+    if (!ed.keys.empty() || ed.state != 0) return true;
+    if (W.closed) {
+      ed.state = CONSOLE_CLOSED;
+      return true;
+    }
+    struct pollfd p = {ConnectionNumber(W.dpy), POLLIN, 0};
+    int step = timeout_ms > 0 ? std::min(100, timeout_ms - waited) : 100;
+    int r = poll(&p, 1, step);
+    if (r < 0 && errno != EINTR) return false;
+    if (ev.escape_pending) {
+      ev.escape_pending = 0;
+      handle_escape_key();
+      if (ed.state != 0) return true;
+    }
+    waited += step;
+    if (timeout_ms > 0 && waited >= timeout_ms) return true;
+  }
+}

@@ -1,0 +1,152 @@
+// The console scheme: system/ports/input and system/ports/output as ports on
+// the console (line editor and terminal output), and the start-up that makes
+// them.  With no-window mode the two ports are the standard-stream file
+// ports instead.
+//
+// A console port's state keeps an empty string in `misc` while it is open;
+// reads go through the line editor (raw with PORT_BINARY, not waiting with
+// PORT_NO_WAIT), writes straight to the console.
+#include "ports/port.h"
+
+#include "boot_consts.h"
+#include "host/console.h"
+#include "host/options.h"
+#include "kernel/boot.h"
+#include "kernel/words.h"
+#include "platform/oswait.h"
+#include "ports/wait.h"
+
+#include <poll.h>
+
+extern const EditionRecord tovra_edition __attribute__((weak));
+void register_gui_port_schemes();
+
+namespace {
+
+[[noreturn]] void bad_port_action(int action) {
+  Cell w;
+  init_word(&w, action_symbol(action));
+  raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+}
+
+Cell* console_port_handler(Cell* frame, int action) {
+  Cell port = frame[0];
+  SaveMark keep;
+  save_value(&port);
+  switch (action) {
+    case A_INIT:
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_OPEN:
+      set_series(port_state_field(&port, PS_MISC), T_STRING, make_string(nullptr, 0));
+      set_port_flags(&port, port_flags(&port) | PORT_DIRECT);
+      set_port_state_int(&port, PS_TAIL, 0);
+      return UNSET_CELL;
+    case A_READ: {
+      Cell buf = frame[1];
+      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1)
+        raise_error_arg(ERR_INVALID_ARG, &buf);
+      int32_t num = port_state_int(&port, PS_NUM);
+      if (num < 1) return result_int(0);
+      if (num > (1 << 20)) num = 1 << 20;
+      SerH s = VAL_SERIES(&buf);
+      reserve_series(s, (uint32_t)num + 1);
+      uint32_t flags = port_flags(&port);
+      int n = console_read_line(STR_HEAD(s) + SER_TAIL(s), num, !(flags & PORT_NO_WAIT),
+                                (flags & PORT_BINARY) != 0);
+      if (n > 0) {
+        SER(s)->tail += (uint32_t)n;
+        STR_HEAD(s)[SER_TAIL(s)] = 0;
+      }
+      return result_int(n);
+    }
+    case A_WRITE: {
+      Cell buf = frame[1];
+      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1)
+        raise_error_arg(ERR_INVALID_ARG, &buf);
+      int64_t n = port_state_int(&port, PS_NUM);
+      int64_t have = count_remaining_units(&buf);
+      if (n > have) n = have;
+      if (n <= 0) return result_int(0);
+      console_write(VAL_BIN(&buf), (size_t)n);
+      // An escape stops the output; the caller halts on it, so the bytes
+      // count as taken rather than as a failed write.
+      return result_int((int32_t)n);
+    }
+    case A_CLOSE:
+      set_unset(port_state_field(&port, PS_MISC));
+      return UNSET_CELL;
+    case A_AWAKE:
+      return NONE_CELL;
+    default:
+      bad_port_action(action);
+  }
+}
+
+// A console node of a wait is ready when keys or the rest of a line are
+// there, or standard input has something (the end of it included).
+bool console_ready(const WaitNode*) {
+  if (count_pending_input() > 0) return true;
+  struct pollfd p = {0, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+void console_fd_ready(int, short, void*) {}
+
+Cell make_console_port(bool output) {
+  SaveMark keep;
+  Cell spec;
+  set_series(&spec, T_BLOCK, make_block(nullptr, 0));
+  save_value(&spec);
+  Cell port = *port_from_spec(&spec, intern_word("console"));
+  save_value(&port);
+  set_series(port_state_field(&port, PS_MISC), T_STRING, make_string(nullptr, 0));
+  set_port_state_int(&port, PS_TAIL, 0);
+  uint32_t f = port_flags(&port) | PORT_DIRECT | PORT_OPEN;
+  f |= output ? PORT_WRITE : (PORT_LINES | PORT_READ);
+  set_port_flags(&port, f);
+  // LF both ways: our text files and streams end lines with LF.
+  set_series(port_state_field(&port, PS_WITH), T_STRING, make_string("\n", 1));
+  add_open_port(&port);
+  return port;
+}
+
+}  // namespace
+
+// Runs at boot level 1 right after init_console_ports (the port layer's
+// standard-stream ports): registers the console scheme and, unless in
+// no-window mode, puts console ports in their place.
+void open_console_ports() {
+  register_scheme("console", console_port_handler, console_port_wait_hook);
+  if (&tovra_edition && (tovra_edition.flags & EDITION_GRAPHICAL)) register_gui_port_schemes();
+
+  Cell* con = get_system_field(SYS_CONSOLE);
+  if (con->type == T_OBJECT)
+    set_series(CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_HISTORY), T_BLOCK, make_block(nullptr, 100));
+
+  Cell* ports = get_system_field(SYS_PORTS);
+  if (ports->type != T_OBJECT) return;
+  CtxH pc = VAL_CTX(ports);
+  if (boot_options.flags & BOOT_NOWINDOW) {
+    if (CTX_VALUE(pc, SYS_PORTS_INPUT)->type != T_PORT) {
+      Cell in = *make_std_file_port(false);
+      *CTX_VALUE(pc, SYS_PORTS_INPUT) = in;
+    }
+    if (CTX_VALUE(pc, SYS_PORTS_OUTPUT)->type != T_PORT) {
+      Cell out = *make_std_file_port(true);
+      *CTX_VALUE(pc, SYS_PORTS_OUTPUT) = out;
+    }
+    return;
+  }
+  // The standard-stream ports made before are replaced, not closed (closing
+  // would not touch the streams, but they need not stay listed as open).
+  for (int f : {SYS_PORTS_INPUT, SYS_PORTS_OUTPUT}) {
+    Cell* old = CTX_VALUE(pc, (uint32_t)f);
+    if (old->type == T_PORT) remove_open_port(old);
+  }
+  set_wait_ready_test(WAIT_CONSOLE, console_ready);
+  add_wait_fd(0, POLLIN, console_fd_ready, nullptr);
+  Cell in = make_console_port(false);
+  *CTX_VALUE(pc, SYS_PORTS_INPUT) = in;
+  Cell out = make_console_port(true);
+  *CTX_VALUE(pc, SYS_PORTS_OUTPUT) = out;
+}

@@ -1,0 +1,7 @@
+Tovra [Title: "call: an escape while waiting halts, it reports no exit code"]
+; The child interrupts us (as Ctrl+C would) and keeps running: the wait ends
+; at once with the escape, and nothing after the call runs.
+
+print "before"                                          ;== before
+print call/wait "kill -INT $PPID; exec sleep 3 >/dev/null 2>&1" ;== (escape)
+print "not reached"

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""The console end to end.
+
+On a real terminal (a tmux pane: it emulates the screen, so what we check is
+what a user sees): typing, editing with arrows and Home/End across wrapped
+rows, history, completion, a bracketed paste of a block, Ctrl+C during a
+loop and while typing, and the terminal settings put back on exit.
+
+On plain streams (pipes): no prompts, input/ask/confirm and the ports.
+
+Usage: console_driver.py --bin-dir DIR     Exit status 0 pass, 1 fail, 77 skip.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+failures = []
+
+
+def check(what, cond, detail=""):
+    if not cond:
+        failures.append(what + ("\n" + detail if detail else ""))
+
+
+class Pane:
+    def __init__(self, command):
+        self.sock = "tovra-console-%d" % os.getpid()
+        self.tmux(["new-session", "-d", "-x", "80", "-y", "30", command])
+
+    def tmux(self, args, **kw):
+        return subprocess.run(["tmux", "-L", self.sock] + args, capture_output=True,
+                              text=True, **kw)
+
+    def keys(self, *keys):
+        self.tmux(["send-keys"] + list(keys))
+
+    def literal(self, text):
+        self.tmux(["send-keys", "-l", text])
+
+    def paste(self, text):
+        self.tmux(["set-buffer", "--", text])
+        self.tmux(["paste-buffer", "-p"])   # bracketed, as the pane asked for
+
+    def screen(self):
+        # Cells the editor blanked hold real spaces: compare without them.
+        out = self.tmux(["capture-pane", "-p", "-J"]).stdout
+        return "\n".join(l.rstrip() for l in out.split("\n"))
+
+    def wait_for(self, text, timeout=10.0):
+        end = time.time() + timeout
+        while time.time() < end:
+            s = self.screen()
+            if text in s:
+                return s
+            time.sleep(0.05)
+        return self.screen()
+
+    def close(self):
+        self.tmux(["kill-server"])
+
+
+def lines(screen):
+    return [l.rstrip() for l in screen.splitlines() if l.strip()]
+
+
+def terminal_session(binary):
+    # After the interpreter ends, the pane reports whether canonical mode and
+    # echo came back.
+    cmd = ("%s -q; stty -a | tr ' ;' '\\n\\n' | grep -x -e '-\\?icanon' -e '-\\?echo'; "
+           "echo DONE; sleep 60") % binary
+    p = Pane(cmd)
+    try:
+        s = p.wait_for(">>")
+        check("prompt shown", s.startswith(">>"), s)
+
+        p.literal("1 + 2")
+        p.keys("Enter")
+        s = p.wait_for("== 3")
+        check("expression evaluated", "== 3" in s, s)
+
+        # Home, then insert at the start; Left and Delete in the middle.
+        p.literal("rint 4x2")
+        p.keys("Home")
+        p.literal("p")
+        p.keys("End", "Left", "Left", "DC", "Enter")
+        s = p.wait_for("\n42")
+        check("edited with Home/End/Left/Delete", ">> print 42\n42" in s, s)
+
+        # History: up twice gives the first line again.
+        p.keys("Up", "Up")
+        time.sleep(0.2)
+        p.keys("Enter")
+        time.sleep(0.3)
+        s = p.screen()
+        check("history recalled", s.count("== 3") == 2, s)
+
+        # Completion of a global word (one candidate: the rest and a space).
+        p.literal("appe")
+        p.keys("Tab")
+        time.sleep(0.2)
+        p.literal("[a] 'b")
+        p.keys("Enter")
+        s = p.wait_for("== [a b]")
+        check("word completed", ">> append [a] 'b" in s and "== [a b]" in s, s)
+
+        # A pasted block: continuation prompts, TAB as a space, one result.
+        p.paste("blk: [\n\t1 2\n\t3\n]\nprint length? blk\n")
+        s = p.wait_for("blk\n3\n")
+        check("pasted block", ">> blk: [\n[     1 2\n[     3\n[    ]\n" in s, s)
+        check("pasted block evaluated", ">> print length? blk\n3\n" in s, s)
+
+        # A long line wraps; editing at its start still gives the right text.
+        long_text = "x" * 100
+        p.literal('print "%s"' % long_text)
+        p.keys("Home")
+        for _ in range(7):
+            p.keys("Right")
+        p.literal("ab")
+        p.keys("Enter")
+        s = p.wait_for("abx")
+        check("wrapped line edited", ("ab" + long_text) in s.replace("\n", ""), s)
+
+        # Ctrl+C interrupts a loop and the prompt comes back.
+        p.literal("forever [n: 1]")
+        p.keys("Enter")
+        time.sleep(0.5)
+        p.keys("C-c")
+        s = p.wait_for("(escape)")
+        check("loop interrupted", "(escape)" in s, s)
+        p.literal("print 5 + 5")
+        p.keys("Enter")
+        s = p.wait_for("\n10")
+        check("prompt after escape", "\n10" in s, s)
+
+        # Ctrl+C while typing drops the line.
+        p.literal("print 99")
+        p.keys("C-c")
+        time.sleep(0.3)
+        p.literal("print 7")
+        p.keys("Enter")
+        s = p.wait_for("\n7")
+        check("line dropped on escape", "\n99" not in s and "\n7" in s, s)
+
+        # Two TABs list the candidates, then the prompt and line come back.
+        p.literal("protec")
+        p.keys("Tab")
+        time.sleep(0.2)
+        p.keys(*["BSpace"] * 6)
+        p.keys("Tab", "Tab")
+        time.sleep(0.3)
+        p.keys("Enter")
+        s = p.wait_for("== ")
+        check("candidates listed", "\nprin print protect probe\n\n>> pr\n" in s, s)
+
+        p.literal("quit")
+        p.keys("Enter")
+        s = p.wait_for("DONE")
+        ls = lines(s)
+        check("terminal restored", "icanon" in ls and "echo" in ls and "-icanon" not in ls, s)
+    finally:
+        p.close()
+
+
+def plain_session(binary):
+    script = (
+        'print ask "name? "\n'
+        'print confirm "sure? "\n'
+        'print confirm "sure? "\n'
+        'x: input print reverse x\n'
+        'print pick system/ports/input 1\n'
+        'insert system/ports/output "out^/"\n'
+        'print [1\n 2]\n'
+    )
+    stdin = script.replace("x: input print reverse x\n", "x: input print reverse x\nabc\n")
+    stdin = stdin.replace('print ask "name? "\n', 'print ask "name? "\n  Ann  \n')
+    stdin = stdin.replace('print confirm "sure? "\nprint confirm "sure? "\n',
+                          'print confirm "sure? "\nyes\nprint confirm "sure? "\nn\n')
+    stdin = stdin.replace('print pick system/ports/input 1\n',
+                          'print pick system/ports/input 1\nline one\n')
+    r = subprocess.run([binary, "-q"], input=stdin.encode(), capture_output=True, timeout=30)
+    out = r.stdout.decode()
+    want = "name? Ann\nsure? true\nsure? false\ncba\nline one\nout\n1 2\n"
+    check("plain streams: no prompts, input/ask/confirm, ports", out == want,
+          "got:\n%r\nwant:\n%r\nstderr: %s" % (out, want, r.stderr.decode()))
+    check("plain streams: exit code", r.returncode == 0, str(r.returncode))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin-dir", required=True)
+    opts = ap.parse_args()
+    binary = os.path.join(opts.bin_dir, "tovra-command")
+    if not os.path.exists(binary):
+        print("no interpreter at " + binary)
+        return SKIP
+    plain_session(binary)
+    if shutil.which("tmux"):
+        terminal_session(binary)
+    else:
+        print("tmux not installed: terminal session skipped")
+    for f in failures:
+        print("FAIL: " + f + "\n")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,138 @@
+// The POSIX file-system layer on its own: 64-bit sizes, the no-replace
+// rename, whole-file replacement that keeps the old file on failure, and the
+// fault-injection hook.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/fs.h"
+
+namespace {
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/tovra-fs-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() {
+    std::string cmd = "rm -rf '" + path + "'";
+    if (system(cmd.c_str()) != 0) {}
+  }
+  std::string operator/(const char* f) const { return path + "/" + f; }
+};
+
+std::string slurp(const std::string& path) {
+  int fd = fs_open(path, FS_READ, 0);
+  if (fd < 0) return "<missing>";
+  std::string out;
+  char buf[4096];
+  int64_t n;
+  while ((n = fs_read(fd, buf, sizeof buf, -1)) > 0) out.append(buf, (size_t)n);
+  fs_close(fd);
+  return out;
+}
+
+struct FailAfter {
+  explicit FailAfter(const char* n) { setenv("TOVRA_FAIL_WRITE_AFTER", n, 1); }
+  ~FailAfter() { unsetenv("TOVRA_FAIL_WRITE_AFTER"); }
+};
+
+}  // namespace
+
+TEST(Fs, SizesBeyondFourGigabytesAreExact) {
+  TempDir d;
+  int fd = fs_open(d / "sparse", FS_READ | FS_WRITE | FS_CREATE, 0644);
+  ASSERT_GE(fd, 0);
+  const int64_t big = 5LL * 1024 * 1024 * 1024 + 7;   // sparse: no disk used
+  ASSERT_EQ(fs_truncate(fd, big), 0);
+  FsInfo info;
+  ASSERT_EQ(fs_fstat(fd, &info), 0);
+  EXPECT_EQ(info.size, big);
+  // Reading and writing at offsets past 4 GiB.
+  ASSERT_EQ(fs_write(fd, "xyz", 3, big - 3), 3);
+  char buf[4] = {0};
+  ASSERT_EQ(fs_read(fd, buf, 3, big - 3), 3);
+  EXPECT_STREQ(buf, "xyz");
+  EXPECT_EQ(fs_read(fd, buf, 3, big), 0);
+  fs_close(fd);
+}
+
+TEST(Fs, RenameNeverReplacesAnExistingTarget) {
+  TempDir d;
+  ASSERT_EQ(fs_write_whole_file(d / "a", "A", 1), 0);
+  ASSERT_EQ(fs_write_whole_file(d / "b", "B", 1), 0);
+  EXPECT_EQ(fs_rename_noreplace(d / "a", d / "b"), -EEXIST);
+  EXPECT_EQ(slurp(d / "a"), "A");
+  EXPECT_EQ(slurp(d / "b"), "B");
+  EXPECT_EQ(fs_rename_noreplace(d / "a", d / "c"), 0);
+  EXPECT_EQ(slurp(d / "c"), "A");
+  EXPECT_EQ(slurp(d / "a"), "<missing>");
+  EXPECT_EQ(fs_rename_noreplace(d / "missing", d / "e"), -ENOENT);
+}
+
+TEST(Fs, WholeFileWriteKeepsTheOldFileOnFailure) {
+  TempDir d;
+  ASSERT_EQ(fs_write_whole_file(d / "f", "old", 3), 0);
+  {
+    FailAfter fail("2");
+    EXPECT_EQ(fs_write_whole_file(d / "f", "new content", 11), -ENOSPC);
+  }
+  EXPECT_EQ(slurp(d / "f"), "old");
+  // No temporary file is left behind.
+  std::vector<FsDirEntry> entries;
+  ASSERT_EQ(fs_list_dir(d.path, &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "f");
+  EXPECT_EQ(fs_write_whole_file(d / "f", "new", 3), 0);
+  EXPECT_EQ(slurp(d / "f"), "new");
+}
+
+TEST(Fs, WholeFileWriteReplacesTheFileALinkNames) {
+  TempDir d;
+  ASSERT_EQ(fs_write_whole_file(d / "real", "1", 1), 0);
+  ASSERT_EQ(symlink((d / "real").c_str(), (d / "link").c_str()), 0);
+  ASSERT_EQ(fs_write_whole_file(d / "link", "22", 2), 0);
+  EXPECT_EQ(slurp(d / "real"), "22");
+  EXPECT_EQ(fs_replace_target(d / "link"), d / "real");
+}
+
+TEST(Fs, FaultInjectionCountsFromWhenItIsSet) {
+  TempDir d;
+  int fd = fs_open(d / "g", FS_WRITE | FS_CREATE, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    FailAfter fail("5");
+    EXPECT_EQ(fs_write(fd, "abc", 3, -1), 3);
+    EXPECT_EQ(fs_write(fd, "def", 3, -1), -ENOSPC);   // 2 bytes went out first
+  }
+  EXPECT_EQ(fs_write(fd, "!", 1, -1), 1);
+  fs_close(fd);
+  EXPECT_EQ(slurp(d / "g"), "abcde!");
+}
+
+TEST(Fs, DirectoriesAreNotOpenedAsFiles) {
+  TempDir d;
+  ASSERT_EQ(fs_mkdir(d / "sub"), 0);
+  EXPECT_EQ(fs_open(d / "sub", FS_READ, 0), -EISDIR);
+  EXPECT_EQ(fs_open(d / "sub", FS_READ | FS_WRITE, 0), -EISDIR);
+  EXPECT_EQ(fs_mkdir(d / "sub"), -EEXIST);
+  std::vector<FsDirEntry> entries;
+  ASSERT_EQ(fs_list_dir(d.path, &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].is_dir);
+  EXPECT_EQ(fs_rmdir(d / "sub"), 0);
+  EXPECT_EQ(fs_list_dir(d / "sub", &entries), -ENOENT);
+}
+
+TEST(Fs, ReadOfZeroBytesNeverReachesTheSystem) {
+  TempDir d;
+  // A closed descriptor would fail any real read; a zero count must not try.
+  EXPECT_EQ(fs_read(-1, nullptr, 0, -1), 0);
+  EXPECT_EQ(fs_write(-1, "", 0, -1), 0);
+}

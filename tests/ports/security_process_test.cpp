@@ -1,0 +1,167 @@
+// The security policy as a whole run sees it: the default policy the
+// start-up code applies when no security option was given, and the
+// requester on a real terminal (a pty) with each of its four answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string interpreter_path() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string self(buf, (size_t)n);
+  std::string dir = self.substr(0, self.rfind('/'));
+  return dir.substr(0, dir.rfind('/')) + "/tovra-command";
+}
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char tmpl[] = "/tmp/tovra-secrun-XXXXXX";
+    char buf[PATH_MAX];
+    path = realpath(mkdtemp(tmpl), buf);
+  }
+  ~TempDir() { EXPECT_EQ(system(("rm -rf '" + path + "'").c_str()), 0); }
+  std::string write(const std::string& name, const std::string& text) {
+    std::string p = path + "/" + name;
+    FILE* f = fopen(p.c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    fputs(text.c_str(), f);
+    fclose(f);
+    return p;
+  }
+};
+
+// Reads until `marker` is in `out` (true) or the time or the output runs out.
+bool read_until(int fd, std::string& out, const std::string& marker, int ms = 10000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (marker.empty() || out.find(marker) == std::string::npos) {
+    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buf[512];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    out.append(buf, (size_t)n);
+  }
+  return true;
+}
+
+struct RunResult {
+  std::string out;
+  int status = -1;
+};
+
+// Runs the interpreter with plain pipes (no terminal) in `dir`.
+RunResult run_plain(const std::string& exe, const std::string& dir, std::vector<std::string> args) {
+  RunResult r;
+  int p[2];
+  EXPECT_EQ(pipe(p), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    close(p[0]);
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    std::vector<char*> argv{(char*)exe.c_str()};
+    for (auto& a : args) argv.push_back((char*)a.c_str());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(98);
+  }
+  close(p[1]);
+  read_until(p[0], r.out, "", 20000);
+  close(p[0]);
+  waitpid(pid, &r.status, 0);
+  return r;
+}
+
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+TEST(SecurityRun, DefaultPolicyUnlessAnOptionWasGiven) {
+  std::string exe = interpreter_path();
+  if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "no interpreter at " << exe;
+  TempDir d;
+  std::string script = d.write("s.r",
+                               "Tovra []\n"
+                               "probe secure query\n"
+                               "write %inside.txt \"ok\"\n"
+                               "print read %inside.txt\n"
+                               "write %/tmp/tovra-never-written.txt \"x\"\n"
+                               "print \"not reached\"\n");
+
+  // No option: files are read-only outside the script's directory, asking
+  // there quits (no window to ask in), everything else but net asks.
+  RunResult r = run_plain(exe, d.path, {"-qw", script});
+  EXPECT_EQ(r.out,
+            "[net allow library ask shell ask registry ask envr ask file [allow read ask write ask execute] %" + d.path +
+                " allow]\nok\nTovra - Security Violation\n");
+  EXPECT_EQ(exit_status(r.status), 20);
+  EXPECT_NE(access("/tmp/tovra-never-written.txt", F_OK), 0);
+
+  // A security option on the command line replaces the default.
+  r = run_plain(exe, d.path, {"-qw", "--secure", "allow", script});
+  EXPECT_EQ(r.out,
+            "[net allow library allow shell allow registry allow envr allow file allow]\nok\nnot reached\n");
+  unlink("/tmp/tovra-never-written.txt");
+}
+
+TEST(SecurityRun, TerminalRequesterAnswers) {
+  std::string exe = interpreter_path();
+  if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "no interpreter at " << exe;
+  TempDir d;
+  std::string script = d.write("ask.r",
+                               "Tovra []\n"
+                               "secure [envr ask]\n"
+                               "set-env \"TOVRA_A\" \"1\"\n"
+                               "print \"after-yes\"\n"
+                               "print error? try [set-env \"TOVRA_A\" \"2\"]\n"
+                               "set-env \"TOVRA_A\" \"3\"\n"
+                               "probe secure query\n"
+                               "secure [envr ask]\n"
+                               "set-env \"TOVRA_A\" \"4\"\n"
+                               "print \"not reached\"\n");
+  int master;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(exe.c_str(), exe.c_str(), "-qs", script.c_str(), (char*)nullptr);
+    _exit(98);
+  }
+  std::string out;
+  const std::string question = "Script requests permission to access OS environment: TOVRA_A";
+  const std::string choices = "Yes, Allow all, No or Quit? (Y/A/N/Q) ";
+  // Yes goes on, No raises, Allow all allows everything, Quit ends the run.
+  const char* answers[] = {"y\n", "n\n", "a\n", "q\n"};
+  size_t from = 0;
+  for (const char* a : answers) {
+    std::string seen;
+    ASSERT_TRUE(read_until(master, seen, choices)) << out << seen;
+    out += seen;
+    EXPECT_NE(out.find("Tovra - Security Check", from), std::string::npos);
+    EXPECT_NE(out.find(question, from), std::string::npos);
+    from = out.size();
+    ASSERT_EQ(write(master, a, 2), 2);
+  }
+  read_until(master, out, "\x01", 5000);
+  int status;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_NE(out.find("after-yes"), std::string::npos);
+  EXPECT_NE(out.find("true"), std::string::npos);
+  EXPECT_NE(out.find("[net allow library allow shell allow registry allow envr allow file allow]"),
+            std::string::npos);
+  EXPECT_EQ(out.find("not reached"), std::string::npos);
+  EXPECT_EQ(exit_status(status), 22);
+}

@@ -138,7 +138,7 @@ body-of: func ["Returns a copy of the body of a function or object." [catch] val
 words-of: func ["Returns the words of a function or object." [catch] value] [
     case [
         any-function? :value [copy first :value]
-        object? :value [next first value]
+        object? :value [bind copy next first value value]
         true [throw make error! reduce ['script 'cannot-use 'reflect type? get/any 'value]]
     ]
 ]
@@ -211,7 +211,11 @@ assert: func [
 
 ; ---- console information -----------------------------------------------------------
 
-use [pad-to one-line article type-text] [
+use [pad-to one-line article type-text print-text] [
+    print-text: func [text] [
+        if newline = last text [remove back tail text]
+        print text
+    ]
     pad-to: func [text width] [
         text: form text
         head insert/dup tail text " " width - length? text
@@ -268,7 +272,7 @@ use [pad-to one-line article type-text] [
         /local value args refs spec item name types found doc lines kind item-at line a r
     ][
         if unset? get/any 'word [
-            print trim/auto {
+            print-text trim/auto {
                 Use HELP or ? to see information about a word, a path or a value:
                     help append
                     ? system/version
@@ -343,7 +347,10 @@ use [pad-to one-line article type-text] [
         ][
             append line name
             foreach a args [append line join " " mold first a]
-            foreach r refs [append line join " " mold first r]
+            foreach r refs [
+                append line join " " mold first r
+                foreach a third r [append line join " " mold first a]
+            ]
         ]
         print line
         print "^/DESCRIPTION:"
@@ -378,8 +385,8 @@ about: func ["Information about the interpreter."] [
     print "Provided as is, without warranty: type license for the terms."
 ]
 
-usage: func ["Prints command-line arguments."] [
-    print trim/auto {
+usage: func ["Prints command-line arguments." /local text] [
+    text: trim/auto {
         Command line usage:
 
             tovra-command [options] [script] [arguments]
@@ -412,6 +419,8 @@ usage: func ["Prints command-line arguments."] [
             tovra-command --do "print 1 + 2" -w
             tovra-command -- arguments without a script
     }
+    if newline = last text [remove back tail text]
+    print text
 ]
 
 license: func ["Prints the license terms."] [print system/license]
@@ -459,6 +468,7 @@ source: func [
 what: func ["Prints a list of the global function words." /local words args] [
     words: copy []
     foreach w first system/words [
+        w: in system/words w
         if all [value? w any-function? get w] [append words w]
     ]
     foreach w sort words [
@@ -525,14 +535,14 @@ speed?: func [
 
 ascii?: func ["Returns TRUE when every character is below 128." value [any-string! char! integer!]] [
     case [
-        integer? value [all [value >= 0 value < 128]]
+        integer? value [to-logic all [value >= 0 value < 128]]
         char? value [value < #"^(80)"]
         true [foreach c as-binary value [if c > 127 [return false]] true]
     ]
 ]
 
 latin1?: func ["Returns TRUE for Latin-1 text." value [any-string! char! integer!]] [
-    either integer? value [all [value >= 0 value < 256]] [true]
+    either integer? value [to-logic all [value >= 0 value < 256]] [true]
 ]
 
 utf?: func [
@@ -808,6 +818,7 @@ link?: func ["Returns TRUE when the link component is loaded."] [found? componen
 
 protect-system: func ["Protects every global function word and the word system."] [
     foreach w first system/words [
+        w: in system/words w
         if all [value? w any-function? get w] [protect w]
     ]
     protect 'system

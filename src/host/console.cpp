@@ -532,10 +532,15 @@ struct TerminalHost : TovraHost {
     out.feed(b, n, term_width());
   }
   void put(const uint8_t* b, size_t n) override {
+    // The terminal turns LF into CR LF itself.
+    if (n == 2 && b[0] == '\r' && b[1] == '\n') {
+      b++;
+      n--;
+    }
     write_out(b, n);
     // The editor counts a filled row as the start of the next one; the
     // terminal would wait for one more byte to wrap, so wrap it now.
-    if (out.column >= term_width()) write_out((const uint8_t*)"\r\n", 2);
+    if (out.column >= term_width()) write_out((const uint8_t*)"\n", 1);
   }
   void cursor(int* column, int* width) override {
     *width = term_width();
@@ -641,6 +646,9 @@ void open_console() {
   if (term_available()) {
     mode = CONSOLE_MODE_TERMINAL;
     editor = &terminal_editor;
+    // Raw from here on (Ctrl+C still interrupts): keys typed ahead while a
+    // script runs wait unechoed until the editor takes them.
+    term_enter_raw();
     term_enable_paste();
   } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) &&
              open_console_window(("Tovra/" + std::string(tovra_edition.product)).c_str())) {
@@ -687,15 +695,8 @@ void console_put_string(const char* text) { console_write((const uint8_t*)text, 
 
 int console_read_line(uint8_t* dest, int max, bool wait, bool raw) {
   open_console();
-  if (mode == CONSOLE_MODE_TERMINAL) {
-    if (!wait && !editor->finished) {
-      term_enter_raw();
-      terminal_host.pump(*editor);
-    }
-    if (wait && !editor->finished) term_enter_raw();
-  }
+  if (mode == CONSOLE_MODE_TERMINAL && !wait && !editor->finished) terminal_host.pump(*editor);
   int n = editor->read_line(dest, max, wait, raw);
-  if (mode == CONSOLE_MODE_TERMINAL && !editor->editing) term_leave_raw();
   if (n == -10) host_fatal_display("TOVRA console error (3)");
   if (n == -11) host_fatal_display("TOVRA console error (4)");
   return n;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <thread>
 
 #include "host/console.h"
 #include "host/term_buffer.h"
@@ -28,6 +29,9 @@ bool registry_get_binary(const char* key, const char* name, void* out, size_t le
     __attribute__((weak));
 bool registry_set_binary(const char* key, const char* name, const void* data, size_t len)
     __attribute__((weak));
+
+// Wakes the OS wait (async-signal-safe), when it is linked in.
+void ring_wait_doorbell() __attribute__((weak));
 
 namespace {
 
@@ -48,6 +52,27 @@ struct Window_ {
   TermBuffer term;
   ConsoleSettings settings;
 } W;
+
+// While a script runs nothing pumps the window, so a watcher thread takes
+// Escape key presses out of the queue (and only those: every other event
+// keeps its place for the interpreter thread) and raises the escape.
+
+Bool is_escape_press(Display*, XEvent* e, XPointer) {
+  return e->type == KeyPress && XLookupKeysym(&e->xkey, 0) == XK_Escape;
+}
+
+void watch_escape(Display* dpy) {
+  for (;;) {
+    struct pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+    poll(&p, 1, 100);
+    XEvent e;
+    if (!W.win) return;
+    if (XCheckIfEvent(dpy, &e, is_escape_press, nullptr)) {
+      ev.escape_pending = 1;
+      if (ring_wait_doorbell) ring_wait_doorbell();
+    }
+  }
+}
 
 void paint() {
   if (!W.draw || !W.shown) return;
@@ -337,6 +362,7 @@ bool open_console_window(const char* title) {
   if (W.dpy) return W.win != 0;
   const char* d = getenv("DISPLAY");
   if (!d || !*d) return false;
+  XInitThreads();   // the escape watcher shares the connection
   W.dpy = XOpenDisplay(nullptr);
   if (!W.dpy) return false;
   load_console_settings(W.settings);
@@ -369,6 +395,7 @@ bool open_console_window(const char* title) {
   XftColorAllocName(W.dpy, vis, cm, "black", &W.fg);
   XftColorAllocName(W.dpy, vis, cm, "white", &W.bg);
   layout();
+  std::thread(watch_escape, W.dpy).detach();
   return true;
 }
 

@@ -114,6 +114,7 @@ void init_datatype_words() {
     set_integer(append_value(spec), t);
     Cell test;
     make_action(&test, spec, 0, T_ACTION);
+    save_value(&test);   // defining the word below may collect
     snprintf(name, sizeof name, "%s?", datatype_names[t]);
     *define_or_reuse(name, T_ACTION, 0) = test;
   }

@@ -57,9 +57,8 @@ struct MemoryPool {
   void* free_list;
   uint32_t total_units;
   uint32_t segment_count;
-  // Units of the newest segment not yet handed out: taken in address order
-  // without chaining them all first, so a fresh segment's pages are only
-  // touched as they are used.
+  // Units of the newest segment not yet handed out, taken in address order:
+  // cheaper than chaining every unit onto the free list at each refill.
   uint8_t* fresh;
   uint8_t* fresh_end;
 };
@@ -68,18 +67,16 @@ MemoryPool pools[POOL_COUNT];
 bool memory_ready = false;
 
 void init_pools() {
-  // Segments of about 64 KiB: fewer trips to the heap when many series are
-  // made (each refill was a calloc); unused units cost no resident pages.
   for (int i = 0; i < 16; i++) {
     pools[i].width = 16 * (i + 1);
-    pools[i].units_per_segment = 65536 / pools[i].width;
+    pools[i].units_per_segment = i == 0 ? 256 : i <= 2 ? 128 : i <= 4 ? 64 : 32;
   }
-  pools[16] = {512, 128, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
-  pools[17] = {1024, 64, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
-  pools[18] = {2048, 32, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
-  pools[19] = {4096, 16, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
-  pools[POOL_SERIES] = {(uint32_t)sizeof(SeriesNode), 2730, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
-  pools[POOL_CONTEXT] = {(uint32_t)sizeof(ContextNode), 1024, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[16] = {512, 16, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[17] = {1024, 8, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[18] = {2048, 8, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[19] = {4096, 4, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[POOL_SERIES] = {(uint32_t)sizeof(SeriesNode), 512, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  pools[POOL_CONTEXT] = {(uint32_t)sizeof(ContextNode), 256, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
   pools[POOL_DIRECT] = {1, 1, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
 }
 
@@ -100,9 +97,7 @@ void refill_pool(int p) {
     __lsan_register_root_region(seg, bytes);
 #endif
   } else {
-    // Not cleared: recycled units are handed out dirty anyway, and clearing
-    // would make every page of the segment resident at once.
-    seg = (PoolSegment*)malloc(bytes);
+    seg = (PoolSegment*)calloc(1, bytes);
     if (!seg) fatal_error(3, (int64_t)bytes);
   }
   seg->bytes = bytes;

@@ -85,15 +85,15 @@ inline bool is_split_space(uint8_t c) { return is_scan_space(c) || c == '\n' || 
 [[noreturn]] void bad_rule(const Cell* c) { raise_error_arg(ERR_INVALID_ARG, c); }
 
 // A rule value as written, with words and paths replaced by their values.
-// A block that came from a variable is kept on the save stack: a paren may
-// set the variable to something else while the old block still runs.  Other
-// values are only read while no code runs, so nothing can collect them.
+// A block or paren that came from a variable is kept on the save stack: a
+// paren may set the variable to something else while the old one still
+// runs.  Other values are only read while no code runs.
 Cell resolve(const Cell* c) {
   Cell v;
   if (c->type == T_WORD) v = *get_word_value(c);
   else if (c->type == T_PATH) v = *eval_path_get(c);
   else return *c;
-  if (v.type == T_BLOCK) save_value(&v);
+  if (v.type == T_BLOCK || v.type == T_PAREN) save_value(&v);
   return v;
 }
 
@@ -263,7 +263,6 @@ uint32_t parse_block_item(ParseRun& r, const Item& it, uint32_t p, int depth, bo
       inner.ser = VAL_SERIES(&sub);
       inner.type = sub.type;
       bool inner_brk = false;
-      save_value(&sub);
       uint32_t start = VAL_INDEX(&sub);
       if (start > SER_TAIL(inner.ser)) start = SER_TAIL(inner.ser);
       uint32_t q = run_sub_rules(inner, &it.value, start, depth, &inner_brk);
@@ -473,6 +472,10 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
   }
   check_c_stack();
   SaveMark mark;   // prepared rules and formed patterns live until the block ends
+  // A paren may drop the last reference to the rule block being run or to
+  // the value `into` entered (`clear` on the block holding them).
+  save_series(rules);
+  save_series(r.ser);
   uint32_t pos = start;
   uint32_t rp = ridx;
   int capture = K_NONE;   // K_COPY or K_SET when a capture word waits for its rule

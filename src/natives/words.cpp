@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "eval.h"
+#include "types/series.h"
 
 namespace {
 
@@ -159,7 +160,15 @@ Cell* N_unbind(Cell* args, Pos*) {
 Cell* N_boundq(Cell* args, Pos*) {
   Cell* w = &args[0];
   if (!word_is_bound(w) || !VAL_WORD_CTX(w)) return NONE_CELL;
-  set_cell(RESULT_CELL, T_OBJECT, VAL_WORD_CTX(w));
+  // An object's self slot is the object value itself (with its spec block),
+  // so `same?` holds between it and the object the word came from.
+  CtxH c = VAL_WORD_CTX(w);
+  if (CTX_LEN(c) > 0 && CTX_VALUE(c, 0)->type == T_OBJECT && VAL_CTX(CTX_VALUE(c, 0)) == c) {
+    *RESULT_CELL = *CTX_VALUE(c, 0);
+    RESULT_CELL->flags &= (uint8_t)~CF_UNCHANGED;
+  } else {
+    set_cell(RESULT_CELL, T_OBJECT, c);
+  }
   return RESULT_CELL;
 }
 
@@ -238,9 +247,15 @@ Cell* N_reduce(Cell* args, Pos*) {
   }
   if (v->type == T_BLOCK) return reduce_block(VAL_SERIES(v), VAL_INDEX(v));
   if (v->type == T_HASH || v->type == T_LIST) {
-    // Reduced as a block, then made the same kind again by its handler.
-    Cell r = *reduce_block(VAL_SERIES(v), VAL_INDEX(v));
+    // Reduced as a block, then made the same kind again by its handler.  A
+    // list's position is a node, not an index, so it is read as a block first.
     SaveMark mark;
+    Cell src = *v;
+    if (v->type == T_LIST) {
+      src = *list_to_block(v);
+      save_value(&src);
+    }
+    Cell r = *reduce_block(VAL_SERIES(&src), VAL_INDEX(&src));
     save_value(&r);
     Cell frame[3];
     init_datatype_cell(&frame[0], v->type);

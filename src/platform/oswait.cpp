@@ -57,7 +57,6 @@ std::vector<HandlerRange> message_handlers;
 // doorbell, so a poll() on any thread wakes even when the signal landed
 // between the escape test and the call.
 struct sigaction previous_sigint;
-bool sigint_hooked = false;
 
 void sigint_doorbell(int sig, siginfo_t* info, void* uc) {
   if (previous_sigint.sa_flags & SA_SIGINFO) {
@@ -79,7 +78,7 @@ void hook_sigint() {
   struct sigaction sa = cur;
   sa.sa_sigaction = sigint_doorbell;
   sa.sa_flags = cur.sa_flags | SA_SIGINFO;
-  if (sigaction(SIGINT, &sa, nullptr) == 0) sigint_hooked = true;
+  sigaction(SIGINT, &sa, nullptr);
 }
 
 // ---- host timers --------------------------------------------------------------------
@@ -415,7 +414,9 @@ void set_wait_ready_test(uint32_t kind, WaitReadyTest test) {
 
 void init_os_wait() {
   make_doorbell();
-  if (!sigint_hooked) hook_sigint();
+  // Looked at on every wait: a handler installed after the last one (the
+  // console's, a test's) gets the doorbell added too.
+  hook_sigint();
 }
 
 // ---- public: socket table -----------------------------------------------------------------
@@ -528,6 +529,9 @@ void arm_sockets(WaitList* list, bool on) {
 
 int wait_for_events(WaitList* list) {
   init_os_wait();
+  // A callback may wait in its turn; the outer wait is current again after.
+  WaitList* outer_list = current_wait_list;
+  bool outer_console = console_wait_flag;
   current_wait_list = list;
   wait_wake_flag = 0;
   wait_tick_flag = 0;
@@ -556,14 +560,16 @@ int wait_for_events(WaitList* list) {
   struct Cleanup {
     WaitList* list;
     bool& drawn;
+    WaitList* outer_list;
+    bool outer_console;
     ~Cleanup() {
       arm_sockets(list, false);
       if (drawn) print_cstr(" \b");
-      console_wait_flag = false;
-      current_wait_list = nullptr;
+      console_wait_flag = outer_console;
+      current_wait_list = outer_list;
       kill_host_timer(WAIT_TICK_TIMER);
     }
-  } cleanup{list, busy_drawn};
+  } cleanup{list, busy_drawn, outer_list, outer_console};
 
   int count = 0;
   for (;;) {

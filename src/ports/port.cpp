@@ -235,6 +235,9 @@ PortHandler port_handler_of(const Cell* port) {
 // ---- making a port -----------------------------------------------------------------
 
 Cell* port_from_spec(const Cell* spec_in, Sym scheme) {
+  // A kernel started without the boot sequence (tools, tests) starts its
+  // port system on first use.
+  if (scheme_rows.empty() || !frame_pool_cell) init_port_system();
   SaveMark keep;
   Cell spec = *spec_in;
   save_value(&spec);

@@ -97,6 +97,9 @@ void add_open_port(const Cell* port);
 void remove_open_port(const Cell* port);
 
 Cell* object_scheme_handler(Cell* frame, int action);
+// Runs the port's `awake` field: a block is evaluated, a function of one
+// argument is called with the port; anything else answers none.
+Cell* call_port_awake(const Cell* port);
 int object_scheme_wait_hook(WaitNode* node, const Cell* port);
 
 void init_port_system();

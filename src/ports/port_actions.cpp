@@ -96,7 +96,9 @@ void write_io(const Cell* port, const Cell* value, uint32_t n) {
   if (n == 0) return;
   set_port_state_int(port, PS_NUM, (int32_t)n);
   Cell* r = call_port_action(port, A_WRITE, value, nullptr, nullptr);
-  if (r->type != T_INTEGER || VAL_INT(r) < 0 || (uint32_t)VAL_INT(r) < n) {
+  // A count short of what was handed over is data lost: an error.  Handlers
+  // that answer no count at all are taken at their word.
+  if (r->type == T_INTEGER && (VAL_INT(r) < 0 || (uint32_t)VAL_INT(r) < n)) {
     Cell target = *port_field(port, PF_TARGET);
     raise_error_arg(ERR_WRITE_ERROR, &target);
   }
@@ -913,8 +915,6 @@ void buffered_port_write(const Cell* port_in, const Cell* value_in) {
   set_port_flags(&port, port_flags(&port) | PORT_WRITTEN);
 }
 
-Cell* call_port_awake(const Cell* port);
-
 Cell* port_action_handler(Cell* frame, int action) {
   if (action == A_MAKE || action == A_TO) return port_from_spec(&frame[1], 0);
   Cell* port = &frame[0];
@@ -1063,11 +1063,11 @@ Cell* port_action_handler(Cell* frame, int action) {
         uint32_t n = count_remaining_units(&v);
         set_port_state_int(port, PS_NUM, (int32_t)n);
         Cell* r = call_port_action(port, A_WRITE, &v, nullptr, nullptr);
-        if (r->type != T_INTEGER || VAL_INT(r) < 0) {
+        if (r->type == T_INTEGER && VAL_INT(r) < 0) {
           Cell target = *port_field(port, PF_TARGET);
           raise_error_arg(ERR_WRITE_ERROR, &target);
         }
-        return port_at(&pcopy, index + VAL_INT(r));
+        return port_at(&pcopy, index + (r->type == T_INTEGER ? VAL_INT(r) : (int32_t)n));
       }
       if (flags & PORT_DIRECT) {
         Cell v = frame[1];

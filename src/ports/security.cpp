@@ -362,7 +362,8 @@ void check_security(int action, int category, const Cell* target) {
 
 void check_file_security(int action, const std::string& path) {
   SecurityPolicy& p = security_policy();
-  uint16_t policy = lookup_path_policy(security_real_path(path), p.file, p.paths);
+  // Without rules the path does not matter: no need to walk its links.
+  uint16_t policy = p.paths.empty() ? p.file : lookup_path_policy(security_real_path(path), p.file, p.paths);
   int level = nibble(policy, action == SEC_ACT_READ ? 0 : 1);
   if (level == SEC_ALLOW) return;
   if (level == SEC_THROW) raise_error(ERR_SECURITY);

@@ -148,15 +148,15 @@ def terminal_session(binary):
         check("line dropped on escape", "\n99" not in s and "\n7" in s, s)
 
         # Two TABs list the candidates, then the prompt and line come back.
-        p.literal("protec")
+        p.literal("prob")
         p.keys("Tab")
         time.sleep(0.2)
-        p.keys(*["BSpace"] * 6)
+        p.keys(*["BSpace"] * 4)
         p.keys("Tab", "Tab")
         time.sleep(0.3)
         p.keys("Enter")
         s = p.wait_for("== ")
-        check("candidates listed", "\nprin print protect probe\n\n>> pr\n" in s, s)
+        check("candidates listed", "prin print protect probe protect-system\n\n>> pr\n" in s, s)
 
         p.literal("quit")
         p.keys("Enter")

@@ -159,8 +159,11 @@ run-table "parens" [
     [s: "abc" parse s [(clear s) end]] true
     [s: "abcdef" parse s [3 skip p: (clear s) :p end]] true
     [s: "abc" parse s [skip (remove s) "c"]] true
+    [r: [["a" (clear r recycle) "b" (recycle) "c"]] parse "abc" r] true
+    [s: [[x y z]] parse s [into ['x (clear s recycle) 'y 'z]]] true
+    [p: quote (p: none recycle n: 1) parse "" [p]] true
 ]
-;== parens 9 cases
+;== parens 12 cases
 
 run-table "positions" [
     [parse "abc" [skip p: to end :p "bc"]] true

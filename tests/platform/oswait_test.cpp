@@ -304,3 +304,33 @@ TEST(OsWait, QuitMessageEndsTheWaitAndTheRun) {
   EXPECT_EQ(current_wait_list, nullptr);   // the wait state is cleared on the way out
   EXPECT_FALSE(console_wait_flag);
 }
+
+namespace {
+WaitList* seen_outer = nullptr;
+WaitList* seen_after_inner = nullptr;
+void wait_inside_callback(WaitNode* n) {
+  // The inner wait fires this callback again; the nesting count tells.
+  if (wait_callback_nesting > 1) return;
+  seen_outer = current_wait_list;
+  List inner;
+  inner.add(WAIT_TIMER, 0);
+  wait_for_events(&inner.list);
+  seen_after_inner = current_wait_list;
+  n->flags |= WAIT_RELEASE;
+}
+}  // namespace
+
+TEST(OsWait, AWaitInsideACallbackLeavesTheOuterWaitCurrent) {
+  WaitNode* cb = alloc_wait_node();
+  set_wait_timer(cb, 10);
+  cb->callback_mode = 1;
+  cb->callback = wait_inside_callback;
+  queue_wait_callback(cb);
+  List l;
+  l.add(WAIT_TIMER, 100);
+  EXPECT_EQ(wait_for_events(&l.list), 0);
+  EXPECT_EQ(seen_outer, &l.list);
+  EXPECT_EQ(seen_after_inner, &l.list);
+  EXPECT_EQ(current_wait_list, nullptr);
+  EXPECT_EQ(wait_callback_list.first, nullptr);
+}

@@ -1,0 +1,46 @@
+Tovra [Title: "Mezzanine: CGI decoding and reading"]
+show: func [v] [print mold :v]
+
+; ---- decode-cgi -------------------------------------------------------------------
+show decode-cgi "a=1&b=2&a=3"                           ;== [a: ["1" "3"] b: "2"]
+show decode-cgi "name=J+Doe&city=New%20York"            ;== [name: "J Doe" city: "New York"]
+show decode-cgi "flag&x="                               ;== [flag: "" x: ""]
+show decode-cgi "a=1&&b=2&"                             ;== [a: "1" b: "2"]
+show decode-cgi "t=line1%0D%0Aline2"                    ;== [t: "line1^/line2"]
+show decode-cgi "a%5Fb=1%2B1"                           ;== [a_b: "1+1"]
+show decode-cgi "a=1&a=2&a=3"                           ;== [a: ["1" "2" "3"]]
+show decode-cgi ""                                      ;== []
+show decode-cgi "=x&y=1"                                ;== [y: "1"]
+
+; ---- read-cgi in a real CGI environment: a child interpreter run with --cgi -------
+change-dir dirize to-tovra-file get-env "HOME"
+write %cgi-child.r {Tovra [] d: read-cgi print mold d print mold decode-cgi d}
+exe: to-local-file system/options/boot
+run: func [env /input data /local out] [
+    out: copy ""
+    either input [
+        call/input/output reform [env exe "-cqws cgi-child.r"] data out
+    ][
+        call/output reform [env exe "-cqws cgi-child.r"] out
+    ]
+    out
+]
+prin run "REQUEST_METHOD=GET QUERY_STRING='q=tovra+cgi&n=2'"
+;== "q=tovra+cgi&n=2"
+;== [q: "tovra cgi" n: "2"]
+prin run "REQUEST_METHOD=GET"
+;== ""
+;== []
+prin run/input "REQUEST_METHOD=POST CONTENT_LENGTH=11" "a=1&b=x%21y"
+;== "a=1&b=x%21y"
+;== [a: "1" b: "x!y"]
+big: head insert/dup copy "v=" "x" 40000
+write %cgi-big.r {Tovra [] print length? read-cgi}
+write %cgi-limit.r {Tovra [] print mold get in disarm try [read-cgi/limit 16381] 'arg1}
+out: copy ""
+call/input/output reform ["REQUEST_METHOD=POST" exe "-cqws cgi-big.r"] big out
+prin out                                                ;== 40002
+out: copy ""
+call/input/output reform ["REQUEST_METHOD=POST" exe "-cqws cgi-limit.r"] big out
+prin out
+;== {read-cgi aborted - posting is too long: 32760 limit: 16381}

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""The console window on X11, under Xvfb.
+
+A graphical edition with no terminal opens its console window.  xdotool
+types into it; the window's text is read back by selecting all and copying
+(xclip reads the CLIPBOARD selection), which checks output, copy and the
+selection at once; a paste comes from xclip; xwd shows that text is drawn.
+
+Usage: console_window_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+failures = []
+
+
+def check(what, cond, detail=""):
+    if not cond:
+        failures.append(what + ("\n" + detail if detail else ""))
+
+
+def run(args, **kw):
+    return subprocess.run(args, capture_output=True, text=True, timeout=20, **kw)
+
+
+def dark_pixels(xwd):
+    """Counts the dark pixels of an xwd dump of a 24/32-bit window."""
+    hdr = struct.unpack(">25I", xwd[:100])
+    header_size, width, height = hdr[0], hdr[4], hdr[5]
+    bits_per_pixel, bytes_per_line, ncolors = hdr[11], hdr[12], hdr[19]
+    if bits_per_pixel != 32:
+        return -1
+    data = xwd[header_size + 12 * ncolors:]
+    dark = 0
+    for y in range(height):
+        row = data[y * bytes_per_line: y * bytes_per_line + width * 4]
+        for x in range(0, len(row), 4):
+            if row[x] + row[x + 1] + row[x + 2] < 300:
+                dark += 1
+    return dark
+
+
+class Session:
+    def __init__(self, binary, display):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.out = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([binary, "-q"], stdin=subprocess.DEVNULL,
+                                     stdout=self.out, stderr=subprocess.STDOUT, env=self.env)
+        r = run(["xdotool", "search", "--sync", "--name", "^Tovra/View$"], env=self.env)
+        self.win = r.stdout.split()[0] if r.stdout.split() else None
+        if not self.win:
+            print("xdotool:", r)
+
+    def x(self, *args, **kw):
+        return run(list(args), env=self.env, **kw)
+
+    def type(self, text):
+        self.x("xdotool", "windowfocus", "--sync", self.win)
+        self.x("xdotool", "type", "--delay", "15", text)
+
+    def key(self, *keys):
+        self.x("xdotool", "windowfocus", "--sync", self.win)
+        self.x("xdotool", "key", *keys)
+
+    def text(self):
+        self.key("ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        return self.x("xclip", "-o", "-selection", "clipboard").stdout
+
+    def wait_text(self, want, timeout=8.0):
+        end = time.time() + timeout
+        t = ""
+        while time.time() < end:
+            t = self.text()
+            if want in t:
+                break
+            time.sleep(0.2)
+        return t
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin-dir", required=True)
+    opts = ap.parse_args()
+    binary = os.path.join(opts.bin_dir, "tovra-view")
+    tools = ["Xvfb", "xdotool", "xclip", "xwd"]
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing or not os.path.exists(binary):
+        print("skipped: missing " + ", ".join(missing or [binary]))
+        return SKIP
+
+    rfd, wfd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24",
+                             "-nolisten", "tcp"], pass_fds=[wfd],
+                            stdout=subprocess.DEVNULL)
+    os.close(wfd)
+    display = ":" + os.read(rfd, 32).decode().strip()
+    print("display", display)
+    os.close(rfd)
+    s = None
+    try:
+        s = Session(binary, display)
+        check("window opened", s.win is not None)
+        if s.win is None:
+            print("FAIL: window opened")
+            return 1
+
+        s.type("print 1 + 2\n")
+        t = s.wait_text("\n3\n")
+        check("typed and evaluated", ">> print 1 + 2\n3\n>>" in t, t)
+
+        # Editing keys of the window reach the line editor.
+        s.type("rint 4x2")
+        s.key("Home")
+        s.type("p")
+        s.key("End", "Left", "Left", "Delete", "Return")
+        t = s.wait_text("\n42\n")
+        check("edited with Home/End/Left/Delete", ">> print 42\n42\n" in t, t)
+        s.key("Up", "Up", "Return")
+        t = s.wait_text("3\n>>", 3)
+        check("history", t.count("\n3\n") == 2, t)
+
+        # Paste from another client: TAB becomes a space, continuation prompts.
+        s.x("xclip", "-i", "-selection", "clipboard", input="x: [\n\t10 20\n]\nprint x/2 + 1\n")
+        time.sleep(0.3)
+        s.key("ctrl+v")
+        t = s.wait_text("\n21\n")
+        check("pasted block", ">> x: [\n[     10 20\n[    ]\n" in t and "\n21\n" in t, t)
+
+        # The output port writes into the window.
+        s.type('insert system/ports/output "out^/"\n')
+        t = s.wait_text("\nout\n")
+        check("output port", "\nout\n" in t, t)
+
+        # Escape interrupts a loop that prints nothing.
+        s.type("forever [n: 1]\n")
+        time.sleep(0.5)
+        s.key("Escape")
+        t = s.wait_text("(escape)")
+        check("escape halts a loop", "(escape)" in t, t)
+        s.type("print 6 * 7\n")
+        t = s.wait_text("6 * 7\n42")
+        check("prompt after escape", ">> print 6 * 7\n42\n" in t, t)
+
+        # Text is drawn: dark pixels in the window.
+        r = subprocess.run(["xwd", "-silent", "-id", s.win], capture_output=True,
+                           env=s.env, timeout=20)
+        n = dark_pixels(r.stdout)
+        check("text drawn", n > 500 or n == -1, "dark pixels: %d" % n)
+
+        s.type("quit\n")
+        try:
+            code = s.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            code = None
+        check("quit ends the process", code == 0, str(code))
+    finally:
+        if s and s.proc.poll() is None:
+            s.proc.kill()
+        xvfb.terminate()
+        xvfb.wait()
+    for f in failures:
+        print("FAIL: " + f + "\n")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -3,8 +3,10 @@
 //   bench/scan_mold [megabytes]
 //
 // Prints the scan rate (target: at least 50 MB/s) and the mold rate, each
-// the best of three runs.
-#include <chrono>
+// the best of three runs, measured in processor time so that other work on a
+// shared machine disturbs the figures less.
+#include <ctime>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -47,19 +49,19 @@ int main(int argc, char** argv) {
   size_t mold_size = 0;
   for (int run = 0; run < 3; run++) {
     SaveMark mark;
-    auto t0 = std::chrono::steady_clock::now();
+    std::clock_t t0 = std::clock();
     SerH blk = scan_source((const uint8_t*)text.data(), text.size());
-    auto t1 = std::chrono::steady_clock::now();
+    std::clock_t t1 = std::clock();
     Cell b;
     set_series(&b, T_BLOCK, blk, 0);
     save_value(&b);
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     mold_to_text(out, &b, MOLD_ONLY);
-    auto t2 = std::chrono::steady_clock::now();
+    std::clock_t t2 = std::clock();
     mold_size = out.size();
-    best_scan = std::min(best_scan, std::chrono::duration<double>(t1 - t0).count());
-    best_mold = std::min(best_mold, std::chrono::duration<double>(t2 - t1).count());
+    best_scan = std::min(best_scan, (double)(t1 - t0) / CLOCKS_PER_SEC);
+    best_mold = std::min(best_mold, (double)(t2 - t1) / CLOCKS_PER_SEC);
   }
   printf("script: %.1f MB, molded %.1f MB\n", mbytes, (double)mold_size / 1e6);
   printf("scan: %.3f s  %.1f MB/s\n", best_scan, mbytes / best_scan);

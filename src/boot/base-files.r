@@ -310,7 +310,8 @@ input: func [
 ][
     either hide [
         line: make string! 32
-        port: system/ports/input
+        ; A console port of its own in binary mode: keys come raw, unechoed.
+        port: open/binary [scheme: 'console]
         skipping: 0
         forever [
             char: to char! first port
@@ -327,6 +328,7 @@ input: func [
                 true [append line char prin "*"]
             ]
         ]
+        close port
         line
     ] [
         pick system/ports/input 1

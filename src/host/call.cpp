@@ -415,6 +415,12 @@ int pump(CallState& cs) {
       deliver(s, s.ended);
     }
     if (!exited) exited = try_reap(cs, &status);
+    if (exited && cs.pidfd >= 0) {
+      // A pidfd stays readable once the child has ended: out of the wait.
+      remove_wait_fd(cs.pidfd);
+      close(cs.pidfd);
+      cs.pidfd = -1;
+    }
     bool open_pipes = false;
     for (Stream& s : cs.streams) open_pipes |= s.fd >= 0;
     if (exited && !open_pipes) break;

@@ -235,9 +235,6 @@ void mark_port_list(SerH ports) {
 
 // ---- sweeping ---------------------------------------------------------------
 
-// Bytes of series data that survived the last sweep.
-static int64_t live_bytes = 0;
-
 void sweep_series() {
   for_each_context_node(
       [](ContextNode* c, void*) {
@@ -247,12 +244,10 @@ void sweep_series() {
   // Counted here rather than from the pool's free count, which torture
   // mode (nodes poisoned, never returned) would leave unchanged.
   gc.last_series_freed = 0;
-  live_bytes = 0;
   for_each_live_series(
       [](SeriesNode* s, void*) {
         if (s->flags) {
           s->flags &= (uint8_t)~SF_MARK;
-          if (!(s->external & 1)) live_bytes += s->allocated;
         } else {
           free_series(ser_handle(s));
           gc.last_series_freed++;
@@ -330,12 +325,7 @@ void collect_garbage() {
   gc.last_contexts_freed = pool_free_units(POOL_CONTEXT) - contexts_free_before;
   gc.series_freed += gc.last_series_freed;
   gc.contexts_freed += gc.last_contexts_freed;
-  // With a large live heap a fixed ballast would mark all of it again after
-  // every few megabytes allocated (quadratic in the heap); refill to a quarter of
-  // what is live instead, so the work stays in proportion and the heap grows
-  // by at most a quarter between collections.  Torture mode keeps its zero.
-  gc.ballast_cap = gc.ballast_max && live_bytes / 4 > gc.ballast_max ? live_bytes / 4 : gc.ballast_max;
-  gc.ballast = gc.ballast_cap;
+  gc.ballast = gc.ballast_max;
 
   if (ports && gc.close_pending) {
     Cell* keep[] = {RESULT_CELL, RESULT2_CELL, STRING_CELL, STATS_CELL, INTEGER_CELL, CHAR_CELL};

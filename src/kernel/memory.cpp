@@ -238,8 +238,7 @@ void free_series_data(SerH h) {
   if (s->width == 0 || s->data == BAD_DATA) return;
   if (!(s->external & 1)) {
     gc.ballast += s->allocated;
-    int64_t cap = gc.ballast_cap > gc.ballast_max ? gc.ballast_cap : gc.ballast_max;
-    if (gc.ballast > cap) gc.ballast = cap;
+    if (gc.ballast > gc.ballast_max) gc.ballast = gc.ballast_max;
     int p = pool_for_size(s->allocated);
     if (p != POOL_DIRECT) {
       free_unit(p, s->data);

@@ -140,9 +140,6 @@ struct GcState {
   uint32_t marked_values;
   uint32_t close_pending;
   uint32_t expansions;
-  // Ceiling the ballast is refilled to: the maximum, or more when much is
-  // live, so collections come after allocating a share of the live heap.
-  int64_t ballast_cap;
 };
 extern GcState gc;
 enum { BALLAST_DEFAULT = 3000000 };

@@ -1285,7 +1285,13 @@ static SerH scan_block(ScanState* st, int closing) {
 
 SerH scan_to_block(ScanState* st, int closing) {
   GcBlock no_gc;
-  if (scans_running == 0) workspace.clear();
+  if (scans_running == 0) {
+    workspace.clear();
+    // About one value per eight bytes of text: reserving up front spares the
+    // copies of repeated growth on large scripts.
+    size_t guess = (size_t)(st->limit - st->begin) / 8;
+    if (guess > workspace.capacity()) workspace.reserve(guess);
+  }
   struct Running {
     Running() { scans_running++; }
     ~Running() { scans_running--; }

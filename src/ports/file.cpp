@@ -101,17 +101,19 @@ int write_fd(const Cell* port) {
   return t >= 0 ? t : misc_int(port, M_FD);
 }
 
-// Starts writing the file's new content into a temporary file.
-void start_replacement(const Cell* port, uint32_t mode) {
+// Starts writing the file's new content into a temporary file; false when
+// none can be made (a directory the file may be written in but not added to).
+bool start_replacement(const Cell* port, uint32_t mode) {
   std::string target = fs_replace_target(local_of(full_path(port)));
   std::string temp;
   int fd = fs_make_temp_beside(target, mode, &temp);
-  if (fd < 0) cannot_open(port);
+  if (fd < 0) return false;
   set_misc_int(port, M_TEMP_FD, fd);
   Cell t;
   new_file_value(&t, temp, T_STRING);
   *misc_cell(port, M_TEMP_PATH) = t;
   set_logic(misc_cell(port, M_FAILED), false);
+  return true;
 }
 
 void drop_replacement(const Cell* port) {
@@ -205,7 +207,8 @@ void file_open(const Cell* port) {
   if (!rd && !wr) cannot_open(port);
   std::string local = local_of(full_path(port));
 
-  int fd;
+  int fd = -1;
+  bool replaced = false;
   if (wr && (flags & PORT_NEW) && !(flags & (PORT_SEEK | PORT_APPEND)) && is_true(misc_cell(port, M_WHOLE))) {
     // The new content goes to a temporary file until close.
     std::string target = fs_replace_target(local);
@@ -214,10 +217,13 @@ void file_open(const Cell* port) {
     if (exists && (info.is_dir || access(target.c_str(), W_OK) != 0)) cannot_open(port);
     uint32_t mode = exists ? info.mode : (0666u & ~fs_umask());
     if (flags & PORT_ALLOW) mode = allow_mode(flags);
-    start_replacement(port, mode);
-    fd = misc_int(port, M_TEMP_FD);
-    set_misc_int(port, M_FD, fd);
-  } else {
+    if (start_replacement(port, mode)) {
+      fd = misc_int(port, M_TEMP_FD);
+      set_misc_int(port, M_FD, fd);
+      replaced = true;
+    }
+  }
+  if (!replaced) {
     int of = (rd ? FS_READ : 0) | (wr ? FS_WRITE | FS_CREATE : 0) | ((flags & PORT_SEEK) ? FS_RANDOM : FS_SEQUENTIAL);
     if (wr && (flags & PORT_NEW)) of |= FS_TRUNCATE;
     FsInfo before;
@@ -671,7 +677,12 @@ Cell* file_port_handler(Cell* frame, int action) {
         // The old content stays until the new one is complete.
         FsInfo info;
         uint32_t mode = fs_fstat(misc_int(&port, M_FD), &info) == 0 ? info.mode : (0666u & ~fs_umask());
-        start_replacement(&port, mode);
+        // Without a temporary file the file is cut in place, as the only way
+        // left to write it.
+        if (!start_replacement(&port, mode) && fs_truncate(misc_int(&port, M_FD), 0) != 0) {
+          Cell v = *port_field(&port, PF_TARGET);
+          raise_error_arg(ERR_WRITE_ERROR, &v);
+        }
       }
       return UNSET_CELL;
     }

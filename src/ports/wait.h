@@ -47,6 +47,9 @@ struct WaitNode {
   uint32_t flags;
   uint32_t kind;
   uint32_t value;          // timer: milliseconds; socket/serial: slot; DNS: request id
+  // Copies of port values, not pointers into a block that may move.  The
+  // collector does not see them: `wait` keeps its ports reachable through
+  // its own block, and whoever queues a callback node keeps that port.
   Cell hook_port;          // the port the wait hook was given (none when not a port)
   Cell wait_port;          // the `wait` argument this node stands for
   uint32_t callback_mode;  // 0: firing marks it ready; 1: firing calls the callback

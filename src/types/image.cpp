@@ -551,7 +551,7 @@ bool make_image_from_spec(const Cell* cells, uint32_t count, Cell* out) {
     return false;
   // The cells may sit in a block that allocation moves: keep the block's
   // values as copies.
-  Cell spec[4];
+  Cell spec[4] = {};
   uint32_t n = count < 4 ? count : 4;
   for (uint32_t i = 0; i < n; i++) {
     spec[i] = cells[i];

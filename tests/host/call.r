@@ -41,6 +41,17 @@ s: copy ""
 call/output "printf 'a\r'; sleep 0.3; printf '\nb\r'; sleep 0.3; printf 'c\r'" s
 show s                                                  ;== "a^/b^/c^/"
 
+; a background grandchild that keeps the pipe open does not hold the call
+s: copy ""
+t: now/precise
+call/output "echo a; sleep 3 2>/dev/null & echo b" s
+show s                                                  ;== "a^/b^/"
+print (difference now/precise t) < 0:00:02              ;== true
+; a child that closes its output early is still waited for
+t: now/precise
+print call/output "echo c; exec >&-; sleep 0.5; exit 4" s   ;== 4
+print (difference now/precise t) > 0:00:00.4            ;== true
+
 ; ---- /input from strings and binaries: sent once, then end of file --------------
 s: copy ""
 call/input/output "tr a-z A-Z" "one^/two" s

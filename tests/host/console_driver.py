@@ -158,6 +158,17 @@ def terminal_session(binary):
         s = p.wait_for("== ")
         check("candidates listed", "prin print protect probe protect-system\n\n>> pr\n" in s, s)
 
+        # input/hide: stars instead of the text.
+        p.literal('x: input/hide print ["got" x]')
+        p.keys("Enter")
+        time.sleep(0.3)
+        p.literal("secrex")
+        p.keys("BSpace")
+        p.literal("t")
+        p.keys("Enter")
+        s = p.wait_for("got secret")
+        check("input/hide", "\n******\ngot secret\n" in s and "\nsecret" not in s, s)
+
         p.literal("quit")
         p.keys("Enter")
         s = p.wait_for("DONE")
@@ -176,6 +187,7 @@ def plain_session(binary):
         'print pick system/ports/input 1\n'
         'insert system/ports/output "out^/"\n'
         'print [1\n 2]\n'
+        'print input/hide\n'
     )
     stdin = script.replace("x: input print reverse x\n", "x: input print reverse x\nabc\n")
     stdin = stdin.replace('print ask "name? "\n', 'print ask "name? "\n  Ann  \n')
@@ -183,9 +195,10 @@ def plain_session(binary):
                           'print confirm "sure? "\nyes\nprint confirm "sure? "\nn\n')
     stdin = stdin.replace('print pick system/ports/input 1\n',
                           'print pick system/ports/input 1\nline one\n')
+    stdin += "hidden\n"
     r = subprocess.run([binary, "-q"], input=stdin.encode(), capture_output=True, timeout=30)
     out = r.stdout.decode()
-    want = "name? Ann\nsure? true\nsure? false\ncba\nline one\nout\n1 2\n"
+    want = "name? Ann\nsure? true\nsure? false\ncba\nline one\nout\n1 2\n******\nhidden\n"
     check("plain streams: no prompts, input/ask/confirm, ports", out == want,
           "got:\n%r\nwant:\n%r\nstderr: %s" % (out, want, r.stderr.decode()))
     check("plain streams: exit code", r.returncode == 0, str(r.returncode))

@@ -56,8 +56,6 @@ class Session:
                                      stdout=self.out, stderr=subprocess.STDOUT, env=self.env)
         r = run(["xdotool", "search", "--sync", "--name", "^Tovra/View$"], env=self.env)
         self.win = r.stdout.split()[0] if r.stdout.split() else None
-        if not self.win:
-            print("xdotool:", r)
 
     def x(self, *args, **kw):
         return run(list(args), env=self.env, **kw)
@@ -103,7 +101,11 @@ def main():
                             stdout=subprocess.DEVNULL)
     os.close(wfd)
     display = ":" + os.read(rfd, 32).decode().strip()
-    print("display", display)
+    env = dict(os.environ, DISPLAY=display)
+    for _ in range(50):   # until the server takes connections
+        if run(["xdotool", "getmouselocation"], env=env).returncode == 0:
+            break
+        time.sleep(0.1)
     os.close(rfd)
     s = None
     try:
@@ -129,7 +131,10 @@ def main():
         check("history", t.count("\n3\n") == 2, t)
 
         # Paste from another client: TAB becomes a space, continuation prompts.
-        s.x("xclip", "-i", "-selection", "clipboard", input="x: [\n\t10 20\n]\nprint x/2 + 1\n")
+        # xclip stays behind as the owner: do not wait for its output.
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], env=s.env, timeout=20,
+                       input=b"x: [\n\t10 20\n]\nprint x/2 + 1\n",
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.3)
         s.key("ctrl+v")
         t = s.wait_text("\n21\n")

@@ -38,7 +38,7 @@ print value? 1                                      ;== true
 print mold in o 'x                                  ;== x
 print get in o 'x                                   ;== 20
 print mold in o 'nope                               ;== none
-print same? o bound? in o 'y                        ;== false
+print same? o bound? in o 'y                        ;== true
 print (get in bound? in o 'y 'y) = o/y              ;== true
 
 ; ---- bind, unbind, use -------------------------------------------------------------

@@ -16,7 +16,7 @@ print exists? %missing.txt  ;== false
 ; Permission denied (the kernel refuses these even to root), and a
 ; directory that does not exist.
 print id-of [read %/proc/1/mem]  ;== cannot-open
-print id-of [write %/proc/version "x"]  ;== cannot-open
+print id-of [write %/proc/1/mem "x"]  ;== cannot-open
 print id-of [write %no/such/dir/f.txt "x"]  ;== cannot-open
 
 ; A directory opened as a file is refused, never read.

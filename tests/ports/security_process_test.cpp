@@ -123,6 +123,11 @@ TEST(SecurityRun, TerminalRequesterAnswers) {
   TempDir d;
   std::string script = d.write("ask.r",
                                "Tovra []\n"
+                               "secure [shell throw]\n"
+                               "e: disarm try [secure [shell allow]]\n"
+                               "print [e/code e/id]\n"
+                               "secure [shell allow]\n"
+                               "probe secure query\n"
                                "secure [envr ask]\n"
                                "set-env \"TOVRA_A\" \"1\"\n"
                                "print \"after-yes\"\n"
@@ -144,7 +149,16 @@ TEST(SecurityRun, TerminalRequesterAnswers) {
   const std::string choices = "Yes, Allow all, No or Quit? (Y/A/N/Q) ";
   // Yes goes on, No raises, Allow all allows everything, Quit ends the run.
   const char* answers[] = {"y\n", "n\n", "a\n", "q\n"};
-  size_t from = 0;
+  // Lowering a level asks first: No refuses (513), Yes lowers.
+  const std::string lower = "Script requests permission to lower security level";
+  for (const char* a : {"n\n", "y\n"}) {
+    std::string seen;
+    ASSERT_TRUE(read_until(master, seen, choices)) << out << seen;
+    out += seen;
+    EXPECT_NE(seen.find(lower), std::string::npos) << seen;
+    ASSERT_EQ(write(master, a, 2), 2);
+  }
+  size_t from = out.size();
   for (const char* a : answers) {
     std::string seen;
     ASSERT_TRUE(read_until(master, seen, choices)) << out << seen;
@@ -158,6 +172,8 @@ TEST(SecurityRun, TerminalRequesterAnswers) {
   int status;
   waitpid(pid, &status, 0);
   close(master);
+  EXPECT_NE(out.find("513 new-level"), std::string::npos);
+  EXPECT_NE(out.find("[net allow library allow shell allow registry allow envr allow file allow]"), std::string::npos);
   EXPECT_NE(out.find("after-yes"), std::string::npos);
   EXPECT_NE(out.find("true"), std::string::npos);
   EXPECT_NE(out.find("[net allow library allow shell allow registry allow envr allow file allow]"),

@@ -1,0 +1,14 @@
+Tovra [Title: "Components: tovra-command loads mezz first, then shell"]
+print mold extract system/components 3                  ;== [mezz shell]
+hdr: second system/components
+print [hdr/Title hdr/Version]                           ;== Tovra Mezzanine Extensions 1.2.0
+hdr: second find system/components 'shell
+print [hdr/Title hdr/Version]                           ;== Command Shell Access 1.0.0
+print mold third system/components                      ;== none
+; mezz replaces the placeholders of the base code
+print function? :about                                  ;== true
+print function? :usage                                  ;== true
+print same? :? :help                                    ;== true
+; call is the component's one native; its /info template is system/standard/shell
+print native? :call                                     ;== true
+print mold next first system/standard/shell             ;== [id exit-code]

@@ -1,0 +1,60 @@
+Tovra [Title: "Conformance: control flow, catch/throw, errors"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
+]
+
+; ---- all / any / case / switch ---------------------------------------------------
+print [all [] any [] all [1 none 2] any [none 3] all [1 false] any [false none]]
+;== true none none 3 none none
+print [case [false 1 true 2] case [false 1] case [true] case/all [true prin "a" true 2]]
+;== a2 none true 2
+print [code-of [case [()]] code-of [while [] [1]] code-of [until []] code-of [else]]
+;== 308 308 308 320
+print [switch/default 5 [1 ["a"]] ["def"] switch/default 3 [1 [2]] 99 switch 3 [1 [2]]]
+;== def 99 none
+print [switch "A" ["a" [1]] switch 'b [a b [2]] switch/all 1 [1 [prin "x" 1] 1 [prin "y" 2]]]
+;== xy1 2 2
+
+; ---- loops ----------------------------------------------------------------------
+print [unset? loop 0 [1] loop 3 [break/return 7] unset? loop 2 [break]]
+;== true 7 true
+n: 0 repeat i 3 [n: n + 1 i: 10] print n                ;== 1
+n: 0 r: repeat i 4 [n: n + i] print [n r]                 ;== 10 10
+foreach [a b] [1 2 3] [print [a b]]
+;== 1 2
+;== 3 none
+print [mold foreach x [] [x] foreach x "ab" [x] foreach x #{0102} [x] code-of [foreach [a 1] [1 2] [a]]]
+;== none b 2 305
+b: [1 2 3] foreach x b [if x = 1 [append b 4]] print mold b   ;== [1 2 3 4]
+print mold foreach [k v] make hash! [a 1 b 2] [reduce [k v]]   ;== [b 2]
+print foreach x make list! [1 2 3] [x]                   ;== 3
+b: [1 2 3 4] print [mold remove-each x b [even? x] mold b]    ;== [1 3] [1 3]
+i: 0 print [while [i < 3] [i: i + 1] mold while [false] [1] until [i: i - 1 i = 0]]
+;== 3 none true
+f: func [] [while [return 5] [1] 6] print f              ;== 5
+n: 0 r: for i 1 3 1 [n: n + 1 i * 10] print [n r]          ;== 3 30
+r: copy [] for i 3 1 -1 [append r i] print mold r         ;== [3 2 1]
+r: copy [] for i 1.0 2.0 0.5 [append r i] print mold r    ;== [1.0 1.5 2.0]
+print [code-of [for i 1 3.0 1 [i]] code-of [for i [1] [2] 1 [i]]]   ;== 303 305
+s: "abcd" r: copy "" for p s skip s 2 1 [append r first p] print r   ;== abc
+b: [1 2 3 4 5] forskip b 2 [prin first b] print [" at" index? b]    ;== 135 at 1
+b: next [1 2 3] forall b [prin first b] print ""       ;== 23
+print code-of [forskip b 0 [1]]                          ;== 305
+n: 0 forever [n: n + 1 if n = 4 [break]] print n        ;== 4
+
+; ---- catch / throw --------------------------------------------------------------
+print [catch [throw 1] catch/name [throw/name 2 'a] [b a] catch [1 + 1]]   ;== 1 2 2
+print catch/name [catch/name [throw/name 3 'a] 'b] 'a        ;== 3
+thrower: func [[throw] x] [return x] outer: func [] [thrower 5 6] print outer   ;== 5
+
+; ---- try / disarm / attempt ------------------------------------------------------
+print error? e: try [1 / 0]                               ;== true
+d: disarm :e print [d/code d/type d/id]                   ;== 400 math zero-divide
+print [attempt [1 / 0] attempt [5] code-of [make error! "boom"]]     ;== none 5 800
+guard: func [[catch] x] [if x < 0 [throw make error! "neg"] x]
+print [code-of [guard -1] guard 4]                       ;== 800 4
+print code-of [cause-error 'script 'invalid-arg 5]         ;== 305
+; an error thrown on by throw-on-error is raised again by the caller marked catch
+safe-div: func [[catch] a b] [throw-on-error [a / b]]
+print [safe-div 6 3 code-of [safe-div 1 0]]                ;== 2 400

@@ -380,7 +380,7 @@ use [pad-to one-line article type-text print-text] [
 ]
 
 about: func ["Information about the interpreter."] [
-    print rejoin ["Tovra/" system/product " " system/version " " system/build]
+    print rejoin ["Tovra/" system/product " " system/version " (Linux x86-64) " system/build]
     print "Copyright the Tovra developers."
     print "Provided as is, without warranty: type license for the terms."
 ]

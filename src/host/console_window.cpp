@@ -74,8 +74,12 @@ void watch_escape(Display* dpy) {
   }
 }
 
+// A window destroyed under us makes later requests fail; that must not end
+// the process (Xlib's default handler would).
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 void paint() {
-  if (!W.draw || !W.shown) return;
+  if (!W.draw || !W.shown || !W.win) return;
   TermBuffer& t = W.term;
   XftDrawRect(W.draw, &W.bg, 0, 0, (unsigned)W.client_w, (unsigned)W.client_h);
   int r0 = t.anchor_row, c0 = t.anchor_col, r1 = t.end_row, c1 = t.end_col;
@@ -276,6 +280,15 @@ void handle_event(XEvent& e, ConsoleEditor& ed) {
     case ButtonRelease:
       if (e.xbutton.button == Button1) W.dragging = false;
       break;
+    case DestroyNotify:
+      // Destroyed from outside: the console is closed like by the user.
+      if (e.xdestroywindow.window == W.win) {
+        W.closed = true;
+        ed.state = CONSOLE_CLOSED;
+        W.win = 0;
+        W.shown = false;
+      }
+      break;
     case ClientMessage:
       if ((Atom)e.xclient.data.l[0] == W.wm_delete) {
         W.closed = true;
@@ -365,6 +378,7 @@ bool open_console_window(const char* title) {
   XInitThreads();   // the escape watcher shares the connection
   W.dpy = XOpenDisplay(nullptr);
   if (!W.dpy) return false;
+  XSetErrorHandler(ignore_x_error);
   load_console_settings(W.settings);
   int scr = DefaultScreen(W.dpy);
   std::string pattern = "monospace:pixelsize=" + std::to_string(W.settings.font_height);

@@ -164,12 +164,12 @@ back: action [
 skip: action [
     "Returns the series forward or backward from the current position."
     series [series! port!]
-    offset [number! logic!]
+    offset [number! logic! pair!]
 ]
 at: action [
     "Returns the series at the specified index."
     series [series! port!]
-    index [number! logic!]
+    index [number! logic! pair!]
 ]
 index?: action [
     "Returns the index number of the current position in the series."

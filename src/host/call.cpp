@@ -41,7 +41,6 @@ enum CallArg {
 };
 
 // Wait-node kind of a running call: ready when a pipe or the child has news.
-constexpr uint32_t WAIT_CHILD_PROCESS = 28;
 // After the child has ended, its pipes get this long to fall quiet (a
 // grandchild may hold them open).
 constexpr uint32_t AFTER_EXIT_MS = 100;
@@ -152,7 +151,7 @@ struct Stream {
   int dir = 0;              // 0 input, 1 output, 2 error
   Cell value;               // string, binary or port; none when not ours to serve
   int fd = -1;              // our pipe end
-  int child_fd = -1;        // what the child gets (pipe end or an opened file)
+  int child_fd = -1;        // what the child gets (pipe end, opened file, our stream)
   bool binary = false;
   bool url = false;         // an output URL written when the child is done
   bool registered = false;
@@ -208,9 +207,19 @@ bool child_news_ready(const WaitNode*) { return call_news; }
 
 void child_ready(int, short, void*) { call_news = true; }
 
-bool is_console_port(const Cell* port) {
+// Our own standard stream a port stands for: 0 for system/ports/input, 1
+// for system/ports/output, the console port by direction; -1 for any other.
+int standard_fd_of(const Cell* port, int dir) {
   Cell* scheme = port_field(port, PF_SCHEME);
-  return scheme->type == T_WORD && strcmp(symbol_name(VAL_CANON(scheme)), "console") == 0;
+  if (scheme->type == T_WORD && strcmp(symbol_name(VAL_CANON(scheme)), "console") == 0) return dir == 0 ? 0 : 1;
+  Cell* ports = get_system_field(SYS_PORTS);
+  if (ports->type != T_OBJECT) return -1;
+  for (int f : {SYS_PORTS_INPUT, SYS_PORTS_OUTPUT}) {
+    if ((uint32_t)f >= CTX_LEN(VAL_CTX(ports))) continue;
+    Cell* std_port = CTX_VALUE(VAL_CTX(ports), (uint32_t)f);
+    if (std_port->type == T_PORT && VAL_CTX(std_port) == VAL_CTX(port)) return f == SYS_PORTS_INPUT ? 0 : 1;
+  }
+  return -1;
 }
 
 // Runs `code value` (code a path such as read/binary) in the global context.
@@ -225,14 +234,23 @@ Cell* eval_with(const char* code, const Cell* a, const Cell* b) {
 }
 
 // Sets up one stream; answers true when the child's stream is redirected.
-bool open_stream(Stream& s, int dir, const Cell* given, bool console) {
+// A stream that is not redirected is shared with the child, so /console
+// needs nothing more; one given as the console or a standard port gets that
+// standard stream of ours directly.
+bool open_stream(Stream& s, int dir, const Cell* given) {
   s.dir = dir;
   set_none(&s.value);
-  if (!given || given->type == T_NONE) {
-    // /console: the child shares our own standard streams, which is what it
-    // gets anyway when they are not redirected.
-    (void)console;
-    return false;
+  if (!given || given->type == T_NONE) return false;
+  if (given->type == T_PORT) {
+    int fd = standard_fd_of(given, dir);
+    if (fd == dir) return false;
+    if (fd >= 0) {
+      // A copy of it above the standard three, so installing the child's
+      // streams in order cannot overwrite it first.
+      s.child_fd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      if (s.child_fd < 0) cannot_execute();
+      return true;
+    }
   }
   if (given->type == T_FILE) {
     std::string path = resolved_local(given);
@@ -259,7 +277,7 @@ bool open_stream(Stream& s, int dir, const Cell* given, bool console) {
     if (given->type == T_BINARY) s.binary = true;
     if (given->type == T_PORT) {
       s.binary = (port_flags(given) & PORT_BINARY) != 0;
-      if (dir == 0 && !is_console_port(given)) {
+      if (dir == 0) {
         // A port's data from its position, handed over as a whole.
         Cell data = *eval_with("copy", given, nullptr);
         if (is_any_string(data.type) || data.type == T_BINARY) s.value = data;
@@ -275,13 +293,6 @@ bool open_stream(Stream& s, int dir, const Cell* given, bool console) {
   fcntl(s.fd, F_SETFL, fcntl(s.fd, F_GETFL) | O_NONBLOCK);
   s.ended = false;
   if (dir == 0) {
-    if (s.value.type == T_PORT) {
-      // The console port: the child reads our own standard input.
-      close_fd(s.fd);
-      close_fd(s.child_fd);
-      s.ended = true;
-      return false;
-    }
     uint32_t n = count_remaining_units(&s.value);
     if (n) s.buf.assign((const char*)VAL_BIN(&s.value), n);
   }
@@ -512,9 +523,12 @@ Cell* N_call(Cell* args, Pos*) {
 
   CallState cs;
   bool redirected = false;
-  redirected |= open_stream(cs.streams[0], 0, is_true(&args[CA_INPUT]) ? &args[CA_IN] : nullptr, console);
-  redirected |= open_stream(cs.streams[1], 1, is_true(&args[CA_OUTPUT]) ? &args[CA_OUT] : nullptr, console);
-  redirected |= open_stream(cs.streams[2], 2, is_true(&args[CA_ERROR]) ? &args[CA_ERR] : nullptr, console);
+  redirected |= open_stream(cs.streams[0], 0, is_true(&args[CA_INPUT]) ? &args[CA_IN] : nullptr);
+  redirected |= open_stream(cs.streams[1], 1, is_true(&args[CA_OUTPUT]) ? &args[CA_OUT] : nullptr);
+  redirected |= open_stream(cs.streams[2], 2, is_true(&args[CA_ERROR]) ? &args[CA_ERR] : nullptr);
+  // Any stream given (even one the child shares with us) makes call wait.
+  for (int r : {CA_INPUT, CA_OUTPUT, CA_ERROR})
+    if (is_true(&args[r]) && args[r + 1].type != T_NONE) redirected = true;
   if (redirected) wait = true;
 
   posix_spawn_file_actions_t fa;

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <strings.h>
 #include <unistd.h>
@@ -445,6 +447,23 @@ struct TovraHost : ConsoleHost {
   void file_candidates(const std::string& word, const std::string&,
                        std::vector<std::string>& out) override {
     Cell* lookup = console_field(SYS_CONSOLE_LOOKUP);
+    if (lookup && lookup->type == T_NONE) {
+      // No lookup function set: read the typed path's directory directly.
+      size_t slash = word.rfind('/');
+      std::string dir = slash == std::string::npos ? "." : word.substr(1, slash);
+      if (dir.empty()) dir = ".";
+      if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+          std::string name = e->d_name;
+          if (name == "." || name == "..") continue;
+          struct stat st;
+          if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) name += '/';
+          out.push_back(name);
+        }
+        closedir(d);
+      }
+      return;
+    }
     if (!lookup || !is_function_kind(lookup->type)) return;
     Cell f = *lookup;
     SaveMark keep;
@@ -674,6 +693,8 @@ int console_write(const uint8_t* bytes, size_t n) {
   if (mode == CONSOLE_MODE_WINDOW) {
     // A closed window takes no more output.
     if (editor->state == CONSOLE_CLOSED) return editor->state;
+    Cell* tab = console_field(SYS_CONSOLE_TAB_SIZE);
+    console_terminal()->tab_size = tab && tab->type == T_INTEGER && VAL_INT(tab) > 0 ? VAL_INT(tab) : 4;
     console_window_write(bytes, n);
   } else if (mode == CONSOLE_MODE_TERMINAL) {
     terminal_host.write_out(bytes, n);

@@ -58,7 +58,8 @@ struct Window_ {
 // keeps its place for the interpreter thread) and raises the escape.
 
 Bool is_escape_press(Display*, XEvent* e, XPointer) {
-  return e->type == KeyPress && XLookupKeysym(&e->xkey, 0) == XK_Escape;
+  return e->type == KeyPress && e->xkey.window == W.win &&
+         XLookupKeysym(&e->xkey, 0) == XK_Escape;
 }
 
 void watch_escape(Display* dpy) {
@@ -142,6 +143,147 @@ void paste(ConsoleEditor& ed) {
 
 void copy_selection() {
   if (W.term.has_selection()) write_clipboard_text(W.term.selection_text());
+}
+
+// The terminal settings: scroll-back lines, terminal width, and whether the
+// width follows the window.  Keys only: digits and Backspace edit, Tab moves,
+// Space toggles, Enter accepts, Escape cancels.
+void settings_dialog() {
+  std::string field[2] = {std::to_string(W.term.lines), std::to_string(W.term.width)};
+  bool wide = W.settings.wide_as_window != 0;
+  int focus = 0;
+  int scr = DefaultScreen(W.dpy);
+  int dw = W.char_w * 30, dh = W.line_h * 6;
+  Window dlg = XCreateSimpleWindow(W.dpy, RootWindow(W.dpy, scr), 60, 60, (unsigned)dw,
+                                   (unsigned)dh, 1, BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
+  XStoreName(W.dpy, dlg, "Terminal Settings");
+  XSetTransientForHint(W.dpy, dlg, W.win);
+  XSelectInput(W.dpy, dlg, ExposureMask | KeyPressMask);
+  Atom del = W.wm_delete;
+  XSetWMProtocols(W.dpy, dlg, &del, 1);
+  XMapRaised(W.dpy, dlg);
+  XSetInputFocus(W.dpy, dlg, RevertToParent, CurrentTime);
+  XftDraw* d = XftDrawCreate(W.dpy, dlg, DefaultVisual(W.dpy, scr), DefaultColormap(W.dpy, scr));
+  bool accept = false;
+  for (bool open = true; open;) {
+    XftDrawRect(d, &W.bg, 0, 0, (unsigned)dw, (unsigned)dh);
+    std::string rows[4] = {"Scroll Buffer  Lines: " + field[0], "[" + std::string(wide ? "x" : " ") +
+                           "] Use window width", "Terminal       Width: " + field[1],
+                           "Enter: OK   Escape: Cancel"};
+    for (int i = 0; i < 4; i++) {
+      int y = (i + 1) * W.line_h + W.ascent / 2;
+      bool hot = (i == 0 && focus == 0) || (i == 1 && focus == 2) || (i == 2 && focus == 1);
+      if (hot) XftDrawRect(d, &W.fg, 0, y - W.ascent, (unsigned)dw, (unsigned)W.line_h);
+      XftDrawString8(d, hot ? &W.bg : &W.fg, W.font, W.char_w, y, (const FcChar8*)rows[i].data(),
+                     (int)rows[i].size());
+    }
+    XFlush(W.dpy);
+    XEvent e;
+    XNextEvent(W.dpy, &e);
+    if (e.type == ClientMessage && e.xclient.window == dlg) open = false;
+    if (e.type != KeyPress || e.xkey.window != dlg) continue;
+    char buf[8];
+    KeySym ks = 0;
+    int n = XLookupString(&e.xkey, buf, sizeof buf, &ks, nullptr);
+    if (ks == XK_Escape) open = false;
+    else if (ks == XK_Return || ks == XK_KP_Enter) accept = true, open = false;
+    else if (ks == XK_Tab || ks == XK_Down) focus = (focus + 1) % 3;
+    else if (ks == XK_Up) focus = (focus + 2) % 3;
+    else if (focus == 2 && n == 1 && buf[0] == ' ') wide = !wide;
+    else if (focus < 2 && ks == XK_BackSpace && !field[focus].empty()) field[focus].pop_back();
+    else if (focus < 2 && n == 1 && buf[0] >= '0' && buf[0] <= '9' && field[focus].size() < 5)
+      field[focus] += buf[0];
+  }
+  XftDrawDestroy(d);
+  XDestroyWindow(W.dpy, dlg);
+  XSetInputFocus(W.dpy, W.win, RevertToParent, CurrentTime);
+  if (!accept) return;
+  // Zero or empty numbers are ignored; sizes are bounded by the buffer.
+  int lines = field[0].empty() ? 0 : std::stoi(field[0]);
+  int width = field[1].empty() ? 0 : std::stoi(field[1]);
+  if (wide) width = W.term.visible_cols;
+  if (lines == 0 || width == 0) return;
+  if (lines == W.term.lines && width == W.term.width && wide == (W.settings.wide_as_window != 0)) return;
+  W.settings.wide_as_window = wide ? 1 : 0;
+  W.settings.buffer_lines = lines;
+  W.settings.term_width = width;
+  sanitize_console_settings(W.settings);
+  layout();
+  save_console_settings(W.settings);
+}
+
+// The pop-up menu of the right button: Copy and Paste (each greyed when it
+// has nothing to do) and Settings.  A small override-redirect window with
+// its own loop; a click outside or any key closes it.
+void popup_menu(int root_x, int root_y, ConsoleEditor& ed) {
+  const int N = 3;
+  const char* items[N] = {"Copy", "Paste", "Settings..."};
+  bool enabled[N] = {W.term.has_selection(), !read_clipboard_text().empty(), true};
+  int item_h = W.line_h + 6, menu_w = W.char_w * 14, menu_h = item_h * N;
+  int scr = DefaultScreen(W.dpy);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = WhitePixel(W.dpy, scr);
+  a.border_pixel = BlackPixel(W.dpy, scr);
+  Window m = XCreateWindow(W.dpy, RootWindow(W.dpy, scr), root_x, root_y, (unsigned)menu_w,
+                           (unsigned)menu_h, 1, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect | CWBackPixel | CWBorderPixel, &a);
+  XSelectInput(W.dpy, m, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
+  XMapRaised(W.dpy, m);
+  XGrabPointer(W.dpy, m, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  XGrabKeyboard(W.dpy, m, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  Visual* vis = DefaultVisual(W.dpy, scr);
+  XftDraw* d = XftDrawCreate(W.dpy, m, vis, DefaultColormap(W.dpy, scr));
+  XftColor grey;
+  XftColorAllocName(W.dpy, vis, DefaultColormap(W.dpy, scr), "gray60", &grey);
+  int hot = -1, chosen = -1;
+  for (bool open = true; open;) {
+    XftDrawRect(d, &W.bg, 0, 0, (unsigned)menu_w, (unsigned)menu_h);
+    for (int i = 0; i < N; i++) {
+      if (i == hot && enabled[i])
+        XftDrawRect(d, &W.fg, 0, i * item_h, (unsigned)menu_w, (unsigned)item_h);
+      XftColor* c = !enabled[i] ? &grey : i == hot ? &W.bg : &W.fg;
+      XftDrawString8(d, c, W.font, W.char_w, i * item_h + 3 + W.ascent,
+                     (const FcChar8*)items[i], (int)strlen(items[i]));
+    }
+    XFlush(W.dpy);
+    XEvent e;
+    XNextEvent(W.dpy, &e);
+    switch (e.type) {
+      case MotionNotify:
+        hot = e.xmotion.window == m && e.xmotion.x >= 0 && e.xmotion.x < menu_w
+                  ? e.xmotion.y / item_h : -1;
+        if (hot >= N || e.xmotion.y < 0) hot = -1;
+        break;
+      case ButtonRelease:
+      case ButtonPress:
+        if (e.xbutton.window == m && e.xbutton.x >= 0 && e.xbutton.x < menu_w &&
+            e.xbutton.y >= 0 && e.xbutton.y < menu_h) {
+          if (e.type == ButtonRelease) {
+            chosen = e.xbutton.y / item_h;
+            open = false;
+          }
+        } else if (e.type == ButtonPress) {
+          open = false;
+        }
+        break;
+      case KeyPress:
+        open = false;
+        break;
+      default:
+        break;
+    }
+  }
+  XUngrabPointer(W.dpy, CurrentTime);
+  XUngrabKeyboard(W.dpy, CurrentTime);
+  XftColorFree(W.dpy, vis, DefaultColormap(W.dpy, scr), &grey);
+  XftDrawDestroy(d);
+  XDestroyWindow(W.dpy, m);
+  if (chosen == 0 && enabled[0]) copy_selection();
+  if (chosen == 1 && enabled[1]) paste(ed);
+  if (chosen == 2) settings_dialog();
+  W.term.dirty = true;
 }
 
 void point_to_cell(int x, int y, int* col, int* row) {
@@ -266,6 +408,8 @@ void handle_event(XEvent& e, ConsoleEditor& ed) {
         t.dirty = true;
       } else if (e.xbutton.button == Button2) {
         paste(ed);
+      } else if (e.xbutton.button == Button3) {
+        popup_menu(e.xbutton.x_root, e.xbutton.y_root, ed);
       } else if (e.xbutton.button == Button4 || e.xbutton.button == Button5) {
         int dir = e.xbutton.button == Button4 ? -1 : 1;
         t.scroll_view((e.xbutton.state & ControlMask) ? dir * t.visible_rows : dir * 3);
@@ -319,35 +463,37 @@ void sanitize_console_settings(ConsoleSettings& s) {
   if (s.font_height < 6 || s.font_height > 72) s.font_height = 14;
 }
 
-void load_console_settings(ConsoleSettings& s) {
+void load_console_settings(ConsoleSettings& s, SettingsGet get) {
   s = ConsoleSettings();
-  if (!registry_get_binary) return;
+  if (!get) get = registry_get_binary;
+  if (!get) return;
   int32_t v[2];
   uint8_t font[60];
   // The first value that cannot be read ends the reading.
-  if (!registry_get_binary(SETTINGS_KEY, "Version", v, 8)) return;
-  if (!registry_get_binary(SETTINGS_KEY, "Font", font, 60)) goto done;
+  if (!get(SETTINGS_KEY, "Version", v, 8)) return;
+  if (!get(SETTINGS_KEY, "Font", font, 60)) goto done;
   {
     int32_t h;
     memcpy(&h, font, 4);
     s.font_height = h < 0 ? -h : h;
   }
-  if (!registry_get_binary(SETTINGS_KEY, "Window Position", v, 8)) goto done;
+  if (!get(SETTINGS_KEY, "Window Position", v, 8)) goto done;
   s.x = v[0] < 0 ? 30 : v[0];
   s.y = v[1] < 0 ? 30 : v[1];
-  if (!registry_get_binary(SETTINGS_KEY, "Window Size", v, 8)) goto done;
+  if (!get(SETTINGS_KEY, "Window Size", v, 8)) goto done;
   s.w = v[0];
   s.h = v[1];
-  if (!registry_get_binary(SETTINGS_KEY, "Buffer Lines", &s.buffer_lines, 4)) goto done;
-  if (!registry_get_binary(SETTINGS_KEY, "Window Width", &s.term_width, 4)) goto done;
-  if (!registry_get_binary(SETTINGS_KEY, "Window Show", &s.show, 2)) goto done;
-  registry_get_binary(SETTINGS_KEY, "Wide As Window", &s.wide_as_window, 4);
+  if (!get(SETTINGS_KEY, "Buffer Lines", &s.buffer_lines, 4)) goto done;
+  if (!get(SETTINGS_KEY, "Window Width", &s.term_width, 4)) goto done;
+  if (!get(SETTINGS_KEY, "Window Show", &s.show, 2)) goto done;
+  get(SETTINGS_KEY, "Wide As Window", &s.wide_as_window, 4);
 done:
   sanitize_console_settings(s);
 }
 
-void save_console_settings(const ConsoleSettings& s) {
-  if (!registry_set_binary) return;
+void save_console_settings(const ConsoleSettings& s, SettingsSet set) {
+  if (!set) set = registry_set_binary;
+  if (!set) return;
   int32_t version[2] = {2, 7};
   uint8_t font[60] = {};
   int32_t h = s.font_height;
@@ -356,14 +502,14 @@ void save_console_settings(const ConsoleSettings& s) {
   memcpy(font + 28, "Fixedsys", 8);
   int32_t pos[2] = {s.x, s.y}, size[2] = {s.w, s.h};
   int16_t show = s.show == 2 ? 1 : s.show;
-  if (!registry_set_binary(SETTINGS_KEY, "Version", version, 8)) return;
-  if (!registry_set_binary(SETTINGS_KEY, "Font", font, 60)) return;
-  if (!registry_set_binary(SETTINGS_KEY, "Window Position", pos, 8)) return;
-  if (!registry_set_binary(SETTINGS_KEY, "Window Size", size, 8)) return;
-  if (!registry_set_binary(SETTINGS_KEY, "Window Show", &show, 2)) return;
-  if (!registry_set_binary(SETTINGS_KEY, "Buffer Lines", &s.buffer_lines, 4)) return;
-  if (!registry_set_binary(SETTINGS_KEY, "Window Width", &s.term_width, 4)) return;
-  registry_set_binary(SETTINGS_KEY, "Wide As Window", &s.wide_as_window, 4);
+  if (!set(SETTINGS_KEY, "Version", version, 8)) return;
+  if (!set(SETTINGS_KEY, "Font", font, 60)) return;
+  if (!set(SETTINGS_KEY, "Window Position", pos, 8)) return;
+  if (!set(SETTINGS_KEY, "Window Size", size, 8)) return;
+  if (!set(SETTINGS_KEY, "Window Show", &show, 2)) return;
+  if (!set(SETTINGS_KEY, "Buffer Lines", &s.buffer_lines, 4)) return;
+  if (!set(SETTINGS_KEY, "Window Width", &s.term_width, 4)) return;
+  set(SETTINGS_KEY, "Wide As Window", &s.wide_as_window, 4);
 }
 
 // ---- the window ---------------------------------------------------------------------------

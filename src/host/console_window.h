@@ -36,7 +36,10 @@ struct ConsoleSettings {
   int32_t wide_as_window = 1;
   int32_t font_height = 14;
 };
-void load_console_settings(ConsoleSettings& s);
-void save_console_settings(const ConsoleSettings& s);
+// The store's accessors (null: the registry store, when linked in).
+typedef bool (*SettingsGet)(const char* key, const char* name, void* out, size_t len);
+typedef bool (*SettingsSet)(const char* key, const char* name, const void* data, size_t len);
+void load_console_settings(ConsoleSettings& s, SettingsGet get = nullptr);
+void save_console_settings(const ConsoleSettings& s, SettingsSet set = nullptr);
 // Checks values read from the store (also used by tests).
 void sanitize_console_settings(ConsoleSettings& s);

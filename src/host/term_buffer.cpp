@@ -272,7 +272,7 @@ void TermBuffer::put_char(uint8_t c) {
   switch (c) {
     case 8: cursor_back(1); break;
     case 9: {
-      int t = tab_size > 0 ? tab_size : 4;
+      int t = tab_size > 0 ? std::min(tab_size, width) : 4;   // a huge size: one row at most
       int n = t - (cursor_col + t) % t;
       for (int i = 0; i < n; i++) put_char(' ');
       break;

@@ -695,6 +695,7 @@ static int run_interpreter() {
   if (exit_code != 0 && isatty(0)) {
     print_cstr("** Press enter to quit...\n");
     std::string line;
+    restore_console_terminal();   // a cooked line: Enter ends it
     read_console_line(line);
   }
   return exit_code;

@@ -492,7 +492,9 @@ void close_all_ports() {
   }
   if (!OPEN_PORTS_CELL || OPEN_PORTS_CELL->type != T_BLOCK) return;
   SerH list = VAL_SERIES(OPEN_PORTS_CELL);
-  while (SER_TAIL(list) > 0) {
+  // A close that opens another port cannot keep the loop going for ever.
+  uint32_t rounds = SER_TAIL(list) * 2 + 16;
+  while (SER_TAIL(list) > 0 && rounds-- > 0) {
     uint32_t before = SER_TAIL(list);
     Cell port = *BLK_AT(list, before - 1);
     Cell* r = call_port_action_caught(&port, A_CLOSE, nullptr, nullptr, nullptr);

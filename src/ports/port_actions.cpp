@@ -254,11 +254,11 @@ bool fill_text_buffer(const Cell* port, int64_t wanted) {
       }
     } else {
       for (uint32_t i = idx; i < tail; i++) {
-        if (p[i] == '\n') {
-          // LF CR is one line end, as in buffered reading.
-          if (i + 1 < tail && p[i + 1] == '\r') remove_series(s, i + 1, 1);
-          return false;
-        }
+        // The scan may pass the same bytes again (a read that stops inside a
+        // line), so it only ever turns CR into LF and drops the LF of CR LF:
+        // both are done once.  (LF CR, which the buffered read also takes as
+        // one line end, cannot be told apart here from CR LF CR.)
+        if (p[i] == '\n') return false;
         if (p[i] == '\r') {
           p[i] = '\n';
           if (i + 1 < tail) {

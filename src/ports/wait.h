@@ -35,6 +35,7 @@ enum WaitKind : uint32_t {
   WAIT_DNS = 22,
   WAIT_SOUND = 24,
   WAIT_SYSTEM_PORT = 26,
+  WAIT_CHILD_PROCESS = 28,     // a `call` child and its pipes
   WAIT_KIND_LIMIT = 32,
 };
 

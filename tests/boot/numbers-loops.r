@@ -84,8 +84,6 @@ print get in disarm try [resolve/only t src 0] 'code
 ; ---- start-up helpers --------------------------------------------------------------
 print mold component? 'no-such-thing                ;== none
 print unset? get/any 'queue-boot                    ;== true
-print none? :about                                  ;== true
-usage                                               ;== Usage not provided.
 set-net                                             ;== Set-Net not provided.
 
 ; ---- constants ------------------------------------------------------------------------

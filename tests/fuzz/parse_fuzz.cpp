@@ -72,6 +72,10 @@ bool tame(SerH blk, int depth) {
   for (uint32_t i = 0; i < SER_TAIL(blk); i++) {
     Cell* c = BLK_AT(blk, i);
     if (c->type == T_PAREN || c->type == T_SET_PATH) return false;
+    // A repeat count in the hundreds of millions over a rule that matches
+    // without moving only takes long (each try is cheap but real): keep the
+    // counts small so the fuzzer looks for faults, not for slow loops.
+    if (c->type == T_INTEGER && (VAL_INT(c) > 10000 || VAL_INT(c) < -10000)) set_integer(c, VAL_INT(c) % 10000);
     bool settable = c->type != T_WORD || (i > 0 && is_setter(BLK_AT(blk, i - 1)));
     if (is_word_kind(c->type) && c->type != T_REFINEMENT && !allowed(VAL_SYM(c), settable)) {
       uint8_t t = c->type;

@@ -109,6 +109,17 @@ def terminal_session(binary):
         s = p.wait_for("== [a b]")
         check("word completed", ">> append [a] 'b" in s and "== [a b]" in s, s)
 
+        # File names complete from the typed path's directory.
+        p.literal("print %/us")
+        p.keys("Tab")
+        time.sleep(0.2)
+        p.literal("shar")
+        p.keys("Tab")
+        time.sleep(0.2)
+        p.keys("Enter")
+        s = p.wait_for("\n/usr/share/\n")
+        check("file name completed", ">> print %/usr/share/\n/usr/share/\n" in s, s)
+
         # A pasted block: continuation prompts, TAB as a space, one result.
         p.paste("blk: [\n\t1 2\n\t3\n]\nprint length? blk\n")
         s = p.wait_for("blk\n3\n")
@@ -168,6 +179,20 @@ def terminal_session(binary):
         p.keys("Enter")
         s = p.wait_for("got secret")
         check("input/hide", "\n******\ngot secret\n" in s and "\nsecret" not in s, s)
+
+        # A narrower terminal (SIGWINCH): lines wrap at the new width and
+        # editing across the rows still gives the right text.
+        p.tmux(["resize-window", "-x", "40", "-y", "30"])
+        time.sleep(0.3)
+        p.keys("Enter")
+        p.literal('print "%s"' % ("y" * 60))
+        p.keys("Home", *["Right"] * 7)
+        p.literal("ab")
+        p.keys("End", "BSpace", "BSpace")
+        p.literal('c"')
+        p.keys("Enter")
+        s = p.wait_for("ab" + "y" * 10)
+        check("resized terminal", ('>> print "ab' + "y" * 59 + 'c"\nab' + "y" * 59 + "c\n") in s, s)
 
         p.literal("quit")
         p.keys("Enter")

@@ -98,7 +98,7 @@ def main():
     rfd, wfd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24",
                              "-nolisten", "tcp"], pass_fds=[wfd],
-                            stdout=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(wfd)
     display = ":" + os.read(rfd, 32).decode().strip()
     env = dict(os.environ, DISPLAY=display)
@@ -140,6 +140,39 @@ def main():
         t = s.wait_text("\n21\n")
         check("pasted block", ">> x: [\n[     10 20\n[    ]\n" in t and "\n21\n" in t, t)
 
+        # The right button's menu: Copy (of the selection), then Paste.
+        s.key("ctrl+a")
+        s.x("xdotool", "mousemove", "--window", s.win, "100", "100", "click", "3")
+        time.sleep(0.3)
+        s.x("xdotool", "mousemove_relative", "--sync", "10", "8", "click", "1")
+        time.sleep(0.3)
+        t = s.x("xclip", "-o", "-selection", "clipboard").stdout
+        check("menu copy", ">> print 1 + 2\n3\n>> print 42\n" in t, t)
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], env=s.env, timeout=20,
+                       input=b"print 3 * 3\n", stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+        s.x("xdotool", "mousemove", "--window", s.win, "100", "100", "click", "3")
+        time.sleep(0.3)
+        s.x("xdotool", "mousemove_relative", "--sync", "10", "32", "click", "1")
+        t = s.wait_text("\n9\n")
+        check("menu paste", ">> print 3 * 3\n9\n" in t, t)
+
+        # Settings from the menu: a fixed terminal width of 30 columns.
+        s.x("xdotool", "mousemove", "--window", s.win, "100", "100", "click", "3")
+        time.sleep(0.3)
+        s.x("xdotool", "mousemove_relative", "--sync", "10", "57", "click", "1")
+        time.sleep(0.5)
+        d = s.x("xdotool", "search", "--sync", "--name", "^Terminal Settings$").stdout.split()
+        check("settings dialog opened", len(d) == 1, str(d))
+        if d:
+            keys = ["Tab"] + ["BackSpace"] * 5 + ["3", "0", "Tab", "space", "Return"]
+            s.x("xdotool", "key", "--window", d[0], *keys)
+            time.sleep(0.5)
+            s.type('print "%s"\n' % ("w" * 40))
+            t = s.wait_text("w" * 10 + "\n")
+            check("terminal width setting", ("\n" + "w" * 30 + "\n" + "w" * 10 + "\n") in t, t)
+
         # The output port writes into the window.
         s.type('insert system/ports/output "out^/"\n')
         t = s.wait_text("\nout\n")
@@ -167,6 +200,16 @@ def main():
         except subprocess.TimeoutExpired:
             code = None
         check("quit ends the process", code == 0, str(code))
+
+        # Closing the window closes the console: the prompt loop ends.
+        s = Session(binary, display)
+        time.sleep(0.5)
+        s.x("xdotool", "windowclose", s.win)
+        try:
+            code = s.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            code = None
+        check("closing the window ends the console", code == 0, str(code))
     finally:
         if s and s.proc.poll() is None:
             s.proc.kill()

@@ -147,3 +147,96 @@ TEST(TermBuffer, SelectionText) {
 }
 
 }  // namespace
+
+// ---- console window settings ------------------------------------------------------------
+
+#include <cstring>
+#include <map>
+
+#include "host/console_window.h"
+
+// A registry store for the settings tests.
+static std::map<std::string, std::string> fake_store;
+static int fake_writes_allowed = 1000;
+
+static bool fake_get(const char* key, const char* name, void* out, size_t len) {
+  auto it = fake_store.find(std::string(key) + "|" + name);
+  if (it == fake_store.end() || it->second.size() != len) return false;
+  memcpy(out, it->second.data(), len);
+  return true;
+}
+
+static bool fake_set(const char* key, const char* name, const void* data, size_t len) {
+  if (fake_writes_allowed-- <= 0) return false;
+  fake_store[std::string(key) + "|" + name] = std::string((const char*)data, len);
+  return true;
+}
+
+namespace {
+
+void put_int(const char* name, std::initializer_list<int32_t> v) {
+  std::string s((const char*)v.begin(), v.size() * 4);
+  fake_store[std::string("Software\\Tovra\\Console|") + name] = s;
+}
+
+TEST(ConsoleSettings, FirstStartKeepsDefaults) {
+  fake_store.clear();
+  ConsoleSettings s;
+  s.buffer_lines = 7;
+  load_console_settings(s, fake_get);
+  EXPECT_EQ(s.buffer_lines, 400);
+  EXPECT_EQ(s.term_width, 80);
+  EXPECT_EQ(s.wide_as_window, 1);
+  EXPECT_EQ(s.font_height, 14);
+}
+
+TEST(ConsoleSettings, SavedValuesAreReadBackAndChecked) {
+  fake_store.clear();
+  fake_writes_allowed = 1000;
+  ConsoleSettings s;
+  s.x = 10;
+  s.y = 20;
+  s.w = 700;
+  s.h = 500;
+  s.buffer_lines = 100;
+  s.term_width = 120;
+  s.wide_as_window = 0;
+  s.show = 2;   // minimised is stored as normal
+  save_console_settings(s, fake_set);
+  ConsoleSettings r;
+  load_console_settings(r, fake_get);
+  EXPECT_EQ(r.x, 10);
+  EXPECT_EQ(r.y, 20);
+  EXPECT_EQ(r.w, 700);
+  EXPECT_EQ(r.buffer_lines, 100);
+  EXPECT_EQ(r.term_width, 120);
+  EXPECT_EQ(r.wide_as_window, 0);
+  EXPECT_EQ(r.show, 1);
+
+  // Bad stored values never reach the window or the buffer.
+  put_int("Window Position", {-5, -1});
+  put_int("Buffer Lines", {0});
+  put_int("Window Width", {99999});
+  load_console_settings(r, fake_get);
+  EXPECT_EQ(r.x, 30);
+  EXPECT_EQ(r.y, 30);
+  EXPECT_EQ(r.buffer_lines, 400);
+  EXPECT_EQ(r.term_width, 80);
+
+  // The first value that cannot be read ends the reading.
+  fake_store.erase("Software\\Tovra\\Console|Window Size");
+  put_int("Buffer Lines", {250});
+  load_console_settings(r, fake_get);
+  EXPECT_EQ(r.buffer_lines, 400);
+}
+
+TEST(ConsoleSettings, AFailingWriteEndsTheSave) {
+  fake_store.clear();
+  fake_writes_allowed = 2;   // Version and Font only
+  ConsoleSettings s;
+  save_console_settings(s, fake_set);
+  EXPECT_EQ(fake_store.size(), 2u);
+  fake_writes_allowed = 1000;
+}
+
+}  // namespace

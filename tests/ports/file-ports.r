@@ -121,6 +121,17 @@ print read-io p buf 3  ;== 3
 print mold buf  ;== "ab^M^/cd"
 close p
 
+; Text read in small pieces converts each line end once.
+write/binary %pieces.txt #{61780D0A0D78790A0A7A0D}
+p: make port! %pieces.txt
+p/buffer-size: 3
+open/direct p
+s: copy ""
+while [x: copy/part p 2] [append s x]
+close p
+show s  ;== {ax\n\nxy\n\nz\n}
+show read/direct %pieces.txt  ;== {ax\n\nxy\n\nz\n}
+
 ; Line ends are written with the port's terminator, in buffer-size pieces.
 p: make port! %crlf.txt
 p/buffer-size: 3

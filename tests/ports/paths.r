@@ -65,3 +65,16 @@ close q
 ; Actions on a port that is not open.
 e: disarm try [copy make port! %n.txt]
 print [e/id e/arg1 e/arg2]  ;== not-open port file://n.txt
+
+; A path starting "//" takes the first segment of the script directory.
+old: system/script/path
+system/script/path: %/c/work/
+p: make port! %//y.r
+print [mold p/path mold p/target]  ;== %/c/ %y.r
+p: make port! %x.r
+print [mold p/path mold p/target]  ;== %/c/work/ %x.r
+p: make port! %///z/
+print mold p/path  ;== %/c/work/z/
+system/script/path: %/
+print (get in disarm try [make port! %//y.r] 'id)  ;== invalid-path
+system/script/path: old

@@ -60,9 +60,10 @@ show read/binary %w2.txt  ;== #{707C71}
 write/lines/with %w3.txt ["1" "2"] "^M^/"
 show read/binary %w3.txt  ;== #{310D0A320D0A}
 
-; /direct reads the same data without buffering.
-show read/direct %b.txt  ;== {one\ntwo\nthree\nfour}
-show read/direct/lines %b.txt  ;== ["one" "two" "three" "four"]
+; /direct reads the same data without buffering; there CR LF, CR and LF are
+; line ends, and LF CR is two of them.
+show read/direct %b.txt  ;== {one\ntwo\nthree\n\nfour}
+show read/direct/lines %b.txt  ;== ["one" "two" "three" "" "four"]
 show read/direct/binary %b.txt  ;== #{6F6E650D0A74776F0D74687265650A0D666F7572}
 show read/direct/part %b.txt 6  ;== "one^/tw"
 

@@ -1,0 +1,36 @@
+Tovra [Title: "Event, function and object edge cases"]
+
+; field values of events made by the window host are checked by the unit tests
+
+code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
+
+; a script can make only the empty event: a press at 0x0
+e: make event! []
+probe e/type                            ;== down
+probe e/offset                          ;== 0x0
+probe e/key                             ;== none
+probe pick e 8                          ;== false
+probe pick e 9                          ;== none
+probe code-of [e/type: 'up]             ;== 311
+
+; functions
+f: func [a] [a + 1]
+probe second :f                         ;== [a + 1]
+probe second :add                       ;== 1
+probe second :print                     ;== none
+probe code-of [pick :f 4]               ;== 315
+
+; objects
+o: make object! [a: 1 b: 2]
+probe first o                           ;== [self a b]
+probe third o                           ;== [a: 1 b: 2]
+probe query o                           ;== none
+o/a: 5
+probe query o                           ;== [a]
+probe query/clear o                     ;== [a]
+probe query o                           ;== none
+probe find o 'zz                        ;== false
+probe find o 'a                         ;== true
+probe select o 'zz                      ;== none
+probe select o 'b                       ;== 2
+probe code-of [find o "a"]              ;== 305

@@ -1,0 +1,24 @@
+Tovra [Title: "Sort edge cases"]
+
+code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
+
+probe sort [3 1 2 1]                    ;== [1 1 2 3]
+; equal keys keep their order, also reversed
+probe sort/skip [3 "x" 1 "a" 2 "y" 1 "b"] 2 ;== [1 "a" 1 "b" 2 "y" 3 "x"]
+probe sort/skip/reverse [3 "x" 1 "a" 2 "y" 1 "b"] 2 ;== [3 "x" 2 "y" 1 "a" 1 "b"]
+probe sort/compare [[1 a] [0 b] [1 c] [0 d]] 1 ;== [[0 b] [0 d] [1 a] [1 c]]
+probe sort/reverse/compare [[1 a] [0 b] [1 c] [0 d]] 1 ;== [[1 a] [1 c] [0 b] [0 d]]
+
+; /skip orders by the first field, /all by all of them
+probe sort/skip [b 2 a 1] 2             ;== [a 1 b 2]
+probe sort/skip [b 2 a 3 a 1] 2         ;== [a 3 a 1 b 2]
+probe sort/skip/all [b 2 a 3 a 1] 2     ;== [a 1 a 3 b 2]
+probe code-of [sort/skip [1 2 3] 2]     ;== 305
+
+; /compare with a field number
+probe sort/compare [[1 3] [2 1] [3 2]] 2 ;== [[2 1] [3 2] [1 3]]
+probe code-of [sort/compare [[1 3] [2]] 2] ;== 315
+
+; /compare with a function
+probe sort/compare [1 3 2] func [a b] [a > b] ;== [3 2 1]
+probe code-of [sort/compare [1 3 2] func [a b c] [a > b]] ;== 305

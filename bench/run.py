@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tovra against Lua 5.4, Python 3 and Tcl 8.6: the benchmark suite.
 
-Usage: bench/run.py [--build DIR] [--runs N] [--only NAME,NAME] [--markdown]
+Usage: bench/run.py [--build DIR] [--runs N] [--only NAME,NAME] [--cpu] [--markdown]
 
 Every benchmark in bench/suite is one program per language (NAME.r, NAME.lua,
 NAME.py, NAME.tcl) doing the same work and printing the same result.  Each
@@ -35,6 +35,7 @@ PEERS = [("lua", "lua5.4", ".lua"), ("python", "/usr/bin/python3", ".py"),
 DATA_FILE = "bench-data.txt"
 DATA_SIZE = 100 * 1024 * 1024
 TIMEOUT = 300
+CPU_TIME = False   # --cpu: user + system time instead of wall time
 TIME = "/usr/bin/time"   # forks from a small process, so its peak RSS is the program's own
 
 
@@ -66,15 +67,22 @@ def run_once(cmd, cwd):
     with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
         start = time.perf_counter()
         try:
-            proc = subprocess.run([TIME, "-f", "%M", "-o", rss.name] + cmd, cwd=cwd,
+            proc = subprocess.run([TIME, "-f", "%M %U %S", "-o", rss.name] + cmd, cwd=cwd,
                                   stdout=out, stderr=subprocess.STDOUT,
                                   stdin=subprocess.DEVNULL, timeout=TIMEOUT)
             code = proc.returncode
         except subprocess.TimeoutExpired:
             code = -1
         seconds = time.perf_counter() - start
-        lines = [l for l in rss.read().split() if l.isdigit()]
-        kb = int(lines[-1]) if lines else 0
+        fields = rss.read().split("\n")
+        last = [l for l in fields if l.strip()][-1:] or ["0 0 0"]
+        try:
+            kb, user, system = last[0].split()
+            kb = int(kb)
+            if CPU_TIME:
+                seconds = float(user) + float(system)
+        except ValueError:
+            kb = 0
     out.seek(0)
     text = out.read().decode("utf-8", "replace")
     return seconds, kb, text, code
@@ -97,9 +105,13 @@ def main():
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build-bench"))
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", default="")
+    ap.add_argument("--cpu", action="store_true",
+                    help="time by user + system CPU seconds (steadier on a busy machine)")
     ap.add_argument("--markdown", action="store_true",
                     help="print the table as Markdown (for bench/README.md)")
     args = ap.parse_args()
+    global CPU_TIME
+    CPU_TIME = args.cpu
 
     tovra = os.path.abspath(os.path.join(args.build, "tovra-command"))
     if not os.access(TIME, os.X_OK):
@@ -124,7 +136,8 @@ def main():
             shutil.copy(os.path.join(SUITE, f), work)
         # Starting a program through /usr/bin/time from here costs a few
         # milliseconds that are no one's: measured on /bin/true, taken off.
-        overhead = statistics.median(run_once(["/bin/true"], work)[0] for _ in range(15))
+        overhead = 0.0 if CPU_TIME else statistics.median(
+            run_once(["/bin/true"], work)[0] for _ in range(15))
         print("  launch overhead %.1f ms (subtracted)" % (overhead * 1000), file=sys.stderr)
         results = {}
         failed = False
@@ -154,7 +167,7 @@ def main():
                 failed = True
             results[bench] = row
             print("  %-9s %s" % (bench, "  ".join(
-                "%s %.3fs %dMB" % (k, v[0], v[1] // 1024) for k, v in row.items())),
+                "%s %.3fs %.1fMB" % (k, v[0], v[1] / 1024) for k, v in row.items())),
                 file=sys.stderr, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -185,10 +198,10 @@ def report(results, names, markdown):
                     misses.append("%s: %.2fx Lua (limit %.1f)" % (bench, r, limit))
             elif r >= 1.0:
                 misses.append("%s: %.2fx %s (must be below 1)" % (bench, r, p))
-        cells += ["%d" % (row[n][1] // 1024) if n in row else "-" for n in names]
+        cells += ["%.1f" % (row[n][1] / 1024) if n in row else "-" for n in names]
         if t and "python" in row and t[1] > row["python"][1]:
-            misses.append("%s: peak memory %d MB > Python's %d MB" % (
-                bench, t[1] // 1024, row["python"][1] // 1024))
+            misses.append("%s: peak memory %.1f MB > Python's %.1f MB" % (
+                bench, t[1] / 1024, row["python"][1] / 1024))
         rows.append(cells)
     geo = math.exp(sum(map(math.log, lua_ratios)) / len(lua_ratios)) if lua_ratios else None
     if geo is not None and geo > 1.5:
@@ -206,6 +219,7 @@ def report(results, names, markdown):
                             for i, (c, w) in enumerate(zip(r, widths))))
     if geo is not None:
         print("\ngeometric mean Tovra/Lua: %.2f" % geo)
+    print("times: %s" % ("user + system CPU seconds" if CPU_TIME else "median wall seconds"))
     print("targets: " + ("all met" if not misses else "missed:"))
     for m in misses:
         print("  - " + m)

@@ -99,7 +99,8 @@ TEST_F(LoadSave, AFailedSaveLeavesTheOldFileWhole) {
 TEST_F(LoadSave, SaveErrors) {
   EXPECT_EQ(run_tovra("save %" + dir + "/no-dir/x.r 1"), "error 500");
   EXPECT_EQ(run_tovra("save %" + dir + "/ 1"), "error 500");
-  EXPECT_EQ(run_tovra("save http://example.com/x 1"), "error 500");
+  // No scheme handles http yet, so the port layer refuses the spec.
+  EXPECT_EQ(run_tovra("save http://example.com/x 1"), "error 505");
 }
 
 TEST_F(LoadSave, MediaNeedsCompleteSignatures) {

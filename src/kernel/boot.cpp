@@ -50,7 +50,6 @@ __attribute__((weak)) void init_port_system() {}
 __attribute__((weak)) void init_compress_scheme(const Cell*) {}
 __attribute__((weak)) void init_checksum_scheme() {}
 __attribute__((weak)) void init_console_ports() {}
-__attribute__((weak)) void open_console_ports() {}
 __attribute__((weak)) void init_serial_names() {}
 __attribute__((weak)) void init_errors() {}
 __attribute__((weak)) void init_datatypes() {}
@@ -592,7 +591,6 @@ void boot_interpreter() {
   init_compress_scheme(get_standard_field(STD_COMPRESS));
   init_checksum_scheme();
   init_console_ports();
-  open_console_ports();
   init_serial_names();
   do_section(BOOT_BASE);
   set_install_option();

@@ -755,7 +755,7 @@ static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   }
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
-  if (false && frame[0].type == T_INTEGER && right->type == T_INTEGER &&
+  if (frame[0].type == T_INTEGER && right->type == T_INTEGER &&
       integer_infix(action, VAL_INT(&frame[0]), VAL_INT(right)))
     return RESULT_CELL;
   frame[1] = *right;

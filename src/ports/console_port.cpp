@@ -112,10 +112,9 @@ Cell make_console_port(bool output) {
 
 }  // namespace
 
-// Runs at boot level 1 right after init_console_ports (the port layer's
-// standard-stream ports): registers the console scheme and, unless in
-// no-window mode, puts console ports in their place.
-void open_console_ports() {
+// Runs at boot level 1: registers the console scheme and makes the console
+// ports: the standard streams in no-window mode, console ports otherwise.
+void init_console_ports() {
   register_scheme("console", console_port_handler, console_port_wait_hook);
   if (&tovra_edition && (tovra_edition.flags & EDITION_GRAPHICAL)) register_gui_port_schemes();
 
@@ -136,12 +135,6 @@ void open_console_ports() {
       *CTX_VALUE(pc, SYS_PORTS_OUTPUT) = out;
     }
     return;
-  }
-  // The standard-stream ports made before are replaced, not closed (closing
-  // would not touch the streams, but they need not stay listed as open).
-  for (int f : {SYS_PORTS_INPUT, SYS_PORTS_OUTPUT}) {
-    Cell* old = CTX_VALUE(pc, (uint32_t)f);
-    if (old->type == T_PORT) remove_open_port(old);
   }
   set_wait_ready_test(WAIT_CONSOLE, console_ready);
   add_wait_fd(0, POLLIN, console_fd_ready, nullptr);

@@ -837,16 +837,6 @@ Cell* make_std_file_port(bool output) {
   return RESULT_CELL;
 }
 
-// Without a terminal console the console ports are the standard streams.
-void init_console_ports() {
-  Cell* ports = get_system_field(SYS_PORTS);
-  if (ports->type != T_OBJECT) return;
-  Cell in = *make_std_file_port(false);
-  *CTX_VALUE(VAL_CTX(ports), SYS_PORTS_INPUT) = in;
-  Cell out = *make_std_file_port(true);
-  *CTX_VALUE(VAL_CTX(ports), SYS_PORTS_OUTPUT) = out;
-}
-
 // The security layer defines the strong hook that resets its per-path file
 // rules after the graphical start-up.
 __attribute__((weak)) void reset_file_security_rules() {}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "natives/io.h"
+#include "host/console.h"
 #include "port.h"
 
 namespace {
@@ -312,6 +313,8 @@ Cell* N_set_modes(Cell* args, Pos*) {
 
 Cell* N_inputq(Cell*, Pos*) {
   if (ev.escape_pending) return FALSE_CELL;
+  // Keys the console already read ahead count as input too.
+  if (count_pending_input() > 0) return TRUE_CELL;
   struct pollfd p = {0, POLLIN, 0};
   return result_logic(poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)));
 }

@@ -22,3 +22,17 @@ probe code-of [sort/compare [[1 3] [2]] 2] ;== 315
 ; /compare with a function
 probe sort/compare [1 3 2] func [a b] [a > b] ;== [3 2 1]
 probe code-of [sort/compare [1 3 2] func [a b c] [a > b]] ;== 305
+
+; comparator blocks: field numbers, ranges and directions
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 2] ;== [a 1 a 9 b 1 b 2]
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 reverse 2] ;== [a 9 a 1 b 2 b 1]
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [2 1] ;== [a 1 b 1 b 2 a 9]
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 to 2] ;== [a 1 a 9 b 1 b 2]
+probe sort/reverse/skip/compare [b 2 a 9 a 1 b 1] 2 [1 2] ;== [b 2 b 1 a 9 a 1]
+probe code-of [sort/skip/compare [b 2 a 9] 2 [3]] ;== 315
+probe code-of [sort/skip/compare [b 2 a 9] 2 [0]] ;== 305
+probe sort/compare [[b 2] [a 9] [a 1]] [reverse 1 2] ;== [[b 2] [a 9] [a 1]]
+; all over sub-blocks of different lengths ends when both run out
+probe sort/compare [[1 2 3] [1 2] [0 5] [1 2]] [all] ;== [[0 5] [1 2] [1 2] [1 2 3]]
+probe code-of [sort/compare [1 2] [1]]  ;== 305
+probe code-of [sort/compare "ab" [1]]   ;== 305

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "host/options.h"
+#include "platform/signals.h"
 
 #if __has_include("kernel/boot.h")
 #include "kernel/boot.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   // A peer closing a pipe or socket must come back as a write error, not
   // end the process.
   signal(SIGPIPE, SIG_IGN);
+  // SIGTERM ends the interpreter through its own quit: ports closed, the
+  // terminal restored and output flushed.
+  install_termination_handler();
   parse_command_line(argc, argv, &boot_options, &tovra_edition);
   boot_options.program_path = find_program_path(argc > 0 ? argv[0] : nullptr);
   // Standard input and output need no binary mode here: the C library never

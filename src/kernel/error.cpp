@@ -18,6 +18,7 @@
 // travel as results, never as exceptions.
 #include "eval.h"
 #include "boot.h"
+#include "platform/signals.h"
 
 Cell* THROWN_CELL = nullptr;
 
@@ -179,6 +180,9 @@ void report_boot_text_error(int n) {
 
 void do_halt() {
   current_catch = nullptr;
+  // A SIGTERM stops the evaluation the way an escape does, but the
+  // interpreter is then to end, not go back to the prompt.
+  if (termination_requested()) throw QuitSignal{TERMINATED_EXIT_CODE};
   throw HaltSignal{};
 }
 

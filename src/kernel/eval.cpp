@@ -164,6 +164,45 @@ void push_call_frame(CtxH ctx) {
   push_frame_entry(ctx, 0, 0);
 }
 
+// Argument series of finished recursive calls, kept for the next ones: a
+// recursion would otherwise make and free a series on every call.  A cached
+// series carries flag bit 1, which keeps it through collections although
+// nothing refers to it; torture mode frees them as before, so a stale use
+// is still caught.
+enum : uint8_t { SF_ARG_CACHED = 2 };
+enum : uint32_t { ARG_CACHE_SIZE = 32, ARG_CACHE_MAX_BYTES = 1024 };
+static SerH arg_cache[ARG_CACHE_SIZE];
+static uint32_t arg_cache_len = 0;
+
+static void release_fresh_series(SerH h) {
+  SeriesNode* s = SER(h);
+  if (gc.ballast_max != 0 && arg_cache_len < ARG_CACHE_SIZE && s->width == sizeof(Cell) &&
+      !(s->external & 1) && s->allocated <= ARG_CACHE_MAX_BYTES) {
+    s->flags |= SF_ARG_CACHED;
+    s->tail = 0;
+    arg_cache[arg_cache_len++] = h;
+    return;
+  }
+  free_series(h);
+}
+
+// A block series of n cells (room for the end cell too), tail n.
+static SerH take_fresh_series(uint32_t n) {
+  if (arg_cache_len) {
+    SerH h = arg_cache[arg_cache_len - 1];
+    SeriesNode* s = SER(h);
+    if ((uint64_t)(n + 1) * sizeof(Cell) <= s->allocated) {
+      arg_cache_len--;
+      s->flags &= (uint8_t)~SF_ARG_CACHED;
+      s->tail = n;
+      return h;
+    }
+  }
+  SerH h = make_block(nullptr, n);
+  SER(h)->tail = n;
+  return h;
+}
+
 void unwind_call_frames(uint32_t depth) {
   SerH s = call_frames();
   while (SER_TAIL(s) > depth) {
@@ -174,11 +213,11 @@ void unwind_call_frames(uint32_t depth) {
     CtxH ctx = e.w1;
     if (!ctx || e.type != T_OBJECT) continue;
     if (e.w3 & CFR_PENDING) {
-      if (e.w2) free_series(e.w2);
+      if (e.w2) release_fresh_series(e.w2);
     } else if (e.w3 & CFR_DISPLACED) {
       SerH fresh = CTX(ctx)->values;
       CTX(ctx)->values = e.w2;
-      if ((e.w3 & CFR_FREE_FRESH) && fresh && fresh != e.w2) free_series(fresh);
+      if ((e.w3 & CFR_FREE_FRESH) && fresh && fresh != e.w2) release_fresh_series(fresh);
       if (e.w3 & CFR_CLEAR_BUSY) CTX(ctx)->flags &= ~CTXF_BUSY;
     } else {
       CTX(ctx)->flags &= ~CTXF_BUSY;
@@ -590,8 +629,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   uint32_t entry = call_frame_depth();
   SerH fresh = 0;
   if (CTX(ctx)->flags & CTXF_BUSY) {
-    fresh = make_block(nullptr, n);
-    SER(fresh)->tail = n;
+    fresh = take_fresh_series(n);
     push_frame_entry(ctx, fresh, CFR_PENDING);
   } else {
     CTX(ctx)->flags |= CTXF_BUSY;
@@ -666,8 +704,7 @@ Cell* call_function_list(const Cell* func_in, const Cell* args, int count) {
     reserve_call_frames();
     // Always a fresh series, so the values of a call that is running (the
     // callback may come from inside the function) are put back afterwards.
-    SerH fresh = make_block(nullptr, n);
-    SER(fresh)->tail = n;
+    SerH fresh = take_fresh_series(n);
     SerH old = CTX(ctx)->values;
     CTX(ctx)->values = fresh;
     uint32_t flags = CFR_DISPLACED | CFR_FREE_FRESH;

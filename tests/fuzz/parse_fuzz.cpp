@@ -4,7 +4,8 @@
 // either match, fail or raise an error; nothing crashes or hangs.
 //
 // Rules may not run code or change words outside the fuzzing context: parens
-// and set-paths are refused, and every other word that is not a parse
+// and set-paths (in the rules and in block data, which `copy` can turn into
+// rules) are refused, and every other word that is not a parse
 // keyword, a datatype or one of the context's words is renamed to `x`.
 #include <cstring>
 
@@ -65,23 +66,28 @@ bool is_setter(const Cell* c) {
   return strcmp(name, "set") == 0 || strcmp(name, "copy") == 0;
 }
 
-// False when the rules hold code; renames words otherwise.
-bool tame(SerH blk, int depth) {
+// False when the rules hold code, or repeat counts whose product along a
+// nesting reaches a million (a count over a rule that matches without moving
+// tries it that many times: slow, not faulty); renames words otherwise.
+bool tame(SerH blk, int depth, int64_t repeats) {
   if (depth > 64) return false;
   Sym x = intern_word("x");
+  int64_t most = 1;
+  for (uint32_t i = 0; i < SER_TAIL(blk); i++) {
+    Cell* c = BLK_AT(blk, i);
+    if (c->type == T_INTEGER && VAL_INT(c) > most) most = VAL_INT(c);
+  }
+  repeats *= most;
+  if (repeats >= 1000000) return false;
   for (uint32_t i = 0; i < SER_TAIL(blk); i++) {
     Cell* c = BLK_AT(blk, i);
     if (c->type == T_PAREN || c->type == T_SET_PATH) return false;
-    // A repeat count in the hundreds of millions over a rule that matches
-    // without moving only takes long (each try is cheap but real): keep the
-    // counts small so the fuzzer looks for faults, not for slow loops.
-    if (c->type == T_INTEGER && (VAL_INT(c) > 10000 || VAL_INT(c) < -10000)) set_integer(c, VAL_INT(c) % 10000);
     bool settable = c->type != T_WORD || (i > 0 && is_setter(BLK_AT(blk, i - 1)));
     if (is_word_kind(c->type) && c->type != T_REFINEMENT && !allowed(VAL_SYM(c), settable)) {
       uint8_t t = c->type;
       init_word(c, x, t);
     }
-    if (is_plain_block(c->type) && !tame(VAL_SERIES(c), depth + 1)) return false;
+    if (is_plain_block(c->type) && !tame(VAL_SERIES(c), depth + 1, repeats)) return false;
   }
   return true;
 }
@@ -102,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }) != interp_start::RETURNED)
     return 0;
   save_value(&rules);
-  if (!tame(VAL_SERIES(&rules), 0)) return 0;
+  if (!tame(VAL_SERIES(&rules), 0, 1)) return 0;
   bind_global_block(BLK_HEAD(VAL_SERIES(&rules)));
 
   Cell subject;
@@ -112,6 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      scan_source((const uint8_t*)input.data() + 1, input.size() - 1), 0);
         }) != interp_start::RETURNED)
       return 0;
+    // What `copy` takes from a block can be used as a rule later: the
+    // same limits hold for it.
+    if (!tame(VAL_SERIES(&subject), 0, 1)) return 0;
   } else {
     subject = interp_start::string_cell((const uint8_t*)input.data(), input.size());
   }

@@ -1,0 +1,46 @@
+// SIGTERM: a polite stop through the interpreter's own quit.
+#include "platform/signals.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+#include "kernel/eval.h"
+#include "platform/oswait.h"
+#include "platform/term.h"
+
+namespace {
+
+volatile sig_atomic_t terminate_pending = 0;
+
+void on_sigterm(int sig) {
+  if (terminate_pending) {
+    // Asked twice: whatever runs did not get back to a check in time.
+    term_restore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  terminate_pending = 1;
+  ev.escape_pending = 1;
+  ring_wait_doorbell();
+}
+
+}  // namespace
+
+void install_termination_handler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction old {};
+  sigaction(SIGTERM, nullptr, &old);
+  // Someone who set SIGTERM aside (ignored it) keeps it that way.
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = on_sigterm;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;   // no SA_RESTART: a blocked read returns
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool termination_requested() { return terminate_pending != 0; }

@@ -1,0 +1,16 @@
+// Ending the interpreter from outside: SIGTERM asks the running evaluation
+// to stop and the interpreter to quit through its normal exit path (ports
+// closed, the terminal restored, output flushed), with exit code 143.
+//
+// The handler only sets flags: the escape flag, so the evaluator notices at
+// its next check, and the wait doorbell, so a blocked wait wakes.  A halt
+// raised while termination is pending becomes that quit.  A second SIGTERM
+// before the first was acted on ends the process at once, with the terminal
+// restored.
+#pragma once
+
+enum { TERMINATED_EXIT_CODE = 143 };   // 128 + SIGTERM, as shells report it
+
+// Installs the handler (once; called by the process entry).
+void install_termination_handler();
+bool termination_requested();

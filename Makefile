@@ -5,6 +5,8 @@
 # make bench builds Release in build-bench and runs bench/run.py (Tovra
 #            beside Lua 5.4, Python 3 and Tcl 8.6; installs those first);
 #            BENCH_ARGS="--runs 3 --only fib,loop" is passed on.
+# make fuzz  builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz;
+#            run one as build-fuzz/tests/fuzz/parse_fuzz tests/fuzz/corpus/parse
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -17,7 +19,7 @@ define configure
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 endef
 
-.PHONY: run test bench
+.PHONY: run test bench fuzz
 
 run:
 	$(configure)
@@ -42,3 +44,11 @@ bench:
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target tovra-command
 	@/usr/bin/python3 bench/run.py --build $(BENCH_DIR) $(BENCH_ARGS)
+
+FUZZ_DIR ?= build-fuzz
+fuzz:
+	@command -v clang++ >/dev/null || { echo "make fuzz: needs clang (apt-get install clang)"; exit 1; }
+	@sh scripts/install-deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTOVRA_FUZZ=ON -DTOVRA_SANITIZE=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets

@@ -161,8 +161,9 @@ closure: func [
     append/only inner [throw]
     foreach value spec [
         case [
+            ; /local and its words go to the inner function too, so that
+            ; locals are fresh on every call like the arguments
             refinement? :value [
-                if value = /local [break]
                 append args to word! :value
                 append inner to get-word! :value
                 append/only inner [any-type!]
@@ -238,7 +239,9 @@ apply: func [
                 either skipping: not :value [] [append path to word! word]
             ]
             skipping []
-            word? word [
+            ; a lit-word spec value must be read with a get-word: read as a
+            ; word it would turn into a plain word
+            word? :word [
                 append args either word? :value [to lit-word! :value] [
                     reduce ['quote :value]
                 ]
@@ -247,7 +250,9 @@ apply: func [
                 n: n + 1
                 if n > 20 [n: 1]
                 set/any pick vars n :value
-                append args to get-word! pick vars n
+                ; a lit-word argument fetches a get-word's value; a get-word
+                ; argument takes a plain word's value as it is (not called)
+                append args either lit-word? :word [to get-word! pick vars n] [pick vars n]
             ]
         ]
     ]

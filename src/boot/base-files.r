@@ -159,7 +159,7 @@ split-path: func [
 ][
     if find [%/ %. %..] target [return reduce [copy target none]]
     ; A final "/" belongs to the target part, so the search starts before it.
-    pos: either #"/" = last target [back tail target] [tail target]
+    pos: either all [not empty? target  #"/" = last target] [back tail target] [tail target]
     either pos: find/reverse pos #"/" [
         file: to file! next pos
         target: copy/part target next pos

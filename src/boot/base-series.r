@@ -216,14 +216,17 @@ extract: func [
         unless into [output: make series len * length? pos]
         if all [not default any-string? output] [value: copy ""]
         forskip series width [forall pos [
-            if none? set/any 'val pick series pos/1 [set/any 'val :value]
+            if none? set/any 'val pick series pos/1 [set/any 'val either any-function? :value [value] [:value]]
             output: insert/only output get/any 'val
         ]]
     ] [
         unless into [output: make series len]
         if all [not default any-string? output] [value: copy ""]
         forskip series width [
-            if none? set/any 'val pick series pos [set/any 'val :value]
+            if none? set/any 'val pick series pos [
+                ; a function default is called afresh for every missing value
+                set/any 'val either any-function? :value [value] [:value]
+            ]
             output: insert/only output get/any 'val
         ]
     ]
@@ -453,7 +456,7 @@ for: func [
     end [number! series! money! time! date! char!] "Ending value"
     bump [number! money! time! char!] "Amount to skip each time"
     body [block!] "Block to evaluate"
-    /local result do-body op
+    /local result do-body op prev
 ][
     if (type? start) <> (type? end) [
         throw make error! reduce ['script 'expect-arg 'for 'end type? start]
@@ -467,7 +470,11 @@ for: func [
         either negative? bump [op: :greater?] [op: :lesser-or-equal?]
         while [op index? start index? end] [
             set/any 'result do-body start
+            prev: start
             start: skip start bump
+            ; skip cannot move past the tail (or a zero bump not at all):
+            ; stop there instead of running the body at that spot forever
+            if (index? prev) = (index? start) [break]
         ]
         if (negative? bump) [set/any 'result do-body start]
     ] [
@@ -550,7 +557,7 @@ resolve: func [
 dispatch: func [
     "Wait for a block of ports. As events happen, dispatch port handler blocks."
     port-block [block!] "Block of port handler pairs (port can be timeout too)"
-    /local ports awake timeout tb
+    /local ports awake timeout tb res
 ][
     port-block: reduce port-block
     ports: make block! length? port-block
@@ -565,11 +572,16 @@ dispatch: func [
     forever [
         awake: wait/all ports
         either none? awake [
-            if tb [if 'break = do tb [break]]
+            ; a handler may answer nothing (unset): only the word break stops
+            if tb [
+                set/any 'res do tb
+                if all [value? 'res  'break = :res] [break]
+            ]
         ] [
             if block? awake [
                 foreach port awake [
-                    if 'break = do select port-block port port [return none]
+                    set/any 'res do select port-block port port
+                    if all [value? 'res  'break = :res] [return none]
                 ]
             ]
         ]

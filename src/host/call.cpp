@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,10 +26,9 @@
 #include "kernel/words.h"
 #include "natives/env.h"
 #include "platform/oswait.h"
+#include "platform/spawn.h"
 #include "ports/port.h"
 #include "ports/wait.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,22 +47,6 @@ constexpr size_t READ_CHUNK = 65536;
 Cell* shell_template = nullptr;   // root cell: copy of system/standard/shell
 bool call_news = false;
 
-// Children started without waiting, reaped whenever another call starts.
-std::vector<pid_t> unreaped;
-
-void reap_unreaped() {
-  for (size_t i = 0; i < unreaped.size();) {
-    int status;
-    pid_t r = waitpid(unreaped[i], &status, WNOHANG);
-    if (r == unreaped[i] || (r < 0 && errno == ECHILD)) {
-      unreaped[i] = unreaped.back();
-      unreaped.pop_back();
-    } else {
-      i++;
-    }
-  }
-}
-
 [[noreturn]] void cannot_execute() {
   // User error 800 with the boot text "Cannot execute command".
   Cell text = *boot_text_cell(29);
@@ -75,25 +57,6 @@ void reap_unreaped() {
 std::string text_of(const Cell* v) {
   uint32_t n = count_remaining_units(v);
   return n ? std::string((const char*)VAL_BIN(v), n) : std::string();
-}
-
-// A file value resolved against the script directory, in local form.
-std::string resolved_local(const Cell* file) {
-  std::string text = text_of(file);
-  if (text.empty() || text[0] != '/') {
-    Cell* script = get_system_field(SYS_SCRIPT);
-    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
-    if (dir && dir->type == T_FILE) text = text_of(dir) + text;
-  }
-  return file_to_local_path((const uint8_t*)text.data(), text.size(), file);
-}
-
-std::string script_dir_local() {
-  Cell* script = get_system_field(SYS_SCRIPT);
-  if (script->type != T_OBJECT) return "";
-  Cell* dir = CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH);
-  if (dir->type != T_FILE || count_remaining_units(dir) == 0) return "";
-  return file_to_local_path(VAL_BIN(dir), count_remaining_units(dir), dir);
 }
 
 std::string formed(const Cell* v) {
@@ -124,7 +87,7 @@ Command build_command(const Cell* cmd, bool force_shell) {
     return c;
   }
   if (cmd->type == T_FILE) {
-    std::string path = resolved_local(cmd);
+    std::string path = resolved_local_file(cmd);
     check_no_nul(path, cmd);
     c.argv.push_back(path);
     c.text = c.shell ? shell_quote(path) : path;
@@ -135,7 +98,7 @@ Command build_command(const Cell* cmd, bool force_shell) {
   if (n == 0) raise_error_arg(ERR_INVALID_ARG, cmd);
   for (uint32_t i = 0; i < n; i++) {
     const Cell* v = VAL_BLK(cmd) + i;
-    std::string word = v->type == T_FILE ? resolved_local(v) : is_any_string(v->type) ? text_of(v) : formed(v);
+    std::string word = v->type == T_FILE ? resolved_local_file(v) : is_any_string(v->type) ? text_of(v) : formed(v);
     check_no_nul(word, v);
     std::string shown = v->type == T_FILE && c.shell ? shell_quote(word) : word;
     if (!c.text.empty() && c.text.back() != '\n') c.text += ' ';
@@ -253,7 +216,7 @@ bool open_stream(Stream& s, int dir, const Cell* given) {
     }
   }
   if (given->type == T_FILE) {
-    std::string path = resolved_local(given);
+    std::string path = resolved_local_file(given);
     check_security(dir == 0 ? SEC_ACT_READ : SEC_ACT_WRITE, SEC_FILE, given);
     int flags = dir == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     s.child_fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -348,26 +311,9 @@ struct CallState {
       close(pidfd);
     }
     release_wait_list(&list);
-    if (pid > 0 && !reaped) unreaped.push_back(pid);
+    if (pid > 0 && !reaped) add_unwaited(pid);
   }
 };
-
-// An escape while waiting: the console's escape text, then halt, as an
-// escape does anywhere else.
-[[noreturn]] void escape_and_halt() {
-  ev.escape_pending = 0;
-  Cell* con = get_system_field(SYS_CONSOLE);
-  if (con->type == T_OBJECT && SYS_CONSOLE_ESCAPE < CTX_LEN(VAL_CTX(con))) {
-    Cell* text = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_ESCAPE);
-    if (is_any_string(text->type)) {
-      print_bytes(VAL_BIN(text), count_remaining_units(text));
-      print_newline();
-      do_halt();
-    }
-  }
-  print_line(console_escape_text());
-  do_halt();
-}
 
 bool try_reap(CallState& cs, int* status) {
   if (cs.reaped) return true;
@@ -442,9 +388,9 @@ int pump(CallState& cs) {
     }
     if (timer) timer->value = exited ? AFTER_EXIT_MS : 20;
     call_news = false;
-    if (ev.escape_pending) escape_and_halt();
+    if (ev.escape_pending) print_escape_and_halt();
     int ready = wait_for_events(&cs.list);
-    if (escape->flags & WAIT_READY) escape_and_halt();
+    if (escape->flags & WAIT_READY) print_escape_and_halt();
     if (ready == 0 && exited && !call_news) break;   // the pipes fell quiet after the end
   }
   for (Stream& s : cs.streams) deliver(s, true);
@@ -509,7 +455,7 @@ bool shell_component_init() {
 
 Cell* N_call(Cell* args, Pos*) {
   SaveMark keep;
-  reap_unreaped();
+  reap_unwaited();
   bool console = is_true(&args[CA_CONSOLE]);
   bool wait = is_true(&args[CA_WAIT]) || console;
   Command cmd = build_command(&args[CA_CMD], is_true(&args[CA_SHELL]));
@@ -531,34 +477,10 @@ Cell* N_call(Cell* args, Pos*) {
     if (is_true(&args[r]) && args[r + 1].type != T_NONE) redirected = true;
   if (redirected) wait = true;
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  std::string dir = script_dir_local();
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  for (int i = 0; i < 3; i++)
-    if (cs.streams[i].child_fd >= 0) posix_spawn_file_actions_adddup2(&fa, cs.streams[i].child_fd, i);
-  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-  // Default signal handling and an empty mask in the child: we ignore
-  // SIGPIPE ourselves, and an ignored signal would survive the exec.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
   std::vector<std::string> words = cmd.shell ? std::vector<std::string>{"/bin/sh", "-c", cmd.text} : cmd.argv;
-  std::vector<char*> av;
-  for (std::string& w : words) av.push_back(w.data());
-  av.push_back(nullptr);
+  int child_fds[3] = {cs.streams[0].child_fd, cs.streams[1].child_fd, cs.streams[2].child_fd};
   pid_t pid = -1;
-  int rc = cmd.shell || words[0].find('/') != std::string::npos
-               ? posix_spawn(&pid, av[0], &fa, &attr, av.data(), environ)
-               : posix_spawnp(&pid, av[0], &fa, &attr, av.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&fa);
+  int rc = spawn_process(words, script_directory_local(), child_fds, &pid);
   for (Stream& s : cs.streams) close_fd(s.child_fd);
   if (rc != 0) cannot_execute();
   cs.pid = pid;

@@ -22,6 +22,7 @@
 #include "host/term_buffer.h"
 #include "kernel/boot.h"
 #include "kernel/words.h"
+#include "platform/signals.h"
 #include "platform/term.h"
 #include "boot_consts.h"
 
@@ -504,6 +505,8 @@ struct PlainHost : TovraHost {
     }
     uint8_t buf[4096];
     for (;;) {
+      // SIGTERM: the interpreter ends, even at the prompt.
+      if (termination_requested()) do_halt();
       if (ev.escape_pending) {
         ev.escape_pending = 0;
         handle_escape_key();
@@ -568,6 +571,8 @@ struct TerminalHost : TovraHost {
   std::string row_prefix() override { return out.row; }
   bool wait_input(ConsoleEditor& ed, int timeout_ms) override {
     for (;;) {
+      // SIGTERM: the interpreter ends, even at the prompt.
+      if (termination_requested()) do_halt();
       if (ev.escape_pending) {
         ev.escape_pending = 0;
         handle_escape_key();

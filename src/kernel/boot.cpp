@@ -611,11 +611,12 @@ int host_main() {
   sigaction(SIGINT, &sa, nullptr);   // no SA_RESTART: a blocked read returns
 
   // The interpreter runs on a thread with a large fixed stack, so the stack
-  // checks are the same on every machine.  Only that thread takes Ctrl+C,
-  // so an interrupt reaches the read it is blocked in.
+  // checks are the same on every machine.  Only that thread takes Ctrl+C
+  // and SIGTERM, so either reaches the read it is blocked in.
   sigset_t intr, old;
   sigemptyset(&intr);
   sigaddset(&intr, SIGINT);
+  sigaddset(&intr, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &intr, &old);
   int code = 0;
   run_on_big_stack([&] {

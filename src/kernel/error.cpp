@@ -179,10 +179,10 @@ void report_boot_text_error(int n) {
 }
 
 void do_halt() {
-  current_catch = nullptr;
   // A SIGTERM stops the evaluation the way an escape does, but the
-  // interpreter is then to end, not go back to the prompt.
-  if (termination_requested()) throw QuitSignal{TERMINATED_EXIT_CODE};
+  // interpreter is then to end (as `quit` does), not go back to the prompt.
+  if (termination_requested()) do_quit(TERMINATED_EXIT_CODE);
+  current_catch = nullptr;
   throw HaltSignal{};
 }
 

@@ -28,6 +28,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/signals.h"
+
 EvalState ev;
 
 // ---- state ---------------------------------------------------------------
@@ -46,6 +48,7 @@ static size_t stack_budget = 0;
 enum : size_t {
   STACK_BUDGET_MAX = (size_t)48 << 20,
   STACK_MARGIN = (size_t)1 << 20,
+  CALL_STACK_SLACK = (size_t)64 << 10,   // more than one call level's frames
   BIG_STACK_SIZE = (size_t)64 << 20,
 };
 
@@ -322,6 +325,15 @@ void check_c_stack() {
   }
 }
 
+// The per-call check, a little earlier than check_c_stack's limit.
+static void check_call_stack(size_t depth) {
+  if (depth >= stack_budget) fatal_error(2, (int64_t)depth);
+  if (!ev.stack_overflowed) {
+    ev.stack_overflowed = true;
+    raise_error(ERR_STACK_OVERFLOW);
+  }
+}
+
 // The console's escape text: system/console/escape when it is a string.
 static void print_escape_text() {
   const Cell* sys = get_global_value(canonical_of(intern_word("system")));
@@ -344,7 +356,8 @@ static void print_escape_text() {
 static void poll_escape() {
   if (!ev.escape_pending) return;
   ev.escape_pending = 0;
-  print_escape_text();
+  // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
+  if (!termination_requested()) print_escape_text();
   do_halt();
 }
 
@@ -621,6 +634,13 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
 // only then is the fresh series put in place.
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
                            const Cell* refs, const Pos& call_pos) {
+  // Every call checks the machine stack (one comparison) a little before
+  // the periodic check's limit, so a runaway recursion always stops at a
+  // call, whatever the frame sizes, not wherever the countdown falls.
+  if (stack_top) {
+    size_t depth = stack_top - (uintptr_t)__builtin_frame_address(0);
+    if (depth >= stack_budget - STACK_MARGIN - CALL_STACK_SLACK) check_call_stack(depth);
+  }
   CtxH ctx = VAL_FUNC_ARGS(func);
   DataMark mark;
   *push_frame(1, false) = *func;   // spec, context and body stay alive while the call runs

@@ -17,6 +17,7 @@
 #include "boot.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -35,6 +36,11 @@ namespace {
 // Handles are offset / 8 in 32 bits, so 32 GiB is addressable; 16 GiB of
 // reserved (not committed) space is far more nodes than memory allows.
 constexpr size_t ARENA_BYTES = size_t(16) << 30;
+// Under an address-space limit (ulimit -v) the reservation takes at most a
+// quarter of what is allowed, so the rest is left for series data; never
+// less than this.
+constexpr size_t ARENA_MIN_BYTES = size_t(16) << 20;
+size_t arena_bytes = ARENA_BYTES;
 // Offset 0 is handle 0, which means "no series": nodes start past it.
 constexpr size_t ARENA_FIRST = 64;
 size_t arena_used = ARENA_FIRST;
@@ -81,14 +87,15 @@ void init_pools() {
 }
 
 // Segments of the node pools come from the arena (zero-filled on first touch
-// by the kernel); the others from the heap.
-void refill_pool(int p) {
+// by the kernel); the others from the heap.  False when the heap has no room
+// (the caller raises no-memory); the arena running out is fatal.
+bool refill_pool(int p) {
   MemoryPool& pool = pools[p];
   size_t bytes = (size_t)pool.units_per_segment * pool.width + sizeof(PoolSegment);
   PoolSegment* seg;
   if (p == POOL_SERIES || p == POOL_CONTEXT) {
     bytes = (bytes + 7) & ~size_t(7);
-    if (arena_used + bytes > ARENA_BYTES) fatal_error(3, (int64_t)bytes);
+    if (arena_used + bytes > arena_bytes) fatal_error(3, (int64_t)bytes);
     seg = (PoolSegment*)(node_arena + arena_used);
     arena_used += bytes;
 #if defined(__SANITIZE_ADDRESS__)
@@ -98,7 +105,7 @@ void refill_pool(int p) {
 #endif
   } else {
     seg = (PoolSegment*)calloc(1, bytes);
-    if (!seg) fatal_error(3, (int64_t)bytes);
+    if (!seg) return false;
   }
   seg->bytes = bytes;
   seg->next = pool.segments;
@@ -110,6 +117,7 @@ void refill_pool(int p) {
   pool.fresh_end = pool.fresh + (size_t)pool.units_per_segment * pool.width;
   pool.free_units += pool.units_per_segment;
   pool.total_units += pool.units_per_segment;
+  return true;
 }
 
 inline void* alloc_unit(int p) {
@@ -118,7 +126,7 @@ inline void* alloc_unit(int p) {
   if (unit) {
     pool.free_list = *(void**)unit;
   } else {
-    if (pool.fresh == pool.fresh_end) refill_pool(p);
+    if (pool.fresh == pool.fresh_end && !refill_pool(p)) return nullptr;
     unit = pool.fresh;
     pool.fresh += pool.width;
   }
@@ -193,6 +201,11 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   if (bytes <= 4096) {
     int p = pool_for_size((size_t)bytes);
     data = (uint8_t*)alloc_unit(p);
+    if (!data) {
+      s->width = 0;
+      free_unit(POOL_SERIES, s);
+      raise_error(ERR_NO_MEMORY);
+    }
     allocated = pools[p].width;
   } else {
     uint64_t size;
@@ -253,6 +266,10 @@ void free_series_data(SerH h) {
   s->data = BAD_DATA;
 }
 
+// Data areas of series released in torture mode (see free_series).
+// Never destroyed, so it still holds them when the leak check runs at exit.
+static std::vector<void*>* const poisoned_areas = new std::vector<void*>;
+
 void free_series(SerH h) {
   SeriesNode* s = SER(h);
   if (gc.ballast_max != 0) {
@@ -263,7 +280,12 @@ void free_series(SerH h) {
     return;
   }
   // Torture mode: poison rather than reuse, so a stale reference is caught.
-  if (s->width && s->data != BAD_DATA && !(s->external & 1)) memset(s->data, 0xFF, s->allocated);
+  if (s->width && s->data != BAD_DATA && !(s->external & 1)) {
+    memset(s->data, 0xFF, s->allocated);
+    // Heap data areas stay poisoned, never reused, but stay reachable: the
+    // leak checker is not to report what torture mode keeps on purpose.
+    if (pool_for_size(s->allocated) == POOL_DIRECT) poisoned_areas->push_back(s->data);
+  }
   s->width = 0;
   s->flags = 0;
   s->tail = s->allocated = 0xdeadbeef;
@@ -565,9 +587,21 @@ GcState gc;
 
 void init_memory() {
   if (memory_ready) return;
-  void* region = mmap(nullptr, ARENA_BYTES, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (region == MAP_FAILED) fatal_error(3, (int64_t)ARENA_BYTES);
+  size_t want = ARENA_BYTES;
+  for (int limit : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit rl;
+    if (getrlimit(limit, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur / 4 < want)
+      want = rl.rlim_cur / 4;
+  }
+  want &= ~(size_t)0xFFFF;
+  if (want < ARENA_MIN_BYTES) want = ARENA_MIN_BYTES;
+  void* region = MAP_FAILED;
+  for (; want >= ARENA_MIN_BYTES; want /= 2) {
+    region = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region != MAP_FAILED) break;
+  }
+  if (region == MAP_FAILED) fatal_error(3, (int64_t)ARENA_MIN_BYTES);
+  arena_bytes = want;
   node_arena = (uint8_t*)region;
   init_pools();
   gc = GcState{};

@@ -581,23 +581,31 @@ static const uint8_t* copy_digits(const uint8_t* p, const uint8_t* e, std::strin
   return p;
 }
 
-bool scan_decimal_literal(const uint8_t* s, size_t len, Cell* out) {
-  if (len == 0 || len > 64) return false;
-  const uint8_t *p = s, *e = s + len;
-  std::string buf;
-  if (*p == '+' || *p == '-') { if (*p == '-') buf += '-'; p++; }
-  int digits = 0;
+// The digits of a number before its exponent, in C form: "12,5" and "12."
+// become "12.5" and "12.0", a missing whole part "0".  *count gets the
+// digits the text really holds.
+static const uint8_t* copy_mantissa(const uint8_t* p, const uint8_t* e, std::string& buf, int* count) {
   size_t mark = buf.size();
-  p = copy_digits(p, e, buf, &digits);
+  p = copy_digits(p, e, buf, count);
   if (buf.size() == mark) buf += '0';
   if (p < e && (*p == '.' || *p == ',')) {
     buf += '.';
     p++;
     int frac = 0;
     p = copy_digits(p, e, buf, &frac);
-    digits += frac;
+    *count += frac;
     if (!frac) buf += '0';
   }
+  return p;
+}
+
+bool scan_decimal_literal(const uint8_t* s, size_t len, Cell* out) {
+  if (len == 0 || len > 64) return false;
+  const uint8_t *p = s, *e = s + len;
+  std::string buf;
+  if (*p == '+' || *p == '-') { if (*p == '-') buf += '-'; p++; }
+  int digits = 0;
+  p = copy_mantissa(p, e, buf, &digits);
   if (!digits) return false;
   if (p < e && (*p == 'e' || *p == 'E')) {
     buf += 'e';
@@ -649,17 +657,7 @@ bool scan_money_literal(const uint8_t* s, size_t len, Cell* out) {
   if (p == e || *p != '$') return false;
   p++;
   int digits = 0;
-  size_t mark = buf.size();
-  p = copy_digits(p, e, buf, &digits);
-  if (buf.size() == mark) buf += '0';
-  if (p < e && (*p == '.' || *p == ',')) {
-    buf += '.';
-    p++;
-    int frac = 0;
-    p = copy_digits(p, e, buf, &frac);
-    digits += frac;
-    if (!frac) buf += '0';
-  }
+  p = copy_mantissa(p, e, buf, &digits);
   if (!digits || digits > 64 || p != e) return false;
   uint32_t cur;
   memcpy(&cur, code, 4);

@@ -26,6 +26,7 @@
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
+#include "natives/port_locals.h"
 #include "ports/port.h"
 #include "types/hash.h"
 
@@ -299,26 +300,9 @@ namespace {
 
 Cell* checksum_template_cell = nullptr;
 
-Cell* field_of(CtxH ctx, const char* name) {
-  Sym canon = canonical_of(intern_word(name));
-  int i = find_canon_index(ctx, canon);
-  if (i < 0) {
-    Cell w;
-    init_word(&w, canon);
-    raise_error_arg(ERR_INVALID_ARG, &w);
-  }
-  return CTX_VALUE(ctx, (uint32_t)i);
-}
-
-CtxH object_field(CtxH ctx, const char* name) {
-  Cell* v = field_of(ctx, name);
-  if (v->type != T_OBJECT) raise_error_arg(ERR_INVALID_ARG, v);
-  return VAL_CTX(v);
-}
-
 // The row the port's locals name; anything else is refused.
 const DigestMethod& port_method(CtxH locals) {
-  Cell* a = field_of(locals, "algorithm");
+  Cell* a = named_field(locals, "algorithm");
   if (a->type != T_INTEGER || VAL_INT(a) < 0 || VAL_INT(a) >= DIGEST_METHODS)
     raise_error_arg(ERR_INVALID_ARG, a);
   return digest_methods[VAL_INT(a)];
@@ -327,7 +311,7 @@ const DigestMethod& port_method(CtxH locals) {
 // The running context, copied out of the state string after checking it is
 // the open port's context and still well-formed.
 Cell* port_context(const Cell* port, CtxH locals, const DigestMethod& m, AnyContext* ctx) {
-  Cell* st = field_of(locals, "state");
+  Cell* st = named_field(locals, "state");
   if (st->type == T_NONE) raise_error_args(ERR_NOT_OPEN, port, NONE_CELL);
   uint32_t size = m.context_size();
   if (st->type != T_BINARY || VAL_INDEX(st) != 0 || SER_TAIL(VAL_SERIES(st)) != size)
@@ -354,44 +338,37 @@ Cell* checksum_port_handler(Cell* frame, int action) {
   CtxH pctx = VAL_CTX(port);
 
   if (action == A_INIT) {
-    set_none(field_of(pctx, "host"));
+    set_none(named_field(pctx, "host"));
     if (frame[1].type == T_URL) raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
     if (!checksum_template_cell || checksum_template_cell->type != T_OBJECT)
       raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
-    Cell* alg = field_of(pctx, "algorithm");
+    Cell* alg = named_field(pctx, "algorithm");
     int row = DIGEST_SHA1;
     if (alg->type == T_WORD) {
       row = find_digest_method(alg);
       if (row < 0) raise_error_arg(ERR_INVALID_SPEC, alg);
     }
-    CtxH locals = copy_context(VAL_CTX(checksum_template_cell), false);
-    Cell lv;
-    set_cell(&lv, T_OBJECT, locals);
-    *field_of(pctx, "locals") = lv;   // reachable from the port from here on
-    // The copy's `self` still names the template; point it at the copy.
-    if (CTX_LEN(locals) > 0 && CTX_VALUE(locals, 0)->type == T_OBJECT &&
-        VAL_CTX(CTX_VALUE(locals, 0)) == VAL_CTX(checksum_template_cell))
-      *CTX_VALUE(locals, 0) = lv;
-    set_integer(field_of(locals, "algorithm"), row);
-    set_none(field_of(locals, "state"));
-    Cell* inbuf = field_of(locals, "inbuf");   // looked up before the allocation
+    CtxH locals = make_port_locals(pctx, checksum_template_cell);
+    set_integer(named_field(locals, "algorithm"), row);
+    set_none(named_field(locals, "state"));
+    Cell* inbuf = named_field(locals, "inbuf");   // looked up before the allocation
     set_series(inbuf, T_BINARY, make_string(nullptr, digest_methods[row].digest_length), 0);
     return port;
   }
 
-  CtxH locals = object_field(pctx, "locals");
-  CtxH pstate = object_field(pctx, "state");
+  CtxH locals = named_object(pctx, "locals");
+  CtxH pstate = named_object(pctx, "state");
   const DigestMethod& m = port_method(locals);
   switch (action) {
     case A_OPEN: {
       uint32_t size = m.context_size();
       AnyContext ctx;
       m.init(&ctx);
-      Cell* st = field_of(locals, "state");
+      Cell* st = named_field(locals, "state");
       set_series(st, T_BINARY, make_string(ctx.bytes, size), 0);
-      Cell* flags = field_of(pstate, "flags");
+      Cell* flags = named_field(pstate, "flags");
       set_integer(flags, (flags->type == T_INTEGER ? VAL_INT(flags) : 0) | 0x80000 | 0x20);
-      set_integer(field_of(pstate, "tail"), 0);
+      set_integer(named_field(pstate, "tail"), 0);
       return UNSET_CELL;
     }
     case A_WRITE: {
@@ -399,7 +376,7 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       Cell* st = port_context(port, locals, m, &ctx);
       Cell* data = &frame[1];
       if (!is_any_string(data->type)) raise_error_arg(ERR_INVALID_ARG, data);
-      Cell* num = field_of(pstate, "num");
+      Cell* num = named_field(pstate, "num");
       int32_t want = num->type == T_INTEGER ? VAL_INT(num) : 0;
       uint32_t n = want < 0 ? 0 : std::min<uint32_t>((uint32_t)want, count_remaining_units(data));
       if (n) m.update(&ctx, VAL_BIN(data), n);
@@ -413,12 +390,12 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       m.final(out, &ctx);
       memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
       // A fresh inbuf: a script may have changed the old one's size.
-      Cell* inbuf = field_of(locals, "inbuf");
+      Cell* inbuf = named_field(locals, "inbuf");
       set_series(inbuf, T_BINARY, make_string(out, m.digest_length), 0);
       return UNSET_CELL;
     }
     case A_READ: {
-      Cell* in = field_of(locals, "inbuf");
+      Cell* in = named_field(locals, "inbuf");
       if (!is_any_string(in->type)) raise_error_arg(ERR_INVALID_ARG, in);
       Cell* buf = &frame[1];
       if (!is_any_string(buf->type)) raise_error_arg(ERR_INVALID_ARG, buf);
@@ -436,10 +413,7 @@ Cell* checksum_port_handler(Cell* frame, int action) {
     }
     case A_CLOSE:
       return UNSET_CELL;   // the locals are left to the collector
-    default: {
-      Cell w;
-      init_word(&w, action_symbol(action));
-      raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-    }
+    default:
+      raise_bad_port_action(action);
   }
 }

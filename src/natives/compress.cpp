@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "kernel/eval.h"
+#include "natives/port_locals.h"
 
 // ---- byte-level one-shots ------------------------------------------------
 
@@ -300,25 +301,8 @@ void init_compress_scheme(const Cell* locals_template) {
   *compress_template_cell = *locals_template;
 }
 
-static Cell* field_of(CtxH ctx, const char* name) {
-  Sym canon = canonical_of(intern_word(name));
-  int i = find_canon_index(ctx, canon);
-  if (i < 0) {
-    Cell w;
-    init_word(&w, canon);
-    raise_error_arg(ERR_INVALID_ARG, &w);
-  }
-  return CTX_VALUE(ctx, (uint32_t)i);
-}
-
-static CtxH object_field(CtxH ctx, const char* name) {
-  Cell* v = field_of(ctx, name);
-  if (v->type != T_OBJECT) raise_error_arg(ERR_INVALID_ARG, v);
-  return VAL_CTX(v);
-}
-
 static int32_t int_field(CtxH ctx, const char* name) {
-  Cell* v = field_of(ctx, name);
+  Cell* v = named_field(ctx, name);
   return v->type == T_INTEGER ? VAL_INT(v) : 0;
 }
 
@@ -328,7 +312,7 @@ static bool is_word_named(const Cell* v, const char* name) {
 
 // The stream of an open port, or null.
 static uint32_t port_stream_handle(CtxH locals) {
-  Cell* st = field_of(locals, "state");
+  Cell* st = named_field(locals, "state");
   return st->type == T_INTEGER ? (uint32_t)VAL_INT(st) : 0;
 }
 
@@ -337,52 +321,45 @@ Cell* compress_port_handler(Cell* frame, int action) {
   CtxH pctx = VAL_CTX(port);
 
   if (action == A_INIT) {
-    set_none(field_of(pctx, "host"));
+    set_none(named_field(pctx, "host"));
     if (frame[1].type == T_URL) raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
     if (!compress_template_cell || compress_template_cell->type != T_OBJECT)
       raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
-    Cell* dir = field_of(pctx, "direction");
+    Cell* dir = named_field(pctx, "direction");
     bool compressing;
     if (is_word_named(dir, "compress")) compressing = true;
     else if (is_word_named(dir, "decompress")) compressing = false;
     else raise_error_arg(ERR_INVALID_SPEC, dir);
-    Cell* alg = field_of(pctx, "algorithm");
+    Cell* alg = named_field(pctx, "algorithm");
     int algorithm = PRESS_TOVRA;
     if (alg->type == T_WORD) {
       if (is_word_named(alg, "deflate")) algorithm = PRESS_DEFLATE;
       else if (!is_word_named(alg, "tovra")) raise_error_arg(ERR_INVALID_SPEC, alg);
     }
-    CtxH locals = copy_context(VAL_CTX(compress_template_cell), false);
-    Cell lv;
-    set_cell(&lv, T_OBJECT, locals);
-    *field_of(pctx, "locals") = lv;   // reachable from the port from here on
-    // The copy's `self` still names the template; point it at the copy.
-    if (CTX_LEN(locals) > 0 && CTX_VALUE(locals, 0)->type == T_OBJECT &&
-        VAL_CTX(CTX_VALUE(locals, 0)) == VAL_CTX(compress_template_cell))
-      *CTX_VALUE(locals, 0) = lv;
-    set_logic(field_of(locals, "do-compress"), compressing);
-    set_none(field_of(locals, "state"));
-    set_none(field_of(locals, "outbuf"));
-    set_none(field_of(locals, "inbuf"));
-    set_integer(field_of(locals, "algorithm"), algorithm);
-    set_integer(field_of(locals, "length"), 0);
+    CtxH locals = make_port_locals(pctx, compress_template_cell);
+    set_logic(named_field(locals, "do-compress"), compressing);
+    set_none(named_field(locals, "state"));
+    set_none(named_field(locals, "outbuf"));
+    set_none(named_field(locals, "inbuf"));
+    set_integer(named_field(locals, "algorithm"), algorithm);
+    set_integer(named_field(locals, "length"), 0);
     return port;
   }
 
-  CtxH locals = object_field(pctx, "locals");
-  CtxH pstate = object_field(pctx, "state");
+  CtxH locals = named_object(pctx, "locals");
+  CtxH pstate = named_object(pctx, "state");
   switch (action) {
     case A_OPEN: {
       press_stream_close(port_stream_handle(locals));   // a reopen starts afresh
-      set_none(field_of(locals, "state"));
-      bool compressing = is_true(field_of(locals, "do-compress"));
+      set_none(named_field(locals, "state"));
+      bool compressing = is_true(named_field(locals, "do-compress"));
       uint32_t h = press_stream_open(compressing, int_field(locals, "algorithm"));
       if (!h) raise_error(ERR_NO_MEMORY);
-      set_integer(field_of(locals, "state"), (int32_t)h);
-      set_integer(field_of(locals, "length"), 0);
-      Cell* flags = field_of(pstate, "flags");
+      set_integer(named_field(locals, "state"), (int32_t)h);
+      set_integer(named_field(locals, "length"), 0);
+      Cell* flags = named_field(pstate, "flags");
       set_integer(flags, (flags->type == T_INTEGER ? VAL_INT(flags) : 0) | 0x80000 | 0x20);
-      set_integer(field_of(pstate, "tail"), 0);
+      set_integer(named_field(pstate, "tail"), 0);
       return UNSET_CELL;
     }
     case A_WRITE: {
@@ -399,7 +376,7 @@ Cell* compress_port_handler(Cell* frame, int action) {
         rc = press_stream_write(s, VAL_BIN(data), n);
       }
       if (rc != Z_OK) raise_error(ERR_NO_MEMORY);
-      if (s->compressing) set_integer(field_of(locals, "length"), (int32_t)(uint32_t)s->length);
+      if (s->compressing) set_integer(named_field(locals, "length"), (int32_t)(uint32_t)s->length);
       return result_int((int32_t)n);
     }
     case A_UPDATE: {
@@ -424,7 +401,7 @@ Cell* compress_port_handler(Cell* frame, int action) {
     }
     case A_CLOSE:
       press_stream_close(port_stream_handle(locals));
-      set_none(field_of(locals, "state"));
+      set_none(named_field(locals, "state"));
       return UNSET_CELL;
     default:
       raise_cannot_use(T_PORT, action);

@@ -231,6 +231,10 @@ Cell* foreach_walk(Cell* args, bool removing) {
       }
     }
     r = loop.run();
+    // The links are read again after the body, from the record's last node,
+    // so values the body inserted or removed after it are followed.
+    if (list && !nodes.empty() && !list_node_free(data, nodes.back()))
+      node = list_links(data)[nodes.back()].next;
     if (is_throw_value(r)) {
       if (!removing) return is_break(r) ? break_value(r) : r;
       if (is_break(r)) break;

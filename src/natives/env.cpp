@@ -11,13 +11,12 @@
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "boot_consts.h"
 #include "host/options.h"
 #include "kernel/boot.h"
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -49,32 +48,6 @@ std::string text_of(const Cell* v) { return std::string((const char*)VAL_BIN(v),
 Cell* new_string(const std::string& s, uint8_t type = T_STRING) {
   set_series(RESULT_CELL, type, make_string(s.data(), (uint32_t)s.size()));
   return RESULT_CELL;
-}
-
-// Children we started and do not wait for; reaped whenever another starts,
-// so they do not linger as zombies.
-std::vector<pid_t> children;
-
-void reap_children() {
-  for (size_t i = 0; i < children.size();) {
-    int status;
-    pid_t r = waitpid(children[i], &status, WNOHANG);
-    if (r == children[i] || (r < 0 && errno == ECHILD)) {
-      children[i] = children.back();
-      children.pop_back();
-    } else {
-      i++;
-    }
-  }
-}
-
-// The local form of system/script/path, or "" when there is none.
-std::string script_directory() {
-  Cell* script = get_system_field(SYS_SCRIPT);
-  if (script->type != T_OBJECT) return "";
-  Cell* path = CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH);
-  if (path->type != T_FILE || count_remaining_units(path) == 0) return "";
-  return file_to_local_path(VAL_BIN(path), count_remaining_units(path), path);
 }
 
 [[noreturn]] void raise_call_fail(const std::string& reason) {
@@ -139,17 +112,6 @@ Cell* browser_command_cell() {
   return cell;
 }
 
-// A file resolved against the current script directory, in local form.
-std::string resolved_local_file(const Cell* file) {
-  std::string text = text_of(file);
-  if (text.empty() || text[0] != '/') {
-    Cell* script = get_system_field(SYS_SCRIPT);
-    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
-    if (dir && dir->type == T_FILE) text = text_of(dir) + text;
-  }
-  return file_to_local_path((const uint8_t*)text.data(), text.size(), file);
-}
-
 // %NAME% references replaced by the variables' values; an unknown or empty
 // name stays as it was written.
 std::string expand_env_refs(const std::string& s) {
@@ -177,38 +139,33 @@ std::string expand_env_refs(const std::string& s) {
 
 }  // namespace
 
-bool spawn_detached(const std::vector<std::string>& argv, std::string* reason) {
-  reap_children();
-  std::vector<char*> av;
-  for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-  av.push_back(nullptr);
-  std::string dir = script_directory();
+std::string resolved_local_file(const Cell* file) {
+  std::string text = text_of(file);
+  if (text.empty() || text[0] != '/') {
+    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
+    if (dir && dir->type == T_FILE) text = text_of(dir) + text;
+  }
+  return file_to_local_path((const uint8_t*)text.data(), text.size(), file);
+}
 
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  // Only the standard streams are handed down.
-  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-  // The child starts with default signal handling and nothing blocked; we
-  // ignore SIGPIPE ourselves, and an ignored signal would survive the exec.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+std::string script_directory_local() {
+  Cell* script = get_system_field(SYS_SCRIPT);
+  if (script->type != T_OBJECT) return "";
+  Cell* path = CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH);
+  if (path->type != T_FILE || count_remaining_units(path) == 0) return "";
+  return file_to_local_path(VAL_BIN(path), count_remaining_units(path), path);
+}
+
+bool spawn_detached(const std::vector<std::string>& argv, std::string* reason) {
+  reap_unwaited();
   pid_t pid;
-  int rc = argv[0].find('/') == std::string::npos ? posix_spawnp(&pid, av[0], &fa, &attr, av.data(), environ)
-                                                  : posix_spawn(&pid, av[0], &fa, &attr, av.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&fa);
+  int rc = spawn_process(argv, script_directory_local(), nullptr, &pid);
   if (rc != 0) {
     *reason = argv[0] + ": " + strerror(rc);
     return false;
   }
-  children.push_back(pid);
+  add_unwaited(pid);
   return true;
 }
 

@@ -21,6 +21,11 @@ void check_security(int action, int category, const Cell* target);
 std::string file_to_local_path(const uint8_t* text, size_t len, const Cell* value);
 std::string local_to_file_path(const uint8_t* text, size_t len);
 
+// The local form of system/script/path, or "" when there is none.
+std::string script_directory_local();
+// A file value resolved against the current script directory, in local form.
+std::string resolved_local_file(const Cell* file);
+
 // Starts a program with an argument vector (argv[0] is the program; it is
 // searched in PATH when it holds no "/"), sharing the standard streams, in
 // the current script directory, without waiting for it.  Answers false with

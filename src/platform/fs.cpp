@@ -98,6 +98,8 @@ int64_t fs_read(int fd, void* buf, size_t n, int64_t offset) {
     ssize_t r = offset >= 0 ? pread(fd, buf, n, (off_t)offset) : read(fd, buf, n);
     if (r >= 0) return (int64_t)r;
     if (errno != EINTR) return -errno;
+    // Ctrl+C or SIGTERM while blocked (standard input): the caller stops.
+    if (ev.escape_pending) return -EINTR;
   }
 }
 

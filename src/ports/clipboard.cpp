@@ -156,12 +156,6 @@ std::string to_lf(const std::string& s) {
   return out;
 }
 
-[[noreturn]] void bad_port_action(int action) {
-  Cell w;
-  init_word(&w, action_symbol(action));
-  raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-}
-
 }  // namespace
 
 std::string read_clipboard_text() {
@@ -213,6 +207,6 @@ Cell* clipboard_port_handler(Cell* frame, int action) {
     case A_CLOSE:
       return UNSET_CELL;
     default:
-      bad_port_action(action);
+      raise_bad_port_action(action);
   }
 }

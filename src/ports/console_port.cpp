@@ -23,12 +23,6 @@ void register_gui_port_schemes();
 
 namespace {
 
-[[noreturn]] void bad_port_action(int action) {
-  Cell w;
-  init_word(&w, action_symbol(action));
-  raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-}
-
 Cell* console_port_handler(Cell* frame, int action) {
   Cell port = frame[0];
   SaveMark keep;
@@ -79,7 +73,7 @@ Cell* console_port_handler(Cell* frame, int action) {
     case A_AWAKE:
       return NONE_CELL;
     default:
-      bad_port_action(action);
+      raise_bad_port_action(action);
   }
 }
 

@@ -28,12 +28,6 @@ SerH event_queue() {
   return VAL_SERIES(event_queue_root);
 }
 
-[[noreturn]] void bad_port_action(int action) {
-  Cell w;
-  init_word(&w, action_symbol(action));
-  raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-}
-
 int32_t scale_coord(int32_t v, double scale) { return (int32_t)((double)v * scale + 0.5); }
 
 }  // namespace
@@ -109,7 +103,7 @@ Cell* event_port_handler(Cell* frame, int action) {
     case A_CLOSE:
       return UNSET_CELL;
     default:
-      bad_port_action(action);
+      raise_bad_port_action(action);
   }
 }
 

@@ -16,6 +16,8 @@
 #include "kernel/boot.h"
 #include "natives/env.h"
 #include "platform/fs.h"
+#include "platform/signals.h"
+#include "ports/wait.h"
 #include "port.h"
 #include "types/date.h"
 
@@ -281,6 +283,10 @@ int32_t file_read(const Cell* port, uint8_t* dest, int64_t count) {
   if (fd < 0) return -1;
   int64_t off = (port_flags(port) & PORT_SEEK) ? port_state_int(port, PS_INDEX) : -1;
   int64_t r = fs_read(fd, dest, (size_t)count, off);
+  if (r == -EINTR) {
+    if (termination_requested()) do_halt();   // ends the interpreter
+    print_escape_and_halt();
+  }
   return r < 0 ? -1 : (int32_t)r;
 }
 

@@ -503,3 +503,9 @@ void close_all_ports() {
     if (SER_TAIL(list) == before && BLK_AT(list, before - 1)->w1 == port.w1) remove_series(list, before - 1, 1);
   }
 }
+
+void raise_bad_port_action(int action) {
+  Cell w;
+  init_word(&w, action_symbol(action));
+  raise_error_arg(ERR_BAD_PORT_ACTION, &w);
+}

@@ -68,6 +68,8 @@ int find_scheme_row(Sym canon);           // -1 when no native scheme has that n
 PortHandler scheme_handler(int row);      // null for a bad row
 PortWaitHook scheme_wait_hook(int row);
 PortHandler port_handler_of(const Cell* port);   // by the state's `func`
+// Raises bad-port-action naming the action a scheme does not provide.
+[[noreturn]] void raise_bad_port_action(int action);
 
 // ---- field access --------------------------------------------------------------
 Cell* port_field(const Cell* port, int field);

@@ -998,11 +998,7 @@ Cell* port_action_handler(Cell* frame, int action) {
     case A_FIND:
     case A_SELECT:
       if (flags & PORT_PASS_THRU) return handler_call(frame, action);
-      if (flags & (PORT_DIRECT | PORT_SEEK)) {
-        Cell w;
-        init_word(&w, action_symbol(action));
-        raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-      }
+      if (flags & (PORT_DIRECT | PORT_SEEK)) raise_bad_port_action(action);
       return buffer_series_action(frame, action);
 
     case A_COPY: {
@@ -1046,11 +1042,7 @@ Cell* port_action_handler(Cell* frame, int action) {
 
     case A_INSERT:
     case A_CHANGE: {
-      if (action == A_CHANGE && (flags & PORT_DIRECT) && !(flags & PORT_PASS_THRU)) {
-        Cell w;
-        init_word(&w, action_symbol(action));
-        raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-      }
+      if (action == A_CHANGE && (flags & PORT_DIRECT) && !(flags & PORT_PASS_THRU)) raise_bad_port_action(action);
       set_port_state_int(port, PS_INDEX, (int32_t)index);
       if (flags & PORT_PASS_THRU) return handler_call(frame, action);
       if (flags & PORT_SEEK) {
@@ -1101,11 +1093,7 @@ Cell* port_action_handler(Cell* frame, int action) {
         *RESULT_CELL = pcopy;
         return RESULT_CELL;
       }
-      if (flags & (PORT_DIRECT | PORT_SEEK)) {
-        Cell w;
-        init_word(&w, action_symbol(action));
-        raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-      }
+      if (flags & (PORT_DIRECT | PORT_SEEK)) raise_bad_port_action(action);
       int64_t count = 1;
       if (action == A_CLEAR) count = tail - index;
       else if (is_true(&frame[1]) && frame[1].type != T_UNSET) count = part_count(port, &frame[2], index);

@@ -136,6 +136,22 @@ void close_after_error(const Cell* port) {
   call_port_action_caught(port, A_CLOSE, nullptr, nullptr, nullptr);
 }
 
+// Runs body, which works on the open port and closes it.  When body raises,
+// the port is closed all the same and the error goes on.
+template <class F>
+void closing_on_error(const Cell* port, F body) {
+  CatchScope scope;
+  try {
+    body();
+  } catch (const RaiseSignal&) {
+    Cell err = *THROWN_CELL;
+    scope.restore();
+    save_value(&err);
+    close_after_error(port);
+    throw_to_catch(&err);
+  }
+}
+
 Cell* open_port(Cell* port) {
   Cell* r = call_port_action(port, A_OPEN, nullptr, nullptr, nullptr);
   (void)r;
@@ -180,8 +196,7 @@ Cell* N_read(Cell* args, Pos*) {
   open_port(&port);
   Cell data;
   try {
-    CatchScope scope;
-    try {
+    closing_on_error(&port, [&] {
       uint32_t flags = port_flags(&port);
       Cell* in = port_state_field(&port, PS_IN);
       if (flags & PORT_PART) {
@@ -198,13 +213,7 @@ Cell* N_read(Cell* args, Pos*) {
       }
       save_value(&data);
       call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    } catch (const RaiseSignal&) {
-      Cell err = *THROWN_CELL;
-      scope.restore();
-      save_value(&err);
-      close_after_error(&port);
-      throw_to_catch(&err);
-    }
+    });
   } catch (const HaltSignal&) {
     close_after_error(&port);
     throw;
@@ -249,8 +258,7 @@ Cell* N_write(Cell* args, Pos*) {
   file_port_whole_write(&port);
   open_port(&port);
   try {
-    CatchScope scope;
-    try {
+    closing_on_error(&port, [&] {
       Cell at = port;
       if (flags & PORT_APPEND) at = *call_port_action(&port, A_TAIL, nullptr, nullptr, nullptr);
       save_value(&at);
@@ -262,13 +270,7 @@ Cell* N_write(Cell* args, Pos*) {
         call_port_action(&at, A_INSERT, &value, nullptr, nullptr);
       }
       call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    } catch (const RaiseSignal&) {
-      Cell err = *THROWN_CELL;
-      scope.restore();
-      save_value(&err);
-      close_after_error(&port);
-      throw_to_catch(&err);
-    }
+    });
   } catch (const HaltSignal&) {
     close_after_error(&port);
     throw;
@@ -329,20 +331,11 @@ Cell* read_for_load(const Cell* source, bool binary) {
   set_port_flags(&port, PORT_READ | (binary ? (uint32_t)PORT_BINARY : 0u));
   open_port(&port);
   Cell data;
-  {
-    CatchScope scope;
-    try {
-      data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
-      save_value(&data);
-      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    } catch (const RaiseSignal&) {
-      Cell err = *THROWN_CELL;
-      scope.restore();
-      save_value(&err);
-      close_after_error(&port);
-      throw_to_catch(&err);
-    }
-  }
+  closing_on_error(&port, [&] {
+    data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
+    save_value(&data);
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+  });
   *RESULT_CELL = data;
   return RESULT_CELL;
 }
@@ -359,16 +352,9 @@ Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool b
   set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? (uint32_t)PORT_BINARY : 0u));
   file_port_whole_write(&port);
   open_port(&port);
-  CatchScope scope;
-  try {
+  closing_on_error(&port, [&] {
     call_port_action(&port, A_INSERT, &data, nullptr, nullptr);
     call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-  } catch (const RaiseSignal&) {
-    Cell err = *THROWN_CELL;
-    scope.restore();
-    save_value(&err);
-    close_after_error(&port);
-    throw_to_catch(&err);
-  }
+  });
   return UNSET_CELL;
 }

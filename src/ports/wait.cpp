@@ -176,6 +176,21 @@ void signal_gui_events() { wake_waiters(WAIT_GUI_EVENTS); }
 
 // ---- the wait native ----------------------------------------------------------------
 
+void print_escape_and_halt() {
+  ev.escape_pending = 0;
+  Cell* con = boot_level >= 1 ? get_system_field(SYS_CONSOLE) : NONE_CELL;
+  if (con->type == T_OBJECT && SYS_CONSOLE_ESCAPE < CTX_LEN(VAL_CTX(con))) {
+    Cell* text = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_ESCAPE);
+    if (is_any_string(text->type)) {
+      print_bytes(VAL_BIN(text), count_remaining_units(text));
+      print_newline();
+      do_halt();
+    }
+  }
+  print_line(console_escape_text());
+  do_halt();
+}
+
 namespace {
 
 // Releases the native's lists however it ends.
@@ -203,21 +218,6 @@ int64_t timeout_ms(const Cell* v) {
 
 PortWaitHook wait_hook_of(const Cell* port) {
   return scheme_wait_hook(port_state_int(port, PS_FUNC));
-}
-
-void print_escape_and_halt() {
-  ev.escape_pending = 0;
-  Cell* con = boot_level >= 1 ? get_system_field(SYS_CONSOLE) : NONE_CELL;
-  if (con->type == T_OBJECT && SYS_CONSOLE_ESCAPE < CTX_LEN(VAL_CTX(con))) {
-    Cell* text = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_ESCAPE);
-    if (is_any_string(text->type)) {
-      print_bytes(VAL_BIN(text), count_remaining_units(text));
-      print_newline();
-      do_halt();
-    }
-  }
-  print_line(console_escape_text());
-  do_halt();
 }
 
 // The values to wait on: the argument (a block reduced) and the contents of

@@ -102,4 +102,8 @@ void signal_gui_events();
 // Milliseconds of a monotonic clock (the tick count of the waits).
 int64_t wait_tick_ms();
 
+// An escape seen while waiting: prints the console's escape text, then
+// halts, as an escape does anywhere else.
+[[noreturn]] void print_escape_and_halt();
+
 Cell* N_wait(Cell* args, Pos* pos);

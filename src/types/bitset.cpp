@@ -129,17 +129,7 @@ Cell* T_Bitset(Cell* args, int action) {
         if (action <= A_STRICT_NOT_EQUALQ) return TRUE_CELL;
         raise_type_error(ERR_EXPECT_SET, bs->type, b->type);
       }
-      int r = compare_strings(bs, b, true);
-      switch (action) {
-        case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return result_logic(r == 0);
-        case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return result_logic(r != 0);
-        case A_GREATERQ: return result_logic(r > 0);
-        case A_LESSERQ: return result_logic(r < 0);
-        case A_GREATER_OR_EQUALQ: return result_logic(r >= 0);
-        case A_LESSER_OR_EQUALQ: return result_logic(r <= 0);
-        case A_MINIMUM: return r <= 0 ? bs : b;
-        default: return r >= 0 ? bs : b;
-      }
+      return comparison_result(action, compare_strings(bs, b, true), bs, b);
     }
     case A_NEGATE: case A_COMPLEMENT: {
       uint32_t n = SER_TAIL(VAL_SERIES(bs));

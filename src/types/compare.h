@@ -21,6 +21,21 @@ int compare_blocks(const Cell* a, const Cell* b, bool case_sensitive);
 // natives: equal datatypes (integer and decimal count as one) and
 // compare_cells giving 0.
 bool cells_equal(const Cell* a, const Cell* b, bool case_sensitive);
+
+// The answer of a comparison action (the equality and order predicates,
+// minimum, maximum) given r, the sign of comparing a with b.
+inline Cell* comparison_result(int action, int r, Cell* a, Cell* b) {
+  switch (action) {
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return result_logic(r == 0);
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return result_logic(r != 0);
+    case A_GREATERQ: return result_logic(r > 0);
+    case A_LESSERQ: return result_logic(r < 0);
+    case A_GREATER_OR_EQUALQ: return result_logic(r >= 0);
+    case A_LESSER_OR_EQUALQ: return result_logic(r <= 0);
+    case A_MINIMUM: return r <= 0 ? a : b;
+    default: return r >= 0 ? a : b;   // maximum
+  }
+}
 inline bool same_kind(int ta, int tb) {
   return ta == tb || ((ta == T_INTEGER || ta == T_DECIMAL) && (tb == T_INTEGER || tb == T_DECIMAL));
 }

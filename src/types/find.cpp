@@ -444,7 +444,7 @@ static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u_in) 
 
 // ---- insert and change ------------------------------------------------------------------
 
-static uint32_t dup_count(const Cell* args) {
+uint32_t insert_dup_count(const Cell* args) {
   if (!ref_on(args, INS_DUP)) return 1;
   const Cell* c = args + INS_COUNT;
   int64_t d;
@@ -467,7 +467,7 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
   SerH s = VAL_SERIES(series);
   bool block_series = is_any_block(series->type);
   uint32_t width = SER_WIDTH(s);
-  uint32_t d = dup_count(args);
+  uint32_t d = insert_dup_count(args);
   uint64_t N = (uint64_t)d * u.n;
   uint64_t tail = SER_TAIL(s);
   uint32_t index = VAL_INDEX(series);

@@ -38,20 +38,6 @@ inline void forget_alpha(Cell* img) {
   raise_error_args(ERR_CANNOT_USE, &r, &t);
 }
 
-int64_t offset_of(const Cell* c) {
-  switch (c->type) {
-    case T_INTEGER: return VAL_INT(c);
-    case T_DECIMAL: {
-      double d = get_double(c);
-      if (d >= 4294967296.0) return 4294967296LL;
-      if (d <= -4294967296.0) return -4294967296LL;
-      return (int64_t)d;
-    }
-    case T_LOGIC: return VAL_LOGIC(c) ? 1 : 2;
-    default: raise_error_arg(ERR_INVALID_ARG, c);
-  }
-}
-
 // The pixel pick and poke reach; -1 outside the pixels.
 int64_t pick_position(const Cell* img, const Cell* sel) {
   int64_t p;
@@ -61,7 +47,7 @@ int64_t pick_position(const Cell* img, const Cell* sel) {
     if (x < 0 || (w && x >= w)) return -1;
     p = (int64_t)clamped_index(img) + y * w + x;
   } else {
-    int64_t off = offset_of(sel);
+    int64_t off = series_offset(sel);
     if (off == 0) return -1;
     p = (int64_t)clamped_index(img) + off - (off > 0 ? 1 : 0);
   }
@@ -750,7 +736,7 @@ Cell* T_Image(Cell* args, int action) {
       int64_t off;
       if (o->type == T_PAIR) off = (int64_t)VAL_PAIR_Y(o) * img_width(img) + VAL_PAIR_X(o);
       else {
-        off = offset_of(o);
+        off = series_offset(o);
         if (action == A_SKIP && o->type == T_LOGIC) off -= 1;
         if (action == A_AT && off > 0) off -= 1;
       }

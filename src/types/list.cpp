@@ -44,25 +44,9 @@ uint32_t count_to_tail(const Cell* l, uint32_t k) {
   return n;
 }
 
-// Offsets of at, pick and poke: integer, truncated decimal, logic (true 1,
-// false 2).
-int64_t offset_of(const Cell* c) {
-  switch (c->type) {
-    case T_INTEGER: return VAL_INT(c);
-    case T_DECIMAL: {
-      double d = get_double(c);
-      if (d >= 4294967296.0) return 4294967296LL;
-      if (d <= -4294967296.0) return -4294967296LL;
-      return (int64_t)d;
-    }
-    case T_LOGIC: return VAL_LOGIC(c) ? 1 : 2;
-    default: raise_error_arg(ERR_INVALID_ARG, c);
-  }
-}
-
 // The node pick and poke reach from the current node; 0 when none.
 uint32_t pick_node(const Cell* l, const Cell* offset) {
-  int64_t n = offset_of(offset);
+  int64_t n = series_offset(offset);
   uint32_t k = l->w2;
   if (n == 0) return 0;
   if (n > 0) return forward(l, k, (uint64_t)(n - 1));
@@ -75,7 +59,7 @@ uint32_t pick_node(const Cell* l, const Cell* offset) {
 
 // The node `at` moves to.
 uint32_t at_node(const Cell* l, const Cell* offset) {
-  int64_t n = offset_of(offset);
+  int64_t n = series_offset(offset);
   uint32_t k = l->w2;
   if (n <= 0) {
     for (int64_t i = 0; i < -n; i++) {
@@ -224,17 +208,7 @@ Cell* compare_action(Cell* args, int action) {
   check_position(b);
   if (action == A_SAMEQ) return result_logic(a->w1 == b->w1 && a->w2 == b->w2);
   bool cs = action == A_STRICT_EQUALQ || action == A_STRICT_NOT_EQUALQ;
-  int r = compare_lists(a, b, cs);
-  switch (action) {
-    case A_EQUALQ: case A_STRICT_EQUALQ: return result_logic(r == 0);
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return result_logic(r != 0);
-    case A_GREATERQ: return result_logic(r > 0);
-    case A_LESSERQ: return result_logic(r < 0);
-    case A_GREATER_OR_EQUALQ: return result_logic(r >= 0);
-    case A_LESSER_OR_EQUALQ: return result_logic(r <= 0);
-    case A_MINIMUM: return r <= 0 ? a : b;
-    default: return r >= 0 ? a : b;
-  }
+  return comparison_result(action, compare_lists(a, b, cs), a, b);
 }
 
 Cell* path_action(Cell* l, const Cell* sel, const Cell* newval) {
@@ -328,26 +302,12 @@ Cell* find_select(Cell* args, int action, uint32_t limit, const Cell* pat, uint3
   return l;
 }
 
-uint32_t dup_count(const Cell* args) {
-  if (!ref_on(args, INS_DUP)) return 1;
-  const Cell* c = args + INS_COUNT;
-  int64_t d;
-  if (c->type == T_INTEGER) d = VAL_INT(c);
-  else if (c->type == T_DECIMAL) {
-    double x = get_double(c);
-    d = x >= 2147483647.0 ? 2147483647 : x <= 0 ? 0 : (int64_t)x;
-  } else {
-    raise_error_arg(ERR_INVALID_ARG, c);
-  }
-  return d < 0 ? 0 : (uint32_t)d;
-}
-
 // insert and change.  src/first/n name the value cells in a series that
 // stays put (or the single value cell when src is 0).
 Cell* insert_change(Cell* args, int action, bool part_limits_list, uint32_t L, SerH src, uint32_t first,
                     uint32_t n) {
   Cell* l = args;
-  uint64_t d = dup_count(args);
+  uint64_t d = insert_dup_count(args);
   uint64_t total = d * n;
   if (total > (1u << 26)) raise_error(ERR_NO_MEMORY);
   auto value = [&](uint64_t i) -> const Cell* {
@@ -582,7 +542,7 @@ Cell* T_List(Cell* args, int action) {
     }
     case A_SKIP: {
       const Cell* o = args + 1;
-      int64_t n = o->type == T_LOGIC ? (VAL_LOGIC(o) ? 1 : 0) : offset_of(o);
+      int64_t n = o->type == T_LOGIC ? (VAL_LOGIC(o) ? 1 : 0) : series_offset(o);
       uint32_t k = l->w2;
       if (n >= 0) k = forward(l, k, (uint64_t)n);
       else {

@@ -51,7 +51,7 @@ uint32_t resolve_part_count(Cell* series, const Cell* range) {
 
 // Offsets of skip, at, pick and poke: integer, truncated decimal, or logic
 // (true 1, false 2).
-static int64_t offset_of(const Cell* c) {
+int64_t series_offset(const Cell* c) {
   switch (c->type) {
     case T_INTEGER: return VAL_INT(c);
     case T_DECIMAL: {
@@ -71,7 +71,7 @@ static uint32_t limit_index(int64_t i, uint32_t tail) {
 
 // Position picked by pick and poke; -1 when outside the series.
 static int64_t pick_position(const Cell* series, const Cell* offset) {
-  int64_t off = offset_of(offset);
+  int64_t off = series_offset(offset);
   if (off == 0) return -1;
   int64_t p = (int64_t)clamped_index(series) + off - (off > 0 ? 1 : 0);
   if (p < 0 || p >= (int64_t)VAL_TAIL(series)) return -1;
@@ -152,17 +152,7 @@ static Cell* compare_action(Cell* args, int action) {
     return result_logic(VAL_SERIES(a) == VAL_SERIES(b) && VAL_INDEX(a) == VAL_INDEX(b));
   if (VAL_INDEX(b) > VAL_TAIL(b)) raise_error_arg(ERR_PAST_END, b);
   bool cs = action == A_STRICT_EQUALQ || action == A_STRICT_NOT_EQUALQ;
-  int r = compare_cells(a, b, cs);
-  switch (action) {
-    case A_EQUALQ: case A_STRICT_EQUALQ: return result_logic(r == 0);
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return result_logic(r != 0);
-    case A_GREATERQ: return result_logic(r > 0);
-    case A_LESSERQ: return result_logic(r < 0);
-    case A_GREATER_OR_EQUALQ: return result_logic(r >= 0);
-    case A_LESSER_OR_EQUALQ: return result_logic(r <= 0);
-    case A_MINIMUM: return r <= 0 ? a : b;
-    default: return r >= 0 ? a : b;   // maximum
-  }
+  return comparison_result(action, compare_cells(a, b, cs), a, b);
 }
 
 // ---- random ----------------------------------------------------------------------------
@@ -505,13 +495,13 @@ Cell* handle_series_action(Cell* args, int action) {
     }
     case A_SKIP: {
       const Cell* o = args + 1;
-      int64_t off = offset_of(o);
+      int64_t off = series_offset(o);
       if (o->type == T_LOGIC) off -= 1;
       v->w2 = limit_index((int64_t)clamped_index(v) + off, VAL_TAIL(v));
       return v;
     }
     case A_AT: {
-      int64_t off = offset_of(args + 1);
+      int64_t off = series_offset(args + 1);
       v->w2 = limit_index((int64_t)clamped_index(v) + off - (off > 0 ? 1 : 0), VAL_TAIL(v));
       return v;
     }

@@ -37,7 +37,14 @@ Cell* handle_series_action(Cell* args, int action);
 // back so that the range lies before the position.
 uint32_t resolve_part_count(Cell* series, const Cell* range);
 
+// Offsets of skip, at, pick and poke: integer, truncated decimal (clipped to
+// +-2^32), or logic (true 1, false 2).  Raises on any other value.
+int64_t series_offset(const Cell* offset);
+
 Cell* series_find_insert(Cell* args, int action);
+// The /dup count of an insert or change frame: 1 without /dup, a decimal
+// truncated, anything below 0 as 0.
+uint32_t insert_dup_count(const Cell* args);
 Cell* trim_string(Cell* args);
 Cell* trim_lines(Cell* str);
 void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);

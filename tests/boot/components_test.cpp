@@ -11,6 +11,7 @@
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "natives/compress.h"
+#include "support/boot.h"
 
 namespace {
 
@@ -21,14 +22,6 @@ Cell* N_test_twice(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 const NativeFn one_native[] = {N_test_twice};
-
-void boot_once() {
-  static bool booted = false;
-  if (booted) return;
-  boot_options.flags |= BOOT_QUIET | BOOT_NOWINDOW | BOOT_SECURE_GIVEN;
-  boot_interpreter();
-  booted = true;
-}
 
 ComponentEntry plain(const std::string& text, const NativeFn* natives, uint32_t count) {
   // The text must outlive the entry: tests keep their strings static.

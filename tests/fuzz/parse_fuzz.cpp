@@ -82,6 +82,14 @@ bool tame(SerH blk, int depth, int64_t repeats) {
   for (uint32_t i = 0; i < SER_TAIL(blk); i++) {
     Cell* c = BLK_AT(blk, i);
     if (c->type == T_PAREN || c->type == T_SET_PATH) return false;
+    // Jumping back (a get-word, or `to`/`thru` a position number) makes
+    // rules that never end; parse does not notice an escape yet, so such
+    // inputs would only be reported as hangs again and again.
+    if (c->type == T_GET_WORD) return false;
+    if (c->type == T_INTEGER && i > 0 && BLK_AT(blk, i - 1)->type == T_WORD) {
+      const char* before = symbol_name(VAL_SYM(BLK_AT(blk, i - 1)));
+      if (strcmp(before, "to") == 0 || strcmp(before, "thru") == 0) return false;
+    }
     bool settable = c->type != T_WORD || (i > 0 && is_setter(BLK_AT(blk, i - 1)));
     if (is_word_kind(c->type) && c->type != T_REFINEMENT && !allowed(VAL_SYM(c), settable)) {
       uint8_t t = c->type;

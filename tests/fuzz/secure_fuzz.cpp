@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A lone word is given as itself (secure allow, secure query ...).
     if (SER_TAIL(VAL_SERIES(&spec)) == 1 && is_word_kind(BLK_HEAD(VAL_SERIES(&spec))->type))
       arg = *BLK_HEAD(VAL_SERIES(&spec));
-    bind_global_block(BLK_HEAD(VAL_SERIES(&spec)));
+    // The dialect reads its words by spelling: no binding, so random words
+    // never pile up in the global context.
     if (interp_start::run([&] { invoke_function(interp_start::global_function("fuzz-secure"), &arg, nullptr); }) ==
         interp_start::RETURNED) {
       for (const char* path : {"/tmp/tovra-fuzz/a", "/", "relative/b", "/tmp/../etc/passwd"}) {

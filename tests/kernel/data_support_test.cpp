@@ -62,19 +62,6 @@ void start_kernel_data() {
   if (init_errors_from) install_test_error_catalogue();
 }
 
-int raised_code_of(void (*call)(void*), void* data) {
-  CatchState s;
-  save_catch_state(&s);
-  try {
-    call(data);
-  } catch (const RaiseSignal&) {
-    restore_catch_state(&s);
-    return VAL_ERR_CODE(THROWN_CELL);
-  }
-  pop_catch_state(&s);
-  return -1;
-}
-
 #define WEAK __attribute__((weak))
 static Cell thrown_storage;
 WEAK Cell* THROWN_CELL = &thrown_storage;

@@ -39,21 +39,6 @@ struct SyntaxError {
   std::string text;
 };
 
-// Runs f under a catch point; true when it raised (the error is in THROWN_CELL).
-template <class F>
-bool raises(F f) {
-  CatchState s;
-  save_catch_state(&s);
-  try {
-    f();
-  } catch (const RaiseSignal&) {
-    restore_catch_state(&s);
-    return true;
-  }
-  pop_catch_state(&s);
-  return false;
-}
-
 inline SyntaxError syntax_error_of(const std::string& src) {
   if (!raises([&] { scan_text(src); })) return {-1, "", 0, ""};
   const ScanErrorRecord& r = last_scan_error;

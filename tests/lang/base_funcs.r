@@ -25,6 +25,11 @@ fw: funct/with [] [count: count + 1] [count: 0] fw print fw   ;== 2
 print mold third :f                                       ;== [x /local y z]
 acc: closure [n] [func [i] [n: n + i]]
 a: acc 10 b: acc 100 print [a 1 a 1 b 5 closure? :acc closure? :greet]   ;== 11 12 105 true false
+; locals of a closure are fresh on every call, like its arguments
+mk: closure [x /local y] [y: x * 2 does [reduce [x y]]]
+a: mk 1 b: mk 2 print [mold a mold b]                     ;== [1 2] [2 4]
+c: closure [f /twice n] [either twice [reduce [f 1 n]] [f 2]]
+print [c :negate mold c/twice :negate 5]                  ;== -2 [-1 5]
 fct: function [a] [t] [t: a * a] print fct 4              ;== 16
 h: has [t] [t: 5] print h                                 ;== 5
 d: does [42] print d                                      ;== 42
@@ -32,6 +37,13 @@ print apply :greet ["z" true false none]                  ;== HI Z
 print mold apply func [a /b c] [reduce [a c]] [1 true 2]  ;== [1 2]
 print mold apply func [a /b c] [reduce [a c]] [1 false 2] ;== [1 none]
 print apply/only func [a] [a] [1 + 1]                     ;== 1
+; literal and get-word arguments receive the values given, not helper words
+lw: func ['a :b c] [reduce [a b c]]
+print mold apply :lw ['x 'y 3]                             ;== [x y 3]
+print mold apply :lw [1 + 1 2 + 2 3 + 3]                   ;== [2 4 6]
+print mold apply/only :lw [(1 + 1) y 3]                    ;== [(1 + 1) y 3]
+print mold apply func ['a b] [reduce [a b]] [2 4]          ;== [2 4]
+print mold apply/only func [:f] [type? :f] reduce [:print] ;== native!
 
 ; ---- series helpers -------------------------------------------------------------------
 print [mold rejoin [] mold rejoin ['a "b"] mold rejoin ["x" 1 + 1] mold rejoin [[1] 2]]
@@ -59,6 +71,9 @@ print [mold extract [a 1 b 2 c 3] 2 mold extract/index [a 1 b 2 c 3] 2 2 mold ex
 print [mold extract/index [1 2 3] 2 2 mold extract/index/default [1 2 3] 2 2 0 mold extract [1 2] 0]
 ;== [2 none] [2 0] []
 print mold extract/index [a 1 b 2] 2 [2 1]               ;== [1 a 2 b]
+; a function given as the default is called for each missing value
+n: 0 print mold extract/index/default [1 2 3 4 5] 2 2 does [n: n + 1]   ;== [2 4 1]
+print mold extract/index/default [1 2 3] 2 [2 3] does [0]  ;== [2 3 0 0]
 print [mold take [1 2 3] mold take/last [1 2 3] mold take/part [1 2 3] 2 mold take none mold take []]
 ;== 1 3 [1 2] none none
 s: [1 2 3 4] print [mold take/part s next next s mold s]   ;== [1 2] [3 4]
@@ -94,3 +109,8 @@ print [min 1 2 max 1 2 abs -3 empty? [] ! true same? Tovra system mold closure!]
 ;== 1 2 3 true false true function!
 print [(charset "ab") = make bitset! "ab" mold dirize %a mold undirize %a/ mold to-integer "7"]
 ;== true %a/ %a 7
+
+; ---- path helpers -----------------------------------------------------------------------
+print mold map-each p [%a/b/c.txt %a/b/ %a %/ %.. %a/.. %""] [split-path p]
+;== [[%a/b/ %c.txt] [%a/ %b/] [%./ %a] [%/ none] [%.. none] [%a/ %../] [%./ %""]]
+print [mold suffix? http://x.com/a.html mold undirize %/ mold clean-path %/..]   ;== %.html %"" %/

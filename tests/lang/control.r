@@ -29,6 +29,11 @@ print [mold foreach x [] [x] foreach x "ab" [x] foreach x #{0102} [x] code-of [f
 b: [1 2 3] foreach x b [if x = 1 [append b 4]] print mold b   ;== [1 2 3 4]
 print mold foreach [k v] make hash! [a 1 b 2] [reduce [k v]]   ;== [b 2]
 print foreach x make list! [1 2 3] [x]                   ;== 3
+; a walk over a list follows nodes the body removes or inserts after the current one
+l: make list! [1 2 3] r: copy [] foreach x l [append r x if x = 1 [remove next l]] print mold r   ;== [1 3]
+l: make list! [1 2 3] r: copy [] foreach x l [append r x if x = 1 [insert next l 9]] print mold r ;== [1 9 2 3]
+l: make list! [1 2 3 4] r: copy [] foreach x l [append r x if x = 2 [remove find head l 2]] print mold r   ;== [1 2 3 4]
+l: make list! [1 2 3 4] print mold head remove-each x l [if x = 1 [remove find head l 2] x = 3]   ;== make list! [1 4]
 b: [1 2 3 4] print [mold remove-each x b [even? x] mold b]    ;== [1 3] [1 3]
 i: 0 print [while [i < 3] [i: i + 1] mold while [false] [1] until [i: i - 1 i = 0]]
 ;== 3 none true
@@ -38,6 +43,11 @@ r: copy [] for i 3 1 -1 [append r i] print mold r         ;== [3 2 1]
 r: copy [] for i 1.0 2.0 0.5 [append r i] print mold r    ;== [1.0 1.5 2.0]
 print [code-of [for i 1 3.0 1 [i]] code-of [for i [1] [2] 1 [i]]]   ;== 303 305
 s: "abcd" r: copy "" for p s skip s 2 1 [append r first p] print r   ;== abc
+; a series range ending at the tail runs there once and stops
+s: "abc" r: copy [] for p s tail s 1 [append r index? p] print mold r   ;== [1 2 3 4]
+r: copy [] for p s tail s 2 [append r index? p] print mold r            ;== [1 3 4]
+r: copy [] for p s next s 0 [append r index? p] print mold r            ;== [1]
+r: copy [] for p tail s s -1 [append r index? p] print mold r           ;== [4 3 2 1]
 b: [1 2 3 4 5] forskip b 2 [prin first b] print [" at" index? b]    ;== 135 at 1
 b: next [1 2 3] forall b [prin first b] print ""       ;== 23
 print code-of [forskip b 0 [1]]                          ;== 305
@@ -58,3 +68,9 @@ print code-of [cause-error 'script 'invalid-arg 5]         ;== 305
 ; an error thrown on by throw-on-error is raised again by the caller marked catch
 safe-div: func [[catch] a b] [throw-on-error [a / b]]
 print [safe-div 6 3 code-of [safe-div 1 0]]                ;== 2 400
+
+; ---- dispatch: a time-out handler may answer nothing; the word break ends the loop ------
+n: 0 dispatch [0.01 [n: n + 1 if n = 3 ['break]]] print n    ;== 3
+n: 0 print catch [dispatch [0.01 [n: n + 1 if n = 2 [throw 'out] print "tick"]]]
+;== tick
+;== out

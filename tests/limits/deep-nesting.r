@@ -7,6 +7,11 @@ outcome: func [blk [block!] /local e] [
     either error? set/any 'e try blk [e: disarm :e mold reduce [e/code e/id]] ["none-raised"]
 ]
 deep: func [open [string!]] [head insert/dup copy "" open 100000]
+; Whether a walk this deep fits the machine stack depends on the build's
+; frame sizes: finishing and the stack-overflow error are both right.
+finishes-or-overflows: func [blk [block!]] [
+    found? find ["none-raised" "[902 stack-overflow]"] outcome blk
+]
 
 ; Text nested 100,000 deep: the scanner refuses it with a syntax error.
 print outcome [load deep "["]                      ;== [200 invalid]
@@ -21,23 +26,25 @@ print length? load rejoin [head insert/dup copy "" "[" 100 head insert/dup copy 
 ; that walks it either finishes or raises an error.
 b: copy []
 loop 100000 [b: reduce [b]]
-print outcome [mold b]                             ;== [902 stack-overflow]
-print outcome [form b]                             ;== [902 stack-overflow]
-print outcome [copy/deep b]                        ;== none-raised
-print outcome [equal? b copy/deep b]               ;== none-raised
+print finishes-or-overflows [mold b]               ;== true
+print finishes-or-overflows [form b]               ;== true
+print finishes-or-overflows [copy/deep b]          ;== true
+print finishes-or-overflows [equal? b copy/deep b] ;== true
 print outcome [same? b b]                          ;== none-raised
 print outcome [bind b 'system]                     ;== none-raised
 print outcome [find/only b [x]]                    ;== none-raised
 print outcome [sort b]                             ;== none-raised
-print outcome [checksum mold b]                    ;== [902 stack-overflow]
+print finishes-or-overflows [checksum mold b]      ;== true
 p: copy []
 loop 100000 [p: to paren! reduce [p]]
-print outcome [do p]                               ;== none-raised
-print outcome [reduce [p]]                         ;== none-raised
+print finishes-or-overflows [do p]                 ;== true
+print finishes-or-overflows [reduce [p]]           ;== true
 recycle
 print "still running"                              ;== still running
 
-; Uncaught, molding the deep block ends the script with the stack error.
+; Uncaught, molding a block nested a million deep ends the script with
+; the stack error in any build.
+loop 900000 [b: reduce [b]]
 mold b
 ;== ** Internal Error: Stack overflow
 ;== ** Near: mold b

@@ -167,30 +167,6 @@ TEST(IpChecksum, AgreesWithReference) {
 
 // ---- the checksum port -------------------------------------------------------------
 
-Cell make_fields(std::initializer_list<const char*> names) {
-  std::vector<Cell> words;
-  for (const char* n : names) {
-    Cell w;
-    init_word(&w, intern_word(n));
-    words.push_back(w);
-  }
-  Cell end;
-  set_end(&end);
-  words.push_back(end);
-  CtxH ctx = make_context_words(0, words.data());
-  for (uint32_t i = 0; i < CTX_LEN(ctx); i++) set_none(CTX_VALUE(ctx, i));
-  Cell obj;
-  set_cell(&obj, T_OBJECT, ctx);
-  save_value(&obj);
-  return obj;
-}
-
-Cell* field(const Cell& obj, const char* name) {
-  int i = find_canon_index(VAL_CTX(&obj), canonical_of(intern_word(name)));
-  EXPECT_GE(i, 0) << name;
-  return CTX_VALUE(VAL_CTX(&obj), (uint32_t)i);
-}
-
 struct TestPort {
   Cell port, state;
   Cell frame[4];
@@ -224,31 +200,10 @@ struct TestPort {
   }
 
   // Reads through a buffer with room for `room` bytes per round.
-  Bytes read_all(uint32_t room = 7) {
-    Bytes out;
-    SerH buf = make_string(nullptr, room);
-    set_series(&frame[1], T_BINARY, buf, 0);
-    save_value(&frame[1]);
-    while (true) {
-      SER(buf)->tail = 0;
-      int32_t n = VAL_INT(checksum_port_handler(frame, A_READ));
-      if (n <= 0) break;
-      EXPECT_EQ(SER_TAIL(buf), (uint32_t)n);
-      out.insert(out.end(), STR_HEAD(buf), STR_HEAD(buf) + n);
-    }
-    return out;
-  }
+  Bytes read_all(uint32_t room = 7) { return read_port_all(checksum_port_handler, frame, room); }
 };
 
-class ChecksumPort : public ::testing::Test {
- protected:
-  void SetUp() override {
-    boot_core_for_natives();
-    depth = save_depth();
-  }
-  void TearDown() override { restore_save_depth(depth); }
-  uint32_t depth = 0;
-};
+class ChecksumPort : public BootedNatives {};
 
 TEST_F(ChecksumPort, ChunkedWritesGiveTheOneShotDigest) {
   Bytes data = random_bytes(1 << 20, 11);

@@ -15,31 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// An object of the named fields, all none, kept on the save stack.
-Cell make_fields(std::initializer_list<const char*> names) {
-  std::vector<Cell> words;
-  for (const char* n : names) {
-    Cell w;
-    init_word(&w, intern_word(n));
-    words.push_back(w);
-  }
-  Cell end;
-  set_end(&end);
-  words.push_back(end);
-  CtxH ctx = make_context_words(0, words.data());
-  for (uint32_t i = 0; i < CTX_LEN(ctx); i++) set_none(CTX_VALUE(ctx, i));
-  Cell obj;
-  set_cell(&obj, T_OBJECT, ctx);
-  save_value(&obj);
-  return obj;
-}
-
-Cell* field(const Cell& obj, const char* name) {
-  int i = find_canon_index(VAL_CTX(&obj), canonical_of(intern_word(name)));
-  EXPECT_GE(i, 0) << name;
-  return CTX_VALUE(VAL_CTX(&obj), (uint32_t)i);
-}
-
 void set_word_field(const Cell& obj, const char* name, const char* word) {
   init_word(field(obj, name), intern_word(word));
 }
@@ -73,31 +48,11 @@ struct TestPort {
     return VAL_INT(compress_port_handler(frame, A_WRITE));
   }
 
-  Bytes read_all() {
-    Bytes out;
-    SerH buf = make_string(nullptr, 100);   // small, so reads take several rounds
-    set_series(&frame[1], T_BINARY, buf, 0);
-    save_value(&frame[1]);
-    while (true) {
-      SER(buf)->tail = 0;
-      int32_t n = VAL_INT(compress_port_handler(frame, A_READ));
-      if (n <= 0) break;
-      EXPECT_EQ(SER_TAIL(buf), (uint32_t)n);
-      out.insert(out.end(), STR_HEAD(buf), STR_HEAD(buf) + n);
-    }
-    return out;
-  }
+  // A small buffer, so reads take several rounds.
+  Bytes read_all() { return read_port_all(compress_port_handler, frame, 100); }
 };
 
-class CompressPort : public ::testing::Test {
- protected:
-  void SetUp() override {
-    boot_core_for_natives();
-    depth = save_depth();
-  }
-  void TearDown() override { restore_save_depth(depth); }
-  uint32_t depth = 0;
-};
+class CompressPort : public BootedNatives {};
 
 Bytes sample() {
   Bytes b;

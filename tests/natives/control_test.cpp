@@ -241,10 +241,11 @@ TEST_F(Control, LoopsOverLists) {
   // The word's own value still names the removed first node.
   EXPECT_EQ(run_tovra("foreach x lst2 [x]"), "error 315");
   EXPECT_EQ(run_tovra("repeat x lst2 [x]"), "error 315");
-  // A body that removes the node the walk goes to next ends the walk.
+  // A body that removes the node the walk goes to next: the walk follows
+  // the links as they are after the body and goes on with the node after it.
   make_test_list("lst3", {1, 2, 3});
   EXPECT_EQ(run_tovra("out: copy [] foreach x lst3 [insert tail out x remove-each y lst3 [y = 2]] out"),
-            "[1]");
+            "[1 3]");
   // A record the body removed itself is not freed a second time.
   Cell* l4 = make_test_list("lst4", {1, 2, 3});
   SerH links4 = l4->w3;

@@ -12,16 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+#include "support/boot.h"
 
-std::string interpreter_path() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string self(buf, (size_t)n);
-  std::string dir = self.substr(0, self.rfind('/'));
-  return dir.substr(0, dir.rfind('/')) + "/tovra-command";
-}
+namespace {
 
 struct TempDir {
   std::string path;
@@ -40,22 +33,6 @@ struct TempDir {
     return p;
   }
 };
-
-// Reads until `marker` is in `out` (true) or the time or the output runs out.
-bool read_until(int fd, std::string& out, const std::string& marker, int ms = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (marker.empty() || out.find(marker) == std::string::npos) {
-    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, left) <= 0) continue;
-    char buf[512];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    out.append(buf, (size_t)n);
-  }
-  return true;
-}
 
 struct RunResult {
   std::string out;

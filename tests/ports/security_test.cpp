@@ -12,16 +12,9 @@
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "ports/security.h"
+#include "support/boot.h"
 
 namespace {
-
-void boot_once() {
-  static bool booted = false;
-  if (booted) return;
-  boot_options.flags |= BOOT_QUIET | BOOT_NOWINDOW | BOOT_SECURE_GIVEN;
-  boot_interpreter();
-  booted = true;
-}
 
 // 0 when the call returned, the error code when it raised, -code when it
 // quit the interpreter.

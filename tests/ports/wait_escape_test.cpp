@@ -13,35 +13,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/boot.h"
+
 extern char** environ;
 
 namespace {
-
-// The interpreter sits one directory above the test programs.
-std::string interpreter_path() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string self(buf, (size_t)n);
-  std::string dir = self.substr(0, self.rfind('/'));
-  return dir.substr(0, dir.rfind('/')) + "/tovra-command";
-}
-
-// Reads what the child wrote until `marker` shows up or the time runs out.
-bool read_until(int fd, std::string& out, const std::string& marker, int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (out.find(marker) == std::string::npos) {
-    int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, left) <= 0) continue;
-    char buf[512];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return out.find(marker) != std::string::npos;
-    out.append(buf, (size_t)n);
-  }
-  return true;
-}
 
 }  // namespace
 

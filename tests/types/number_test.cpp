@@ -80,7 +80,7 @@ TEST_F(Scalar, IntegerErrors) {
       {A_GREATERQ, I(1), STR("a"), ERR_EXPECT_SET, L},
       {A_SUBTRACT, I(1), P(1, 1), ERR_EXPECT_SET, L},
   };
-  for (const ErrCase& c : cases) EXPECT_EQ(raised([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
+  for (const ErrCase& c : cases) EXPECT_EQ(raised_code([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
   EXPECT_RAISES(ERR_OVERFLOW, act(A_NEGATE, I(MIN)));
   EXPECT_RAISES(ERR_OVERFLOW, act(A_ABSOLUTE, I(MIN)));
   EXPECT_RAISES(ERR_CANNOT_USE, act(A_FIRST, I(1)));
@@ -203,7 +203,7 @@ TEST_F(Scalar, DecimalArithmetic) {
       {A_ADD, D(1.0), STR("a"), ERR_CANNOT_USE, L},
       {A_GREATERQ, D(1.0), M(1), ERR_CANNOT_USE, L},
   };
-  for (const ErrCase& c : errs) EXPECT_EQ(raised([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
+  for (const ErrCase& c : errs) EXPECT_EQ(raised_code([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
   EXPECT_CELL(act(A_EQUALQ, D(1.0), M(1)), LOG(false));
   EXPECT_CELL(act(A_STRICT_EQUALQ, D(1.0), I(1)), LOG(false));
   EXPECT_CELL(act(A_STRICT_EQUALQ, D(1.0), D(1.0)), LOG(true));
@@ -272,7 +272,7 @@ TEST_F(Scalar, MoneyArithmetic) {
       {A_ADD, M(1), P(1, 1), ERR_EXPECT_SET, L},
       {A_DIVIDE, M(1), I(0), ERR_ZERO_DIVIDE, L},
   };
-  for (const ErrCase& c : errs) EXPECT_EQ(raised([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
+  for (const ErrCase& c : errs) EXPECT_EQ(raised_code([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
   EXPECT_CELL(act(A_EQUALQ, M(1), M(1)), LOG(true));
   EXPECT_CELL(act(A_GREATERQ, M(2), M(1)), LOG(true));
   EXPECT_CELL(act(A_EQUALQ, M(1), D(1.0)), LOG(false));

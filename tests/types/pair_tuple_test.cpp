@@ -53,7 +53,7 @@ TEST_F(Scalar, PairArithmetic) {
       {A_MINIMUM, P(1, 2), I(1), ERR_EXPECT_SET, L},
       {A_POWER, P(1, 2), I(1), ERR_CANNOT_USE, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
 }
 
 TEST_F(Scalar, PairOrderAndOneArgument) {
@@ -135,7 +135,7 @@ TEST_F(Scalar, TupleArithmetic) {
       {A_POWER, TUP({1, 2, 3}), I(1), ERR_CANNOT_USE, L},
       {A_NEGATE, TUP({1, 2, 3}), NON(), ERR_CANNOT_USE, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
 }
 
 TEST_F(Scalar, TupleComparisons) {

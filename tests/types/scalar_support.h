@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernel/eval.h"
+#include "support/catch.h"
 #include "types/date.h"
 #include "types/number.h"
 
@@ -56,15 +57,7 @@ inline Cell path_get(Cell v, Cell sel) { return act(A_PATH, v, sel, UNS()); }
 // random with the /seed and /secure refinement slots.
 Cell rnd(Cell v, bool seed = false, bool secure = false);
 
-// Runs f and answers the code of the error it raised, or -1 when none.
-// A catch point is set around the call, as the interpreter's own catch
-// points do.
-int raised_code_of(void (*call)(void*), void* data);
-template <class F>
-int raised(F f) {
-  return raised_code_of([](void* p) { (*(F*)p)(); }, &f);
-}
-#define EXPECT_RAISES(code, expr) EXPECT_EQ(raised([&] { (void)(expr); }), (code)) << #expr
+#define EXPECT_RAISES(code, expr) EXPECT_EQ(raised_code([&] { (void)(expr); }), (code)) << #expr
 
 // Text of a cell for failure messages, and exact equality of two cells
 // (datatype and payload; decimals bit for bit).

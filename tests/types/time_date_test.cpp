@@ -103,7 +103,7 @@ TEST_F(Scalar, TimeArithmetic) {
       {A_SUBTRACT, TM(1), DT(2011, 1, 1), ERR_CANNOT_USE, L},
       {A_AND, TM(1), TM(1), ERR_CANNOT_USE, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
 }
 
 TEST_F(Scalar, TimeOneArgumentAndFields) {
@@ -228,7 +228,7 @@ TEST_F(Scalar, DateArithmetic) {
       {A_SUBTRACT, DT(0, 1, 1), I(1), ERR_OVERFLOW, L},
       {A_ADD, DT(2011, 1, 1), I(INT32_MAX), ERR_OVERFLOW, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
 }
 
 TEST_F(Scalar, DateDifference) {

@@ -1,0 +1,32 @@
+#include "natives/port_locals.h"
+
+#include "kernel/words.h"
+
+Cell* named_field(CtxH ctx, const char* name) {
+  Sym canon = canonical_of(intern_word(name));
+  int i = find_canon_index(ctx, canon);
+  if (i < 0) {
+    Cell w;
+    init_word(&w, canon);
+    raise_error_arg(ERR_INVALID_ARG, &w);
+  }
+  return CTX_VALUE(ctx, (uint32_t)i);
+}
+
+CtxH named_object(CtxH ctx, const char* name) {
+  Cell* v = named_field(ctx, name);
+  if (v->type != T_OBJECT) raise_error_arg(ERR_INVALID_ARG, v);
+  return VAL_CTX(v);
+}
+
+CtxH make_port_locals(CtxH port_ctx, const Cell* locals_template) {
+  CtxH locals = copy_context(VAL_CTX(locals_template), false);
+  Cell lv;
+  set_cell(&lv, T_OBJECT, locals);
+  *named_field(port_ctx, "locals") = lv;
+  // The copy's `self` still names the template; point it at the copy.
+  if (CTX_LEN(locals) > 0 && CTX_VALUE(locals, 0)->type == T_OBJECT &&
+      VAL_CTX(CTX_VALUE(locals, 0)) == VAL_CTX(locals_template))
+    *CTX_VALUE(locals, 0) = lv;
+  return locals;
+}

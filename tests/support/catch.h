@@ -1,0 +1,25 @@
+// Running test code under a catch point, as the interpreter's own catch
+// points are set, to see whether (and with what) it raised an error.
+#pragma once
+#include "kernel/eval.h"
+
+// Runs f; true when it raised an error (the error is left in THROWN_CELL).
+template <class F>
+bool raises(F f) {
+  CatchState s;
+  save_catch_state(&s);
+  try {
+    f();
+  } catch (const RaiseSignal&) {
+    restore_catch_state(&s);
+    return true;
+  }
+  pop_catch_state(&s);
+  return false;
+}
+
+// Runs f; the code of the error it raised, or -1 when none.
+template <class F>
+int raised_code(F f) {
+  return raises(f) ? (int)VAL_ERR_CODE(THROWN_CELL) : -1;
+}

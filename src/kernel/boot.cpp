@@ -627,6 +627,16 @@ int host_main() {
   return code;
 }
 
+// Reports an uncaught error.  When the output itself is what failed (a
+// closed pipe on standard output), writing the report raises again: the
+// report is dropped, and the caller still ends the run as failed.
+static void report_uncaught_error(const Cell* err) {
+  try {
+    print_error(err);
+  } catch (RaiseSignal&) {
+  }
+}
+
 static int run_interpreter() {
   int jump = 0;   // 0 normal end, 1 plain quit, 2 halt/error before level 3 or quit with a message
   try {
@@ -634,7 +644,7 @@ static int run_interpreter() {
       boot_interpreter();
     } catch (RaiseSignal&) {
       Cell err = *THROWN_CELL;
-      print_error(&err);
+      report_uncaught_error(&err);
       throw HaltSignal{};
     } catch (HaltSignal&) {
       // Start-up did not finish: whatever stopped it, the run failed.
@@ -657,11 +667,16 @@ static int run_interpreter() {
       Cell r = *do_block_caught(Pos{VAL_SERIES(sec), VAL_INDEX(sec)}, true);
       if (r.type == T_ERROR) {
         save_value(&r);
-        print_error(&r);
+        report_uncaught_error(&r);
         failed = true;
       }
     } catch (HaltSignal&) {
       restore_catch_state(&cs);
+    } catch (RaiseSignal&) {
+      // Raised outside any catch point of the script (while printing a
+      // result, say): the run failed.
+      restore_catch_state(&cs);
+      failed = true;
     }
     // With no prompt to come back to, a script that failed must not report
     // success: the caller sees exit code 1.

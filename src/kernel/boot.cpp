@@ -11,6 +11,7 @@
 // main has two catch points of its own: the top level (any jump there goes
 // to shutdown) and the script level (armed from boot level 3, and on every
 // pass of the prompt loop), which restores the interpreter state it saved.
+#include "platform/signals.h"
 #include "kernel/boot.h"
 
 #include <pthread.h>
@@ -706,7 +707,7 @@ static int run_interpreter() {
     if (exit_code < 0) exit_code = -exit_code;
     return exit_code;
   }
-  if (exit_code != 0 && isatty(0)) {
+  if (exit_code != 0 && isatty(0) && !termination_requested()) {
     print_cstr("** Press enter to quit...\n");
     std::string line;
     restore_console_terminal();   // a cooked line: Enter ends it

@@ -361,6 +361,10 @@ static void poll_escape() {
   do_halt();
 }
 
+// For loops that run no evaluation of their own (parse rules): the same
+// escape poll the evaluator does every thousand steps.
+void check_escape() { poll_escape(); }
+
 static inline void count_down_checks() {
   if (--ev.stack_countdown <= 0) {
     ev.stack_countdown = 10;

@@ -143,6 +143,7 @@ Cell* invoke_function(const Cell* func, ...);   // arguments end with nullptr
 Cell* reduce_block_words(SerH blk, uint32_t index, const Cell* keywords, const Sym* symbols);
 Cell* do_string(const char* text);
 void check_c_stack();
+void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
 SerH make_evals_stats_block(bool clear);
 int find_word_position(const Cell* word, SerH words);

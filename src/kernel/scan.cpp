@@ -1318,16 +1318,19 @@ bool scan_one_value(const uint8_t* text, size_t len, Cell* out, size_t* consumed
   init_scan_state(&st, (const uint8_t*)copy.c_str(), len);
   st.option = SCAN_ONE;
   st.quiet = true;
-  bool was_quiet = quiet_scan;
-  quiet_scan = true;
+  // Restored on every way out: an error other than ScanFail (no-memory from
+  // a construction, say) must not leave later scans quiet.
+  struct QuietScope {
+    bool was = quiet_scan;
+    QuietScope() { quiet_scan = true; }
+    ~QuietScope() { quiet_scan = was; }
+  } quiet;
   SerH blk;
   try {
     blk = scan_to_block(&st, 0);
   } catch (ScanFail&) {
-    quiet_scan = was_quiet;
     return false;
   }
-  quiet_scan = was_quiet;
   if (SER_TAIL(blk) == 0) return false;
   *out = *BLK_HEAD(blk);
   out->lflags &= (uint8_t)~LF_NEWLINE;

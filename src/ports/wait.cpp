@@ -1,5 +1,6 @@
 // Wait nodes and lists, the callback list, waking a running wait, and the
 // `wait` native.  See wait.h.
+#include "platform/signals.h"
 #include "ports/wait.h"
 
 #include <cmath>
@@ -178,6 +179,8 @@ void signal_gui_events() { wake_waiters(WAIT_GUI_EVENTS); }
 
 void print_escape_and_halt() {
   ev.escape_pending = 0;
+  // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
+  if (termination_requested()) do_halt();
   Cell* con = boot_level >= 1 ? get_system_field(SYS_CONSOLE) : NONE_CELL;
   if (con->type == T_OBJECT && SYS_CONSOLE_ESCAPE < CTX_LEN(VAL_CTX(con))) {
     Cell* text = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_ESCAPE);

@@ -269,8 +269,8 @@ static const char* const fatal_messages[] = {
     "Corrupt datatype: %d at %d",
     "Recycling freed memory",
     "Invalid series width %d was %d (type %d)",
-    "\n\nProgram terminated abnormally.\nThis should never happen.\n"
-    "Please report it to the Tovra developers with the details above.\n",
+    ("\n\nProgram terminated abnormally.\nThis should never happen.\n"
+     "Please report it to the Tovra developers with the details above.\n"),
 };
 
 static int fatal_arg(int64_t v) {

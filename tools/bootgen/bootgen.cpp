@@ -525,10 +525,12 @@ int main(int argc, char** argv) {
     if (obj == "error") continue;
     ObjectInfo oi = object_fields(node->kids);
     std::string pre = obj == "standard" ? "STD_" : "SYS_" + c_name(obj, true) + "_";
-    consts += "\n// Fields of system/" + obj + ".\nenum {\n";
-    for (size_t k = 0; k < oi.fields.size(); k++)
-      consts += "  " + pre + c_name(oi.fields[k], true) + " = " + std::to_string(k + 1) + ",\n";
-    consts += "};\n";
+    if (!oi.fields.empty()) {   // an empty enum declares nothing (system/schemes)
+      consts += "\n// Fields of system/" + obj + ".\nenum {\n";
+      for (size_t k = 0; k < oi.fields.size(); k++)
+        consts += "  " + pre + c_name(oi.fields[k], true) + " = " + std::to_string(k + 1) + ",\n";
+      consts += "};\n";
+    }
     if (obj == "standard") {
       for (auto& [t, tnode] : oi.objects) {
         ObjectInfo ti = object_fields(tnode->kids);

@@ -40,7 +40,6 @@ const RefineRow refine_table[] = {
     {"custom", {16, 12, 16}, TO_CUSTOM, PORT_CUSTOM, 0},
     {"skip", {18, 14, 0}, TO_INDEX, PORT_SKIP, 0},
 };
-constexpr int REFINE_ROWS = sizeof refine_table / sizeof refine_table[0];
 
 Sym word_sym(const char* name) { return canonical_of(intern_word(name)); }
 

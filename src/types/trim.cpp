@@ -145,7 +145,7 @@ Cell* trim_string(Cell* args) {
         raise_error_arg(ERR_INVALID_ARG, str);
       }
     } else {
-      drop[' '] = drop['\t'] = drop['\n'] = drop['\r'] = true;
+      drop[(uint8_t)' '] = drop[(uint8_t)'\t'] = drop[(uint8_t)'\n'] = drop[(uint8_t)'\r'] = true;
     }
     uint8_t* p = STR_HEAD(s);
     uint32_t w = index;

@@ -12,17 +12,16 @@ Lua 5.4.  A command that is not installed is reported and skipped.
   recursion  1000 times a recursion 1000 deep:         n + g n - 1
 """
 import os
-import re
-import shutil
-import subprocess
 import sys
 import tempfile
+
+from timing import TOVRA_SECONDS, compare, write_programs
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 
 TOVRA = """Tovra [Title: "evaluator benchmark"]
-seconds: func [t] [t: difference now/precise t  (t/hour * 3600) + (t/minute * 60) + t/second]
+""" + TOVRA_SECONDS + """
 f: func [n] [n + 1]
 x: 0
 t: now/precise
@@ -70,32 +69,10 @@ print("recursion", os.clock() - t)
 PARTS = ("calls", "loop", "recursion")
 
 with tempfile.TemporaryDirectory(prefix="tovra-bench-") as tmp:
-    files = {}
-    for name, text in (("bench.r", TOVRA), ("bench.py", PYTHON), ("bench.lua", LUA)):
-        files[name] = os.path.join(tmp, name)
-        with open(files[name], "w") as f:
-            f.write(text)
+    files = write_programs(tmp, {"bench.r": TOVRA, "bench.py": PYTHON, "bench.lua": LUA})
     commands = [
         ("tovra-command", [os.path.join(build, "tovra-command"), "-qws", files["bench.r"]]),
         ("python3", ["python3", files["bench.py"]]),
         ("lua5.4", ["lua5.4", files["bench.lua"]]),
     ]
-    env = dict(os.environ, HOME=tmp)
-    print(f"{'':16}" + "".join(f"{p:>12}" for p in PARTS))
-    for name, cmd in commands:
-        if not (os.access(cmd[0], os.X_OK) or shutil.which(cmd[0])):
-            print(f"{name:16} (not installed)")
-            continue
-        best = {}
-        for _ in range(runs):
-            r = subprocess.run(cmd, capture_output=True, text=True, env=env)
-            if r.returncode != 0:
-                print(f"{name:16} failed with exit code {r.returncode}: {r.stdout.strip()} {r.stderr.strip()}")
-                break
-            for line in r.stdout.splitlines():
-                m = re.match(r"(\w+)\s+([0-9.eE+-]+)", line)
-                if m and m.group(1) in PARTS:
-                    v = float(m.group(2))
-                    best[m.group(1)] = min(v, best.get(m.group(1), v))
-        else:
-            print(f"{name:16}" + "".join(f"{best.get(p, float('nan')):12.3f}" for p in PARTS))
+    compare(commands, PARTS, runs, env=dict(os.environ, HOME=tmp))

@@ -16,18 +16,17 @@ faster than Python on reading lines.
 the target; Python's plain write is not synced.)
 """
 import os
-import re
-import shutil
-import subprocess
 import sys
 import tempfile
+
+from timing import TOVRA_SECONDS, compare, write_programs
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 mb = int(sys.argv[3]) if len(sys.argv) > 3 else 100
 
 TOVRA = """Tovra [Title: "file benchmark"]
-seconds: func [t] [t: difference now/precise t  (t/hour * 3600) + (t/minute * 60) + t/second]
+""" + TOVRA_SECONDS + """
 t: now/precise
 data: read %big.txt
 print ["whole" seconds t]
@@ -74,33 +73,9 @@ with tempfile.TemporaryDirectory(prefix="tovra-bench-") as tmp:
         block = line * 16384
         for _ in range(mb * 1024 * 1024 // len(block)):
             f.write(block)
-    files = {}
-    for name, text in (("bench.r", TOVRA), ("bench.py", PYTHON)):
-        files[name] = os.path.join(tmp, name)
-        with open(files[name], "w") as f:
-            f.write(text)
+    files = write_programs(tmp, {"bench.r": TOVRA, "bench.py": PYTHON})
     commands = [
         ("tovra-command", [os.path.abspath(os.path.join(build, "tovra-command")), "-qws", files["bench.r"]]),
         ("python3", ["python3", files["bench.py"]]),
     ]
-    env = dict(os.environ, HOME=tmp)
-    print(f"{'':16}" + "".join(f"{p:>10}" for p in PARTS))
-    for name, cmd in commands:
-        if not (os.access(cmd[0], os.X_OK) or shutil.which(cmd[0])):
-            print(f"{name:16} (not installed)")
-            continue
-        best = {}
-        for _ in range(runs):
-            r = subprocess.run(cmd, capture_output=True, text=True, env=env, cwd=tmp)
-            if r.returncode != 0:
-                print(f"{name:16} failed with exit code {r.returncode}: {r.stdout.strip()} {r.stderr.strip()}")
-                break
-            for out in r.stdout.splitlines():
-                m = re.match(r"(\w+)\s+([0-9.eE+-]+)", out)
-                if m and m.group(1) in PARTS:
-                    v = float(m.group(2))
-                    best[m.group(1)] = min(v, best.get(m.group(1), v))
-                elif out.strip():
-                    print(f"{name:16} {out.strip()}")
-        else:
-            print(f"{name:16}" + "".join(f"{best.get(p, float('nan')):10.3f}" for p in PARTS))
+    compare(commands, PARTS, runs, width=10, env=dict(os.environ, HOME=tmp), cwd=tmp)

@@ -23,12 +23,13 @@ Digests: SHA-1 and MD5 of the same 100 MB (the line repeated) by
 same bytes from a file.  Target: within 10% of openssl.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+
+from timing import TOVRA_SECONDS, best_parts
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -38,7 +39,7 @@ TEN_MB = 10 * 1024 * 1024 // len(LINE)
 HUNDRED_MB = 100 * 1024 * 1024 // len(LINE)
 
 TOVRA = """Tovra [Title: "parse and digest benchmark"]
-seconds: func [t] [t: difference now/precise t  (t/hour * 3600) + (t/minute * 60) + t/second]
+%s
 line: "alpha,beta,12345,3.14,x,,hello world,2026-12-12^/"
 text: head insert/dup make string! 11000000 line %d
 non-delim: complement charset ",^/"
@@ -61,7 +62,7 @@ print ["sha1" seconds t]
 t: now/precise
 checksum/method big 'md5
 print ["md5" seconds t]
-""" % (TEN_MB, HUNDRED_MB)
+""" % (TOVRA_SECONDS, TEN_MB, HUNDRED_MB)
 
 PYTHON = """import re, time
 text = %r * %d
@@ -83,16 +84,12 @@ def run(cmd, source, suffix):
     with tempfile.NamedTemporaryFile("w", suffix=suffix, delete=False) as f:
         f.write(source)
         path = f.name
-    best = {}
     try:
-        for _ in range(runs):
-            out = subprocess.run(cmd + [path], capture_output=True, text=True, check=True).stdout
-            for line in out.splitlines():
-                parts = line.split()
-                if len(parts) >= 2:
-                    best[parts[0]] = min(best.get(parts[0], 1e9), float(parts[1]))
+        best, _, failure = best_parts(cmd + [path], runs)
     finally:
         os.unlink(path)
+    if failure:
+        sys.exit(f"{cmd[0]}: {failure}")
     return best
 
 

@@ -8,12 +8,11 @@ boot block on every start, so this is the cost a short script always pays.
 A command that is not installed is reported and skipped.
 """
 import os
-import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+from timing import installed, wall_times
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 30
@@ -31,16 +30,12 @@ with tempfile.TemporaryDirectory(prefix="tovra-bench-") as tmp:
     env = dict(os.environ, HOME=tmp)
     print(f"{'command':32} {'median ms':>10} {'best ms':>10}")
     for name, cmd in commands:
-        if not (os.access(cmd[0], os.X_OK) or shutil.which(cmd[0])):
+        if not installed(cmd[0]):
             print(f"{name:32} {'(not installed)':>21}")
             continue
-        times = []
-        for _ in range(runs):
-            t0 = time.perf_counter()
-            r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-            times.append((time.perf_counter() - t0) * 1000)
-            if r.returncode != 0:
-                print(f"{name:32} failed with exit code {r.returncode}")
-                break
+        times, code = wall_times(cmd, runs, env=env)
+        if code:
+            print(f"{name:32} failed with exit code {code}")
         else:
-            print(f"{name:32} {statistics.median(times):10.2f} {min(times):10.2f}")
+            ms = [t * 1000 for t in times]
+            print(f"{name:32} {statistics.median(ms):10.2f} {min(ms):10.2f}")

@@ -7,7 +7,6 @@
 
 add_executable(bootgen ${CMAKE_SOURCE_DIR}/tools/bootgen/bootgen.cpp)
 target_link_libraries(bootgen PRIVATE ZLIB::ZLIB)
-target_compile_options(bootgen PRIVATE -Wall -Wextra)
 
 set(TOVRA_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
 set(BOOT_DIR ${CMAKE_SOURCE_DIR}/src/boot)

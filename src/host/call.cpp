@@ -38,7 +38,6 @@ enum CallArg {
   CA_SHOW
 };
 
-// Wait-node kind of a running call: ready when a pipe or the child has news.
 // After the child has ended, its pipes get this long to fall quiet (a
 // grandchild may hold them open).
 constexpr uint32_t AFTER_EXIT_MS = 100;
@@ -148,7 +147,7 @@ void reader_ready(int fd, short, void* context) {
   }
 }
 
-void writer_ready(int fd, short revents, void* context) {
+void writer_ready(int fd, short, void* context) {
   Stream* s = (Stream*)context;
   while (s->sent < s->buf.size()) {
     ssize_t w = write(fd, s->buf.data() + s->sent, s->buf.size() - s->sent);
@@ -160,7 +159,6 @@ void writer_ready(int fd, short revents, void* context) {
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     break;   // the child closed its input: the rest is not wanted
   }
-  (void)revents;
   // All handed over (or refused): closing our end gives the child end of file.
   s->ended = true;
   call_news = true;
@@ -446,7 +444,7 @@ int exit_code_of_status(int status) {
 bool shell_component_init() {
   if (!shell_template) shell_template = alloc_root_cell();
   Cell* std_shell = get_standard_field(STD_SHELL);
-  if (std_shell->type != T_OBJECT) return true;   // /info then answers a fresh object of its own
+  if (std_shell->type != T_OBJECT) return true;   // /info then answers the exit code alone
   CtxH c = copy_context(VAL_CTX(std_shell), false);
   set_cell(shell_template, T_OBJECT, c);
   set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
@@ -491,17 +489,10 @@ Cell* N_call(Cell* args, Pos*) {
   for (Stream& s : cs.streams)
     if (s.url) eval_with("write/binary", s.dir == 1 ? &args[CA_OUT] : &args[CA_ERR], &s.value);
 
-  if (!is_true(&args[CA_INFO])) return result_int(code);
-  Cell obj;
-  if (shell_template && shell_template->type == T_OBJECT) {
-    CtxH c = copy_context(VAL_CTX(shell_template), false);
-    set_cell(&obj, T_OBJECT, c);
-    set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
-    save_value(&obj);
-    if (CTX_LEN(c) > STDF_SHELL_EXIT_CODE) set_integer(CTX_VALUE(c, STDF_SHELL_EXIT_CODE), code);
-  } else {
-    return result_int(code);
-  }
-  *RESULT_CELL = obj;
+  if (!is_true(&args[CA_INFO]) || !shell_template || shell_template->type != T_OBJECT) return result_int(code);
+  CtxH c = copy_context(VAL_CTX(shell_template), false);
+  set_cell(RESULT_CELL, T_OBJECT, c);
+  set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
+  if (CTX_LEN(c) > STDF_SHELL_EXIT_CODE) set_integer(CTX_VALUE(c, STDF_SHELL_EXIT_CODE), code);
   return RESULT_CELL;
 }

@@ -22,8 +22,10 @@
 #include "host/term_buffer.h"
 #include "kernel/boot.h"
 #include "kernel/words.h"
+#include "platform/oswait.h"
 #include "platform/signals.h"
 #include "platform/term.h"
+#include "ports/port.h"
 #include "boot_consts.h"
 
 // ---- the line editor ------------------------------------------------------------
@@ -264,7 +266,6 @@ bool ConsoleEditor::key(uint8_t b) {
       move_cursor(len, pos);
       pos = len;
       draw((const uint8_t*)"\r\n", 2);
-      host_->line_done();
       host_->history_add(line);
       line += '\n';
       editing = false;
@@ -385,21 +386,12 @@ std::string continuation_prompt(const ContinuationScan& s) {
 // the terminal when standard input and output are terminals, otherwise plain
 // streams (no prompts, no echo, no editing).
 
-// Port services used when the port system is linked in (weak: the console
-// works without it, writing and reading the streams directly).
-Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell* a2,
-                       const Cell* a3) __attribute__((weak));
-uint32_t port_flags(const Cell* port) __attribute__((weak));
-// Rings the OS wait's doorbell, when that exists.
-void ring_wait_doorbell() __attribute__((weak));
 // The system port's message queue (the `signal` break mode).
 void queue_system_message(const Cell* block) __attribute__((weak));
 
 extern const EditionRecord tovra_edition __attribute__((weak));
 
 namespace {
-
-constexpr uint32_t PORT_CLOSED_FLAG = 0x400;
 
 Cell* console_object() {
   Cell* sys = get_system_object();
@@ -421,8 +413,6 @@ Cell* ports_field(int n) {
   if (ports->type != T_OBJECT || (uint32_t)n >= CTX_LEN(VAL_CTX(ports))) return nullptr;
   return CTX_VALUE(VAL_CTX(ports), (uint32_t)n);
 }
-
-bool is_string_type(int t) { return t == T_STRING; }
 
 // History, completion and escape: the interpreter's side of the editor.
 struct TovraHost : ConsoleHost {
@@ -740,15 +730,6 @@ int count_pending_input() {
   return (int)n;
 }
 
-int poll_escape_state() {
-  open_console();
-  if (ev.escape_pending && editor->state == 0) {
-    ev.escape_pending = 0;
-    handle_escape_key();
-  }
-  return editor->state;
-}
-
 bool handle_escape_key() {
   open_console();
   Cell* brk = console_field(SYS_CONSOLE_BREAK);
@@ -764,7 +745,7 @@ bool handle_escape_key() {
   if (brk->type == T_LOGIC && VAL_LOGIC(brk)) {
     editor->state = CONSOLE_ESCAPE;
     editor->clear_keys();
-    if (ring_wait_doorbell) ring_wait_doorbell();
+    ring_wait_doorbell();
     return true;
   }
   return false;
@@ -794,9 +775,9 @@ void restore_console_terminal() { term_restore(); }
 // system/ports/echo too), else straight to the console.
 void host_write_output(const uint8_t* bytes, size_t n) {
   Cell* out = ports_field(SYS_PORTS_OUTPUT);
-  if (out && out->type == T_PORT && call_port_action && port_flags && !in_port_write) {
+  if (out && out->type == T_PORT && !in_port_write) {
     Cell port = *out;
-    if (port_flags(&port) & PORT_CLOSED_FLAG) return;
+    if (port_flags(&port) & PORT_CLOSED) return;
     struct Guard {
       Guard() { in_port_write = true; }
       ~Guard() { in_port_write = false; }
@@ -853,7 +834,7 @@ std::string console_history_get(int n, bool* exists) {
   if ((uint32_t)n > len) return "";
   *exists = true;
   Cell* e = VAL_BLK(h) + (n - 1);
-  if (!is_string_type(e->type)) return "";
+  if (e->type != T_STRING) return "";
   return std::string((const char*)VAL_BIN(e), count_remaining_units(e));
 }
 
@@ -887,35 +868,20 @@ void console_history_add(const std::string& line) {
 
 namespace {
 
-// One input line (without its LF) from system/ports/input, or straight
-// from the console when the port system is not there.
+// One input line (without its LF) from system/ports/input.
 int read_console_input_line(std::string& out) {
   Cell* in = ports_field(SYS_PORTS_INPUT);
-  if (call_port_action) {
-    if (!in || in->type != T_PORT) return CONSOLE_CLOSED;
-    Cell port = *in;
-    SaveMark keep;
-    save_value(&port);
-    Cell one;
-    set_integer(&one, 1);
-    Cell r = *call_port_action(&port, A_PICK, &one, nullptr, nullptr);
-    if (opened && editor->state < 0) return editor->state;
-    if (r.type != T_STRING) return CONSOLE_CLOSED;
-    out.append((const char*)VAL_BIN(&r), count_remaining_units(&r));
-    return (int)count_remaining_units(&r);
-  }
-  size_t before = out.size();
-  uint8_t buf[256];
-  for (;;) {
-    int n = console_read_line(buf, (int)sizeof buf, true, false);
-    if (n < 0) return n;
-    out.append((const char*)buf, (size_t)n);
-    if (n > 0 && buf[n - 1] == '\n') {
-      out.pop_back();
-      break;
-    }
-  }
-  return (int)(out.size() - before);
+  if (!in || in->type != T_PORT) return CONSOLE_CLOSED;
+  Cell port = *in;
+  SaveMark keep;
+  save_value(&port);
+  Cell one;
+  set_integer(&one, 1);
+  Cell r = *call_port_action(&port, A_PICK, &one, nullptr, nullptr);
+  if (opened && editor->state < 0) return editor->state;
+  if (r.type != T_STRING) return CONSOLE_CLOSED;
+  out.append((const char*)VAL_BIN(&r), count_remaining_units(&r));
+  return (int)count_remaining_units(&r);
 }
 
 }  // namespace

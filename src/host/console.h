@@ -44,8 +44,6 @@ struct ConsoleHost {
   // The text already on the cursor's row (asked when editing begins: the
   // prompt, drawn again after a candidate list).
   virtual std::string row_prefix() { return ""; }
-  // Called when the line editor ends a line (the window pump in the spec).
-  virtual void line_done() {}
 };
 
 class ConsoleEditor {
@@ -134,7 +132,6 @@ int console_write(const uint8_t* bytes, size_t n);
 void console_put_string(const char* text);
 int console_read_line(uint8_t* dest, int max, bool wait, bool raw);
 int count_pending_input();
-int poll_escape_state();
 bool handle_escape_key();
 void reset_console_input();
 void report_escape();

@@ -22,6 +22,7 @@
 #include "host/console.h"
 #include "host/term_buffer.h"
 #include "kernel/eval.h"
+#include "platform/oswait.h"
 #include "ports/event_port.h"
 
 // The registry store (file-backed), when it is linked in.
@@ -29,9 +30,6 @@ bool registry_get_binary(const char* key, const char* name, void* out, size_t le
     __attribute__((weak));
 bool registry_set_binary(const char* key, const char* name, const void* data, size_t len)
     __attribute__((weak));
-
-// Wakes the OS wait (async-signal-safe), when it is linked in.
-void ring_wait_doorbell() __attribute__((weak));
 
 namespace {
 
@@ -70,7 +68,7 @@ void watch_escape(Display* dpy) {
     if (!W.win) return;
     if (XCheckIfEvent(dpy, &e, is_escape_press, nullptr)) {
       ev.escape_pending = 1;
-      if (ring_wait_doorbell) ring_wait_doorbell();
+      ring_wait_doorbell();
     }
   }
 }

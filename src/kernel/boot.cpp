@@ -29,8 +29,10 @@
 #include "boot_block.h"
 #include "boot_consts.h"
 #include "host/options.h"
+#include "natives/checksum.h"
 #include "natives/compress.h"
 #include "host/console.h"
+#include "ports/port.h"
 
 int boot_level = 0;
 int exit_code = 0;
@@ -44,21 +46,15 @@ static const EditionRecord& edition() { return &tovra_edition ? tovra_edition : 
 
 extern const NativeFn core_native_table[CORE_NATIVE_COUNT];
 
-// Services of other subsystems that boot starts and stops.  Each has a
-// do-nothing stand-in here, so an edition without that subsystem (or a tree
-// where it is not written yet) still boots; the real routine overrides it.
-__attribute__((weak)) void init_port_system() {}
-__attribute__((weak)) void init_compress_scheme(const Cell*) {}
-__attribute__((weak)) void init_checksum_scheme() {}
-__attribute__((weak)) void init_console_ports() {}
+// Services of other subsystems that boot starts and stops.
+void init_console_ports();            // ports/console_port.cpp
+void reset_file_policy_after_boot();  // ports/file.cpp
+// Services not written yet: do-nothing stand-ins that the real routine
+// overrides.
 __attribute__((weak)) void init_serial_names() {}
-__attribute__((weak)) void init_errors() {}
-__attribute__((weak)) void init_datatypes() {}
 __attribute__((weak)) void init_scanner_workspace() {}
-__attribute__((weak)) void close_all_ports() {}
 __attribute__((weak)) void stop_network() {}
 __attribute__((weak)) void destroy_all_windows() {}
-__attribute__((weak)) void reset_file_policy_after_boot() {}
 
 namespace {
 
@@ -574,13 +570,11 @@ void boot_interpreter() {
   init_scanner_workspace();
   init_global_context();
   init_evaluator();
-  init_type_action_table();
   if (!quiet_state) print_banner();
 
   // Loads the boot block (after the operator words, which must be the
   // first symbols of their range) and evaluates the action section.
   init_datatypes();
-  load_boot_block();
   read_builtin_words();
   init_core_natives();
   init_system_object();

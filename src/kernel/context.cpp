@@ -325,8 +325,6 @@ CtxH copy_context(CtxH c, bool copy_keys) {
   return n;
 }
 
-void free_context(CtxH c) { free_context_node(c); }
-
 // ---- functions -----------------------------------------------------------------------
 
 // Compiles a type block in place into datatype values.
@@ -352,7 +350,7 @@ CtxH make_args_context(CtxH parent, SerH spec) {
   for (uint32_t i = 0; i < tail; i++) {
     const Cell* c = BLK_AT(spec, i);
     if (c->type == T_SET_WORD) raise_error_arg(ERR_INVALID_ARG, c);
-    if (is_word_kind(c->type) && c->type != T_SET_WORD) n++;
+    if (is_word_kind(c->type)) n++;
   }
   CtxH ctx = make_context(parent, n, false);
   uint32_t k = 0;

@@ -16,7 +16,6 @@ static Sym action_symbols[A_MAX];
 static Sym datatype_symbols[T_MAX];   // the words integer! and friends
 static int action_count = 0;
 static SerH datatype_block = 0;
-static Cell* negate_cell = nullptr;
 CtxH base_object_context = 0;
 
 Sym action_symbol(int action) {
@@ -135,7 +134,6 @@ void init_datatype_words() {
 }
 
 void init_actions(const Cell* action_section) {
-  if (!negate_cell) negate_cell = alloc_root_cell();
   define_native("action spec [block!]", N_action, T_NATIVE);
   define_native("infix name [string!] 'word [word!]", N_infix, T_NATIVE);
   if (action_section && is_any_block(action_section->type)) {
@@ -144,14 +142,11 @@ void init_actions(const Cell* action_section) {
     save_value(&section);
     do_global_block(VAL_SERIES(&section), VAL_INDEX(&section));
   }
-  // Name every action by the global word that holds it; keep negate.
+  // Name every action by the global word that holds it.
   for (uint32_t i = 1; i < CTX_LEN(global_context); i++) {
     const Cell* v = CTX_VALUE(global_context, i);
     if (v->type != T_ACTION || v->w3 == 0 || v->w3 >= A_MAX) continue;
     action_symbols[v->w3] = VAL_SYM(CTX_KEY(global_context, i));
-    if (v->w3 == A_NEGATE) {
-      *negate_cell = *v;
-    }
   }
   for (int a = A_INIT; a < A_MAX; a++) action_symbol(a);
 }
@@ -196,7 +191,7 @@ Cell* N_infix(Cell* args, Pos*) {
   if (!target) fatal_error(407);
   Cell op = *get_word_value(&args[1]);
   op.type = T_OP;
-  *get_global_value(canonical_of(name)) = op;
+  *target = op;
   return UNSET_CELL;
 }
 

@@ -17,7 +17,6 @@
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
 #include "eval.h"
-#include "boot.h"
 #include "platform/signals.h"
 
 Cell* THROWN_CELL = nullptr;
@@ -79,7 +78,8 @@ static void bind_key_word(Cell* out, CtxH ctx, uint32_t slot) {
   out->w3 = ctx;
 }
 
-Cell* make_error_object(int code) {
+// A fresh error in a scratch cell: copy it at once.
+static Cell* make_error_object(int code) {
   if (!error_template || error_template->type != T_ERROR) fatal_error(1, code);
   CtxH catalog = VAL_CTX(error_catalog);
   uint32_t cat = (uint32_t)code / 100 + 1;
@@ -161,21 +161,6 @@ void raise_expect_arg(int code, const Cell* a1, const Cell* a2, const Cell* a3) 
   Cell* err = make_error(code, a1, a2, nullptr);
   *error_field(err, ERRF_ARG3) = third;
   throw_to_catch(err);
-}
-
-bool error_arg_is_error(const Cell* error) {
-  const Cell* a = error_field(error, ERRF_ARG1);
-  return a && a->type == T_ERROR;
-}
-
-// An error whose message is a boot text (security prompts and the like),
-// printed at once whatever catch points there are; then halt.
-void report_boot_text_error(int n) {
-  Cell text = *boot_text_cell(n);
-  Cell* err = make_error(ERR_MESSAGE, &text, nullptr, nullptr);
-  *THROWN_CELL = *err;
-  print_error(THROWN_CELL);
-  do_halt();
 }
 
 void do_halt() {

@@ -267,17 +267,12 @@ void make_native(Cell* out, SerH spec, NativeFn routine) { make_native_kind(out,
 void define_native(const char* spec_text, NativeFn routine, uint8_t kind) {
   SerH blk = 0;
   {
-    CatchState cs;
-    save_catch_state(&cs);
+    CatchScope scope;
     try {
       blk = scan_source((const uint8_t*)spec_text, strlen(spec_text));
-      pop_catch_state(&cs);
     } catch (RaiseSignal&) {
-      restore_catch_state(&cs);
+      scope.restore();
       fatal_error(405);
-    } catch (...) {
-      pop_catch_state(&cs);
-      throw;
     }
   }
   if (!blk || SER_TAIL(blk) == 0 || BLK_HEAD(blk)->type != T_WORD) fatal_error(405);
@@ -579,6 +574,18 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
   return set_result(make_struct_value(&frame[1], more));
 }
 
+// Runs a native, action or op on its filled frame.
+static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
+  if (func->type == T_NATIVE) {
+    NativeFn fn = native_routine(func->w3);
+    if (!fn) raise_error(ERR_BAD_INTERNAL);
+    return set_result(fn(frame, pos));
+  }
+  int action = (int)func->w3;
+  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
+  return set_result(type_action_table[frame[0].type](frame, action));
+}
+
 static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword,
                                    const Cell* refs, const Pos& call_pos) {
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
@@ -587,17 +594,10 @@ static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword
   // visible to the collector.
   Cell* frame = push_frame(n + 2);
   if (Cell* thrown = gather_args(func, frame, pos, fword, refs, call_pos)) return set_result(thrown);
-  if (func->type == T_NATIVE) {
-    NativeFn fn = native_routine(func->w3);
-    if (!fn) raise_error(ERR_BAD_INTERNAL);
-    return set_result(fn(frame, &pos));
-  }
-  int action = (int)func->w3;
-  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
-  if (action == A_MAKE && frame[0].type == T_DATATYPE &&
+  if (func->type != T_NATIVE && func->w3 == A_MAKE && frame[0].type == T_DATATYPE &&
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);
-  return set_result(type_action_table[frame[0].type](frame, action));
+  return run_native_or_action(func, frame, &pos);
 }
 
 // The attribute block: the spec's first value, or its second after a
@@ -747,13 +747,7 @@ Cell* call_function_list(const Cell* func_in, const Cell* args, int count) {
   }
   vals = push_frame(n + 2);
   for (uint32_t i = 0; i < n && (int)i < count && keys[i].type != T_REFINEMENT; i++) vals[i] = args[i];
-  if (func.type == T_NATIVE) {
-    NativeFn fn = native_routine(func.w3);
-    if (!fn) raise_error(ERR_BAD_INTERNAL);
-    return set_result(fn(vals, &none_pos));
-  }
-  if (func.w3 == 0) return set_result(answer_type_test(&func, &vals[0]));
-  return set_result(type_action_table[vals[0].type](vals, (int)func.w3));
+  return run_native_or_action(&func, vals, &none_pos);
 }
 
 Cell* invoke_function(const Cell* func, ...) {
@@ -1132,7 +1126,7 @@ Cell* reduce_block(SerH blk, uint32_t index) {
   return RESULT_CELL;
 }
 
-int find_word_position(const Cell* word, SerH words) {
+static int find_word_position(const Cell* word, SerH words) {
   Sym want = canonical_of(VAL_SYM(word));
   uint32_t n = SER_TAIL(words);
   for (uint32_t i = 0; i < n; i++) {

@@ -65,11 +65,6 @@ enum ErrorField {
 // A break/return/throw value carries its value in ERRF_ARG1 (a named
 // throw its name in ERRF_ARG2).
 Cell* error_field(const Cell* error, int field);
-bool error_arg_is_error(const Cell* error);
-// User error 800 with boot text n as its message, printed at once (no catch
-// point takes it); then halt.
-[[noreturn]] void report_boot_text_error(int n);
-Cell* make_error_object(int code);     // in a scratch cell: copy it at once
 // Boot: keeps system/standard/error as the template and system/error as the
 // catalogue (after the system object exists).  init_errors_from takes the two
 // objects directly (tests, or boot code that already holds them).
@@ -146,7 +141,6 @@ void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
 SerH make_evals_stats_block(bool clear);
-int find_word_position(const Cell* word, SerH words);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);
 // An entry for a context that must stay alive while native code runs (a loop
@@ -204,8 +198,6 @@ void print_spaces(int n);
 void print_word_name(const Cell* word);
 void print_format(const char* fmt, ...);
 void print_format_line(const char* fmt, ...);
-// Formats into a byte series (the % language: C D R V S X with widths).
-SerH format_to_series(SerH out, const char* fmt, ...);
 void init_print_buffers();
 [[noreturn]] void fatal_error(int code, int64_t arg1 = 0, int64_t arg2 = 0, int64_t arg3 = 0);
 // The fatal text (prefix, message or "#code", closing text) as fatal_error
@@ -225,7 +217,6 @@ size_t format_text(uint8_t* out, size_t limit, const char* fmt, ...);
 char* format_int_width(char* out, int64_t value, int width);
 char* format_hex(char* out, uint32_t value, int width);
 const char* scan_signed_int(const char* text, int64_t* out);
-uint32_t count_block_cells(const Cell* c);
 
 // ---- mold and form ---------------------------------------------------------
 enum MoldFlags : uint32_t { MOLD_FORM = 1, MOLD_ALL = 2, MOLD_ONLY = 4, MOLD_FLAT = 8 };

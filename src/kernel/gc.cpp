@@ -192,10 +192,8 @@ void drain_mark_stack() {
     // scan must not hold a pointer past the tail it read.
     uint32_t tail = SER(h)->tail;
     const Cell* cells = (const Cell*)SER(h)->data;
-    for (uint32_t i = 0; i < tail; i++) {
-      gc.marked_values++;
-      mark_cell(&cells[i]);
-    }
+    gc.marked_values += tail;
+    for (uint32_t i = 0; i < tail; i++) mark_cell(&cells[i]);
   }
 }
 

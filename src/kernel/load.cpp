@@ -102,7 +102,6 @@ static bool version_ok(const Cell* have, const Cell* want) {
 
 Cell* check_needs(const Cell* needs) {
   SaveMark mark;
-  Cell holder;
   SerH blk;
   uint32_t idx = 0;
   if (needs->type == T_WORD || needs->type == T_TUPLE) {
@@ -114,7 +113,6 @@ Cell* check_needs(const Cell* needs) {
   } else {
     return nullptr;
   }
-  set_series(&holder, T_BLOCK, blk, idx);
   Cell* product = system_field("product");
   for (uint32_t i = idx; i < SER_TAIL(blk); i++) {
     Cell* v = BLK_AT(blk, i);

@@ -257,11 +257,15 @@ static void mold_string_text(std::string& o, const uint8_t* s, size_t n, bool fo
   o += '}';
 }
 
-static void append_hex_escape(std::string& o, uint8_t c) {
+static void append_hex_byte(std::string& o, uint8_t c) {
   static const char hex[] = "0123456789ABCDEF";
-  o += '%';
   o += hex[c >> 4];
   o += hex[c & 15];
+}
+
+static void append_hex_escape(std::string& o, uint8_t c) {
+  o += '%';
+  append_hex_byte(o, c);
 }
 
 // Bytes of files, urls and emails that would end or change the token.  An
@@ -381,12 +385,11 @@ static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
   o += " #{";
   SerH s = VAL_SERIES(v);
   uint32_t tail = SER_TAIL(s), idx = VAL_INDEX(v);
-  static const char hex[] = "0123456789ABCDEF";
   bool transparent = false;
   for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
     const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;   // blue, green, red, transparency
     if (k % 10 == 0) o += '\n';
-    for (int c : {2, 1, 0}) { o += hex[px[c] >> 4]; o += hex[px[c] & 15]; }
+    for (int c : {2, 1, 0}) append_hex_byte(o, px[c]);
     if (px[3]) transparent = true;
   }
   if (transparent) {
@@ -394,12 +397,10 @@ static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
     for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
       const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;
       if (k % 10 == 0) o += '\n';
-      o += hex[px[3] >> 4];
-      o += hex[px[3] & 15];
+      append_hex_byte(o, px[3]);
     }
   }
-  o += "\n}";
-  o += all ? "]" : "]";
+  o += "\n}]";
 }
 
 // ---- blocks -----------------------------------------------------------------
@@ -673,13 +674,18 @@ SerH mold_to_string(const Cell* v, uint32_t flags) {
 
 // ---- limited output and printing ----------------------------------------------
 
-SerH mold_limited(const Cell* v, uint32_t limit, bool form) {
+static std::string limited_text(const Cell* v, uint32_t limit, uint32_t flags) {
   std::string text;
-  mold_to_text(text, v, form ? (uint32_t)MOLD_FORM : 0u);
+  mold_to_text(text, v, flags);
   if (limit && text.size() > limit) {
     text.resize(limit);
     text += "...";
   }
+  return text;
+}
+
+SerH mold_limited(const Cell* v, uint32_t limit, bool form) {
+  std::string text = limited_text(v, limit, form ? (uint32_t)MOLD_FORM : 0u);
   return make_string(text.data(), (uint32_t)text.size());
 }
 
@@ -693,16 +699,6 @@ static void print_text(const std::string& text) {
     if (nul == std::string::npos) break;
     start = nul + 1;
   }
-}
-
-static std::string limited_text(const Cell* v, uint32_t limit, uint32_t flags) {
-  std::string text;
-  mold_to_text(text, v, flags);
-  if (limit && text.size() > limit) {
-    text.resize(limit);
-    text += "...";
-  }
-  return text;
 }
 
 void print_molded(const Cell* block, uint32_t limit) {

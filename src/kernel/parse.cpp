@@ -327,8 +327,8 @@ Cell as_text_pattern(const Cell& v) {
 }
 
 // Builds the item from the rule cell `raw` (already resolved into `val` when
-// `resolved`), reading a target or sub-rule after it when the keyword takes
-// one.
+// that is not null), reading a target or sub-rule after it when the keyword
+// takes one.
 void prepare_item(ParseRun& r, SerH rules, uint32_t& rp, const Cell& raw, const Cell* val, Item& it) {
   it.shown = raw;
   it.to_end = false;

@@ -3,8 +3,8 @@
 // The kernel writes its own messages (errors, trace lines, warnings) through
 // the print primitives below, which hand bytes to `host_write_output`; the
 // console layer replaces that routine to route text to the output port.
-// Formatted lines are built in the print buffer, a byte series pinned in a
-// root cell; values are molded into the mold buffer and copied from there.
+// Formatted lines are built in a buffer on the machine stack; values are
+// molded into the mold buffer (pinned in a root cell) and copied from there.
 //
 // The % language: "%" [width] letter, letters upper or lower case:
 //   C char   D signed int (zero-padded to width)   R value molded
@@ -48,26 +48,15 @@ __attribute__((weak)) void host_fatal_display(const char* text) {
 
 // ---- buffers ----------------------------------------------------------------
 
-static SerH print_buffer = 0;
 static SerH mold_buffer = 0;
 
 void init_print_buffers() {
-  if (print_buffer) return;
-  print_buffer = make_string(nullptr, 1000);
-  pin_string_in_root(print_buffer);
+  if (mold_buffer) return;
   mold_buffer = make_string(nullptr, 64);
   pin_string_in_root(mold_buffer);
 }
 
 // ---- number helpers -------------------------------------------------------
-
-size_t cstr_length(const char* text) { return text ? strlen(text) : 0; }
-
-uint32_t count_block_cells(const Cell* c) {
-  uint32_t n = 0;
-  while (c[n].type != T_END) n++;
-  return n;
-}
 
 const char* scan_signed_int(const char* text, int64_t* out) {
   bool neg = false;
@@ -95,8 +84,6 @@ char* format_int_width(char* out, int64_t value, int width) {
   return out;
 }
 
-char* format_int(char* out, int64_t value) { return format_int_width(out, value, 1); }
-
 char* format_hex(char* out, uint32_t value, int width) {
   if (width > 8) width = 8;
   if (width < 1) width = 1;
@@ -111,16 +98,13 @@ char* format_hex(char* out, uint32_t value, int width) {
 
 // ---- the formatter ----------------------------------------------------------
 
-// Output goes either into a fixed buffer with a limit or onto the end of a
-// byte series (no limit); one formatter serves both.
+// Output goes into a fixed buffer and stops at its limit.
 struct FmtSink {
   uint8_t* buf;
   size_t limit;
   size_t len;
-  SerH ser;
-  bool full() const { return !ser && len >= limit; }
+  bool full() const { return len >= limit; }
   void put(const uint8_t* b, size_t n) {
-    if (ser) { append_bytes(ser, b, n); len += n; return; }
     if (len + n > limit) n = limit - len;
     memcpy(buf + len, b, n);
     len += n;
@@ -178,8 +162,8 @@ static void format_core(FmtSink& sink, const char* fmt, va_list ap) {
 }
 
 // Formats into out (at most limit bytes, then a NUL); answers the length.
-size_t format_text_args(uint8_t* out, size_t limit, const char* fmt, va_list ap) {
-  FmtSink sink{out, limit, 0, 0};
+static size_t format_text_args(uint8_t* out, size_t limit, const char* fmt, va_list ap) {
+  FmtSink sink{out, limit, 0};
   format_core(sink, fmt, ap);
   out[sink.len] = 0;
   return sink.len;
@@ -191,16 +175,6 @@ size_t format_text(uint8_t* out, size_t limit, const char* fmt, ...) {
   size_t n = format_text_args(out, limit, fmt, ap);
   va_end(ap);
   return n;
-}
-
-SerH format_to_series(SerH out, const char* fmt, ...) {
-  FmtSink sink{nullptr, 0, 0, out};
-  va_list ap;
-  va_start(ap, fmt);
-  format_core(sink, fmt, ap);
-  va_end(ap);
-  terminate_series(out);
-  return out;
 }
 
 // ---- print primitives -------------------------------------------------------
@@ -232,13 +206,11 @@ void print_word_name(const Cell* word) {
 }
 
 static void print_format_va(const char* fmt, va_list ap, bool newline) {
-  if (!print_buffer) fatal_error(411);
-  // The buffer is not reused while the text is written: a nested print (the
-  // console routing output through script code) gets a buffer of its own.
-  SerH buf = print_buffer;
-  uint32_t limit = SER(buf)->allocated - 1;
+  if (!mold_buffer) fatal_error(411);
+  // A buffer of each call's own: a nested print (the console routing output
+  // through script code) never disturbs the text being written.
   uint8_t local[1000];
-  size_t n = format_text_args(local, limit < sizeof local - 1 ? limit : sizeof local - 1, fmt, ap);
+  size_t n = format_text_args(local, sizeof local - 1, fmt, ap);
   if (newline) local[n++] = '\n';
   host_write_output(local, n);
 }

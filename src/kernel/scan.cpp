@@ -153,7 +153,7 @@ static Cell* result_cell() {
 ScanErrorRecord last_scan_error;
 
 void raise_scan_error(ScanState* st, int code, int kind, const uint8_t* text, size_t len) {
-  if (st->quiet || quiet_scan) throw ScanFail();
+  if (quiet_scan) throw ScanFail();
   Cell a1, a2, near;
   const char* name = token_kind_names[kind >= 0 && kind < TK_MAX ? kind : TK_WORD];
   init_string_value(&a1, name, (uint32_t)strlen(name));
@@ -388,7 +388,8 @@ static int tail_rule(ScanState* st, int kind) {
   if (seen & (SEEN_PERCENT | SEEN_BACKSLASH | SEEN_COMMA | SEEN_HASH)) return -TK_WORD;
   if (!(seen & SEEN_LT)) return (seen & SEEN_GT) ? -TK_WORD : kind;
   const uint8_t* lt = find_in_token(st, st->begin + 1, '<');
-  if (find_in_token(st, st->begin + 1, '>') && find_in_token(st, st->begin + 1, '>') < lt) return -TK_WORD;
+  const uint8_t* gt = find_in_token(st, st->begin + 1, '>');
+  if (gt && gt < lt) return -TK_WORD;
   st->end = lt;
   return kind;
 }
@@ -901,13 +902,12 @@ static bool decode_quoted_value(const uint8_t* q, size_t toklen, int type, Cell*
 
 // %xx escapes of urls and emails; a decoded NUL is refused.  A '%' without two
 // hexadecimal digits stays as it is.
-static bool decode_percent(const uint8_t* p, const uint8_t* e, std::string& buf, bool strict) {
+static bool decode_percent(const uint8_t* p, const uint8_t* e, std::string& buf) {
   while (p < e) {
     if (*p == '%') {
       int h1 = p + 1 < e ? hex_digit_value(p[1]) : -1;
       int h2 = p + 2 < e ? hex_digit_value(p[2]) : -1;
       if (h1 < 0 || h2 < 0) {
-        if (strict) return false;
         buf += '%';
         p++;
         continue;
@@ -950,14 +950,14 @@ static bool scan_email_literal(const uint8_t* s, size_t len, Cell* out) {
   for (size_t i = 0; i < len; i++) ats += s[i] == '@';
   if (ats != 1) return false;
   std::string buf;
-  if (!decode_percent(s, s + len, buf, false)) return false;
+  if (!decode_percent(s, s + len, buf)) return false;
   set_text_value(out, T_EMAIL, (const uint8_t*)buf.data(), buf.size());
   return true;
 }
 
 static bool scan_url_literal(const uint8_t* s, size_t len, Cell* out) {
   std::string buf;
-  if (!decode_percent(s, s + len, buf, false)) return false;
+  if (!decode_percent(s, s + len, buf)) return false;
   set_text_value(out, T_URL, (const uint8_t*)buf.data(), buf.size());
   return true;
 }
@@ -1088,7 +1088,6 @@ void init_scan_state(ScanState* st, const uint8_t* text, size_t len) {
   st->seen = 0;
   st->letters = false;
   st->depth = 0;
-  st->quiet = false;
 }
 
 static void set_word_value(Cell* out, uint8_t type, const uint8_t* name, size_t n) {
@@ -1317,7 +1316,6 @@ bool scan_one_value(const uint8_t* text, size_t len, Cell* out, size_t* consumed
   ScanState st;
   init_scan_state(&st, (const uint8_t*)copy.c_str(), len);
   st.option = SCAN_ONE;
-  st.quiet = true;
   // Restored on every way out: an error other than ScanFail (no-memory from
   // a construction, say) must not leave later scans quiet.
   struct QuietScope {

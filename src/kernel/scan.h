@@ -49,7 +49,6 @@ struct ScanState {
   uint32_t seen;
   bool letters;
   int depth;
-  bool quiet;                 // failures unwind as ScanFail, not as errors
 };
 enum { SCAN_NORMAL = 0, SCAN_ONE = 1 };
 // Deeper nesting than this is refused as a syntax error instead of

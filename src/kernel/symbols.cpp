@@ -85,18 +85,21 @@ const uint8_t upper_case_table[256] = {
 
 // ---- CRC-24 -----------------------------------------------------------------
 
-uint32_t compute_crc24(const uint8_t* bytes, size_t len) {
-  uint32_t r = (uint32_t)len + (len ? bytes[0] : 0);
+// The CRC of the bytes as `map` turns them (names hash case-folded).
+template <class Map>
+static inline uint32_t crc24(const uint8_t* bytes, size_t len, Map map) {
+  uint32_t r = (uint32_t)len + (len ? map(bytes[0]) : 0);
   for (size_t i = 0; i < len; i++)
-    r = ((r & 0xFFFF) << 8) ^ crc_table.t[((r >> 16) ^ bytes[i]) & 0xFF];
+    r = ((r & 0xFFFF) << 8) ^ crc_table.t[((r >> 16) ^ map(bytes[i])) & 0xFF];
   return r & 0xFFFFFF;
 }
 
+uint32_t compute_crc24(const uint8_t* bytes, size_t len) {
+  return crc24(bytes, len, [](uint8_t b) { return b; });
+}
+
 uint32_t hash_name(const uint8_t* bytes, size_t len) {
-  uint32_t r = (uint32_t)len + (len ? lower_case_table[bytes[0]] : 0);
-  for (size_t i = 0; i < len; i++)
-    r = ((r & 0xFFFF) << 8) ^ crc_table.t[((r >> 16) ^ lower_case_table[bytes[i]]) & 0xFF];
-  return r & 0xFFFFFF;
+  return crc24(bytes, len, [](uint8_t b) { return lower_case_table[b]; });
 }
 
 // ---- the table --------------------------------------------------------------

@@ -366,9 +366,7 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       m.init(&ctx);
       Cell* st = named_field(locals, "state");
       set_series(st, T_BINARY, make_string(ctx.bytes, size), 0);
-      Cell* flags = named_field(pstate, "flags");
-      set_integer(flags, (flags->type == T_INTEGER ? VAL_INT(flags) : 0) | 0x80000 | 0x20);
-      set_integer(named_field(pstate, "tail"), 0);
+      open_direct_port_state(pstate);
       return UNSET_CELL;
     }
     case A_WRITE: {

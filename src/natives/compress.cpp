@@ -114,15 +114,6 @@ SerH compress_series(SerH ser, uint32_t index, bool compressing) {
   return bytes_to_series(out);
 }
 
-SerH decompress_series(SerH ser) { return compress_series(ser, 0, false); }
-
-SerH decompress_binary(const uint8_t* data, size_t len) {
-  std::vector<uint8_t> out;
-  int rc = press_inflate_bytes(data, len, out);
-  if (rc != Z_OK) raise_press_error(rc);
-  return bytes_to_series(out);
-}
-
 // compress data [any-string!]  ->  binary!
 Cell* N_compress(Cell* args, Pos*) {
   Cell* data = &args[0];
@@ -357,9 +348,7 @@ Cell* compress_port_handler(Cell* frame, int action) {
       if (!h) raise_error(ERR_NO_MEMORY);
       set_integer(named_field(locals, "state"), (int32_t)h);
       set_integer(named_field(locals, "length"), 0);
-      Cell* flags = named_field(pstate, "flags");
-      set_integer(flags, (flags->type == T_INTEGER ? VAL_INT(flags) : 0) | 0x80000 | 0x20);
-      set_integer(named_field(pstate, "tail"), 0);
+      open_direct_port_state(pstate);
       return UNSET_CELL;
     }
     case A_WRITE: {

@@ -26,8 +26,6 @@ int press_inflate_bytes(const uint8_t* data, size_t len, std::vector<uint8_t>& o
 // Interpreter-facing: raise 316 no-memory or 321 bad-press (with the zlib
 // code) on failure.  The result is a new byte series (not yet saved).
 SerH compress_series(SerH ser, uint32_t index, bool compressing);
-SerH decompress_series(SerH ser);                         // from index 0
-SerH decompress_binary(const uint8_t* data, size_t len);  // for the boot loader
 
 // ---- streams of the compress port ---------------------------------------
 // The zlib stream record lives here, in native memory, never in a series a

@@ -19,11 +19,9 @@
 
 #include "kernel/eval.h"
 #include "types/compare.h"
-
-// Owned by the hash datatype: rebuilds the index after values moved.  A weak
-// reference, so editions link before (or without) that module; without it no
-// hash! value can exist to need it.
-__attribute__((weak)) void rehash_values(Cell* hash, uint32_t n);
+#include "types/hash.h"
+#include "types/list.h"
+#include "types/series.h"
 
 namespace {
 
@@ -123,32 +121,6 @@ void check_list_position(const Cell* list) {
   if (list_node_free(list, list->w2)) raise_error(ERR_PAST_END);
 }
 
-// Unlinks node k and puts it on the free list.
-void list_free_node(const Cell* list, uint32_t k) {
-  ListLink* l = list_links(list);
-  l[l[k].prev].next = l[k].next;
-  l[l[k].next].prev = l[k].prev;
-  l[k].next = l[1].next;
-  l[k].prev = 0xFFFFFFFFu;
-  l[1].next = k;
-  l[1].prev++;
-  set_unset(list_node_value(list, k));
-}
-
-// The values of a list from its current node, as a new block (saved).
-SerH list_to_new_block(const Cell* list) {
-  check_list_position(list);
-  uint32_t n = 0;
-  for (uint32_t k = list->w2; k; k = list_links(list)[k].next) n++;
-  SerH blk = make_block(nullptr, n);
-  save_series(blk);
-  for (uint32_t k = list->w2; k; k = list_links(list)[k].next) {
-    Cell v = *list_node_value(list, k);
-    *append_value(blk) = v;
-  }
-  return blk;
-}
-
 // The element of a byte series at i, as foreach and repeat give it.
 void byte_element(const Cell* series, uint32_t i, Cell* out) {
   uint8_t b = STR_HEAD(VAL_SERIES(series))[i];
@@ -178,7 +150,7 @@ void remove_ranges(Cell* data, const std::vector<std::pair<uint32_t, uint32_t>>&
   }
   SER(s)->tail = out;
   terminate_series(s);
-  if (data->type == T_HASH && rehash_values) rehash_values(data, 0);
+  if (data->type == T_HASH) rehash_values(data, 0);
 }
 
 // foreach and remove-each.
@@ -247,8 +219,9 @@ Cell* foreach_walk(Cell* args, bool removing) {
       if (list) {
         for (uint32_t k : nodes) {
           if (list_node_free(data, k)) continue;   // the body removed it already
-          if (data->w2 == k) data->w2 = list_links(data)[k].next;
-          list_free_node(data, k);
+          uint32_t next = list_links(data)[k].next;
+          if (data->w2 == k) data->w2 = next;
+          list_free_nodes(data, k, next);
         }
       } else if (!drop.empty() && drop.back().second == rec) {
         drop.back().second = i;
@@ -388,7 +361,10 @@ Cell* N_repeat(Cell* args, Pos*) {
   words[0].type = T_WORD;
   end_words(words);
   Cell series = args[1];
-  if (series.type == T_LIST) set_series(&series, T_BLOCK, list_to_new_block(&args[1]), 0);
+  if (series.type == T_LIST) {
+    series = *list_to_block(&args[1]);
+    save_value(&series);
+  }
   if (series.type == T_IMAGE) raise_error_arg(ERR_INVALID_ARG, &series);
   LoopContext loop(words.data(), &args[2]);
   Cell* r = UNSET_CELL;

@@ -20,25 +20,6 @@
 
 extern char** environ;
 
-// ---- hooks the security and file layers replace ------------------------------
-
-// The initial policy allows everything; the security layer's own check
-// takes over once it is linked.
-__attribute__((weak)) void check_security(int, int, const Cell*) {}
-
-__attribute__((weak)) std::string file_to_local_path(const uint8_t* text, size_t len, const Cell* value) {
-  std::string s((const char*)text, len);
-  if (s.find('\0') != std::string::npos || s.compare(0, 2, "//") == 0)
-    raise_error_arg(ERR_ACCESS_INVALID_PATH, value);
-  return s;
-}
-
-__attribute__((weak)) std::string local_to_file_path(const uint8_t* text, size_t len) {
-  std::string s((const char*)text, len);
-  if (s.compare(0, 2, "//") == 0) s.erase(0, 1);
-  return s;
-}
-
 namespace {
 
 inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }

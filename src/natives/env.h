@@ -1,7 +1,7 @@
 // Environment, process and browser natives: what other modules may share.
 //
-// The security layer and the file layer define the strong versions of the
-// hooks below; the weak ones in env.cpp serve until they are linked.
+// check_security is the security layer's (ports/security.cpp); the path
+// form conversions are the file layer's (platform/fs.cpp).
 #pragma once
 #include <string>
 #include <vector>

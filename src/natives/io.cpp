@@ -1,19 +1,10 @@
-// save, the whole-file write behind it, and the media detection of load.
+// save and the media detection of load.
 #include "io.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "boot_consts.h"
-#include "env.h"
 #include "host/options.h"
-#include "kernel/boot.h"
 #include "kernel/mold.h"
 
 namespace {
@@ -22,70 +13,11 @@ inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
 
 bool edition_is(const char* name) { return strcmp(tovra_edition.name, name) == 0; }
 
-// The local path of a file value; a relative one is taken from the current
-// script directory.
-std::string local_file_path(const Cell* file) {
-  std::string text((const char*)VAL_BIN(file), count_remaining_units(file));
-  if (text.empty() || text[0] != '/') {
-    Cell* script = get_system_field(SYS_SCRIPT);
-    Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
-    if (dir && dir->type == T_FILE) text = std::string((const char*)VAL_BIN(dir), count_remaining_units(dir)) + text;
-  }
-  return file_to_local_path((const uint8_t*)text.data(), text.size(), file);
-}
-
-bool write_all(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= (size_t)w;
-  }
-  return true;
-}
-
 inline uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
 
 }  // namespace
 
-// ---- hooks the port layer and the codecs replace --------------------------------
-
-__attribute__((weak)) Cell* write_for_save(const Cell* where, const uint8_t* data, size_t len, bool) {
-  if (where->type != T_FILE) raise_error_arg(ERR_CANNOT_OPEN, where);
-  std::string path = local_file_path(where);
-  if (path.empty()) raise_error_arg(ERR_CANNOT_OPEN, where);
-  // Through a symbolic link the file it names is replaced, not the link.
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real)) path = real;
-  }
-  bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) raise_error_arg(ERR_CANNOT_OPEN, where);
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) raise_error_arg(ERR_CANNOT_OPEN, where);
-  bool ok = fchmod(fd, mode) == 0 && write_all(fd, data, len) && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    unlink(temp.c_str());
-    raise_error_arg(ERR_WRITE_ERROR, where);
-  }
-  return UNSET_CELL;
-}
+// ---- hooks the codecs and the external-library component replace ----------
 
 __attribute__((weak)) Cell* decode_media(MediaKind, const Cell*) { raise_error(ERR_FEATURE_NA); }
 __attribute__((weak)) Cell* encode_image(MediaKind, const Cell*) { raise_error(ERR_FEATURE_NA); }

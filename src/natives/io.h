@@ -1,12 +1,16 @@
 // Load and save: the whole-file helpers and the media detection `load`
-// uses.  The port layer and the codecs define the strong versions of the
-// weak hooks in io.cpp.
+// uses.  The port layer defines the whole-file reads and writes
+// (ports/port_natives.cpp); the codecs will replace the weak media and
+// library hooks in io.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "eval.h"
 
+// Reads a file or URL completely: a binary (string when text is asked for),
+// or an error or none value.
+Cell* read_for_load(const Cell* source, bool binary);
 // Writes data as the whole new content of a file (a temporary file renamed
 // over the target, so a failure leaves the old file as it was).  Raises
 // cannot-open or write-error; answers the result of the write (unset).

@@ -1,6 +1,7 @@
 #include "natives/port_locals.h"
 
 #include "kernel/words.h"
+#include "ports/port.h"
 
 Cell* named_field(CtxH ctx, const char* name) {
   Sym canon = canonical_of(intern_word(name));
@@ -29,4 +30,11 @@ CtxH make_port_locals(CtxH port_ctx, const Cell* locals_template) {
       VAL_CTX(CTX_VALUE(locals, 0)) == VAL_CTX(locals_template))
     *CTX_VALUE(locals, 0) = lv;
   return locals;
+}
+
+void open_direct_port_state(CtxH port_state) {
+  Cell* flags = named_field(port_state, "flags");
+  uint32_t old = flags->type == T_INTEGER ? (uint32_t)VAL_INT(flags) : 0;
+  set_integer(flags, (int32_t)(old | PORT_DIRECT | PORT_BINARY));
+  set_integer(named_field(port_state, "tail"), 0);
 }

@@ -11,3 +11,6 @@ CtxH named_object(CtxH ctx, const char* name);
 // `locals` field (reachable from the port from then on), its `self` naming
 // the copy.
 CtxH make_port_locals(CtxH port_ctx, const Cell* locals_template);
+// Marks the port state open for direct binary transfer, with nothing
+// buffered yet (the open action of both schemes).
+void open_direct_port_state(CtxH port_state);

@@ -1,47 +1,17 @@
 // Load, do and print natives: load, do, script?, mold, form, print, prin,
 // and do_script_file, which runs a script file with its own system/script.
 //
-// Files and URLs are read through `read_for_load` (the port layer's); the
-// stand-in here reads local files directly until that layer is linked.
+// Files and URLs are read through `read_for_load` (the port layer's).
 // `save` and the media detection of `load` are in io.cpp.
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/load.h"
 #include "kernel/mold.h"
 #include "host/options.h"
-#include "env.h"
 #include "io.h"
-
-// Reads a file or URL completely: a binary (string when text is asked for),
-// or an error or none value.  The port layer defines the real one.
-__attribute__((weak)) Cell* read_for_load(const Cell* source, bool binary) {
-  if (source->type != T_FILE) raise_error_arg(ERR_CANNOT_OPEN, source);
-  // A relative path is taken from the current script directory.
-  std::string path((const char*)VAL_BIN(source), count_remaining_units(source));
-  Cell* sys_script = get_system_field(SYS_SCRIPT);
-  if (!path.empty() && path[0] != '/' && sys_script->type == T_OBJECT) {
-    Cell* dir = CTX_VALUE(VAL_CTX(sys_script), SYS_SCRIPT_PATH);
-    if (dir->type == T_FILE) path = std::string((const char*)VAL_BIN(dir), count_remaining_units(dir)) + path;
-  }
-  path = file_to_local_path((const uint8_t*)path.data(), path.size(), source);
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) raise_error_arg(ERR_CANNOT_OPEN, source);
-  std::vector<uint8_t> bytes;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  bool failed = ferror(f);
-  fclose(f);
-  if (failed) raise_error_arg(ERR_READ_ERROR, source);
-  SerH s = make_string(bytes.data(), (uint32_t)bytes.size());
-  set_series(RESULT_CELL, binary ? T_BINARY : T_STRING, s);
-  return RESULT_CELL;
-}
 
 namespace {
 
@@ -101,7 +71,7 @@ Cell* script_field(const Cell* obj, int n) { return CTX_VALUE(VAL_CTX(obj), (uin
 
 }  // namespace
 
-Cell* do_script_file(const Cell* source, const Cell* arg, bool next) {
+static Cell* do_script_file(const Cell* source, const Cell* arg, bool next) {
   SaveMark mark;
   Cell text;
   if (!read_text(source, &text)) {

@@ -69,8 +69,8 @@ Cell* N_get(Cell* args, Pos*) {
   if (w->type == T_NONE) return NONE_CELL;
   if (w->type == T_OBJECT) {
     CtxH c = VAL_CTX(w);
-    SerH blk = copy_block_part(CTX_VALUES(c), 1, CTX_LEN(c) - 1, false);
-    if (CTX_LEN(c) <= 1) blk = make_block(nullptr, 0);
+    SerH blk = CTX_LEN(c) > 1 ? copy_block_part(CTX_VALUES(c), 1, CTX_LEN(c) - 1, false)
+                              : make_block(nullptr, 0);
     set_series(RESULT_CELL, T_BLOCK, blk);
     return RESULT_CELL;
   }

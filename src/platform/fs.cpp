@@ -253,8 +253,6 @@ std::string fs_getcwd() {
   return s;
 }
 
-int fs_chdir(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : -errno; }
-
 // ---- path forms ----------------------------------------------------------------
 // On Linux the file form of a path is the local form.  Only two things cannot
 // cross the boundary: a NUL byte (the OS would cut the path there) and a

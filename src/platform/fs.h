@@ -77,4 +77,3 @@ struct FsDirEntry {
 int fs_list_dir(const std::string& path, std::vector<FsDirEntry>* out);
 
 std::string fs_getcwd();
-int fs_chdir(const std::string& path);

@@ -501,8 +501,6 @@ void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t bits
   if (slot != SOCKET_SLOT_NONE) socket_states[slot].wait_mode = mode;
 }
 
-void arm_window_pump(WaitNode* node) { node->kind = WAIT_WINDOW_PUMP; }
-
 void arm_sockets(WaitList* list, bool on) {
   ensure_socket_table();
   if (!on) return;   // poll() only looks at a socket while a wait runs

@@ -83,7 +83,6 @@ void set_socket_wait_mode(int socket, uint32_t mode);
 uint32_t get_socket_error(int socket);
 
 void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t mode_bits);
-void arm_window_pump(WaitNode* node);
 void arm_sockets(WaitList* list, bool on);
 
 // ---- the wait -----------------------------------------------------------------------

@@ -138,12 +138,6 @@ bool term_enter_raw() {
   return true;
 }
 
-void term_leave_raw() {
-  if (raw_active != 1) return;
-  raw_active = 0;
-  if (have_saved) tcsetattr(0, TCSANOW, &saved_termios);
-}
-
 void term_enable_paste() {
   if (paste_on == 1) return;
   install_handlers();

@@ -12,7 +12,6 @@ bool term_available();
 // Raw input (no canonical mode, no echo; signals stay on so Ctrl+C is an
 // interrupt).  Cheap when already in that mode.
 bool term_enter_raw();
-void term_leave_raw();
 // Asks the terminal to mark pasted text (once, until the terminal is
 // restored); a paste typed ahead during evaluation keeps its marks too.
 void term_enable_paste();

@@ -22,8 +22,6 @@ namespace {
 std::mutex clip_lock;
 std::string clip_text;          // our text (the fallback and what we serve)
 bool clip_owner_running = false;
-Window clip_window = 0;
-Display* clip_display = nullptr;
 
 bool display_present() {
   const char* d = getenv("DISPLAY");
@@ -72,8 +70,6 @@ void serve_clipboard(Display* dpy, Window win) {
   clip_owner_running = false;
   XDestroyWindow(dpy, win);
   XCloseDisplay(dpy);
-  clip_display = nullptr;
-  clip_window = 0;
 }
 
 void take_x_clipboard() {
@@ -90,8 +86,6 @@ void take_x_clipboard() {
     XCloseDisplay(dpy);
     return;
   }
-  clip_display = dpy;
-  clip_window = win;
   clip_owner_running = true;
   std::thread(serve_clipboard, dpy, win).detach();
 }
@@ -199,8 +193,7 @@ Cell* clipboard_port_handler(Cell* frame, int action) {
     case A_INSERT: {
       const Cell* v = &frame[1];
       // Strings of every kind; anything else leaves the clipboard alone.
-      if (v->type >= T_STRING && v->type <= T_TAG &&
-          SER_WIDTH(VAL_SERIES(v)) == 1)
+      if (is_any_string(v->type) && SER_WIDTH(VAL_SERIES(v)) == 1)
         write_clipboard_text(std::string((const char*)VAL_BIN(v), count_remaining_units(v)));
       return UNSET_CELL;
     }

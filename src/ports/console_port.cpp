@@ -14,12 +14,12 @@
 #include "kernel/boot.h"
 #include "kernel/words.h"
 #include "platform/oswait.h"
+#include "ports/event_port.h"
 #include "ports/wait.h"
 
 #include <poll.h>
 
 extern const EditionRecord tovra_edition __attribute__((weak));
-void register_gui_port_schemes();
 
 namespace {
 

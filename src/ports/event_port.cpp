@@ -16,8 +16,6 @@
 
 #include "ports/wait.h"
 
-Cell* clipboard_port_handler(Cell* frame, int action);
-
 namespace {
 
 Cell* event_queue_root = nullptr;

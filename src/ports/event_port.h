@@ -25,6 +25,7 @@ uint32_t count_queued_events();
 void note_event_activity();
 // Registers the `event` and `clipboard` schemes (graphical editions).
 void register_gui_port_schemes();
+Cell* clipboard_port_handler(Cell* frame, int action);
 
 // Clipboard text (LF line ends inside the interpreter).  The X11 CLIPBOARD
 // selection when a display is there, else a text kept in the process.

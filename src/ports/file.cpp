@@ -17,6 +17,7 @@
 #include "natives/env.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
+#include "ports/security.h"
 #include "ports/wait.h"
 #include "port.h"
 #include "types/date.h"
@@ -25,7 +26,6 @@ namespace {
 
 // Cells of a file port's misc block.
 enum { M_FD = 0, M_FLAGS, M_PATH, M_TEMP_FD, M_TEMP_PATH, M_FAILED, M_WHOLE, M_SIZE, M_COUNT };
-enum { SEC_ACT_DELETE = 2, SEC_ACT_RENAME = 3, SEC_ACT_MAKE_DIR = 4 };
 
 std::string text_of(const Cell* v) { return std::string((const char*)VAL_BIN(v), count_remaining_units(v)); }
 
@@ -467,11 +467,11 @@ void file_rename(const Cell* port, const Cell* old_name, const std::string& new_
   Cell v;
   new_file_value(&v, from);
   save_value(&v);
-  check_security(SEC_ACT_RENAME, SEC_FILE, &v);
+  check_security(SECURITY_ACT_RENAME, SEC_FILE, &v);
   Cell v2;
   new_file_value(&v2, to);
   save_value(&v2);
-  check_security(SEC_ACT_RENAME, SEC_FILE, &v2);
+  check_security(SECURITY_ACT_RENAME, SEC_FILE, &v2);
   if (fs_rename_noreplace(strip_slash(local_of(from)), strip_slash(local_of(to))) != 0)
     raise_error_arg(ERR_NO_RENAME, old_name);
 }
@@ -482,14 +482,14 @@ void file_delete(const Cell* port, const Cell* name) {
   Cell v;
   new_file_value(&v, full);
   save_value(&v);
-  check_security(SEC_ACT_DELETE, SEC_FILE, &v);
+  check_security(SECURITY_ACT_DELETE, SEC_FILE, &v);
   std::string local = local_of(full);
   int rc = !n.empty() && n.back() == '/' ? fs_rmdir(strip_slash(local)) : fs_unlink(local);
   if (rc != 0) raise_error_arg(ERR_NO_DELETE, name);
 }
 
 void make_directory(const Cell* port) {
-  security(port, SEC_ACT_MAKE_DIR);
+  security(port, SECURITY_ACT_MAKE_DIR);
   if (fs_mkdir(strip_slash(local_of(full_path(port)))) != 0) {
     Cell v;
     full_path_value(port, &v);
@@ -715,11 +715,8 @@ Cell* file_port_handler(Cell* frame, int action) {
     case A_QUERY: return file_query(&port);
     case A_GET_MODES: get_file_modes(&port, &frame[1]); return UNSET_CELL;
     case A_SET_MODES: set_file_modes(&port, &frame[1]); return UNSET_CELL;
-    default: {
-      Cell w;
-      init_word(&w, action_symbol(action));
-      raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-    }
+    default:
+      raise_bad_port_action(action);
   }
 }
 
@@ -817,11 +814,8 @@ Cell* directory_port_handler(Cell* frame, int action) {
     case A_QUERY: return file_query(&port);
     case A_GET_MODES: get_file_modes(&port, &frame[1]); return UNSET_CELL;
     case A_SET_MODES: set_file_modes(&port, &frame[1]); return UNSET_CELL;
-    default: {
-      Cell w;
-      init_word(&w, action_symbol(action));
-      raise_error_arg(ERR_BAD_PORT_ACTION, &w);
-    }
+    default:
+      raise_bad_port_action(action);
   }
 }
 
@@ -842,8 +836,3 @@ Cell* make_std_file_port(bool output) {
   *RESULT_CELL = port;
   return RESULT_CELL;
 }
-
-// The security layer defines the strong hook that resets its per-path file
-// rules after the graphical start-up.
-__attribute__((weak)) void reset_file_security_rules() {}
-void reset_file_policy_after_boot() { reset_file_security_rules(); }

@@ -386,8 +386,6 @@ void remove_open_port(const Cell* port) {
 
 // ---- the object scheme ----------------------------------------------------------------
 
-static Cell* run_awake_field(const Cell* port);
-
 Cell* object_scheme_handler(Cell* frame, int action) {
   Cell port = frame[0];
   SaveMark keep;
@@ -399,18 +397,15 @@ Cell* object_scheme_handler(Cell* frame, int action) {
       Cell* r = call_port_action(&sub, A_AWAKE, nullptr, nullptr, nullptr);
       if (r->type == T_LOGIC && !VAL_LOGIC(r)) return FALSE_CELL;
     }
-    Cell* r = run_awake_field(&port);
+    Cell* r = call_port_awake(&port);
     if (r->type != T_NONE) return r;
   }
   Cell* handler = port_field(&port, PF_HANDLER);
-  Sym word = action_symbol(action);
-  Cell word_cell;
-  init_word(&word_cell, word);
-  if (handler->type != T_OBJECT) raise_error_arg(ERR_BAD_PORT_ACTION, &word_cell);
-  int i = find_canon_index(VAL_CTX(handler), canonical_of(word));
-  if (i <= 0) raise_error_arg(ERR_BAD_PORT_ACTION, &word_cell);
+  if (handler->type != T_OBJECT) raise_bad_port_action(action);
+  int i = find_canon_index(VAL_CTX(handler), canonical_of(action_symbol(action)));
+  if (i <= 0) raise_bad_port_action(action);
   Cell fn = *CTX_VALUE(VAL_CTX(handler), (uint32_t)i);
-  if (!is_function_kind(fn.type)) raise_error_arg(ERR_BAD_PORT_ACTION, &word_cell);
+  if (!is_function_kind(fn.type)) raise_bad_port_action(action);
   save_value(&fn);
 
   int count = action >= A_INIT ? 4 : action_arg_count(action);
@@ -437,9 +432,7 @@ Cell* object_scheme_handler(Cell* frame, int action) {
 
 int object_scheme_wait_hook(WaitNode*, const Cell*) { return 2; }
 
-// The port's `awake` field: a block is evaluated, a function of one argument
-// called with the port; anything else answers none.
-static Cell* run_awake_field(const Cell* port) {
+Cell* call_port_awake(const Cell* port) {
   Cell aw = *port_field(port, PF_AWAKE);
   save_value(&aw);
   if (aw.type == T_BLOCK) return do_block(VAL_SERIES(&aw), VAL_INDEX(&aw));
@@ -448,8 +441,6 @@ static Cell* run_awake_field(const Cell* port) {
     return call_function_list(&aw, port, 1);
   return NONE_CELL;
 }
-
-Cell* call_port_awake(const Cell* port) { return run_awake_field(port); }
 
 // ---- start-up and shutdown ------------------------------------------------------------
 
@@ -497,8 +488,7 @@ void close_all_ports() {
   while (SER_TAIL(list) > 0 && rounds-- > 0) {
     uint32_t before = SER_TAIL(list);
     Cell port = *BLK_AT(list, before - 1);
-    Cell* r = call_port_action_caught(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    (void)r;
+    call_port_action_caught(&port, A_CLOSE, nullptr, nullptr, nullptr);
     // A close that failed before taking the port off the list: drop it.
     if (SER_TAIL(list) == before && BLK_AT(list, before - 1)->w1 == port.w1) remove_series(list, before - 1, 1);
   }

@@ -682,8 +682,7 @@ Cell* close_port(Cell* frame) {
     // A failing write-back still closes the port; the error is raised after.
     CatchScope scope;
     try {
-      Cell* r = call_port_action_caught(&port, A_TRUNCATE, nullptr, nullptr, nullptr);
-      (void)r;
+      call_port_action_caught(&port, A_TRUNCATE, nullptr, nullptr, nullptr);
       Cell buf = *in_buffer(&port);
       if (is_series_type(buf.type)) {
         buf.w2 = 0;

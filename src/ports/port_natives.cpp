@@ -151,11 +151,7 @@ void closing_on_error(const Cell* port, F body) {
   }
 }
 
-Cell* open_port(Cell* port) {
-  Cell* r = call_port_action(port, A_OPEN, nullptr, nullptr, nullptr);
-  (void)r;
-  return port;
-}
+void open_port(const Cell* port) { call_port_action(port, A_OPEN, nullptr, nullptr, nullptr); }
 
 }  // namespace
 
@@ -277,10 +273,7 @@ Cell* N_write(Cell* args, Pos*) {
   return UNSET_CELL;
 }
 
-Cell* N_update(Cell* args, Pos*) {
-  Cell* r = call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr);
-  return r;
-}
+Cell* N_update(Cell* args, Pos*) { return call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr); }
 
 namespace {
 

@@ -243,6 +243,19 @@ int category_of_key(const Cell* c) {
   return -1;
 }
 
+// Acts on the level a check found: allow passes, throw raises, ask asks
+// about `action` on `target` (a No raises), anything else quits.
+void enforce_level(int level, int action, const std::string& target) {
+  if (level == SEC_ALLOW) return;
+  if (level == SEC_THROW) raise_error(ERR_SECURITY);
+  if (level != SEC_ASK) quit_for_violation();
+  int a = action >= 0 && action < 10 ? action : 0;
+  std::string request = text_of_boot(BT_SECURE + 1, "Script requests permission to ");
+  request += text_of_boot(BT_SECOPTS + 1 + a, action_fallbacks[a]);
+  request += target;
+  if (!ask_security_permission(request.c_str())) raise_error(ERR_SECURITY);
+}
+
 bool policy_lowered(uint16_t now, uint16_t was) {
   for (int n = 0; n < 3; n++)
     if (nibble(now, n) < nibble(was, n)) return true;
@@ -288,12 +301,13 @@ void allow_all_security() {
   p.paths.clear();
 }
 
-// The start-up step of the graphical editions (reset_file_policy_after_boot
-// in the file layer calls it).
 void reset_file_security_rules() {
   boot_options.flags |= BOOT_STARTED;
   if (!(boot_options.flags & BOOT_SECURE_GIVEN)) security_policy().file = 0x111;
 }
+
+// The start-up step of the graphical editions (called by the boot sequence).
+void reset_file_policy_after_boot() { reset_file_security_rules(); }
 
 std::string security_real_path(const std::string& path) {
   std::vector<std::string> segs;
@@ -351,28 +365,14 @@ void check_security(int action, int category, const Cell* target) {
     level = SEC_QUIT;   // an unknown category is a bug: refuse
   }
   if (level == SEC_ALLOW) return;
-  if (level == SEC_THROW) raise_error(ERR_SECURITY);
-  if (level != SEC_ASK) quit_for_violation();
-  std::string request = text_of_boot(BT_SECURE + 1, "Script requests permission to ");
-  int a = action >= 0 && action < 10 ? action : 0;
-  request += text_of_boot(BT_SECOPTS + 1 + a, action_fallbacks[a]);
-  request += target && is_any_string(target->type) ? text : text_of_boot(BT_SECURE + 4, "unknown");
-  if (!ask_security_permission(request.c_str())) raise_error(ERR_SECURITY);
+  enforce_level(level, action, target && is_any_string(target->type) ? text : text_of_boot(BT_SECURE + 4, "unknown"));
 }
 
 void check_file_security(int action, const std::string& path) {
   SecurityPolicy& p = security_policy();
   // Without rules the path does not matter: no need to walk its links.
   uint16_t policy = p.paths.empty() ? p.file : lookup_path_policy(security_real_path(path), p.file, p.paths);
-  int level = nibble(policy, action == SEC_ACT_READ ? 0 : 1);
-  if (level == SEC_ALLOW) return;
-  if (level == SEC_THROW) raise_error(ERR_SECURITY);
-  if (level != SEC_ASK) quit_for_violation();
-  int a = action >= 0 && action < 10 ? action : 0;
-  std::string request = text_of_boot(BT_SECURE + 1, "Script requests permission to ");
-  request += text_of_boot(BT_SECOPTS + 1 + a, action_fallbacks[a]);
-  request += path;
-  if (!ask_security_permission(request.c_str())) raise_error(ERR_SECURITY);
+  enforce_level(nibble(policy, action == SEC_ACT_READ ? 0 : 1), action, path);
 }
 
 void check_rename_security(const std::string& from, const std::string& to) {

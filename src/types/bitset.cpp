@@ -54,12 +54,11 @@ void put_block(const Cell* bs, const Cell* spec) {
   SerH b = VAL_SERIES(spec);
   uint32_t tail = SER_TAIL(b);
   static Sym dash = 0;
-  if (!dash) dash = canonical_of(intern_word("-"));
   for (uint32_t i = VAL_INDEX(spec); i < tail; i++) {
     const Cell* c = BLK_AT(b, i);
     if (c->type == T_CHAR) {
       const Cell* next = i + 1 < tail ? BLK_AT(b, i + 1) : nullptr;
-      if (next && next->type == T_WORD && VAL_CANON(next) == dash) {
+      if (next && next->type == T_WORD && VAL_CANON(next) == canon_sym(&dash, "-")) {
         const Cell* hi = i + 2 < tail ? BLK_AT(b, i + 2) : next;
         if (hi->type != T_CHAR || VAL_CHAR(hi) < VAL_CHAR(c)) raise_error_arg(ERR_PAST_END, hi);
         for (uint32_t k = VAL_CHAR(c); k <= VAL_CHAR(hi); k++) put_bit(bs, k, true, hi);
@@ -125,8 +124,7 @@ Cell* T_Bitset(Cell* args, int action) {
     case A_MINIMUM: case A_MAXIMUM: {
       Cell* b = args + 1;
       if (b->type != T_BITSET) {
-        if (action <= A_STRICT_EQUALQ) return FALSE_CELL;
-        if (action <= A_STRICT_NOT_EQUALQ) return TRUE_CELL;
+        if (is_equality_action(action)) return mismatched_equality(action);
         raise_type_error(ERR_EXPECT_SET, bs->type, b->type);
       }
       return comparison_result(action, compare_strings(bs, b, true), bs, b);

@@ -8,6 +8,7 @@
 // hold raw cell pointers across it.  Nested blocks recurse; the machine
 // stack check bounds that for deep or cyclic data.
 #include "compare.h"
+#include "object.h"   // compare_events
 
 // ---- series comparisons ------------------------------------------------------
 
@@ -25,7 +26,7 @@ int compare_strings(const Cell* a, const Cell* b, bool case_sensitive) {
       if (ca != cb) return (int)ca - (int)cb;
     }
   }
-  return (int)((int64_t)la - (int64_t)lb > 0) - (int)((int64_t)la - (int64_t)lb < 0);
+  return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
 int compare_binaries(const Cell* a, const Cell* b, bool pixels) {
@@ -98,11 +99,7 @@ int compare_cells(const Cell* a, const Cell* b, bool case_sensitive) {
     case T_TIME: return compare_times(a, b);
     case T_DATE: return compare_dates(a, b);
     case T_PAIR: return compare_pairs(a, b);
-    case T_EVENT:
-      if (a->w1 != b->w1) return a->w1 < b->w1 ? -1 : 1;
-      if (a->w2 != b->w2) return a->w2 < b->w2 ? -1 : 1;
-      if (a->w3 != b->w3) return a->w3 < b->w3 ? -1 : 1;
-      return 0;
+    case T_EVENT: return compare_events(a, b);
     case T_TUPLE: return compare_tuples(a, b);
     case T_BITSET: return compare_strings(a, b, true);
     case T_STRING: case T_ISSUE: case T_FILE: case T_EMAIL: case T_URL: case T_TAG:
@@ -189,12 +186,4 @@ bool series_min_max(const Cell* series, int skip, bool want_max, bool case_sensi
   *out = *series;
   out->w2 = best;
   return true;
-}
-
-// Lists compare node by node in their own module; until it is linked, two
-// lists order by identity and position, which keeps the order total.
-__attribute__((weak)) int compare_lists(const Cell* a, const Cell* b, bool) {
-  if (a->w1 != b->w1) return a->w1 < b->w1 ? -1 : 1;
-  if (a->w2 != b->w2) return a->w2 < b->w2 ? -1 : 1;
-  return 0;
 }

@@ -80,7 +80,7 @@ static void normalize_ymd(int64_t* dp, int64_t* mp, int64_t* yp) {
 
 uint32_t make_packed_date(int64_t d, int64_t m, int64_t y, int zone) {
   normalize_ymd(&d, &m, &y);
-  return ((uint32_t)y << 16) | (((uint32_t)zone & 127) << 9) | ((uint32_t)(m + 1) << 5) | (uint32_t)(d + 1);
+  return pack_date((int)y, (int)m + 1, (int)d + 1, zone);
 }
 
 uint32_t make_packed_date_checked(int64_t d, int64_t m, int64_t y, int zone) {
@@ -90,7 +90,7 @@ uint32_t make_packed_date_checked(int64_t d, int64_t m, int64_t y, int zone) {
   if (y < -LIMIT || y > LIMIT || d < -LIMIT || d > LIMIT || m < -LIMIT || m > LIMIT) raise_error(ERR_OVERFLOW);
   normalize_ymd(&d, &m, &y);
   if (y < 0 || y > 65535) raise_error(ERR_OVERFLOW);
-  return ((uint32_t)y << 16) | (((uint32_t)zone & 127) << 9) | ((uint32_t)(m + 1) << 5) | (uint32_t)(d + 1);
+  return pack_date((int)y, (int)m + 1, (int)d + 1, zone);
 }
 
 int32_t time_to_utc(int32_t secs, int zone) {

@@ -70,7 +70,6 @@ int32_t compare_times(const Cell* a, const Cell* b);
 // The current local date and time; the zone is the C library's offset for
 // this moment.  With `precise` the milliseconds are kept as nanoseconds.
 void now_date(Cell* out, bool precise);
-inline void now_local_date(Cell* out) { now_date(out, true); }
 // A moment (seconds since the epoch, plus nanoseconds) as a local date!; the
 // zone is the local offset in force on that date (summer or winter), taken
 // from localtime_r's tm_gmtoff.

@@ -352,8 +352,8 @@ static Cell* find_bitset(Cell* series, const Cell* bits, uint32_t len, bool reve
 
 // ---- find and select ----------------------------------------------------------------
 
-static uint32_t skip_of(const Cell* args, bool on) {
-  if (!on) return 1;
+uint32_t find_skip_size(const Cell* args) {
+  if (!ref_on(args, FIND_SKIP)) return 1;
   const Cell* s = args + FIND_SIZE;
   int64_t k = s->type == T_INTEGER ? VAL_INT(s) : s->type == T_DECIMAL ? (int64_t)get_double(s) : 1;
   return k < 1 ? 1 : (uint32_t)(k > 0x7fffffff ? 0x7fffffff : k);
@@ -364,7 +364,7 @@ static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u_in) 
   bool block_series = is_any_block(series->type);
   bool is_find = action == A_FIND;
   bool cs = ref_on(args, FIND_CASE);
-  uint32_t skip = skip_of(args, ref_on(args, FIND_SKIP));
+  uint32_t skip = find_skip_size(args);
   bool last = is_find && ref_on(args, FIND_LAST);
   bool reverse = is_find && ref_on(args, FIND_REVERSE);
   bool match = is_find && ref_on(args, FIND_MATCH);

@@ -139,25 +139,6 @@ bool numeric_selector(const Cell* c) {
   return c->type == T_INTEGER || c->type == T_DECIMAL || c->type == T_LOGIC;
 }
 
-// Position named by a pick/poke offset from the index; -1 outside.
-int64_t pick_position(const Cell* v, const Cell* offset) {
-  int64_t off;
-  switch (offset->type) {
-    case T_INTEGER: off = VAL_INT(offset); break;
-    case T_DECIMAL: {
-      double d = get_double(offset);
-      off = d >= 4294967296.0 ? 4294967296LL : d <= -4294967296.0 ? -4294967296LL : (int64_t)d;
-      break;
-    }
-    case T_LOGIC: off = VAL_LOGIC(offset) ? 1 : 2; break;
-    default: raise_error_arg(ERR_INVALID_ARG, offset);
-  }
-  if (off == 0) return -1;
-  uint32_t tail = VAL_TAIL(v), i = VAL_INDEX(v) < tail ? VAL_INDEX(v) : tail;
-  int64_t p = (int64_t)i + off - (off > 0 ? 1 : 0);
-  return p < 0 || p >= (int64_t)tail ? -1 : p;
-}
-
 // Replaces the cell at p and keeps the index in step.
 void store_cell(Cell* hash, uint32_t p, const Cell* data) {
   Cell copy = *data;   // data may be the cell being replaced
@@ -169,7 +150,7 @@ void store_cell(Cell* hash, uint32_t p, const Cell* data) {
 Cell* path_action(Cell* hash, const Cell* sel, const Cell* newval) {
   bool setting = newval->type != T_UNSET && newval->type != T_END;
   if (numeric_selector(sel)) {
-    int64_t p = pick_position(hash, sel);
+    int64_t p = series_pick_position(hash, sel);
     if (!setting) return p < 0 ? NONE_CELL : BLK_AT(VAL_SERIES(hash), (uint32_t)p);
     if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, sel);
     store_cell(hash, (uint32_t)p, newval);
@@ -369,7 +350,7 @@ Cell* T_Hash(Cell* args, int action) {
       return v;
     }
     case A_POKE: {
-      int64_t p = pick_position(v, args + 1);
+      int64_t p = series_pick_position(v, args + 1);
       if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, args + 1);
       index_of(v);
       store_cell(v, (uint32_t)p, args + 2);

@@ -110,11 +110,8 @@ Cell* compare_action(Cell* args, int action) {
   Cell* a = args;
   Cell* b = args + 1;
   if (b->type != T_IMAGE) {
-    switch (action) {
-      case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return FALSE_CELL;
-      case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return TRUE_CELL;
-      default: raise_type_error(ERR_EXPECT_SET, a->type, b->type);
-    }
+    if (is_equality_action(action)) return mismatched_equality(action);
+    raise_type_error(ERR_EXPECT_SET, a->type, b->type);
   }
   if (action >= A_GREATERQ) raise_cannot_use(T_IMAGE, action);
   if (VAL_INDEX(b) > image_pixel_count(b)) raise_error_arg(ERR_PAST_END, b);
@@ -504,11 +501,6 @@ Cell* new_image(const Cell*, int64_t width, int64_t height, Cell* out) {
   return out;
 }
 
-void clear_image(Cell* img) {
-  memset(image_pixels(img), 0, (size_t)image_pixel_count(img) * 4);
-  if (img->w3) image_info(img)->flags = IMAGE_NO_ALPHA;
-}
-
 void image_update_height(Cell* img) {
   ImageInfo* info = image_info(img);
   info->height = info->width ? image_pixel_count(img) / info->width : 0;
@@ -523,13 +515,6 @@ bool image_has_alpha(Cell* img, bool remember) {
   for (uint32_t i = 0, n = image_pixel_count(img); i < n && !any; i++) any = (px[i] & ALPHA_MASK) != 0;
   if (remember) info->flags = any ? IMAGE_HAS_ALPHA : IMAGE_NO_ALPHA;
   return any;
-}
-
-Cell* image_to_binary(const Cell* img) {
-  uint32_t from = clamped_index(img), n = image_pixel_count(img) - from;
-  SerH s = make_string(image_pixels(img) + from, n * 4);
-  set_series(RESULT_CELL, T_BINARY, s);
-  return RESULT_CELL;
 }
 
 bool make_image_from_spec(const Cell* cells, uint32_t count, Cell* out) {

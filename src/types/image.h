@@ -20,12 +20,10 @@ inline uint32_t image_pixel_count(const Cell* img) { return SER_TAIL(VAL_SERIES(
 // is null); flags 0, index 0.  Sizes are checked in 64 bits: past the cap,
 // no-memory.  The new series are on the save stack.
 Cell* new_image(const Cell* display, int64_t width, int64_t height, Cell* out = nullptr);
-void clear_image(Cell* img);
 // A size WxH, then RGB binary [+ T binary] | tuple [+ integer T] | block
 // of tuples.  False when the first cell is not a size.
 bool make_image_from_spec(const Cell* cells, uint32_t n, Cell* out);
 bool image_has_alpha(Cell* img, bool remember);
-Cell* image_to_binary(const Cell* img);
 void image_update_height(Cell* img);
 
 uint32_t tuple_to_pixel(const Cell* tuple, uint32_t old);

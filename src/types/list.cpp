@@ -199,11 +199,8 @@ Cell* compare_action(Cell* args, int action) {
   Cell* a = args;
   Cell* b = args + 1;
   if (b->type != T_LIST) {
-    switch (action) {
-      case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return FALSE_CELL;
-      case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return TRUE_CELL;
-      default: raise_type_error(ERR_EXPECT_SET, a->type, b->type);
-    }
+    if (is_equality_action(action)) return mismatched_equality(action);
+    raise_type_error(ERR_EXPECT_SET, a->type, b->type);
   }
   check_position(b);
   if (action == A_SAMEQ) return result_logic(a->w1 == b->w1 && a->w2 == b->w2);
@@ -264,12 +261,7 @@ Cell* find_select(Cell* args, int action, uint32_t limit, const Cell* pat, uint3
   bool is_find = action == A_FIND;
   if (n == 0) return NONE_CELL;
   bool cs = ref_on(args, FIND_CASE);
-  uint32_t skip = 1;
-  if (ref_on(args, FIND_SKIP)) {
-    const Cell* s = args + FIND_SIZE;
-    int64_t k = s->type == T_INTEGER ? VAL_INT(s) : s->type == T_DECIMAL ? (int64_t)get_double(s) : 1;
-    skip = k < 1 ? 1 : (uint32_t)(k > 0x7fffffff ? 0x7fffffff : k);
-  }
+  uint32_t skip = find_skip_size(args);
   bool last = is_find && ref_on(args, FIND_LAST);
   bool reverse = is_find && ref_on(args, FIND_REVERSE);
   bool match = is_find && ref_on(args, FIND_MATCH);

@@ -58,7 +58,7 @@ SerH context_words(CtxH c, uint32_t first, bool bind_to) {
 
 // Set-word / value pairs of the fields after `self`, the set-words bound to
 // the object.
-SerH object_to_block(const Cell* obj) {
+static SerH object_to_block(const Cell* obj) {
   CtxH c = VAL_CTX(obj);
   uint32_t n = CTX_LEN(c);
   SerH blk = make_block(nullptr, n > 1 ? 2 * (n - 1) : 0);

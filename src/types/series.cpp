@@ -69,8 +69,7 @@ static uint32_t limit_index(int64_t i, uint32_t tail) {
   return i < 0 ? 0 : i > (int64_t)tail ? tail : (uint32_t)i;
 }
 
-// Position picked by pick and poke; -1 when outside the series.
-static int64_t pick_position(const Cell* series, const Cell* offset) {
+int64_t series_pick_position(const Cell* series, const Cell* offset) {
   int64_t off = series_offset(offset);
   if (off == 0) return -1;
   int64_t p = (int64_t)clamped_index(series) + off - (off > 0 ? 1 : 0);
@@ -90,7 +89,7 @@ static Cell* element_at(const Cell* series, uint32_t p) {
 }
 
 static Cell* poke_at(Cell* series, const Cell* offset, const Cell* data) {
-  int64_t p = pick_position(series, offset);
+  int64_t p = series_pick_position(series, offset);
   if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, offset);
   SerH s = VAL_SERIES(series);
   if (is_any_block(series->type)) {
@@ -104,7 +103,7 @@ static Cell* poke_at(Cell* series, const Cell* offset, const Cell* data) {
 
 // ---- bitwise actions ------------------------------------------------------------------
 
-Cell* bitwise_strings(int action, Cell* a, const Cell* b) {
+static Cell* bitwise_strings(int action, Cell* a, const Cell* b) {
   if (!is_any_string(b->type)) raise_cannot_use(b->type, action);
   Cell bv = *b;
   a->w2 = clamped_index(a);
@@ -127,7 +126,7 @@ Cell* bitwise_strings(int action, Cell* a, const Cell* b) {
   return RESULT_CELL;
 }
 
-Cell* complement_string(Cell* v) {
+static Cell* complement_string(Cell* v) {
   uint32_t n = count_remaining_units(v);
   SerH r = make_string(VAL_BIN(v), n);
   uint8_t* d = STR_HEAD(r);
@@ -142,11 +141,8 @@ static Cell* compare_action(Cell* args, int action) {
   Cell* a = args;
   Cell* b = args + 1;
   if (a->type != b->type) {
-    switch (action) {
-      case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return FALSE_CELL;
-      case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return TRUE_CELL;
-      default: raise_type_error(ERR_EXPECT_SET, a->type, b->type);
-    }
+    if (is_equality_action(action)) return mismatched_equality(action);
+    raise_type_error(ERR_EXPECT_SET, a->type, b->type);
   }
   if (action == A_SAMEQ)
     return result_logic(VAL_SERIES(a) == VAL_SERIES(b) && VAL_INDEX(a) == VAL_INDEX(b));
@@ -201,10 +197,9 @@ static bool numeric_selector(const Cell* c) {
 
 static Cell* email_path(Cell* v, const Cell* sel, const Cell* newval) {
   static Sym user_sym = 0, host_sym = 0;
-  if (!user_sym) { user_sym = canonical_of(intern_word("user")); host_sym = canonical_of(intern_word("host")); }
   bool is_user;
-  if (is_word_kind(sel->type) && VAL_CANON(sel) == user_sym) is_user = true;
-  else if (is_word_kind(sel->type) && VAL_CANON(sel) == host_sym) is_user = false;
+  if (is_word_kind(sel->type) && VAL_CANON(sel) == canon_sym(&user_sym, "user")) is_user = true;
+  else if (is_word_kind(sel->type) && VAL_CANON(sel) == canon_sym(&host_sym, "host")) is_user = false;
   else raise_error_arg(ERR_INVALID_PATH, sel);
   SerH s = VAL_SERIES(v);
   uint32_t index = clamped_index(v), tail = SER_TAIL(s);
@@ -268,13 +263,10 @@ static Cell* path_action(Cell* args) {
     if (v->type == T_EMAIL) return email_path(v, sel, newval);
     if (v->type == T_FILE || v->type == T_URL) return file_path(v, sel);
     if (!numeric_selector(sel)) raise_error_arg(ERR_INVALID_PATH, sel);
-    if (setting) return poke_at(v, sel, newval);
-    int64_t p = pick_position(v, sel);
-    return p < 0 ? NONE_CELL : element_at(v, (uint32_t)p);
   }
   if (numeric_selector(sel)) {
     if (setting) return poke_at(v, sel, newval);
-    int64_t p = pick_position(v, sel);
+    int64_t p = series_pick_position(v, sel);
     return p < 0 ? NONE_CELL : element_at(v, (uint32_t)p);
   }
   uint32_t index = clamped_index(v), tail = VAL_TAIL(v);
@@ -295,11 +287,6 @@ static const JoinRule join_rules[] = {
     {T_ISSUE, 1, "", ""},
 };
 
-static void append_cstr(SerH s, const char* t) {
-  size_t n = strlen(t);
-  if (n) append_series(s, t, (uint32_t)n);
-}
-
 static SerH join_block(int t, const Cell* spec) {
   SerH b = VAL_SERIES(spec);
   uint32_t index = VAL_INDEX(spec), n = count_remaining_units(spec);
@@ -316,9 +303,9 @@ static SerH join_block(int t, const Cell* spec) {
     if (i > 0) {
       const char* sep = i == 1 ? rule->first : rule->later;
       uint32_t tl = SER_TAIL(out);
-      if (!(t == T_FILE && tl && STR_HEAD(out)[tl - 1] == '/')) append_cstr(out, sep);
+      if (!(t == T_FILE && tl && STR_HEAD(out)[tl - 1] == '/')) append_text(out, sep);
     }
-    if (is_word_kind(c->type)) append_cstr(out, symbol_name(VAL_SYM(c)));
+    if (is_word_kind(c->type)) append_text(out, symbol_name(VAL_SYM(c)));
     else if (is_any_string(c->type)) {
       uint32_t cn = count_remaining_units(c);
       if (cn) append_series(out, VAL_BIN(c), cn);
@@ -332,7 +319,7 @@ static SerH join_block(int t, const Cell* spec) {
 static Cell* make_to_action(Cell* args, int action) {
   const Cell* target = args;
   Cell* spec = args + 1;
-  int t = target->type == T_DATATYPE ? (int)target->w1 : target->type;
+  int t = make_target_type(target);
   if (t == T_LIST) t = T_BLOCK;
   bool t_block = is_any_block(t);
   bool t_string = is_any_string(t);
@@ -509,7 +496,7 @@ Cell* handle_series_action(Cell* args, int action) {
     case A_LENGTHQ: return result_int((int32_t)count_remaining_units(v));
 
     case A_PICK: {
-      int64_t p = pick_position(v, args + 1);
+      int64_t p = series_pick_position(v, args + 1);
       return p < 0 ? NONE_CELL : element_at(v, (uint32_t)p);
     }
     case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH:
@@ -556,9 +543,3 @@ Cell* handle_series_action(Cell* args, int action) {
 
 Cell* T_String(Cell* args, int action) { return handle_series_action(args, action); }
 Cell* T_Block(Cell* args, int action) { return handle_series_action(args, action); }
-
-// The list datatype supplies its block view; until it is linked, a list
-// cannot take part in series actions.
-__attribute__((weak)) Cell* list_to_block(const Cell* list) {
-  raise_cannot_use(list->type, A_INSERT);
-}

@@ -40,17 +40,19 @@ uint32_t resolve_part_count(Cell* series, const Cell* range);
 // Offsets of skip, at, pick and poke: integer, truncated decimal (clipped to
 // +-2^32), or logic (true 1, false 2).  Raises on any other value.
 int64_t series_offset(const Cell* offset);
+// The position pick and poke reach from series' index (clamped to the
+// tail) with such an offset; -1 when outside the series.
+int64_t series_pick_position(const Cell* series, const Cell* offset);
 
 Cell* series_find_insert(Cell* args, int action);
+// The record size of a find or select frame: 1 without /skip, a decimal
+// truncated, anything below 1 as 1.
+uint32_t find_skip_size(const Cell* args);
 // The /dup count of an insert or change frame: 1 without /dup, a decimal
 // truncated, anything below 0 as 0.
 uint32_t insert_dup_count(const Cell* args);
 Cell* trim_string(Cell* args);
-Cell* trim_lines(Cell* str);
 void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
-
-Cell* bitwise_strings(int action, Cell* a, const Cell* b);
-Cell* complement_string(Cell* v);
 
 // The list datatype's block view (its values from the current node).
 Cell* list_to_block(const Cell* list);

@@ -27,7 +27,7 @@ struct SortState {
   uint32_t size;        // units per record
   uint32_t offset;      // field offset (0-based)
   SerH data;            // the private copy of the range
-  const Cell* comparator;
+  Cell comparator;      // a copy: the frame keeps the original alive
   SerH scratch[2];      // /skip /all with a function: the two records as blocks
 };
 
@@ -92,7 +92,7 @@ int compare_fields(const SortState& st, uint32_t ra, uint32_t rb, uint32_t from,
 
 int compare_with_block(const SortState& st, uint32_t ra, uint32_t rb) {
   const Words& w = sort_words();
-  SerH blk = VAL_SERIES(st.comparator);
+  SerH blk = VAL_SERIES(&st.comparator);
   bool cs = st.cs, backward = false, to_next = false;
   uint32_t i = 1;
   uint32_t tail = SER_TAIL(blk);
@@ -120,8 +120,7 @@ int compare_with_block(const SortState& st, uint32_t ra, uint32_t rb) {
     }
     int r = 0;
     if (to >= from) {
-      uint32_t end = to == UINT32_MAX ? UINT32_MAX : to;   // fields from..to, 1-based
-      r = compare_fields(st, ra, rb, from - 1, end, cs);
+      r = compare_fields(st, ra, rb, from - 1, to, cs);   // fields from..to, 1-based
       i = to == UINT32_MAX ? to : to + 1;
     }
     if (r) return (backward != st.reverse) ? -r : r;
@@ -156,7 +155,7 @@ int compare_with_function(const SortState& st, uint32_t ra, uint32_t rb) {
     argv[0] = *BLK_AT(st.data, ra * st.size);
     argv[1] = *BLK_AT(st.data, rb * st.size);
   }
-  Cell func = *st.comparator;
+  Cell func = st.comparator;
   Cell* res = call_function_list(&func, argv, 2);
   int r;
   if (res->type == T_LOGIC) r = VAL_LOGIC(res) ? -1 : 1;
@@ -225,10 +224,8 @@ void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
   SerH s = VAL_SERIES(series);
 
   if (ref_on(args, SORT_COMPARE)) {
-    static thread_local Cell cmp_copy;   // the frame keeps the original alive
-    cmp_copy = args[SORT_COMPARATOR];
     const Cell* cmp = args + SORT_COMPARATOR;
-    st.comparator = &cmp_copy;
+    st.comparator = *cmp;
     if ((cmp->type == T_INTEGER || cmp->type == T_BLOCK) && !st.skip) {
       if (st.strings) raise_error_arg(ERR_INVALID_ARG, cmp);
       for (uint32_t k = 0; k < count; k++)

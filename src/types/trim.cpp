@@ -25,7 +25,7 @@ static void refuse_with(const char* word) {
   raise_error_arg(ERR_INVALID_PATH, &w);
 }
 
-Cell* trim_lines(Cell* str) {
+static Cell* trim_lines(Cell* str) {
   SerH s = VAL_SERIES(str);
   uint32_t index = VAL_INDEX(str), tail = SER_TAIL(s);
   if (index >= tail) return str;

@@ -70,7 +70,7 @@ TEST(Components, PlainScriptBindsNativesAndRegisters) {
 
   // Nothing is left to bind once the component has run.
   Cell r = eval("get in disarm try [native [a]] 'code");
-  EXPECT_EQ(VAL_INT(&r), 904);
+  EXPECT_EQ(VAL_INT(&r), ERR_BAD_INTERNAL);
 }
 
 TEST(Components, CompressedScriptIsInflated) {
@@ -103,7 +103,7 @@ TEST(Components, CursorIsEmptiedWhenTheScriptFails) {
   } catch (HaltSignal&) {
   }
   Cell r = eval("get in disarm try [native [a]] 'code");
-  EXPECT_EQ(VAL_INT(&r), 904);
+  EXPECT_EQ(VAL_INT(&r), ERR_BAD_INTERNAL);
 }
 
 TEST(Components, MoreNativesThanRoutinesIsBadInternal) {
@@ -122,7 +122,7 @@ TEST(Components, MoreNativesThanRoutinesIsBadInternal) {
   }
   EXPECT_TRUE(raised);
   Cell r = eval("get in disarm try [native [a]] 'code");
-  EXPECT_EQ(VAL_INT(&r), 904);
+  EXPECT_EQ(VAL_INT(&r), ERR_BAD_INTERNAL);
 }
 
 using ComponentsDeathTest = ::testing::Test;

@@ -1,72 +1,26 @@
-// Starts the kernel data layer for programs that drive the scanner and mold
-// directly (the fuzz targets and the scan/mold benchmark): memory, symbols,
-// the global context with the datatype words, and an error catalogue with a
-// slot for every code, so a syntax error can be raised and caught.
+// The kernel data layer for the fuzz targets that drive the scanner and mold
+// directly, and for the scan/mold benchmark.
 #pragma once
-#include <string>
-#include <vector>
+#include "../support/catch.h"
+#include "../support/kernel_data.h"
 
-#include "kernel/eval.h"
+// Series data is named by handles in the node arena, which the leak checker
+// does not scan, so every live series would look leaked.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace kernel_start {
 
-inline Cell object_of_names(const std::vector<std::string>& names) {
-  SerH blk = make_block(nullptr, (uint32_t)names.size());
-  save_series(blk);
-  for (const std::string& n : names) init_word(append_value(blk), intern_word(n.c_str()));
-  Cell obj;
-  set_cell(&obj, T_OBJECT, make_context_words(0, BLK_HEAD(blk)), 0);
-  save_value(&obj);
-  return obj;
-}
-
-inline void start() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  init_memory();
-  init_symbol_table();
-  init_global_context();
-  init_type_action_table();
-  for (int t = 0; t < T_MAX; t++) {
-    std::string name = std::string(datatype_names[t]) + "!";
-    init_datatype_cell(define_global(name.c_str(), T_DATATYPE, 0), t);
-  }
-  init_evaluator();
-  SaveMark mark;
-  Cell tmpl = object_of_names({"self", "code", "type", "id", "arg1", "arg2", "arg3", "near", "where"});
-  pin_block_in_root(CTX_VALUES(VAL_CTX(&tmpl)));
-  std::vector<std::string> ids, cats{"self"};
-  // Built with += (operator+ on a literal trips a false -Wrestrict in g++ 12).
-  for (int i = 0; i < 104; i++) {
-    std::string id = "id";
-    id += std::to_string(i);
-    ids.push_back(id);
-  }
-  for (int i = 0; i < 10; i++) {
-    std::string cat = "c";
-    cat += std::to_string(i);
-    cats.push_back(cat);
-  }
-  Cell catalog = object_of_names(cats);
-  pin_block_in_root(CTX_VALUES(VAL_CTX(&catalog)));
-  for (uint32_t i = 1; i < CTX_LEN(VAL_CTX(&catalog)); i++) *CTX_VALUE(VAL_CTX(&catalog), i) = object_of_names(ids);
-  init_errors_from(&tmpl, &catalog);
-}
+inline void start() { start_kernel_data_layer(); }
 
 // Runs f under a catch point; true when it raised an error.
-template <class F>
-bool raises(F f) {
-  CatchState s;
-  save_catch_state(&s);
-  try {
-    f();
-  } catch (const RaiseSignal&) {
-    restore_catch_state(&s);
-    return true;
-  }
-  pop_catch_state(&s);
-  return false;
+using ::raises;
+
+// Nothing here evaluates, so the collector would never run on its own: every
+// so many inputs, collect what earlier inputs left (call it outside any
+// SaveMark, so their values are no longer held).
+inline void collect_now_and_then() {
+  static unsigned inputs = 0;
+  if (++inputs % 256 == 0) collect_garbage();
 }
 
 }  // namespace kernel_start

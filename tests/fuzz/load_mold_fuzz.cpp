@@ -17,12 +17,9 @@ static bool load_block(const std::string& text, Cell* out) {
   });
 }
 
-// Series data is named by handles in the node arena, which the leak checker
-// does not scan, so every live series would look leaked.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kernel_start::start();
+  kernel_start::collect_now_and_then();
   SaveMark mark;
   Cell first;
   if (!load_block(std::string((const char*)data, size), &first)) return 0;

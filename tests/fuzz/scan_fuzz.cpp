@@ -3,12 +3,9 @@
 #include "kernel_start.h"
 #include "kernel/scan.h"
 
-// Series data is named by handles in the node arena, which the leak checker
-// does not scan, so every live series would look leaked.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kernel_start::start();
+  kernel_start::collect_now_and_then();
   SaveMark mark;
   kernel_start::raises([&] { scan_source(data, size); });
   Cell v;

@@ -74,11 +74,14 @@ class Session:
         return self.x("xclip", "-o", "-selection", "clipboard").stdout
 
     def wait_text(self, want, timeout=8.0):
+        return self.wait_until(lambda t: want in t, timeout)
+
+    def wait_until(self, done, timeout=8.0):
         end = time.time() + timeout
         t = ""
         while time.time() < end:
             t = self.text()
-            if want in t:
+            if done(t):
                 break
             time.sleep(0.2)
         return t
@@ -127,7 +130,8 @@ def main():
         t = s.wait_text("\n42\n")
         check("edited with Home/End/Left/Delete", ">> print 42\n42\n" in t, t)
         s.key("Up", "Up", "Return")
-        t = s.wait_text("3\n>>", 3)
+        # The first answer is already on the screen: wait for the second.
+        t = s.wait_until(lambda t: t.count("\n3\n") == 2)
         check("history", t.count("\n3\n") == 2, t)
 
         # Paste from another client: TAB becomes a space, continuation prompts.

@@ -82,17 +82,15 @@ TEST_F(Collector, FollowsBlocksWordsAndContexts) {
   SerH blk = make_block(nullptr, 1);
   save_series(blk);
   CtxH ctx = make_context(0, 1, false);
-  Cell* w = append_value(blk);   // a word bound to the context keeps it
-  init_word(w, field);
-  CTX_KEY(ctx, 0)->w3 = canonical_of(field);
-  bind_word(ctx, w, false);
   Cell* key = CTX_KEY(ctx, 0);
   set_cell(key, T_WORD, field, 0, canonical_of(field));
   key->flags = CF_UNBOUND;
+  // A word bound to the context keeps it (bound before the next allocation).
+  Cell* w = append_value(blk);
+  init_word(w, field);
+  bind_word(ctx, w, false);
   SerH str = make_string_c("value");
   set_series(CTX_VALUE(ctx, 0), T_STRING, str, 0);
-  init_word(w, intern_word("field"));
-  bind_word(ctx, w, false);
   SerH keys = CTX_KEYS(ctx), values = CTX_VALUES(ctx);
   collect_garbage();
   EXPECT_FALSE(is_freed(keys));
@@ -114,8 +112,6 @@ TEST_F(Collector, MillionLevelsDeep) {
   {
     GcBlock block;
     head = make_block(nullptr, 0);
-    SerH innermost = head;
-    (void)innermost;
     for (int i = 1; i < depth; i++) {
       SerH outer = make_block(nullptr, 1);
       set_series(append_value(outer), T_BLOCK, head, 0);

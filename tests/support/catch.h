@@ -6,15 +6,13 @@
 // Runs f; true when it raised an error (the error is left in THROWN_CELL).
 template <class F>
 bool raises(F f) {
-  CatchState s;
-  save_catch_state(&s);
+  CatchScope scope;
   try {
     f();
   } catch (const RaiseSignal&) {
-    restore_catch_state(&s);
+    scope.restore();
     return true;
   }
-  pop_catch_state(&s);
   return false;
 }
 

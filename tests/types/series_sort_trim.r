@@ -20,6 +20,9 @@ print mold sort/part [5 4 3 2 1] 3                         ;== [3 4 5 2 1]
 print mold sort [1 "a" 2.5 a]                              ;== [a 1 2.5 "a"]
 print mold sort/compare [2 3 1] func [a b] [a > b]         ;== [3 2 1]
 print mold sort/compare "bca" func [a b] [a > b]           ;== "cba"
+; a comparator that sorts on its own keeps its own comparator
+print mold sort/compare [3 1 2 5 4] func [a b] [sort/compare [5 4] func [x y] [x < y] a > b]
+;== [5 4 3 2 1]
 print mold sort/skip/all/compare [a 3 b 1 c 2] 2 func [a b] [a/2 < b/2]
 ;== [b 1 c 2 a 3]
 print code-of [sort/skip [1 2 3] 2]                        ;== 305

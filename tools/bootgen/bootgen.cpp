@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
   // -- section 1: natives
   auto nnames = definitions(sections[1], "native");
   if ((int)nnames.size() != CORE_NATIVES)
-    fail(files[1][0], "expected 118 natives, found " + std::to_string(nnames.size()));
+    fail(files[1][0], "expected " + std::to_string(CORE_NATIVES) + " natives, found " + std::to_string(nnames.size()));
   for (int k = 0; k < CORE_NATIVES; k++)
     if (nnames[k] != core_native_order[k])
       fail(files[1][0], "native " + std::to_string(k + 1) + " is " + nnames[k] + ", the routine table has " +
@@ -499,7 +499,8 @@ int main(int argc, char** argv) {
   std::string consts =
       "// Generated from src/boot/*.r by tools/bootgen. Do not edit.\n"
       "// Positions native code uses to find boot block data.\n#pragma once\n\n";
-  consts += "enum { CORE_NATIVE_COUNT = 118, BUILTIN_WORD_COUNT = 400, BOOT_TEXT_COUNT = 36 };\n\n";
+  consts += "enum { CORE_NATIVE_COUNT = " + std::to_string(CORE_NATIVES) +
+            ", BUILTIN_WORD_COUNT = 400, BOOT_TEXT_COUNT = 36 };\n\n";
   consts += "// Built-in words (section 4): the position of each word's first appearance.\n";
   consts += "enum BuiltinWord {\n";
   {
@@ -555,10 +556,10 @@ int main(int argc, char** argv) {
     std::string fn = "N_" + c_name(n, false);
     table += "__attribute__((weak)) Cell* " + fn + "(Cell*, Pos*) { raise_error(ERR_FEATURE_NA); }\n";
   }
-  table += "\nextern const NativeFn core_native_table[118];\nconst NativeFn core_native_table[118] = {\n";
+  std::string count = std::to_string(CORE_NATIVES);
+  table += "\nextern const NativeFn core_native_table[" + count + "];\nconst NativeFn core_native_table[" + count +
+           "] = {\n";
   for (auto& n : nnames) table += "    N_" + c_name(n, false) + ",\n";
-  table += "};\n\nextern const char* const core_native_names[118];\nconst char* const core_native_names[118] = {\n";
-  for (auto& n : nnames) table += "    \"" + n + "\",\n";
   table += "};\n";
 
   // -- the boot block text, with and without documentation

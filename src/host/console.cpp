@@ -461,12 +461,12 @@ struct TovraHost : ConsoleHost {
     save_value(&f);
     Cell file;
     size_t used = 0;
-    if (!scan_one_value((const uint8_t*)word.data(), word.size(), &file, &used) ||
-        file.type != T_FILE)
-      return;
-    save_value(&file);
     CatchScope scope;
     try {
+      if (!scan_one_value((const uint8_t*)word.data(), word.size(), &file, &used) ||
+          file.type != T_FILE)
+        return;
+      save_value(&file);
       Cell r = *invoke_function(&f, &file, nullptr);
       if (r.type != T_BLOCK) return;
       save_value(&r);

@@ -83,8 +83,8 @@ bool tame(SerH blk, int depth, int64_t repeats) {
     Cell* c = BLK_AT(blk, i);
     if (c->type == T_PAREN || c->type == T_SET_PATH) return false;
     // Jumping back (a get-word, or `to`/`thru` a position number) makes
-    // rules that never end; parse does not notice an escape yet, so such
-    // inputs would only be reported as hangs again and again.
+    // rules that never end (only an escape stops them, and a fuzzing run
+    // sends none), so such inputs would be reported as hangs again and again.
     if (c->type == T_GET_WORD) return false;
     if (c->type == T_INTEGER && i > 0 && BLK_AT(blk, i - 1)->type == T_WORD) {
       const char* before = symbol_name(VAL_SYM(BLK_AT(blk, i - 1)));
@@ -117,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   save_value(&rules);
   if (!tame(VAL_SERIES(&rules), 0, 1)) return 0;
-  bind_global_block(BLK_HEAD(VAL_SERIES(&rules)));
+  // Datatype-like words are kept, so binding may find the global context full.
+  if (interp_start::run([&] { bind_global_block(BLK_HEAD(VAL_SERIES(&rules))); }) !=
+      interp_start::RETURNED)
+    return 0;
 
   Cell subject;
   if (!input.empty() && input[0] == '[') {

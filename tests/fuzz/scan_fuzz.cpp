@@ -8,8 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kernel_start::collect_now_and_then();
   SaveMark mark;
   kernel_start::raises([&] { scan_source(data, size); });
+  // One value alone may raise too: construction syntax binds its words, and
+  // after enough inputs the global context is full.
   Cell v;
   size_t used = 0;
-  if (scan_one_value(data, size, &v, &used) && used > size) __builtin_trap();
+  bool scanned = false;
+  kernel_start::raises([&] { scanned = scan_one_value(data, size, &v, &used); });
+  if (scanned && used > size) __builtin_trap();
   return 0;
 }

@@ -389,8 +389,6 @@ std::string continuation_prompt(const ContinuationScan& s) {
 // The system port's message queue (the `signal` break mode).
 void queue_system_message(const Cell* block) __attribute__((weak));
 
-extern const EditionRecord tovra_edition __attribute__((weak));
-
 namespace {
 
 Cell* console_object() {
@@ -530,17 +528,7 @@ struct TerminalHost : TovraHost {
   KeyTranslator keys;
 
   void write_out(const uint8_t* b, size_t n) {
-    const uint8_t* p = b;
-    size_t left = n;
-    while (left > 0) {
-      ssize_t w = write(1, p, left);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      p += w;
-      left -= (size_t)w;
-    }
+    term_write_all(1, b, n);
     out.feed(b, n, term_width());
   }
   void put(const uint8_t* b, size_t n) override {
@@ -656,7 +644,7 @@ bool console_interactive() { return console_mode() != CONSOLE_MODE_PLAIN; }
 void open_console() {
   if (opened) return;
   opened = true;
-  bool graphical = &tovra_edition && (tovra_edition.flags & EDITION_GRAPHICAL);
+  bool graphical = tovra_edition.flags & EDITION_GRAPHICAL;
   if (term_available()) {
     mode = CONSOLE_MODE_TERMINAL;
     editor = &terminal_editor;
@@ -694,15 +682,7 @@ int console_write(const uint8_t* bytes, size_t n) {
   } else if (mode == CONSOLE_MODE_TERMINAL) {
     terminal_host.write_out(bytes, n);
   } else {
-    while (n > 0) {
-      ssize_t w = write(1, bytes, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      bytes += w;
-      n -= (size_t)w;
-    }
+    term_write_all(1, bytes, n);
   }
   return 0;
 }
@@ -807,16 +787,7 @@ void host_write_output(const uint8_t* bytes, size_t n) {
 void host_fatal_display(const char* text) {
   term_restore();
   size_t n = strlen(text);
-  while (n > 0) {
-    ssize_t w = write(2, text, n);
-    if (w <= 0) {
-      if (w < 0 && errno == EINTR) continue;
-      break;
-    }
-    text += w;
-    n -= (size_t)w;
-  }
-  if (n == 0 && text[-1] != '\n') (void)!write(2, "\n", 1);
+  if (term_write_all(2, text, n) && (n == 0 || text[n - 1] != '\n')) term_write_all(2, "\n", 1);
   _exit(100);
 }
 

@@ -37,13 +37,6 @@
 int boot_level = 0;
 int exit_code = 0;
 
-// The edition record lives in the executable's own source; programs built
-// from the core without one (unit tests) boot as a plain console edition.
-extern const EditionRecord tovra_edition __attribute__((weak));
-static const ComponentEntry no_components[] = {{0, 0, nullptr, nullptr, nullptr}};
-static const EditionRecord default_edition = {"tovra", "Command", EDITION_BOOT_DOCS, no_components};
-static const EditionRecord& edition() { return &tovra_edition ? tovra_edition : default_edition; }
-
 extern const NativeFn core_native_table[CORE_NATIVE_COUNT];
 
 // Services of other subsystems that boot starts and stops.
@@ -52,7 +45,6 @@ void reset_file_policy_after_boot();  // ports/file.cpp
 // Services not written yet: do-nothing stand-ins that the real routine
 // overrides.
 __attribute__((weak)) void init_serial_names() {}
-__attribute__((weak)) void init_scanner_workspace() {}
 __attribute__((weak)) void stop_network() {}
 __attribute__((weak)) void destroy_all_windows() {}
 
@@ -71,7 +63,7 @@ bool quiet_state = false;
 bool quit_had_message = false;
 volatile sig_atomic_t interrupted = 0;
 
-bool graphical() { return edition().flags & EDITION_GRAPHICAL; }
+bool graphical() { return tovra_edition.flags & EDITION_GRAPHICAL; }
 
 // ---- small helpers ---------------------------------------------------------------
 
@@ -114,7 +106,7 @@ void signal_escape(int) {
 
 void load_boot_block() {
   if (boot_block_root) return;
-  bool docs = edition().flags & EDITION_BOOT_DOCS;
+  bool docs = tovra_edition.flags & EDITION_BOOT_DOCS;
   const uint8_t* data = docs ? boot_block_docs : boot_block_nodocs;
   size_t size = docs ? sizeof(boot_block_docs) : sizeof(boot_block_nodocs);
   // The inflater checks the stream and the length trailer against what it
@@ -235,7 +227,7 @@ void init_system_object() {
   set_cell(&v, T_OBJECT, global_context);
   *get_system_field(SYS_WORDS) = v;
   Cell* product = get_system_field(SYS_PRODUCT);
-  init_word(product, intern_word(edition().product));
+  init_word(product, intern_word(tovra_edition.product));
   product->flags |= CF_UNBOUND;
 }
 
@@ -398,7 +390,7 @@ void load_component(const ComponentEntry& c) {
 }
 
 static void load_components() {
-  for (const ComponentEntry* c = edition().components; c && c->natives; c++)
+  for (const ComponentEntry* c = tovra_edition.components; c && c->natives; c++)
     if (!c->init || c->init()) load_component(*c);
 }
 
@@ -544,7 +536,7 @@ void run_console_loop() {
 // ---- host main ----------------------------------------------------------------------
 
 void print_banner() {
-  std::string b = std::string("Tovra/") + edition().product + " 2.7.8.4.2 (Linux x86-64) " + boot_build_date;
+  std::string b = std::string("Tovra/") + tovra_edition.product + " 2.7.8.4.2 (Linux x86-64) " + boot_build_date;
   print_line(b.c_str());
 }
 
@@ -567,7 +559,6 @@ void boot_interpreter() {
   init_memory();
   init_print_buffers();
   init_symbol_table();
-  init_scanner_workspace();
   init_global_context();
   init_evaluator();
   if (!quiet_state) print_banner();

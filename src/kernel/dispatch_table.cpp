@@ -1,9 +1,9 @@
 // The per-datatype action handler table, generated from datatypes.def.
 //
 // Each datatype family's handler lives in its own file under src/types/ (or
-// the kernel for words, errors and datatypes).  A family with no handler
-// written yet falls back to the weak definition here, which raises
-// cannot-use, so every one of the 54 entries is always callable.
+// the kernel for words, errors and datatypes).  Routines, structs and
+// libraries have none of their own: their weak handlers here raise
+// cannot-use, so every entry is always callable.
 #include "eval.h"
 
 #define WEAK_HANDLER(h) \

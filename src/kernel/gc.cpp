@@ -107,16 +107,14 @@ void mark_cell(const Cell* c) {
     case T_PORT:
       mark_context(c->w1);
       break;
+    case T_FUNCTION:
+      mark(c->w3);  // the body; spec and argument frame as for the other function kinds
+      [[fallthrough]];
     case T_NATIVE:
     case T_ACTION:
     case T_OP:
       mark(c->w1);
       mark_context(c->w2);
-      break;
-    case T_FUNCTION:
-      mark(c->w1);
-      mark_context(c->w2);
-      mark(c->w3);
       break;
     case T_ROUTINE:
       if (c->w2) {

@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -656,6 +657,14 @@ Cell* stats_total() {
 
 static void append_int(SerH blk, int64_t n) { set_integer(append_value(blk), clamp32(n)); }
 
+// A new block of the given counts.
+static SerH int_block(std::initializer_list<int64_t> ns) {
+  GcBlock block;
+  SerH out = make_block(nullptr, (uint32_t)ns.size());
+  for (int64_t n : ns) append_int(out, n);
+  return out;
+}
+
 SerH stats_pools_block() {
   GcBlock block;
   SerH out = make_block(nullptr, POOL_COUNT);
@@ -663,13 +672,8 @@ SerH stats_pools_block() {
     const MemoryPool& pool = pools[p];
     int64_t bytes = 0;
     for (PoolSegment* seg = pool.segments; seg; seg = seg->next) bytes += (int64_t)seg->bytes;
-    SerH row = make_block(nullptr, 6);
-    append_int(row, pool.width);
-    append_int(row, pool.total_units);
-    append_int(row, pool.free_units);
-    append_int(row, pool.units_per_segment);
-    append_int(row, pool.segment_count);
-    append_int(row, bytes);
+    SerH row = int_block({pool.width, pool.total_units, pool.free_units, pool.units_per_segment,
+                          pool.segment_count, bytes});
     set_series(append_value(out), T_BLOCK, row, 0);
   }
   return out;
@@ -720,16 +724,8 @@ SerH stats_series_block() {
     else if (s->width == 0) n.avail++;
     else n.other++;
   });
-  GcBlock block;
-  SerH out = make_block(nullptr, 7);
-  append_int(out, n.total);
-  append_int(out, n.blocks);
-  append_int(out, n.strings);
-  append_int(out, n.other);
-  append_int(out, n.avail);
-  append_int(out, pools[POOL_SERIES].free_units);
-  append_int(out, gc.expansions);
-  return out;
+  return int_block({n.total, n.blocks, n.strings, n.other, n.avail, pools[POOL_SERIES].free_units,
+                    gc.expansions});
 }
 
 SerH stats_frames_block() {
@@ -742,26 +738,12 @@ SerH stats_frames_block() {
       values += SER(c->values)->tail;
     }
   });
-  GcBlock block;
-  SerH out = make_block(nullptr, 5);
-  append_int(out, total);
-  append_int(out, used);
-  append_int(out, total - used);
-  append_int(out, pools[POOL_CONTEXT].free_units);
-  append_int(out, values);
-  return out;
+  return int_block({total, used, total - used, pools[POOL_CONTEXT].free_units, values});
 }
 
 SerH stats_recycle_block() {
-  GcBlock block;
-  SerH out = make_block(nullptr, 6);
-  append_int(out, gc.collections);
-  append_int(out, gc.series_freed);
-  append_int(out, gc.last_series_freed);
-  append_int(out, gc.contexts_freed);
-  append_int(out, gc.last_contexts_freed);
-  append_int(out, gc.ballast);
-  return out;
+  return int_block({gc.collections, gc.series_freed, gc.last_series_freed, gc.contexts_freed,
+                    gc.last_contexts_freed, gc.ballast});
 }
 
 // stats: "System statistics.  Default is to return total memory used."

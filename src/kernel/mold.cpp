@@ -536,16 +536,22 @@ static void mold_object(std::string& o, const Cell* v, uint32_t flags) {
   if (all) o += ']';
 }
 
+// Two blocks after an opening: `#[type! a b]` with /all, else `open a b`.
+static void mold_two_blocks(std::string& o, const char* all_open, const char* open, const Cell* a,
+                            const Cell* b, uint32_t flags) {
+  bool all = flags & MOLD_ALL;
+  o += all ? all_open : open;
+  mold_cell(o, a, flags);
+  o += ' ';
+  mold_cell(o, b, flags);
+  if (all) o += ']';
+}
+
 static void mold_function(std::string& o, const Cell* v, uint32_t flags) {
   Cell spec, body;
   set_series(&spec, T_BLOCK, VAL_FUNC_SPEC(v), 0);
   set_series(&body, T_BLOCK, v->w3, 0);
-  bool all = flags & MOLD_ALL;
-  o += all ? "#[function! " : "func ";
-  mold_cell(o, &spec, flags);
-  o += ' ';
-  mold_cell(o, &body, flags);
-  if (all) o += ']';
+  mold_two_blocks(o, "#[function! ", "func ", &spec, &body, flags);
 }
 
 // Struct values are molded by their own module; without it, by type name.
@@ -554,12 +560,7 @@ __attribute__((weak)) bool mold_struct_parts(const Cell*, Cell*, Cell*) { return
 static void mold_struct(std::string& o, const Cell* v, uint32_t flags) {
   Cell spec, values;
   if (!mold_struct_parts(v, &spec, &values)) { o += "struct"; return; }
-  bool all = flags & MOLD_ALL;
-  o += all ? "#[struct! " : "make struct! ";
-  mold_cell(o, &spec, flags);
-  o += ' ';
-  mold_cell(o, &values, flags);
-  if (all) o += ']';
+  mold_two_blocks(o, "#[struct! ", "make struct! ", &spec, &values, flags);
 }
 
 // ---- dispatch ------------------------------------------------------------

@@ -145,8 +145,8 @@ uint32_t run_sub_rules(ParseRun& r, const Cell* block, uint32_t p, int depth, bo
   return parse_rules(r, p, VAL_SERIES(block), VAL_INDEX(block), depth + 1, brk);
 }
 
-// to / thru over text: an integer position, the tail, or a search.
-uint32_t string_to_thru(ParseRun& r, const Item& it, uint32_t p) {
+// to / thru: an integer position, the tail, or a search (text or block).
+uint32_t to_thru(ParseRun& r, const Item& it, uint32_t p) {
   uint32_t t = tail_of(r);
   if (it.to_end) return it.kind == IT_TO ? t : PARSE_FAIL;
   const Cell& v = it.value;
@@ -158,38 +158,24 @@ uint32_t string_to_thru(ParseRun& r, const Item& it, uint32_t p) {
   if (p >= t) return PARSE_FAIL;
   Cell at;
   set_series(&at, r.type, r.ser, p);
-  uint8_t ch;
-  const uint8_t* pat;
-  uint32_t n;
-  if (v.type == T_CHAR) {
-    ch = VAL_CHAR(&v);
-    pat = &ch;
-    n = 1;
+  uint32_t found, n = 1;
+  if (r.text) {
+    uint8_t ch;
+    const uint8_t* pat;
+    if (v.type == T_CHAR) {
+      ch = VAL_CHAR(&v);
+      pat = &ch;
+    } else {
+      pat = VAL_BIN(&v);
+      n = count_remaining_units(&v);
+      if (n == 0) return PARSE_FAIL;
+    }
+    found = find_text(&at, t - p, pat, n, r.cs, false, 1);
   } else {
-    pat = VAL_BIN(&v);
-    n = count_remaining_units(&v);
-    if (n == 0) return PARSE_FAIL;
+    found = find_in_block(&at, p, t - p, &v, 1, r.cs, false, 1);
   }
-  uint32_t found = find_text(&at, t - p, pat, n, r.cs, false, 1);
   if (found >= t) return PARSE_FAIL;
   return it.kind == IT_TO ? found : found + n;
-}
-
-uint32_t block_to_thru(ParseRun& r, const Item& it, uint32_t p) {
-  uint32_t t = tail_of(r);
-  if (it.to_end) return it.kind == IT_TO ? t : PARSE_FAIL;
-  const Cell& v = it.value;
-  if (v.type == T_INTEGER) {
-    int64_t n = (int64_t)VAL_INT(&v) - 1;
-    if (n < 0) n = 0;
-    return n > t ? t : (uint32_t)n;
-  }
-  if (p >= t) return PARSE_FAIL;
-  Cell at;
-  set_series(&at, r.type, r.ser, p);
-  uint32_t found = find_in_block(&at, p, t - p, &v, 1, r.cs, false, 1);
-  if (found >= t) return PARSE_FAIL;
-  return it.kind == IT_TO ? found : found + 1;
 }
 
 // ---- text items ------------------------------------------------------------------
@@ -200,7 +186,7 @@ uint32_t parse_string_item(ParseRun& r, const Item& it, uint32_t p, int depth, b
   switch (it.kind) {
     case IT_SKIP: return p < t ? p + 1 : PARSE_FAIL;
     case IT_END: return p >= t ? p : PARSE_FAIL;
-    case IT_TO: case IT_THRU: return string_to_thru(r, it, p);
+    case IT_TO: case IT_THRU: return to_thru(r, it, p);
     case IT_INTO: bad_rule(&it.shown);
     case IT_VALUE: break;
   }
@@ -252,7 +238,7 @@ uint32_t parse_block_item(ParseRun& r, const Item& it, uint32_t p, int depth, bo
   switch (it.kind) {
     case IT_SKIP: return p < t ? p + 1 : PARSE_FAIL;
     case IT_END: return p >= t ? p : PARSE_FAIL;
-    case IT_TO: case IT_THRU: return block_to_thru(r, it, p);
+    case IT_TO: case IT_THRU: return to_thru(r, it, p);
     case IT_INTO: {
       if (p >= t) return PARSE_FAIL;
       Cell sub = *BLK_AT(r.ser, p);

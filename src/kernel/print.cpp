@@ -1,8 +1,8 @@
 // Print primitives, the kernel's small formatter and fatal errors.
 //
 // The kernel writes its own messages (errors, trace lines, warnings) through
-// the print primitives below, which hand bytes to `host_write_output`; the
-// console layer replaces that routine to route text to the output port.
+// the print primitives below, which hand bytes to the console layer's
+// `host_write_output` (it routes text to the output port).
 // Formatted lines are built in a buffer on the machine stack; values are
 // molded into the mold buffer (pinned in a root cell) and copied from there.
 //
@@ -12,39 +12,17 @@
 // Any other letter stands for itself, so "%%" gives "%".  Output never runs
 // past its limit; a conversion that does not fit is cut there.
 //
-// Fatal errors never go through the console: the message goes to the host's
-// fatal display (standard error by default) and the process ends with 100.
+// Fatal errors never go through the output port: the message goes to the
+// host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
 #include "eval.h"
+#include "platform/term.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <sys/uio.h>
 #include <unistd.h>
-
-// ---- host hooks -------------------------------------------------------------
-
-static void write_fd_all(int fd, const uint8_t* bytes, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;   // nowhere left to report a failing console
-    }
-    bytes += w;
-    n -= (size_t)w;
-  }
-}
-
-__attribute__((weak)) void host_write_output(const uint8_t* bytes, size_t n) {
-  write_fd_all(1, bytes, n);
-}
-
-__attribute__((weak)) void host_fatal_display(const char* text) {
-  write_fd_all(2, (const uint8_t*)text, strlen(text));
-  _exit(100);
-}
 
 // ---- buffers ----------------------------------------------------------------
 
@@ -301,7 +279,7 @@ void dump_value_memory(const Cell* cell) {
     for (int i = 0; i < 16; i++)
       text[n++] = ok && bytes[i] >= 32 && bytes[i] <= 126 ? (char)bytes[i] : '.';
     text[n++] = '\n';
-    write_fd_all(2, (const uint8_t*)text, n);
+    term_write_all(2, text, n);
   }
 }
 

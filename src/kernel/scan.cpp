@@ -57,14 +57,17 @@ static constexpr ClassTable make_class_table() {
   return t;
 }
 static constexpr ClassTable CLASSES = make_class_table();
-const uint8_t char_class_table[256] = {
-#define R(i) CLASSES.t[i], CLASSES.t[i + 1], CLASSES.t[i + 2], CLASSES.t[i + 3]
-#define R16(i) R(i), R(i + 4), R(i + 8), R(i + 12)
-    R16(0), R16(16), R16(32), R16(48), R16(64), R16(80), R16(96), R16(112),
-    R16(128), R16(144), R16(160), R16(176), R16(192), R16(208), R16(224), R16(240)
-#undef R16
-#undef R
-};
+
+// Spells out a constexpr table of 256 bytes as the initializer of a plain
+// array: the header declares the tables as extern arrays.
+#define R4(a, i) a[i], a[i + 1], a[i + 2], a[i + 3]
+#define R16(a, i) R4(a, i), R4(a, i + 4), R4(a, i + 8), R4(a, i + 12)
+#define R256(a)                                                                       \
+  R16(a, 0), R16(a, 16), R16(a, 32), R16(a, 48), R16(a, 64), R16(a, 80), R16(a, 96),  \
+  R16(a, 112), R16(a, 128), R16(a, 144), R16(a, 160), R16(a, 176), R16(a, 192),       \
+  R16(a, 208), R16(a, 224), R16(a, 240)
+
+const uint8_t char_class_table[256] = {R256(CLASSES.t)};
 
 // Special characters recorded by the prescan, by their class number.
 enum : uint32_t {
@@ -94,22 +97,11 @@ static constexpr CaseTables make_case_tables() {
   return t;
 }
 static constexpr CaseTables CASES = make_case_tables();
-const uint8_t scan_upper_table[256] = {
-#define R(i) CASES.upper[i], CASES.upper[i + 1], CASES.upper[i + 2], CASES.upper[i + 3]
-#define R16(i) R(i), R(i + 4), R(i + 8), R(i + 12)
-    R16(0), R16(16), R16(32), R16(48), R16(64), R16(80), R16(96), R16(112),
-    R16(128), R16(144), R16(160), R16(176), R16(192), R16(208), R16(224), R16(240)
+const uint8_t scan_upper_table[256] = {R256(CASES.upper)};
+const uint8_t scan_lower_table[256] = {R256(CASES.lower)};
+#undef R256
 #undef R16
-#undef R
-};
-const uint8_t scan_lower_table[256] = {
-#define R(i) CASES.lower[i], CASES.lower[i + 1], CASES.lower[i + 2], CASES.lower[i + 3]
-#define R16(i) R(i), R(i + 4), R(i + 8), R(i + 12)
-    R16(0), R16(16), R16(32), R16(48), R16(64), R16(80), R16(96), R16(112),
-    R16(128), R16(144), R16(160), R16(176), R16(192), R16(208), R16(224), R16(240)
-#undef R16
-#undef R
-};
+#undef R4
 
 int compare_text_nocase(const uint8_t* a, const uint8_t* b) {
   for (;; a++, b++) {
@@ -990,10 +982,8 @@ static bool scan_char_literal(const uint8_t* s, size_t len, Cell* out) {
 
 // ---- construction syntax ------------------------------------------------
 
-__attribute__((weak)) bool construct_image_value(Cell*, const Cell*) { return false; }
+// Until a struct module supplies a maker, a struct construct is invalid.
 __attribute__((weak)) bool construct_struct_value(Cell*, const Cell*) { return false; }
-__attribute__((weak)) bool construct_hash_value(Cell*) { return false; }
-__attribute__((weak)) bool construct_list_value(Cell*) { return false; }
 
 static bool word_named(const Cell* w, const char* name) {
   return compare_text_nocase((const uint8_t*)symbol_name(VAL_SYM(w)), (const uint8_t*)name) == 0;

@@ -95,7 +95,7 @@ Cell* split_markup(const uint8_t* text, size_t len);
 bool decode_binary_text(const uint8_t* p, const uint8_t* end, int base, int stop, SerH* out);
 
 // Hooks for construction syntax of datatypes whose makers live elsewhere;
-// weak defaults answer false (the construct is then reported invalid).
+// false means the construct is invalid.
 bool construct_image_value(Cell* out, const Cell* args);   // args: cells after image!
 bool construct_struct_value(Cell* out, const Cell* args);  // args: cells after struct!
 bool construct_hash_value(Cell* block);                   // block cell turned into a hash

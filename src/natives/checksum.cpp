@@ -338,10 +338,7 @@ Cell* checksum_port_handler(Cell* frame, int action) {
   CtxH pctx = VAL_CTX(port);
 
   if (action == A_INIT) {
-    set_none(named_field(pctx, "host"));
-    if (frame[1].type == T_URL) raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
-    if (!checksum_template_cell || checksum_template_cell->type != T_OBJECT)
-      raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
+    begin_port_init(pctx, &frame[1], checksum_template_cell);
     Cell* alg = named_field(pctx, "algorithm");
     int row = DIGEST_SHA1;
     if (alg->type == T_WORD) {
@@ -373,10 +370,7 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       AnyContext ctx;
       Cell* st = port_context(port, locals, m, &ctx);
       Cell* data = &frame[1];
-      if (!is_any_string(data->type)) raise_error_arg(ERR_INVALID_ARG, data);
-      Cell* num = named_field(pstate, "num");
-      int32_t want = num->type == T_INTEGER ? VAL_INT(num) : 0;
-      uint32_t n = want < 0 ? 0 : std::min<uint32_t>((uint32_t)want, count_remaining_units(data));
+      uint32_t n = port_write_count(pstate, data);
       if (n) m.update(&ctx, VAL_BIN(data), n);
       memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
       return result_int((int32_t)n);
@@ -396,16 +390,13 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       Cell* in = named_field(locals, "inbuf");
       if (!is_any_string(in->type)) raise_error_arg(ERR_INVALID_ARG, in);
       Cell* buf = &frame[1];
-      if (!is_any_string(buf->type)) raise_error_arg(ERR_INVALID_ARG, buf);
+      uint64_t room = read_buffer_room(buf);
       uint32_t waiting = count_remaining_units(in);
-      SerH b = VAL_SERIES(buf);
-      uint64_t alloc = SER(b)->allocated, tail = SER_TAIL(b);
-      uint64_t room = alloc > tail + 1 ? alloc - tail - 1 : 0;
       if (room == 0) return result_int((int32_t)waiting);
       uint32_t n = (uint32_t)std::min<uint64_t>(room, waiting);
-      if (n) memcpy(STR_HEAD(b) + tail, VAL_BIN(in), n);
-      SER(b)->tail = (uint32_t)(tail + n);
-      STR_HEAD(b)[tail + n] = 0;
+      SerH b = VAL_SERIES(buf);
+      if (n) memcpy(STR_HEAD(b) + SER_TAIL(b), VAL_BIN(in), n);
+      read_buffer_extend(buf, n);
       in->w2 += n;   // the read position: the digest is read once
       return result_int((int32_t)n);
     }

@@ -307,15 +307,19 @@ static uint32_t port_stream_handle(CtxH locals) {
   return st->type == T_INTEGER ? (uint32_t)VAL_INT(st) : 0;
 }
 
+// The stream of an open port; raises not-open for a port not open.
+static PressStream* open_port_stream(CtxH locals, Cell* port) {
+  PressStream* s = press_stream_get(port_stream_handle(locals));
+  if (!s) raise_error_args(ERR_NOT_OPEN, port, NONE_CELL);
+  return s;
+}
+
 Cell* compress_port_handler(Cell* frame, int action) {
   Cell* port = &frame[0];
   CtxH pctx = VAL_CTX(port);
 
   if (action == A_INIT) {
-    set_none(named_field(pctx, "host"));
-    if (frame[1].type == T_URL) raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
-    if (!compress_template_cell || compress_template_cell->type != T_OBJECT)
-      raise_error_arg(ERR_INVALID_SPEC, &frame[1]);
+    begin_port_init(pctx, &frame[1], compress_template_cell);
     Cell* dir = named_field(pctx, "direction");
     bool compressing;
     if (is_word_named(dir, "compress")) compressing = true;
@@ -352,13 +356,9 @@ Cell* compress_port_handler(Cell* frame, int action) {
       return UNSET_CELL;
     }
     case A_WRITE: {
-      PressStream* s = press_stream_get(port_stream_handle(locals));
-      if (!s) raise_error_args(ERR_NOT_OPEN, &frame[0], NONE_CELL);
+      PressStream* s = open_port_stream(locals, port);
       Cell* data = &frame[1];
-      if (!is_any_string(data->type)) raise_error_arg(ERR_INVALID_ARG, data);
-      int32_t want = int_field(pstate, "num");
-      uint32_t have = count_remaining_units(data);
-      uint32_t n = want < 0 ? 0 : std::min<uint32_t>((uint32_t)want, have);
+      uint32_t n = port_write_count(pstate, data);
       int rc;
       {
         GcBlock block;
@@ -369,23 +369,18 @@ Cell* compress_port_handler(Cell* frame, int action) {
       return result_int((int32_t)n);
     }
     case A_UPDATE: {
-      PressStream* s = press_stream_get(port_stream_handle(locals));
-      if (!s) raise_error_args(ERR_NOT_OPEN, &frame[0], NONE_CELL);
+      PressStream* s = open_port_stream(locals, port);
       if (press_stream_finish(s) != Z_OK) raise_error(ERR_NO_MEMORY);
       return UNSET_CELL;
     }
     case A_READ: {
-      PressStream* s = press_stream_get(port_stream_handle(locals));
-      if (!s) raise_error_args(ERR_NOT_OPEN, &frame[0], NONE_CELL);
+      PressStream* s = open_port_stream(locals, port);
       Cell* buf = &frame[1];
-      if (!is_any_string(buf->type)) raise_error_arg(ERR_INVALID_ARG, buf);
-      SerH b = VAL_SERIES(buf);
-      uint64_t alloc = SER(b)->allocated, tail = SER_TAIL(b);
-      uint64_t room = alloc > tail + 1 ? alloc - tail - 1 : 0;
+      uint64_t room = read_buffer_room(buf);
       if (room == 0) return result_int((int32_t)std::min<size_t>(press_stream_waiting(s), INT32_MAX));
-      size_t n = press_stream_read(s, STR_HEAD(b) + tail, (size_t)room);
-      SER(b)->tail = (uint32_t)(tail + n);
-      STR_HEAD(b)[tail + n] = 0;
+      SerH b = VAL_SERIES(buf);
+      size_t n = press_stream_read(s, STR_HEAD(b) + SER_TAIL(b), (size_t)room);
+      read_buffer_extend(buf, (uint32_t)n);
       return result_int((int32_t)n);
     }
     case A_CLOSE:

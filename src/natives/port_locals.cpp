@@ -3,6 +3,8 @@
 #include "kernel/words.h"
 #include "ports/port.h"
 
+#include <algorithm>
+
 Cell* named_field(CtxH ctx, const char* name) {
   Sym canon = canonical_of(intern_word(name));
   int i = find_canon_index(ctx, canon);
@@ -32,9 +34,36 @@ CtxH make_port_locals(CtxH port_ctx, const Cell* locals_template) {
   return locals;
 }
 
+void begin_port_init(CtxH port_ctx, const Cell* spec, const Cell* locals_template) {
+  set_none(named_field(port_ctx, "host"));
+  if (spec->type == T_URL) raise_error_arg(ERR_INVALID_SPEC, spec);
+  if (!locals_template || locals_template->type != T_OBJECT) raise_error_arg(ERR_INVALID_SPEC, spec);
+}
+
 void open_direct_port_state(CtxH port_state) {
   Cell* flags = named_field(port_state, "flags");
   uint32_t old = flags->type == T_INTEGER ? (uint32_t)VAL_INT(flags) : 0;
   set_integer(flags, (int32_t)(old | PORT_DIRECT | PORT_BINARY));
   set_integer(named_field(port_state, "tail"), 0);
+}
+
+uint32_t port_write_count(CtxH port_state, const Cell* data) {
+  if (!is_any_string(data->type)) raise_error_arg(ERR_INVALID_ARG, data);
+  Cell* num = named_field(port_state, "num");
+  int32_t want = num->type == T_INTEGER ? VAL_INT(num) : 0;
+  return want < 0 ? 0 : std::min<uint32_t>((uint32_t)want, count_remaining_units(data));
+}
+
+uint64_t read_buffer_room(const Cell* buf) {
+  if (!is_any_string(buf->type)) raise_error_arg(ERR_INVALID_ARG, buf);
+  SerH b = VAL_SERIES(buf);
+  uint64_t alloc = SER(b)->allocated, tail = SER_TAIL(b);
+  return alloc > tail + 1 ? alloc - tail - 1 : 0;
+}
+
+void read_buffer_extend(const Cell* buf, uint32_t n) {
+  SerH b = VAL_SERIES(buf);
+  uint32_t tail = SER_TAIL(b) + n;
+  SER(b)->tail = tail;
+  STR_HEAD(b)[tail] = 0;
 }

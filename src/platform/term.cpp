@@ -15,6 +15,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+bool term_write_all(int fd, const void* bytes, size_t n) {
+  const char* p = (const char*)bytes;
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= (size_t)w;
+  }
+  return true;
+}
+
 namespace {
 
 struct termios saved_termios;
@@ -28,23 +40,11 @@ bool handlers_installed = false;
 const char PASTE_ON[] = "\x1b[?2004h";
 const char PASTE_OFF[] = "\x1b[?2004l";
 
-void write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= (size_t)w;
-  }
-}
-
 // Async-signal-safe: tcsetattr and write only.
 void restore_now() {
   if (paste_on) {
     paste_on = 0;
-    write_all(1, PASTE_OFF, sizeof PASTE_OFF - 1);
+    term_write_all(1, PASTE_OFF, sizeof PASTE_OFF - 1);
   }
   if (!raw_active) return;
   raw_active = 0;
@@ -142,7 +142,7 @@ void term_enable_paste() {
   if (paste_on == 1) return;
   install_handlers();
   paste_on = 1;
-  write_all(1, PASTE_ON, sizeof PASTE_ON - 1);
+  term_write_all(1, PASTE_ON, sizeof PASTE_ON - 1);
 }
 
 void term_restore() { restore_now(); }

@@ -19,6 +19,9 @@ void term_enable_paste();
 void term_restore();
 // Terminal width in columns (80 when unknown); re-read after SIGWINCH.
 int term_width();
+// Writes every byte, retrying when a signal interrupts; false when the
+// descriptor refuses them.  Async-signal-safe.
+bool term_write_all(int fd, const void* bytes, size_t n);
 
 // Turns terminal key bytes into editor keys.  Arrows (CSI and SS3 forms),
 // Home/End (several forms) become ESC [ A..D, ESC [ 1 ~, ESC [ 4 ~; Delete

@@ -19,8 +19,6 @@
 
 #include <poll.h>
 
-extern const EditionRecord tovra_edition __attribute__((weak));
-
 namespace {
 
 Cell* console_port_handler(Cell* frame, int action) {
@@ -38,8 +36,7 @@ Cell* console_port_handler(Cell* frame, int action) {
       return UNSET_CELL;
     case A_READ: {
       Cell buf = frame[1];
-      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1)
-        raise_error_arg(ERR_INVALID_ARG, &buf);
+      check_handler_buffer(&buf);
       int32_t num = port_state_int(&port, PS_NUM);
       if (num < 1) return result_int(0);
       if (num > (1 << 20)) num = 1 << 20;
@@ -56,8 +53,7 @@ Cell* console_port_handler(Cell* frame, int action) {
     }
     case A_WRITE: {
       Cell buf = frame[1];
-      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1)
-        raise_error_arg(ERR_INVALID_ARG, &buf);
+      check_handler_buffer(&buf);
       int64_t n = port_state_int(&port, PS_NUM);
       int64_t have = count_remaining_units(&buf);
       if (n > have) n = have;
@@ -110,7 +106,7 @@ Cell make_console_port(bool output) {
 // ports: the standard streams in no-window mode, console ports otherwise.
 void init_console_ports() {
   register_scheme("console", console_port_handler, console_port_wait_hook);
-  if (&tovra_edition && (tovra_edition.flags & EDITION_GRAPHICAL)) register_gui_port_schemes();
+  if (tovra_edition.flags & EDITION_GRAPHICAL) register_gui_port_schemes();
 
   Cell* con = get_system_field(SYS_CONSOLE);
   if (con->type == T_OBJECT)

@@ -59,6 +59,11 @@ std::string local_of(const std::string& file_text) {
   return file_to_local_path((const uint8_t*)file_text.data(), file_text.size(), &v);
 }
 
+[[noreturn]] void write_error(const Cell* port) {
+  Cell v = *port_field(port, PF_TARGET);
+  raise_error_arg(ERR_WRITE_ERROR, &v);
+}
+
 [[noreturn]] void cannot_open(const Cell* port) {
   Cell v;
   full_path_value(port, &v);
@@ -141,8 +146,7 @@ void commit_replacement(const Cell* port) {
   if (rc == 0) rc = fs_rename_over(text_of(misc_cell(port, M_TEMP_PATH)), target);
   if (rc != 0) {
     drop_replacement(port);
-    Cell v = *port_field(port, PF_TARGET);
-    raise_error_arg(ERR_WRITE_ERROR, &v);
+    write_error(port);
   }
   int fd = misc_int(port, M_FD);
   if (fd >= 0 && fd != t) fs_close(fd);
@@ -602,17 +606,18 @@ std::string resolve_file_path(const Cell* base, const Cell* file) {
   return clean_file_path(b + t, file);
 }
 
-void file_port_whole_write(const Cell* port) {
+namespace {
+// Sets a flag cell of a file port's misc block; other values are left alone.
+void mark_file_port(const Cell* port, int which) {
   if (port->type != T_PORT || port_handler_of(port) != file_port_handler) return;
   Cell* m = port_state_field(port, PS_MISC);
-  if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= M_COUNT) set_logic(misc_cell(port, M_WHOLE), true);
+  if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= M_COUNT) set_logic(misc_cell(port, which), true);
 }
+}  // namespace
 
-void file_port_abort(const Cell* port) {
-  if (port->type != T_PORT || port_handler_of(port) != file_port_handler) return;
-  Cell* m = port_state_field(port, PS_MISC);
-  if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= M_COUNT) set_logic(misc_cell(port, M_FAILED), true);
-}
+void file_port_whole_write(const Cell* port) { mark_file_port(port, M_WHOLE); }
+
+void file_port_abort(const Cell* port) { mark_file_port(port, M_FAILED); }
 
 // ---- handlers ----------------------------------------------------------------------------------------
 
@@ -633,7 +638,7 @@ Cell* file_port_handler(Cell* frame, int action) {
       return UNSET_CELL;
     case A_READ: {
       Cell buf = frame[1];
-      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1) raise_error_arg(ERR_INVALID_ARG, &buf);
+      check_handler_buffer(&buf);
       int32_t num = port_state_int(&port, PS_NUM);
       if (num < 1) return result_int(0);
       SerH s = VAL_SERIES(&buf);
@@ -649,7 +654,7 @@ Cell* file_port_handler(Cell* frame, int action) {
     }
     case A_WRITE: {
       Cell buf = frame[1];
-      if (!is_byte_series_type(buf.type) || SER_WIDTH(VAL_SERIES(&buf)) != 1) raise_error_arg(ERR_INVALID_ARG, &buf);
+      check_handler_buffer(&buf);
       // Never past the buffer's own data, whatever length was asked for.
       int64_t have = count_remaining_units(&buf);
       int64_t n = (port_flags(&port) & PORT_SEEK) ? have : port_state_int(&port, PS_NUM);
@@ -661,10 +666,7 @@ Cell* file_port_handler(Cell* frame, int action) {
       uint32_t f = port_flags(&port);
       if ((f & PORT_SEEK) && (f & PORT_WRITE)) {
         int32_t at = (int32_t)VAL_INDEX(&port);
-        if (fs_truncate(misc_int(&port, M_FD), at) != 0) {
-          Cell v = *port_field(&port, PF_TARGET);
-          raise_error_arg(ERR_WRITE_ERROR, &v);
-        }
+        if (fs_truncate(misc_int(&port, M_FD), at) != 0) write_error(&port);
         set_port_state_int(&port, PS_TAIL, at);
       }
       return UNSET_CELL;
@@ -675,20 +677,14 @@ Cell* file_port_handler(Cell* frame, int action) {
         fs_truncate(write_fd(&port), 0);
         set_logic(misc_cell(&port, M_FAILED), false);
       } else if (port_flags(&port) & PORT_SEEK) {
-        if (fs_truncate(misc_int(&port, M_FD), 0) != 0) {
-          Cell v = *port_field(&port, PF_TARGET);
-          raise_error_arg(ERR_WRITE_ERROR, &v);
-        }
+        if (fs_truncate(misc_int(&port, M_FD), 0) != 0) write_error(&port);
       } else {
         // The old content stays until the new one is complete.
         FsInfo info;
         uint32_t mode = fs_fstat(misc_int(&port, M_FD), &info) == 0 ? info.mode : (0666u & ~fs_umask());
         // Without a temporary file the file is cut in place, as the only way
         // left to write it.
-        if (!start_replacement(&port, mode) && fs_truncate(misc_int(&port, M_FD), 0) != 0) {
-          Cell v = *port_field(&port, PF_TARGET);
-          raise_error_arg(ERR_WRITE_ERROR, &v);
-        }
+        if (!start_replacement(&port, mode) && fs_truncate(misc_int(&port, M_FD), 0) != 0) write_error(&port);
       }
       return UNSET_CELL;
     }

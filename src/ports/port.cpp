@@ -225,6 +225,10 @@ int32_t port_buffer_size(const Cell* port) {
   return b->type == T_INTEGER && VAL_INT(b) > 0 ? VAL_INT(b) : 2048;
 }
 
+void check_handler_buffer(const Cell* buf) {
+  if (!is_byte_series_type(buf->type) || SER_WIDTH(VAL_SERIES(buf)) != 1) raise_error_arg(ERR_INVALID_ARG, buf);
+}
+
 PortHandler port_handler_of(const Cell* port) {
   if (port_field(port, PF_HANDLER)->type == T_OBJECT) return object_scheme_handler;
   PortHandler h = scheme_handler(port_state_int(port, PS_FUNC));

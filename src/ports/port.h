@@ -80,6 +80,9 @@ void set_port_flags(const Cell* port, uint32_t flags);
 int32_t port_state_int(const Cell* port, int field);
 void set_port_state_int(const Cell* port, int field, int32_t value);
 int32_t port_buffer_size(const Cell* port);     // `buffer-size`, 2048 when not an integer
+// Raises invalid-arg unless a handler's read or write buffer is a series of
+// one-byte units (string or binary).
+void check_handler_buffer(const Cell* buf);
 
 // ---- making ports and running actions ------------------------------------------
 // A port from a file, url, port, object or block spec (scheme 0: from the

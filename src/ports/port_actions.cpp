@@ -84,6 +84,15 @@ void reserve_bytes(SerH s, uint32_t more) {
 
 Cell* handler_call(Cell* frame, int action) { return port_handler_of(&frame[0])(frame, action); }
 
+// The same on a frame of its own: the port and one argument (null: unset).
+Cell* handler_call_with(const Cell* port, const Cell* arg, int action) {
+  Cell f[4];
+  f[0] = *port;
+  for (int i = 1; i < 4; i++) set_unset(&f[i]);
+  if (arg) f[1] = *arg;
+  return handler_call(f, action);
+}
+
 // Runs read-io through the action layer: reads into buf with num = n.
 int32_t read_io(const Cell* port, const Cell* buf, int32_t n) {
   set_port_state_int(port, PS_NUM, n);
@@ -565,12 +574,7 @@ Cell* get_modes(Cell* frame) {
     }
   }
   if (left) {
-    Cell f[4];
-    f[0] = port;
-    f[1] = pv;
-    set_unset(&f[2]);
-    set_unset(&f[3]);
-    handler_call(f, A_GET_MODES);
+    handler_call_with(&port, &pv, A_GET_MODES);
   }
   if (arg.type == T_BLOCK) {
     *RESULT_CELL = pv;
@@ -647,12 +651,7 @@ Cell* set_modes(Cell* frame) {
         *append_value(rest) = *BLK_AT(pairs, i);
         *append_value(rest) = *BLK_AT(pairs, i + 1);
       }
-    Cell f[4];
-    f[0] = port;
-    f[1] = rv;
-    set_unset(&f[2]);
-    set_unset(&f[3]);
-    handler_call(f, A_SET_MODES);
+    handler_call_with(&port, &rv, A_SET_MODES);
   }
   return UNSET_CELL;
 }
@@ -680,9 +679,12 @@ Cell* close_port(Cell* frame) {
   Cell err;
   if ((flags & PORT_MODIFIED) && !(flags & (PORT_DIRECT | PORT_PASS_THRU))) {
     // A failing write-back still closes the port; the error is raised after.
+    // A handler without truncate is written to as it is; any other failure
+    // to cut leaves the old content, which the buffer must not be laid over.
     CatchScope scope;
     try {
-      call_port_action_caught(&port, A_TRUNCATE, nullptr, nullptr, nullptr);
+      Cell* cut = call_port_action_caught(&port, A_TRUNCATE, nullptr, nullptr, nullptr);
+      if (cut->type == T_ERROR && VAL_ERR_CODE(cut) != ERR_BAD_PORT_ACTION) throw_to_catch(cut);
       Cell buf = *in_buffer(&port);
       if (is_series_type(buf.type)) {
         buf.w2 = 0;
@@ -697,9 +699,6 @@ Cell* close_port(Cell* frame) {
       file_port_abort(&port);
     }
   }
-  Cell f[4];
-  f[0] = port;
-  for (int i = 1; i < 4; i++) set_unset(&f[i]);
   struct Finish {
     Cell* port;
     ~Finish() {
@@ -708,7 +707,7 @@ Cell* close_port(Cell* frame) {
       set_unset(port_state_field(port, PS_IN));
     }
   } finish{&port};
-  handler_call(f, A_CLOSE);
+  handler_call_with(&port, nullptr, A_CLOSE);
   if (failed) throw_to_catch(&err);
   return UNSET_CELL;
 }

@@ -135,19 +135,24 @@ void close_after_error(const Cell* port) {
   call_port_action_caught(port, A_CLOSE, nullptr, nullptr, nullptr);
 }
 
-// Runs body, which works on the open port and closes it.  When body raises,
-// the port is closed all the same and the error goes on.
+// Runs body, which works on the open port and closes it.  When body raises
+// or is halted, the port is closed all the same and the error or halt goes on.
 template <class F>
 void closing_on_error(const Cell* port, F body) {
-  CatchScope scope;
   try {
-    body();
-  } catch (const RaiseSignal&) {
-    Cell err = *THROWN_CELL;
-    scope.restore();
-    save_value(&err);
+    CatchScope scope;
+    try {
+      body();
+    } catch (const RaiseSignal&) {
+      Cell err = *THROWN_CELL;
+      scope.restore();
+      save_value(&err);
+      close_after_error(port);
+      throw_to_catch(&err);
+    }
+  } catch (const HaltSignal&) {
     close_after_error(port);
-    throw_to_catch(&err);
+    throw;
   }
 }
 
@@ -190,29 +195,24 @@ Cell* N_read(Cell* args, Pos*) {
   int32_t num = port_state_int(&port, PS_NUM);
   open_port(&port);
   Cell data;
-  try {
-    closing_on_error(&port, [&] {
-      uint32_t flags = port_flags(&port);
-      Cell* in = port_state_field(&port, PS_IN);
-      if (flags & PORT_PART) {
-        Cell n;
-        set_integer(&n, num);
-        data = *call_port_action(&port, A_COPY, TRUE_CELL, &n, nullptr);
-      } else if (!(flags & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU | PORT_MODIFIED)) && is_series_type(in->type)) {
-        // The buffer itself: the port drops it at close, so no copy is needed.
-        data = *in;
-        data.w2 = 0;
-        set_none(port_state_field(&port, PS_IN));
-      } else {
-        data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
-      }
-      save_value(&data);
-      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    });
-  } catch (const HaltSignal&) {
-    close_after_error(&port);
-    throw;
-  }
+  closing_on_error(&port, [&] {
+    uint32_t flags = port_flags(&port);
+    Cell* in = port_state_field(&port, PS_IN);
+    if (flags & PORT_PART) {
+      Cell n;
+      set_integer(&n, num);
+      data = *call_port_action(&port, A_COPY, TRUE_CELL, &n, nullptr);
+    } else if (!(flags & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU | PORT_MODIFIED)) && is_series_type(in->type)) {
+      // The buffer itself: the port drops it at close, so no copy is needed.
+      data = *in;
+      data.w2 = 0;
+      set_none(port_state_field(&port, PS_IN));
+    } else {
+      data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
+    }
+    save_value(&data);
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+  });
   *RESULT_CELL = data;
   return RESULT_CELL;
 }
@@ -252,24 +252,19 @@ Cell* N_write(Cell* args, Pos*) {
   int32_t num = port_state_int(&port, PS_NUM);
   file_port_whole_write(&port);
   open_port(&port);
-  try {
-    closing_on_error(&port, [&] {
-      Cell at = port;
-      if (flags & PORT_APPEND) at = *call_port_action(&port, A_TAIL, nullptr, nullptr, nullptr);
-      save_value(&at);
-      if (flags & PORT_PART) {
-        Cell n;
-        set_integer(&n, num);
-        call_port_action(&at, A_INSERT, &value, TRUE_CELL, &n);
-      } else {
-        call_port_action(&at, A_INSERT, &value, nullptr, nullptr);
-      }
-      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    });
-  } catch (const HaltSignal&) {
-    close_after_error(&port);
-    throw;
-  }
+  closing_on_error(&port, [&] {
+    Cell at = port;
+    if (flags & PORT_APPEND) at = *call_port_action(&port, A_TAIL, nullptr, nullptr, nullptr);
+    save_value(&at);
+    if (flags & PORT_PART) {
+      Cell n;
+      set_integer(&n, num);
+      call_port_action(&at, A_INSERT, &value, TRUE_CELL, &n);
+    } else {
+      call_port_action(&at, A_INSERT, &value, nullptr, nullptr);
+    }
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+  });
   return UNSET_CELL;
 }
 

@@ -11,6 +11,7 @@
 #include "boot_consts.h"
 #include "host/options.h"
 #include "kernel/boot.h"
+#include "platform/fs.h"
 #include "ports/port.h"
 
 int (*security_dialog_hook)(const char* text) = nullptr;
@@ -73,11 +74,7 @@ std::string join_segments(const std::vector<std::string>& segs, size_t count) {
 
 std::string absolute_clean(const std::string& path) {
   std::string abs = path;
-  if (abs.empty() || abs[0] != '/') {
-    char buf[PATH_MAX];
-    std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
-    abs = cwd + "/" + abs;
-  }
+  if (abs.empty() || abs[0] != '/') abs = fs_getcwd() + abs;
   std::vector<std::string> segs;
   split_segments(abs, segs);
   return join_segments(segs, segs.size());

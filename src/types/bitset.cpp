@@ -123,10 +123,7 @@ Cell* T_Bitset(Cell* args, int action) {
     case A_GREATERQ: case A_LESSERQ: case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ:
     case A_MINIMUM: case A_MAXIMUM: {
       Cell* b = args + 1;
-      if (b->type != T_BITSET) {
-        if (is_equality_action(action)) return mismatched_equality(action);
-        raise_type_error(ERR_EXPECT_SET, bs->type, b->type);
-      }
+      if (b->type != T_BITSET) return mismatched_comparison(action, bs, b);
       return comparison_result(action, compare_strings(bs, b, true), bs, b);
     }
     case A_NEGATE: case A_COMPLEMENT: {

@@ -6,6 +6,7 @@
 // of range and are carried into months and years by make_packed_date.  Dates
 // order by their UTC day, then UTC time of day; a date without a time equals
 // every date on its UTC day.
+#include "types/compare.h"
 #include "types/date.h"
 #include "types/number.h"
 #include "natives/random.h"
@@ -347,25 +348,14 @@ Cell* T_Date(Cell* args, int action) {
         return result_int(date_days_between(w, VAL_DATE(arg)));
       break;
     }
-    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ:
-      if (arg->type != T_DATE) return FALSE_CELL;
-      return result_logic(compare_dates(d, arg) == 0);
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
-      if (arg->type != T_DATE) return TRUE_CELL;
-      return result_logic(compare_dates(d, arg) != 0);
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
     case A_GREATERQ: case A_LESSERQ: case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ:
-    case A_MINIMUM: case A_MAXIMUM: {
-      if (arg->type != T_DATE) break;
-      int c = compare_dates(d, arg);
-      switch (action) {
-        case A_GREATERQ: return result_logic(c > 0);
-        case A_LESSERQ: return result_logic(c < 0);
-        case A_GREATER_OR_EQUALQ: return result_logic(c >= 0);
-        case A_LESSER_OR_EQUALQ: return result_logic(c <= 0);
-        case A_MINIMUM: return c <= 0 ? d : arg;
-        default: return c >= 0 ? d : arg;
+    case A_MINIMUM: case A_MAXIMUM:
+      if (arg->type != T_DATE) {
+        if (is_equality_action(action)) return mismatched_equality(action);
+        break;
       }
-    }
+      return comparison_result(action, compare_dates(d, arg), d, arg);
     case A_ABSOLUTE: return d;
     case A_RANDOM: {
       if (random_seed_flag(args)) {

@@ -109,10 +109,7 @@ Cell* bitwise_images(int action, const Cell* a, const Cell* b, Cell* out) {
 Cell* compare_action(Cell* args, int action) {
   Cell* a = args;
   Cell* b = args + 1;
-  if (b->type != T_IMAGE) {
-    if (is_equality_action(action)) return mismatched_equality(action);
-    raise_type_error(ERR_EXPECT_SET, a->type, b->type);
-  }
+  if (b->type != T_IMAGE) return mismatched_comparison(action, a, b);
   if (action >= A_GREATERQ) raise_cannot_use(T_IMAGE, action);
   if (VAL_INDEX(b) > image_pixel_count(b)) raise_error_arg(ERR_PAST_END, b);
   if (action == A_SAMEQ) return result_logic(a->w1 == b->w1 && a->w2 == b->w2);

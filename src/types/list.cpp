@@ -198,10 +198,7 @@ uint32_t value_part_count(Cell* value, const Cell* range) {
 Cell* compare_action(Cell* args, int action) {
   Cell* a = args;
   Cell* b = args + 1;
-  if (b->type != T_LIST) {
-    if (is_equality_action(action)) return mismatched_equality(action);
-    raise_type_error(ERR_EXPECT_SET, a->type, b->type);
-  }
+  if (b->type != T_LIST) return mismatched_comparison(action, a, b);
   check_position(b);
   if (action == A_SAMEQ) return result_logic(a->w1 == b->w1 && a->w2 == b->w2);
   bool cs = action == A_STRICT_EQUALQ || action == A_STRICT_NOT_EQUALQ;

@@ -108,10 +108,7 @@ Cell* T_Char(Cell* args, int action) {
     if (arg->type == T_INTEGER) b = VAL_INT(arg);
     else if (arg->type == T_CHAR) b = VAL_CHAR(arg);
     else if (arg->type == T_DECIMAL) b = decimal_to_i32_sat(get_double(arg));
-    else {
-      if (is_equality_action(action)) return mismatched_equality(action);
-      raise_type_error(ERR_EXPECT_SET, T_CHAR, arg->type);
-    }
+    else return mismatched_comparison(action, v, arg);
     switch (action) {
       case A_ADD: r = (uint32_t)a + (uint32_t)b; break;
       case A_SUBTRACT:

@@ -87,6 +87,12 @@ inline bool is_equality_action(int a) { return a >= A_SAMEQ && a <= A_STRICT_NOT
 inline Cell* mismatched_equality(int a) {
   return (a == A_NOT_EQUALQ || a == A_STRICT_NOT_EQUALQ) ? TRUE_CELL : FALSE_CELL;
 }
+// A comparison of a with b of another datatype: the equality actions
+// answer as above, the others raise expect-set.
+inline Cell* mismatched_comparison(int action, const Cell* a, const Cell* b) {
+  if (is_equality_action(action)) return mismatched_equality(action);
+  raise_type_error(ERR_EXPECT_SET, a->type, b->type);
+}
 // The refinement slots of `random value /seed /secure /only`.
 inline bool random_seed_flag(const Cell* args) { return is_true(&args[1]); }
 inline bool random_secure_flag(const Cell* args) { return is_true(&args[2]); }

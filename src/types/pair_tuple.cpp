@@ -7,6 +7,7 @@
 // tuple!  payload byte 0: length (0-10), bytes 1-10: components; bytes past
 //         the length are kept zero so 1.2.3 equals 1.2.3.0.  Arithmetic
 //         clamps every component to 0-255.
+#include "types/compare.h"
 #include "types/number.h"
 #include "natives/random.h"
 #include <cstring>
@@ -308,20 +309,7 @@ Cell* T_Tuple(Cell* args, int action) {
 
     if (action >= A_SAMEQ) {
       if (!other) raise_error_arg(ERR_INVALID_ARG, arg);
-      int c = compare_tuples(t, arg);
-      switch (action) {
-        case A_SAMEQ:
-        case A_EQUALQ:
-        case A_STRICT_EQUALQ: return result_logic(c == 0);
-        case A_NOT_EQUALQ:
-        case A_STRICT_NOT_EQUALQ: return result_logic(c != 0);
-        case A_GREATERQ: return result_logic(c > 0);
-        case A_LESSERQ: return result_logic(c < 0);
-        case A_GREATER_OR_EQUALQ: return result_logic(c >= 0);
-        case A_LESSER_OR_EQUALQ: return result_logic(c <= 0);
-        case A_MINIMUM: return c <= 0 ? t : arg;
-        default: return c >= 0 ? t : arg;   // maximum
-      }
+      return comparison_result(action, compare_tuples(t, arg), t, arg);
     }
     if (action == A_POWER) raise_cannot_use(T_TUPLE, action);
     if ((action == A_DIVIDE || action == A_REMAINDER) && !other) {

@@ -140,10 +140,7 @@ static Cell* complement_string(Cell* v) {
 static Cell* compare_action(Cell* args, int action) {
   Cell* a = args;
   Cell* b = args + 1;
-  if (a->type != b->type) {
-    if (is_equality_action(action)) return mismatched_equality(action);
-    raise_type_error(ERR_EXPECT_SET, a->type, b->type);
-  }
+  if (a->type != b->type) return mismatched_comparison(action, a, b);
   if (action == A_SAMEQ)
     return result_logic(VAL_SERIES(a) == VAL_SERIES(b) && VAL_INDEX(a) == VAL_INDEX(b));
   if (VAL_INDEX(b) > VAL_TAIL(b)) raise_error_arg(ERR_PAST_END, b);

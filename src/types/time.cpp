@@ -4,6 +4,7 @@
 // carry the same sign.  Arithmetic runs on 64-bit (or wider) totals and is
 // checked: a result whose seconds leave 32 bits raises overflow instead of
 // keeping the low bits, and division by zero raises zero-divide.
+#include "types/compare.h"
 #include "types/date.h"
 #include "types/number.h"
 #include "natives/random.h"
@@ -232,25 +233,14 @@ Cell* T_Time(Cell* args, int action) {
         return store_total_ld(t, fmodl((long double)time_total(t), (long double)get_double(arg)));
       }
       break;
-    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ:
-      if (arg->type != T_TIME) return FALSE_CELL;
-      return result_logic(compare_times(t, arg) == 0);
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
-      if (arg->type != T_TIME) return TRUE_CELL;
-      return result_logic(compare_times(t, arg) != 0);
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
     case A_GREATERQ: case A_LESSERQ: case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ:
-    case A_MINIMUM: case A_MAXIMUM: {
-      if (arg->type != T_TIME) break;
-      int32_t c = compare_times(t, arg);
-      switch (action) {
-        case A_GREATERQ: return result_logic(c > 0);
-        case A_LESSERQ: return result_logic(c < 0);
-        case A_GREATER_OR_EQUALQ: return result_logic(c >= 0);
-        case A_LESSER_OR_EQUALQ: return result_logic(c <= 0);
-        case A_MINIMUM: return c <= 0 ? t : arg;
-        default: return c >= 0 ? t : arg;
+    case A_MINIMUM: case A_MAXIMUM:
+      if (arg->type != T_TIME) {
+        if (is_equality_action(action)) return mismatched_equality(action);
+        break;
       }
-    }
+      return comparison_result(action, compare_times(t, arg), t, arg);
     case A_NEGATE: return store_time(t, -s, -n);
     case A_ABSOLUTE: return store_time(t, s < 0 ? -s : s, n < 0 ? -n : n);
     case A_RANDOM: {

@@ -49,6 +49,12 @@ class Contexts : public KernelData {
     }
     return stack[0];
   }
+  // A block value of a series.
+  static Cell block(SerH series) {
+    Cell v;
+    set_series(&v, T_BLOCK, series, 0);
+    return v;
+  }
   static Sym canon(const char* name) { return canonical_of(intern_word(name)); }
 };
 
@@ -267,9 +273,7 @@ TEST_F(Contexts, MakeFunctionCopiesAndBinds) {
   SaveMark mark;
   SerH spec = words({"[", "catch", "]", "x", "y"});
   SerH body = words({"x", "[", "y", "z", "]"});
-  Cell s, b, f;
-  set_series(&s, T_BLOCK, spec, 0);
-  set_series(&b, T_BLOCK, body, 0);
+  Cell s = block(spec), b = block(body), f;
   make_function(&f, &s, &b, 0);
   save_value(&f);
   EXPECT_EQ(f.type, T_FUNCTION);
@@ -288,13 +292,11 @@ TEST_F(Contexts, MakeFunctionCopiesAndBinds) {
   Cell num;
   set_integer(&num, 1);
   SerH bad_attr = words({"[", "1", "]", "x"});
-  Cell ba;
-  set_series(&ba, T_BLOCK, bad_attr, 0);
+  Cell ba = block(bad_attr);
   EXPECT_EQ(raised_code([&] { Cell o; make_function(&o, &num, &b, 0); }), ERR_INVALID_ARG);
   EXPECT_EQ(raised_code([&] { Cell o; make_function(&o, &s, &num, 0); }), ERR_INVALID_ARG);
   EXPECT_EQ(raised_code([&] { Cell o; make_function(&o, &ba, &b, 0); }), ERR_INVALID_ARG);
-  Cell word_block;
-  set_series(&word_block, T_BLOCK, words({"a", "b"}), 0);
+  Cell word_block = block(words({"a", "b"}));
   EXPECT_TRUE(is_word_block(&word_block));
   EXPECT_TRUE(is_word_block(&num));
   EXPECT_FALSE(is_word_block(&ba));
@@ -303,8 +305,7 @@ TEST_F(Contexts, MakeFunctionCopiesAndBinds) {
 TEST_F(Contexts, ObjectsRepeatedSetWordsAndStoredValues) {
   SaveMark mark;
   SerH spec = words({"a:", "1", "a:", "2", "b:", "3", "c:"});
-  Cell sv;
-  set_series(&sv, T_BLOCK, spec, 0);
+  Cell sv = block(spec);
   Cell obj = *build_object(&sv, 0, nullptr, 0);
   save_value(&obj);
   CtxH c = VAL_CTX(&obj);
@@ -329,8 +330,7 @@ TEST_F(Contexts, ObjectFromAnEmptyParentGetsSelfFirst) {
   set_cell(&ev_cell, T_OBJECT, empty);
   save_value(&ev_cell);
   SerH spec = words({"a:", "1"});
-  Cell sv;
-  set_series(&sv, T_BLOCK, spec, 0);
+  Cell sv = block(spec);
   Cell obj = *build_object(&sv, empty, nullptr, 0);
   save_value(&obj);
   CtxH c = VAL_CTX(&obj);
@@ -341,7 +341,7 @@ TEST_F(Contexts, ObjectFromAnEmptyParentGetsSelfFirst) {
   EXPECT_EQ(CTX(c)->parent, empty);
   // A spec that names self itself does not get a second self.
   SerH with_self = words({"self:", "2", "b:", "3"});
-  set_series(&sv, T_BLOCK, with_self, 0);
+  sv = block(with_self);
   Cell o2 = *build_object(&sv, empty, nullptr, 0);
   save_value(&o2);
   EXPECT_EQ(CTX_LEN(VAL_CTX(&o2)), 2u);
@@ -351,8 +351,7 @@ TEST_F(Contexts, DerivedObjectsCopySeriesAndCloneFunctions) {
   SaveMark mark;
   // Parent: self, n (a block naming its own n), f (a function whose body reads n).
   SerH pspec = words({"n:", "f:"});
-  Cell pv;
-  set_series(&pv, T_BLOCK, pspec, 0);
+  Cell pv = block(pspec);
   Cell parent = *build_object(&pv, 0, nullptr, 0);
   save_value(&parent);
   CtxH p = VAL_CTX(&parent);
@@ -362,14 +361,11 @@ TEST_F(Contexts, DerivedObjectsCopySeriesAndCloneFunctions) {
   SerH fspec = words({"arg"});
   SerH fbody = words({"n", "arg"});
   bind_block(p, BLK_HEAD(fbody), false);
-  Cell fs, fb;
-  set_series(&fs, T_BLOCK, fspec, 0);
-  set_series(&fb, T_BLOCK, fbody, 0);
+  Cell fs = block(fspec), fb = block(fbody);
   make_function(CTX_VALUE(p, 2), &fs, &fb, 0);
 
   SerH cspec = words({"extra:", "5"});
-  Cell cv;
-  set_series(&cv, T_BLOCK, cspec, 0);
+  Cell cv = block(cspec);
   Cell child = *build_object(&cv, p, nullptr, 0);
   save_value(&child);
   CtxH c = VAL_CTX(&child);
@@ -391,8 +387,7 @@ TEST_F(Contexts, DerivedObjectsCopySeriesAndCloneFunctions) {
 
   // No new words: the keys are shared with the parent.
   SerH same = words({"n:", "7"});
-  Cell sv2;
-  set_series(&sv2, T_BLOCK, same, 0);
+  Cell sv2 = block(same);
   Cell again = *build_object(&sv2, p, nullptr, 0);
   save_value(&again);
   EXPECT_EQ(CTX_KEYS(VAL_CTX(&again)), CTX_KEYS(p));
@@ -411,8 +406,7 @@ TEST_F(Contexts, DerivedObjectsCopySeriesAndCloneFunctions) {
 TEST_F(Contexts, ConstructConvertsWords) {
   SaveMark mark;
   SerH spec = words({"a:", "b:", "on", "c:", "none", "d:", "'lit", "e:", "off", "f:", "other", "g:", "yes"});
-  Cell sv;
-  set_series(&sv, T_BLOCK, spec, 0);
+  Cell sv = block(spec);
   Cell obj = *build_object(&sv, 0, nullptr, 2);
   save_value(&obj);
   CtxH c = VAL_CTX(&obj);

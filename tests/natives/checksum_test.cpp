@@ -191,13 +191,7 @@ struct TestPort {
   Cell locals() { return *field(port, "locals"); }
   void act(int action) { checksum_port_handler(frame, action); }
 
-  int32_t write(const uint8_t* bytes, size_t n) {
-    SerH s = make_string(bytes, (uint32_t)n);
-    set_series(&frame[1], T_BINARY, s, 0);
-    save_value(&frame[1]);
-    set_integer(field(state, "num"), (int32_t)n);
-    return VAL_INT(checksum_port_handler(frame, A_WRITE));
-  }
+  int32_t write(const uint8_t* bytes, size_t n) { return write_port(checksum_port_handler, frame, state, bytes, n); }
 
   // Reads through a buffer with room for `room` bytes per round.
   Bytes read_all(uint32_t room = 7) { return read_port_all(checksum_port_handler, frame, room); }

@@ -72,3 +72,13 @@ inline std::vector<uint8_t> read_port_all(Cell* (*handler)(Cell*, int), Cell* fr
   }
   return out;
 }
+
+// Writes the bytes through a scheme handler's port: frame[1] a binary of
+// them and the state's num their count; answers what the handler answers.
+inline int32_t write_port(Cell* (*handler)(Cell*, int), Cell* frame, const Cell& state, const uint8_t* bytes,
+                          size_t n) {
+  set_series(&frame[1], T_BINARY, make_string(bytes, (uint32_t)n), 0);
+  save_value(&frame[1]);
+  set_integer(field(state, "num"), (int32_t)n);
+  return VAL_INT(handler(frame, A_WRITE));
+}

@@ -3,8 +3,6 @@
 
 #include "kernel/boot.h"
 
-void init_scanner_workspace();
-
 void boot_core_for_natives() {
   static bool booted = false;
   if (booted) return;
@@ -12,7 +10,6 @@ void boot_core_for_natives() {
   init_memory();
   init_print_buffers();
   init_symbol_table();
-  init_scanner_workspace();
   init_global_context();
   init_evaluator();
   init_type_action_table();

@@ -36,6 +36,12 @@ struct List {
     wait_list_append(&list, n);
     return n;
   }
+  WaitNode* add_socket(int socket, uint32_t mode_bits) {
+    WaitNode* n = alloc_wait_node();
+    arm_socket_wait(n, nullptr, socket, mode_bits);
+    wait_list_append(&list, n);
+    return n;
+  }
 };
 
 int64_t elapsed_since(int64_t start) { return wait_tick_ms() - start; }
@@ -48,9 +54,7 @@ TEST(OsWait, SocketDataWakesTheWaitAndNothingElseDoes) {
   {
     // No data: the wait runs to its deadline and nothing is ready.
     List l;
-    WaitNode* sock = alloc_wait_node();
-    arm_socket_wait(sock, nullptr, sp.fd[0], SOCK_WAIT_READ);
-    wait_list_append(&l.list, sock);
+    WaitNode* sock = l.add_socket(sp.fd[0], SOCK_WAIT_READ);
     l.add(WAIT_TIMER, 150);
     int64_t start = wait_tick_ms();
     EXPECT_EQ(wait_for_events(&l.list), 0);
@@ -60,9 +64,7 @@ TEST(OsWait, SocketDataWakesTheWaitAndNothingElseDoes) {
   {
     // Data written from another thread after 200 ms ends a 5 s wait then.
     List l;
-    WaitNode* sock = alloc_wait_node();
-    arm_socket_wait(sock, nullptr, sp.fd[0], SOCK_WAIT_READ);
-    wait_list_append(&l.list, sock);
+    WaitNode* sock = l.add_socket(sp.fd[0], SOCK_WAIT_READ);
     l.add(WAIT_TIMER, 5000);
     std::thread writer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -87,9 +89,7 @@ TEST(OsWait, ConnectedBeforeTheWaitIsReadyAtOnce) {
   SocketPair sp;
   ASSERT_TRUE(add_socket_slot(sp.fd[0]));
   List l;
-  WaitNode* sock = alloc_wait_node();
-  arm_socket_wait(sock, nullptr, sp.fd[0], SOCK_WAIT_CONNECT);
-  wait_list_append(&l.list, sock);
+  l.add_socket(sp.fd[0], SOCK_WAIT_CONNECT);
   l.add(WAIT_TIMER, 3000);
   int64_t start = wait_tick_ms();
   EXPECT_EQ(wait_for_events(&l.list), 1);
@@ -260,9 +260,7 @@ TEST(SocketTable, SlotsFillReuseAndRefuseThe513th) {
   EXPECT_EQ(socket_slot_state(1)->wait_mode, 5u);
   post_host_message(HOST_MSG_SOCKET + 1, 0, (uint64_t)10061 << 16);
   List l;
-  WaitNode* n = alloc_wait_node();
-  arm_socket_wait(n, nullptr, 1001, SOCK_WAIT_READ);
-  wait_list_append(&l.list, n);
+  l.add_socket(1001, SOCK_WAIT_READ);
   EXPECT_EQ(wait_for_events(&l.list), 1);
   EXPECT_EQ(get_socket_error(1001), 10061u);
   reset_socket_table();

@@ -4,15 +4,8 @@
 namespace {
 #define L __LINE__
 
-struct Case {
-  int action;
-  Cell a, b;
-  Cell want;
-  int line;
-};
-
 TEST_F(Scalar, LogicAndNone) {
-  const Case cases[] = {
+  const ActionCase cases[] = {
       {A_AND, LOG(true), NON(), LOG(false), L},
       {A_AND, LOG(true), LOG(true), LOG(true), L},
       {A_OR, LOG(false), LOG(true), LOG(true), L},
@@ -29,7 +22,7 @@ TEST_F(Scalar, LogicAndNone) {
       {A_NOT_EQUALQ, NON(), I(0), LOG(true), L},
       {A_STRICT_NOT_EQUALQ, NON(), NON(), LOG(false), L},
   };
-  for (const Case& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
+  expect_actions(cases);
   EXPECT_CELL(act(A_COMPLEMENT, LOG(false)), LOG(true));
   EXPECT_RAISES(ERR_EXPECT_SET, act(A_AND, LOG(true), I(1)));
   EXPECT_RAISES(ERR_CANNOT_USE, act(A_ADD, LOG(true), LOG(true)));
@@ -64,7 +57,7 @@ TEST_F(Scalar, LogicRandom) {
 }
 
 TEST_F(Scalar, CharArithmetic) {
-  const Case cases[] = {
+  const ActionCase cases[] = {
       {A_ADD, CH('a'), I(1), CH('b'), L},
       {A_ADD, CH(255), I(1), CH(0), L},
       {A_ADD, CH('a'), D(1.9), CH('b'), L},
@@ -90,7 +83,7 @@ TEST_F(Scalar, CharArithmetic) {
       {A_LESSERQ, CH(200), I(-1), LOG(false), L},
       {A_LESSER_OR_EQUALQ, CH(0), D(0.5), LOG(true), L},
   };
-  for (const Case& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
+  expect_actions(cases);
   EXPECT_RAISES(ERR_ZERO_DIVIDE, act(A_DIVIDE, CH('a'), I(0)));
   EXPECT_RAISES(ERR_ZERO_DIVIDE, act(A_REMAINDER, CH('a'), D(0.5)));
   EXPECT_RAISES(ERR_EXPECT_SET, act(A_ADD, CH('a'), STR("b")));

@@ -8,22 +8,10 @@ namespace {
 
 const int32_t MIN = INT32_MIN, MAX = INT32_MAX;
 
-struct BinCase {
-  int action;
-  Cell a, b;
-  Cell want;
-  int line;
-};
-struct ErrCase {
-  int action;
-  Cell a, b;
-  int code;
-  int line;
-};
 #define L __LINE__
 
 TEST_F(Scalar, IntegerArithmetic) {
-  const BinCase cases[] = {
+  const ActionCase cases[] = {
       {A_ADD, I(2), I(3), I(5), L},
       {A_ADD, I(MAX), I(-1), I(MAX - 1), L},
       {A_ADD, I(MIN), I(MAX), I(-1), L},
@@ -58,11 +46,11 @@ TEST_F(Scalar, IntegerArithmetic) {
       {A_ADD, I(1), DT(2011, 12, 31), DT(2012, 1, 1), L},
       {A_MINIMUM, I(2), D(1.5), D(1.5), L},
   };
-  for (const BinCase& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
+  expect_actions(cases);
 }
 
 TEST_F(Scalar, IntegerErrors) {
-  const ErrCase cases[] = {
+  const ActionErr cases[] = {
       {A_ADD, I(MAX), I(1), ERR_OVERFLOW, L},
       {A_ADD, I(MIN), I(MIN), ERR_OVERFLOW, L},   // wrapped to 0 once
       {A_ADD, I(MIN), I(-1), ERR_OVERFLOW, L},
@@ -80,7 +68,7 @@ TEST_F(Scalar, IntegerErrors) {
       {A_GREATERQ, I(1), STR("a"), ERR_EXPECT_SET, L},
       {A_SUBTRACT, I(1), P(1, 1), ERR_EXPECT_SET, L},
   };
-  for (const ErrCase& c : cases) EXPECT_EQ(raised_code([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
+  expect_action_errors(cases);
   EXPECT_RAISES(ERR_OVERFLOW, act(A_NEGATE, I(MIN)));
   EXPECT_RAISES(ERR_OVERFLOW, act(A_ABSOLUTE, I(MIN)));
   EXPECT_RAISES(ERR_CANNOT_USE, act(A_FIRST, I(1)));
@@ -177,7 +165,7 @@ TEST_F(Scalar, DecimalNearEquality) {
 }
 
 TEST_F(Scalar, DecimalArithmetic) {
-  const BinCase cases[] = {
+  const ActionCase cases[] = {
       {A_ADD, D(1.5), D(2.25), D(3.75), L},
       {A_SUBTRACT, D(1.5), I(2), D(-0.5), L},
       {A_MULTIPLY, D(1.5), I(2), D(3.0), L},
@@ -194,8 +182,8 @@ TEST_F(Scalar, DecimalArithmetic) {
       {A_MULTIPLY, D(1.5), P(10, 10), P(15, 15), L},
       {A_ADD, D(1.5), TM(1), TM(2, 500000000), L},
   };
-  for (const BinCase& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
-  const ErrCase errs[] = {
+  expect_actions(cases);
+  const ActionErr errs[] = {
       {A_DIVIDE, D(1.0), D(0.0), ERR_ZERO_DIVIDE, L},
       {A_REMAINDER, D(1.0), I(0), ERR_ZERO_DIVIDE, L},
       {A_MULTIPLY, D(1e308), D(10.0), ERR_OVERFLOW, L},
@@ -203,7 +191,7 @@ TEST_F(Scalar, DecimalArithmetic) {
       {A_ADD, D(1.0), STR("a"), ERR_CANNOT_USE, L},
       {A_GREATERQ, D(1.0), M(1), ERR_CANNOT_USE, L},
   };
-  for (const ErrCase& c : errs) EXPECT_EQ(raised_code([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
+  expect_action_errors(errs);
   EXPECT_CELL(act(A_EQUALQ, D(1.0), M(1)), LOG(false));
   EXPECT_CELL(act(A_STRICT_EQUALQ, D(1.0), I(1)), LOG(false));
   EXPECT_CELL(act(A_STRICT_EQUALQ, D(1.0), D(1.0)), LOG(true));
@@ -252,7 +240,7 @@ TEST_F(Scalar, DecimalMakeTo) {
 }
 
 TEST_F(Scalar, MoneyArithmetic) {
-  const BinCase cases[] = {
+  const ActionCase cases[] = {
       {A_ADD, M(1), M(1, "USD"), M(2, ""), L},
       {A_ADD, M(1, "usd"), M(1, "USD"), M(2, "usd"), L},
       {A_SUBTRACT, M(5, "EUR"), M(1.5, "EUR"), M(3.5, "EUR"), L},
@@ -263,8 +251,8 @@ TEST_F(Scalar, MoneyArithmetic) {
       {A_MINIMUM, M(2, "USD"), M(1, "USD"), M(1, "USD"), L},
       {A_MAXIMUM, M(2, "USD"), M(1, "USD"), M(2, "USD"), L},
   };
-  for (const BinCase& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
-  const ErrCase errs[] = {
+  expect_actions(cases);
+  const ActionErr errs[] = {
       {A_ADD, M(1, "USD"), M(1), ERR_WRONG_DENOM, L},
       {A_ADD, M(1, "USD"), M(1, "EUR"), ERR_WRONG_DENOM, L},
       {A_MULTIPLY, M(1), M(1), ERR_EXPECT_SET, L},
@@ -272,7 +260,7 @@ TEST_F(Scalar, MoneyArithmetic) {
       {A_ADD, M(1), P(1, 1), ERR_EXPECT_SET, L},
       {A_DIVIDE, M(1), I(0), ERR_ZERO_DIVIDE, L},
   };
-  for (const ErrCase& c : errs) EXPECT_EQ(raised_code([&] { act(c.action, c.a, c.b); }), c.code) << "line " << c.line;
+  expect_action_errors(errs);
   EXPECT_CELL(act(A_EQUALQ, M(1), M(1)), LOG(true));
   EXPECT_CELL(act(A_GREATERQ, M(2), M(1)), LOG(true));
   EXPECT_CELL(act(A_EQUALQ, M(1), D(1.0)), LOG(false));

@@ -6,21 +6,8 @@ namespace {
 #define L __LINE__
 const int32_t MIN = INT32_MIN, MAX = INT32_MAX;
 
-struct Case {
-  int action;
-  Cell a, b;
-  Cell want;
-  int line;
-};
-struct Err {
-  int action;
-  Cell a, b;
-  int code;
-  int line;
-};
-
 TEST_F(Scalar, PairArithmetic) {
-  const Case cases[] = {
+  const ActionCase cases[] = {
       {A_ADD, P(1, 2), P(3, 4), P(4, 6), L},
       {A_SUBTRACT, P(1, 2), I(1), P(0, 1), L},
       {A_MULTIPLY, P(2, 3), P(4, 5), P(8, 15), L},
@@ -39,8 +26,8 @@ TEST_F(Scalar, PairArithmetic) {
       {A_NOT_EQUALQ, P(1, 2), P(2, 1), LOG(true), L},
       {A_EQUALQ, P(1, 2), I(1), LOG(false), L},
   };
-  for (const Case& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
-  const Err errs[] = {
+  expect_actions(cases);
+  const ActionErr errs[] = {
       {A_DIVIDE, P(1, 2), P(0, 1), ERR_ZERO_DIVIDE, L},
       {A_REMAINDER, P(1, 2), I(0), ERR_ZERO_DIVIDE, L},
       {A_REMAINDER, P(1, 2), D(0.5), ERR_ZERO_DIVIDE, L},
@@ -53,7 +40,7 @@ TEST_F(Scalar, PairArithmetic) {
       {A_MINIMUM, P(1, 2), I(1), ERR_EXPECT_SET, L},
       {A_POWER, P(1, 2), I(1), ERR_CANNOT_USE, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  expect_action_errors(errs);
 }
 
 TEST_F(Scalar, PairOrderAndOneArgument) {
@@ -107,7 +94,7 @@ TEST_F(Scalar, PairMakeTo) {
 }
 
 TEST_F(Scalar, TupleArithmetic) {
-  const Case cases[] = {
+  const ActionCase cases[] = {
       {A_ADD, TUP({1, 2, 3}), TUP({1, 1, 1, 1}), TUP({2, 3, 4, 1}), L},
       {A_ADD, TUP({200, 0, 0}), I(100), TUP({255, 100, 100}), L},
       {A_SUBTRACT, TUP({1, 2, 3}), I(5), TUP({0, 0, 0}), L},
@@ -124,8 +111,8 @@ TEST_F(Scalar, TupleArithmetic) {
       {A_ADD, TUP({1, 2, 3}), I(MAX), TUP({255, 255, 255}), L},
       {A_SUBTRACT, TUP({1, 2, 3}), I(MIN), TUP({255, 255, 255}), L},
   };
-  for (const Case& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
-  const Err errs[] = {
+  expect_actions(cases);
+  const ActionErr errs[] = {
       {A_DIVIDE, TUP({10, 20, 30}), I(0), ERR_ZERO_DIVIDE, L},
       {A_DIVIDE, TUP({10, 20, 30}), D(0.0), ERR_ZERO_DIVIDE, L},
       {A_REMAINDER, TUP({10, 20, 30}), D(0.9), ERR_ZERO_DIVIDE, L},
@@ -135,7 +122,7 @@ TEST_F(Scalar, TupleArithmetic) {
       {A_POWER, TUP({1, 2, 3}), I(1), ERR_CANNOT_USE, L},
       {A_NEGATE, TUP({1, 2, 3}), NON(), ERR_CANNOT_USE, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  expect_action_errors(errs);
 }
 
 TEST_F(Scalar, TupleComparisons) {

@@ -19,11 +19,16 @@ void start_scalar_kernel();
 class Scalar : public ::testing::Test {
  protected:
   CatchState catch_point;
+  uint32_t saved_depth = 0;
   void SetUp() override {
     start_scalar_kernel();
+    saved_depth = save_depth();
     save_catch_state(&catch_point);
   }
-  void TearDown() override { pop_catch_state(&catch_point); }
+  void TearDown() override {
+    pop_catch_state(&catch_point);
+    restore_save_depth(saved_depth);
+  }
 };
 
 // ---- builders ------------------------------------------------------------------
@@ -66,3 +71,26 @@ bool same_cell(const Cell& a, const Cell& b);
 ::testing::AssertionResult cell_eq(const char* actual_text, const char* expected_text, const Cell& actual,
                                    const Cell& expected);
 #define EXPECT_CELL(actual, expected) EXPECT_PRED_FORMAT2(cell_eq, actual, expected)
+
+// Tables of action cases: the action on (a, b) answers `want`, or raises
+// `code`; `line` (give __LINE__) names the row in a failure message.
+struct ActionCase {
+  int action;
+  Cell a, b;
+  Cell want;
+  int line;
+};
+struct ActionErr {
+  int action;
+  Cell a, b;
+  int code;
+  int line;
+};
+template <size_t N>
+void expect_actions(const ActionCase (&cases)[N]) {
+  for (const ActionCase& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
+}
+template <size_t N>
+void expect_action_errors(const ActionErr (&errs)[N]) {
+  for (const ActionErr& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+}

@@ -7,34 +7,13 @@
 
 // ---- start-up --------------------------------------------------------------------
 
-// Errors need the error template and catalogue the boot block provides; the
-// tests build a bare pair of the same shape (fields and ids unnamed), and
-// one catch point that stays current, so a raised error reaches the test as
-// RaiseSignal with its code in THROWN_CELL.
+// The scalar start-up, and one catch point that stays current, so a raised
+// error reaches the test as RaiseSignal with its code in THROWN_CELL.
 void start_series_kernel() {
   start_scalar_kernel();
   static bool started = false;
   if (started) return;
   started = true;
-  GcBlock block;
-  Cell fields = B("self code type id arg1 arg2 arg3 near where");
-  Cell tmpl;
-  set_cell(&tmpl, T_OBJECT, make_context_words(0, VAL_BLK(&fields)));
-  std::string ids = "self code type";
-  for (int k = 0; k < 100; k++) ids += " id" + std::to_string(k);
-  Cell id_words = B(ids);
-  std::string cats = "self";
-  for (int k = 0; k < 10; k++) cats += " cat" + std::to_string(k);
-  Cell cat_words = B(cats);
-  CtxH catalog = make_context_words(0, VAL_BLK(&cat_words));
-  for (uint32_t k = 1; k < CTX_LEN(catalog); k++)
-    set_cell(CTX_VALUE(catalog, k), T_OBJECT, make_context_words(0, VAL_BLK(&id_words)));
-  Cell cat;
-  set_cell(&cat, T_OBJECT, catalog);
-  pin_block_in_root(VAL_SERIES(&fields));
-  init_errors_from(&tmpl, &cat);
-  *alloc_root_cell() = tmpl;
-  *alloc_root_cell() = cat;
   static CatchState always;
   save_catch_state(&always);
 }

@@ -417,6 +417,19 @@ TEST_F(Series, BinaryTable) {
 
 struct InsCase { int action; const char* start; int at; Cell value; Slots refs; const char* want; int want_index; };
 
+// Each case on a series made from its start text, at its index: the text
+// `shown` reads from the result's head, and the index the result is at.
+void run_inserts(const std::vector<InsCase>& cs, Cell (*make)(const char*), std::string (*shown)(const Cell&)) {
+  for (auto& c : cs) {
+    Cell s = at_index(make(c.start), c.at);
+    Slots slots = c.refs;
+    slots.push_back({1, c.value});
+    Cell r = run(c.action, s, slots);
+    EXPECT_EQ(shown(at_index(r, 0)), c.want) << action_names[c.action] << " " << c.start << " " << M(c.value);
+    EXPECT_EQ(idx(r), c.want_index) << action_names[c.action] << " " << c.start << " " << M(c.value);
+  }
+}
+
 TEST_F(Series, InsertAndChangeOnStrings) {
   std::vector<InsCase> cs = {
       {A_INSERT, "abc", 0, S("xy"), {}, "xyabc", 2},
@@ -440,14 +453,7 @@ TEST_F(Series, InsertAndChangeOnStrings) {
       {A_CHANGE, "abcde", 1, CH('z'), {on(INS_DUP), {INS_COUNT, I(3)}}, "azzze", 4},
       {A_CHANGE, "abcde", 1, S("XY"), {on(INS_PART), {INS_RANGE, I(99)}}, "aXY", 3},
   };
-  for (auto& c : cs) {
-    Cell s = at_index(S(c.start), c.at);
-    Slots slots = c.refs;
-    slots.push_back({1, c.value});
-    Cell r = run(c.action, s, slots);
-    EXPECT_EQ(T(at_index(r, 0)), c.want) << action_names[c.action] << " " << c.start << " " << M(c.value);
-    EXPECT_EQ(idx(r), c.want_index) << action_names[c.action] << " " << c.start << " " << M(c.value);
-  }
+  run_inserts(cs, [](const char* t) { return S(t); }, T);
 }
 
 TEST_F(Series, InsertIntoBinaryTakesRawBytes) {
@@ -473,14 +479,7 @@ TEST_F(Series, InsertAndChangeOnBlocks) {
       {A_CHANGE, "a b c", 0, B("x"), {on(INS_PART), {INS_RANGE, I(2)}}, "[x c]", 1},
       {A_CHANGE, "a b c", 0, B("x y"), {on(INS_ONLY), on(INS_PART), {INS_RANGE, I(3)}}, "[[x y]]", 1},
   };
-  for (auto& c : cs) {
-    Cell s = at_index(B(c.start), c.at);
-    Slots slots = c.refs;
-    slots.push_back({1, c.value});
-    Cell r = run(c.action, s, slots);
-    EXPECT_EQ(M(at_index(r, 0)), c.want) << action_names[c.action] << " " << c.start << " " << M(c.value);
-    EXPECT_EQ(idx(r), c.want_index) << action_names[c.action] << " " << c.start << " " << M(c.value);
-  }
+  run_inserts(cs, [](const char* t) { return B(t); }, M);
 }
 
 TEST_F(Series, InsertSeriesIntoItselfInsertsOldContents) {

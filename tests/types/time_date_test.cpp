@@ -9,19 +9,6 @@ namespace {
 #define L __LINE__
 const int32_t NS = 1000000000;
 
-struct Case {
-  int action;
-  Cell a, b;
-  Cell want;
-  int line;
-};
-struct Err {
-  int action;
-  Cell a, b;
-  int code;
-  int line;
-};
-
 TEST_F(Scalar, TimeNormalisation) {
   struct N { int32_t s, n; int32_t ws, wn; int line; };
   const N cases[] = {
@@ -58,7 +45,7 @@ TEST_F(Scalar, TimeNormalisation) {
 }
 
 TEST_F(Scalar, TimeArithmetic) {
-  const Case cases[] = {
+  const ActionCase cases[] = {
       {A_SUBTRACT, TM(1), TM(0, NS / 2), TM(0, NS / 2), L},
       {A_ADD, TM(-1), TM(0, NS / 4), TM(0, -750000000), L},
       {A_ADD, TM(3600), I(30), TM(3630), L},
@@ -83,8 +70,8 @@ TEST_F(Scalar, TimeArithmetic) {
       {A_GREATERQ, TM(-1), TM(-2), LOG(true), L},
       {A_ADD, TM(7200), DT(2011, 1, 1, 0), DT(2011, 1, 1, 7200), L},
   };
-  for (const Case& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
-  const Err errs[] = {
+  expect_actions(cases);
+  const ActionErr errs[] = {
       // division by zero used to trap; multiplication kept the low 32 bits
       {A_DIVIDE, TM(1), I(0), ERR_ZERO_DIVIDE, L},
       {A_DIVIDE, TM(1), D(0.0), ERR_ZERO_DIVIDE, L},
@@ -103,7 +90,7 @@ TEST_F(Scalar, TimeArithmetic) {
       {A_SUBTRACT, TM(1), DT(2011, 1, 1), ERR_CANNOT_USE, L},
       {A_AND, TM(1), TM(1), ERR_CANNOT_USE, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  expect_action_errors(errs);
 }
 
 TEST_F(Scalar, TimeOneArgumentAndFields) {
@@ -195,7 +182,7 @@ TEST_F(Scalar, Calendar) {
 }
 
 TEST_F(Scalar, DateArithmetic) {
-  const Case cases[] = {
+  const ActionCase cases[] = {
       {A_ADD, DT(2000, 2, 28), I(1), DT(2000, 2, 29), L},
       {A_ADD, DT(1900, 2, 28), I(1), DT(1900, 3, 1), L},
       {A_ADD, DT(2004, 2, 28), I(1), DT(2004, 2, 29), L},
@@ -218,8 +205,8 @@ TEST_F(Scalar, DateArithmetic) {
       {A_ABSOLUTE, DT(2011, 1, 2), NON(), DT(2011, 1, 2), L},
       {A_ODDQ, DT(2011, 1, 3), NON(), LOG(true), L},
   };
-  for (const Case& c : cases) EXPECT_CELL(act(c.action, c.a, c.b), c.want) << "line " << c.line;
-  const Err errs[] = {
+  expect_actions(cases);
+  const ActionErr errs[] = {
       {A_ADD, DT(2011, 1, 1), TM(60), ERR_CANNOT_USE, L},   // no time to add to
       {A_ADD, DT(2011, 1, 1), D(1.5), ERR_CANNOT_USE, L},
       {A_GREATERQ, DT(2011, 1, 1), I(1), ERR_CANNOT_USE, L},
@@ -228,7 +215,7 @@ TEST_F(Scalar, DateArithmetic) {
       {A_SUBTRACT, DT(0, 1, 1), I(1), ERR_OVERFLOW, L},
       {A_ADD, DT(2011, 1, 1), I(INT32_MAX), ERR_OVERFLOW, L},
   };
-  for (const Err& e : errs) EXPECT_EQ(raised_code([&] { act(e.action, e.a, e.b); }), e.code) << "line " << e.line;
+  expect_action_errors(errs);
 }
 
 TEST_F(Scalar, DateDifference) {

@@ -474,13 +474,12 @@ std::string strip_slash(std::string s) {
   return s;
 }
 
+// A rename or delete acts on the entry, a link itself rather than what it
+// names: the security check looks at the entry.
 void file_rename(const Cell* port, const Cell* old_name, const std::string& new_name) {
   std::string from = join_dir(port, text_of(old_name));
   std::string to = join_dir(port, new_name);
-  Cell v;
-  new_file_value(&v, from);
-  save_value(&v);
-  check_security(SECURITY_ACT_RENAME, SEC_FILE, &v);
+  check_entry_security(SECURITY_ACT_RENAME, from);
   Cell v2;
   new_file_value(&v2, to);
   save_value(&v2);
@@ -492,10 +491,7 @@ void file_rename(const Cell* port, const Cell* old_name, const std::string& new_
 void file_delete(const Cell* port, const Cell* name) {
   std::string n = text_of(name);
   std::string full = join_dir(port, n);
-  Cell v;
-  new_file_value(&v, full);
-  save_value(&v);
-  check_security(SECURITY_ACT_DELETE, SEC_FILE, &v);
+  check_entry_security(SECURITY_ACT_DELETE, full);
   std::string local = local_of(full);
   int rc = !n.empty() && n.back() == '/' ? fs_rmdir(strip_slash(local)) : fs_unlink(local);
   if (rc != 0) raise_error_arg(ERR_NO_DELETE, name);

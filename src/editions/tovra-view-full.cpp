@@ -10,10 +10,11 @@
 //   bignum, dhdsa (7)*, rsa (3)*, fastcgi*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built; until
 // then the table holds only its end row.
-#include "host/call.h"
 #include "comp_mezz.h"
 #include "comp_shell.h"
-#include "host/options.h"
+#include "host/call.h"
+#include "kernel/boot.h"
+#include "platform/process.h"
 
 static const ComponentEntry components[] = {
   {sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr},

@@ -26,8 +26,10 @@
 #include "kernel/words.h"
 #include "natives/env.h"
 #include "platform/oswait.h"
+#include "platform/signals.h"
 #include "platform/spawn.h"
 #include "ports/port.h"
+#include "ports/security.h"
 #include "ports/wait.h"
 
 namespace {
@@ -386,7 +388,7 @@ int pump(CallState& cs) {
     }
     if (timer) timer->value = exited ? AFTER_EXIT_MS : 20;
     call_news = false;
-    if (ev.escape_pending) print_escape_and_halt();
+    if (escape_pending) print_escape_and_halt();
     int ready = wait_for_events(&cs.list);
     if (escape->flags & WAIT_READY) print_escape_and_halt();
     if (ready == 0 && exited && !call_news) break;   // the pipes fell quiet after the end

@@ -17,16 +17,16 @@
 
 #include <algorithm>
 
+#include "boot_consts.h"
 #include "host/console_window.h"
-#include "host/options.h"
 #include "host/term_buffer.h"
 #include "kernel/boot.h"
 #include "kernel/words.h"
 #include "platform/oswait.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/term.h"
 #include "ports/port.h"
-#include "boot_consts.h"
 
 // ---- the line editor ------------------------------------------------------------
 
@@ -495,8 +495,8 @@ struct PlainHost : TovraHost {
     for (;;) {
       // SIGTERM: the interpreter ends, even at the prompt.
       if (termination_requested()) do_halt();
-      if (ev.escape_pending) {
-        ev.escape_pending = 0;
+      if (escape_pending) {
+        escape_pending = 0;
         handle_escape_key();
         if (ed.state != 0) return true;
       }
@@ -551,8 +551,8 @@ struct TerminalHost : TovraHost {
     for (;;) {
       // SIGTERM: the interpreter ends, even at the prompt.
       if (termination_requested()) do_halt();
-      if (ev.escape_pending) {
-        ev.escape_pending = 0;
+      if (escape_pending) {
+        escape_pending = 0;
         handle_escape_key();
         if (ed.state != 0) return true;
       }
@@ -732,7 +732,7 @@ bool handle_escape_key() {
 }
 
 void reset_console_input() {
-  ev.escape_pending = 0;
+  escape_pending = 0;
   if (!opened) return;
   editor->reset_input();
 }
@@ -750,6 +750,23 @@ void report_escape() {
 }
 
 void restore_console_terminal() { term_restore(); }
+
+bool console_busy_text(std::string* out) {
+  if (boot_level < 1 || (boot_options.flags & (BOOT_QUIET | BOOT_NOWINDOW))) return false;
+  Cell* sys = get_system_object();
+  if (!sys || sys->type != T_OBJECT) return false;
+  Cell* quiet = get_system_field(SYS_OPTIONS);
+  if (quiet->type == T_OBJECT) {
+    int i = find_canon_index(VAL_CTX(quiet), canonical_of(intern_word("quiet")));
+    if (i >= 0 && is_true(CTX_VALUE(VAL_CTX(quiet), (uint32_t)i))) return false;
+  }
+  Cell* con = get_system_field(SYS_CONSOLE);
+  if (con->type != T_OBJECT || SYS_CONSOLE_BUSY >= CTX_LEN(VAL_CTX(con))) return false;
+  Cell* b = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_BUSY);
+  if (!is_any_string(b->type) || count_remaining_units(b) < 2) return false;
+  out->assign((const char*)VAL_BIN(b), count_remaining_units(b));
+  return true;
+}
 
 // The kernel's output: through system/ports/output when that is a port (and
 // system/ports/echo too), else straight to the console.

@@ -143,3 +143,11 @@ std::string console_history_get(int n, bool* exists);
 void console_history_add(const std::string& line);
 // Leaves the terminal as it was found (every exit path calls it).
 void restore_console_terminal();
+// The busy indicator's characters (system/console/busy) when one is to be
+// drawn: after boot level 1, not quiet, not without a window.
+bool console_busy_text(std::string* out);
+
+// ---- the console scheme (console_port.cpp) -----------------------------------------
+// Runs at boot level 1: registers the console scheme and makes the console
+// ports: the standard streams in no-window mode, console ports otherwise.
+void init_console_ports();

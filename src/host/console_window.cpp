@@ -23,6 +23,7 @@
 #include "host/term_buffer.h"
 #include "kernel/eval.h"
 #include "platform/oswait.h"
+#include "platform/signals.h"
 #include "ports/event_port.h"
 
 // The registry store (file-backed), when it is linked in.
@@ -67,7 +68,7 @@ void watch_escape(Display* dpy) {
     XEvent e;
     if (!W.win) return;
     if (XCheckIfEvent(dpy, &e, is_escape_press, nullptr)) {
-      ev.escape_pending = 1;
+      escape_pending = 1;
       ring_wait_doorbell();
     }
   }
@@ -607,8 +608,8 @@ bool console_window_wait(ConsoleEditor& ed, int timeout_ms) {
     int step = timeout_ms > 0 ? std::min(100, timeout_ms - waited) : 100;
     int r = poll(&p, 1, step);
     if (r < 0 && errno != EINTR) return false;
-    if (ev.escape_pending) {
-      ev.escape_pending = 0;
+    if (escape_pending) {
+      escape_pending = 0;
       handle_escape_key();
       if (ed.state != 0) return true;
     }

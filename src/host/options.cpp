@@ -14,8 +14,6 @@
 
 extern char** environ;
 
-BootOptions boot_options;
-
 namespace {
 
 bool starts_with_nocase(const char* text, const char* prefix) {

@@ -11,8 +11,8 @@
 // main has two catch points of its own: the top level (any jump there goes
 // to shutdown) and the script level (armed from boot level 3, and on every
 // pass of the prompt loop), which restores the interpreter state it saved.
-#include "platform/signals.h"
 #include "kernel/boot.h"
+#include "platform/signals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -28,10 +28,10 @@
 
 #include "boot_block.h"
 #include "boot_consts.h"
+#include "host/console.h"
 #include "host/options.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
-#include "host/console.h"
 #include "ports/port.h"
 
 int boot_level = 0;
@@ -97,7 +97,7 @@ Cell* scan_value(const char* text, Cell* out) {
 
 void signal_escape(int) {
   interrupted = 1;
-  ev.escape_pending = 1;
+  escape_pending = 1;
 }
 
 }  // namespace

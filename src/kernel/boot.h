@@ -63,7 +63,17 @@ void set_system_options();
 // Components (rows of the edition's table): load one (inflate, check the
 // header, bind its natives in order, evaluate it), and run the blocks the
 // loaded components returned.
-struct ComponentEntry;
+// One row of a component table; a row whose `natives` is null ends it.
+// The script is a CompressedBinary, or plain text when it starts with the
+// product word.  `init` (may be null) answering false skips the component.
+struct ComponentEntry {
+  uint32_t script_size;
+  uint32_t native_count;
+  const uint8_t* script;
+  const NativeFn* natives;
+  bool (*init)();
+};
+
 void load_component(const ComponentEntry& c);
 void run_component_blocks();
 

@@ -93,7 +93,7 @@ void init_evaluator() {
   ev.stack_overflowed = false;
   ev.op_first = 1;
   ev.op_last = 0;
-  ev.escape_pending = 0;
+  escape_pending = 0;
   ev.uncaught_errors = 0;
 
   init_error_cells();
@@ -349,8 +349,8 @@ static void print_escape_text() {
 }
 
 static void poll_escape() {
-  if (!ev.escape_pending) return;
-  ev.escape_pending = 0;
+  if (!escape_pending) return;
+  escape_pending = 0;
   // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
   if (!termination_requested()) print_escape_text();
   do_halt();

@@ -121,7 +121,6 @@ struct EvalState {
   int stack_countdown, escape_countdown;
   bool stack_overflowed;
   Sym op_first, op_last;
-  volatile int escape_pending;
   uint32_t uncaught_errors;   // errors printed because no catch point took them
 };
 extern EvalState ev;

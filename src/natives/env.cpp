@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include "boot_consts.h"
-#include "host/options.h"
 #include "kernel/boot.h"
+#include "platform/process.h"
 #include "platform/spawn.h"
+#include "ports/port.h"
+#include "ports/security.h"
 
 extern char** environ;
 

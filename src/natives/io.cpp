@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/options.h"
 #include "kernel/mold.h"
+#include "platform/process.h"
 
 namespace {
 

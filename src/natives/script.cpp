@@ -7,11 +7,11 @@
 #include <string>
 
 #include "boot_consts.h"
+#include "io.h"
 #include "kernel/boot.h"
 #include "kernel/load.h"
 #include "kernel/mold.h"
-#include "host/options.h"
-#include "io.h"
+#include "platform/process.h"
 
 namespace {
 

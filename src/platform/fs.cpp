@@ -1,6 +1,6 @@
 // The POSIX file-system layer (see fs.h), and the conversions between the
 // language's file form and local paths.
-#include "fs.h"
+#include "platform/fs.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,8 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "kernel/eval.h"
-#include "natives/env.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ int fs_open(const std::string& path, int flags, uint32_t mode) {
   int fd;
   // Opening a FIFO waits for the other end: Ctrl+C or SIGTERM stops it.
   do fd = open(path.c_str(), o, (mode_t)mode);
-  while (fd < 0 && errno == EINTR && !ev.escape_pending);
+  while (fd < 0 && errno == EINTR && !escape_pending);
   if (fd < 0) return -errno;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -100,7 +99,7 @@ int64_t fs_read(int fd, void* buf, size_t n, int64_t offset) {
     if (r >= 0) return (int64_t)r;
     if (errno != EINTR) return -errno;
     // Ctrl+C or SIGTERM while blocked (standard input): the caller stops.
-    if (ev.escape_pending) return -EINTR;
+    if (escape_pending) return -EINTR;
   }
 }
 
@@ -117,7 +116,7 @@ int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset) {
     ssize_t w = offset >= 0 ? pwrite(fd, p, chunk, (off_t)offset) : write(fd, p, chunk);
     if (w < 0) {
       // A full pipe or FIFO waits for its reader: Ctrl+C or SIGTERM stops it.
-      if (errno == EINTR && !ev.escape_pending) continue;
+      if (errno == EINTR && !escape_pending) continue;
       return -errno;
     }
     if (w == 0) return -EIO;
@@ -127,7 +126,7 @@ int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset) {
     if (offset >= 0) offset += w;
     // A signal that came after part of the data went out cuts the write
     // short instead of failing it.
-    if (left > 0 && (size_t)w < chunk && ev.escape_pending) return -EINTR;
+    if (left > 0 && (size_t)w < chunk && escape_pending) return -EINTR;
   }
   return (int64_t)n;
 }
@@ -298,14 +297,12 @@ std::string fs_getcwd() {
 // cross the boundary: a NUL byte (the OS would cut the path there) and a
 // leading "//" (the language reads it as "relative to the script's drive").
 
-std::string file_to_local_path(const uint8_t* text, size_t len, const Cell* value) {
-  std::string s((const char*)text, len);
-  if (s.find('\0') != std::string::npos || s.compare(0, 2, "//") == 0)
-    raise_error_arg(ERR_ACCESS_INVALID_PATH, value);
-  return s;
+bool fs_local_path(const uint8_t* text, size_t len, std::string* out) {
+  out->assign((const char*)text, len);
+  return out->find('\0') == std::string::npos && out->compare(0, 2, "//") != 0;
 }
 
-std::string local_to_file_path(const uint8_t* text, size_t len) {
+std::string fs_file_path(const uint8_t* text, size_t len) {
   std::string s((const char*)text, len);
   if (s.compare(0, 2, "//") == 0) s.erase(0, 1);
   return s;

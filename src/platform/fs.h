@@ -87,3 +87,9 @@ struct FsDirEntry {
 int fs_list_dir(const std::string& path, std::vector<FsDirEntry>* out);
 
 std::string fs_getcwd();
+
+// The language's file form <-> the local form.  On Linux the two agree
+// except that "//" cannot start a local path and a NUL byte cannot be part
+// of one: fs_local_path answers false for those (the caller raises).
+bool fs_local_path(const uint8_t* text, size_t len, std::string* out);
+std::string fs_file_path(const uint8_t* text, size_t len);

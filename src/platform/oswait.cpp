@@ -13,14 +13,14 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
-#include "boot_consts.h"
-#include "host/options.h"
-#include "kernel/boot.h"
+#include "platform/signals.h"
 
-bool console_wait_flag = false;
+volatile uint8_t wait_wake_flag = 0;
+volatile uint8_t wait_tick_flag = 0;
 
 namespace {
 
@@ -128,7 +128,6 @@ struct WaitFd {
   void* context;
 };
 std::vector<WaitFd> wait_fds;
-WaitReadyTest ready_tests[WAIT_KIND_LIMIT];
 
 // ---- socket table ---------------------------------------------------------------------
 int socket_handles[SOCKET_TABLE_SIZE];
@@ -216,131 +215,17 @@ void run_due_timers() {
   }
 }
 
-void add_socket_entries(WaitList* list) {
-  for (WaitNode* n = list->first; n; n = n->next) {
-    if (n->kind != WAIT_SOCKET || n->value >= SOCKET_TABLE_SIZE) continue;
-    int fd = socket_handles[n->value];
-    short ev = mode_events[socket_states[n->value].wait_mode & 7];
+void add_socket_entries(const int* slots, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    int slot = slots[i];
+    if (slot < 0 || slot >= SOCKET_TABLE_SIZE) continue;
+    int fd = socket_handles[slot];
+    short ev = mode_events[socket_states[slot].wait_mode & 7];
     if (fd < 0 || !ev) continue;
     poll_set.push_back({fd, ev, 0});
-    poll_slots.push_back((int)n->value);
+    poll_slots.push_back(slot);
   }
 }
-
-// One poll(): blocks up to timeout ms (-1: no limit, 0: only a sweep),
-// then handles what it found.
-void poll_once(WaitList* list, int timeout) {
-  ensure_socket_table();
-  poll_set.clear();
-  poll_slots.clear();
-  int bell = doorbell_fd.load();
-  poll_set.push_back({bell, POLLIN, 0});
-  if (list) add_socket_entries(list);
-  add_socket_entries(&wait_callback_list);
-  size_t socket_end = poll_set.size();
-  for (const WaitFd& w : wait_fds) poll_set.push_back({w.fd, w.events, 0});
-
-  int64_t due = next_timer_due();
-  if (due >= 0) {
-    int64_t left = due - wait_tick_ms();
-    if (left < 0) left = 0;
-    if (timeout < 0 || left < timeout) timeout = (int)left;
-  }
-  int n = poll(poll_set.data(), poll_set.size(), timeout);
-  if (n < 0) {
-    // A signal: the escape flag (if any) is already set.
-    if (ev.escape_pending) wait_wake_flag = 1;
-    n = 0;
-  }
-  if (n > 0) {
-    if (poll_set[0].revents) {
-      drain_doorbell();
-      wait_wake_flag = 1;   // a ring is news or an escape
-    }
-    for (size_t i = 1; i < socket_end; i++) {
-      short r = poll_set[i].revents;
-      if (!r) continue;
-      SocketSlotState& s = socket_states[poll_slots[i - 1]];
-      s.arrived = 1;
-      s.error = (r & POLLNVAL) ? (uint32_t)EBADF : (r & POLLERR) ? socket_error_now(poll_set[i].fd) : 0;
-      wait_wake_flag = 1;
-    }
-    // A handler may add or remove descriptors: match by descriptor.
-    for (size_t i = socket_end; i < poll_set.size(); i++) {
-      short r = poll_set[i].revents;
-      if (!r) continue;
-      int fd = poll_set[i].fd;
-      for (const WaitFd& w : wait_fds)
-        if (w.fd == fd) {
-          w.fn(fd, r, w.context);
-          break;
-        }
-      wait_wake_flag = 1;
-    }
-  }
-  if (ev.escape_pending) wait_wake_flag = 1;
-  run_message_queue();
-  run_due_timers();
-}
-
-bool node_ready(const WaitNode* n) {
-  switch (n->kind) {
-    case WAIT_SOCKET:
-      return n->value < SOCKET_TABLE_SIZE && socket_states[n->value].arrived;
-    case WAIT_ESCAPE:
-      return ev.escape_pending != 0;
-    case WAIT_CONSOLE:
-      if (ev.escape_pending) return true;
-      break;
-    case WAIT_TIMER:
-      return false;   // the deadline ends the wait; it never makes a node ready
-    default:
-      break;
-  }
-  WaitReadyTest t = n->kind < WAIT_KIND_LIMIT ? ready_tests[n->kind] : nullptr;
-  return t && t(n);
-}
-
-bool any_ready(const WaitList* list) {
-  for (const WaitNode* n = list->first; n; n = n->next)
-    if (node_ready(n)) return true;
-  return false;
-}
-
-// One pass over a list firing ready nodes; callback-list timers fire on
-// the first pass of every check.
-int check_list(WaitList* list, bool first_pass, bool callback_list) {
-  int count = 0;
-  WaitNode* cur = list->first;
-  while (cur) {
-    bool ready = callback_list && cur->kind == WAIT_TIMER ? first_pass : node_ready(cur);
-    if (ready)
-      count += fire_wait_node(&cur, list);
-    else
-      cur = cur->next;
-  }
-  return count;
-}
-
-// The busy indicator text (system/console/busy) when it should be drawn.
-bool busy_text(std::string& out) {
-  if (boot_level < 1 || (boot_options.flags & (BOOT_QUIET | BOOT_NOWINDOW))) return false;
-  Cell* sys = get_system_object();
-  if (!sys || sys->type != T_OBJECT) return false;
-  Cell* quiet = get_system_field(SYS_OPTIONS);
-  if (quiet->type == T_OBJECT) {
-    int i = find_canon_index(VAL_CTX(quiet), canonical_of(intern_word("quiet")));
-    if (i >= 0 && is_true(CTX_VALUE(VAL_CTX(quiet), (uint32_t)i))) return false;
-  }
-  Cell* con = get_system_field(SYS_CONSOLE);
-  if (con->type != T_OBJECT || SYS_CONSOLE_BUSY >= CTX_LEN(VAL_CTX(con))) return false;
-  Cell* b = CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_BUSY);
-  if (!is_any_string(b->type) || count_remaining_units(b) < 2) return false;
-  out.assign((const char*)VAL_BIN(b), count_remaining_units(b));
-  return true;
-}
-
-int64_t last_busy_step = -1;
 
 }  // namespace
 
@@ -408,8 +293,16 @@ void remove_wait_fd(int fd) {
                  wait_fds.end());
 }
 
-void set_wait_ready_test(uint32_t kind, WaitReadyTest test) {
-  if (kind < WAIT_KIND_LIMIT) ready_tests[kind] = test;
+int64_t wait_tick_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool take_quit_request() {
+  bool q = quit_requested;
+  quit_requested = false;
+  return q;
 }
 
 void init_os_wait() {
@@ -480,149 +373,78 @@ uint32_t get_socket_error(int socket) {
   return s ? s->error : 0;
 }
 
-void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t bits) {
-  uint32_t mode;
-  if (bits & SOCK_WAIT_ACCEPT)
-    mode = 1;
-  else if (bits & SOCK_WAIT_CONNECT)
-    mode = 2;
-  else if ((bits & SOCK_WAIT_READ) && (bits & SOCK_WAIT_WRITE))
-    mode = 6;
-  else if ((bits & SOCK_WAIT_READ) || !(bits & SOCK_WAIT_WRITE))
-    mode = 3;
-  else
-    mode = 4;
-  int slot = find_socket_slot(socket);
-  node->kind = WAIT_SOCKET;
-  // An unknown socket gets a value no slot has, so it is never ready.
-  node->value = slot == SOCKET_SLOT_NONE ? (uint32_t)SOCKET_TABLE_SIZE : (uint32_t)slot;
-  if (port) node->hook_port = *port;
-  node->busy = 1;
-  if (slot != SOCKET_SLOT_NONE) socket_states[slot].wait_mode = mode;
+uint32_t socket_wait_mode(uint32_t bits) {
+  if (bits & SOCK_WAIT_ACCEPT) return 1;
+  if (bits & SOCK_WAIT_CONNECT) return 2;
+  if ((bits & SOCK_WAIT_READ) && (bits & SOCK_WAIT_WRITE)) return 6;
+  if ((bits & SOCK_WAIT_READ) || !(bits & SOCK_WAIT_WRITE)) return 3;
+  return 4;
 }
 
-void arm_sockets(WaitList* list, bool on) {
+void note_finished_connect(int slot) {
   ensure_socket_table();
-  if (!on) return;   // poll() only looks at a socket while a wait runs
-  WaitList* lists[2] = {list, &wait_callback_list};
-  for (WaitList* l : lists) {
-    if (!l) continue;
-    for (WaitNode* n = l->first; n; n = n->next) {
-      if (n->kind != WAIT_SOCKET || n->value >= SOCKET_TABLE_SIZE) continue;
-      SocketSlotState& s = socket_states[n->value];
-      int fd = socket_handles[n->value];
-      // A connect that finished before the wait began is news already.
-      if (s.wait_mode == 2 && fd >= 0) {
-        pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, 0) == 1 && p.revents) {
-          s.arrived = 1;
-          s.error = socket_error_now(fd);
-        }
-      }
-    }
+  if (slot < 0 || slot >= socket_count) return;
+  SocketSlotState& s = socket_states[slot];
+  int fd = socket_handles[slot];
+  if (s.wait_mode != 2 || fd < 0) return;
+  pollfd p{fd, POLLOUT, 0};
+  if (poll(&p, 1, 0) == 1 && p.revents) {
+    s.arrived = 1;
+    s.error = socket_error_now(fd);
   }
 }
 
-// ---- the wait ----------------------------------------------------------------------------
+// ---- the poll step -----------------------------------------------------------------------
 
-int wait_for_events(WaitList* list) {
-  init_os_wait();
-  // A callback may wait in its turn; the outer wait is current again after.
-  WaitList* outer_list = current_wait_list;
-  bool outer_console = console_wait_flag;
-  current_wait_list = list;
-  wait_wake_flag = 0;
-  wait_tick_flag = 0;
-  quit_requested = false;
+void os_poll_once(const int* slots, size_t slot_count, int timeout) {
+  ensure_socket_table();
+  poll_set.clear();
+  poll_slots.clear();
+  int bell = doorbell_fd.load();
+  poll_set.push_back({bell, POLLIN, 0});
+  add_socket_entries(slots, slot_count);
+  size_t socket_end = poll_set.size();
+  for (const WaitFd& w : wait_fds) poll_set.push_back({w.fd, w.events, 0});
 
-  bool busy_wanted = false;
-  bool have_deadline = false;
-  int64_t deadline = 0;
-  for (WaitNode* n = list->first; n; n = n->next) {
-    n->flags &= ~WAIT_READY;
-    if (n->busy) busy_wanted = true;
-    if (n->kind == WAIT_TIMER) {
-      int64_t d = wait_tick_ms() + n->value;
-      if (!have_deadline || d < deadline) deadline = d;
-      have_deadline = true;
-    }
-    if (n->kind == WAIT_CONSOLE) console_wait_flag = true;
+  int64_t due = next_timer_due();
+  if (due >= 0) {
+    int64_t left = due - wait_tick_ms();
+    if (left < 0) left = 0;
+    if (timeout < 0 || left < timeout) timeout = (int)left;
   }
-  std::string busy;
-  bool busy_drawable = busy_wanted && busy_text(busy);
-  bool busy_drawn = false;
-  arm_sockets(list, true);
-
-  // Whatever way the wait ends (ready, deadline, an error or halt from a
-  // callback, quit), the sockets are disarmed and the wait state cleared.
-  struct Cleanup {
-    WaitList* list;
-    bool& drawn;
-    WaitList* outer_list;
-    bool outer_console;
-    ~Cleanup() {
-      arm_sockets(list, false);
-      if (drawn) print_cstr(" \b");
-      console_wait_flag = outer_console;
-      current_wait_list = outer_list;
-      kill_host_timer(WAIT_TICK_TIMER);
-    }
-  } cleanup{list, busy_drawn, outer_list, outer_console};
-
-  int count = 0;
-  for (;;) {
-    bool passed = have_deadline && wait_tick_ms() >= deadline;
-    if (!any_ready(list) && !any_ready(&wait_callback_list)) {
-      int64_t t = -1;
-      int64_t cb = -1;
-      for (WaitNode* n = wait_callback_list.first; n; n = n->next)
-        if (n->kind == WAIT_TIMER && (cb < 0 || n->value < cb)) cb = n->value ? n->value : 1;
-      if (have_deadline) {
-        int64_t left = deadline - wait_tick_ms();
-        if (left <= 0) {
-          left = 0;
-          passed = true;
-        }
-        t = left;
-        if (cb >= 0 && cb < t) t = cb;
-      } else if (cb >= 0) {
-        t = cb;
-      }
-      if (busy_wanted && (t < 0 || t > 100)) t = 100;
-
-      if (t == 0) {
-        poll_once(list, 0);   // no waiting, but collect what is there already
-      } else {
-        if (t > 0) set_host_timer(WAIT_TICK_TIMER, (uint32_t)t);
-        wait_wake_flag = 0;
-        while (!wait_wake_flag) poll_once(list, -1);
-        kill_host_timer(WAIT_TICK_TIMER);
-      }
-      wait_wake_flag = 0;
-      if (quit_requested) {
-        quit_requested = false;
-        do_quit(0);
-      }
-      if (wait_tick_flag) {
-        wait_tick_flag = 0;
-        passed = have_deadline && wait_tick_ms() >= deadline;
-        if (busy_drawable && !passed && !any_ready(list)) {
-          int64_t step = wait_tick_ms() / 100;
-          if (step != last_busy_step) {
-            last_busy_step = step;
-            char c[3] = {busy[(size_t)(step % (int64_t)busy.size())], '\b', 0};
-            print_cstr(c);
-            busy_drawn = true;
-          }
-        }
-      }
-    }
-    for (int pass = 0; pass < 2; pass++) {
-      count += check_list(list, pass == 0, false);
-      count += check_list(&wait_callback_list, pass == 0, true);
-    }
-    if (count > 0) break;
-    if (have_deadline && (passed || wait_tick_ms() >= deadline)) break;
+  int n = poll(poll_set.data(), poll_set.size(), timeout);
+  if (n < 0) {
+    // A signal: the escape flag (if any) is already set.
+    if (escape_pending) wait_wake_flag = 1;
+    n = 0;
   }
-  return count;
+  if (n > 0) {
+    if (poll_set[0].revents) {
+      drain_doorbell();
+      wait_wake_flag = 1;   // a ring is news or an escape
+    }
+    for (size_t i = 1; i < socket_end; i++) {
+      short r = poll_set[i].revents;
+      if (!r) continue;
+      SocketSlotState& s = socket_states[poll_slots[i - 1]];
+      s.arrived = 1;
+      s.error = (r & POLLNVAL) ? (uint32_t)EBADF : (r & POLLERR) ? socket_error_now(poll_set[i].fd) : 0;
+      wait_wake_flag = 1;
+    }
+    // A handler may add or remove descriptors: match by descriptor.
+    for (size_t i = socket_end; i < poll_set.size(); i++) {
+      short r = poll_set[i].revents;
+      if (!r) continue;
+      int fd = poll_set[i].fd;
+      for (const WaitFd& w : wait_fds)
+        if (w.fd == fd) {
+          w.fn(fd, r, w.context);
+          break;
+        }
+      wait_wake_flag = 1;
+    }
+  }
+  if (escape_pending) wait_wake_flag = 1;
+  run_message_queue();
+  run_due_timers();
 }

@@ -1,23 +1,26 @@
-// The one OS wait of the interpreter thread, the socket table, the host
-// message queue, host timers and the doorbell.
+// The one OS wait of the interpreter thread: the socket table, the host
+// message queue, host timers, the registered descriptors and the doorbell.
 //
-// wait_for_events is the only place the interpreter thread blocks.  It is
-// one poll() over an eventfd doorbell, the sockets of the wait and callback
-// lists, and the descriptors other subsystems register (DNS sockets, the X11
-// connection, the console).  News from other threads and from signal
-// handlers arrives as host messages (keeping their numbers: socket events
-// 1024+slot, DNS 1536+id, serial 1792+slot, tray 1797, sound done, timers)
-// pushed on a queue and announced by ringing the doorbell; the messages are
-// handled on the interpreter thread inside the wait, so the slot states and
-// flags they change need no locks.  SIGINT sets the escape flag and rings
-// the doorbell, so a blocked wait wakes at once.
+// The interpreter thread blocks only in os_poll_once: one poll() over an
+// eventfd doorbell, the sockets the running wait asks for, and the
+// descriptors other subsystems register (DNS sockets, the X11 connection,
+// the console).  News from other threads and from signal handlers arrives
+// as host messages (keeping their numbers: socket events 1024+slot, DNS
+// 1536+id, serial 1792+slot, tray 1797, sound done, timers) pushed on a
+// queue and announced by ringing the doorbell; the messages are handled on
+// the interpreter thread inside the poll step, so the slot states and flags
+// they change need no locks.  SIGINT sets the escape flag and rings the
+// doorbell, so a blocked wait wakes at once.
+//
+// Nothing here knows cells or wait lists: the wait loop over wait nodes
+// (ports/wait.h) calls os_poll_once with the socket slots its nodes name
+// and reads the flags and slot states this layer leaves.
 //
 // A socket slot is the index of a socket in the socket table; a socket that
 // is not in the table has slot SOCKET_SLOT_NONE, never a real slot.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-
-#include "ports/wait.h"
 
 // ---- host messages -------------------------------------------------------------
 enum HostMessage : uint32_t {
@@ -55,12 +58,6 @@ typedef void (*WaitFdHandler)(int fd, short revents, void* context);
 void add_wait_fd(int fd, short events, WaitFdHandler on_ready, void* context);
 void remove_wait_fd(int fd);
 
-// Readiness of node kinds whose state lives in other subsystems (console
-// keys, GUI events, serial data, DNS answers, sound, system port).  Null:
-// a node of that kind is never ready.
-typedef bool (*WaitReadyTest)(const WaitNode* node);
-void set_wait_ready_test(uint32_t kind, WaitReadyTest test);
-
 // ---- socket table ---------------------------------------------------------------
 constexpr int SOCKET_SLOT_NONE = -1;
 
@@ -82,17 +79,30 @@ void reset_socket_table();
 void set_socket_wait_mode(int socket, uint32_t mode);
 uint32_t get_socket_error(int socket);
 
-void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t mode_bits);
-void arm_sockets(WaitList* list, bool on);
+// The wait mode a slot is armed with (SocketSlotState::wait_mode) for the
+// SocketWaitBits a wait asks.
+uint32_t socket_wait_mode(uint32_t mode_bits);
+// A connect that finished before the wait began is news already: marks the
+// slot's event as arrived when its connect completed.
+void note_finished_connect(int slot);
 
-// ---- the wait -----------------------------------------------------------------------
-// Blocks until a node of the list (or of the callback list) is ready or the
-// list's timer runs out; answers the number of nodes that became ready.
-// HOST_MSG_QUIT ends the interpreter (QuitSignal).
-int wait_for_events(WaitList* list);
+// ---- the poll step ------------------------------------------------------------
+// Raised by message handlers, descriptors and the doorbell: the blocking
+// step should end.  The tick flag is raised by the wait's own timer.
+extern volatile uint8_t wait_wake_flag;
+extern volatile uint8_t wait_tick_flag;
 
-// True while a console node is in the running wait (the console reads it).
-extern bool console_wait_flag;
+// Milliseconds of a monotonic clock (the tick count of the waits).
+int64_t wait_tick_ms();
+
+// One poll(): blocks up to timeout ms (-1: no limit, 0: only a sweep) over
+// the doorbell, the sockets of the given slots and the registered
+// descriptors, then handles what it found: slot events, descriptor
+// handlers, the message queue and the due timers.
+void os_poll_once(const int* socket_slots, size_t slot_count, int timeout);
+
+// HOST_MSG_QUIT arrived since the last call (and is taken).
+bool take_quit_request();
 
 // Sets up the doorbell and hooks SIGINT so an interrupt rings it.  Called by
 // the first wait; harmless to call again.

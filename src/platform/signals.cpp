@@ -5,9 +5,10 @@
 
 #include <csignal>
 
-#include "kernel/eval.h"
 #include "platform/oswait.h"
 #include "platform/term.h"
+
+volatile sig_atomic_t escape_pending = 0;
 
 namespace {
 
@@ -22,7 +23,7 @@ void on_sigterm(int sig) {
     return;
   }
   terminate_pending = 1;
-  ev.escape_pending = 1;
+  escape_pending = 1;
   ring_wait_doorbell();
 }
 

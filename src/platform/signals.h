@@ -8,6 +8,13 @@
 // before the first was acted on ends the process at once, with the terminal
 // restored.
 #pragma once
+#include <csignal>
+
+// The escape request: set by Ctrl+C (the host's SIGINT handler), SIGTERM and
+// the console's escape key; the evaluator takes it at its next check, and
+// blocking reads and waits give up when they see it.  Only ever set to 1
+// from a signal handler, cleared by the interpreter thread.
+extern volatile sig_atomic_t escape_pending;
 
 enum { TERMINATED_EXIT_CODE = 143 };   // 128 + SIGTERM, as shells report it
 

@@ -18,13 +18,12 @@
 #include <vector>
 
 #include "boot_consts.h"
+#include "port.h"
 #include "kernel/boot.h"
-#include "natives/env.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "ports/security.h"
 #include "ports/wait.h"
-#include "port.h"
 #include "types/date.h"
 
 namespace {
@@ -580,6 +579,14 @@ std::string clean_file_path(const std::string& path_in, const Cell* value) {
   }
   return out;
 }
+
+std::string file_to_local_path(const uint8_t* text, size_t len, const Cell* value) {
+  std::string s;
+  if (!fs_local_path(text, len, &s)) raise_error_arg(ERR_ACCESS_INVALID_PATH, value);
+  return s;
+}
+
+std::string local_to_file_path(const uint8_t* text, size_t len) { return fs_file_path(text, len); }
 
 std::string resolve_file_path(const Cell* base, const Cell* file) {
   if (file->type != T_FILE) bad_path(file);

@@ -125,6 +125,10 @@ void file_port_abort(const Cell* port);
 // Marks a file port about to be opened /new as a whole-file write: its new
 // content replaces the file only when complete (write, save).
 void file_port_whole_write(const Cell* port);
+// The language's file form <-> the local form (platform/fs.h): a path with
+// no local form raises 515 invalid-path naming `value`.
+std::string file_to_local_path(const uint8_t* text, size_t len, const Cell* value);
+std::string local_to_file_path(const uint8_t* text, size_t len);
 // Absolute, cleaned file text of a file relative to a base (none, file or port).
 std::string resolve_file_path(const Cell* base, const Cell* file);
 // Cleans an absolute file path ("." and ".." segments); raises 515.

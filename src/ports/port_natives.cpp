@@ -3,9 +3,10 @@
 #include <poll.h>
 #include <string>
 
-#include "natives/io.h"
-#include "host/console.h"
 #include "port.h"
+#include "kernel/hooks.h"
+#include "natives/io.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -301,9 +302,9 @@ Cell* N_set_modes(Cell* args, Pos*) {
 }
 
 Cell* N_inputq(Cell*, Pos*) {
-  if (ev.escape_pending) return FALSE_CELL;
+  if (escape_pending) return FALSE_CELL;
   // Keys the console already read ahead count as input too.
-  if (count_pending_input() > 0) return TRUE_CELL;
+  if (hooks.pending_input && hooks.pending_input() > 0) return TRUE_CELL;
   struct pollfd p = {0, POLLIN, 0};
   return result_logic(poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)));
 }

@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include "boot_consts.h"
-#include "host/options.h"
 #include "kernel/boot.h"
 #include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/signals.h"
 #include "ports/port.h"
 
 int (*security_dialog_hook)(const char* text) = nullptr;
@@ -154,7 +155,7 @@ int terminal_ask(const char* text) {
       ssize_t n = read(0, &c, 1);
       if (n < 0 && errno == EINTR) {
         // Ctrl+C at the question refuses.
-        ev.escape_pending = 0;
+        escape_pending = 0;
         print_newline();
         return ANSWER_NO;
       }

@@ -1,6 +1,6 @@
 // The security policy: levels per category, the file policy with its
-// per-path rules, the gate every guarded operation passes (check_security,
-// declared in natives/env.h), the requester and the `secure` dialect.
+// per-path rules, the gate every guarded operation passes (check_security),
+// the requester and the `secure` dialect.
 //
 // Levels: 1 allow, 2 ask, 3 throw, 4 quit; a higher number is stricter.  A
 // file policy holds three 4-bit levels: read in bits 0-3, write in bits 4-7,
@@ -19,11 +19,16 @@
 #include <vector>
 
 #include "kernel/eval.h"
-#include "natives/env.h"
 
 enum SecurityLevel : uint8_t { SEC_ALLOW = 1, SEC_ASK = 2, SEC_THROW = 3, SEC_QUIT = 4 };
 
-// Request actions beyond the ones env.h names (the request texts, in order).
+// Security categories and request actions (the policy's fields and the
+// request texts, in order).
+enum SecurityCategory { SEC_FILE = 0, SEC_LIBRARY, SEC_SHELL, SEC_REGISTRY, SEC_ENVR, SEC_NET };
+enum SecurityAction { SEC_ACT_READ = 0, SEC_ACT_WRITE = 1, SEC_ACT_SHELL = 6, SEC_ACT_ENVR = 9 };
+// Returns when the policy allows the operation; otherwise raises or quits.
+void check_security(int action, int category, const Cell* target);
+
 enum : int {
   SECURITY_ACT_DELETE = 2, SECURITY_ACT_RENAME = 3, SECURITY_ACT_MAKE_DIR = 4, SECURITY_ACT_LOWER = 5,
   SECURITY_ACT_REGISTRY = 7, SECURITY_ACT_LINK = 8,

@@ -14,8 +14,6 @@
 
 WaitList wait_callback_list;
 WaitList* current_wait_list = nullptr;
-volatile uint8_t wait_wake_flag = 0;
-volatile uint8_t wait_tick_flag = 0;
 int wait_callback_nesting = 0;
 
 namespace {
@@ -32,12 +30,6 @@ void zero_node(WaitNode* n) {
 }  // namespace
 
 // ---- nodes and lists ---------------------------------------------------------------
-
-int64_t wait_tick_ms() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 WaitNode* alloc_wait_node() {
   WaitNode* n = wait_list_pop(&free_nodes);
@@ -178,7 +170,7 @@ void signal_gui_events() { wake_waiters(WAIT_GUI_EVENTS); }
 // ---- the wait native ----------------------------------------------------------------
 
 void print_escape_and_halt() {
-  ev.escape_pending = 0;
+  escape_pending = 0;
   // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
   if (termination_requested()) do_halt();
   Cell* con = boot_level >= 1 ? get_system_field(SYS_CONSOLE) : NONE_CELL;

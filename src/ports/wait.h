@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "kernel/eval.h"
+#include "platform/oswait.h"
 
 enum WaitNodeFlag : uint32_t {
   WAIT_RELEASE = 1,            // release once its callback ran
@@ -67,9 +68,6 @@ struct WaitList {
 // The current wait list is set only while wait_for_events runs.
 extern WaitList wait_callback_list;
 extern WaitList* current_wait_list;
-// Raised by message handlers to end the blocking step of the OS wait.
-extern volatile uint8_t wait_wake_flag;
-extern volatile uint8_t wait_tick_flag;
 // Depth of callbacks currently running (a callback can tell it is nested).
 extern int wait_callback_nesting;
 
@@ -99,11 +97,28 @@ int event_port_wait_hook(WaitNode* node, const Cell* port);
 WaitNode* wake_waiters(uint32_t kind);
 void signal_gui_events();
 
-// Milliseconds of a monotonic clock (the tick count of the waits).
-int64_t wait_tick_ms();
-
 // An escape seen while waiting: prints the console's escape text, then
 // halts, as an escape does anywhere else.
 [[noreturn]] void print_escape_and_halt();
 
 Cell* N_wait(Cell* args, Pos* pos);
+
+// ---- the wait loop (wait_loop.cpp) ---------------------------------------------
+// Readiness of node kinds whose state lives in other subsystems (console
+// keys, GUI events, serial data, DNS answers, sound, system port).  Null:
+// a node of that kind is never ready.
+typedef bool (*WaitReadyTest)(const WaitNode* node);
+void set_wait_ready_test(uint32_t kind, WaitReadyTest test);
+
+// Makes node a socket wait on `socket` (SocketWaitBits); a socket that is
+// not in the socket table is never ready.
+void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t mode_bits);
+void arm_sockets(WaitList* list, bool on);
+
+// Blocks until a node of the list (or of the callback list) is ready or the
+// list's timer runs out; answers the number of nodes that became ready.
+// HOST_MSG_QUIT ends the interpreter (QuitSignal).
+int wait_for_events(WaitList* list);
+
+// True while a console node is in the running wait (the console reads it).
+extern bool console_wait_flag;

@@ -4,10 +4,10 @@
 // carry the same sign.  Arithmetic runs on 64-bit (or wider) totals and is
 // checked: a result whose seconds leave 32 bits raises overflow instead of
 // keeping the low bits, and division by zero raises zero-divide.
+#include "platform/random.h"
 #include "types/compare.h"
 #include "types/date.h"
 #include "types/number.h"
-#include "natives/random.h"
 #include <cmath>
 #include <ctime>
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kernel/eval.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -669,7 +670,7 @@ TEST_F(Eval, EscapeHalts) {
   SerH b = scan("loop-forever [1 + 1]");
   save_series(b);
   bind_global_block(BLK_HEAD(b));
-  ev.escape_pending = 1;
+  escape_pending = 1;
   bool halted = false;
   std::string text = capture_stdout([&] {
     try {
@@ -681,7 +682,7 @@ TEST_F(Eval, EscapeHalts) {
   });
   EXPECT_TRUE(halted);
   EXPECT_EQ(text, "(escape)\n");
-  EXPECT_EQ(ev.escape_pending, 0);
+  EXPECT_EQ(escape_pending, 0);
   EXPECT_FALSE(have_catch_point());
 }
 

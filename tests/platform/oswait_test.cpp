@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/oswait.h"
+#include "platform/signals.h"
+#include "ports/wait.h"
 
 namespace {
 
@@ -142,7 +144,7 @@ TEST(OsWait, DoorbellFromAnotherThreadWakesABlockedWait) {
     WaitNode* esc = l.add(WAIT_ESCAPE);
     std::thread t([] {
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      ev.escape_pending = 1;
+      escape_pending = 1;
       ring_wait_doorbell();
     });
     int64_t start = wait_tick_ms();
@@ -150,7 +152,7 @@ TEST(OsWait, DoorbellFromAnotherThreadWakesABlockedWait) {
     EXPECT_GE(elapsed_since(start), 140);
     t.join();
     EXPECT_TRUE(esc->flags & WAIT_READY);
-    ev.escape_pending = 0;
+    escape_pending = 0;
   }
   {
     // A host message posted from another thread runs its handler on this
@@ -173,7 +175,7 @@ TEST(OsWait, DoorbellFromAnotherThreadWakesABlockedWait) {
 }
 
 namespace {
-void set_escape(int) { ev.escape_pending = 1; }
+void set_escape(int) { escape_pending = 1; }
 }  // namespace
 
 TEST(OsWait, SigintRingsTheDoorbell) {
@@ -192,7 +194,7 @@ TEST(OsWait, SigintRingsTheDoorbell) {
   EXPECT_EQ(wait_for_events(&l.list), 1);
   t.join();
   EXPECT_TRUE(esc->flags & WAIT_READY);
-  ev.escape_pending = 0;
+  escape_pending = 0;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The seeded generator (`random`) and the OS random source (secrets).
 //
 // Only the interpreter thread touches random_state, so it has no lock.
-#include "random.h"
+#include "platform/random.h"
 
 #include <cerrno>
 #include <ctime>

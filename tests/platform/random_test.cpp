@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "natives/random.h"
+#include "platform/random.h"
 
 namespace {
 

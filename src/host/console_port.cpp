@@ -6,18 +6,18 @@
 // A console port's state keeps an empty string in `misc` while it is open;
 // reads go through the line editor (raw with PORT_BINARY, not waiting with
 // PORT_NO_WAIT), writes straight to the console.
-#include "ports/port.h"
+#include <poll.h>
 
 #include "boot_consts.h"
 #include "host/console.h"
-#include "host/options.h"
 #include "kernel/boot.h"
+#include "kernel/hooks.h"
 #include "kernel/words.h"
 #include "platform/oswait.h"
+#include "platform/process.h"
 #include "ports/event_port.h"
+#include "ports/port.h"
 #include "ports/wait.h"
-
-#include <poll.h>
 
 namespace {
 
@@ -102,9 +102,12 @@ Cell make_console_port(bool output) {
 
 }  // namespace
 
-// Runs at boot level 1: registers the console scheme and makes the console
-// ports: the standard streams in no-window mode, console ports otherwise.
 void init_console_ports() {
+  static const Hooks console_hooks = {
+      .pending_input = count_pending_input,
+      .busy_text = console_busy_text,
+  };
+  add_hooks(console_hooks);
   register_scheme("console", console_port_handler, console_port_wait_hook);
   if (tovra_edition.flags & EDITION_GRAPHICAL) register_gui_port_schemes();
 

@@ -1,0 +1,29 @@
+// The hooks record: the routines the kernel, the datatypes and the ports
+// call in subsystems that live above them (the console, the codecs, the
+// external-library component, the window layer...).
+//
+// The record is plain data, one function pointer per hook, all null at
+// start.  A subsystem brings a record of its own with the hooks it provides
+// (the rest null) and registration copies its entries in, so a name or
+// signature that is slightly off fails to compile instead of linking a
+// stand-in silently.  Every caller checks for null: an absent hook raises
+// feature-na, or does the default hooks.def notes beside it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct Cell;
+struct Pos;
+
+struct Hooks {
+#define HOOK(name, result, params) result(*name) params;
+#include "hooks.def"
+#undef HOOK
+};
+
+extern Hooks hooks;
+
+// Copies every non-null entry of `h` into `hooks` (a later subsystem's
+// entry replaces an earlier one's).
+void add_hooks(const Hooks& h);

@@ -14,6 +14,7 @@
 
 #include "../tests/fuzz/kernel_start.h"
 #include "kernel/mold.h"
+#include "kernel/scan.h"
 
 // A script mixing the common token kinds in roughly the proportions of real
 // code: words and set-words, paths, numbers, strings, blocks and line breaks.

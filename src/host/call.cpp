@@ -23,6 +23,7 @@
 #include "kernel/boot.h"
 #include "kernel/memory.h"
 #include "kernel/mold.h"
+#include "kernel/scan.h"
 #include "kernel/words.h"
 #include "natives/env.h"
 #include "platform/oswait.h"

@@ -17,6 +17,8 @@
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
 #include "eval.h"
+#include "kernel/mold.h"
+#include "kernel/print.h"
 #include "platform/signals.h"
 
 Cell* THROWN_CELL = nullptr;

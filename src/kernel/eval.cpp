@@ -28,6 +28,8 @@
 #include <functional>
 #include <vector>
 
+#include "kernel/print.h"
+#include "kernel/scan.h"
 #include "platform/signals.h"
 
 EvalState ev;

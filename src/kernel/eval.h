@@ -1,4 +1,6 @@
 // The evaluator, natives and actions, errors and catch points, dispatch.
+// Printing, mold, the scanner and the binary encodings have headers of
+// their own (print.h, mold.h, scan.h, binenc.h).
 //
 // Control: raising an error, halt and quit unwind with C++ exceptions
 // (RaiseSignal, HaltSignal, QuitSignal).  break, return/exit and throw are
@@ -187,17 +189,8 @@ extern CtxH base_object_context;  // parent of objects made by #[object! ...]
 Cell* N_action(Cell* args, Pos* pos);
 Cell* N_infix(Cell* args, Pos* pos);
 
-// ---- output ----------------------------------------------------------------
-// All kernel output goes through these; the console layer routes them.
-void print_cstr(const char* text);
-void print_bytes(const uint8_t* bytes, size_t n);
-void print_newline();
-void print_line(const char* text);
-void print_spaces(int n);
-void print_word_name(const Cell* word);
-void print_format(const char* fmt, ...);
-void print_format_line(const char* fmt, ...);
-void init_print_buffers();
+// ---- fatal errors (print.cpp) ----------------------------------------------
+// The process cannot go on: the text goes to the fatal display (hooks.h).
 [[noreturn]] void fatal_error(int code, int64_t arg1 = 0, int64_t arg2 = 0, int64_t arg3 = 0);
 // The fatal text (prefix, message or "#code", closing text) as fatal_error
 // shows it; answers its length.
@@ -205,34 +198,3 @@ size_t build_fatal_text(char* out, size_t size, int code, int64_t a1, int64_t a2
 // Memory around a corrupt cell, to standard error; then fatal 6.
 void dump_value_memory(const Cell* cell);
 [[noreturn]] void crash_bad_value(const Cell* cell, int where);
-// Host routes: console output (weak default: standard output) and the fatal
-// display (weak default: standard error, then exit code 100).
-void host_write_output(const uint8_t* bytes, size_t n);
-void host_fatal_display(const char* text);
-// The formatter into a fixed buffer (limit bytes at most, then a NUL).
-size_t format_text(uint8_t* out, size_t limit, const char* fmt, ...);
-// Number helpers: decimal zero-padded to width (at most 10), upper-case hex
-// zero-padded to width (at most 8); both NUL-terminate and answer the end.
-char* format_int_width(char* out, int64_t value, int width);
-char* format_hex(char* out, uint32_t value, int width);
-const char* scan_signed_int(const char* text, int64_t* out);
-
-// ---- mold and form ---------------------------------------------------------
-enum MoldFlags : uint32_t { MOLD_FORM = 1, MOLD_ALL = 2, MOLD_ONLY = 4, MOLD_FLAT = 8 };
-// Appends the molded/formed text of v to the byte series out.
-void mold_value(SerH out, const Cell* v, uint32_t flags);
-SerH mold_to_string(const Cell* v, uint32_t flags);   // new string series
-void reset_mold_state();                               // called by catch points
-extern int mold_depth;
-
-// ---- scanner and loader ----------------------------------------------------
-// Scans text into a new block series; raises syntax errors (200/201) by line.
-SerH scan_source(const uint8_t* text, size_t len, uint32_t* line_out = nullptr);
-// One value from text (for `load/next`-style use and to-conversions).
-bool scan_one_value(const uint8_t* text, size_t len, Cell* out, size_t* consumed);
-extern const uint8_t char_class_table[256];
-bool make_construct_value(Cell* result, SerH blk);
-
-// ---- binary text encodings -------------------------------------------------
-SerH encode_binary(const uint8_t* bytes, size_t n, int base);   // 2, 16, 64
-bool decode_binary(const uint8_t* text, size_t n, int base, SerH* out);

@@ -24,8 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/print.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
 #endif
 
 // ---- the node arena ---------------------------------------------------------

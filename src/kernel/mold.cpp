@@ -10,6 +10,7 @@
 #include "scan.h"
 #include "binenc.h"
 #include "mold.h"
+#include "kernel/print.h"
 #include "types/number.h"
 #include "types/series.h"
 #include "types/date.h"

@@ -1,7 +1,16 @@
-// Mold internals for modules that build text themselves.
+// Mold and form: the text of a value, as a series or into a string, and
+// the console output of molded values.
 #pragma once
-#include "eval.h"
 #include <string>
+
+#include "eval.h"
+
+enum MoldFlags : uint32_t { MOLD_FORM = 1, MOLD_ALL = 2, MOLD_ONLY = 4, MOLD_FLAT = 8 };
+// Appends the molded/formed text of v to the byte series out.
+void mold_value(SerH out, const Cell* v, uint32_t flags);
+SerH mold_to_string(const Cell* v, uint32_t flags);   // new string series
+void reset_mold_state();                               // called by catch points
+extern int mold_depth;
 
 // Appends the molded (or, with MOLD_FORM, formed) text of v.
 void mold_to_text(std::string& out, const Cell* v, uint32_t flags);

@@ -22,6 +22,8 @@
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
+#include "kernel/mold.h"
+#include "kernel/print.h"
 #include "kernel/scan.h"
 #include "types/compare.h"
 #include "types/series.h"

@@ -16,6 +16,8 @@
 // host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
 #include "eval.h"
+#include "kernel/mold.h"
+#include "kernel/print.h"
 #include "platform/term.h"
 
 #include <cerrno>

@@ -1,4 +1,5 @@
-// Scanner internals shared by the loader, mold and the text conversions.
+// The scanner: text into values, and its internals shared by the loader,
+// mold and the text conversions.
 //
 // The character-class table gives every byte a group (top three bits) and a
 // number within the group (low five bits); the classifier, parse and the
@@ -7,6 +8,13 @@
 #pragma once
 #include "eval.h"
 
+// Scans text into a new block series; raises syntax errors (200/201) by line.
+SerH scan_source(const uint8_t* text, size_t len, uint32_t* line_out = nullptr);
+// One value from text (for `load/next`-style use and to-conversions).
+bool scan_one_value(const uint8_t* text, size_t len, Cell* out, size_t* consumed);
+bool make_construct_value(Cell* result, SerH blk);
+
+extern const uint8_t char_class_table[256];
 enum : uint8_t { CG_DELIM = 0, CG_SPECIAL = 1, CG_WORD = 2, CG_DIGIT = 3 };
 inline int char_group(uint8_t c) { return char_class_table[c] >> 5; }
 inline int char_number(uint8_t c) { return char_class_table[c] & 31; }

@@ -11,6 +11,7 @@
 #include "kernel/boot.h"
 #include "kernel/load.h"
 #include "kernel/mold.h"
+#include "kernel/print.h"
 #include "platform/process.h"
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "port.h"
 
+#include "kernel/mold.h"
+
 namespace {
 
 inline bool is_buffered(uint32_t f) { return !(f & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU)); }

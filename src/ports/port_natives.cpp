@@ -5,6 +5,8 @@
 
 #include "port.h"
 #include "kernel/hooks.h"
+#include "kernel/mold.h"
+#include "kernel/print.h"
 #include "natives/io.h"
 #include "platform/signals.h"
 

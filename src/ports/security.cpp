@@ -10,6 +10,7 @@
 
 #include "boot_consts.h"
 #include "kernel/boot.h"
+#include "kernel/print.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/signals.h"

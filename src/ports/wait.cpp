@@ -8,6 +8,7 @@
 
 #include "boot_consts.h"
 #include "kernel/boot.h"
+#include "kernel/print.h"
 #include "platform/oswait.h"
 #include "ports/port.h"
 #include "types/date.h"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/hooks.h"
+#include "kernel/print.h"
 #include "platform/signals.h"
 
 bool console_wait_flag = false;

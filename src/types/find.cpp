@@ -11,6 +11,8 @@
 #include "compare.h"
 #include "hash.h"
 
+#include "kernel/mold.h"
+
 using namespace series_frame;
 
 static inline uint8_t fold(uint8_t c, bool case_sensitive) {

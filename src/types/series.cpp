@@ -14,6 +14,9 @@
 #include "series.h"
 #include "compare.h"
 
+#include "kernel/mold.h"
+#include "kernel/scan.h"
+
 using namespace series_frame;
 
 static inline uint32_t clamped_index(const Cell* v) {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "kernel/eval.h"
+#include "kernel/print.h"
+#include "kernel/scan.h"
 #include "platform/signals.h"
 
 namespace {

@@ -2,6 +2,8 @@
 #include "natives_support.h"
 
 #include "kernel/boot.h"
+#include "kernel/mold.h"
+#include "kernel/print.h"
 
 void boot_core_for_natives() {
   static bool booted = false;

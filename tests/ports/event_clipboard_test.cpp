@@ -7,6 +7,7 @@
 
 #include "host/options.h"
 #include "kernel/boot.h"
+#include "kernel/mold.h"
 #include "ports/event_port.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Event fields of events the window host makes (scripts can only make the
 // empty event), and the object part of `query`.
 #include "series_support.h"
+#include "kernel/mold.h"
 #include "types/object.h"
 #include "kernel/boot.h"
 

@@ -1,0 +1,29 @@
+// Output: every line the kernel prints goes through these, and the console
+// (or whatever subsystem supplies hooks.write_output) routes it; the text
+// formatter and the number helpers the printing routines share.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct Cell;
+
+void print_cstr(const char* text);
+void print_bytes(const uint8_t* bytes, size_t n);
+void print_newline();
+void print_line(const char* text);
+void print_spaces(int n);
+void print_word_name(const Cell* word);
+void print_format(const char* fmt, ...);
+void print_format_line(const char* fmt, ...);
+void init_print_buffers();
+// Host routes: console output (weak default: standard output) and the fatal
+// display (weak default: standard error, then exit code 100).
+void host_write_output(const uint8_t* bytes, size_t n);
+void host_fatal_display(const char* text);
+// The formatter into a fixed buffer (limit bytes at most, then a NUL).
+size_t format_text(uint8_t* out, size_t limit, const char* fmt, ...);
+// Number helpers: decimal zero-padded to width (at most 10), upper-case hex
+// zero-padded to width (at most 8); both NUL-terminate and answer the end.
+char* format_int_width(char* out, int64_t value, int width);
+char* format_hex(char* out, uint32_t value, int width);
+const char* scan_signed_int(const char* text, int64_t* out);

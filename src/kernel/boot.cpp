@@ -535,10 +535,10 @@ void run_console_loop() {
 
 // ---- host main ----------------------------------------------------------------------
 
-void print_banner() {
-  std::string b = std::string("Tovra/") + tovra_edition.product + " 2.7.8.4.2 (Linux x86-64) " + boot_build_date;
-  print_line(b.c_str());
-}
+// Shown while the interpreter starts.  The title line (product, version,
+// platform, build date) is `about`'s, printed once the prompt is ready, so
+// the banner does not say it too.
+void print_banner() { print_line("Starting Tovra..."); }
 
 // Evaluates a boot section bound to the global context.
 void do_section(int n) {

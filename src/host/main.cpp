@@ -12,6 +12,9 @@
 #include "platform/signals.h"
 
 int main(int argc, char** argv) {
+  // What the caller set aside (nohup, a background job) is noted before we
+  // change anything, so our children inherit it as they would across exec.
+  note_inherited_signals();
   // A peer closing a pipe or socket must come back as a write error, not
   // end the process.
   signal(SIGPIPE, SIG_IGN);

@@ -7,8 +7,8 @@
 // library, so test programs can bring their own main.
 #include <signal.h>
 
+#include "host/host.h"
 #include "host/options.h"
-#include "kernel/boot.h"
 #include "platform/signals.h"
 
 int main(int argc, char** argv) {

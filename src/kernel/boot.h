@@ -1,5 +1,7 @@
-// Boot: host main, the core boot block, boot levels, components, halt and
-// quit, shutdown and the console prompt loop.
+// Boot: the core boot block, boot levels, the start of the kernel, the
+// native bind cursor, components, halt and quit.  The start-up sequence that
+// uses these steps, the prompt loop and shutdown are the host's
+// (host/host.h).
 //
 // The core boot block (src/boot/*.r, generated into build*/gen/ by bootgen)
 // is a block of eight section blocks, pinned in a root cell once loaded:
@@ -21,10 +23,21 @@ enum BootSection {
 extern int boot_level;
 // The process exit code (quit/return sets it).
 extern int exit_code;
+// The last quit carried a message (a security quit): no exit prompt then.
+extern bool quit_had_message;
 
-// The process entry's hand-over (src/host/main.cpp): runs the interpreter
-// with `boot_options` and answers the exit code.
-int host_main();
+// Boot level 0: memory, print buffers, symbols, the global context and the
+// evaluator.
+void init_core();
+// Then the core boot block: the datatypes and actions, the core natives
+// (bound in order to `natives`, the generated core native table), the
+// system object and the error catalogue; boot level 1.
+void boot_core_block(const NativeFn* natives, uint32_t native_count);
+// Evaluates boot section n bound to the global context.
+void do_boot_section(int n);
+// At boot level 3: drops the sections no longer needed (all but the texts
+// and the final start-up code).
+void drop_boot_sections();
 
 // Inflates and scans the core boot block of the running edition and pins it;
 // does nothing when it is already loaded.  init_datatypes calls it before it
@@ -48,13 +61,16 @@ void set_native_cursor(const NativeFn* table, uint32_t count);
 void clear_native_cursor();
 Cell* N_native(Cell* args, Pos* pos);
 
-// Boot steps (run by host_main; exposed for tests that boot by hand).
-// boot_interpreter runs boot levels 0-2 (kernel, core block, base code,
-// components, start-up code) with `boot_options` as it stands.
-void boot_interpreter();
-void init_core_natives();
+// Steps of boot_core_block, exposed for tests that boot by hand.
+void init_core_natives(const NativeFn* natives, uint32_t native_count);
 void init_system_object();
-void set_system_options();
+
+// Small helpers of boot code: field n of an object (fatal 409 past its
+// end); a new string (file, url...) of text in slot, none for null; one
+// value scanned from text, none when it does not scan.
+Cell* object_field(const Cell* obj, uint32_t n);
+void set_text_field(Cell* slot, const char* text, uint8_t type = T_STRING);
+Cell* scan_text_value(const char* text, Cell* out);
 
 // Quit with a message (security violations): exit code 20 unless already
 // set; the message is printed when the code is positive.

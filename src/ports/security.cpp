@@ -305,9 +305,6 @@ void reset_file_security_rules() {
   if (!(boot_options.flags & BOOT_SECURE_GIVEN)) security_policy().file = 0x111;
 }
 
-// The start-up step of the graphical editions (called by the boot sequence).
-void reset_file_policy_after_boot() { reset_file_security_rules(); }
-
 std::string security_real_path(const std::string& path) {
   std::vector<std::string> segs;
   split_segments(absolute_clean(path), segs);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/host.h"
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"

@@ -4,6 +4,7 @@
 #include "kernel/boot.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
+#include "natives/core_natives.h"
 
 void boot_core_for_natives() {
   static bool booted = false;
@@ -17,7 +18,7 @@ void boot_core_for_natives() {
   init_type_action_table();
   init_datatypes();
   load_boot_block();
-  init_core_natives();
+  init_core_natives(core_native_table, CORE_NATIVE_COUNT);
   init_system_object();
   init_errors();
   // As after boot: collections run (at every allocation under

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/host.h"
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "kernel/mold.h"

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "host/host.h"
 #include "host/options.h"
 #include "kernel/boot.h"
 

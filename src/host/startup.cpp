@@ -1,0 +1,177 @@
+// Start-up: boot levels 0 to 2, from an empty process to the evaluated
+// start-up code, and system/options filled from the command line.
+//
+// The kernel brings its own steps (kernel/boot.h: init_core, the core boot
+// block, components); this file puts them in order around the services of
+// the ports and natives layers and the edition's components.
+#include "host/host.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "boot_consts.h"
+#include "host/console.h"
+#include "host/options.h"
+#include "kernel/boot.h"
+#include "kernel/print.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
+#include "natives/core_natives.h"
+#include "platform/process.h"
+#include "ports/port.h"
+#include "ports/security.h"
+
+bool quiet_state = false;
+
+// Services not written yet: do-nothing stand-ins that the real routine
+// overrides.
+__attribute__((weak)) void init_serial_names() {}
+
+namespace {
+
+bool graphical() { return tovra_edition.flags & EDITION_GRAPHICAL; }
+
+// Shown while the interpreter starts.  The title line (product, version,
+// platform, build date) is `about`'s, printed once the prompt is ready, so
+// the banner does not say it too.
+void print_banner() { print_line("Starting Tovra..."); }
+
+}  // namespace
+
+// ---- system/options from the command line ------------------------------------------
+
+static void set_dir_file(Cell* slot, std::string dir) {
+  if (dir.empty()) {
+    set_none(slot);
+    return;
+  }
+  if (dir.back() != '/') dir += '/';
+  set_text_field(slot, dir.c_str(), T_FILE);
+}
+
+void set_system_options() {
+  const BootOptions& o = boot_options;
+  Cell* opts = get_system_field(SYS_OPTIONS);
+  if (opts->type != T_OBJECT) fatal_error(403);
+  auto field = [&](int n) { return object_field(opts, (uint32_t)n); };
+
+  set_logic(field(SYS_OPTIONS_QUIET), o.flags & BOOT_QUIET);
+  set_logic(field(SYS_OPTIONS_HELP), o.flags & BOOT_HELP);
+  set_logic(field(SYS_OPTIONS_TRACE), o.flags & BOOT_TRACE);
+  set_integer(field(SYS_OPTIONS_BOOT_FLAGS), (int32_t)o.flags);
+  set_text_field(field(SYS_OPTIONS_BOOT_VERSION), o.version_text);
+  set_text_field(field(SYS_OPTIONS_DO_ARG), o.do_text);
+  set_text_field(field(SYS_OPTIONS_LINK_URL), o.link_text);
+  set_text_field(field(SYS_OPTIONS_SERVER), o.server_text);
+  set_text_field(field(SYS_OPTIONS_BOOT), o.program_path, T_FILE);
+
+  ScriptRef ref = script_reference(o);
+  Cell* script = field(SYS_OPTIONS_SCRIPT);
+  switch (ref.kind) {
+    case SCRIPT_NONE:
+      set_none(script);
+      break;
+    case SCRIPT_URL:
+      set_text_field(script, ref.text, T_URL);
+      break;
+    case SCRIPT_FILE: {
+      // Written in the language's file form: scanned, so %xx escapes decode.
+      std::string t = std::string("%") + ref.text;
+      Cell v;
+      scan_text_value(t.c_str(), &v);
+      if (v.type == T_FILE) *script = v;
+      else set_text_field(script, ref.text, T_FILE);
+      break;
+    }
+    case SCRIPT_LOCAL:
+      // Local and file forms of a Linux path are the same text.
+      set_text_field(script, ref.text, T_FILE);
+      break;
+  }
+
+  // Script arguments: a block of strings, and the same joined by spaces.
+  BootOptions copy = o;
+  ScriptArgs sa;
+  set_script_args(&copy, &sa);
+  Cell* sys_script = get_system_field(SYS_SCRIPT);
+  Cell* script_args = object_field(sys_script, SYS_SCRIPT_ARGS);
+  Cell* opt_args = field(SYS_OPTIONS_ARGS);
+  if (sa.args.empty()) {
+    set_none(opt_args);
+    set_none(script_args);
+  } else {
+    SerH blk = make_block(nullptr, (uint32_t)sa.args.size());
+    set_series(opt_args, T_BLOCK, blk);
+    for (const char* a : sa.args) set_text_field(append_value(blk), a);
+    set_text_field(script_args, sa.joined.c_str());
+  }
+
+  // Home and the current directory, unless a device layer already set them.
+  const char* home = getenv("HOME");
+  if (field(SYS_OPTIONS_HOME)->type == T_NONE && home && *home) set_dir_file(field(SYS_OPTIONS_HOME), home);
+  Cell* user = get_system_field(SYS_USER);
+  if (user->type == T_OBJECT && object_field(user, SYS_USER_HOME)->type == T_NONE)
+    *object_field(user, SYS_USER_HOME) = *field(SYS_OPTIONS_HOME);
+  Cell* path = object_field(sys_script, SYS_SCRIPT_PATH);
+  if (path->type == T_NONE) {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf)) set_dir_file(path, buf);
+  }
+}
+
+static void set_install_option() {
+  Cell* slot = object_field(get_system_field(SYS_OPTIONS), SYS_OPTIONS_INSTALL);
+  uint32_t f = boot_options.flags;
+  const char* w = f & BOOT_UNINSTALL ? "uninstall" : f & BOOT_REINSTALL ? "reinstall" : f & BOOT_NOINSTALL ? "noinstall" : nullptr;
+  if (!w) return;
+  init_word(slot, intern_word(w));
+  slot->flags |= CF_UNBOUND;
+}
+
+static void load_cgi_options() {
+  Cell* cgi = object_field(get_system_field(SYS_OPTIONS), SYS_OPTIONS_CGI);
+  if (cgi->type != T_OBJECT) return;
+  CgiEnvironment env;
+  import_cgi_environment(&env);
+  for (int i = 0; i < CGI_VARIABLE_COUNT; i++) set_text_field(object_field(cgi, (uint32_t)i + 1), env.values[i]);
+  Cell* other = object_field(cgi, CGI_VARIABLE_COUNT + 1);
+  if (other->type != T_BLOCK) return;
+  for (auto& h : env.other_headers) {
+    set_text_field(append_value(VAL_SERIES(other)), h.name.c_str());
+    Cell* v = append_value(VAL_SERIES(other));
+    if (h.has_value) set_text_field(v, h.value.c_str());
+    else set_none(v);
+  }
+}
+
+static void load_components() {
+  for (const ComponentEntry* c = tovra_edition.components; c && c->natives; c++)
+    if (!c->init || c->init()) load_component(*c);
+}
+
+// Boot levels 0-2: from an empty kernel to the evaluated start-up code.
+void boot_interpreter() {
+  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
+  init_core();
+  if (!quiet_state) print_banner();
+  boot_core_block(core_native_table, CORE_NATIVE_COUNT);
+
+  set_system_options();
+  init_port_system();
+  init_compress_scheme(get_standard_field(STD_COMPRESS));
+  init_checksum_scheme();
+  init_console_ports();
+  init_serial_names();
+  do_boot_section(BOOT_BASE);
+  set_install_option();
+  load_components();
+  if (boot_options.flags & BOOT_CGI) load_cgi_options();
+
+  boot_level = 2;
+  run_component_blocks();
+  if (graphical()) reset_file_security_rules();
+  do_boot_section(BOOT_INIT);
+}
+

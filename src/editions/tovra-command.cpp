@@ -3,28 +3,37 @@
 // The console interpreter: no windows, sound, event or clipboard devices;
 // off-screen drawing and the image codecs stay.
 //
-// Component table, in load order once the components exist (native count;
-// * = has an init routine):
+// Subsystem table: the services first, in start-up order, then the
+// components in load order.  The components, once they exist (native
+// count; * = has an init routine):
 //   mezz, registry (6), protocols, ODBC*, Library, Oracle*, MySQL*, shell (1)*,
 //   graphics*, draw (1), crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, fastcgi*,
 //   sysport*, crypt2, ssl*
-// A component is entered here when its script and natives are built; until
-// then the table holds only its end row.
-#include "comp_mezz.h"
-#include "comp_shell.h"
+// A component is entered here when its script and natives are built.
 #include "host/call.h"
-#include "kernel/boot.h"
+#include "host/console.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
+#include "natives/mezz.h"
 #include "platform/process.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
 
-static const ComponentEntry components[] = {
-  {sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr},
-  {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
-  {0, 0, nullptr, nullptr, nullptr},
+static const Subsystem* const subsystems[] = {
+    // services
+    &files_subsystem,
+    &compress_subsystem,
+    &checksum_subsystem,
+    &console_subsystem,
+    // components
+    &mezz_subsystem,
+    &shell_subsystem,
+    nullptr,
 };
 
 const EditionRecord tovra_edition = {
   "tovra-command",
   "Command",
   EDITION_BOOT_DOCS,
-  components,
+  subsystems,
 };

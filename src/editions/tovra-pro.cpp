@@ -4,25 +4,34 @@
 // Oracle; with ODBC, FastCGI and the key natives; the boot block has no doc
 // strings.
 //
-// Component table, in load order once the components exist (native count;
-// * = has an init routine):
+// Subsystem table: the services first, in start-up order, then the
+// components in load order.  The components, once they exist (native
+// count; * = has an init routine):
 //   registry (6), ODBC*, Library, shell (1)*, crypt (1)*, bignum, dhdsa (7)*,
 //   rsa (3)*, fastcgi*, sysport*
-// A component is entered here when its script and natives are built; until
-// then the table holds only its end row.
-#include "comp_shell.h"
+// A component is entered here when its script and natives are built.
 #include "host/call.h"
-#include "kernel/boot.h"
+#include "host/console.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
 #include "platform/process.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
 
-static const ComponentEntry components[] = {
-  {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
-  {0, 0, nullptr, nullptr, nullptr},
+static const Subsystem* const subsystems[] = {
+    // services
+    &files_subsystem,
+    &compress_subsystem,
+    &checksum_subsystem,
+    &console_subsystem,
+    // components
+    &shell_subsystem,
+    nullptr,
 };
 
 const EditionRecord tovra_edition = {
   "tovra-pro",
   "Pro",
   0,
-  components,
+  subsystems,
 };

@@ -2,28 +2,39 @@
 //
 // The graphical interpreter without MySQL, Oracle and FastCGI.
 //
-// Component table, in load order once the components exist (native count;
-// * = has an init routine):
+// Subsystem table: the services first, in start-up order, then the
+// components in load order.  The components, once they exist (native
+// count; * = has an init routine):
 //   mezz, registry (6), getprefs, Install, protocols, ODBC*, Library,
 //   shell (1)*, graphics*, draw (1), view (10)*, viewtop, sound*, crypt (1)*,
 //   bignum, dhdsa (7)*, rsa (3)*, sysport*, crypt2, ssl*
-// A component is entered here when its script and natives are built; until
-// then the table holds only its end row.
-#include "comp_mezz.h"
-#include "comp_shell.h"
+// A component is entered here when its script and natives are built.
 #include "host/call.h"
-#include "kernel/boot.h"
+#include "host/console.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
+#include "natives/mezz.h"
 #include "platform/process.h"
+#include "ports/event_port.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
 
-static const ComponentEntry components[] = {
-  {sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr},
-  {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
-  {0, 0, nullptr, nullptr, nullptr},
+static const Subsystem* const subsystems[] = {
+    // services
+    &files_subsystem,
+    &compress_subsystem,
+    &checksum_subsystem,
+    &console_subsystem,
+    &events_subsystem,
+    // components
+    &mezz_subsystem,
+    &shell_subsystem,
+    nullptr,
 };
 
 const EditionRecord tovra_edition = {
   "tovra-view",
   "View",
   EDITION_GRAPHICAL | EDITION_QUIET_PRESET | EDITION_BOOT_DOCS,
-  components,
+  subsystems,
 };

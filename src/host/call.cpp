@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "boot_consts.h"
+#include "comp_shell.h"
 #include "kernel/boot.h"
 #include "kernel/memory.h"
 #include "kernel/mold.h"
@@ -31,6 +32,7 @@
 #include "platform/spawn.h"
 #include "ports/port.h"
 #include "ports/security.h"
+#include "ports/subsystem.h"
 #include "ports/wait.h"
 
 namespace {
@@ -444,7 +446,7 @@ int exit_code_of_status(int status) {
   return 0;
 }
 
-bool shell_component_init() {
+static bool shell_component_init() {
   if (!shell_template) shell_template = alloc_root_cell();
   Cell* std_shell = get_standard_field(STD_SHELL);
   if (std_shell->type != T_OBJECT) return true;   // /info then answers the exit code alone
@@ -499,3 +501,17 @@ Cell* N_call(Cell* args, Pos*) {
   if (CTX_LEN(c) > STDF_SHELL_EXIT_CODE) set_integer(CTX_VALUE(c, STDF_SHELL_EXIT_CODE), code);
   return RESULT_CELL;
 }
+
+// ---- the subsystem ---------------------------------------------------------------
+
+namespace {
+const ComponentEntry shell_component = {
+    sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives,
+    shell_component_init,
+};
+}  // namespace
+
+const Subsystem shell_subsystem = {
+    .name = "shell",
+    .component = &shell_component,
+};

@@ -18,9 +18,10 @@
 
 Cell* N_call(Cell* args, Pos* pos);
 
-// The component's init routine: keeps a copy of system/standard/shell (the
-// /info template) and answers true.
-bool shell_component_init();
+// The shell component (src/boot/comp-shell.r and `call`).  Its init keeps a
+// copy of system/standard/shell (the /info template).
+struct Subsystem;
+extern const Subsystem shell_subsystem;
 
 // Text-mode reading: CR LF and a lone CR become LF.  A CR that ends one read
 // is held in *cr_pending, so a CR LF split across two reads gives one LF;

@@ -21,6 +21,7 @@
 #include "host/console_window.h"
 #include "host/term_buffer.h"
 #include "kernel/boot.h"
+#include "kernel/hooks.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"
@@ -389,9 +390,6 @@ std::string continuation_prompt(const ContinuationScan& s) {
 // the terminal when standard input and output are terminals, otherwise plain
 // streams (no prompts, no echo, no editing).
 
-// The system port's message queue (the `signal` break mode).
-void queue_system_message(const Cell* block) __attribute__((weak));
-
 namespace {
 
 Cell* console_object() {
@@ -718,12 +716,12 @@ bool handle_escape_key() {
   Cell* brk = console_field(SYS_CONSOLE_BREAK);
   if (!brk) return false;
   if ((brk->type == T_WORD || brk->type == T_LIT_WORD) &&
-      strcasecmp(symbol_name(VAL_SYM(brk)), "signal") == 0 && queue_system_message) {
+      strcasecmp(symbol_name(VAL_SYM(brk)), "signal") == 0 && hooks.queue_system_message) {
     Cell blk;
     SerH b = make_block(nullptr, 1);
     append_word(b, intern_word("signal"));
     set_series(&blk, T_BLOCK, b);
-    queue_system_message(&blk);
+    hooks.queue_system_message(&blk);   // the system port's queue (the `signal` break mode)
   }
   if (brk->type == T_LOGIC && VAL_LOGIC(brk)) {
     editor->state = CONSOLE_ESCAPE;
@@ -773,7 +771,7 @@ bool console_busy_text(std::string* out) {
 
 // The kernel's output: through system/ports/output when that is a port (and
 // system/ports/echo too), else straight to the console.
-void host_write_output(const uint8_t* bytes, size_t n) {
+void console_write_output(const uint8_t* bytes, size_t n) {
   Cell* out = ports_field(SYS_PORTS_OUTPUT);
   if (out && out->type == T_PORT && !in_port_write) {
     Cell port = *out;
@@ -804,7 +802,7 @@ void host_write_output(const uint8_t* bytes, size_t n) {
 }
 
 // Fatal errors: the terminal is left as it was found before the message.
-void host_fatal_display(const char* text) {
+void console_fatal_display(const char* text) {
   term_restore();
   size_t n = strlen(text);
   if (term_write_all(2, text, n) && (n == 0 || text[n - 1] != '\n')) term_write_all(2, "\n", 1);

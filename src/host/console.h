@@ -147,7 +147,13 @@ void restore_console_terminal();
 // drawn: after boot level 1, not quiet, not without a window.
 bool console_busy_text(std::string* out);
 
-// ---- the console scheme (console_port.cpp) -----------------------------------------
-// Runs at boot level 1: registers the console scheme and makes the console
-// ports: the standard streams in no-window mode, console ports otherwise.
-void init_console_ports();
+// The kernel's output route and the fatal display (the console's hooks):
+// output goes through system/ports/output when that is a port, else to the
+// console; the fatal display restores the terminal first.
+void console_write_output(const uint8_t* bytes, size_t n);
+void console_fatal_display(const char* text);
+
+// ---- the console subsystem (console_port.cpp) ----------------------------------------
+// The console scheme and ports, and the console's hooks.
+struct Subsystem;
+extern const Subsystem console_subsystem;

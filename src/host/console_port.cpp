@@ -1,7 +1,9 @@
-// The console scheme: system/ports/input and system/ports/output as ports on
-// the console (line editor and terminal output), and the start-up that makes
-// them.  With no-window mode the two ports are the standard-stream file
-// ports instead.
+// The console subsystem: the console scheme, with system/ports/input and
+// system/ports/output as ports on the console (line editor and terminal
+// output), the start-up that makes them, and the console's entries of the
+// hooks record (the kernel's output route, the fatal display, read-ahead
+// and the busy indicator).  With no-window mode the two ports are the
+// standard-stream file ports instead.
 //
 // A console port's state keeps an empty string in `misc` while it is open;
 // reads go through the line editor (raw with PORT_BINARY, not waiting with
@@ -15,8 +17,8 @@
 #include "kernel/words.h"
 #include "platform/oswait.h"
 #include "platform/process.h"
-#include "ports/event_port.h"
 #include "ports/port.h"
+#include "ports/subsystem.h"
 #include "ports/wait.h"
 
 namespace {
@@ -100,17 +102,9 @@ Cell make_console_port(bool output) {
   return port;
 }
 
-}  // namespace
-
-void init_console_ports() {
-  static const Hooks console_hooks = {
-      .pending_input = count_pending_input,
-      .busy_text = console_busy_text,
-  };
-  add_hooks(console_hooks);
-  register_scheme("console", console_port_handler, console_port_wait_hook);
-  if (tovra_edition.flags & EDITION_GRAPHICAL) register_gui_port_schemes();
-
+// Runs at boot level 1, once the console scheme is registered: makes the
+// console ports (the standard streams in no-window mode).
+void start_console() {
   Cell* con = get_system_field(SYS_CONSOLE);
   if (con->type == T_OBJECT)
     set_series(CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_HISTORY), T_BLOCK, make_block(nullptr, 100));
@@ -136,3 +130,21 @@ void init_console_ports() {
   Cell out = make_console_port(true);
   *CTX_VALUE(pc, SYS_PORTS_OUTPUT) = out;
 }
+
+const SchemeEntry console_schemes[] = {{"console", console_port_handler, console_port_wait_hook}, {}};
+
+const Hooks console_hooks = {
+    .write_output = console_write_output,
+    .fatal_display = console_fatal_display,
+    .pending_input = count_pending_input,
+    .busy_text = console_busy_text,
+};
+
+}  // namespace
+
+const Subsystem console_subsystem = {
+    .name = "console",
+    .init = start_console,
+    .schemes = console_schemes,
+    .hooks = &console_hooks,
+};

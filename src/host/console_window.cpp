@@ -22,15 +22,10 @@
 #include "host/console.h"
 #include "host/term_buffer.h"
 #include "kernel/eval.h"
+#include "kernel/hooks.h"
 #include "platform/oswait.h"
 #include "platform/signals.h"
 #include "ports/event_port.h"
-
-// The registry store (file-backed), when it is linked in.
-bool registry_get_binary(const char* key, const char* name, void* out, size_t len)
-    __attribute__((weak));
-bool registry_set_binary(const char* key, const char* name, const void* data, size_t len)
-    __attribute__((weak));
 
 namespace {
 
@@ -464,7 +459,7 @@ void sanitize_console_settings(ConsoleSettings& s) {
 
 void load_console_settings(ConsoleSettings& s, SettingsGet get) {
   s = ConsoleSettings();
-  if (!get) get = registry_get_binary;
+  if (!get) get = hooks.registry_get_binary;   // the registry store, when there is one
   if (!get) return;
   int32_t v[2];
   uint8_t font[60];
@@ -491,7 +486,7 @@ done:
 }
 
 void save_console_settings(const ConsoleSettings& s, SettingsSet set) {
-  if (!set) set = registry_set_binary;
+  if (!set) set = hooks.registry_set_binary;
   if (!set) return;
   int32_t version[2] = {2, 7};
   uint8_t font[60] = {};

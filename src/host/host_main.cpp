@@ -23,11 +23,7 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "ports/port.h"
-
-// Services not written yet: do-nothing stand-ins that the real routine
-// overrides.
-__attribute__((weak)) void stop_network() {}
-__attribute__((weak)) void destroy_all_windows() {}
+#include "ports/subsystem.h"
 
 namespace {
 
@@ -39,6 +35,23 @@ void signal_escape(int) {
 }
 
 bool graphical() { return tovra_edition.flags & EDITION_GRAPHICAL; }
+
+// Shutdown, in reverse table order: what subsystems close before the open
+// ports are closed (windows), then the ports, then what they shut down
+// after (the libraries the ports used).
+void shut_down_subsystems() {
+  const Subsystem* const* table = tovra_edition.subsystems;
+  size_t n = 0;
+  while (table[n]) n++;
+  for (size_t i = n; i-- > 0;)
+    if (table[i]->close) table[i]->close();
+  try {
+    close_all_ports();
+  } catch (...) {
+  }
+  for (size_t i = n; i-- > 0;)
+    if (table[i]->shutdown) table[i]->shutdown();
+}
 
 bool script_given() {
   Cell* s = object_field(get_system_field(SYS_OPTIONS), SYS_OPTIONS_SCRIPT);
@@ -255,12 +268,7 @@ static int run_interpreter() {
     jump = quit_had_message ? 2 : 1;
   }
 
-  if (graphical()) destroy_all_windows();
-  try {
-    close_all_ports();
-  } catch (...) {
-  }
-  stop_network();
+  shut_down_subsystems();
 
   bool console_edition = !graphical();
   if (console_edition && quiet_state) return exit_code;

@@ -2,8 +2,10 @@
 // start-up code, and system/options filled from the command line.
 //
 // The kernel brings its own steps (kernel/boot.h: init_core, the core boot
-// block, components); this file puts them in order around the services of
-// the ports and natives layers and the edition's components.
+// block, components); this file puts them in order around the edition's
+// subsystem table (ports/subsystem.h), which it walks four times: hooks
+// before the kernel starts, datatype handlers once the datatype table
+// exists, services at boot level 1, components after the base code.
 #include "host/host.h"
 
 #include <unistd.h>
@@ -12,22 +14,16 @@
 #include <string>
 
 #include "boot_consts.h"
-#include "host/console.h"
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "kernel/print.h"
-#include "natives/checksum.h"
-#include "natives/compress.h"
 #include "natives/core_natives.h"
 #include "platform/process.h"
 #include "ports/port.h"
 #include "ports/security.h"
+#include "ports/subsystem.h"
 
 bool quiet_state = false;
-
-// Services not written yet: do-nothing stand-ins that the real routine
-// overrides.
-__attribute__((weak)) void init_serial_names() {}
 
 namespace {
 
@@ -146,24 +142,28 @@ static void load_cgi_options() {
   }
 }
 
+// ---- the subsystem table ---------------------------------------------------------
+
 static void load_components() {
-  for (const ComponentEntry* c = tovra_edition.components; c && c->natives; c++)
-    if (!c->init || c->init()) load_component(*c);
+  for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++) {
+    const ComponentEntry* c = (*s)->component;
+    if (c && (!c->init || c->init())) load_component(*c);
+  }
 }
 
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.
 void boot_interpreter() {
   quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
+  const Subsystem* const* table = tovra_edition.subsystems;
+  for (const Subsystem* const* s = table; *s; s++) add_subsystem_hooks(**s);
   init_core();
   if (!quiet_state) print_banner();
   boot_core_block(core_native_table, CORE_NATIVE_COUNT);
+  for (const Subsystem* const* s = table; *s; s++) add_subsystem_datatypes(**s);
 
   set_system_options();
   init_port_system();
-  init_compress_scheme(get_standard_field(STD_COMPRESS));
-  init_checksum_scheme();
-  init_console_ports();
-  init_serial_names();
+  for (const Subsystem* const* s = table; *s; s++) start_subsystem(**s);
   do_boot_section(BOOT_BASE);
   set_install_option();
   load_components();

@@ -79,9 +79,11 @@ Cell* scan_text_value(const char* text, Cell* out);
 // Components (rows of the edition's table): load one (inflate, check the
 // header, bind its natives in order, evaluate it), and run the blocks the
 // loaded components returned.
-// One row of a component table; a row whose `natives` is null ends it.
-// The script is a CompressedBinary, or plain text when it starts with the
-// product word.  `init` (may be null) answering false skips the component.
+// A component: a script with the natives it binds in order, named by its
+// subsystem's record.  The script is a CompressedBinary, or plain text when
+// it starts with the product word.  `natives` is never null (an empty table
+// holds one null); `init` (may be null) answering false skips the
+// component.
 struct ComponentEntry {
   uint32_t script_size;
   uint32_t native_count;

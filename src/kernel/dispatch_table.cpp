@@ -1,20 +1,15 @@
 // The per-datatype action handler table, generated from datatypes.def.
 //
 // Each datatype family's handler lives in its own file under src/types/ (or
-// the kernel for words, errors and datatypes).  Routines, structs and
-// libraries have none of their own: their weak handlers here raise
-// cannot-use, so every entry is always callable.
+// the kernel for words, errors and datatypes).  Ports, routines, structs and
+// libraries start with action_cannot_use, so every entry is always
+// callable; the port system and the Library component put their own
+// handlers in when they start.
 #include "eval.h"
 
-#define WEAK_HANDLER(h) \
-  __attribute__((weak)) Cell* h(Cell* args, int action) { return action_cannot_use(args, action); }
 #define DT(n, N, w, h) Cell* h(Cell* args, int action);
 #include "datatypes.def"
 #undef DT
-
-WEAK_HANDLER(T_Routine)
-WEAK_HANDLER(T_Struct)
-WEAK_HANDLER(T_Library)
 
 ActionFn type_action_table[T_MAX];
 

@@ -28,6 +28,7 @@
 #include <functional>
 #include <vector>
 
+#include "kernel/hooks.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"
 #include "platform/signals.h"
@@ -291,19 +292,19 @@ void define_native(const char* spec_text, NativeFn routine, uint8_t kind) {
 
 // ---- hooks of other subsystems ---------------------------------------------
 
-__attribute__((weak)) Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word) {
-  (void)routine; (void)pos; (void)word;
-  raise_error(ERR_NOT_OPEN_LIB);
+Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word) {
+  if (!hooks.call_routine) raise_error(ERR_NOT_OPEN_LIB);
+  return hooks.call_routine(routine, pos, word);
 }
-__attribute__((weak)) Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name) {
-  (void)spec; (void)library; (void)name;
-  raise_cannot_use(T_ROUTINE, A_MAKE);
+Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name) {
+  if (!hooks.make_routine_value) raise_cannot_use(T_ROUTINE, A_MAKE);
+  return hooks.make_routine_value(spec, library, name);
 }
-__attribute__((weak)) Cell* make_struct_value(const Cell* spec, const Cell* data) {
-  (void)spec; (void)data;
-  raise_cannot_use(T_STRUCT, A_MAKE);
+Cell* make_struct_value(const Cell* spec, const Cell* data) {
+  if (!hooks.make_struct_value) raise_cannot_use(T_STRUCT, A_MAKE);
+  return hooks.make_struct_value(spec, data);
 }
-__attribute__((weak)) const char* console_escape_text() { return "(escape)"; }
+const char* console_escape_text() { return hooks.escape_text ? hooks.escape_text() : "(escape)"; }
 
 // ---- stack check and escape --------------------------------------------------
 

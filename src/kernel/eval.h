@@ -167,9 +167,9 @@ void make_native(Cell* out, SerH spec, NativeFn routine);
 uint32_t register_native_routine(NativeFn fn);   // index for payload word 3
 NativeFn native_routine(uint32_t index);        // null for 0 or unknown
 
-// Hooks other subsystems define (weak defaults raise): routines of external
-// libraries, make routine!/struct! (which read more code than their two
-// arguments), and the console's escape text.
+// Through the hooks record (hooks.h), with its defaults: routines of
+// external libraries, make routine!/struct! (which read more code than their
+// two arguments), and the console's escape text.
 Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word);
 Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name);
 Cell* make_struct_value(const Cell* spec, const Cell* data);

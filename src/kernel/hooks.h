@@ -17,7 +17,7 @@ struct Cell;
 struct Pos;
 
 struct Hooks {
-#define HOOK(name, result, params) result(*name) params;
+#define HOOK(name, result, params) result(*name) params = nullptr;
 #include "hooks.def"
 #undef HOOK
 };

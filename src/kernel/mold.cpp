@@ -10,6 +10,7 @@
 #include "scan.h"
 #include "binenc.h"
 #include "mold.h"
+#include "kernel/hooks.h"
 #include "kernel/print.h"
 #include "types/number.h"
 #include "types/series.h"
@@ -367,7 +368,8 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
 
 // The image's size: width and height are the first two 32-bit words of its
 // info series.
-__attribute__((weak)) bool image_size_for_mold(const Cell* v, int32_t* w, int32_t* h) {
+bool image_size_for_mold(const Cell* v, int32_t* w, int32_t* h) {
+  if (hooks.image_size_for_mold) return hooks.image_size_for_mold(v, w, h);
   SerH info = v->w3;
   if (!info || SER(info)->allocated < 8) return false;
   memcpy(w, STR_HEAD(info), 4);
@@ -556,7 +558,9 @@ static void mold_function(std::string& o, const Cell* v, uint32_t flags) {
 }
 
 // Struct values are molded by their own module; without it, by type name.
-__attribute__((weak)) bool mold_struct_parts(const Cell*, Cell*, Cell*) { return false; }
+bool mold_struct_parts(const Cell* st, Cell* spec, Cell* values) {
+  return hooks.mold_struct_parts && hooks.mold_struct_parts(st, spec, values);
+}
 
 static void mold_struct(std::string& o, const Cell* v, uint32_t flags) {
   Cell spec, values;

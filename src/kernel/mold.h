@@ -27,8 +27,8 @@ void print_molded_line(const Cell* block, uint32_t limit);
 void print_formed(const Cell* v, uint32_t limit, bool form);
 void print_formed_line(const Cell* v, uint32_t limit, bool form);
 
-// Hooks for datatypes whose layout lives in other modules; weak defaults are
-// defined in mold.cpp.  image_size_for_mold: width and height of an image
+// For datatypes whose layout lives in other modules, through the hooks
+// record (hooks.h) with these defaults.  image_size_for_mold: width and height of an image
 // (default: the first two 32-bit words of its info series).
 // mold_struct_parts: the spec block and the block of field values of a
 // struct (default: false, and the struct molds as its type name).

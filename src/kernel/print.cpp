@@ -16,6 +16,7 @@
 // host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
 #include "eval.h"
+#include "kernel/hooks.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
 #include "platform/term.h"
@@ -158,6 +159,20 @@ size_t format_text(uint8_t* out, size_t limit, const char* fmt, ...) {
 }
 
 // ---- print primitives -------------------------------------------------------
+
+// The console routes output (to system/ports/output, the terminal or its
+// window); a kernel started without it writes to standard output.
+void host_write_output(const uint8_t* bytes, size_t n) {
+  if (hooks.write_output) hooks.write_output(bytes, n);
+  else term_write_all(1, bytes, n);
+}
+
+void host_fatal_display(const char* text) {
+  if (hooks.fatal_display) hooks.fatal_display(text);
+  size_t n = strlen(text);
+  if (term_write_all(2, text, n) && (n == 0 || text[n - 1] != '\n')) term_write_all(2, "\n", 1);
+  _exit(100);
+}
 
 void print_bytes(const uint8_t* bytes, size_t n) { host_write_output(bytes, n); }
 

@@ -16,10 +16,11 @@ void print_word_name(const Cell* word);
 void print_format(const char* fmt, ...);
 void print_format_line(const char* fmt, ...);
 void init_print_buffers();
-// Host routes: console output (weak default: standard output) and the fatal
-// display (weak default: standard error, then exit code 100).
+// The routes out, through the hooks record (hooks.h): console output
+// (default: standard output) and the fatal display (default: standard
+// error); the fatal display ends the process with exit code 100.
 void host_write_output(const uint8_t* bytes, size_t n);
-void host_fatal_display(const char* text);
+[[noreturn]] void host_fatal_display(const char* text);
 // The formatter into a fixed buffer (limit bytes at most, then a NUL).
 size_t format_text(uint8_t* out, size_t limit, const char* fmt, ...);
 // Number helpers: decimal zero-padded to width (at most 10), upper-case hex

@@ -11,6 +11,7 @@
 // that only it refers to need rooting; the finished block goes to a root cell
 // before the block is lifted.
 #include "scan.h"
+#include "kernel/hooks.h"
 #include "types/number.h"
 #include "types/date.h"
 #include <charconv>
@@ -983,7 +984,9 @@ static bool scan_char_literal(const uint8_t* s, size_t len, Cell* out) {
 // ---- construction syntax ------------------------------------------------
 
 // Until a struct module supplies a maker, a struct construct is invalid.
-__attribute__((weak)) bool construct_struct_value(Cell*, const Cell*) { return false; }
+bool construct_struct_value(Cell* out, const Cell* args) {
+  return hooks.construct_struct_value && hooks.construct_struct_value(out, args);
+}
 
 static bool word_named(const Cell* w, const char* name) {
   return compare_text_nocase((const uint8_t*)symbol_name(VAL_SYM(w)), (const uint8_t*)name) == 0;

@@ -28,6 +28,7 @@
 #include "kernel/eval.h"
 #include "natives/port_locals.h"
 #include "ports/port.h"
+#include "ports/subsystem.h"
 #include "types/hash.h"
 
 // ---- MD4 ----------------------------------------------------------------------
@@ -328,10 +329,6 @@ void init_checksum_scheme_from(const Cell* locals_template) {
   *checksum_template_cell = *locals_template;
 }
 
-void init_checksum_scheme() {
-  init_checksum_scheme_from(get_standard_field(STD_CHECKSUM));
-  register_scheme("checksum", checksum_port_handler, nullptr);
-}
 
 Cell* checksum_port_handler(Cell* frame, int action) {
   Cell* port = &frame[0];
@@ -406,3 +403,16 @@ Cell* checksum_port_handler(Cell* frame, int action) {
       raise_bad_port_action(action);
   }
 }
+
+// ---- the subsystem ---------------------------------------------------------------
+
+namespace {
+void start_checksum() { init_checksum_scheme_from(get_standard_field(STD_CHECKSUM)); }
+const SchemeEntry checksum_schemes[] = {{"checksum", checksum_port_handler, nullptr}, {}};
+}  // namespace
+
+const Subsystem checksum_subsystem = {
+    .name = "checksum",
+    .init = start_checksum,
+    .schemes = checksum_schemes,
+};

@@ -57,6 +57,9 @@ uint16_t ip_checksum(const uint8_t* bytes, size_t n);
 struct Pos;
 Cell* N_checksum(Cell* args, Pos* pos);
 // Boot: keeps system/standard/checksum as the locals template.
-void init_checksum_scheme();
-void init_checksum_scheme_from(const Cell* locals_template);   // tests
+void init_checksum_scheme_from(const Cell* locals_template);
+// The checksum subsystem: the checksum scheme, its locals template kept
+// from system/standard/checksum.
+struct Subsystem;
+extern const Subsystem checksum_subsystem;
 Cell* checksum_port_handler(Cell* frame, int action);

@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "boot_consts.h"
+#include "kernel/boot.h"
 #include "kernel/eval.h"
 #include "natives/port_locals.h"
 #include "platform/press.h"
+#include "ports/subsystem.h"
 
 // ---- interpreter-facing --------------------------------------------------
 
@@ -322,3 +325,16 @@ Cell* compress_port_handler(Cell* frame, int action) {
       raise_cannot_use(T_PORT, action);
   }
 }
+
+// ---- the subsystem ---------------------------------------------------------------
+
+namespace {
+void start_compress() { init_compress_scheme(get_standard_field(STD_COMPRESS)); }
+const SchemeEntry compress_schemes[] = {{"compress", compress_port_handler, nullptr}, {}};
+}  // namespace
+
+const Subsystem compress_subsystem = {
+    .name = "compress",
+    .init = start_compress,
+    .schemes = compress_schemes,
+};

@@ -37,6 +37,10 @@ size_t press_streams_open_count();
 
 // Port scheme: keeps the locals template and answers the scheme's actions.
 void init_compress_scheme(const Cell* locals_template);
+// The compress subsystem: the compress scheme, its locals template kept
+// from system/standard/compress.
+struct Subsystem;
+extern const Subsystem compress_subsystem;
 Cell* compress_port_handler(Cell* frame, int action);
 
 // Natives.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/hooks.h"
 #include "kernel/mold.h"
 #include "platform/process.h"
 
@@ -17,11 +18,20 @@ inline uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16
 
 }  // namespace
 
-// ---- hooks the codecs and the external-library component replace ----------
+// ---- hooks of the codecs and the external-library component ----------------
 
-__attribute__((weak)) Cell* decode_media(MediaKind, const Cell*) { raise_error(ERR_FEATURE_NA); }
-__attribute__((weak)) Cell* encode_image(MediaKind, const Cell*) { raise_error(ERR_FEATURE_NA); }
-__attribute__((weak)) Cell* load_library_value(const Cell*) { raise_error(ERR_FEATURE_NA); }
+Cell* decode_media(MediaKind kind, const Cell* binary) {
+  if (!hooks.decode_media) raise_error(ERR_FEATURE_NA);
+  return hooks.decode_media(kind, binary);
+}
+Cell* encode_image(MediaKind kind, const Cell* image) {
+  if (!hooks.encode_image) raise_error(ERR_FEATURE_NA);
+  return hooks.encode_image(kind, image);
+}
+Cell* load_library_value(const Cell* file) {
+  if (!hooks.load_library_value) raise_error(ERR_FEATURE_NA);
+  return hooks.load_library_value(file);
+}
 
 MediaKind detect_media(const uint8_t* p, size_t n, bool with_sound) {
   // BMP: file header and an info header of a known size.

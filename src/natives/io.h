@@ -1,7 +1,8 @@
 // Load and save: the whole-file helpers and the media detection `load`
 // uses.  The port layer defines the whole-file reads and writes
-// (ports/port_natives.cpp); the codecs will replace the weak media and
-// library hooks in io.cpp.
+// (ports/port_natives.cpp); the media and library routines go through the
+// hooks record (kernel/hooks.h), which the codecs and the Library component
+// fill.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ enum MediaKind { MEDIA_NONE = 0, MEDIA_BMP, MEDIA_GIF, MEDIA_JPEG, MEDIA_PNG, ME
 MediaKind detect_media(const uint8_t* bytes, size_t len, bool with_sound);
 
 // Decodes an image (MEDIA_BMP..MEDIA_PNG) or a WAV sound into its value
-// (RESULT_CELL); the codecs define it.
+// (RESULT_CELL); without the codecs, feature-na.
 Cell* decode_media(MediaKind kind, const Cell* binary);
 // Encodes an image as BMP or PNG (a new binary in RESULT_CELL).
 Cell* encode_image(MediaKind kind, const Cell* image);

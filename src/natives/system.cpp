@@ -4,6 +4,7 @@
 #include "natives/system.h"
 
 #include "kernel/eval.h"
+#include "kernel/hooks.h"
 #include "types/date.h"
 
 namespace {
@@ -89,10 +90,16 @@ Cell* N_now(Cell* args, Pos*) {
   }
 }
 
-// The external-library component defines these; an edition built without it
-// (the packagers) answers that the feature is not there.
-__attribute__((weak)) void free_library_value(Cell*) { raise_error(ERR_FEATURE_NA); }
-__attribute__((weak)) void release_kept_struct(Cell*) { raise_error(ERR_FEATURE_NA); }
+// The external-library component supplies these; an edition built without
+// it (the packagers) answers that the feature is not there.
+void free_library_value(Cell* library) {
+  if (!hooks.free_library_value) raise_error(ERR_FEATURE_NA);
+  hooks.free_library_value(library);
+}
+void release_kept_struct(Cell* st) {
+  if (!hooks.release_kept_struct) raise_error(ERR_FEATURE_NA);
+  hooks.release_kept_struct(st);
+}
 
 // free value [library! struct!]
 Cell* N_free(Cell* args, Pos*) {

@@ -74,7 +74,7 @@ struct BootOptions {
 
 extern BootOptions boot_options;
 
-struct ComponentEntry;
+struct Subsystem;
 
 // ---- the edition record ----------------------------------------------------
 enum EditionFlag : uint32_t {
@@ -89,7 +89,9 @@ struct EditionRecord {
   const char* name;       // executable name, e.g. "tovra-command"
   const char* product;    // product word: "View", "Command", "Pro", "Encap"
   uint32_t flags;         // EditionFlag bits
-  const ComponentEntry* components;   // kernel/boot.h
+  // The subsystems the edition carries, in start-up order, ending at null
+  // (ports/subsystem.h).
+  const Subsystem* const* subsystems;
 };
 
 // Defined by the edition's own source in src/editions/.

@@ -14,6 +14,7 @@
 #include "kernel/words.h"
 #include "platform/oswait.h"
 
+#include "ports/subsystem.h"
 #include "ports/wait.h"
 
 namespace {
@@ -105,12 +106,21 @@ Cell* event_port_handler(Cell* frame, int action) {
   }
 }
 
+// ---- the subsystem ---------------------------------------------------------------
+
 namespace {
 bool events_ready(const WaitNode*) { return count_queued_events() > 0; }
+
+const SchemeEntry event_schemes[] = {
+    {"event", event_port_handler, event_port_wait_hook},
+    {"clipboard", clipboard_port_handler, nullptr},
+    {},
+};
+const WaitReadyEntry event_ready_tests[] = {{WAIT_GUI_EVENTS, events_ready}, {}};
 }  // namespace
 
-void register_gui_port_schemes() {
-  set_wait_ready_test(WAIT_GUI_EVENTS, events_ready);
-  register_scheme("event", event_port_handler, event_port_wait_hook);
-  register_scheme("clipboard", clipboard_port_handler, nullptr);
-}
+const Subsystem events_subsystem = {
+    .name = "events",
+    .schemes = event_schemes,
+    .ready_tests = event_ready_tests,
+};

@@ -23,8 +23,10 @@ uint32_t count_queued_events();
 // Raised by the event dispatch for every event but time; read and cleared
 // by get-modes `activity`.
 void note_event_activity();
-// Registers the `event` and `clipboard` schemes (graphical editions).
-void register_gui_port_schemes();
+// The events subsystem of the graphical editions: the `event` and
+// `clipboard` schemes and the readiness of event waits.
+struct Subsystem;
+extern const Subsystem events_subsystem;
 Cell* clipboard_port_handler(Cell* frame, int action);
 
 // Clipboard text (LF line ends inside the interpreter).  The X11 CLIPBOARD

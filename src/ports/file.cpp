@@ -23,6 +23,7 @@
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "ports/security.h"
+#include "ports/subsystem.h"
 #include "ports/wait.h"
 #include "types/date.h"
 
@@ -841,3 +842,18 @@ Cell* make_std_file_port(bool output) {
   *RESULT_CELL = port;
   return RESULT_CELL;
 }
+
+// ---- the subsystem ---------------------------------------------------------------
+
+namespace {
+const SchemeEntry file_schemes[] = {
+    {"file", file_port_handler, nullptr},
+    {"directory", directory_port_handler, nullptr},
+    {},
+};
+}  // namespace
+
+const Subsystem files_subsystem = {
+    .name = "files",
+    .schemes = file_schemes,
+};

@@ -457,6 +457,7 @@ void init_port_system() {
   set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
   gc_port_state_flags = gc_flags_of;
   gc_close_port = gc_close;
+  type_action_table[T_PORT] = port_action_handler;
 
   Cell* pf = template_cell(STD_PORT_FLAGS);
   if (pf->type == T_OBJECT) {
@@ -474,9 +475,6 @@ void init_port_system() {
       "proxy: make object! [host: port-id: user: pass: type: none bypass: copy []] timeout: 30]]");
 
   register_scheme("object", object_scheme_handler, object_scheme_wait_hook);
-  register_scheme("file", file_port_handler, nullptr);
-  register_scheme("directory", directory_port_handler, nullptr);
-  register_scheme("compress", compress_port_handler, nullptr);
 }
 
 void close_all_ports() {

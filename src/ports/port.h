@@ -94,7 +94,8 @@ Cell* port_from_spec(const Cell* spec, Sym scheme);
 Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3);
 // The same under a catch point: an error comes back as a value.
 Cell* call_port_action_caught(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3);
-// The port datatype's action handler (the `T_Port` entry of the table).
+// The port datatype's action handler (init_port_system puts it in the
+// datatype table).
 Cell* port_action_handler(Cell* frame, int action);
 
 // Open-ports list.
@@ -117,6 +118,10 @@ void read_all_into_buffer(const Cell* port);
 void buffered_port_write(const Cell* port, const Cell* value);
 
 // ---- file scheme (file.cpp) -----------------------------------------------------
+// The files subsystem: the file and directory schemes.
+struct Subsystem;
+extern const Subsystem files_subsystem;
+
 Cell* file_port_handler(Cell* frame, int action);
 Cell* directory_port_handler(Cell* frame, int action);
 // Marks a file port's pending whole-file replacement as failed, so closing

@@ -1211,5 +1211,3 @@ Cell* port_action_handler(Cell* frame, int action) {
       return handler_call(frame, action);
   }
 }
-
-Cell* T_Port(Cell* args, int action) { return port_action_handler(args, action); }

@@ -12,6 +12,8 @@
 #include "number.h"
 #include "scan.h"
 
+#include "kernel/hooks.h"
+
 using namespace series_frame;
 
 Cell* T_Image(Cell* args, int action);
@@ -575,7 +577,9 @@ bool construct_image_value(Cell* result, const Cell* a1) {
 }
 
 // The graphical editions render faces; elsewhere a face is no image spec.
-__attribute__((weak)) bool render_face_image(const Cell*, Cell*) { return false; }
+bool render_face_image(const Cell* face, Cell* out) {
+  return hooks.render_face_image && hooks.render_face_image(face, out);
+}
 
 uint32_t tuple_to_pixel(const Cell* t, uint32_t old) {
   const uint8_t* b = tuple_bytes(t);

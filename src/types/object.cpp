@@ -14,6 +14,7 @@
 // halves (x low); w3 the time; the flag byte the modifiers.
 #include "object.h"
 #include "kernel/boot.h"
+#include "kernel/hooks.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ Cell* query_object_changes(const Cell* obj, bool clear) {
 // ---- events ---------------------------------------------------------------------
 
 // The face of an event's window; the window layer supplies it.
-__attribute__((weak)) Cell* event_window_face(uint32_t) { return nullptr; }
+Cell* event_window_face(uint32_t window) { return hooks.event_window_face ? hooks.event_window_face(window) : nullptr; }
 
 namespace {
 

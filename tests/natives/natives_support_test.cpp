@@ -5,6 +5,8 @@
 #include "kernel/mold.h"
 #include "kernel/print.h"
 #include "natives/core_natives.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
 
 void boot_core_for_natives() {
   static bool booted = false;
@@ -21,6 +23,9 @@ void boot_core_for_natives() {
   init_core_natives(core_native_table, CORE_NATIVE_COUNT);
   init_system_object();
   init_errors();
+  // The port system with the file schemes, as start-up brings them.
+  init_port_system();
+  start_subsystem(files_subsystem);
   // As after boot: collections run (at every allocation under
   // TOVRA_GC_TORTURE), so the natives' temporaries must be reachable.
   gc.enabled = true;

@@ -10,6 +10,7 @@
 #include "kernel/boot.h"
 #include "kernel/mold.h"
 #include "ports/event_port.h"
+#include "ports/subsystem.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void boot_once() {
   unsetenv("DISPLAY");
   boot_options.flags |= BOOT_QUIET | BOOT_NOWINDOW | BOOT_SECURE_GIVEN;
   boot_interpreter();
-  register_gui_port_schemes();   // the graphical start-up does this
+  start_subsystem(events_subsystem);   // the graphical editions carry it
   booted = true;
 }
 

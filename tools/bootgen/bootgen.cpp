@@ -13,7 +13,8 @@
 //   boot_errors.def  the error list generated from the catalogue, in the
 //                    ERR(code, NAME, "id") form of src/kernel/errors.def
 //   native_table.cpp the core native routine table in boot block order, with
-//                    weak stand-ins for routines nobody has written yet
+//                    a declaration of each routine (every one must be
+//                    defined somewhere, or the editions do not link)
 //   comp_NAME.h      (component mode) a component script as a CompressedBinary
 //                    with its native routine table
 //
@@ -549,16 +550,13 @@ int main(int argc, char** argv) {
   std::string table =
       "// Generated from src/boot/natives.r by tools/bootgen. Do not edit.\n"
       "// The core native routines in the order the boot block declares them.\n"
-      "// A routine nobody has written yet is a weak stand-in that raises\n"
-      "// feature-na, so the table always links; the real one overrides it.\n"
-      "#include \"kernel/eval.h\"\n\n";
-  for (auto& n : nnames) {
-    std::string fn = "N_" + c_name(n, false);
-    table += "__attribute__((weak)) Cell* " + fn + "(Cell*, Pos*) { raise_error(ERR_FEATURE_NA); }\n";
-  }
+      "// Every routine must be defined once (a native whose subsystem is not\n"
+      "// built yet raises feature-na in src/natives/unbuilt.cpp), so a name\n"
+      "// that is slightly off fails to link.\n"
+      "#include \"natives/core_natives.h\"\n\n";
+  for (auto& n : nnames) table += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
   std::string count = std::to_string(CORE_NATIVES);
-  table += "\nextern const NativeFn core_native_table[" + count + "];\nconst NativeFn core_native_table[" + count +
-           "] = {\n";
+  table += "\nconst NativeFn core_native_table[" + count + "] = {\n";
   for (auto& n : nnames) table += "    N_" + c_name(n, false) + ",\n";
   table += "};\n";
 

@@ -1,0 +1,18 @@
+// Registering a subsystem record (see subsystem.h).  Start-up decides the
+// order; these only copy a record's entries into the tables they belong to.
+#include "ports/subsystem.h"
+
+void add_subsystem_hooks(const Subsystem& s) {
+  if (s.hooks) add_hooks(*s.hooks);
+}
+
+void add_subsystem_datatypes(const Subsystem& s) {
+  for (const DatatypeHook* d = s.datatypes; d && d->type != T_END; d++)
+    if (d->type < T_MAX && d->handler) type_action_table[d->type] = d->handler;
+}
+
+void start_subsystem(const Subsystem& s) {
+  for (const SchemeEntry* e = s.schemes; e && e->name; e++) register_scheme(e->name, e->handler, e->wait_hook);
+  for (const WaitReadyEntry* r = s.ready_tests; r && r->kind; r++) set_wait_ready_test(r->kind, r->test);
+  if (s.init) s.init();
+}

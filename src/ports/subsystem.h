@@ -1,0 +1,74 @@
+// The subsystem record: one row of an edition's subsystem table.
+//
+// Every component or service (the console, files, checksum, compress, and
+// later the network, DNS, databases, crypt, SSL, sound, serial ports,
+// graphics, view and the packager) is one constant record naming everything
+// it plugs into: its start-up and shutdown routines, the port schemes it
+// registers, the ready tests of the wait, the action handlers of the
+// datatypes it brings, its entries of the hooks record, and its component
+// script with that script's natives.  A subsystem defines its record in its
+// own files and declares it in its header; each edition lists the records it
+// carries in src/editions/<edition>.cpp, and start-up walks that list
+// (host/startup.cpp).  Nothing links by name alone: a record the edition
+// does not list is simply not there, and what it would have provided is a
+// null hook (feature-na, or the default hooks.def notes).
+//
+// Every field but the name may be null; the lists end at a zeroed entry.
+#pragma once
+#include <cstdint>
+
+#include "kernel/boot.h"
+#include "kernel/hooks.h"
+#include "ports/port.h"
+#include "ports/wait.h"
+
+// A port scheme: registered in table order, so a port's scheme number is
+// the same in every run of an edition.
+struct SchemeEntry {
+  const char* name;          // null ends the list
+  PortHandler handler;
+  PortWaitHook wait_hook;    // null: the scheme's ports are never armed
+};
+
+// A readiness test of the wait for nodes of one kind (wait.h).
+struct WaitReadyEntry {
+  uint32_t kind;             // 0 ends the list
+  WaitReadyTest test;
+};
+
+// The action handler of a datatype the subsystem brings (routine!,
+// struct!, library!...).  Without it the datatype's actions raise
+// cannot-use.
+struct DatatypeHook {
+  uint8_t type;              // T_END (0) ends the list
+  ActionFn handler;
+};
+
+struct Subsystem {
+  const char* name = nullptr;
+  // Boot level 1, after the port system and before the base code: in table
+  // order, each subsystem's schemes and ready tests are registered, then its
+  // init runs.
+  void (*init)() = nullptr;
+  // Shutdown, in reverse table order: close before the open ports are
+  // closed (windows), shutdown after (the libraries the ports used).
+  void (*close)() = nullptr;
+  void (*shutdown)() = nullptr;
+  const SchemeEntry* schemes = nullptr;
+  const WaitReadyEntry* ready_tests = nullptr;
+  const DatatypeHook* datatypes = nullptr;
+  // Copied into the hooks record before the kernel starts, so the console's
+  // output route carries the banner.
+  const Hooks* hooks = nullptr;
+  // The component script and its natives, loaded after the base code in
+  // table order (its init may skip it).
+  const ComponentEntry* component = nullptr;
+};
+
+// Registration, in the order start-up runs it over the edition's table:
+// the hooks (before the kernel starts), the datatype handlers (once the
+// datatype table exists), then at boot level 1 the schemes, ready tests and
+// init of each subsystem.
+void add_subsystem_hooks(const Subsystem& s);
+void add_subsystem_datatypes(const Subsystem& s);
+void start_subsystem(const Subsystem& s);

@@ -647,6 +647,29 @@ static bool plain_path(const Cell* v, uint32_t flags) {
   return true;
 }
 
+// Whether b, scanned from the text of a, is a again: words by their
+// spelling, strings by their text, blocks element by element, anything
+// else by its text.
+static bool read_back_same(const Cell* a, const Cell* b, uint32_t flags) {
+  if (a->type != b->type) return false;
+  if (is_word_kind(a->type)) return strcmp(symbol_name(VAL_SYM(a)), symbol_name(VAL_SYM(b))) == 0;
+  if (is_any_string(a->type)) {
+    uint32_t n = count_remaining_units(a);
+    return same_text(b, n ? VAL_BIN(a) : nullptr, n);
+  }
+  if (is_any_block(a->type) && a->type != T_LIST) {
+    uint32_t n = count_remaining_units(a);
+    if (count_remaining_units(b) != n) return false;
+    for (uint32_t i = 0; i < n; i++)
+      if (!read_back_same(VAL_BLK(a) + i, VAL_BLK(b) + i, flags)) return false;
+    return true;
+  }
+  std::string x, y;
+  mold_cell(x, a, flags);
+  mold_cell(y, b, flags);
+  return x == y;
+}
+
 // A path holding a block that is being molded already (itself, say) has no
 // text that reads back; it keeps the path text with its "...".
 static bool holds_itself(const Cell* v) {
@@ -669,11 +692,9 @@ static void mold_path(std::string& o, const Cell* v, uint32_t flags) {
   if (!ok) {
     SaveMark mark;
     Cell back;
-    if (scan_whole(t, &back) && (save_value(&back), back.type == v->type) &&
-        count_remaining_units(&back) == count_remaining_units(v)) {
-      std::string again;
-      path_text(again, &back, flags);
-      ok = again == t;
+    if (scan_whole(t, &back)) {
+      save_value(&back);
+      ok = read_back_same(v, &back, flags);
     }
   }
   if (ok) {

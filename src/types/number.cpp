@@ -11,6 +11,7 @@
 // to money, and add/multiply with a pair, tuple, time or date swap their
 // arguments and let that datatype's handler answer.
 #include "types/number.h"
+#include "kernel/scan.h"
 #include "natives/random.h"
 #include <cstring>
 #include <strings.h>
@@ -390,10 +391,17 @@ Cell* T_Decimal(Cell* args, int action) {
 // ---- money! ------------------------------------------------------------------------
 
 // Packs up to three bytes of currency into word 3; longer is refused.
+// A currency is letters only, kept in upper case: the scanner reads no
+// other code before the '$' and folds it so, and mold writes it back as
+// it is kept.
 static bool pack_currency(const char* s, size_t n, uint32_t* out) {
   if (n > 3) return false;
   char buf[4] = {0, 0, 0, 0};
-  memcpy(buf, s, n);
+  for (size_t i = 0; i < n; i++) {
+    uint8_t c = (uint8_t)s[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    buf[i] = (char)scan_upper_table[c];
+  }
   memcpy(out, buf, 4);
   return true;
 }

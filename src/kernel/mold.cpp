@@ -223,9 +223,23 @@ static void mold_date(std::string& o, const Cell* v) {
 // written under /all (plain mold writes its name, for people).
 
 // Scans text as one value; false unless it is one value taking all the text.
+// An error on the way (a construction in a word's name that cannot be
+// made) is a text that does not read back; the mold going on keeps its state.
 static bool scan_whole(const std::string& text, Cell* out) {
   size_t used = 0;
-  return scan_one_value((const uint8_t*)text.data(), text.size(), out, &used) && used == text.size();
+  CatchScope scope;
+  try {
+    return scan_one_value((const uint8_t*)text.data(), text.size(), out, &used) && used == text.size();
+  } catch (const RaiseSignal&) {
+    std::vector<uint32_t> stack = mold_stack;
+    int depth = mold_depth, recursion = mold_recursion, levels = mold_levels;
+    scope.restore();
+    mold_stack = stack;
+    mold_depth = depth;
+    mold_recursion = recursion;
+    mold_levels = levels;
+    return false;
+  }
 }
 
 static bool same_text(const Cell* v, const uint8_t* text, size_t n) {

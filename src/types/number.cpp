@@ -11,7 +11,6 @@
 // to money, and add/multiply with a pair, tuple, time or date swap their
 // arguments and let that datatype's handler answer.
 #include "types/number.h"
-#include "kernel/scan.h"
 #include "natives/random.h"
 #include <cstring>
 #include <strings.h>
@@ -391,16 +390,16 @@ Cell* T_Decimal(Cell* args, int action) {
 // ---- money! ------------------------------------------------------------------------
 
 // Packs up to three bytes of currency into word 3; longer is refused.
-// A currency is letters only, kept in upper case: the scanner reads no
-// other code before the '$' and folds it so, and mold writes it back as
-// it is kept.
+// A currency is letters only: mold writes it before the '$', where the
+// scanner reads no other code.  (The scanner keeps it in upper case; the
+// case does not count when currencies are compared.)
 static bool pack_currency(const char* s, size_t n, uint32_t* out) {
   if (n > 3) return false;
   char buf[4] = {0, 0, 0, 0};
   for (size_t i = 0; i < n; i++) {
     uint8_t c = (uint8_t)s[i];
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    buf[i] = (char)scan_upper_table[c];
+    buf[i] = (char)c;
   }
   memcpy(out, buf, 4);
   return true;

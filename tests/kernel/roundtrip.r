@@ -63,8 +63,10 @@ print outcome [make money! [usd 999999999999999 99]]     ;== [401 overflow]
 print rt $999999999999999.87                             ;== $999999999999999.88 true
 print rt -$999999999999999.87                            ;== -$999999999999999.88 true
 print rt 1e15 - $1                                       ;== $999999999999999.00 true
-print rt make money! [usd 12 34]                         ;== USD$12.34 true
-print outcome [m: $1 m/1: "eur" m]                       ;== EUR$1.00
+print rt make money! [USD 12 34]                         ;== USD$12.34 true
+m: make money! [usd 12 34]
+print [mold m  equal? m load mold m]                     ;== usd$12.34 true
+print outcome [m: $1 m/1: "eur" m]                       ;== eur$1.00
 print outcome [m: $1 m/1: "$$" m]                        ;== [305 invalid-arg]
 print outcome [make money! [a-b 1]]                      ;== [305 invalid-arg]
 

@@ -783,6 +783,8 @@ static void mold_object(std::string& o, const Cell* v, uint32_t flags) {
     }
     return;
   }
+  // A port has no construction syntax: #[port! ...] would not load.
+  if (all && v->type == T_PORT) raise_error_arg(ERR_INVALID_ARG, v);
   const char* kind = v->type == T_PORT ? "port" : "object";
   Level construct(all), block;
   o += all ? "#[" : "make ";

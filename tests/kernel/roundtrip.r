@@ -132,6 +132,9 @@ print rt to-word "+"                                     ;== + true
 print rt to-lit-word "a'b"                               ;== 'a'b true
 print mold to-word "a b"                                 ;== a b
 print outcome [mold/all make object! reduce [to-set-word "a b" 1]] ;== [305 invalid-arg]
+; A port has no construction syntax either; plain mold writes make port!.
+print outcome [mold/all system/ports/input]              ;== [305 invalid-arg]
+print copy/part mold system/ports/input 10               ;== make port!
 
 ; Strings, chars, binary and files that were already written to read back.
 print rt "a^@b^(1F)^~"                                  ;== "a^@b^_^~" true

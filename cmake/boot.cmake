@@ -3,7 +3,8 @@
 # bootgen is a host tool built first; it checks the boot sources (action,
 # native, word and text counts, the error catalogue against errors.def) and
 # fails the build on a malformed block.  Its outputs land in build*/gen/,
-# which tovra_core already has on its include path.
+# which tovra_core (and every layer above it) has on its include path.  The
+# native table joins the natives layer, whose routines it lists.
 
 add_executable(bootgen ${CMAKE_SOURCE_DIR}/tools/bootgen/bootgen.cpp)
 target_link_libraries(bootgen PRIVATE ZLIB::ZLIB)
@@ -65,7 +66,7 @@ endforeach()
 
 add_custom_target(boot_block DEPENDS ${BOOT_OUTPUTS})
 
-target_sources(tovra_core PRIVATE ${TOVRA_GEN_DIR}/native_table.cpp)
+target_sources(tovra_natives PRIVATE ${TOVRA_GEN_DIR}/native_table.cpp)
 add_dependencies(tovra_core boot_block)
 
 # The prompt loop needs a real terminal: it is driven through a pty.

@@ -1,0 +1,89 @@
+# The layer check, run as part of the build (cmake -P): every quoted
+# #include under src/ must name a file of the includer's own layer or a
+# lower one.  An include that points upward fails the build here, before
+# anything compiles, with the file, the line and the two layers named.
+#
+# Layers, lowest first (the number is the rank; equal ranks may include each
+# other):
+#   0 platform                        src/platform
+#   1 language core                   src/kernel, src/types
+#   2 natives and ports               src/natives, src/ports
+#   3 subsystems                      src/net, src/db, src/crypto, src/graphics, src/packager
+#   4 host                            src/host
+#   5 editions                        src/editions
+# Generated headers (build*/gen) belong to the core: the boot block and its
+# positions, the error list, the component scripts (which include only the
+# kernel).  An include is resolved as the compiler does: beside the
+# includer, then src/, then src/kernel/; what is found nowhere there is a
+# generated or system header.
+#
+# Usage: cmake -DTOVRA_SRC=<src dir> -DTOVRA_STAMP=<stamp file> -P check_layers.cmake
+
+set(layer_platform 0)
+set(layer_kernel 1)
+set(layer_types 1)
+set(layer_natives 2)
+set(layer_ports 2)
+set(layer_net 3)
+set(layer_db 3)
+set(layer_crypto 3)
+set(layer_graphics 3)
+set(layer_packager 3)
+set(layer_host 4)
+set(layer_editions 5)
+set(layer_names platform core "natives and ports" subsystems host editions)
+
+# The rank of a file under src/ (by its first directory), or -1.
+function(layer_of path out)
+  file(RELATIVE_PATH rel "${TOVRA_SRC}" "${path}")
+  string(REGEX MATCH "^[^/]+" top "${rel}")
+  if(rel MATCHES "^\\.\\./" OR NOT DEFINED layer_${top})
+    set(${out} -1 PARENT_SCOPE)
+  else()
+    set(${out} ${layer_${top}} PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE files "${TOVRA_SRC}/*.cpp" "${TOVRA_SRC}/*.h" "${TOVRA_SRC}/*.def")
+set(violations "")
+foreach(f ${files})
+  layer_of("${f}" from)
+  if(from LESS 0)
+    file(RELATIVE_PATH rel "${TOVRA_SRC}" "${f}")
+    string(APPEND violations "  src/${rel}: a source file outside every layer directory\n")
+    continue()
+  endif()
+  get_filename_component(dir "${f}" DIRECTORY)
+  file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+    set(found "")
+    foreach(base "${dir}" "${TOVRA_SRC}" "${TOVRA_SRC}/kernel")
+      if(EXISTS "${base}/${inc}")
+        get_filename_component(found "${base}/${inc}" REALPATH)
+        break()
+      endif()
+    endforeach()
+    if(found STREQUAL "")
+      continue()   # generated (core) or a system header
+    endif()
+    layer_of("${found}" to)
+    if(to GREATER from)
+      file(RELATIVE_PATH rel "${TOVRA_SRC}" "${f}")
+      file(RELATIVE_PATH rel_to "${TOVRA_SRC}" "${found}")
+      list(GET layer_names ${from} from_name)
+      list(GET layer_names ${to} to_name)
+      string(APPEND violations "  src/${rel} (${from_name}) includes src/${rel_to} (${to_name})\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT violations STREQUAL "")
+  message(FATAL_ERROR "Includes that point up the layers (platform, core, natives and ports, "
+                      "subsystems, host, editions):\n${violations}"
+                      "Move the declaration down, or reach the upper layer through the hooks "
+                      "record (src/kernel/hooks.h) or a subsystem record (src/ports/subsystem.h).")
+endif()
+if(TOVRA_STAMP)
+  file(TOUCH "${TOVRA_STAMP}")
+endif()

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Checks cmake/check_layers.cmake, the build step that refuses includes
+pointing up the layers: on small trees built for each case, and on the real
+src/ tree, which must pass.
+"""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+CHECK = os.path.join(ROOT, "cmake", "check_layers.cmake")
+CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
+
+
+def run_check(src, top):
+    stamp = os.path.join(top, "stamp")
+    if os.path.exists(stamp):
+        os.remove(stamp)
+    r = subprocess.run([CMAKE, "-DTOVRA_SRC=" + src, "-DTOVRA_STAMP=" + stamp, "-P", CHECK],
+                       capture_output=True, text=True)
+    return r.returncode, r.stdout + r.stderr, os.path.exists(stamp)
+
+
+def make_tree(files, top):
+    src = os.path.join(top, "src")
+    for rel, text in files.items():
+        path = os.path.join(src, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+    return src
+
+
+# Every layer has a header; each case adds one file that includes another.
+BASE = {
+    "platform/os.h": "#pragma once\n",
+    "kernel/eval.h": "#pragma once\n",
+    "types/number.h": '#pragma once\n#include "eval.h"\n',
+    "natives/io.h": "#pragma once\n",
+    "ports/port.h": "#pragma once\n",
+    "host/console.h": "#pragma once\n",
+    "editions/edition.h": "#pragma once\n",
+}
+
+# (file, include line, refused?)
+CASES = [
+    ("kernel/a.cpp", '#include "platform/os.h"', False),
+    ("kernel/a.cpp", '#include "types/number.h"', False),    # same layer
+    ("types/a.cpp", '#include "eval.h"', False),             # found through src/kernel
+    ("natives/a.cpp", '#include "ports/port.h"', False),     # same layer
+    ("host/a.cpp", '#include "natives/io.h"', False),
+    ("editions/a.cpp", '#include "host/console.h"', False),
+    ("kernel/a.cpp", '#include "generated.h"', False),       # generated or system: not ours
+    ("platform/a.cpp", '#include "kernel/eval.h"', True),
+    ("platform/a.cpp", '#include "eval.h"', True),           # found through src/kernel
+    ("kernel/a.cpp", '#include "natives/io.h"', True),
+    ("types/a.cpp", '#include "../ports/port.h"', True),     # a relative path
+    ("ports/a.h", '  #  include "host/console.h"', True),     # spaces in the directive
+    ("host/a.cpp", '#include "editions/edition.h"', True),
+    ("kernel/a.def", '#include "host/console.h"', True),
+]
+
+
+class LayerCheck(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="tovra-layers-")
+        self.n = 0
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def check(self, files):
+        # A fresh tree per call, inside this test's own directory.
+        self.n += 1
+        top = os.path.join(self.tmp.name, str(self.n))
+        return run_check(make_tree(files, top), top)
+    def test_cases(self):
+        for rel, line, refused in CASES:
+            with self.subTest(file=rel, include=line):
+                files = dict(BASE)
+                files[rel] = line + "\n"
+                code, out, stamped = self.check(files)
+                if refused:
+                    self.assertNotEqual(code, 0, out)
+                    self.assertFalse(stamped)
+                    self.assertIn("src/" + rel, out)
+                else:
+                    self.assertEqual(code, 0, out)
+                    self.assertTrue(stamped)
+
+    def test_every_violation_is_listed(self):
+        files = dict(BASE)
+        files["platform/a.cpp"] = '#include "kernel/eval.h"\n#include "host/console.h"\n'
+        files["types/b.cpp"] = '#include "natives/io.h"\n'
+        code, out, _ = self.check(files)
+        self.assertNotEqual(code, 0)
+        for text in ("src/platform/a.cpp (platform) includes src/kernel/eval.h (core)",
+                     "src/platform/a.cpp (platform) includes src/host/console.h (host)",
+                     "src/types/b.cpp (core) includes src/natives/io.h (natives and ports)"):
+            self.assertIn(text, out)
+
+    def test_a_file_outside_the_layers_is_refused(self):
+        files = dict(BASE)
+        files["misc/a.cpp"] = "int x;\n"
+        code, out, _ = self.check(files)
+        self.assertNotEqual(code, 0)
+        self.assertIn("src/misc/a.cpp", out)
+
+    def test_the_source_tree_passes(self):
+        code, out, _ = run_check(os.path.join(ROOT, "src"), self.tmp.name)
+        self.assertEqual(code, 0, out)
+
+
+if __name__ == "__main__":
+    unittest.main()

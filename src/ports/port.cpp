@@ -448,6 +448,9 @@ Cell* call_port_awake(const Cell* port) {
 
 // ---- start-up and shutdown ------------------------------------------------------------
 
+// The network subsystem's rows, when it is linked in.
+__attribute__((weak)) void register_net_schemes() {}
+
 void init_port_system() {
   scheme_rows.clear();
   frame_depth = 0;
@@ -477,6 +480,7 @@ void init_port_system() {
   register_scheme("file", file_port_handler, nullptr);
   register_scheme("directory", directory_port_handler, nullptr);
   register_scheme("compress", compress_port_handler, nullptr);
+  register_net_schemes();
 }
 
 void close_all_ports() {

@@ -108,6 +108,8 @@ Cell* call_port_awake(const Cell* port);
 int object_scheme_wait_hook(WaitNode* node, const Cell* port);
 
 void init_port_system();
+// Registered by the network subsystem (src/net) when it is linked in.
+void register_net_schemes();
 void close_all_ports();
 
 // The buffered whole-data read after open (port_actions.cpp).

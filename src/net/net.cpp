@@ -946,7 +946,14 @@ void set_net_modes(const Cell* port, const Cell* pairs_cell, bool with_async) {
       if (!(r && r->kind == MV_ASYNC && with_async)) raise_error_arg(ERR_INVALID_ARG, w);
     }
     if (r->kind == MV_ASYNC) {
-      set_async_modes(port, async_bits_of_value(v));
+      // Kept as given (a word stays a word), once every word is known.
+      async_bits_of_value(v);
+      Cell keep = *v;
+      if (keep.type == T_BLOCK)
+        set_series(&keep, T_BLOCK, copy_block_part(VAL_SERIES(v), VAL_INDEX(v), count_remaining_units(v), false));
+      else if (is_word_kind(keep.type))
+        keep.type = T_WORD;
+      *port_field(port, PF_ASYNC_MODES) = keep;
       set_unset(w);
       continue;
     }

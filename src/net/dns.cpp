@@ -61,8 +61,21 @@ void on_timer(uint32_t, uint64_t wparam, uint64_t) {
   if (pending == 0) kill_host_timer(DNS_TIMER_ID);
 }
 
+std::string servers_applied;
+
+// Tests point the resolver at a server of their own; a change is taken up
+// at the next lookup.
+void apply_test_servers() {
+  const char* servers = getenv("TOVRA_DNS_SERVERS");
+  if (!servers || !*servers || servers_applied == servers) return;
+  if (ares_set_servers_ports_csv(channel, servers) == ARES_SUCCESS) servers_applied = servers;
+}
+
 bool ensure_channel() {
-  if (channel) return true;
+  if (channel) {
+    apply_test_servers();
+    return true;
+  }
   if (!library_ready) {
     if (ares_library_init(ARES_LIB_INIT_ALL) != ARES_SUCCESS) return false;
     library_ready = true;
@@ -77,9 +90,8 @@ bool ensure_channel() {
     channel = nullptr;
     return false;
   }
-  // Tests point the resolver at a server of their own.
-  const char* servers = getenv("TOVRA_DNS_SERVERS");
-  if (servers && *servers) ares_set_servers_ports_csv(channel, servers);
+  servers_applied.clear();
+  apply_test_servers();
   init_os_wait();
   set_host_message_handler(HOST_MSG_TIMER, HOST_MSG_TIMER, on_timer);
   return true;
@@ -383,6 +395,7 @@ int dns_wait_check(WaitNode* node, const Cell* port) {
 }
 
 void stop_dns() {
+  servers_applied.clear();
   if (channel) {
     ares_destroy(channel);
     channel = nullptr;

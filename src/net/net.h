@@ -6,8 +6,9 @@
 // wait (platform/oswait.h); whenever an operation would block, the thread
 // waits there for the socket's event, with the port's timeout, so escape
 // can still halt.  c-ares keeps its own sockets in the same poll set.  The
-// rest of the interpreter reaches this layer only through
-// register_net_schemes (the scheme rows) and the natives it defines.
+// rest of the interpreter reaches this layer only through three routines
+// the core holds weak stand-ins for: register_net_schemes (the scheme rows,
+// at port start-up), stop_network (at exit) and the connected? native.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -44,6 +44,15 @@ insert a "data"
 print copy/part c 4                                         ;== data
 close a close c
 
+; An async accept with nobody waiting raises would-block.
+l: open make port! [scheme: 'tcp port-id: 0 async-modes: [accept]]
+print code-of [first l]                                     ;== 517
+c: open rejoin [tcp://127.0.0.1: l/port-id]
+wait [l 5]
+a: first l
+print a/remote-port = c/local-port                          ;== true
+close a close c close l
+
 ; A no-wait port answers at once when nothing is there.
 c: open/no-wait url
 a: first server

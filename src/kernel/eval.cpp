@@ -23,12 +23,14 @@
 #include "eval.h"
 
 #include <pthread.h>
+#include <cmath>
 #include <cstdarg>
 #include <exception>
 #include <functional>
 #include <vector>
 
 #include "platform/signals.h"
+#include "types/number.h"
 
 EvalState ev;
 
@@ -116,6 +118,16 @@ void drop_data_stack(uint32_t depth) {
   }
 }
 
+// n none cells, written as two 8-byte words each (the header word holds
+// only the datatype), which the compiler turns into wide stores.
+static inline void fill_none(Cell* c, uint32_t n) {
+  uint64_t* w = (uint64_t*)(void*)c;
+  for (uint32_t i = 0; i < 2 * n; i += 2) {
+    w[i] = T_NONE;
+    w[i + 1] = 0;
+  }
+}
+
 // n cells on top of the data stack (its data never moves); none unless the
 // caller fills every one itself before anything can run the collector.
 static inline Cell* push_frame(uint32_t n, bool fill = true) {
@@ -123,8 +135,7 @@ static inline Cell* push_frame(uint32_t n, bool fill = true) {
   uint32_t d = s->tail;
   if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
   Cell* c = (Cell*)s->data + d;
-  if (fill)
-    for (uint32_t i = 0; i < n; i++) set_none(c + i);
+  if (fill) fill_none(c, n);
   set_end(c + n);
   s->tail = d + n;
   return c;
@@ -226,6 +237,23 @@ void unwind_call_frames(uint32_t depth) {
       CTX(ctx)->flags &= ~CTXF_BUSY;
     }
   }
+}
+
+// The common end of a call: one entry of a first (not recursive) call,
+// which only clears the busy flag; anything else takes the full unwind.
+static inline void pop_call_frames(uint32_t depth) {
+  SerH s = call_frames();
+  SeriesNode* n = SER(s);
+  if (n->tail == depth + 1) {
+    Cell* e = (Cell*)n->data + depth;
+    if (e->type == T_OBJECT && e->w1 && e->w3 == 0) {
+      CTX(e->w1)->flags &= ~CTXF_BUSY;
+      n->tail = depth;
+      set_end(e);
+      return;
+    }
+  }
+  if (n->tail > depth) unwind_call_frames(depth);
 }
 
 // Pops this call's entries and restores the running function's word however
@@ -660,7 +688,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     push_frame_entry(ctx, 0, 0);
   }
   Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
-  for (uint32_t i = 0; i < n; i++) set_none(vals + i);
+  fill_none(vals, n);
   set_end(vals + n);
   if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos)) return set_result(thrown);
   if (fresh) {
@@ -672,6 +700,18 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   ev.func_word = *fword;
   Cell* r = do_block(func->w3, 0);
   return set_result(r);
+}
+
+// func and fword are the caller's own copies (not cells of a series).
+static Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
+                          const Pos& call_pos) {
+  CallGuard guard;
+  Cell* r = call_function(func, pos, fword, refs, call_pos);
+  // The frame is popped (by the guard's scope) before the exit rules
+  // look at the result; popping touches no result cell.
+  pop_call_frames(guard.depth);
+  if (is_throw_value(r)) return resolve_function_exit(func, call_pos);
+  return r;
 }
 
 Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const Cell* refinements) {
@@ -694,15 +734,8 @@ Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const
     case T_ACTION:
     case T_OP:
       return call_native_or_action(&func, pos, &fword, refinements, call_pos);
-    case T_FUNCTION: {
-      CallGuard guard;
-      Cell* r = call_function(&func, pos, &fword, refinements, call_pos);
-      // The frame is popped (by the guard's scope) before the exit rules
-      // look at the result; popping touches no result cell.
-      if (call_frame_depth() > guard.depth) unwind_call_frames(guard.depth);
-      if (is_throw_value(r)) return resolve_function_exit(&func, call_pos);
-      return r;
-    }
+    case T_FUNCTION:
+      return run_function(&func, pos, &fword, refinements, call_pos);
     case T_ROUTINE:
       return set_result(call_routine(&func, &pos, &fword));
     default:
@@ -788,31 +821,85 @@ static inline bool integer_infix(int action, int32_t a, int32_t b) {
   return true;
 }
 
+// Decimal arithmetic and comparison with a decimal on the left and a
+// decimal or integer on the right, as decimal!'s handler answers them (the
+// comparisons with its near-equality); a result that is not finite answers
+// false and the ordinary path raises the overflow.
+static inline bool decimal_infix(int action, double x, double y) {
+  double r;
+  switch (action) {
+    case A_ADD: r = x + y; break;
+    case A_SUBTRACT: r = x - y; break;
+    case A_MULTIPLY: r = x * y; break;
+    case A_SAMEQ: case A_EQUALQ: case A_NOT_EQUALQ: case A_GREATERQ: case A_LESSERQ:
+    case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ: {
+      double c = decimals_near_equal(x, y) ? 0.0 : x - y;
+      bool b;
+      switch (action) {
+        case A_NOT_EQUALQ: b = c != 0.0; break;
+        case A_GREATERQ: b = c > 0.0; break;
+        case A_LESSERQ: b = c < 0.0; break;
+        case A_GREATER_OR_EQUALQ: b = c >= 0.0; break;
+        case A_LESSER_OR_EQUALQ: b = c <= 0.0; break;
+        default: b = c == 0.0;
+      }
+      set_logic(RESULT_CELL, b);
+      return true;
+    }
+    default: return false;
+  }
+  if (!std::isfinite(r)) return false;
+  set_decimal(RESULT_CELL, r);
+  return true;
+}
+
+// Both operands plain numbers: answered in place, or false.
+static inline bool scalar_infix(int action, const Cell* a, const Cell* b) {
+  if (a->type == T_INTEGER) {
+    return b->type == T_INTEGER && integer_infix(action, VAL_INT(a), VAL_INT(b));
+  }
+  if (a->type == T_DECIMAL) {
+    if (b->type == T_DECIMAL) return decimal_infix(action, get_double(a), get_double(b));
+    if (b->type == T_INTEGER) return decimal_infix(action, get_double(a), (double)VAL_INT(b));
+  }
+  return false;
+}
+
+static void trace_infix(int action) {
+  Cell name;
+  init_word(&name, action_symbol(action));
+  print_format_line("Infix:  %r (%s)", &name, action > 0 && action < A_MAX ? action_names[action] : "");
+}
+
 // Applies the op after the left value; no precedence, strictly left to right.
+// A right side that needs no evaluation step is read into a local cell; the
+// frame (which keeps the left value alive) is only needed when the right
+// side is evaluated or the action handler runs.
 static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   ev.calls++;
-  DataMark mark;
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
+  int action = (int)op->w3;
+  if (ev.trace) trace_infix(action);
+  Cell simple;
+  if (fetch_simple(pos, &simple, true)) {
+    // fetch_simple never answers unset, end or an error.
+    if (scalar_infix(action, left, &simple)) return RESULT_CELL;
+    DataMark mark;
+    Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
+    frame[0] = *left;
+    frame[1] = simple;
+    return set_result(type_action_table[frame[0].type](frame, action));
+  }
+  DataMark mark;
   Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
   frame[0] = *left;
   set_none(&frame[1]);
-  int action = (int)op->w3;
-  if (ev.trace) {
-    Cell name;
-    init_word(&name, action_symbol(action));
-    print_format_line("Infix:  %r (%s)", &name, action > 0 && action < A_MAX ? action_names[action] : "");
-  }
-  Cell* right = frame + 1;
-  if (!fetch_simple(pos, right, true)) {
-    Pos op_pos = ev.pos;
-    right = do_next_value(pos, true);
-    ev.pos = op_pos;
-  }
+  Pos op_pos = ev.pos;
+  Cell* right = do_next_value(pos, true);
+  ev.pos = op_pos;
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
-  if (frame[0].type == T_INTEGER && right->type == T_INTEGER &&
-      integer_infix(action, VAL_INT(&frame[0]), VAL_INT(right)))
-    return RESULT_CELL;
+  if (scalar_infix(action, &frame[0], right)) return RESULT_CELL;
   frame[1] = *right;
   return set_result(type_action_table[frame[0].type](frame, action));
 }
@@ -953,9 +1040,26 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
     case T_WORD: {
       const Cell* val = word_value_fast(&v);
       switch (val->type) {
-        case T_NATIVE: case T_ACTION: case T_FUNCTION: {
+        case T_NATIVE: case T_ACTION: {
           Cell fn = *val;
-          r = apply_function(&fn, pos, &v, nullptr);
+          if (ev.trace_functions) {
+            r = apply_function(&fn, pos, &v, nullptr);
+          } else {
+            // What apply_function does when calls are not traced.
+            ev.calls++;
+            r = call_native_or_action(&fn, pos, &v, nullptr, start);
+          }
+          called = true;
+          break;
+        }
+        case T_FUNCTION: {
+          Cell fn = *val;
+          if (ev.trace_functions) {
+            r = apply_function(&fn, pos, &v, nullptr);
+          } else {
+            ev.calls++;
+            r = run_function(&fn, pos, &v, nullptr, start);
+          }
           called = true;
           break;
         }

@@ -42,6 +42,30 @@ enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
 
 static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
 
+// Shortcut natives (see call_shortcut), by routine index.
+enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
+static std::vector<uint8_t> native_shortcuts(1, SC_NONE);   // by routine index
+struct ShortcutMark {
+  NativeFn fn;
+  uint8_t kind;
+};
+static ShortcutMark shortcut_marks[8];   // filled before boot registers routines
+static uint32_t shortcut_mark_count = 0;
+
+void mark_shortcut_native(NativeFn fn, const char* name) {
+  static const char* const names[] = {"", "if", "either", "unless", "not"};
+  for (uint8_t k = 1; k < sizeof names / sizeof names[0]; k++)
+    if (strcmp(name, names[k]) == 0 && shortcut_mark_count < 8)
+      shortcut_marks[shortcut_mark_count++] = ShortcutMark{fn, k};
+}
+
+static uint8_t shortcut_of_routine(NativeFn fn) {
+  for (uint32_t i = 0; i < shortcut_mark_count; i++)
+    if (shortcut_marks[i].fn == fn) return shortcut_marks[i].kind;
+  return SC_NONE;
+}
+
+
 static Sym sym_catch = 0, sym_throw = 0;
 
 // Machine stack: the top of the thread's stack and how deep we may go.
@@ -274,6 +298,7 @@ struct CallGuard {
 
 uint32_t register_native_routine(NativeFn fn) {
   native_routines.push_back(fn);
+  native_shortcuts.push_back(shortcut_of_routine(fn));
   return (uint32_t)(native_routines.size() - 1);
 }
 
@@ -467,8 +492,8 @@ static bool type_block_accepts(const Cell* types, uint8_t t) {
 
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
 // missing: an evaluated argument found nothing left to evaluate.
-static void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
-                      bool end_ok, bool missing) {
+[[gnu::noinline]] static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
+                                             const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = BLK_AT(VAL_FUNC_SPEC(func), key->w2);
     if (type_block_accepts(types, arg->type)) return;
@@ -487,15 +512,25 @@ static void check_arg(const Cell* func, const Cell* key, const Cell* arg, const 
   if (arg->type == T_ERROR) throw_to_catch(arg);
 }
 
-// Fills vals (one cell per key, already none) from the code at pos and the
-// refinements that follow the function in a path.  Answers null, or the
-// break/return/throw value that ended the gathering (the call's result).
+// The passing cases inline: an accepted type, or no type block and a value
+// that is not unset, end or an error.
+static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
+                             bool end_ok, bool missing) {
+  if (key->w2) {
+    if (type_block_accepts(BLK_AT(VAL_FUNC_SPEC(func), key->w2), arg->type)) return;
+  } else if (arg->type > T_ERROR) {
+    return;
+  }
+  check_arg_slow(func, key, arg, fword, end_ok, missing);
+}
+
+// first: the arguments before it are in vals already.
 static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
-                         const Cell* refs, const Pos& call_pos) {
+                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
   CtxH ctx = VAL_FUNC_ARGS(func);
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t n = CTX_LEN(ctx);
-  uint32_t i = 0;
+  uint32_t i = first;
   for (;;) {
     for (; i < n; i++) {
       const Cell* key = keys + i;
@@ -626,6 +661,79 @@ static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);
   return run_native_or_action(func, frame, &pos);
+}
+
+// ---- shortcut natives ------------------------------------------------------
+// if, either, unless and not are called on every pass of most loops and
+// recursions.  Called through a word (no refinements), untraced, they take
+// their condition as gather_args would and, when the block arguments are
+// literal blocks with no op after them (what fetch_simple would take), run
+// the chosen block at once: no frame, no native dispatch.  Anything else
+// goes on through the ordinary path from the second argument.  The routine
+// (payload word 3) identifies the native; the key layout is checked on each
+// call, since a native made from another spec could share the routine.
+static inline uint8_t native_shortcut(uint32_t routine) {
+  return routine < native_shortcuts.size() ? native_shortcuts[routine] : (uint8_t)SC_NONE;
+}
+
+__attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* func, Pos& pos, const Cell* fword,
+                           const Pos& call_pos) {
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
+  // The layout the shortcut assumes: a plain condition word, then plain
+  // words for the blocks; `if` may have its /else after them.
+  if (n < blocks + 1 || keys[0].type != T_WORD || keys[0].w2 != 0 ||
+      (n > blocks + 1 && (kind != SC_IF || keys[blocks + 1].type != T_REFINEMENT)))
+    return call_native_or_action(func, pos, fword, nullptr, call_pos);
+  for (uint32_t k = 1; k <= blocks; k++)
+    if (keys[k].type != T_WORD) return call_native_or_action(func, pos, fword, nullptr, call_pos);
+
+  Cell cond;
+  if (fetch_simple(pos, &cond, false)) {
+    ev.pos = call_pos;
+  } else {
+    bool missing = pos_at_end(pos);
+    cond = *do_next_value(pos, false);
+    ev.pos = call_pos;
+    if (is_throw_value(&cond)) return set_result(&cond);
+    check_arg(func, keys, &cond, fword, false, missing);
+  }
+  bool truth = is_true(&cond);
+  if (kind == SC_NOT) return set_result(result_logic(!truth));
+
+  SeriesNode* s = SER(pos.ser);
+  uint32_t i = pos.idx;
+  const Cell* c = (const Cell*)s->data + i;
+  bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK &&
+                 (blocks < 2 || c[1].type == T_BLOCK) &&
+                 (i + blocks >= s->tail || !is_op_word(c + blocks));
+  for (uint32_t k = 1; literal && k <= blocks; k++)
+    if (keys[k].w2 && !type_block_accepts(BLK_AT(VAL_FUNC_SPEC(func), keys[k].w2), T_BLOCK))
+      literal = false;
+  if (!literal) {
+    DataMark mark;
+    Cell* frame = push_frame(n + 2);
+    frame[0] = cond;
+    if (Cell* thrown = gather_args(func, frame, pos, fword, nullptr, call_pos, 1)) return set_result(thrown);
+    return run_native_or_action(func, frame, &pos);
+  }
+  pos.idx = i + blocks;
+  ev.evals += blocks;
+  const Cell* chosen;
+  switch (kind) {
+    case SC_EITHER: chosen = truth ? c : c + 1; break;
+    case SC_IF: chosen = truth ? c : nullptr; break;
+    default: chosen = truth ? nullptr : c; break;
+  }
+  if (!chosen) return set_result(NONE_CELL);
+  // The block stays alive on the data stack while it runs: the code
+  // holding it may be changed meanwhile.
+  DataMark mark;
+  Cell* held = push_frame(1, false);
+  *held = *chosen;
+  return do_block(VAL_SERIES(held), VAL_INDEX(held));
 }
 
 // The attribute block: the spec's first value, or its second after a
@@ -1047,7 +1155,9 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
           } else {
             // What apply_function does when calls are not traced.
             ev.calls++;
-            r = call_native_or_action(&fn, pos, &v, nullptr, start);
+            uint8_t kind = fn.type == T_NATIVE ? native_shortcut(fn.w3) : (uint8_t)SC_NONE;
+            r = kind ? call_shortcut(kind, &fn, pos, &v, start)
+                     : call_native_or_action(&fn, pos, &v, nullptr, start);
           }
           called = true;
           break;
@@ -1150,7 +1260,13 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       *RESULT_CELL = v;
       r = RESULT_CELL;
   }
-  if (called && ev.trace) trace_value("Result: %r (%s)", "Result: (%s)", r);
+  if (called && ev.trace) {
+    // Printing goes through the console port, which uses the result cell.
+    Cell shown = *r;
+    trace_value("Result: %r (%s)", "Result: (%s)", &shown);
+    *RESULT_CELL = shown;
+    r = RESULT_CELL;
+  }
 
   if (!no_infix) {
     while (pos.idx < SER_TAIL(pos.ser)) {
@@ -1181,6 +1297,29 @@ Cell* do_block(SerH blk, uint32_t index) {
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
   while (p.idx < SER_TAIL(blk)) {
+    // A literal or a word holding plain data, with no op after it, needs
+    // no evaluation step (the type test first rejects the rest cheaply).
+    {
+      SeriesNode* s = SER(blk);
+      const Cell* c = (const Cell*)s->data + p.idx;
+      const Cell* v = nullptr;
+      if (c->type == T_WORD) {
+        if (!(c->flags & CF_UNBOUND)) {
+          const Cell* w = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+          uint8_t t = w->type;
+          if ((t >= T_NONE || t == T_DATATYPE) && t != T_LIT_PATH) v = w;
+        }
+      } else if (c->type >= T_NONE && c->type < T_PAREN) {
+        v = c;
+      }
+      if (v && !ev.trace && (p.idx + 1 >= s->tail || !is_op_word(c + 1))) {
+        *RESULT_CELL = *v;
+        p.idx++;
+        ev.evals++;
+        r = RESULT_CELL;
+        continue;
+      }
+    }
     r = do_next_value(p, false);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;

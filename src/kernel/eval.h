@@ -161,6 +161,9 @@ void define_native(const char* spec_text, NativeFn routine, uint8_t kind);
 // payload indexes.  Used by the `native` native while boot scripts run.
 void make_native(Cell* out, SerH spec, NativeFn routine);
 uint32_t register_native_routine(NativeFn fn);   // index for payload word 3
+// Marks the routine of if, either, unless or not (by that name) so the
+// evaluator can call it without a frame; called before boot registers it.
+void mark_shortcut_native(NativeFn fn, const char* name);
 NativeFn native_routine(uint32_t index);        // null for 0 or unknown
 
 // Hooks other subsystems define (weak defaults raise): routines of external

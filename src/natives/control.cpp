@@ -489,3 +489,17 @@ Cell* N_halt(Cell*, Pos*) { do_halt(); }
 
 // quit /return value
 Cell* N_quit(Cell* args, Pos*) { do_quit(refinement(&args[0]) ? VAL_INT(&args[1]) : 0); }
+
+// The evaluator runs these four without a frame when it can (they are on
+// every pass of most loops); it must know their routines before boot
+// registers them, so they are marked at static initialisation.
+namespace {
+struct ShortcutMarks {
+  ShortcutMarks() {
+    mark_shortcut_native(N_if, "if");
+    mark_shortcut_native(N_either, "either");
+    mark_shortcut_native(N_unless, "unless");
+    mark_shortcut_native(N_not, "not");
+  }
+} shortcut_marks;
+}  // namespace

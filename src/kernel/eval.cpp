@@ -451,6 +451,130 @@ static inline bool is_op_word(const Cell* c) {
   return k >= ev.op_first && k <= ev.op_last;
 }
 
+// Integer arithmetic and comparison with both sides integer!, the bulk of
+// what loops and recursions do, answered without the action dispatch.  The
+// results are integer!'s own; overflow, a zero divisor and every other case
+// answer false and take the ordinary path, which raises the errors.
+static inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
+  int32_t r;
+  switch (action) {
+    case A_ADD: if (__builtin_add_overflow(a, b, &r)) return false; break;
+    case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
+    case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
+    case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(out, a == b); return true;
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(out, a != b); return true;
+    case A_GREATERQ: set_logic(out, a > b); return true;
+    case A_LESSERQ: set_logic(out, a < b); return true;
+    case A_GREATER_OR_EQUALQ: set_logic(out, a >= b); return true;
+    case A_LESSER_OR_EQUALQ: set_logic(out, a <= b); return true;
+    default: return false;
+  }
+  set_integer(out, r);
+  return true;
+}
+
+// Decimal arithmetic and comparison with a decimal on the left and a
+// decimal or integer on the right, as decimal!'s handler answers them (the
+// comparisons with its near-equality); a result that is not finite answers
+// false and the ordinary path raises the overflow.
+static inline bool decimal_infix(Cell* out, int action, double x, double y) {
+  double r;
+  switch (action) {
+    case A_ADD: r = x + y; break;
+    case A_SUBTRACT: r = x - y; break;
+    case A_MULTIPLY: r = x * y; break;
+    case A_SAMEQ: case A_EQUALQ: case A_NOT_EQUALQ: case A_GREATERQ: case A_LESSERQ:
+    case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ: {
+      double c = decimals_near_equal(x, y) ? 0.0 : x - y;
+      bool b;
+      switch (action) {
+        case A_NOT_EQUALQ: b = c != 0.0; break;
+        case A_GREATERQ: b = c > 0.0; break;
+        case A_LESSERQ: b = c < 0.0; break;
+        case A_GREATER_OR_EQUALQ: b = c >= 0.0; break;
+        case A_LESSER_OR_EQUALQ: b = c <= 0.0; break;
+        default: b = c == 0.0;
+      }
+      set_logic(out, b);
+      return true;
+    }
+    default: return false;
+  }
+  if (!std::isfinite(r)) return false;
+  set_decimal(out, r);
+  return true;
+}
+
+// Both operands plain numbers: the answer in out (which may be a), or
+// false with out untouched.
+static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell* b) {
+  if (a->type == T_INTEGER) {
+    return b->type == T_INTEGER && integer_infix(out, action, VAL_INT(a), VAL_INT(b));
+  }
+  if (a->type == T_DECIMAL) {
+    if (b->type == T_DECIMAL) return decimal_infix(out, action, get_double(a), get_double(b));
+    if (b->type == T_INTEGER) return decimal_infix(out, action, get_double(a), (double)VAL_INT(b));
+  }
+  return false;
+}
+
+// The value a literal or a bound word holding plain data stands for
+// (what fetch_simple takes), or null.
+static inline const Cell* plain_value(const Cell* c) {
+  if (c->type == T_WORD) {
+    if (c->flags & CF_UNBOUND) return nullptr;
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    uint8_t t = v->type;
+    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return nullptr;
+    return v;
+  }
+  uint8_t t = c->type;
+  if (t < T_NONE || t >= T_MAX || t == T_PAREN || is_path_kind(t)) return nullptr;
+  return c;
+}
+
+// One whole expression of plain values and ops on plain numbers (`n`,
+// `n - 1`, `x + i // 7`), answered into out without an evaluation step:
+// the same result and counts the steps would give, and no error is
+// possible on the way.  Anything else answers false having consumed and
+// counted nothing (the ops are pure, so the steps may redo the work).
+[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                uint32_t tail, const Cell* v) {
+  Cell left = *v;
+  uint32_t ops = 0;
+  do {
+    const Cell* w = data + k;
+    if ((w->flags & CF_UNBOUND) || k + 1 >= tail) return false;
+    const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+    if (op->type != T_OP) return false;
+    const Cell* right = plain_value(data + k + 1);
+    if (!right || !scalar_infix(&left, (int)op->w3, &left, right)) return false;
+    ops++;
+    k += 2;
+  } while (k < tail && is_op_word(data + k));
+  *out = left;
+  pos.idx = k;
+  ev.evals += 1 + ops;
+  ev.calls += ops;
+  return true;
+}
+
+static inline bool fetch_expr(Pos& pos, Cell* out) {
+  SeriesNode* s = SER(pos.ser);
+  uint32_t i = pos.idx, tail = s->tail;
+  if (i >= tail || ev.trace) return false;
+  const Cell* data = (const Cell*)s->data;
+  const Cell* v = plain_value(data + i);
+  if (!v) return false;
+  uint32_t k = i + 1;
+  if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
+  *out = *v;
+  pos.idx = k;
+  ev.evals++;
+  return true;
+}
+
 // Most arguments are a literal or a word holding plain data with no
 // operator after it: those are taken here without a full evaluation step.
 // Anything else (and everything while tracing) answers false.
@@ -539,7 +663,7 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
       bool end_ok = false, missing = false;
       switch (key->type) {
         case T_WORD:
-          if (fetch_simple(pos, arg, false)) break;
+          if (fetch_expr(pos, arg)) break;
           missing = pos_at_end(pos);
           *arg = *do_next_value(pos, false);
           break;
@@ -691,7 +815,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
     if (keys[k].type != T_WORD) return call_native_or_action(func, pos, fword, nullptr, call_pos);
 
   Cell cond;
-  if (fetch_simple(pos, &cond, false)) {
+  if (fetch_expr(pos, &cond)) {
     ev.pos = call_pos;
   } else {
     bool missing = pos_at_end(pos);
@@ -906,73 +1030,6 @@ Cell* invoke_function(const Cell* func, ...) {
 // ---- operators -------------------------------------------------------------
 
 
-// Integer arithmetic and comparison with both sides integer!, the bulk of
-// what loops and recursions do, answered without the action dispatch.  The
-// results are integer!'s own; overflow, a zero divisor and every other case
-// answer false and take the ordinary path, which raises the errors.
-static inline bool integer_infix(int action, int32_t a, int32_t b) {
-  int32_t r;
-  switch (action) {
-    case A_ADD: if (__builtin_add_overflow(a, b, &r)) return false; break;
-    case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
-    case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
-    case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
-    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(RESULT_CELL, a == b); return true;
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(RESULT_CELL, a != b); return true;
-    case A_GREATERQ: set_logic(RESULT_CELL, a > b); return true;
-    case A_LESSERQ: set_logic(RESULT_CELL, a < b); return true;
-    case A_GREATER_OR_EQUALQ: set_logic(RESULT_CELL, a >= b); return true;
-    case A_LESSER_OR_EQUALQ: set_logic(RESULT_CELL, a <= b); return true;
-    default: return false;
-  }
-  set_integer(RESULT_CELL, r);
-  return true;
-}
-
-// Decimal arithmetic and comparison with a decimal on the left and a
-// decimal or integer on the right, as decimal!'s handler answers them (the
-// comparisons with its near-equality); a result that is not finite answers
-// false and the ordinary path raises the overflow.
-static inline bool decimal_infix(int action, double x, double y) {
-  double r;
-  switch (action) {
-    case A_ADD: r = x + y; break;
-    case A_SUBTRACT: r = x - y; break;
-    case A_MULTIPLY: r = x * y; break;
-    case A_SAMEQ: case A_EQUALQ: case A_NOT_EQUALQ: case A_GREATERQ: case A_LESSERQ:
-    case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ: {
-      double c = decimals_near_equal(x, y) ? 0.0 : x - y;
-      bool b;
-      switch (action) {
-        case A_NOT_EQUALQ: b = c != 0.0; break;
-        case A_GREATERQ: b = c > 0.0; break;
-        case A_LESSERQ: b = c < 0.0; break;
-        case A_GREATER_OR_EQUALQ: b = c >= 0.0; break;
-        case A_LESSER_OR_EQUALQ: b = c <= 0.0; break;
-        default: b = c == 0.0;
-      }
-      set_logic(RESULT_CELL, b);
-      return true;
-    }
-    default: return false;
-  }
-  if (!std::isfinite(r)) return false;
-  set_decimal(RESULT_CELL, r);
-  return true;
-}
-
-// Both operands plain numbers: answered in place, or false.
-static inline bool scalar_infix(int action, const Cell* a, const Cell* b) {
-  if (a->type == T_INTEGER) {
-    return b->type == T_INTEGER && integer_infix(action, VAL_INT(a), VAL_INT(b));
-  }
-  if (a->type == T_DECIMAL) {
-    if (b->type == T_DECIMAL) return decimal_infix(action, get_double(a), get_double(b));
-    if (b->type == T_INTEGER) return decimal_infix(action, get_double(a), (double)VAL_INT(b));
-  }
-  return false;
-}
-
 static void trace_infix(int action) {
   Cell name;
   init_word(&name, action_symbol(action));
@@ -991,7 +1048,7 @@ static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   Cell simple;
   if (fetch_simple(pos, &simple, true)) {
     // fetch_simple never answers unset, end or an error.
-    if (scalar_infix(action, left, &simple)) return RESULT_CELL;
+    if (scalar_infix(RESULT_CELL, action, left, &simple)) return RESULT_CELL;
     DataMark mark;
     Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
     frame[0] = *left;
@@ -1007,7 +1064,7 @@ static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   ev.pos = op_pos;
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
-  if (scalar_infix(action, &frame[0], right)) return RESULT_CELL;
+  if (scalar_infix(RESULT_CELL, action, &frame[0], right)) return RESULT_CELL;
   frame[1] = *right;
   return set_result(type_action_table[frame[0].type](frame, action));
 }
@@ -1202,6 +1259,15 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
     }
     case T_SET_WORD: {
       if (!word_is_bound(&v)) raise_error_arg(ERR_NOT_DEFINED, &v);
+      {
+        Cell value;
+        if (fetch_expr(pos, &value)) {
+          set_word_value(&v, &value);
+          *RESULT_CELL = value;
+          r = RESULT_CELL;
+          break;
+        }
+      }
       Pos here = ev.pos;
       r = do_next_value(pos, false);
       ev.pos = here;
@@ -1297,28 +1363,10 @@ Cell* do_block(SerH blk, uint32_t index) {
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
   while (p.idx < SER_TAIL(blk)) {
-    // A literal or a word holding plain data, with no op after it, needs
-    // no evaluation step (the type test first rejects the rest cheaply).
-    {
-      SeriesNode* s = SER(blk);
-      const Cell* c = (const Cell*)s->data + p.idx;
-      const Cell* v = nullptr;
-      if (c->type == T_WORD) {
-        if (!(c->flags & CF_UNBOUND)) {
-          const Cell* w = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
-          uint8_t t = w->type;
-          if ((t >= T_NONE || t == T_DATATYPE) && t != T_LIT_PATH) v = w;
-        }
-      } else if (c->type >= T_NONE && c->type < T_PAREN) {
-        v = c;
-      }
-      if (v && !ev.trace && (p.idx + 1 >= s->tail || !is_op_word(c + 1))) {
-        *RESULT_CELL = *v;
-        p.idx++;
-        ev.evals++;
-        r = RESULT_CELL;
-        continue;
-      }
+    // Plain values and ops on plain numbers need no evaluation step.
+    if (fetch_expr(p, RESULT_CELL)) {
+      r = RESULT_CELL;
+      continue;
     }
     r = do_next_value(p, false);
     if (r->type == T_ERROR) {

@@ -120,6 +120,25 @@ print 0.1 + 0.2 = 0.3                           ;== true
 print code-of [1E308 * 10.0]                    ;== 401
 print code-of [2147483647 + 1]                  ;== 401
 
+; ---- expressions of plain values and ops, taken in one go -----------------------
+print code-of [x: 2147483647 + 1]               ;== 401
+print near-of [x: 2147483647 + 1]               ;== [2147483647 + 1]
+print code-of [x: 1 + 2 * "a"]                  ;== 312
+print near-of [y: 1 2 + 3 * "a"]                ;== [2 + 3 * "a"]
+print mold reduce [1 + 2 3 * 4 - 1 0.5 + 1]     ;== [3 11 1.5]
+saved-plus: get '+
+set '+ func [a b] [a]
+print code-of [y: 1 + 2]                        ;== 306
+set '+ :saved-plus
+p: 5  print [p + 1 - 2 p]                       ;== 4 5
+; the counts of steps, calls and blocks are those of the plain evaluation
+x: 0
+cf: func [a] [either a < 2 [a] [a - 1]]
+s: copy ""
+stats/evals/clear
+loop 10 [x: x + 1 // 3  cf 1  cf x + 5  if x > 1 [x]  append s "a"  either x = 1 [not x] [unless x [0]]]
+print mold stats/evals/clear                    ;== [465 204 83]
+
 ; ---- errors from inside calls, caught outside -----------------------------------
 deep: func [n] [either n = 0 [1 / 0] [deep n - 1]]
 print code-of [deep 5]                          ;== 400

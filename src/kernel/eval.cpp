@@ -520,7 +520,8 @@ static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell
 }
 
 // The value a literal or a bound word holding plain data stands for
-// (what fetch_simple takes), or null.
+// (what fetch_simple takes), or that of a get-word (any value but unset
+// and errors, which raise or pass on), or null.
 static inline const Cell* plain_value(const Cell* c) {
   if (c->type == T_WORD) {
     if (c->flags & CF_UNBOUND) return nullptr;
@@ -528,6 +529,11 @@ static inline const Cell* plain_value(const Cell* c) {
     uint8_t t = v->type;
     if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return nullptr;
     return v;
+  }
+  if (c->type == T_GET_WORD) {
+    if (c->flags & CF_UNBOUND) return nullptr;
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    return v->type > T_ERROR ? v : nullptr;
   }
   uint8_t t = c->type;
   if (t < T_NONE || t >= T_MAX || t == T_PAREN || is_path_kind(t)) return nullptr;

@@ -131,6 +131,14 @@ set '+ func [a b] [a]
 print code-of [y: 1 + 2]                        ;== 306
 set '+ :saved-plus
 p: 5  print [p + 1 - 2 p]                       ;== 4 5
+; get-words give the value as it is; unset and error values still raise
+gw: func [a] [a]
+print mold reduce [:gw :p + 1]                  ;== [func [a] [a] 6]
+unset 'nothing-here
+print code-of [gw :nothing-here]                ;== 300
+error? err-val: try [1 / 0]
+print code-of [gw :err-val]                     ;== 400
+print code-of [reduce [:zzz-unset-word]]        ;== 300
 ; the counts of steps, calls and blocks are those of the plain evaluation
 x: 0
 cf: func [a] [either a < 2 [a] [a - 1]]

@@ -263,18 +263,31 @@ void unwind_call_frames(uint32_t depth) {
   }
 }
 
-// The common end of a call: one entry of a first (not recursive) call,
-// which only clears the busy flag; anything else takes the full unwind.
+// The common ends of a call, one entry: a first call only clears the busy
+// flag; a recursive one puts the displaced values back and keeps its
+// fresh series for the next.  Anything else takes the full unwind.
 static inline void pop_call_frames(uint32_t depth) {
   SerH s = call_frames();
   SeriesNode* n = SER(s);
   if (n->tail == depth + 1) {
     Cell* e = (Cell*)n->data + depth;
-    if (e->type == T_OBJECT && e->w1 && e->w3 == 0) {
-      CTX(e->w1)->flags &= ~CTXF_BUSY;
-      n->tail = depth;
-      set_end(e);
-      return;
+    CtxH ctx = e->w1;
+    if (e->type == T_OBJECT && ctx) {
+      if (e->w3 == 0) {
+        CTX(ctx)->flags &= ~CTXF_BUSY;
+        n->tail = depth;
+        set_end(e);
+        return;
+      }
+      if (e->w3 == (CFR_DISPLACED | CFR_FREE_FRESH)) {
+        SerH fresh = CTX(ctx)->values;
+        SerH displaced = e->w2;
+        n->tail = depth;
+        set_end(e);
+        CTX(ctx)->values = displaced;
+        if (fresh && fresh != displaced) release_fresh_series(fresh);
+        return;
+      }
     }
   }
   if (n->tail > depth) unwind_call_frames(depth);

@@ -1134,9 +1134,8 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
 
   // Frame: current value, selector, new value (unset for a get).
   DataMark mark;
-  uint32_t fi = data_stack_depth();
-  push_frame(3);
-  auto F = [fi](uint32_t k) { return BLK_AT(data_stack, fi + k); };
+  Cell* frame = push_frame(3);   // the data stack never moves
+  auto F = [frame](uint32_t k) { return frame + k; };
   *F(0) = *v;
   Cell word = first;   // the word that selected the current value (a call's function word)
   PathOrigin from{0, 0, true};
@@ -1183,7 +1182,7 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
       else if (from.known && from.idx < SER_TAIL(from.ser)) *BLK_AT(from.ser, from.idx) = changed;
       return set_result(F(2));
     }
-    from = origin_of(F(0), res);
+    if (set) from = origin_of(F(0), res);   // only a set-path writes back
     if (is_word_kind(F(1)->type)) word = *F(1);
     *F(0) = *res;
   }

@@ -1374,6 +1374,11 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
 
 // ---- blocks ------------------------------------------------------------------
 
+Cell* eval_next(Pos& pos) {
+  if (fetch_expr(pos, RESULT_CELL)) return RESULT_CELL;
+  return do_next_value(pos, false);
+}
+
 Cell* do_block(SerH blk, uint32_t index) {
   ev.blocks++;
   count_down_checks();
@@ -1419,7 +1424,7 @@ Cell* reduce_block(SerH blk, uint32_t index) {
   Pos saved = ev.pos;
   Pos p{blk, index};
   while (p.idx < SER_TAIL(blk)) {
-    Cell* r = do_next_value(p, false);
+    Cell* r = eval_next(p);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) {
         ev.pos = saved;

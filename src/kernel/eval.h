@@ -127,6 +127,9 @@ struct EvalState {
 extern EvalState ev;
 
 Cell* do_next_value(Pos& pos, bool no_infix);
+// do_next_value(pos, false), with plain values and ops on plain numbers
+// taken without an evaluation step (same results and counts).
+Cell* eval_next(Pos& pos);
 Cell* do_block(SerH blk, uint32_t index);
 Cell* do_global_block(SerH blk, uint32_t index);
 Cell* reduce_block(SerH blk, uint32_t index);

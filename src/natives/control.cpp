@@ -265,7 +265,7 @@ Cell* N_all(Cell* args, Pos*) {
   Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
   if (pos_at_end(p)) return TRUE_CELL;
   while (true) {
-    Cell* r = do_next_value(p, false);
+    Cell* r = eval_next(p);
     if (is_throw_value(r)) return r;
     if (!is_true(r)) return NONE_CELL;
     if (pos_at_end(p)) return r;
@@ -276,7 +276,7 @@ Cell* N_all(Cell* args, Pos*) {
 Cell* N_any(Cell* args, Pos*) {
   Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
   while (!pos_at_end(p)) {
-    Cell* r = do_next_value(p, false);
+    Cell* r = eval_next(p);
     if (is_true(r)) return r;   // a throw value is true too, and passes on
   }
   return NONE_CELL;

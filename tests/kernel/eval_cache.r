@@ -131,6 +131,10 @@ set '+ func [a b] [a]
 print code-of [y: 1 + 2]                        ;== 306
 set '+ :saved-plus
 p: 5  print [p + 1 - 2 p]                       ;== 4 5
+print mold reduce [all [1 < 2 p + 1] all [p 1 > 2 p] any [none p = 4] any [none 2 * p]]
+;== [6 none none 10]
+print mold loop 2 [all [break/return 3 4]]     ;== 3
+print code-of [any [none 1 + "a"]]              ;== 312
 ; get-words give the value as it is; unset and error values still raise
 gw: func [a] [a]
 print mold reduce [:gw :p + 1]                  ;== [func [a] [a] 6]

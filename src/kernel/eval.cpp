@@ -20,6 +20,17 @@
 // evaluates anything else.  Raw cell pointers into series never survive a
 // call that can evaluate code or allocate, except into the data stack and
 // into argument value series, which do not move while a call runs.
+//
+// Short cuts.  Code is data and may change at any moment, so nothing about a
+// block is remembered between evaluations; the speed comes from not taking
+// the general path where the cells at hand show it is not needed.  An
+// expression of literals, words holding plain data, get-words and ops on
+// integers or decimals is answered in one go (fetch_expr): it can neither
+// raise nor run code, so when anything does not fit, nothing has been
+// consumed and the ordinary steps redo it.  if, either, unless and not,
+// recognised by their routine, run a literal block argument at once
+// (call_shortcut).  Tracing turns every short cut off, and the step counts
+// stay those of the ordinary path.
 #include "eval.h"
 
 #include <pthread.h>

@@ -15,6 +15,7 @@
 #include "natives/checksum.h"
 #include "natives/compress.h"
 #include "natives/mezz.h"
+#include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
@@ -23,6 +24,7 @@ static const Subsystem* const subsystems[] = {
     // services
     &files_subsystem,
     &compress_subsystem,
+    &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
     // components

@@ -14,6 +14,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
@@ -22,6 +23,7 @@ static const Subsystem* const subsystems[] = {
     // services
     &files_subsystem,
     &compress_subsystem,
+    &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
     // components

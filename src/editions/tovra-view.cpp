@@ -14,6 +14,7 @@
 #include "natives/checksum.h"
 #include "natives/compress.h"
 #include "natives/mezz.h"
+#include "net/net.h"
 #include "platform/process.h"
 #include "ports/event_port.h"
 #include "ports/port.h"
@@ -23,6 +24,7 @@ static const Subsystem* const subsystems[] = {
     // services
     &files_subsystem,
     &compress_subsystem,
+    &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
     &events_subsystem,

@@ -17,6 +17,7 @@
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "kernel/print.h"
+#include "kernel/scan.h"
 #include "natives/core_natives.h"
 #include "platform/process.h"
 #include "ports/port.h"
@@ -76,8 +77,8 @@ void set_system_options() {
       // Written in the language's file form: scanned, so %xx escapes decode.
       std::string t = std::string("%") + ref.text;
       Cell v;
-      scan_text_value(t.c_str(), &v);
-      if (v.type == T_FILE) *script = v;
+      size_t used = 0;
+      if (scan_one_value((const uint8_t*)t.c_str(), t.size(), &v, &used) && v.type == T_FILE) *script = v;
       else set_text_field(script, ref.text, T_FILE);
       break;
     }

@@ -69,11 +69,6 @@ void set_text_field(Cell* slot, const char* text, uint8_t type) {
   set_series(slot, type, s);
 }
 
-Cell* scan_text_value(const char* text, Cell* out) {
-  size_t used = 0;
-  if (!scan_one_value((const uint8_t*)text, strlen(text), out, &used)) set_none(out);
-  return out;
-}
 
 // ---- the core boot block ---------------------------------------------------------
 
@@ -193,9 +188,10 @@ void init_system_object() {
   *system_root = *sys;
 
   Cell v;
+  size_t used = 0;
   // The first three numbers are the language version; 4.2 names Linux on
   // x86 (the 64-bit build says so in the banner).
-  scan_text_value("2.7.8.4.2", &v);
+  if (!scan_one_value((const uint8_t*)"2.7.8.4.2", 9, &v, &used)) fatal_error(403);
   *get_system_field(SYS_VERSION) = v;
   set_cell(&v, T_OBJECT, global_context);
   *get_system_field(SYS_WORDS) = v;

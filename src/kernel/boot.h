@@ -66,11 +66,9 @@ void init_core_natives(const NativeFn* natives, uint32_t native_count);
 void init_system_object();
 
 // Small helpers of boot code: field n of an object (fatal 409 past its
-// end); a new string (file, url...) of text in slot, none for null; one
-// value scanned from text, none when it does not scan.
+// end); a new string (file, url...) of text in slot, none for null.
 Cell* object_field(const Cell* obj, uint32_t n);
 void set_text_field(Cell* slot, const char* text, uint8_t type = T_STRING);
-Cell* scan_text_value(const char* text, Cell* out);
 
 // Quit with a message (security violations): exit code 20 unless already
 // set; the message is printed when the code is positive.

@@ -19,7 +19,9 @@ uint32_t compute_crc24(const uint8_t* bytes, size_t len);
 uint32_t hash_name(const uint8_t* bytes, size_t len);
 Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
 Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
-Sym canonical_of(Sym s);
+// Read on every evaluation step (op words after a value), so inline.
+extern SerH symbol_series;
+inline Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
 const char* symbol_name(Sym s);          // NUL-terminated spelling
 uint32_t symbol_name_len(Sym s);
 Sym get_last_symbol();

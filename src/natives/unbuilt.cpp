@@ -3,7 +3,5 @@
 // the real routine (and deletes the line here), each raises feature-na.
 #include "kernel/eval.h"
 
-// connected? -- the network subsystem
-Cell* N_connectedq(Cell*, Pos*) { raise_error(ERR_FEATURE_NA); }
 // create-link -- the desktop's shortcuts
 Cell* N_create_link(Cell*, Pos*) { raise_error(ERR_FEATURE_NA); }

@@ -492,7 +492,13 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
   } else {
     bind_block(ctx, VAL_BLK(spec_block), false);
     if (mode == 1) {
-      do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
+      // A break, return or throw out of the spec ends the making and goes
+      // on in place of the object.
+      Cell* r = do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
+      if (is_throw_value(r)) {
+        pop_call_frame();
+        return r;
+      }
     } else if (mode == 2) {
       Cell* pos = VAL_BLK(spec_block);
       while (pos->type != T_END) construct_next_value(ctx, pos, true);

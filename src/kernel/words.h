@@ -48,6 +48,9 @@ int find_canon_index(CtxH c, Sym canon);                  // -1 when absent
 int bind_word(CtxH c, Cell* word, bool add);
 void bind_block(CtxH c, Cell* cells, bool add);
 void bind_global_block(Cell* cells);
+// Unbinds the words of a block series from its head (deep: nested blocks
+// and parens too).
+void unbind_block(SerH blk, bool deep);
 void bind_global_word(Cell* word);
 void rebind_block(CtxH new_ctx, Cell* cells, CtxH old_ctx);
 Cell* get_word_value(const Cell* word);     // raises 309 / 300

@@ -160,131 +160,115 @@ void open_port(const Cell* port) { call_port_action(port, A_OPEN, nullptr, nullp
 
 }  // namespace
 
-Cell* N_open(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    SaveMark keep;
-    if (ev.trace) {
-      print_cstr("opening: ");
-      SerH m = mold_to_string(&args[0], 0);
-      print_bytes(STR_HEAD(m), SER_TAIL(m));
-      print_newline();
+static Cell* open_native(Cell* args) {
+  SaveMark keep;
+  if (ev.trace) {
+    print_cstr("opening: ");
+    SerH m = mold_to_string(&args[0], 0);
+    print_bytes(STR_HEAD(m), SER_TAIL(m));
+    print_newline();
+  }
+  Cell port = args[0].type == T_PORT ? args[0] : make_port(&args[0]);
+  save_value(&port);
+  args[0] = port;
+  parse_open_refinements(args, N_OPEN_K, &port);
+  uint32_t flags = port_flags(&port);
+  if (flags & PORT_SEEK) flags |= PORT_BINARY;
+  if (!(flags & (PORT_READ | PORT_WRITE))) flags |= PORT_READ | PORT_WRITE;
+  set_port_flags(&port, flags);
+  open_port(&port);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+static Cell* close_native(Cell* args) {
+  call_port_action(&args[0], A_CLOSE, nullptr, nullptr, nullptr);
+  return UNSET_CELL;
+}
+
+static Cell* read_native(Cell* args) {
+  SaveMark keep;
+  Cell port = make_port(&args[0]);
+  save_value(&port);
+  set_port_flags(&port, PORT_READ);
+  parse_open_refinements(args, N_READ_K, &port);
+  int32_t num = port_state_int(&port, PS_NUM);
+  open_port(&port);
+  Cell data;
+  closing_on_error(&port, [&] {
+    uint32_t flags = port_flags(&port);
+    Cell* in = port_state_field(&port, PS_IN);
+    if (flags & PORT_PART) {
+      Cell n;
+      set_integer(&n, num);
+      data = *call_port_action(&port, A_COPY, TRUE_CELL, &n, nullptr);
+    } else if (!(flags & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU | PORT_MODIFIED)) && is_series_type(in->type)) {
+      // The buffer itself: the port drops it at close, so no copy is needed.
+      data = *in;
+      data.w2 = 0;
+      set_none(port_state_field(&port, PS_IN));
+    } else {
+      data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
     }
-    Cell port = args[0].type == T_PORT ? args[0] : make_port(&args[0]);
-    save_value(&port);
-    args[0] = port;
-    parse_open_refinements(args, N_OPEN_K, &port);
-    uint32_t flags = port_flags(&port);
-    if (flags & PORT_SEEK) flags |= PORT_BINARY;
-    if (!(flags & (PORT_READ | PORT_WRITE))) flags |= PORT_READ | PORT_WRITE;
-    set_port_flags(&port, flags);
-    open_port(&port);
-    *RESULT_CELL = port;
-    return RESULT_CELL;
+    save_value(&data);
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
   });
+  *RESULT_CELL = data;
+  return RESULT_CELL;
 }
 
-Cell* N_close(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    call_port_action(&args[0], A_CLOSE, nullptr, nullptr, nullptr);
-    return UNSET_CELL;
-  });
+static Cell* read_io_native(Cell* args) {
+  int32_t n = number_value(&args[2]);
+  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
+  set_port_state_int(&args[0], PS_NUM, n);
+  Cell* r = call_port_action(&args[0], A_READ, &args[1], nullptr, nullptr);
+  return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
-Cell* N_read(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    SaveMark keep;
-    Cell port = make_port(&args[0]);
-    save_value(&port);
-    set_port_flags(&port, PORT_READ);
-    parse_open_refinements(args, N_READ_K, &port);
-    int32_t num = port_state_int(&port, PS_NUM);
-    open_port(&port);
-    Cell data;
-    closing_on_error(&port, [&] {
-      uint32_t flags = port_flags(&port);
-      Cell* in = port_state_field(&port, PS_IN);
-      if (flags & PORT_PART) {
-        Cell n;
-        set_integer(&n, num);
-        data = *call_port_action(&port, A_COPY, TRUE_CELL, &n, nullptr);
-      } else if (!(flags & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU | PORT_MODIFIED)) && is_series_type(in->type)) {
-        // The buffer itself: the port drops it at close, so no copy is needed.
-        data = *in;
-        data.w2 = 0;
-        set_none(port_state_field(&port, PS_IN));
-      } else {
-        data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
-      }
-      save_value(&data);
-      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    });
-    *RESULT_CELL = data;
-    return RESULT_CELL;
-  });
+static Cell* write_io_native(Cell* args) {
+  int32_t n = number_value(&args[2]);
+  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
+  // Never more than the buffer holds from its position.
+  uint32_t have = count_remaining_units(&args[1]);
+  if ((uint32_t)n > have) n = (int32_t)have;
+  set_port_state_int(&args[0], PS_NUM, n);
+  Cell* r = call_port_action(&args[0], A_WRITE, &args[1], nullptr, nullptr);
+  return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
-Cell* N_read_io(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    int32_t n = number_value(&args[2]);
-    if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
-    set_port_state_int(&args[0], PS_NUM, n);
-    Cell* r = call_port_action(&args[0], A_READ, &args[1], nullptr, nullptr);
-    return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
+static Cell* write_native(Cell* args) {
+  SaveMark keep;
+  Cell port = make_port(&args[0]);
+  save_value(&port);
+  Cell value = args[1];
+  save_value(&value);
+  refuse_directory(&port, &args[0]);
+  set_port_flags(&port, PORT_WRITE);
+  parse_open_refinements(args, N_WRITE_K, &port);
+  uint32_t flags = port_flags(&port);
+  if (!(flags & PORT_APPEND)) flags |= PORT_NEW;
+  flags |= PORT_DIRECT;
+  set_port_flags(&port, flags);
+  int32_t num = port_state_int(&port, PS_NUM);
+  file_port_whole_write(&port);
+  open_port(&port);
+  closing_on_error(&port, [&] {
+    Cell at = port;
+    if (flags & PORT_APPEND) at = *call_port_action(&port, A_TAIL, nullptr, nullptr, nullptr);
+    save_value(&at);
+    if (flags & PORT_PART) {
+      Cell n;
+      set_integer(&n, num);
+      call_port_action(&at, A_INSERT, &value, TRUE_CELL, &n);
+    } else {
+      call_port_action(&at, A_INSERT, &value, nullptr, nullptr);
+    }
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
   });
+  return UNSET_CELL;
 }
 
-Cell* N_write_io(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    int32_t n = number_value(&args[2]);
-    if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
-    // Never more than the buffer holds from its position.
-    uint32_t have = count_remaining_units(&args[1]);
-    if ((uint32_t)n > have) n = (int32_t)have;
-    set_port_state_int(&args[0], PS_NUM, n);
-    Cell* r = call_port_action(&args[0], A_WRITE, &args[1], nullptr, nullptr);
-    return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
-  });
-}
-
-Cell* N_write(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    SaveMark keep;
-    Cell port = make_port(&args[0]);
-    save_value(&port);
-    Cell value = args[1];
-    save_value(&value);
-    refuse_directory(&port, &args[0]);
-    set_port_flags(&port, PORT_WRITE);
-    parse_open_refinements(args, N_WRITE_K, &port);
-    uint32_t flags = port_flags(&port);
-    if (!(flags & PORT_APPEND)) flags |= PORT_NEW;
-    flags |= PORT_DIRECT;
-    set_port_flags(&port, flags);
-    int32_t num = port_state_int(&port, PS_NUM);
-    file_port_whole_write(&port);
-    open_port(&port);
-    closing_on_error(&port, [&] {
-      Cell at = port;
-      if (flags & PORT_APPEND) at = *call_port_action(&port, A_TAIL, nullptr, nullptr, nullptr);
-      save_value(&at);
-      if (flags & PORT_PART) {
-        Cell n;
-        set_integer(&n, num);
-        call_port_action(&at, A_INSERT, &value, TRUE_CELL, &n);
-      } else {
-        call_port_action(&at, A_INSERT, &value, nullptr, nullptr);
-      }
-      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    });
-    return UNSET_CELL;
-  });
-}
-
-Cell* N_update(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    return call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr);
-  });
-}
+static Cell* update_native(Cell* args) { return call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr); }
 
 namespace {
 
@@ -298,28 +282,22 @@ Cell* port_for(Cell* target) {
 
 }  // namespace
 
-Cell* N_query(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    if (args[0].type == T_OBJECT) return type_action_table[T_OBJECT](args, A_QUERY);
-    if (args[0].type != T_PORT && args[0].type != T_FILE && args[0].type != T_URL && args[0].type != T_BLOCK)
-      return NONE_CELL;
-    Cell* port = port_for(&args[0]);
-    return call_port_action(port, A_QUERY, &args[1], &args[2], nullptr);
-  });
+static Cell* query_native(Cell* args) {
+  if (args[0].type == T_OBJECT) return type_action_table[T_OBJECT](args, A_QUERY);
+  if (args[0].type != T_PORT && args[0].type != T_FILE && args[0].type != T_URL && args[0].type != T_BLOCK)
+    return NONE_CELL;
+  Cell* port = port_for(&args[0]);
+  return call_port_action(port, A_QUERY, &args[1], &args[2], nullptr);
 }
 
-Cell* N_get_modes(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    Cell* port = port_for(&args[0]);
-    return call_port_action(port, A_GET_MODES, &args[1], nullptr, nullptr);
-  });
+static Cell* get_modes_native(Cell* args) {
+  Cell* port = port_for(&args[0]);
+  return call_port_action(port, A_GET_MODES, &args[1], nullptr, nullptr);
 }
 
-Cell* N_set_modes(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    Cell* port = port_for(&args[0]);
-    return call_port_action(port, A_SET_MODES, &args[1], nullptr, nullptr);
-  });
+static Cell* set_modes_native(Cell* args) {
+  Cell* port = port_for(&args[0]);
+  return call_port_action(port, A_SET_MODES, &args[1], nullptr, nullptr);
 }
 
 Cell* N_inputq(Cell*, Pos*) {
@@ -332,42 +310,62 @@ Cell* N_inputq(Cell*, Pos*) {
 
 // ---- load and save ------------------------------------------------------------------
 
-Cell* read_for_load(const Cell* source, bool binary) {
-  return passing_handler_throws([&]() -> Cell* {
-    if (source->type == T_ERROR) return const_cast<Cell*>(source);
-    SaveMark keep;
-    Cell port = make_port(source);
-    save_value(&port);
-    set_port_flags(&port, PORT_READ | (binary ? (uint32_t)PORT_BINARY : 0u));
-    open_port(&port);
-    Cell data;
-    closing_on_error(&port, [&] {
-      data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
-      save_value(&data);
-      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    });
-    *RESULT_CELL = data;
-    return RESULT_CELL;
+static Cell* read_for_load_unguarded(const Cell* source, bool binary) {
+  if (source->type == T_ERROR) return const_cast<Cell*>(source);
+  SaveMark keep;
+  Cell port = make_port(source);
+  save_value(&port);
+  set_port_flags(&port, PORT_READ | (binary ? (uint32_t)PORT_BINARY : 0u));
+  open_port(&port);
+  Cell data;
+  closing_on_error(&port, [&] {
+    data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);
+    save_value(&data);
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
   });
+  *RESULT_CELL = data;
+  return RESULT_CELL;
+}
+
+static Cell* write_for_save_unguarded(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
+  SaveMark keep;
+  if (len > 0x7fffffff) raise_error(ERR_NO_MEMORY);
+  Cell data;
+  set_series(&data, binary ? T_BINARY : T_STRING, make_string(bytes, (uint32_t)len));
+  save_value(&data);
+  Cell port = make_port(where);
+  save_value(&port);
+  refuse_directory(&port, where);
+  set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? (uint32_t)PORT_BINARY : 0u));
+  file_port_whole_write(&port);
+  open_port(&port);
+  closing_on_error(&port, [&] {
+    call_port_action(&port, A_INSERT, &data, nullptr, nullptr);
+    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
+  });
+  return UNSET_CELL;
+}
+
+// ---- entry points ---------------------------------------------------------------------
+// Each is a boundary for a break, return or throw out of a script handler
+// (passing_handler_throws): the work above closes what it opened, then the
+// throw value becomes the result.
+
+Cell* N_open(Cell* args, Pos*) { return passing_handler_throws([&] { return open_native(args); }); }
+Cell* N_close(Cell* args, Pos*) { return passing_handler_throws([&] { return close_native(args); }); }
+Cell* N_read(Cell* args, Pos*) { return passing_handler_throws([&] { return read_native(args); }); }
+Cell* N_read_io(Cell* args, Pos*) { return passing_handler_throws([&] { return read_io_native(args); }); }
+Cell* N_write_io(Cell* args, Pos*) { return passing_handler_throws([&] { return write_io_native(args); }); }
+Cell* N_write(Cell* args, Pos*) { return passing_handler_throws([&] { return write_native(args); }); }
+Cell* N_update(Cell* args, Pos*) { return passing_handler_throws([&] { return update_native(args); }); }
+Cell* N_query(Cell* args, Pos*) { return passing_handler_throws([&] { return query_native(args); }); }
+Cell* N_get_modes(Cell* args, Pos*) { return passing_handler_throws([&] { return get_modes_native(args); }); }
+Cell* N_set_modes(Cell* args, Pos*) { return passing_handler_throws([&] { return set_modes_native(args); }); }
+
+Cell* read_for_load(const Cell* source, bool binary) {
+  return passing_handler_throws([&] { return read_for_load_unguarded(source, binary); });
 }
 
 Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
-  return passing_handler_throws([&]() -> Cell* {
-    SaveMark keep;
-    if (len > 0x7fffffff) raise_error(ERR_NO_MEMORY);
-    Cell data;
-    set_series(&data, binary ? T_BINARY : T_STRING, make_string(bytes, (uint32_t)len));
-    save_value(&data);
-    Cell port = make_port(where);
-    save_value(&port);
-    refuse_directory(&port, where);
-    set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? (uint32_t)PORT_BINARY : 0u));
-    file_port_whole_write(&port);
-    open_port(&port);
-    closing_on_error(&port, [&] {
-      call_port_action(&port, A_INSERT, &data, nullptr, nullptr);
-      call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-    });
-    return UNSET_CELL;
-  });
+  return passing_handler_throws([&] { return write_for_save_unguarded(where, bytes, len, binary); });
 }

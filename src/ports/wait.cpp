@@ -278,117 +278,118 @@ int ask_wait_hook(WaitNode* node, const Cell* port) {
 
 }  // namespace
 
-Cell* N_wait(Cell* args, Pos*) {
-  return passing_handler_throws([&]() -> Cell* {
-    Cell value = args[0];
-    bool all = args[1].type == T_LOGIC && VAL_LOGIC(&args[1]);
-    int64_t start = -1;
+static Cell* wait_native(Cell* args) {
+  Cell value = args[0];
+  bool all = args[1].type == T_LOGIC && VAL_LOGIC(&args[1]);
+  int64_t start = -1;
 
-    for (;;) {
-      // Per pass: a wait whose ports keep dropping out must not pile up
-      // saved series while it runs.
-      SaveMark mark;
-      save_value(&value);
-      Cell items;
-      Cell* got = wait_values(&value, &items);
-      if (got != &items) return got;   // break/return/throw out of the block
-      uint32_t n = count_remaining_units(&items);
-      if (n == 0) return NONE_CELL;
+  for (;;) {
+    // Per pass: a wait whose ports keep dropping out must not pile up
+    // saved series while it runs.
+    SaveMark mark;
+    save_value(&value);
+    Cell items;
+    Cell* got = wait_values(&value, &items);
+    if (got != &items) return got;   // break/return/throw out of the block
+    uint32_t n = count_remaining_units(&items);
+    if (n == 0) return NONE_CELL;
 
-      WaitLists lists;
-      WaitNode* timer = nullptr;
-      bool timeout_seen = false;
-      for (uint32_t i = 0; i < n; i++) {
-        Cell c = *BLK_AT(VAL_SERIES(&items), VAL_INDEX(&items) + i);
-        int64_t ms = timeout_ms(&c);
-        if (ms >= 0) {
-          if (timeout_seen) raise_error_arg(ERR_INVALID_ARG, &c);
-          timeout_seen = true;
-          if (start < 0) {
-            start = wait_tick_ms();
-          } else {
-            ms -= wait_tick_ms() - start;
-            if (ms <= 0) return NONE_CELL;
-          }
-          // A 0 ms timer made for a ready port stays as it is.
+    WaitLists lists;
+    WaitNode* timer = nullptr;
+    bool timeout_seen = false;
+    for (uint32_t i = 0; i < n; i++) {
+      Cell c = *BLK_AT(VAL_SERIES(&items), VAL_INDEX(&items) + i);
+      int64_t ms = timeout_ms(&c);
+      if (ms >= 0) {
+        if (timeout_seen) raise_error_arg(ERR_INVALID_ARG, &c);
+        timeout_seen = true;
+        if (start < 0) {
+          start = wait_tick_ms();
+        } else {
+          ms -= wait_tick_ms() - start;
+          if (ms <= 0) return NONE_CELL;
+        }
+        // A 0 ms timer made for a ready port stays as it is.
+        if (!timer) {
+          timer = alloc_wait_node();
+          set_wait_timer(timer, (uint32_t)ms);
+          wait_list_append(&lists.wait, timer);
+        }
+      } else if (c.type == T_PORT) {
+        WaitNode* node = alloc_wait_node();
+        node->wait_port = c;
+        node->hook_port = c;
+        int r;
+        try {
+          r = ask_wait_hook(node, &c);
+        } catch (...) {
+          release_wait_node(node);
+          throw;
+        }
+        if (r == 0) {
+          wait_list_append(&lists.wait, node);
+        } else if (r == 1) {
+          wait_list_append(&lists.ready, node);
           if (!timer) {
             timer = alloc_wait_node();
-            set_wait_timer(timer, (uint32_t)ms);
             wait_list_append(&lists.wait, timer);
           }
-        } else if (c.type == T_PORT) {
-          WaitNode* node = alloc_wait_node();
-          node->wait_port = c;
-          node->hook_port = c;
-          int r;
-          try {
-            r = ask_wait_hook(node, &c);
-          } catch (...) {
-            release_wait_node(node);
-            throw;
-          }
-          if (r == 0) {
-            wait_list_append(&lists.wait, node);
-          } else if (r == 1) {
-            wait_list_append(&lists.ready, node);
-            if (!timer) {
-              timer = alloc_wait_node();
-              wait_list_append(&lists.wait, timer);
-            }
-            set_wait_timer(timer, 0);
-          } else {
-            release_wait_node(node);
-          }
+          set_wait_timer(timer, 0);
         } else {
-          raise_error_arg(ERR_INVALID_ARG, &c);
-        }
-      }
-
-      WaitNode* escape = alloc_wait_node();
-      escape->kind = WAIT_ESCAPE;
-      wait_list_append(&lists.wait, escape);
-      wait_for_events(&lists.wait);
-
-      bool escaped = escape->flags & WAIT_READY;
-      while (WaitNode* node = wait_list_pop(&lists.wait)) {
-        if ((node->flags & WAIT_READY) && node != escape)
-          wait_list_append(&lists.ready, node);
-        else
           release_wait_node(node);
-      }
-      if (escaped) {
-        release_wait_list(&lists.ready);
-        print_escape_and_halt();
-      }
-      if (!lists.ready.first) return NONE_CELL;
-
-      SerH woke = make_block(nullptr, 4);
-      save_series(woke);
-      while (WaitNode* node = wait_list_pop(&lists.ready)) {
-        Cell port = node->wait_port;
-        release_wait_node(node);
-        *append_value(woke) = port;
-      }
-      // Each port's awake decides whether it stays in the answer.
-      SerH kept = make_block(nullptr, SER_TAIL(woke));
-      save_series(kept);
-      for (uint32_t i = 0; i < SER_TAIL(woke); i++) {
-        Cell port = *BLK_AT(woke, i);
-        Cell r = *call_port_action(&port, A_AWAKE, nullptr, nullptr, nullptr);
-        if (is_throw_value(&r)) {
-          *RESULT_CELL = r;
-          return RESULT_CELL;
         }
-        if (r.type == T_LOGIC && !VAL_LOGIC(&r)) continue;
-        *append_value(kept) = port;
-      }
-      if (SER_TAIL(kept) > 0) {
-        if (all)
-          set_series(RESULT_CELL, T_BLOCK, kept);
-        else
-          *RESULT_CELL = *BLK_AT(kept, 0);
-        return RESULT_CELL;
+      } else {
+        raise_error_arg(ERR_INVALID_ARG, &c);
       }
     }
-  });
+
+    WaitNode* escape = alloc_wait_node();
+    escape->kind = WAIT_ESCAPE;
+    wait_list_append(&lists.wait, escape);
+    wait_for_events(&lists.wait);
+
+    bool escaped = escape->flags & WAIT_READY;
+    while (WaitNode* node = wait_list_pop(&lists.wait)) {
+      if ((node->flags & WAIT_READY) && node != escape)
+        wait_list_append(&lists.ready, node);
+      else
+        release_wait_node(node);
+    }
+    if (escaped) {
+      release_wait_list(&lists.ready);
+      print_escape_and_halt();
+    }
+    if (!lists.ready.first) return NONE_CELL;
+
+    SerH woke = make_block(nullptr, 4);
+    save_series(woke);
+    while (WaitNode* node = wait_list_pop(&lists.ready)) {
+      Cell port = node->wait_port;
+      release_wait_node(node);
+      *append_value(woke) = port;
+    }
+    // Each port's awake decides whether it stays in the answer.
+    SerH kept = make_block(nullptr, SER_TAIL(woke));
+    save_series(kept);
+    for (uint32_t i = 0; i < SER_TAIL(woke); i++) {
+      Cell port = *BLK_AT(woke, i);
+      Cell r = *call_port_action(&port, A_AWAKE, nullptr, nullptr, nullptr);
+      if (is_throw_value(&r)) {
+        *RESULT_CELL = r;
+        return RESULT_CELL;
+      }
+      if (r.type == T_LOGIC && !VAL_LOGIC(&r)) continue;
+      *append_value(kept) = port;
+    }
+    if (SER_TAIL(kept) > 0) {
+      if (all)
+        set_series(RESULT_CELL, T_BLOCK, kept);
+      else
+        *RESULT_CELL = *BLK_AT(kept, 0);
+      return RESULT_CELL;
+    }
+  }
 }
+
+// A boundary for a break, return or throw out of a script handler's awake.
+Cell* N_wait(Cell* args, Pos*) { return passing_handler_throws([&] { return wait_native(args); }); }

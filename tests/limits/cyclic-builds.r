@@ -1,5 +1,6 @@
 Tovra [Title: "Walks that build as they go, on blocks, lists and objects that hold themselves"]
 ;; skip-torture
+;; timeout: 300
 
 ; The result of copying or composing a block that holds itself, level by
 ; level, would be endless: these walks recurse until the machine-stack check

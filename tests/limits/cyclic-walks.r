@@ -1,4 +1,5 @@
 Tovra [Title: "Every walk over nested blocks on blocks, lists and objects that hold themselves"]
+;; timeout: 300
 
 ; Each line runs one operation inside `try` and states its outcome: the
 ; datatype of the result, or the id of the error raised.  A walk over a

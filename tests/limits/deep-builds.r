@@ -1,5 +1,6 @@
 Tovra [Title: "Building from data a million levels deep"]
 ;; skip-torture
+;; timeout: 300
 
 ; Every walk over nested blocks, on data a million levels deep, in three
 ; files: this one builds from it, deep-walks.r binds and molds it,

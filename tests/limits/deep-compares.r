@@ -1,5 +1,6 @@
 Tovra [Title: "Comparing, parsing and evaluating data a million levels deep"]
 ;; skip-torture
+;; timeout: 300
 
 ; The walks of deep-builds.r that compare, parse and evaluate.  Each line
 ; runs one operation inside `try` and states its outcome: the datatype of

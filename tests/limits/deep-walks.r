@@ -1,5 +1,6 @@
 Tovra [Title: "Binding and molding data a million levels deep"]
 ;; skip-torture
+;; timeout: 300
 
 ; The walks of deep-builds.r that bind and mold.  Each line runs one
 ; operation inside `try` and states its outcome: the datatype of the

@@ -1211,3 +1211,7 @@ Cell* port_action_handler(Cell* frame, int action) {
       return handler_call(frame, action);
   }
 }
+
+Cell* T_Port(Cell* args, int action) {
+  return passing_handler_throws([&] { return port_action_handler(args, action); });
+}

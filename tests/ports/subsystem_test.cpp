@@ -1,0 +1,104 @@
+// Registering subsystem records and hooks: what a record brings lands in the
+// right table, in table order, and nothing it leaves null replaces what
+// another subsystem provided.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/hooks.h"
+#include "kernel/words.h"
+#include "ports/subsystem.h"
+#include "support/boot.h"
+
+namespace {
+
+// Restores the process-wide tables a test changes, however it ends.
+struct KeepTables {
+  Hooks hooks_before = hooks;
+  ActionFn string_handler = type_action_table[T_STRING];
+  ~KeepTables() {
+    hooks = hooks_before;
+    type_action_table[T_STRING] = string_handler;
+  }
+};
+
+const char* text_one() { return "one"; }
+const char* text_two() { return "two"; }
+int pending_seven() { return 7; }
+
+TEST(Subsystem, HooksCopyOnlyWhatARecordProvides) {
+  KeepTables keep;
+  hooks = Hooks{};
+  add_hooks(Hooks{.escape_text = text_one});
+  add_hooks(Hooks{.pending_input = pending_seven});
+  EXPECT_EQ(hooks.escape_text, text_one);   // a later record's nulls leave it
+  EXPECT_EQ(hooks.pending_input, pending_seven);
+  add_hooks(Hooks{.escape_text = text_two});   // a later entry replaces
+  EXPECT_EQ(hooks.escape_text, text_two);
+  EXPECT_EQ(hooks.pending_input, pending_seven);
+  EXPECT_EQ(hooks.decode_media, nullptr);
+}
+
+TEST(Subsystem, AbsentHooksKeepTheirDefaults) {
+  boot_once();
+  KeepTables keep;
+  hooks.escape_text = nullptr;
+  EXPECT_STREQ(console_escape_text(), "(escape)");
+  hooks.escape_text = text_two;
+  EXPECT_STREQ(console_escape_text(), "two");
+}
+
+Cell* handler_a(Cell*, int) { return NONE_CELL; }
+Cell* handler_b(Cell*, int) { return NONE_CELL; }
+int init_calls = 0;
+int rows_at_init[2];
+
+Sym canon(const char* name) { return canonical_of(intern_word(name)); }
+
+void record_rows() {
+  init_calls++;
+  rows_at_init[0] = find_scheme_row(canon("test-scheme-a"));
+  rows_at_init[1] = find_scheme_row(canon("test-scheme-b"));
+}
+
+bool never_ready(const WaitNode*) { return false; }
+
+TEST(Subsystem, StartRegistersSchemesInOrderBeforeInit) {
+  boot_once();
+  static const SchemeEntry schemes[] = {
+      {"test-scheme-a", handler_a, nullptr}, {"test-scheme-b", handler_b, nullptr}, {}};
+  static const WaitReadyEntry ready[] = {{WAIT_SYSTEM_PORT, never_ready}, {}};
+  static const Subsystem s = {
+      .name = "test", .init = record_rows, .schemes = schemes, .ready_tests = ready};
+  init_calls = 0;
+  start_subsystem(s);
+  EXPECT_EQ(init_calls, 1);
+  ASSERT_GE(rows_at_init[0], 0);   // the schemes exist when init runs
+  EXPECT_EQ(rows_at_init[1], rows_at_init[0] + 1);
+  EXPECT_EQ(scheme_handler(rows_at_init[0]), handler_a);
+  EXPECT_EQ(scheme_handler(rows_at_init[1]), handler_b);
+  set_wait_ready_test(WAIT_SYSTEM_PORT, nullptr);
+}
+
+TEST(Subsystem, DatatypeHooksFillTheActionTable) {
+  boot_once();
+  KeepTables keep;
+  static const DatatypeHook types[] = {{T_STRING, handler_a}, {}};
+  static const Subsystem s = {.name = "test", .datatypes = types};
+  add_subsystem_datatypes(s);
+  EXPECT_EQ(type_action_table[T_STRING], handler_a);
+  add_subsystem_datatypes(Subsystem{.name = "empty"});   // no list: nothing changes
+  EXPECT_EQ(type_action_table[T_STRING], handler_a);
+}
+
+TEST(Subsystem, TheEditionCarriesItsServicesInStartUpOrder) {
+  boot_once();
+  // tovra-command: files, compress, network, checksum, console; no events.
+  const char* order[] = {"object", "file", "directory", "compress", "tcp", "udp", "icmp", "listen", "dns",
+                         "checksum", "console"};
+  for (int i = 0; i < (int)(sizeof order / sizeof *order); i++) EXPECT_EQ(find_scheme_row(canon(order[i])), i) << order[i];
+  EXPECT_EQ(find_scheme_row(canon("event")), -1);
+  EXPECT_EQ(find_scheme_row(canon("clipboard")), -1);
+}
+
+}  // namespace

@@ -138,10 +138,19 @@ void make_key(Cell* key, Sym sym, uint8_t type = T_WORD) {
 void init_global_context() {
   if (global_context) return;   // once per process
   ev.pos = Pos{0, 0};
-  global_context = make_context(0, GLOBAL_ROOM, false);
-  clear_context(global_context);
-  pin_block_in_root(CTX_KEYS(global_context));
-  pin_block_in_root(CTX_VALUES(global_context));
+  // The room for every global word is reserved at once, so global values
+  // never move, but left untouched: the system heap hands out an area this
+  // large as fresh pages, and only the pages words are defined in are ever
+  // faulted in (clearing it all cost more than the rest of start-up's page
+  // faults together).
+  GcBlock block;
+  SerH keys = make_block(nullptr, GLOBAL_ROOM);
+  SerH values = make_block(nullptr, GLOBAL_ROOM);
+  global_context = alloc_context_node();
+  CTX(global_context)->keys = keys;
+  CTX(global_context)->values = values;
+  pin_block_in_root(keys);
+  pin_block_in_root(values);
 }
 
 Cell* get_global_key(Sym canon) {

@@ -241,7 +241,38 @@ void bind_block(CtxH c, Cell* cells, bool add) {
   walk_words(cells, [&](Cell* w) { bind_word(c, w, add); });
 }
 
-void bind_global_block(Cell* cells) { bind_block(global_context, cells, true); }
+// Binding to the global context, the walk every script and every boot
+// section takes.  It never allocates: the context's room is reserved (a full
+// one raises globals-full) and the symbol tables grow only when a word is
+// interned.  So unlike walk_words it may keep plain pointers into the blocks
+// and the tables instead of going through their handles at every cell.
+void bind_global_block(Cell* cells) {
+  BlockWalk walk;
+  const Cell* symbols = symbol_cells();
+  const Cell* slots = BLK_HEAD(global_index_series);
+  Cell* c = cells;
+  Cell* end = nullptr;   // the first block's end is its end cell
+  for (;;) {
+    for (; c != end && c->type != T_END; c++) {
+      if (is_bindable_word(c->type)) {
+        Sym canon = symbols[VAL_SYM(c)].w1;
+        const Cell* slot = &slots[canon];   // as global_slot reads it: -1 is none
+        bool known = slot->type == T_INTEGER && (int32_t)slot->w1 >= 0;
+        uint32_t n = known ? slot->w1 : append_global(canon);
+        c->w3 = global_context;
+        c->w2 = n;
+        c->flags &= (uint8_t)~CF_UNBOUND;
+      } else if (is_plain_block(c->type) && c->w1) {
+        walk.push(c->w1, c->w2);
+      }
+    }
+    SerH ser;
+    uint32_t index;
+    if (!walk.pop(&ser, &index)) break;
+    end = BLK_AT(ser, SER_TAIL(ser));
+    c = index < SER_TAIL(ser) ? BLK_AT(ser, index) : end;
+  }
+}
 void bind_global_word(Cell* word) { bind_word(global_context, word, true); }
 
 void rebind_block(CtxH new_ctx, Cell* cells, CtxH old_ctx) {

@@ -236,6 +236,7 @@ Sym alias_word(Sym canon, const char* spelling, size_t len) {
 }
 
 Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
+const Cell* symbol_cells() { return BLK_HEAD(symbol_series); }
 const char* symbol_name(Sym s) { return (const char*)STR_HEAD(BLK_AT(symbol_series, s)->w3); }
 uint32_t symbol_name_len(Sym s) { return SER_TAIL(BLK_AT(symbol_series, s)->w3); }
 Sym get_last_symbol() { return SER_TAIL(symbol_series) - 1; }

@@ -20,6 +20,9 @@ uint32_t hash_name(const uint8_t* bytes, size_t len);
 Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
 Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
 Sym canonical_of(Sym s);
+// The symbol cells by number (word 1 of each: its canonical symbol), for a
+// walk that looks up many while it interns none; valid until the next intern.
+const Cell* symbol_cells();
 const char* symbol_name(Sym s);          // NUL-terminated spelling
 uint32_t symbol_name_len(Sym s);
 Sym get_last_symbol();

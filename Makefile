@@ -1,7 +1,9 @@
 # make run   builds and starts the interpreter (tovra-command);
 #            make run SCRIPT=file.r ARGS="a b" runs a script with arguments.
 # make test  builds and runs every test through CTest.
-# Both first install whatever system packages are missing.
+# Each first installs the system packages it needs that are missing: make
+# run those of the build, make test those and the test tools, make fuzz
+# those and clang (scripts/install-deps).
 # make bench builds Release in build-bench and runs bench/run.py (Tovra
 #            beside Lua 5.4, Python 3 and Tcl 8.6; installs those first);
 #            BENCH_ARGS="--runs 3 --only fib,loop" is passed on.
@@ -14,22 +16,23 @@ JOBS ?= $(shell nproc)
 SCRIPT ?=
 ARGS ?=
 
+# $(1): the package groups beyond the build's (scripts/install-deps).
 define configure
-	@sh scripts/install-deps
+	@sh scripts/install-deps $(1)
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 endef
 
 .PHONY: run test bench fuzz
 
 run:
-	$(configure)
+	$(call configure)
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@$(BUILD_DIR)/tovra-command $(if $(SCRIPT),$(SCRIPT) $(ARGS))
 
 # A part that does not build shows up as failing tests, and the rest is
 # still tested; the build failure still fails the run.
 test:
-	$(configure)
+	$(call configure,test)
 	@built=0; \
 	cmake --build $(BUILD_DIR) -j $(JOBS) -- -k 0 || { built=1; \
 	  echo "make test: the build failed; running the tests that were built"; }; \
@@ -47,8 +50,7 @@ bench:
 
 FUZZ_DIR ?= build-fuzz
 fuzz:
-	@command -v clang++ >/dev/null || { echo "make fuzz: needs clang (apt-get install clang)"; exit 1; }
-	@sh scripts/install-deps
+	@sh scripts/install-deps fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTOVRA_FUZZ=ON -DTOVRA_SANITIZE=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets

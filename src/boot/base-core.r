@@ -98,55 +98,59 @@ context: func [
     make object! blk
 ]
 
-funct: func [
-    "Defines a function with all set-words as locals."
-    [catch]
-    spec [block!] {Help string (opt) followed by arg words (and opt type and string)}
-    body [block!] "The body block of the function"
-    /with "Define or use a persistent object (self)"
-    object [object! block!] "The object or spec"
-    /extern words [block!] "These words are not local"
-    /local known found
-][
-    spec: copy/deep spec
-    body: copy/deep body
-    known: make block! 16
-    foreach value spec [
-        if any [word? :value get-word? :value lit-word? :value refinement? :value] [
-            append known to word! :value
+; The set-word collector belongs to funct alone: kept in a context of its
+; own, it is none of the user's words.
+funct: use [collect-set-words] [
+    ; Collects the set-words of a block and its nested blocks (not hashes) as
+    ; plain words into out, without repeats.
+    collect-set-words: func [blk [block! paren!] out [block!] /local w] [
+        foreach value blk [
+            case [
+                set-word? :value [
+                    w: to word! :value
+                    unless find out w [append out w]
+                ]
+                any [block? :value  paren? :value] [
+                    collect-set-words :value out
+                ]
+            ]
         ]
+        out
     ]
-    if with [
-        if block? object [object: make object! object]
-        bind body object
-        foreach w next first object [append known to word! w]
-    ]
-    if extern [foreach w words [append known to word! w]]
-    found: make block! 16
-    funct-collect-set-words body found
-    remove-each w found [any [find known w  'local = w]]
-    unless empty? found [
-        unless find spec /local [append spec /local]
-        append spec found
-    ]
-    throw-on-error [make function! spec body]
-]
 
-; Collects the set-words of a block and its nested blocks (not hashes) as
-; plain words into out, without repeats.
-funct-collect-set-words: func [blk [block! paren!] out [block!] /local w] [
-    foreach value blk [
-        case [
-            set-word? :value [
-                w: to word! :value
-                unless find out w [append out w]
-            ]
-            any [block? :value  paren? :value] [
-                funct-collect-set-words :value out
+    func [
+        "Defines a function with all set-words as locals."
+        [catch]
+        spec [block!] {Help string (opt) followed by arg words (and opt type and string)}
+        body [block!] "The body block of the function"
+        /with "Define or use a persistent object (self)"
+        object [object! block!] "The object or spec"
+        /extern words [block!] "These words are not local"
+        /local known found
+    ][
+        spec: copy/deep spec
+        body: copy/deep body
+        known: make block! 16
+        foreach value spec [
+            if any [word? :value get-word? :value lit-word? :value refinement? :value] [
+                append known to word! :value
             ]
         ]
+        if with [
+            if block? object [object: make object! object]
+            bind body object
+            foreach w next first object [append known to word! w]
+        ]
+        if extern [foreach w words [append known to word! w]]
+        found: make block! 16
+        collect-set-words body found
+        remove-each w found [any [find known w  'local = w]]
+        unless empty? found [
+            unless find spec /local [append spec /local]
+            append spec found
+        ]
+        throw-on-error [make function! spec body]
     ]
-    out
 ]
 
 closure: func [
@@ -212,51 +216,57 @@ to-function: func [
 ]
 
 ; Twenty temporaries carry get-word and lit-word arguments into `apply`.
-apply-vars: [av1 av2 av3 av4 av5 av6 av7 av8 av9 av10
-    av11 av12 av13 av14 av15 av16 av17 av18 av19 av20]
+; They and the block that names them belong to apply alone: kept in a
+; context of their own, they are none of the user's words.
+apply: use [apply-vars av1 av2 av3 av4 av5 av6 av7 av8 av9 av10
+    av11 av12 av13 av14 av15 av16 av17 av18 av19 av20
+] [
+    apply-vars: [av1 av2 av3 av4 av5 av6 av7 av8 av9 av10
+        av11 av12 av13 av14 av15 av16 av17 av18 av19 av20]
 
-apply: func [
-    "Apply a function to a reduced block of arguments."
-    [throw]
-    func [any-function!] "Function to apply"
-    block [block!] "Block of args, reduced first (unless /only)"
-    /only "Use arg values as-is, do not reduce the block"
-    /local path args skipping vars n value
-][
-    unless only [block: reduce block]
-    path: make path! [func]
-    args: make block! 8
-    vars: apply-vars
-    n: 0
-    skipping: false
-    foreach word first :func [
-        if tail? block [break]
-        value: pick block 1
-        block: next block
-        case [
-            refinement? word [
-                if word = /local [break]
-                either skipping: not :value [] [append path to word! word]
-            ]
-            skipping []
-            ; a lit-word spec value must be read with a get-word: read as a
-            ; word it would turn into a plain word
-            word? :word [
-                append args either word? :value [to lit-word! :value] [
-                    reduce ['quote :value]
+    func [
+        "Apply a function to a reduced block of arguments."
+        [throw]
+        func [any-function!] "Function to apply"
+        block [block!] "Block of args, reduced first (unless /only)"
+        /only "Use arg values as-is, do not reduce the block"
+        /local path args skipping vars n value
+    ][
+        unless only [block: reduce block]
+        path: make path! [func]
+        args: make block! 8
+        vars: apply-vars
+        n: 0
+        skipping: false
+        foreach word first :func [
+            if tail? block [break]
+            value: pick block 1
+            block: next block
+            case [
+                refinement? word [
+                    if word = /local [break]
+                    either skipping: not :value [] [append path to word! word]
+                ]
+                skipping []
+                ; a lit-word spec value must be read with a get-word: read as a
+                ; word it would turn into a plain word
+                word? :word [
+                    append args either word? :value [to lit-word! :value] [
+                        reduce ['quote :value]
+                    ]
+                ]
+                true [
+                    n: n + 1
+                    if n > 20 [n: 1]
+                    set/any pick vars n :value
+                    ; a lit-word argument fetches a get-word's value; a get-word
+                    ; argument takes a plain word's value as it is (not called)
+                    append args either lit-word? :word [to get-word! pick vars n] [pick vars n]
                 ]
             ]
-            true [
-                n: n + 1
-                if n > 20 [n: 1]
-                set/any pick vars n :value
-                ; a lit-word argument fetches a get-word's value; a get-word
-                ; argument takes a plain word's value as it is (not called)
-                append args either lit-word? :word [to get-word! pick vars n] [pick vars n]
-            ]
         ]
+        do compose [(path) (args)]
     ]
-    do compose [(path) (args)]
 ]
 
 ; ---- errors -----------------------------------------------------------------

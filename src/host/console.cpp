@@ -776,7 +776,7 @@ void host_write_output(const uint8_t* bytes, size_t n) {
     call_port_action(&port, A_INSERT, &text, nullptr, nullptr);
     if (opened && editor->state == CONSOLE_ESCAPE) {
       reset_console_input();
-      do_halt();
+      do_escape_halt();
     }
     return;
   }

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
   // process has one thread that allocates much: one arena, grown by brk in
   // large steps, serves it better.
   mallopt(M_ARENA_MAX, 1);
+  // What the caller set aside (nohup, a background job) is noted before we
+  // change anything, so our children inherit it as they would across exec.
+  note_inherited_signals();
   // A peer closing a pipe or socket must come back as a write error, not
   // end the process.
   signal(SIGPIPE, SIG_IGN);

@@ -547,10 +547,10 @@ void run_console_loop() {
 
 // ---- host main ----------------------------------------------------------------------
 
-void print_banner() {
-  std::string b = std::string("Tovra/") + tovra_edition.product + " 2.7.8.4.2 (Linux x86-64) " + boot_build_date;
-  print_line(b.c_str());
-}
+// Shown while the interpreter starts.  The title line (product, version,
+// platform, build date) is `about`'s, printed once the prompt is ready, so
+// the banner does not say it too.
+void print_banner() { print_line("Starting Tovra..."); }
 
 // Evaluates a boot section bound to the global context.
 void do_section(int n) {
@@ -604,9 +604,15 @@ void boot_interpreter() {
 static int run_interpreter();
 
 int host_main() {
+  // A SIGINT ignored from the start (a job a non-interactive shell put in
+  // the background) is not meant for us: it stays ignored.
   struct sigaction sa {};
-  sa.sa_handler = signal_escape;
-  sigaction(SIGINT, &sa, nullptr);   // no SA_RESTART: a blocked read returns
+  sigaction(SIGINT, nullptr, &sa);
+  if (sa.sa_handler != SIG_IGN) {
+    sa = {};
+    sa.sa_handler = signal_escape;
+    sigaction(SIGINT, &sa, nullptr);   // no SA_RESTART: a blocked read returns
+  }
 
   // The interpreter runs on a thread with a large fixed stack, so the stack
   // checks are the same on every machine.  Only that thread takes Ctrl+C
@@ -657,6 +663,7 @@ static int run_interpreter() {
     // The script level: the final start-up code runs once; a halt or an
     // uncaught error in it lands here.
     bool failed = false;
+    bool escaped = false;   // halted by an interrupt
     CatchState cs;
     save_catch_state(&cs);
     try {
@@ -668,8 +675,9 @@ static int run_interpreter() {
         report_uncaught_error(&r);
         failed = true;
       }
-    } catch (HaltSignal&) {
+    } catch (HaltSignal& h) {
       restore_catch_state(&cs);
+      escaped = h.escape;
     } catch (RaiseSignal&) {
       // Raised outside any catch point of the script (while printing a
       // result, say): the run failed.
@@ -677,10 +685,16 @@ static int run_interpreter() {
       failed = true;
     }
     // With no prompt to come back to, a script that failed must not report
-    // success: the caller sees exit code 1.
+    // success: the caller sees exit code 1.  One stopped by an interrupt
+    // ends as interrupted (130), as shells report a Ctrl+C.
     bool prompt = !(boot_options.flags & BOOT_NOWINDOW);
-    if (failed && (!prompt || (script_given() && !isatty(0)))) {
+    bool no_prompt = !prompt || (script_given() && !isatty(0));
+    if (failed && no_prompt) {
       if (exit_code == 0) exit_code = 1;
+      prompt = false;
+    }
+    if (escaped && no_prompt) {
+      exit_code = INTERRUPTED_EXIT_CODE;
       prompt = false;
     }
     if (prompt) run_console_loop();

@@ -171,6 +171,12 @@ void do_halt() {
   throw HaltSignal{};
 }
 
+void do_escape_halt() {
+  if (termination_requested()) do_quit(TERMINATED_EXIT_CODE);
+  current_catch = nullptr;
+  throw HaltSignal{true};
+}
+
 void do_quit(int code) { throw QuitSignal{code}; }
 
 // ---- catch points ------------------------------------------------------------

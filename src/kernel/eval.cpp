@@ -353,7 +353,7 @@ static void poll_escape() {
   ev.escape_pending = 0;
   // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
   if (!termination_requested()) print_escape_text();
-  do_halt();
+  do_escape_halt();
 }
 
 // For loops that run no evaluation of their own (parse rules): the same

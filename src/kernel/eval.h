@@ -38,7 +38,9 @@ enum ErrorCode : int {
 };
 
 struct RaiseSignal {};             // the value is in THROWN_CELL
-struct HaltSignal {};
+// `escape` marks a halt caused by an interrupt (Ctrl+C, SIGINT) rather than
+// by `halt`: a script with no prompt to go back to then ends as interrupted.
+struct HaltSignal { bool escape = false; };
 struct QuitSignal { int code; };
 extern Cell* THROWN_CELL;
 
@@ -50,6 +52,7 @@ extern Cell* THROWN_CELL;
 [[noreturn]] void raise_type_error(int code, int datatype, int datatype2);
 [[noreturn]] void throw_to_catch(const Cell* error_value);
 [[noreturn]] void do_halt();
+[[noreturn]] void do_escape_halt();   // the halt of an interrupt
 [[noreturn]] void do_quit(int code);
 Cell* make_error(int code, const Cell* arg1, const Cell* arg2, const Pos* near);
 void set_error_near(Cell* error, const Pos* near);

@@ -76,8 +76,9 @@ int fs_open(const std::string& path, int flags, uint32_t mode) {
   if (flags & FS_CREATE) o |= O_CREAT;
   if (flags & FS_TRUNCATE) o |= O_TRUNC;
   int fd;
+  // Opening a FIFO waits for the other end: Ctrl+C or SIGTERM stops it.
   do fd = open(path.c_str(), o, (mode_t)mode);
-  while (fd < 0 && errno == EINTR);
+  while (fd < 0 && errno == EINTR && !ev.escape_pending);
   if (fd < 0) return -errno;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -115,7 +116,8 @@ int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset) {
     if (allow > 0 && (uint64_t)allow < chunk) chunk = (size_t)allow;
     ssize_t w = offset >= 0 ? pwrite(fd, p, chunk, (off_t)offset) : write(fd, p, chunk);
     if (w < 0) {
-      if (errno == EINTR) continue;
+      // A full pipe or FIFO waits for its reader: Ctrl+C or SIGTERM stops it.
+      if (errno == EINTR && !ev.escape_pending) continue;
       return -errno;
     }
     if (w == 0) return -EIO;
@@ -123,6 +125,9 @@ int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset) {
     p += w;
     left -= (size_t)w;
     if (offset >= 0) offset += w;
+    // A signal that came after part of the data went out cuts the write
+    // short instead of failing it.
+    if (left > 0 && (size_t)w < chunk && ev.escape_pending) return -EINTR;
   }
   return (int64_t)n;
 }
@@ -152,37 +157,72 @@ uint32_t fs_umask() {
 }
 
 std::string fs_replace_target(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char real[PATH_MAX];
-    if (realpath(path.c_str(), real)) return real;
+  // readlink rather than realpath: a link to a file that does not exist yet
+  // names the file to create, never itself.
+  std::string at = path;
+  for (int hops = 0; hops < 40; hops++) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink(at.c_str(), buf, sizeof buf);
+    if (n <= 0 || (size_t)n >= sizeof buf) return at;   // no link (a loop or worse: opening fails)
+    std::string link(buf, (size_t)n);
+    if (link[0] != '/') {
+      size_t slash = at.rfind('/');
+      if (slash != std::string::npos) link = at.substr(0, slash + 1) + link;
+    }
+    at = link;
   }
-  return path;
+  return at;
 }
 
-int fs_make_temp_beside(const std::string& path, uint32_t mode, std::string* temp) {
+int fs_start_replacement(const std::string& path, int64_t mode, std::string* temp) {
+  struct stat old;
+  bool exists = lstat(path.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return -errno;
+  // Renaming over a device, a FIFO, one name of several or a link (a chain
+  // too long to follow) would replace what is meant to be written into.
+  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) return -EPERM;
+  mode_t want = mode >= 0 ? (mode_t)mode : exists ? (old.st_mode & 07777) : (0666 & ~(mode_t)fs_umask());
   std::string name = path + ".tmp-XXXXXX";
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return -errno;
-  if (fchmod(fd, (mode_t)mode) != 0) {
-    int e = errno;
+  // The owner goes first: changing it drops set-id bits.
+  int rc = exists && fchown(fd, old.st_uid, old.st_gid) != 0 ? -errno : 0;
+  if (rc == 0 && fchmod(fd, want) != 0) rc = -errno;
+  struct stat now;
+  if (rc == 0 && fstat(fd, &now) != 0) rc = -errno;
+  // fchmod drops a set-group-id bit silently where it is not ours to set.
+  if (rc == 0 && ((now.st_mode & 07777) != want || (exists && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))))
+    rc = -EPERM;
+  if (rc != 0) {
     close(fd);
     unlink(name.c_str());
-    return -e;
+    return rc;
   }
   *temp = name;
   return fd;
 }
 
+int fs_cut_in_place(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -errno;
+  if (S_ISREG(st.st_mode)) return fs_truncate(fd, 0);
+  lseek(fd, 0, SEEK_SET);   // a block device starts again; others cannot seek
+  return 0;
+}
+
 int fs_write_whole_file(const std::string& target, const void* data, size_t n) {
   std::string path = fs_replace_target(target);
   struct stat st;
-  bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return -EISDIR;
-  uint32_t mode = exists ? (uint32_t)(st.st_mode & 07777) : (0666u & ~fs_umask());
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -EISDIR;
   std::string temp;
-  int fd = fs_make_temp_beside(path, mode, &temp);
-  if (fd < 0) return fd;
+  int fd = fs_start_replacement(path, -1, &temp);
+  if (fd < 0) {
+    fd = fs_open(path, FS_WRITE | FS_CREATE | FS_TRUNCATE, 0666);
+    if (fd < 0) return fd;
+    int64_t w = fs_write(fd, data, n, -1);
+    int c = fs_close(fd);
+    return w < 0 ? (int)w : c;
+  }
   int64_t w = fs_write(fd, data, n, -1);
   int rc = w < 0 ? (int)w : fs_fsync(fd);
   int c = fs_close(fd);

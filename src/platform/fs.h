@@ -31,6 +31,8 @@ enum FsOpenFlags {
 };
 // open(); mode is used when the file is created.  Answers the descriptor or
 // -errno.  A directory is refused with -EISDIR whatever the access asked.
+// An open or write interrupted by Ctrl+C or SIGTERM (a FIFO without its
+// other end) answers -EINTR; other interruptions are retried.
 int fs_open(const std::string& path, int flags, uint32_t mode);
 int fs_close(int fd);
 // Reads up to n bytes (n >= 1) at offset (-1: the current position).
@@ -45,17 +47,25 @@ int fs_fsync(int fd);
 int fs_fchmod(int fd, uint32_t mode);
 uint32_t fs_umask();   // the process umask (unchanged)
 
-// A new temporary file beside `path` (same directory, so a rename over the
-// target stays on one file system).  Answers the descriptor (and the name in
-// *temp) or -errno.
-int fs_make_temp_beside(const std::string& path, uint32_t mode, std::string* temp);
-// Whole-file replacement: data goes to a temporary file that is synced and
-// renamed over `path`; on any failure the temporary file is removed and the
-// old file is left as it was.  A symbolic link is followed: the file it
-// names is replaced.  Answers 0 or -errno.
+// Starts a whole-file replacement of `path` (a symbolic link already
+// followed, see fs_replace_target): a new temporary file in the same
+// directory (so the rename stays on one file system) that carries the old
+// file's owner and group, with `mode` (-1: the old file's mode, or the
+// default for a new file).  Answers the descriptor (and the name in *temp),
+// or -errno when the file is to be written in place instead: it is no
+// regular file with one link, its owner or mode cannot be carried over, or
+// its directory takes no new file.
+int fs_start_replacement(const std::string& path, int64_t mode, std::string* temp);
+// Cuts a file that is written in place to nothing, so its new content
+// starts at the beginning; a device or FIFO is left as it is.
+int fs_cut_in_place(int fd);
+// A whole-file write of `path`: replaced through a temporary file that is
+// synced and renamed over it where fs_start_replacement allows (a failure
+// then leaves the old file as it was and removes the temporary file), else
+// written in place.  Answers 0 or -errno.
 int fs_write_whole_file(const std::string& path, const void* data, size_t n);
-// Resolves a symbolic link chain for a target that is about to be replaced
-// (the link itself stays); answers path unchanged when it is no link.
+// The file a whole-file write of `path` writes: a chain of symbolic links
+// is followed to the name it ends at, which may not exist yet.
 std::string fs_replace_target(const std::string& path);
 
 // Renames without replacing an existing target (-EEXIST then).

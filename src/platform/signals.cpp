@@ -12,6 +12,8 @@
 namespace {
 
 volatile sig_atomic_t terminate_pending = 0;
+sigset_t inherited_ignored;
+bool inherited_noted = false;
 
 void on_sigterm(int sig) {
   if (terminate_pending) {
@@ -27,6 +29,21 @@ void on_sigterm(int sig) {
 }
 
 }  // namespace
+
+void note_inherited_signals() {
+  sigemptyset(&inherited_ignored);
+  for (int sig = 1; sig < NSIG; sig++) {
+    struct sigaction cur {};
+    if (sigaction(sig, nullptr, &cur) == 0 && !(cur.sa_flags & SA_SIGINFO) && cur.sa_handler == SIG_IGN)
+      sigaddset(&inherited_ignored, sig);
+  }
+  inherited_noted = true;
+}
+
+void inherited_ignored_signals(sigset_t* out) {
+  if (inherited_noted) *out = inherited_ignored;
+  else sigemptyset(out);
+}
 
 void install_termination_handler() {
   static bool installed = false;

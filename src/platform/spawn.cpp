@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/signals.h"
+
 extern char** environ;
 
 namespace {
@@ -29,12 +31,17 @@ int spawn_process(const std::vector<std::string>& argv, const std::string& dir, 
       if (child_fds[i] >= 0) posix_spawn_file_actions_adddup2(&fa, child_fds[i], i);
   posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   // Default signal handling and an empty mask in the child: we ignore
-  // SIGPIPE ourselves, and an ignored signal would survive the exec.
+  // SIGPIPE ourselves, and an ignored signal would survive the exec.  What
+  // was ignored when we were started (nohup, a background job) is what our
+  // caller meant for the whole job, so it stays ignored.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  sigset_t all, none;
+  sigset_t all, none, kept;
   sigfillset(&all);
   sigemptyset(&none);
+  inherited_ignored_signals(&kept);
+  for (int sig = 1; sig < NSIG; sig++)
+    if (sigismember(&kept, sig) == 1) sigdelset(&all, sig);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);

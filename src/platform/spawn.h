@@ -11,8 +11,11 @@
 // it holds no "/"), in directory `dir` when it is not empty.  child_fds, when
 // given, names for each standard stream (0, 1, 2) the descriptor the child
 // gets in its place, or -1 to share ours.  Only the standard streams are
-// handed down; signals start at their defaults with nothing blocked.
-// Answers 0 with *pid set, or the errno of the failure.
+// handed down; signals start at their defaults with nothing blocked, except
+// those the process was started with ignored.
+// Answers 0 with *pid set, or the errno of the failure.  The exec failing in
+// the child (no such program, not executable, not a program) is such a
+// failure: posix_spawn hands its errno back, and no child is left to reap.
 int spawn_process(const std::vector<std::string>& argv, const std::string& dir, const int* child_fds,
                   pid_t* pid);
 

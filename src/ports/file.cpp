@@ -6,6 +6,11 @@
 // buffered port whose modified buffer is written back) writes into a
 // temporary file beside the target, which replaces the target only when
 // everything was written and synced.  A failed write leaves the old file.
+// Only a regular file with one link, whose owner and mode the new file can
+// keep, is replaced so; anything else (a device, a FIFO, a file with other
+// names, another user's file, a directory that takes no new file) is written
+// in place, since replacing it would lose what it is.  A symbolic link is
+// followed: the file it names is written.
 #include <cerrno>
 #include <poll.h>
 #include <string>
@@ -71,6 +76,13 @@ std::string local_of(const std::string& file_text) {
   raise_error_arg(ERR_CANNOT_OPEN, &v);
 }
 
+// Ctrl+C or SIGTERM while blocked (standard input, a FIFO): the evaluation
+// stops as it would anywhere else.
+[[noreturn]] void halt_for_escape() {
+  if (termination_requested()) do_halt();   // ends the interpreter
+  print_escape_and_halt();
+}
+
 void security(const Cell* port, int action) {
   Cell v;
   full_path_value(port, &v);
@@ -108,12 +120,12 @@ int write_fd(const Cell* port) {
   return t >= 0 ? t : misc_int(port, M_FD);
 }
 
-// Starts writing the file's new content into a temporary file; false when
-// none can be made (a directory the file may be written in but not added to).
-bool start_replacement(const Cell* port, uint32_t mode) {
+// Starts writing the file's new content into a temporary file with `mode`
+// (-1: the old file's); false when the file is to be written in place.
+bool start_replacement(const Cell* port, int64_t mode) {
   std::string target = fs_replace_target(local_of(full_path(port)));
   std::string temp;
-  int fd = fs_make_temp_beside(target, mode, &temp);
+  int fd = fs_start_replacement(target, mode, &temp);
   if (fd < 0) return false;
   set_misc_int(port, M_TEMP_FD, fd);
   Cell t;
@@ -221,9 +233,7 @@ void file_open(const Cell* port) {
     FsInfo info;
     bool exists = fs_stat(target, &info) == 0;
     if (exists && (info.is_dir || access(target.c_str(), W_OK) != 0)) cannot_open(port);
-    uint32_t mode = exists ? info.mode : (0666u & ~fs_umask());
-    if (flags & PORT_ALLOW) mode = allow_mode(flags);
-    if (start_replacement(port, mode)) {
+    if (start_replacement(port, (flags & PORT_ALLOW) ? (int64_t)allow_mode(flags) : -1)) {
       fd = misc_int(port, M_TEMP_FD);
       set_misc_int(port, M_FD, fd);
       replaced = true;
@@ -235,6 +245,7 @@ void file_open(const Cell* port) {
     FsInfo before;
     bool existed = fs_stat(local, &before) == 0;
     fd = fs_open(local, of, (flags & PORT_ALLOW) ? allow_mode(flags) : 0666u);
+    if (fd == -EINTR) halt_for_escape();
     if (fd < 0) cannot_open(port);
     // Modes change only once the open has succeeded.
     if ((flags & PORT_ALLOW) && existed) fs_fchmod(fd, allow_mode(flags));
@@ -287,10 +298,7 @@ int32_t file_read(const Cell* port, uint8_t* dest, int64_t count) {
   if (fd < 0) return -1;
   int64_t off = (port_flags(port) & PORT_SEEK) ? port_state_int(port, PS_INDEX) : -1;
   int64_t r = fs_read(fd, dest, (size_t)count, off);
-  if (r == -EINTR) {
-    if (termination_requested()) do_halt();   // ends the interpreter
-    print_escape_and_halt();
-  }
+  if (r == -EINTR) halt_for_escape();
   return r < 0 ? -1 : (int32_t)r;
 }
 
@@ -308,6 +316,7 @@ int32_t file_write(const Cell* port, const uint8_t* src, int64_t count) {
   int64_t w = fs_write(fd, src, (size_t)count, off);
   if (w < 0) {
     set_logic(misc_cell(port, M_FAILED), true);
+    if (w == -EINTR) halt_for_escape();
     return -1;
   }
   if (seek && off + w > port_state_int(port, PS_TAIL)) set_port_state_int(port, PS_TAIL, (int32_t)(off + w));
@@ -465,13 +474,12 @@ std::string strip_slash(std::string s) {
   return s;
 }
 
+// A rename or delete acts on the entry, a link itself rather than what it
+// names: the security check looks at the entry.
 void file_rename(const Cell* port, const Cell* old_name, const std::string& new_name) {
   std::string from = join_dir(port, text_of(old_name));
   std::string to = join_dir(port, new_name);
-  Cell v;
-  new_file_value(&v, from);
-  save_value(&v);
-  check_security(SECURITY_ACT_RENAME, SEC_FILE, &v);
+  check_entry_security(SECURITY_ACT_RENAME, from);
   Cell v2;
   new_file_value(&v2, to);
   save_value(&v2);
@@ -483,10 +491,7 @@ void file_rename(const Cell* port, const Cell* old_name, const std::string& new_
 void file_delete(const Cell* port, const Cell* name) {
   std::string n = text_of(name);
   std::string full = join_dir(port, n);
-  Cell v;
-  new_file_value(&v, full);
-  save_value(&v);
-  check_security(SECURITY_ACT_DELETE, SEC_FILE, &v);
+  check_entry_security(SECURITY_ACT_DELETE, full);
   std::string local = local_of(full);
   int rc = !n.empty() && n.back() == '/' ? fs_rmdir(strip_slash(local)) : fs_unlink(local);
   if (rc != 0) raise_error_arg(ERR_NO_DELETE, name);
@@ -679,12 +684,9 @@ Cell* file_port_handler(Cell* frame, int action) {
       } else if (port_flags(&port) & PORT_SEEK) {
         if (fs_truncate(misc_int(&port, M_FD), 0) != 0) write_error(&port);
       } else {
-        // The old content stays until the new one is complete.
-        FsInfo info;
-        uint32_t mode = fs_fstat(misc_int(&port, M_FD), &info) == 0 ? info.mode : (0666u & ~fs_umask());
-        // Without a temporary file the file is cut in place, as the only way
-        // left to write it.
-        if (!start_replacement(&port, mode) && fs_truncate(misc_int(&port, M_FD), 0) != 0) write_error(&port);
+        // The old content stays until the new one is complete, where the
+        // file may be replaced; else it is cut and written in place.
+        if (!start_replacement(&port, -1) && fs_cut_in_place(misc_int(&port, M_FD)) != 0) write_error(&port);
       }
       return UNSET_CELL;
     }

@@ -335,6 +335,14 @@ std::string security_real_path(const std::string& path) {
   }
 }
 
+std::string security_entry_path(const std::string& path) {
+  std::vector<std::string> segs;
+  split_segments(absolute_clean(path), segs);
+  if (segs.empty()) return "/";
+  std::string dir = security_real_path(join_segments(segs, segs.size() - 1));
+  return (dir == "/" ? dir : dir + "/") + segs.back();
+}
+
 uint16_t lookup_path_policy(const std::string& real, uint16_t dflt, const std::vector<SecurityPathRule>& rules) {
   uint16_t result = dflt;
   for (const SecurityPathRule& r : rules) {
@@ -365,15 +373,22 @@ void check_security(int action, int category, const Cell* target) {
   enforce_level(level, action, target && is_any_string(target->type) ? text : text_of_boot(BT_SECURE + 4, "unknown"));
 }
 
-void check_file_security(int action, const std::string& path) {
+namespace {
+// The level of `action` on the path `resolve` makes of `path`, enforced.
+void check_path(int action, const std::string& path, std::string (*resolve)(const std::string&)) {
   SecurityPolicy& p = security_policy();
   // Without rules the path does not matter: no need to walk its links.
-  uint16_t policy = p.paths.empty() ? p.file : lookup_path_policy(security_real_path(path), p.file, p.paths);
+  uint16_t policy = p.paths.empty() ? p.file : lookup_path_policy(resolve(path), p.file, p.paths);
   enforce_level(nibble(policy, action == SEC_ACT_READ ? 0 : 1), action, path);
 }
+}  // namespace
+
+void check_file_security(int action, const std::string& path) { check_path(action, path, security_real_path); }
+
+void check_entry_security(int action, const std::string& path) { check_path(action, path, security_entry_path); }
 
 void check_rename_security(const std::string& from, const std::string& to) {
-  check_file_security(SECURITY_ACT_RENAME, from);
+  check_entry_security(SECURITY_ACT_RENAME, from);
   check_file_security(SEC_ACT_WRITE, to);
 }
 

@@ -10,8 +10,9 @@
 // File checks and path rules compare resolved real paths: the target is
 // made absolute, cleaned of "." and "..", and every symbolic link on the
 // way (a dangling last one too) is followed, so neither `..` nor a link can
-// lead a path out of the rule it seems to be under.  Matching is
-// case-sensitive, like the file system.
+// lead a path out of the rule it seems to be under.  Deleting or renaming
+// a link acts on the link, not on what it names: there the last name is
+// not followed.  Matching is case-sensitive, like the file system.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -56,9 +57,16 @@ std::string security_real_path(const std::string& path);
 // ending at a "/" (or the root rule) wins; else the default.
 uint16_t lookup_path_policy(const std::string& real, uint16_t dflt, const std::vector<SecurityPathRule>& rules);
 
-// File checks on a local path (the file layer's own form).  A rename checks
-// its source as a rename and its target as a write.
+// The path checked for an operation on a directory entry itself rather
+// than on what a link there names (deleting it, renaming it away): the
+// directory holding it resolved, its last name as it stands.
+std::string security_entry_path(const std::string& path);
+
+// File checks on a local path (the file layer's own form).  A check of an
+// entry looks at security_entry_path.  A rename checks its source as an
+// entry and its target as a write.
 void check_file_security(int action, const std::string& path);
+void check_entry_security(int action, const std::string& path);
 void check_rename_security(const std::string& from, const std::string& to);
 
 // The requester: answers true for Yes and Allow all (which first allows

@@ -187,11 +187,11 @@ void print_escape_and_halt() {
     if (is_any_string(text->type)) {
       print_bytes(VAL_BIN(text), count_remaining_units(text));
       print_newline();
-      do_halt();
+      do_escape_halt();
     }
   }
   print_line(console_escape_text());
-  do_halt();
+  do_escape_halt();
 }
 
 namespace {

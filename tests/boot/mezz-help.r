@@ -103,6 +103,22 @@ help no-such-word-anywhere
 ;== No information on no-such-word-anywhere (word has no value)
 help "qqzz"
 ;== No information on qqzz (word has no value)
+; The helpers of apply and funct are theirs alone: the user's word list
+; (help, completion) never shows them, even once they have been used.
+f: funct [a :b 'c] [d: reduce [a b c] d]
+print mold apply/only :f [1 print c]                ;== [1 print c]
+? app
+;== Found these words:
+;==     append          Appends a value to the tail of a series and r...
+;==     apply           Apply a function to a reduced block of argume...
+;==     link-app?       Returns the link application (none: not linked).
+? "av1"
+;== No information on av1 (word has no value)
+? "collect-"
+;== Found these words:
+;==     collect-words   Collect unique words used in a block (used fo...
+print mold reduce [value? 'apply-vars value? 'av1 value? 'collect-set-words]
+;== [false false false]
 help op!
 ;== Found these words:
 ;==     !=              Returns TRUE if the values are not equal.

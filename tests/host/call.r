@@ -22,6 +22,56 @@ print call/wait "/no/such/program 2>/dev/null"          ;== 127
 print error? try [call []]                              ;== true
 print error? try [call ""]                              ;== true
 
+; A program that cannot start is the error with every refinement; only a
+; shell that ran and could not find the program answers 127.
+outcomes: func [forms cmd /local out r] [
+    out: copy []
+    foreach f forms [
+        append out either error? set/any 'r try [f cmd] [get in disarm :r 'code] [r]
+    ]
+    out
+]
+o: copy "" e: copy ""
+write %not-executable.sh "echo no"
+write %not-a-program "garbage"
+call/wait "chmod +x not-a-program"
+make-dir %a-dir/
+direct: reduce [
+    func [c] [call c]
+    func [c] [call/wait c]
+    func [c] [call/output c o]
+    func [c] [call/error c e]
+    func [c] [call/input c "in"]
+    func [c] [call/info/wait c]
+    func [c] [call/console c]
+    func [c] [call/output c %out.txt]
+]
+foreach cmd reduce [
+    [%/no/such/program "x"] %/no/such/program [tovra-no-such-program] %tovra-no-such-program
+    %not-executable.sh [%not-a-program] %a-dir/
+] [print mold outcomes direct cmd]
+;== [800 800 800 800 800 800 800 800]
+;== [800 800 800 800 800 800 800 800]
+;== [800 800 800 800 800 800 800 800]
+;== [800 800 800 800 800 800 800 800]
+;== [800 800 800 800 800 800 800 800]
+;== [800 800 800 800 800 800 800 800]
+;== [800 800 800 800 800 800 800 800]
+shelled: reduce [
+    func [c] [call/shell/wait/error c e]
+    func [c] [call/shell/output/error c o e]
+    func [c] [get in call/shell/info/wait/error c e 'exit-code]
+]
+foreach cmd ["tovra-no-such-program" [tovra-no-such-program] %tovra-no-such-program] [
+    print mold outcomes shelled cmd
+]
+;== [127 127 127]
+;== [127 127 127]
+;== [127 127 127]
+; the shell said why, each time
+n: 0 parse/all e [any [thru "not found" (n: n + 1)]]
+print n                                                 ;== 9
+
 ; ---- /output and /error to strings and binaries (waits without /wait) -----------
 s: copy ""
 print call/output "printf 'a\r\nb\rc\n'" s              ;== 0

@@ -2,7 +2,7 @@
 """The console end to end.
 
 On a real terminal (a tmux pane: it emulates the screen, so what we check is
-what a user sees): typing, editing with arrows and Home/End across wrapped
+what a user sees): the start-up text (the title line once), typing, editing with arrows and Home/End across wrapped
 rows, history, completion, a bracketed paste of a block, Ctrl+C during a
 loop and while typing, and the terminal settings put back on exit.
 
@@ -13,6 +13,7 @@ Usage: console_driver.py --bin-dir DIR     Exit status 0 pass, 1 fail, 77 skip.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -29,8 +30,12 @@ def check(what, cond, detail=""):
 
 
 class Pane:
+    count = 0
+
     def __init__(self, command):
-        self.sock = "tovra-console-%d" % os.getpid()
+        # A server of its own each: one just killed may still hold its name.
+        Pane.count += 1
+        self.sock = "tovra-console-%d-%d" % (os.getpid(), Pane.count)
         self.tmux(["new-session", "-d", "-x", "80", "-y", "30", command])
 
     def tmux(self, args, **kw):
@@ -203,6 +208,25 @@ def terminal_session(binary):
         p.close()
 
 
+def startup_session(binary):
+    """What an interactive start shows before the first prompt: the banner,
+    then `about` with the title line, once."""
+    home = tempfile.mkdtemp()   # no tovra.r or user.r of the user's
+    p = Pane("env HOME=%s %s; sleep 60" % (home, binary))
+    try:
+        s = p.wait_for(">>")
+        ls = lines(s)
+        titles = [l for l in ls if re.match(r"Tovra/Command 2\.7\.8\.\d+\.\d+ \(Linux x86-64\) ", l)]
+        check("start-up: the title line appears once", len(titles) == 1, s)
+        want = ["Starting Tovra...", titles[0] if titles else "<title>",
+                "Copyright the Tovra developers.",
+                "Provided as is, without warranty: type license for the terms.", ">>"]
+        check("start-up: banner, about, prompt", ls == want, s)
+    finally:
+        p.close()
+        shutil.rmtree(home)
+
+
 def plain_session(binary):
     script = (
         'print ask "name? "\n'
@@ -239,6 +263,7 @@ def main():
         return SKIP
     plain_session(binary)
     if shutil.which("tmux"):
+        startup_session(binary)
         terminal_session(binary)
     else:
         print("tmux not installed: terminal session skipped")

@@ -1,12 +1,14 @@
 // The POSIX file-system layer on its own: 64-bit sizes, the no-replace
-// rename, whole-file replacement that keeps the old file on failure, and the
-// fault-injection hook.
+// rename, whole-file replacement that keeps the old file on failure, the
+// targets written in place instead, and the fault-injection hook.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +102,73 @@ TEST(Fs, WholeFileWriteReplacesTheFileALinkNames) {
   ASSERT_EQ(fs_write_whole_file(d / "link", "22", 2), 0);
   EXPECT_EQ(slurp(d / "real"), "22");
   EXPECT_EQ(fs_replace_target(d / "link"), d / "real");
+}
+
+TEST(Fs, LinkChainsAreFollowedToTheFileTheyName) {
+  TempDir d;
+  ASSERT_EQ(fs_mkdir(d / "sub"), 0);
+  // Relative links read against their own directory; the last may dangle.
+  ASSERT_EQ(symlink("../missing", (d / "sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("sub/up", (d / "top").c_str()), 0);
+  EXPECT_EQ(fs_replace_target(d / "top"), d / "sub/../missing");
+  ASSERT_EQ(fs_write_whole_file(d / "top", "made", 4), 0);
+  EXPECT_EQ(slurp(d / "missing"), "made");
+  struct stat st;
+  ASSERT_EQ(lstat((d / "top").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A loop is left to the open, which refuses it.
+  ASSERT_EQ(symlink("loop", (d / "loop").c_str()), 0);
+  EXPECT_EQ(fs_write_whole_file(d / "loop", "x", 1), -ELOOP);
+}
+
+TEST(Fs, OnlyARegularFileWithOneLinkIsReplaced) {
+  TempDir d;
+  std::string temp;
+  // A FIFO and a file with a second name are written in place.
+  ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0644), 0);
+  EXPECT_LT(fs_start_replacement(d / "fifo", -1, &temp), 0);
+  ASSERT_EQ(fs_write_whole_file(d / "a", "old", 3), 0);
+  ASSERT_EQ(link((d / "a").c_str(), (d / "b").c_str()), 0);
+  EXPECT_LT(fs_start_replacement(d / "a", -1, &temp), 0);
+  ASSERT_EQ(fs_write_whole_file(d / "a", "new", 3), 0);
+  EXPECT_EQ(slurp(d / "b"), "new");
+  // In place, a failed write is reported all the same.
+  {
+    FailAfter fail("1");
+    EXPECT_EQ(fs_write_whole_file(d / "b", "longer", 6), -ENOSPC);
+  }
+  EXPECT_EQ(slurp(d / "a"), "l");
+  // So are devices (stand-ins: a broken build must not replace the real ones).
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod((d / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    EXPECT_LT(fs_start_replacement(d / "null", -1, &temp), 0);
+    EXPECT_EQ(fs_write_whole_file(d / "full", "x", 1), -ENOSPC);
+    EXPECT_EQ(fs_write_whole_file(d / "null", "x", 1), 0);
+    for (const char* dev : {"null", "full"}) {
+      struct stat st;
+      ASSERT_EQ(lstat((d / dev).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode)) << dev;
+    }
+  }
+  // A new file and a file with one link get a temporary file with the
+  // mode asked for, or the old file's.
+  ASSERT_EQ(fs_write_whole_file(d / "one", "1", 1), 0);
+  ASSERT_EQ(chmod((d / "one").c_str(), 0751), 0);
+  int fd = fs_start_replacement(d / "one", -1, &temp);
+  ASSERT_GE(fd, 0);
+  FsInfo info;
+  ASSERT_EQ(fs_fstat(fd, &info), 0);
+  EXPECT_EQ(info.mode, 0751u);
+  fs_close(fd);
+  EXPECT_EQ(fs_unlink(temp), 0);
+  fd = fs_start_replacement(d / "new", 0640, &temp);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fs_fstat(fd, &info), 0);
+  EXPECT_EQ(info.mode, 0640u);
+  fs_close(fd);
+  EXPECT_EQ(temp.compare(0, (d / "new.tmp-").size(), d / "new.tmp-"), 0);
+  EXPECT_EQ(fs_unlink(temp), 0);
 }
 
 TEST(Fs, FaultInjectionCountsFromWhenItIsSet) {

@@ -1,6 +1,7 @@
 // The security gate on its own: path rules and their matching, real paths
-// through symbolic links, every category at every level, the rename target,
-// Allow all and the graphical start-up step.
+// through symbolic links, links deleted or renamed themselves, every
+// category at every level, the rename target, Allow all and the graphical
+// start-up step.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -131,6 +132,44 @@ TEST(Security, FileChecksSeeThroughLinksAndDots) {
   // A rename is refused when its target is guarded, even from a free place.
   EXPECT_EQ(outcome([&] { check_rename_security(t.root + "/pub/a", t.root + "/secret/a"); }), ERR_SECURITY);
   EXPECT_EQ(outcome([&] { check_rename_security(t.root + "/pub/a", t.root + "/pub/b"); }), 0);
+  allow_all_security();
+}
+
+TEST(Security, EntryChecksLookAtTheLinkNotWhatItNames) {
+  boot_once();
+  TempTree t;
+  struct PathCase {
+    std::string path, want;
+  } paths[] = {
+      {t.root + "/pub/link", t.root + "/pub/link"},
+      {t.root + "/pub/dangling", t.root + "/pub/dangling"},
+      {t.root + "/pub/link/x.txt", t.root + "/secret/x.txt"},   // the folder is resolved
+      {t.root + "/pub/link/", t.root + "/pub/link"},
+      {t.root + "/secret/../pub/./link", t.root + "/pub/link"},
+      {"/", "/"},
+  };
+  for (const PathCase& c : paths) EXPECT_EQ(security_entry_path(c.path), c.want) << c.path;
+
+  SecurityPolicy& p = security_policy();
+  p.file = 0x333;
+  p.paths = {{t.root + "/pub", t.root + "/pub", 0x111}};
+  struct Case {
+    int action;
+    std::string path;
+    int want;
+  } cases[] = {
+      {SECURITY_ACT_DELETE, t.root + "/pub/link", 0},
+      {SECURITY_ACT_DELETE, t.root + "/pub/dangling", 0},
+      {SECURITY_ACT_RENAME, t.root + "/pub/link", 0},
+      {SECURITY_ACT_DELETE, t.root + "/pub/link/a.txt", ERR_SECURITY},
+      {SECURITY_ACT_DELETE, t.root + "/secret/a.txt", ERR_SECURITY},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome([&] { check_entry_security(c.action, c.path); }), c.want) << c.path;
+  // Writing through the link is still a check on what it names.
+  EXPECT_EQ(outcome([&] { check_file_security(SEC_ACT_WRITE, t.root + "/pub/link"); }), ERR_SECURITY);
+  // A rename moves the link itself, but not into a guarded place.
+  EXPECT_EQ(outcome([&] { check_rename_security(t.root + "/pub/link", t.root + "/pub/moved"); }), 0);
+  EXPECT_EQ(outcome([&] { check_rename_security(t.root + "/pub/link", t.root + "/secret/moved"); }), ERR_SECURITY);
   allow_all_security();
 }
 

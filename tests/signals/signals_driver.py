@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Signals from outside: SIGINT halts a long evaluation; SIGTERM ends the
+"""Signals from outside: SIGINT halts a long evaluation, and a script run with
+no prompt to go back to then ends with exit code 130; SIGTERM ends the
 interpreter through its own quit (exit code 143) with output flushed, open
-ports closed and the terminal restored, whatever it was doing.
+ports closed and the terminal restored, whatever it was doing.  A SIGINT
+ignored when the interpreter was started stays ignored, for it and for the
+programs it starts.
 
 Usage: signals_driver.py --bin-dir BUILD_DIR
 Skipped (77) under collector torture.
@@ -42,17 +45,27 @@ def wait_for(path_or_fn, timeout=20.0):
     return False
 
 
-def run_and_signal(binary, script, sig, marker, stdin=subprocess.DEVNULL):
-    """Starts the script, sends sig once `marker` exists, answers
-    (exit code or None when it did not end, stdout text)."""
+def ignore_sigint():
+    # As a non-interactive shell starts a job with `&`.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+def run_and_signal(binary, script, sig, marker, stdin=subprocess.DEVNULL, options="-qws",
+                   ignored=False, after=None):
+    """Starts the script, sends sig once `marker` exists (then calls
+    `after`), answers (exit code or None when it did not end, stdout text)."""
     out = tempfile.TemporaryFile()
-    p = subprocess.Popen([binary, "-qws", script], stdin=stdin, stdout=out, stderr=subprocess.STDOUT)
+    p = subprocess.Popen([binary, options, script], stdin=stdin, stdout=out, stderr=subprocess.STDOUT,
+                         preexec_fn=ignore_sigint if ignored else None)
     if not wait_for(lambda: os.path.exists(marker) or p.poll() is not None):
         p.kill()
         p.wait()
         return None, "never reached its marker"
     time.sleep(0.2)
     p.send_signal(sig)
+    if after:
+        time.sleep(0.3)
+        after()
     try:
         code = p.wait(timeout=10)
     except subprocess.TimeoutExpired:
@@ -77,8 +90,13 @@ forever [n: n + 1]
 """)
 
     code, out = run_and_signal(binary, busy, signal.SIGINT, marker)
-    check("SIGINT halts a long evaluation", code == 0, f"exit {code}")
+    check("SIGINT halts a long evaluation with 130", code == 130, f"exit {code}")
     check("SIGINT: output before the halt is all there", "line 2000\n" in out, out[-200:])
+    os.remove(marker)
+    # Without -w but with standard input not a terminal there is no prompt
+    # to go back to either.
+    code, out = run_and_signal(binary, busy, signal.SIGINT, marker, options="-qs")
+    check("SIGINT without -w, input not a terminal: 130", code == 130, f"exit {code}")
     os.remove(marker)
 
     code, out = run_and_signal(binary, busy, signal.SIGTERM, marker)
@@ -100,7 +118,7 @@ parse "bf" [any [r1 | none 5 to 0 none]]
 print "not reached"
 """)
     code, out = run_and_signal(binary, looping, signal.SIGINT, marker)
-    check("SIGINT halts a parse that never ends", code == 0 and "not reached" not in out, f"exit {code}")
+    check("SIGINT halts a parse that never ends", code == 130 and "not reached" not in out, f"exit {code}")
     os.remove(marker)
     code, out = run_and_signal(binary, looping, signal.SIGTERM, marker)
     check("SIGTERM ends a parse that never ends", code == 143, f"exit {code}")
@@ -133,6 +151,61 @@ print input
     check("SIGTERM ends a read of standard input", code == 143, f"exit {code}")
     os.remove(marker)
 
+    # SIGINT wherever the script is blocked ends the run as interrupted.
+    r, w = os.pipe()
+    try:
+        for name, script, stdin in [("a wait", waiting, subprocess.DEVNULL),
+                                    ("a read of standard input", reading, r)]:
+            code, out = run_and_signal(binary, script, signal.SIGINT, marker, stdin=stdin)
+            check(f"SIGINT ends {name} with 130", code == 130 and "not reached" not in out,
+                  f"exit {code}: {out[-200:]}")
+            os.remove(marker)
+    finally:
+        os.close(w)
+        os.close(r)
+    calling = write_script(d, "call.r", f"""
+write %{marker} "up"
+call/wait [sleep 30]
+print "not reached"
+""")
+    t = time.time()
+    code, out = run_and_signal(binary, calling, signal.SIGINT, marker)
+    check("SIGINT ends a wait for a child with 130", code == 130 and time.time() - t < 15, f"exit {code}")
+    os.remove(marker)
+
+
+def sigint_ignored(line):
+    """Whether SIGINT is ignored in the status line `SigIgn: <hex mask>`."""
+    return bool(int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)))
+
+
+def test_ignored(binary, d):
+    marker = os.path.join(d, "marker")
+    go = os.path.join(d, "go")
+    # The script lives on after the SIGINT; so does its view of the child.
+    script = write_script(d, "ignored.r", f"""
+write %{marker} "up"
+until [wait 0.05 exists? %{go}]
+s: copy ""
+call/output [grep "SigIgn" "/proc/self/status"] s
+prin s
+print "survived"
+""")
+    code, out = run_and_signal(binary, script, signal.SIGINT, marker, ignored=True,
+                               after=lambda: open(go, "w").close())
+    check("SIGINT ignored from the start stays ignored", code == 0 and "survived" in out,
+          f"exit {code}: {out[-200:]}")
+    line = next((l for l in out.splitlines() if l.startswith("SigIgn:")), None)
+    check("SIGINT ignored from the start: the child inherits it", line and sigint_ignored(line), repr(out))
+    os.remove(marker)
+
+    # Started normally, the child gets SIGINT at its default.
+    r = subprocess.run([binary, "-qws", "--do", 's: copy "" call/output [grep "SigIgn" "/proc/self/status"] s prin s'],
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    line = r.stdout.decode().strip()
+    check("a child of a normal start gets SIGINT at its default",
+          line.startswith("SigIgn:") and not sigint_ignored(line), repr(line))
+
 
 def read_pty(fd, seconds, until=None):
     out = b""
@@ -150,6 +223,31 @@ def read_pty(fd, seconds, until=None):
             if until and until in out:
                 break
     return out
+
+
+def test_terminal_script(binary, d):
+    """A script run at a terminal without -w has the prompt to go back to:
+    SIGINT halts it and the prompt comes, as Ctrl+C does at the prompt."""
+    marker = os.path.join(d, "marker-tty")
+    script = write_script(d, "tty.r", f"""
+write %{marker} "up"
+forever []
+""")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(binary, [binary, "-qs", script])
+    out = b""
+    if wait_for(lambda: os.path.exists(marker), 20):
+        time.sleep(0.2)
+        os.kill(pid, signal.SIGINT)
+        out = read_pty(fd, 10, b">> ")
+    done, _ = os.waitpid(pid, os.WNOHANG)
+    check("SIGINT to a script at a terminal: back to the prompt",
+          b"(escape)" in out and out.endswith(b">> ") and not done, repr(out))
+    if not done:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    os.close(fd)
 
 
 def test_terminal(binary):
@@ -198,6 +296,8 @@ def main():
         return 77
     with tempfile.TemporaryDirectory() as d:
         test_scripts(binary, d)
+        test_ignored(binary, d)
+        test_terminal_script(binary, d)
     test_terminal(binary)
     if FAILS:
         print(f"{len(FAILS)} failed")

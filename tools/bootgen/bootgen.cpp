@@ -590,7 +590,6 @@ int main(int argc, char** argv) {
       "// and without them for the editions that carry none.\n#pragma once\n\n";
   write_bytes(block, "boot_block_docs", compressed(text[0]));
   write_bytes(block, "boot_block_nodocs", compressed(text[1]));
-  block += "static const char boot_build_date[] = \"" + date + "\";\n";
 
   write_if_changed(out_dir + "/boot_block.h", block);
   write_if_changed(out_dir + "/boot_consts.h", consts);

@@ -123,6 +123,8 @@ void load_boot_block() {
     fprintf(stderr, "tovra: the core boot block is damaged\n");
     fatal_error(403);
   }
+  SaveMark keep;
+  save_series(blk);   // until the sections are pinned below
   if (SER_TAIL(blk) < 1 || BLK_HEAD(blk)->type != T_BLOCK) fatal_error(403);
   SerH sections = VAL_SERIES(BLK_HEAD(blk));
   if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(403);

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "boot_consts.h"
+#include "boot_images.h"
 #include "comp_shell.h"
 #include "kernel/boot.h"
 #include "kernel/memory.h"
@@ -505,8 +506,9 @@ Cell* N_call(Cell* args, Pos*) {
 // ---- the subsystem ---------------------------------------------------------------
 
 namespace {
+// The script is scanned at build time into an image (boot_images.h).
 const ComponentEntry shell_component = {
-    sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives,
+    sizeof comp_shell_image, COMP_SHELL_NATIVE_COUNT, comp_shell_image, comp_shell_natives,
     shell_component_init,
 };
 }  // namespace

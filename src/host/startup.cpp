@@ -14,6 +14,7 @@
 #include <string>
 
 #include "boot_consts.h"
+#include "boot_images.h"
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "kernel/print.h"
@@ -143,7 +144,7 @@ static void load_cgi_options() {
   }
 }
 
-// ---- the subsystem table ---------------------------------------------------------
+// ---- components and the start-up sequence ----------------------------------------
 
 static void load_components() {
   for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++) {
@@ -159,6 +160,8 @@ void boot_interpreter() {
   for (const Subsystem* const* s = table; *s; s++) add_subsystem_hooks(**s);
   init_core();
   if (!quiet_state) print_banner();
+  if (tovra_edition.flags & EDITION_BOOT_DOCS) set_boot_image(boot_image_docs, boot_image_docs_size);
+  else set_boot_image(boot_image_nodocs, boot_image_nodocs_size);
   boot_core_block(core_native_table, CORE_NATIVE_COUNT);
   for (const Subsystem* const* s = table; *s; s++) add_subsystem_datatypes(**s);
 

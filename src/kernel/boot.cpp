@@ -1,11 +1,12 @@
 // Boot: the core boot block, boot levels, the start of the kernel, the
 // native bind cursor, components, and halt and quit.
 //
-// The core boot block is generated from src/boot/*.r (boot_block.h holds it
-// as CompressedBinary bytes, in two variants: with documentation strings and
-// without, chosen by the edition record).  Loaded, it is one block of eight
-// section blocks kept in a root cell; native code reaches its words, texts
-// and templates by the positions generated into boot_consts.h.
+// The core boot block is generated from src/boot/*.r and scanned at build
+// time into value images (kernel/image.h), in two variants: with
+// documentation strings and without, chosen by the edition record.  Loaded,
+// it is one block of eight section blocks kept in a root cell; native code
+// reaches its words, texts and templates by the positions generated into
+// boot_consts.h.
 //
 // The process around the kernel (the command line, the subsystems of the
 // edition, the prompt loop, shutdown) is the host's: src/host/startup.cpp
@@ -21,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "boot_block.h"
 #include "boot_consts.h"
+#include "kernel/image.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"
 #include "platform/press.h"
@@ -42,6 +43,10 @@ Sym builtin_words[BUILTIN_WORD_COUNT];
 const NativeFn* cursor_table = nullptr;
 uint32_t cursor_count = 0;
 uint32_t cursor_pos = 0;
+
+// The image of the core boot block the edition boots (set by start-up).
+const uint8_t* boot_image = nullptr;
+size_t boot_image_size = 0;
 
 // ---- small helpers ---------------------------------------------------------------
 
@@ -69,23 +74,24 @@ void set_text_field(Cell* slot, const char* text, uint8_t type) {
   set_series(slot, type, s);
 }
 
-
 // ---- the core boot block ---------------------------------------------------------
+
+void set_boot_image(const uint8_t* image, size_t size) {
+  boot_image = image;
+  boot_image_size = size;
+}
 
 void load_boot_block() {
   if (boot_block_root) return;
-  bool docs = tovra_edition.flags & EDITION_BOOT_DOCS;
-  const uint8_t* data = docs ? boot_block_docs : boot_block_nodocs;
-  size_t size = docs ? sizeof(boot_block_docs) : sizeof(boot_block_nodocs);
-  // The inflater checks the stream and the length trailer against what it
-  // really produces; a damaged block stops here, never half-scanned.
-  std::vector<uint8_t> text;
-  if (press_inflate_bytes(data, size, text) != Z_OK) {
+  // The loader checks the image against what it really holds; a damaged
+  // (or missing) block stops here, never half-built.
+  SerH blk = boot_image ? load_value_image(boot_image, boot_image_size) : 0;
+  if (!blk) {
     fprintf(stderr, "tovra: the core boot block is damaged\n");
     fatal_error(403);
   }
-  text.push_back(0);
-  SerH blk = scan_source(text.data(), text.size() - 1);
+  SaveMark keep;
+  save_series(blk);   // until the sections are pinned below
   if (SER_TAIL(blk) < 1 || BLK_HEAD(blk)->type != T_BLOCK) fatal_error(403);
   SerH sections = VAL_SERIES(BLK_HEAD(blk));
   if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(403);
@@ -243,17 +249,24 @@ void load_component(const ComponentEntry& c) {
   for (int i = 0; i < 3; i++) set_none(append_value(list));
 
   SaveMark keep;
-  std::vector<uint8_t> text;
-  static const char product_word[] = "tovra";
-  bool plain = c.script_size >= 5;
-  for (int i = 0; plain && i < 5; i++) plain = tolower(c.script[i]) == product_word[i];
-  if (plain) text.assign(c.script, c.script + c.script_size);
-  else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(403);
-  text.push_back(0);
+  SerH blk;
+  if (is_value_image(c.script, c.script_size)) {
+    // Scanned when the interpreter was built.
+    blk = load_value_image(c.script, c.script_size);
+    if (!blk) fatal_error(403);
+  } else {
+    std::vector<uint8_t> text;
+    static const char product_word[] = "tovra";
+    bool plain = c.script_size >= 5;
+    for (int i = 0; plain && i < 5; i++) plain = tolower(c.script[i]) == product_word[i];
+    if (plain) text.assign(c.script, c.script + c.script_size);
+    else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(403);
+    text.push_back(0);
+    blk = scan_source(text.data(), text.size() - 1);
+  }
+  save_series(blk);
 
   // A script is the header word, its header block, then the body.
-  SerH blk = scan_source(text.data(), text.size() - 1);
-  save_series(blk);
   if (SER_TAIL(blk) < 2 || !is_word_kind(BLK_AT(blk, 0)->type) || BLK_AT(blk, 1)->type != T_BLOCK)
     fatal_error(403);
   Cell* std_script = get_standard_field(STD_SCRIPT);

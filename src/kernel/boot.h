@@ -39,9 +39,13 @@ void do_boot_section(int n);
 // and the final start-up code).
 void drop_boot_sections();
 
-// Inflates and scans the core boot block of the running edition and pins it;
-// does nothing when it is already loaded.  init_datatypes calls it before it
-// evaluates the action section.
+// The value image of the core boot block to load (the edition's variant,
+// with or without documentation strings); start-up sets it before the
+// kernel boots.
+void set_boot_image(const uint8_t* image, size_t size);
+// Loads the core boot block from its image and pins it; does nothing when
+// it is already loaded.  init_datatypes calls it before it evaluates the
+// action section.
 void load_boot_block();
 // The block value of section n (a block cell; none once dropped).
 Cell* boot_section_cell(int n);
@@ -78,8 +82,9 @@ void set_text_field(Cell* slot, const char* text, uint8_t type = T_STRING);
 // header, bind its natives in order, evaluate it), and run the blocks the
 // loaded components returned.
 // A component: a script with the natives it binds in order, named by its
-// subsystem's record.  The script is a CompressedBinary, or plain text when
-// it starts with the product word.  `natives` is never null (an empty table
+// subsystem's record.  The script is a value image (kernel/image.h: scanned
+// when the interpreter was built), a CompressedBinary, or plain text when it
+// starts with the product word.  `natives` is never null (an empty table
 // holds one null); `init` (may be null) answering false skips the
 // component.
 struct ComponentEntry {

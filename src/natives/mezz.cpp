@@ -1,13 +1,15 @@
-// The mezz component's record: its script is generated from
-// src/boot/comp-mezz.r into comp_mezz.h; it brings no natives or services.
+// The mezz component's record: its script, src/boot/comp-mezz.r, is scanned
+// at build time into an image (boot_images.h); it brings no natives or
+// services.
 #include "natives/mezz.h"
 
+#include "boot_images.h"
 #include "comp_mezz.h"
 #include "ports/subsystem.h"
 
 namespace {
 const ComponentEntry mezz_component = {
-    sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr,
+    sizeof comp_mezz_image, COMP_MEZZ_NATIVE_COUNT, comp_mezz_image, comp_mezz_natives, nullptr,
 };
 }  // namespace
 

@@ -10,8 +10,8 @@
 // Mixed arithmetic goes to the wider datatype: integer to decimal, numbers
 // to money, and add/multiply with a pair, tuple, time or date swap their
 // arguments and let that datatype's handler answer.
+#include "kernel/random.h"
 #include "kernel/scan.h"
-#include "platform/random.h"
 #include "types/number.h"
 #include <cstring>
 #include <strings.h>

@@ -7,7 +7,7 @@
 // own arguments.  The slot numbers are listed once here.
 #pragma once
 #include "eval.h"
-#include "platform/random.h"
+#include "kernel/random.h"
 
 namespace series_frame {
 // find series value /part range /only /case /any /with wild /skip size

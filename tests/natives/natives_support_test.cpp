@@ -1,6 +1,7 @@
 // The hand boot shared by the natives' unit tests.
 #include "natives_support.h"
 
+#include "boot_images.h"
 #include "kernel/boot.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
@@ -18,6 +19,7 @@ void boot_core_for_natives() {
   init_global_context();
   init_evaluator();
   init_type_action_table();
+  set_boot_image(boot_image_docs, boot_image_docs_size);   // tovra-command's variant
   init_datatypes();
   load_boot_block();
   init_core_natives(core_native_table, CORE_NATIVE_COUNT);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/random.h"
+#include "kernel/random.h"
 
 namespace {
 

@@ -6,6 +6,10 @@
 // same sequence in both modes.  Its /secure variant only hashes each number;
 // it is still a 32-bit seeded state, so key generation, TLS and any other
 // secret take their bytes from secure_random_bytes (getrandom) instead.
+//
+// A utility of the language core (the datatypes' random actions call it);
+// the /secure hash reaches libcrypto through kernel/crypto_lib.h, which
+// raises cannot-open when the library is missing.
 #pragma once
 #include <cstddef>
 #include <cstdint>

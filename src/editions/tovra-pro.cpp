@@ -12,10 +12,13 @@
 // then the table holds only its end row.
 #include "host/call.h"
 #include "comp_shell.h"
+#include "comp_crypt.h"
+#include "crypto/crypto.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
   {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
+  {sizeof comp_crypt_script, COMP_CRYPT_NATIVE_COUNT, comp_crypt_script, comp_crypt_natives, crypt_component_init_reduced},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

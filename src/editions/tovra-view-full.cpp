@@ -13,11 +13,14 @@
 #include "host/call.h"
 #include "comp_mezz.h"
 #include "comp_shell.h"
+#include "comp_crypt.h"
+#include "crypto/crypto.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
   {sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr},
   {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
+  {sizeof comp_crypt_script, COMP_CRYPT_NATIVE_COUNT, comp_crypt_script, comp_crypt_natives, crypt_component_init},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

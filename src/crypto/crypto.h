@@ -27,3 +27,18 @@ int aes_key_bits(int requested, bool export_mode);
 bool crypt_component_init();
 bool crypt_component_init_reduced();
 Cell* N_crypt_strengthq(Cell* args, Pos* pos);
+
+// The key natives (keys.cpp): dhdsa keeps the crypt-dh, crypt-dsa and
+// crypt-dsa-sig templates, rsa keeps crypt-rsa.
+bool dhdsa_component_init();
+bool rsa_component_init();
+Cell* N_dh_make_key(Cell* args, Pos* pos);
+Cell* N_dh_generate_key(Cell* args, Pos* pos);
+Cell* N_dh_compute_key(Cell* args, Pos* pos);
+Cell* N_dsa_make_key(Cell* args, Pos* pos);
+Cell* N_dsa_generate_key(Cell* args, Pos* pos);
+Cell* N_dsa_make_signature(Cell* args, Pos* pos);
+Cell* N_dsa_verify_signature(Cell* args, Pos* pos);
+Cell* N_rsa_make_key(Cell* args, Pos* pos);
+Cell* N_rsa_generate_key(Cell* args, Pos* pos);
+Cell* N_rsa_encrypt(Cell* args, Pos* pos);

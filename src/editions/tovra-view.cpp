@@ -13,6 +13,9 @@
 #include "comp_mezz.h"
 #include "comp_shell.h"
 #include "comp_crypt.h"
+#include "comp_bignum.h"
+#include "comp_dhdsa.h"
+#include "comp_rsa.h"
 #include "crypto/crypto.h"
 #include "host/options.h"
 
@@ -20,6 +23,9 @@ static const ComponentEntry components[] = {
   {sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr},
   {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
   {sizeof comp_crypt_script, COMP_CRYPT_NATIVE_COUNT, comp_crypt_script, comp_crypt_natives, crypt_component_init},
+  {sizeof comp_bignum_script, COMP_BIGNUM_NATIVE_COUNT, comp_bignum_script, comp_bignum_natives, nullptr},
+  {sizeof comp_dhdsa_script, COMP_DHDSA_NATIVE_COUNT, comp_dhdsa_script, comp_dhdsa_natives, dhdsa_component_init},
+  {sizeof comp_rsa_script, COMP_RSA_NATIVE_COUNT, comp_rsa_script, comp_rsa_natives, rsa_component_init},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

@@ -42,3 +42,6 @@ Cell* N_dsa_verify_signature(Cell* args, Pos* pos);
 Cell* N_rsa_make_key(Cell* args, Pos* pos);
 Cell* N_rsa_generate_key(Cell* args, Pos* pos);
 Cell* N_rsa_encrypt(Cell* args, Pos* pos);
+
+// The ssl component (ssl.cpp): registers the ssl and tls schemes.
+bool ssl_component_init();

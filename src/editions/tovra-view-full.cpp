@@ -17,6 +17,8 @@
 #include "comp_bignum.h"
 #include "comp_dhdsa.h"
 #include "comp_rsa.h"
+#include "comp_crypt2.h"
+#include "comp_ssl.h"
 #include "crypto/crypto.h"
 #include "host/options.h"
 
@@ -27,6 +29,8 @@ static const ComponentEntry components[] = {
   {sizeof comp_bignum_script, COMP_BIGNUM_NATIVE_COUNT, comp_bignum_script, comp_bignum_natives, nullptr},
   {sizeof comp_dhdsa_script, COMP_DHDSA_NATIVE_COUNT, comp_dhdsa_script, comp_dhdsa_natives, dhdsa_component_init},
   {sizeof comp_rsa_script, COMP_RSA_NATIVE_COUNT, comp_rsa_script, comp_rsa_natives, rsa_component_init},
+  {sizeof comp_crypt2_script, COMP_CRYPT2_NATIVE_COUNT, comp_crypt2_script, comp_crypt2_natives, nullptr},
+  {sizeof comp_ssl_script, COMP_SSL_NATIVE_COUNT, comp_ssl_script, comp_ssl_natives, ssl_component_init},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

@@ -1,5 +1,4 @@
 Tovra [Title: "ssl and tls ports against openssl s_server with a test CA"]
-;; skip-torture
 code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 text-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: to-tovra-file join get-env "HOME" "/"
@@ -99,6 +98,16 @@ q: open/binary url "127.0.0.1" good2
 set-modes q [secure: true]
 print [to-string body-of fetch q "page.txt" to-string body-of fetch p "page.txt"]  ;== hello over tls hello over tls
 close p close q
+; wait wakes for decoded bytes, whether still in the socket or already
+; inside the library.
+p: open/binary url "localhost" good
+set-modes p [secure: true]
+insert p "GET /page.txt HTTP/1.0^M^J^M^J"
+print same? p wait [p 10]                                              ;== true
+r: #{}
+while [0 < read-io p r 20] []
+print to-string body-of r                                              ;== hello over tls
+close p
 ; Turning secure off sends the close notification and leaves plain TCP.
 p: open/binary url "localhost" good
 set-modes p [secure: true]

@@ -175,6 +175,10 @@ print code-of [open crypt://host]                                               
 print equal? run 'encrypt 'blowfish k8 msg [] (p: open make port! compose [scheme: 'crypt direction: 'encrypt key: (k8)] insert p msg update p copy p)  ;== true
 close p
 print crypt-strength?                                                             ;== full
+; Actions the scheme does not have.
+p: crypt-port 'encrypt 'blowfish k8 []
+print [code-of [query p] code-of [set-modes p [secure: true]]]                    ;== 323 323
+close p
 
 ; ---- reading in small pieces -----------------------------------------------------
 p: crypt-port 'encrypt 'arcfour k16 []

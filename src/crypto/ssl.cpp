@@ -27,7 +27,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <vector>
+#include <deque>
 
 #include "kernel/words.h"
 #include "ports/port.h"
@@ -50,7 +50,8 @@ struct SslConnection {
   std::exception_ptr failure;   // a halt or quit met inside the BIO
   bool error_parked = false;    // an interpreter error met inside the BIO
 };
-std::vector<SslConnection> connections;
+// A deque: records stay put while the BIO runs code that may open another.
+std::deque<SslConnection> connections;
 Cell* bio_port_slots = nullptr;   // block: entry i is the sub-port of connection i
 Cell* parked_error = nullptr;     // the error an interpreter action raised in the BIO
 SSL_CTX* shared_context = nullptr;

@@ -11,12 +11,9 @@
 // refused, so the same specification always gives the same cipher text.
 // When decrypting with padding the last whole block is held back until
 // `update`, so pad bytes are never handed to a reader.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "crypto/crypto.h"
+#include "crypto/openssl_lib.h"
 
-#include <openssl/blowfish.h>
-#include <openssl/des.h>
-#include <openssl/rc4.h>
 
 #include <algorithm>
 #include <cstring>
@@ -47,18 +44,18 @@ enum {
 
 void bf_set_key(void* st, int len, const uint8_t* key) {
   BF_KEY k;
-  BF_set_key(&k, len, key);
+  ossl().BF_set_key(&k, len, key);
   memcpy(st, &k, sizeof k);
 }
 void bf_block(const uint8_t* in, uint8_t* out, void* st, bool enc) {
   BF_KEY k;
   memcpy(&k, st, sizeof k);
-  BF_ecb_encrypt(in, out, &k, enc ? BF_ENCRYPT : BF_DECRYPT);
+  ossl().BF_ecb_encrypt(in, out, &k, enc ? BF_ENCRYPT : BF_DECRYPT);
 }
 void bf_buffer(const uint8_t* in, uint8_t* out, int64_t len, void* st, uint8_t* iv, bool enc) {
   BF_KEY k;
   memcpy(&k, st, sizeof k);
-  BF_cbc_encrypt(in, out, (long)len, &k, iv, enc ? BF_ENCRYPT : BF_DECRYPT);
+  ossl().BF_cbc_encrypt(in, out, (long)len, &k, iv, enc ? BF_ENCRYPT : BF_DECRYPT);
 }
 int bf_bits(int r, bool exp) { return std::min(r, exp ? 56 : 576); }
 
@@ -79,8 +76,8 @@ void des_schedules(void* st, int len, const uint8_t* key, int count) {
       spread_des_key(key + 7 * i, block);
     else
       memcpy(block, key + 8 * i, 8);
-    DES_set_odd_parity(&block);
-    DES_set_key_unchecked(&block, &ks[i]);
+    ossl().DES_set_odd_parity(&block);
+    ossl().DES_set_key_unchecked(&block, &ks[i]);
   }
   memcpy(st, ks, sizeof(DES_key_schedule) * count);
 }
@@ -91,12 +88,12 @@ void des3_set_key(void* st, int len, const uint8_t* key) { des_schedules(st, len
 void des1_block(const uint8_t* in, uint8_t* out, void* st, bool enc) {
   DES_key_schedule k;
   memcpy(&k, st, sizeof k);
-  DES_ecb_encrypt((const_DES_cblock*)in, (DES_cblock*)out, &k, enc ? DES_ENCRYPT : DES_DECRYPT);
+  ossl().DES_ecb_encrypt((const_DES_cblock*)in, (DES_cblock*)out, &k, enc ? DES_ENCRYPT : DES_DECRYPT);
 }
 void des1_buffer(const uint8_t* in, uint8_t* out, int64_t len, void* st, uint8_t* iv, bool enc) {
   DES_key_schedule k;
   memcpy(&k, st, sizeof k);
-  DES_ncbc_encrypt(in, out, (long)len, &k, (DES_cblock*)iv, enc ? DES_ENCRYPT : DES_DECRYPT);
+  ossl().DES_ncbc_encrypt(in, out, (long)len, &k, (DES_cblock*)iv, enc ? DES_ENCRYPT : DES_DECRYPT);
 }
 // Triple DES: des2 runs keys 1, 2, 1; des3 keys 1, 2, 3.
 void ede_keys(void* st, bool three, DES_key_schedule k[3]) {
@@ -106,22 +103,22 @@ void ede_keys(void* st, bool three, DES_key_schedule k[3]) {
 void des2_block(const uint8_t* in, uint8_t* out, void* st, bool enc) {
   DES_key_schedule k[3];
   ede_keys(st, false, k);
-  DES_ecb3_encrypt((const_DES_cblock*)in, (DES_cblock*)out, &k[0], &k[1], &k[2], enc ? DES_ENCRYPT : DES_DECRYPT);
+  ossl().DES_ecb3_encrypt((const_DES_cblock*)in, (DES_cblock*)out, &k[0], &k[1], &k[2], enc ? DES_ENCRYPT : DES_DECRYPT);
 }
 void des3_block(const uint8_t* in, uint8_t* out, void* st, bool enc) {
   DES_key_schedule k[3];
   ede_keys(st, true, k);
-  DES_ecb3_encrypt((const_DES_cblock*)in, (DES_cblock*)out, &k[0], &k[1], &k[2], enc ? DES_ENCRYPT : DES_DECRYPT);
+  ossl().DES_ecb3_encrypt((const_DES_cblock*)in, (DES_cblock*)out, &k[0], &k[1], &k[2], enc ? DES_ENCRYPT : DES_DECRYPT);
 }
 void des2_buffer(const uint8_t* in, uint8_t* out, int64_t len, void* st, uint8_t* iv, bool enc) {
   DES_key_schedule k[3];
   ede_keys(st, false, k);
-  DES_ede3_cbc_encrypt(in, out, (long)len, &k[0], &k[1], &k[2], (DES_cblock*)iv, enc ? DES_ENCRYPT : DES_DECRYPT);
+  ossl().DES_ede3_cbc_encrypt(in, out, (long)len, &k[0], &k[1], &k[2], (DES_cblock*)iv, enc ? DES_ENCRYPT : DES_DECRYPT);
 }
 void des3_buffer(const uint8_t* in, uint8_t* out, int64_t len, void* st, uint8_t* iv, bool enc) {
   DES_key_schedule k[3];
   ede_keys(st, true, k);
-  DES_ede3_cbc_encrypt(in, out, (long)len, &k[0], &k[1], &k[2], (DES_cblock*)iv, enc ? DES_ENCRYPT : DES_DECRYPT);
+  ossl().DES_ede3_cbc_encrypt(in, out, (long)len, &k[0], &k[1], &k[2], (DES_cblock*)iv, enc ? DES_ENCRYPT : DES_DECRYPT);
 }
 int des1_bits(int r, bool exp) { return exp ? 0 : r >= 64 ? 64 : r >= 56 ? 56 : 0; }
 int des2_bits(int r, bool exp) { return exp ? 0 : r >= 128 ? 128 : r >= 112 ? 112 : 0; }
@@ -129,13 +126,13 @@ int des3_bits(int r, bool exp) { return exp ? 0 : r >= 192 ? 192 : r >= 168 ? 16
 
 void rc4_set_key(void* st, int len, const uint8_t* key) {
   RC4_KEY k;
-  RC4_set_key(&k, len, key);
+  ossl().RC4_set_key(&k, len, key);
   memcpy(st, &k, sizeof k);
 }
 void rc4_buffer(const uint8_t* in, uint8_t* out, int64_t len, void* st, uint8_t*, bool) {
   RC4_KEY k;
   memcpy(&k, st, sizeof k);
-  RC4(&k, (size_t)len, in, out);
+  ossl().RC4(&k, (size_t)len, in, out);
   memcpy(st, &k, sizeof k);
 }
 int rc4_bits(int r, bool exp) { return exp ? 0 : std::min(r, 128); }

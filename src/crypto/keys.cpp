@@ -13,14 +13,9 @@
 // is on the stack.  The parameter-generation progress callback catches
 // everything, stops the generation, and the error is raised after OpenSSL
 // has returned.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "crypto/crypto.h"
+#include "crypto/openssl_lib.h"
 
-#include <openssl/bn.h>
-#include <openssl/dh.h>
-#include <openssl/dsa.h>
-#include <openssl/err.h>
-#include <openssl/rsa.h>
 
 #include <cstring>
 #include <exception>
@@ -65,7 +60,7 @@ Cell* field(const Cell* obj, const char* name) {
 }
 
 struct BnFree {
-  void operator()(BIGNUM* b) const { BN_clear_free(b); }
+  void operator()(BIGNUM* b) const { ossl().BN_clear_free(b); }
 };
 typedef std::unique_ptr<BIGNUM, BnFree> Bn;
 
@@ -86,13 +81,13 @@ Bn value_to_bignum(const Cell* obj, const char* name, bool required) {
   }
   BIGNUM* b = nullptr;
   if (v->type == T_INTEGER) {
-    b = BN_new();
-    if (b && !BN_set_word(b, (uint32_t)VAL_INT(v))) {
-      BN_free(b);
+    b = ossl().BN_new();
+    if (b && !ossl().BN_set_word(b, (uint32_t)VAL_INT(v))) {
+      ossl().BN_free(b);
       b = nullptr;
     }
   } else if (v->type == T_BINARY) {
-    b = BN_bin2bn(VAL_BIN(v), (int)count_remaining_units(v), nullptr);
+    b = ossl().BN_bin2bn(VAL_BIN(v), (int)count_remaining_units(v), nullptr);
   } else {
     raise_error_arg(ERR_INVALID_ARG, v);
   }
@@ -107,13 +102,13 @@ void bignum_to_value(const BIGNUM* b, Cell* out) {
     set_none(out);
     return;
   }
-  int bytes = BN_num_bytes(b);
+  int bytes = (ossl().BN_num_bits(b) + 7) / 8;
   if (bytes == 0) {
     set_integer(out, 0);
     return;
   }
   SerH s = make_string(nullptr, (uint32_t)bytes);
-  BN_bn2bin(b, STR_HEAD(s));
+  ossl().BN_bn2bin(b, STR_HEAD(s));
   SER(s)->tail = (uint32_t)bytes;
   STR_HEAD(s)[bytes] = 0;
   set_series(out, T_BINARY, s);
@@ -134,7 +129,7 @@ void clear_mont(const Cell* obj, const char* prefix) {
 }
 
 // Drops OpenSSL's queued errors, so a later report does not name them.
-void clear_library_errors() { ERR_clear_error(); }
+void clear_library_errors() { ossl().ERR_clear_error(); }
 
 // ---- parameter-generation progress ---------------------------------------------------
 
@@ -143,7 +138,7 @@ struct Progress {
 };
 
 int report_key_progress(int stage, int, BN_GENCB* cb) {
-  Progress* p = (Progress*)BN_GENCB_get_arg(cb);
+  Progress* p = (Progress*)ossl().BN_GENCB_get_arg(cb);
   if (p->failure) return 0;
   try {
     const char* mark = stage == 0 ? "." : stage == 1 ? "+" : stage == 2 ? "*" : stage == 3 ? "\r\n" : "*";
@@ -158,11 +153,11 @@ int report_key_progress(int stage, int, BN_GENCB* cb) {
 
 struct GenCb {
   Progress progress;
-  BN_GENCB* cb = BN_GENCB_new();
+  BN_GENCB* cb = ossl().BN_GENCB_new();
   GenCb() {
-    if (cb) BN_GENCB_set(cb, report_key_progress, &progress);
+    if (cb) ossl().BN_GENCB_set(cb, report_key_progress, &progress);
   }
-  ~GenCb() { BN_GENCB_free(cb); }
+  ~GenCb() { ossl().BN_GENCB_free(cb); }
   void rethrow() {
     if (progress.failure) {
       clear_library_errors();
@@ -174,16 +169,16 @@ struct GenCb {
 // ---- DH ------------------------------------------------------------------------------
 
 struct DhFree {
-  void operator()(DH* d) const { DH_free(d); }
+  void operator()(DH* d) const { ossl().DH_free(d); }
 };
 struct DsaFree {
-  void operator()(DSA* d) const { DSA_free(d); }
+  void operator()(DSA* d) const { ossl().DSA_free(d); }
 };
 struct RsaFree {
-  void operator()(RSA* d) const { RSA_free(d); }
+  void operator()(RSA* d) const { ossl().RSA_free(d); }
 };
 struct SigFree {
-  void operator()(DSA_SIG* d) const { DSA_SIG_free(d); }
+  void operator()(DSA_SIG* d) const { ossl().DSA_SIG_free(d); }
 };
 
 void check_object(const Cell* v) {
@@ -197,12 +192,12 @@ std::unique_ptr<DH, DhFree> dh_from_object(const Cell* obj, bool pair_required) 
   Bn g = value_to_bignum(obj, "g", true);
   Bn priv = value_to_bignum(obj, "priv-key", pair_required);
   Bn pub = value_to_bignum(obj, "pub-key", pair_required);
-  std::unique_ptr<DH, DhFree> dh(DH_new());
-  if (!dh || !DH_set0_pqg(dh.get(), p.get(), nullptr, g.get())) raise_error(ERR_NO_MEMORY);
+  std::unique_ptr<DH, DhFree> dh(ossl().DH_new());
+  if (!dh || !ossl().DH_set0_pqg(dh.get(), p.get(), nullptr, g.get())) raise_error(ERR_NO_MEMORY);
   p.release();
   g.release();
   if (priv || pub) {
-    if (!DH_set0_key(dh.get(), pub.get(), priv.get())) raise_error(ERR_NO_MEMORY);
+    if (!ossl().DH_set0_key(dh.get(), pub.get(), priv.get())) raise_error(ERR_NO_MEMORY);
     pub.release();
     priv.release();
   }
@@ -211,8 +206,8 @@ std::unique_ptr<DH, DhFree> dh_from_object(const Cell* obj, bool pair_required) 
 
 void dh_to_object(const DH* dh, const Cell* obj) {
   const BIGNUM *p, *q, *g, *pub, *priv;
-  DH_get0_pqg(dh, &p, &q, &g);
-  DH_get0_key(dh, &pub, &priv);
+  ossl().DH_get0_pqg(dh, &p, &q, &g);
+  ossl().DH_get0_key(dh, &pub, &priv);
   store(obj, "p", p);
   store(obj, "g", g);
   store(obj, "pub-key", pub);
@@ -228,28 +223,28 @@ std::unique_ptr<DSA, DsaFree> dsa_from_object(const Cell* obj, bool need_priv, b
   Bn g = value_to_bignum(obj, "g", true);
   Bn priv = value_to_bignum(obj, "priv-key", need_priv);
   Bn pub = value_to_bignum(obj, "pub-key", need_pub);
-  std::unique_ptr<DSA, DsaFree> dsa(DSA_new());
-  if (!dsa || !DSA_set0_pqg(dsa.get(), p.get(), q.get(), g.get())) raise_error(ERR_NO_MEMORY);
+  std::unique_ptr<DSA, DsaFree> dsa(ossl().DSA_new());
+  if (!dsa || !ossl().DSA_set0_pqg(dsa.get(), p.get(), q.get(), g.get())) raise_error(ERR_NO_MEMORY);
   p.release();
   q.release();
   g.release();
   if (priv && !pub) {
     // The library takes no private key without its public half: derive it.
     const BIGNUM *pp, *qq, *gg;
-    DSA_get0_pqg(dsa.get(), &pp, &qq, &gg);
-    BN_CTX* ctx = BN_CTX_new();
-    BIGNUM* y = BN_new();
-    bool ok = ctx && y && BN_mod_exp(y, gg, priv.get(), pp, ctx);
-    BN_CTX_free(ctx);
+    ossl().DSA_get0_pqg(dsa.get(), &pp, &qq, &gg);
+    BN_CTX* ctx = ossl().BN_CTX_new();
+    BIGNUM* y = ossl().BN_new();
+    bool ok = ctx && y && ossl().BN_mod_exp(y, gg, priv.get(), pp, ctx);
+    ossl().BN_CTX_free(ctx);
     if (!ok) {
-      BN_free(y);
+      ossl().BN_free(y);
       clear_library_errors();
       raise_error(ERR_OUT_OF_RANGE);
     }
     pub.reset(y);
   }
   if (pub) {
-    if (!DSA_set0_key(dsa.get(), pub.get(), priv.get())) raise_error(ERR_NO_MEMORY);
+    if (!ossl().DSA_set0_key(dsa.get(), pub.get(), priv.get())) raise_error(ERR_NO_MEMORY);
     pub.release();
     priv.release();
   }
@@ -258,8 +253,8 @@ std::unique_ptr<DSA, DsaFree> dsa_from_object(const Cell* obj, bool need_priv, b
 
 void dsa_to_object(const DSA* dsa, const Cell* obj) {
   const BIGNUM *p, *q, *g, *pub, *priv;
-  DSA_get0_pqg(dsa, &p, &q, &g);
-  DSA_get0_key(dsa, &pub, &priv);
+  ossl().DSA_get0_pqg(dsa, &p, &q, &g);
+  ossl().DSA_get0_key(dsa, &pub, &priv);
   store(obj, "p", p);
   store(obj, "q", q);
   store(obj, "g", g);
@@ -280,18 +275,18 @@ std::unique_ptr<RSA, RsaFree> rsa_from_object(const Cell* obj, bool priv) {
   Bn dmp1 = value_to_bignum(obj, "dmp1", priv);
   Bn dmq1 = value_to_bignum(obj, "dmq1", priv);
   Bn iqmp = value_to_bignum(obj, "iqmp", priv);
-  std::unique_ptr<RSA, RsaFree> rsa(RSA_new());
-  if (!rsa || !RSA_set0_key(rsa.get(), n.get(), e.get(), d.get())) raise_error(ERR_NO_MEMORY);
+  std::unique_ptr<RSA, RsaFree> rsa(ossl().RSA_new());
+  if (!rsa || !ossl().RSA_set0_key(rsa.get(), n.get(), e.get(), d.get())) raise_error(ERR_NO_MEMORY);
   n.release();
   e.release();
   d.release();
   if (p && q) {
-    if (!RSA_set0_factors(rsa.get(), p.get(), q.get())) raise_error(ERR_NO_MEMORY);
+    if (!ossl().RSA_set0_factors(rsa.get(), p.get(), q.get())) raise_error(ERR_NO_MEMORY);
     p.release();
     q.release();
   }
   if (dmp1 && dmq1 && iqmp) {
-    if (!RSA_set0_crt_params(rsa.get(), dmp1.get(), dmq1.get(), iqmp.get())) raise_error(ERR_NO_MEMORY);
+    if (!ossl().RSA_set0_crt_params(rsa.get(), dmp1.get(), dmq1.get(), iqmp.get())) raise_error(ERR_NO_MEMORY);
     dmp1.release();
     dmq1.release();
     iqmp.release();
@@ -301,9 +296,9 @@ std::unique_ptr<RSA, RsaFree> rsa_from_object(const Cell* obj, bool priv) {
 
 void rsa_to_object(const RSA* rsa, const Cell* obj) {
   const BIGNUM *n, *e, *d, *p, *q, *dmp1, *dmq1, *iqmp;
-  RSA_get0_key(rsa, &n, &e, &d);
-  RSA_get0_factors(rsa, &p, &q);
-  RSA_get0_crt_params(rsa, &dmp1, &dmq1, &iqmp);
+  ossl().RSA_get0_key(rsa, &n, &e, &d);
+  ossl().RSA_get0_factors(rsa, &p, &q);
+  ossl().RSA_get0_crt_params(rsa, &dmp1, &dmq1, &iqmp);
   store(obj, "n", n);
   store(obj, "e", e);
   store(obj, "d", d);
@@ -323,23 +318,23 @@ void rsa_to_object(const RSA* rsa, const Cell* obj) {
 enum { SSLV23_PADDING = -2 };
 
 int sslv23_encrypt(RSA* rsa, const uint8_t* in, int len, unsigned char* out) {
-  int k = RSA_size(rsa);
+  int k = ossl().RSA_size(rsa);
   if (len > k - 11) return -1;
   std::string block((size_t)k, '\0');
   unsigned char* b = (unsigned char*)block.data();
-  if (RSA_padding_add_PKCS1_type_2(b, k, in, len) != 1) return -1;
+  if (ossl().RSA_padding_add_PKCS1_type_2(b, k, in, len) != 1) return -1;
   memset(b + k - len - 9, 3, 8);
-  return RSA_public_encrypt(k, b, out, rsa, RSA_NO_PADDING);
+  return ossl().RSA_public_encrypt(k, b, out, rsa, RSA_NO_PADDING);
 }
 
 // Decrypts and strips type 2 padding; a block with the marker is refused
 // (an SSL 3 capable peer was made to fall back).
 int sslv23_decrypt(RSA* rsa, const uint8_t* in, int len, unsigned char* out) {
-  int k = RSA_size(rsa);
+  int k = ossl().RSA_size(rsa);
   std::string block((size_t)k, '\0');
   unsigned char* b = (unsigned char*)block.data();
-  if (RSA_private_decrypt(len, in, b, rsa, RSA_NO_PADDING) != k) return -1;
-  int n = RSA_padding_check_PKCS1_type_2(out, k, b + 1, k - 1, k);
+  if (ossl().RSA_private_decrypt(len, in, b, rsa, RSA_NO_PADDING) != k) return -1;
+  int n = ossl().RSA_padding_check_PKCS1_type_2(out, k, b + 1, k - 1, k);
   if (n < 0 || k - n - 9 < 2) return -1;
   bool marked = true;
   for (int i = k - n - 9; i < k - n - 1; i++) marked = marked && b[i] == 3;
@@ -366,10 +361,10 @@ Cell* N_dh_make_key(Cell* args, Pos*) {
   SaveMark keep;
   save_value(&obj);
   if (is_true(&args[0])) {
-    std::unique_ptr<DH, DhFree> dh(DH_new());
+    std::unique_ptr<DH, DhFree> dh(ossl().DH_new());
     GenCb cb;
     if (!dh || !cb.cb) raise_error(ERR_NO_MEMORY);
-    int ok = DH_generate_parameters_ex(dh.get(), VAL_INT(&args[1]), VAL_INT(&args[2]), cb.cb);
+    int ok = ossl().DH_generate_parameters_ex(dh.get(), VAL_INT(&args[1]), VAL_INT(&args[2]), cb.cb);
     cb.rethrow();
     if (!ok) {
       clear_library_errors();
@@ -388,7 +383,7 @@ Cell* N_dh_generate_key(Cell* args, Pos*) {
   Cell* g = field(&obj, "g");
   if (g && g->type == T_NONE) set_integer(g, 5);
   std::unique_ptr<DH, DhFree> dh = dh_from_object(&obj, false);
-  if (!DH_generate_key(dh.get())) {
+  if (!ossl().DH_generate_key(dh.get())) {
     clear_library_errors();
     raise_error(ERR_OUT_OF_RANGE);
   }
@@ -401,10 +396,10 @@ Cell* N_dh_compute_key(Cell* args, Pos*) {
   Cell obj = args[0];
   check_object(&obj);
   std::unique_ptr<DH, DhFree> dh = dh_from_object(&obj, true);
-  Bn peer(BN_bin2bn(VAL_BIN(&args[1]), (int)count_remaining_units(&args[1]), nullptr));
+  Bn peer(ossl().BN_bin2bn(VAL_BIN(&args[1]), (int)count_remaining_units(&args[1]), nullptr));
   if (!peer) raise_error(ERR_NO_MEMORY);
-  std::string secret((size_t)DH_size(dh.get()), '\0');
-  int n = DH_compute_key((unsigned char*)secret.data(), peer.get(), dh.get());
+  std::string secret((size_t)ossl().DH_size(dh.get()), '\0');
+  int n = ossl().DH_compute_key((unsigned char*)secret.data(), peer.get(), dh.get());
   if (n < 0) {
     clear_library_errors();
     raise_error(ERR_NO_RETURN);
@@ -420,10 +415,10 @@ Cell* N_dsa_make_key(Cell* args, Pos*) {
   SaveMark keep;
   save_value(&obj);
   if (is_true(&args[0])) {
-    std::unique_ptr<DSA, DsaFree> dsa(DSA_new());
+    std::unique_ptr<DSA, DsaFree> dsa(ossl().DSA_new());
     GenCb cb;
     if (!dsa || !cb.cb) raise_error(ERR_NO_MEMORY);
-    int ok = DSA_generate_parameters_ex(dsa.get(), VAL_INT(&args[1]), nullptr, 0, nullptr, nullptr, cb.cb);
+    int ok = ossl().DSA_generate_parameters_ex(dsa.get(), VAL_INT(&args[1]), nullptr, 0, nullptr, nullptr, cb.cb);
     cb.rethrow();
     if (!ok) {
       clear_library_errors();
@@ -440,7 +435,7 @@ Cell* N_dsa_generate_key(Cell* args, Pos*) {
   Cell obj = args[0];
   check_object(&obj);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, false, false);
-  if (!DSA_generate_key(dsa.get())) {
+  if (!ossl().DSA_generate_key(dsa.get())) {
     clear_library_errors();
     raise_error(ERR_OUT_OF_RANGE);
   }
@@ -461,13 +456,13 @@ Cell* N_dsa_make_signature(Cell* args, Pos*) {
   SaveMark keep;
   save_value(&sig);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, true, true);
-  std::unique_ptr<DSA_SIG, SigFree> s(DSA_do_sign(VAL_BIN(&args[2]), (int)count_remaining_units(&args[2]), dsa.get()));
+  std::unique_ptr<DSA_SIG, SigFree> s(ossl().DSA_do_sign(VAL_BIN(&args[2]), (int)count_remaining_units(&args[2]), dsa.get()));
   if (!s) {
     clear_library_errors();
     raise_error(ERR_OUT_OF_RANGE);
   }
   const BIGNUM *r, *ss;
-  DSA_SIG_get0(s.get(), &r, &ss);
+  ossl().DSA_SIG_get0(s.get(), &r, &ss);
   store(&sig, "r", r);
   store(&sig, "s", ss);
   dsa_to_object(dsa.get(), &obj);
@@ -483,11 +478,11 @@ Cell* N_dsa_verify_signature(Cell* args, Pos*) {
   Bn r = value_to_bignum(&args[2], "r", true);
   Bn s = value_to_bignum(&args[2], "s", true);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, false, true);
-  std::unique_ptr<DSA_SIG, SigFree> sig(DSA_SIG_new());
-  if (!sig || !DSA_SIG_set0(sig.get(), r.get(), s.get())) raise_error(ERR_NO_MEMORY);
+  std::unique_ptr<DSA_SIG, SigFree> sig(ossl().DSA_SIG_new());
+  if (!sig || !ossl().DSA_SIG_set0(sig.get(), r.get(), s.get())) raise_error(ERR_NO_MEMORY);
   r.release();
   s.release();
-  int ok = DSA_do_verify(VAL_BIN(&args[1]), (int)count_remaining_units(&args[1]), sig.get(), dsa.get());
+  int ok = ossl().DSA_do_verify(VAL_BIN(&args[1]), (int)count_remaining_units(&args[1]), sig.get(), dsa.get());
   clear_library_errors();
   if (ok < 0) raise_error(ERR_OUT_OF_RANGE);
   dsa_to_object(dsa.get(), &obj);
@@ -500,10 +495,10 @@ Cell* N_rsa_make_key(Cell*, Pos*) { return new_key_object(rsa_template); }
 Cell* N_rsa_generate_key(Cell* args, Pos*) {
   Cell obj = args[0];
   check_object(&obj);
-  std::unique_ptr<RSA, RsaFree> rsa(RSA_new());
-  Bn e(BN_new());
-  if (!rsa || !e || !BN_set_word(e.get(), (uint32_t)VAL_INT(&args[2]))) raise_error(ERR_NO_MEMORY);
-  if (!RSA_generate_key_ex(rsa.get(), VAL_INT(&args[1]), e.get(), nullptr)) {
+  std::unique_ptr<RSA, RsaFree> rsa(ossl().RSA_new());
+  Bn e(ossl().BN_new());
+  if (!rsa || !e || !ossl().BN_set_word(e.get(), (uint32_t)VAL_INT(&args[2]))) raise_error(ERR_NO_MEMORY);
+  if (!ossl().RSA_generate_key_ex(rsa.get(), VAL_INT(&args[1]), e.get(), nullptr)) {
     clear_library_errors();
     raise_error(ERR_NO_RETURN);
   }
@@ -544,15 +539,15 @@ Cell* N_rsa_encrypt(Cell* args, Pos*) {
   std::unique_ptr<RSA, RsaFree> rsa = rsa_from_object(&obj, priv);
   const uint8_t* in = VAL_BIN(&args[RA_DATA]);
   int len = (int)count_remaining_units(&args[RA_DATA]);
-  std::string out((size_t)RSA_size(rsa.get()), '\0');
+  std::string out((size_t)ossl().RSA_size(rsa.get()), '\0');
   unsigned char* o = (unsigned char*)out.data();
   int n;
   if (padding == SSLV23_PADDING)
     n = decrypt ? sslv23_decrypt(rsa.get(), in, len, o) : sslv23_encrypt(rsa.get(), in, len, o);
   else if (!decrypt)
-    n = priv ? RSA_private_encrypt(len, in, o, rsa.get(), padding) : RSA_public_encrypt(len, in, o, rsa.get(), padding);
+    n = priv ? ossl().RSA_private_encrypt(len, in, o, rsa.get(), padding) : ossl().RSA_public_encrypt(len, in, o, rsa.get(), padding);
   else
-    n = priv ? RSA_private_decrypt(len, in, o, rsa.get(), padding) : RSA_public_decrypt(len, in, o, rsa.get(), padding);
+    n = priv ? ossl().RSA_private_decrypt(len, in, o, rsa.get(), padding) : ossl().RSA_public_decrypt(len, in, o, rsa.get(), padding);
   clear_library_errors();
   if (n < 0) raise_error(ERR_NO_RETURN);
   rsa_to_object(rsa.get(), &obj);

@@ -16,12 +16,9 @@
 // anonymous and null suites are never offered whatever cipher list a
 // script sets.
 #include "crypto/crypto.h"
+#include "crypto/openssl_lib.h"
 
 #include <arpa/inet.h>
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -93,20 +90,20 @@ Cell sub_port_of(const Cell* port) {
 // The oldest queued library error as ssl-error, with the certificate check's
 // reason when that was what failed; timeout when nothing was queued.
 [[noreturn]] void raise_ssl_error(SSL* ssl) {
-  unsigned long e = ERR_get_error();
+  unsigned long e = ossl().ERR_get_error();
   if (!e) {
-    ERR_clear_error();
+    ossl().ERR_clear_error();
     raise_error(ERR_TIMEOUT);
   }
-  const char* reason = ERR_reason_error_string(e);
+  const char* reason = ossl().ERR_reason_error_string(e);
   char code[64];
   snprintf(code, sizeof code, "error %lX", e);
   std::string msg = reason ? reason : code;
   if (ssl) {
-    long v = SSL_get_verify_result(ssl);
-    if (v != X509_V_OK) msg += std::string(" (") + X509_verify_cert_error_string(v) + ")";
+    long v = ossl_ssl().SSL_get_verify_result(ssl);
+    if (v != X509_V_OK) msg += std::string(" (") + ossl().X509_verify_cert_error_string(v) + ")";
   }
-  ERR_clear_error();
+  ossl().ERR_clear_error();
   Cell arg;
   set_series(&arg, T_STRING, make_string(msg.data(), (uint32_t)msg.size()));
   raise_error_arg(ERR_SSL_ERROR, &arg);
@@ -118,12 +115,12 @@ void raise_parked(SslConnection* c) {
     std::exception_ptr f = c->failure;
     c->failure = nullptr;
     c->error_parked = false;
-    ERR_clear_error();
+    ossl().ERR_clear_error();
     std::rethrow_exception(f);
   }
   if (c->error_parked) {
     c->error_parked = false;
-    ERR_clear_error();
+    ossl().ERR_clear_error();
     Cell err = *parked_error;
     set_none(parked_error);
     throw_to_catch(&err);
@@ -132,7 +129,7 @@ void raise_parked(SslConnection* c) {
 
 // ---- the "port" BIO ------------------------------------------------------------------
 
-int slot_of(BIO* b) { return (int)(intptr_t)BIO_get_data(b); }
+int slot_of(BIO* b) { return (int)(intptr_t)ossl().BIO_get_data(b); }
 
 // Runs read-io or write-io of the slot's sub-port on a binary; answers the
 // count, or -1 with the failure parked (would-block asks for a retry).
@@ -140,7 +137,7 @@ int run_sub_action(BIO* b, int action, Cell* bin, int len) {
   int slot = slot_of(b);
   if (slot < 0 || (size_t)slot >= connections.size()) return -1;
   SslConnection* c = &connections[(size_t)slot];
-  BIO_clear_retry_flags(b);
+  ossl().BIO_clear_flags(b, BIO_FLAGS_RWS | BIO_FLAGS_SHOULD_RETRY);
   try {
     SaveMark keep;
     save_value(bin);
@@ -152,9 +149,9 @@ int run_sub_action(BIO* b, int action, Cell* bin, int len) {
   } catch (RaiseSignal&) {
     if (THROWN_CELL->type == T_ERROR && VAL_ERR_CODE(THROWN_CELL) == ERR_WOULD_BLOCK) {
       if (action == A_READ)
-        BIO_set_retry_read(b);
+        ossl().BIO_set_flags(b, BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY);
       else
-        BIO_set_retry_write(b);
+        ossl().BIO_set_flags(b, BIO_FLAGS_WRITE | BIO_FLAGS_SHOULD_RETRY);
       return -1;
     }
     *parked_error = *THROWN_CELL;
@@ -196,8 +193,8 @@ int bio_puts(BIO* b, const char* text) { return bio_write(b, text, (int)strlen(t
 
 long bio_ctrl(BIO* b, int cmd, long num, void*) {
   switch (cmd) {
-    case BIO_CTRL_GET_CLOSE: return BIO_get_shutdown(b);
-    case BIO_CTRL_SET_CLOSE: BIO_set_shutdown(b, (int)num); return 1;
+    case BIO_CTRL_GET_CLOSE: return ossl().BIO_get_shutdown(b);
+    case BIO_CTRL_SET_CLOSE: ossl().BIO_set_shutdown(b, (int)num); return 1;
     case BIO_CTRL_FLUSH:
     case BIO_CTRL_DUP: return 1;
     default: return 0;
@@ -205,8 +202,8 @@ long bio_ctrl(BIO* b, int cmd, long num, void*) {
 }
 
 int bio_create(BIO* b) {
-  BIO_set_data(b, (void*)(intptr_t)-1);
-  BIO_set_init(b, 1);
+  ossl().BIO_set_data(b, (void*)(intptr_t)-1);
+  ossl().BIO_set_init(b, 1);
   return 1;
 }
 int bio_destroy(BIO* b) { return b ? 1 : 0; }
@@ -217,26 +214,26 @@ SSL_CTX* get_ssl_context(const Cell* port) {
   Cell* method = BLK_AT(misc_block(port), SM_METHOD);
   if (!is_word_kind(method->type) || VAL_CANON(method) != word_sym("ssl23")) raise_error(ERR_FEATURE_NA);
   if (shared_context) return shared_context;
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX* ctx = ossl_ssl().SSL_CTX_new(ossl_ssl().TLS_client_method());
   if (!ctx) raise_ssl_error(nullptr);
   // Every interoperability work-around, plus the safe defaults: no
   // compression, no renegotiation, nothing older than TLS 1.2.
-  SSL_CTX_set_options(ctx, SSL_OP_ALL | SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
-  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  SSL_CTX_set_default_verify_paths(ctx);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  port_bio_method = BIO_meth_new(0x514 | BIO_TYPE_SOURCE_SINK, "port");
+  ossl_ssl().SSL_CTX_set_options(ctx, SSL_OP_ALL | SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+  ossl_ssl().SSL_CTX_ctrl(ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+  ossl_ssl().SSL_CTX_ctrl(ctx, SSL_CTRL_MODE, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER, nullptr);
+  ossl_ssl().SSL_CTX_set_default_verify_paths(ctx);
+  ossl_ssl().SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  port_bio_method = ossl().BIO_meth_new(0x514 | BIO_TYPE_SOURCE_SINK, "port");
   if (!port_bio_method) {
-    SSL_CTX_free(ctx);
+    ossl_ssl().SSL_CTX_free(ctx);
     raise_ssl_error(nullptr);
   }
-  BIO_meth_set_write(port_bio_method, bio_write);
-  BIO_meth_set_read(port_bio_method, bio_read);
-  BIO_meth_set_puts(port_bio_method, bio_puts);
-  BIO_meth_set_ctrl(port_bio_method, bio_ctrl);
-  BIO_meth_set_create(port_bio_method, bio_create);
-  BIO_meth_set_destroy(port_bio_method, bio_destroy);
+  ossl().BIO_meth_set_write(port_bio_method, bio_write);
+  ossl().BIO_meth_set_read(port_bio_method, bio_read);
+  ossl().BIO_meth_set_puts(port_bio_method, bio_puts);
+  ossl().BIO_meth_set_ctrl(port_bio_method, bio_ctrl);
+  ossl().BIO_meth_set_create(port_bio_method, bio_create);
+  ossl().BIO_meth_set_destroy(port_bio_method, bio_destroy);
   shared_context = ctx;
   return ctx;
 }
@@ -251,9 +248,9 @@ std::string cipher_list(const Cell* port) {
 
 void apply_ciphers(const Cell* port, SSL* ssl) {
   std::string list = cipher_list(port);
-  if (!SSL_set_cipher_list(ssl, list.c_str())) {
+  if (!ossl_ssl().SSL_set_cipher_list(ssl, list.c_str())) {
     Cell* c = BLK_AT(misc_block(port), SM_CIPHERS);
-    ERR_clear_error();
+    ossl().ERR_clear_error();
     raise_error_arg(ERR_INVALID_ARG, c);
   }
 }
@@ -285,15 +282,15 @@ void ssl_connect(const Cell* port) {
     *BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot) = sub;
   }
   SslConnection* c = &connections[slot];
-  SSL* ssl = SSL_new(ctx);
-  BIO* bio = ssl ? BIO_new(port_bio_method) : nullptr;
+  SSL* ssl = ossl_ssl().SSL_new(ctx);
+  BIO* bio = ssl ? ossl().BIO_new(port_bio_method) : nullptr;
   if (!bio) {
-    SSL_free(ssl);
+    ossl_ssl().SSL_free(ssl);
     set_none(BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot));
     raise_ssl_error(nullptr);
   }
-  BIO_set_data(bio, (void*)(intptr_t)slot);
-  SSL_set_bio(ssl, bio, bio);
+  ossl().BIO_set_data(bio, (void*)(intptr_t)slot);
+  ossl_ssl().SSL_set_bio(ssl, bio, bio);
   c->ssl = ssl;
   c->used = true;
   c->failure = nullptr;
@@ -301,7 +298,7 @@ void ssl_connect(const Cell* port) {
   set_misc_int(port, SM_SLOT, (int32_t)slot);
 
   auto drop = [&]() {
-    SSL_free(ssl);
+    ossl_ssl().SSL_free(ssl);
     c->ssl = nullptr;
     c->used = false;
     set_none(BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot));
@@ -313,18 +310,18 @@ void ssl_connect(const Cell* port) {
     unsigned char addr[16];
     bool is_ip = inet_pton(AF_INET, host.c_str(), addr) == 1 || inet_pton(AF_INET6, host.c_str(), addr) == 1;
     if (ssl_flags(port) & SF_NO_VERIFY) {
-      SSL_set_verify(ssl, SSL_VERIFY_NONE, nullptr);
+      ossl_ssl().SSL_set_verify(ssl, SSL_VERIFY_NONE, nullptr);
     } else {
-      X509_VERIFY_PARAM* vp = SSL_get0_param(ssl);
-      if (host.empty() || (is_ip ? !X509_VERIFY_PARAM_set1_ip_asc(vp, host.c_str()) : !SSL_set1_host(ssl, host.c_str())))
+      X509_VERIFY_PARAM* vp = ossl_ssl().SSL_get0_param(ssl);
+      if (host.empty() || (is_ip ? !ossl().X509_VERIFY_PARAM_set1_ip_asc(vp, host.c_str()) : !ossl_ssl().SSL_set1_host(ssl, host.c_str())))
         raise_ssl_error(ssl);
     }
     // SNI names hosts, never addresses.
-    if (!host.empty() && !is_ip) SSL_set_tlsext_host_name(ssl, host.c_str());
+    if (!host.empty() && !is_ip) ossl_ssl().SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, (void*)host.c_str());
     // The handshake waits as the tcp port does, whatever no-wait says.
     uint32_t sub_flags = port_flags(&sub);
     set_port_flags(&sub, sub_flags & ~PORT_NO_WAIT);
-    int r = SSL_connect(ssl);
+    int r = ossl_ssl().SSL_connect(ssl);
     set_port_flags(&sub, (port_flags(&sub) & ~PORT_NO_WAIT) | (sub_flags & PORT_NO_WAIT));
     raise_parked(c);
     if (r != 1) raise_ssl_error(ssl);
@@ -344,14 +341,14 @@ void ssl_disconnect(const Cell* port, bool shutdown) {
       uint32_t sub_flags = port_flags(&sub);
       set_port_flags(&sub, sub_flags & ~PORT_NO_WAIT);
       // Sends our close notification; a second call waits for the peer's.
-      for (int i = 0; i < 2 && SSL_shutdown(c->ssl) == 0; i++) {
+      for (int i = 0; i < 2 && ossl_ssl().SSL_shutdown(c->ssl) == 0; i++) {
       }
       set_port_flags(&sub, (port_flags(&sub) & ~PORT_NO_WAIT) | (sub_flags & PORT_NO_WAIT));
-      ERR_clear_error();
+      ossl().ERR_clear_error();
       c->failure = nullptr;
       c->error_parked = false;
     }
-    SSL_free(c->ssl);
+    ossl_ssl().SSL_free(c->ssl);
     c->ssl = nullptr;
     c->used = false;
     int32_t slot = misc_int(port, SM_SLOT);
@@ -423,16 +420,16 @@ int32_t ssl_read(const Cell* port, Cell* frame) {
   if (num > (1 << 20)) num = 1 << 20;
   SerH s = VAL_SERIES(&buf);
   if ((uint64_t)SER_TAIL(s) + (uint64_t)num + 1 > SER_ROOM(s)) reserve_series(s, (uint32_t)num + 1);
-  int r = SSL_read(c->ssl, STR_HEAD(s) + SER_TAIL(s), num);
+  int r = ossl_ssl().SSL_read(c->ssl, STR_HEAD(s) + SER_TAIL(s), num);
   raise_parked(c);
   if (r > 0) {
     SER(s)->tail += (uint32_t)r;
     STR_HEAD(s)[SER_TAIL(s)] = 0;
     return r;
   }
-  int e = SSL_get_error(c->ssl, r);
+  int e = ossl_ssl().SSL_get_error(c->ssl, r);
   if (e == SSL_ERROR_ZERO_RETURN) {
-    ERR_clear_error();
+    ossl().ERR_clear_error();
     return 0;
   }
   if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) raise_would_block(port);
@@ -459,13 +456,13 @@ int32_t ssl_write(const Cell* port, Cell* frame) {
   std::string bytes((const char*)VAL_BIN(&data), (size_t)n);
   int64_t done = 0;
   while (done < n) {
-    int r = SSL_write(c->ssl, bytes.data() + done, (int)(n - done));
+    int r = ossl_ssl().SSL_write(c->ssl, bytes.data() + done, (int)(n - done));
     raise_parked(c);
     if (r > 0) {
       done += r;
       continue;
     }
-    int e = SSL_get_error(c->ssl, r);
+    int e = ossl_ssl().SSL_get_error(c->ssl, r);
     if ((e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) && done == 0) raise_would_block(port);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) break;
     raise_ssl_error(c->ssl);
@@ -493,7 +490,7 @@ void ssl_get_modes(const Cell* port, Cell* pairs_cell) {
       if (c) {
         std::string list;
         for (int k = 0;; k++) {
-          const char* name = SSL_get_cipher_list(c->ssl, k);
+          const char* name = ossl_ssl().SSL_get_cipher_list(c->ssl, k);
           if (!name) break;
           if (k) list += ":";
           list += name;
@@ -620,7 +617,7 @@ int ssl_wait_check(WaitNode*, const Cell* port) {
   Cell* m = port_state_field(port, PS_MISC);
   if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= SM_COUNT) {
     SslConnection* c = connection_of(port);
-    if (c && SSL_pending(c->ssl) > 0) return 1;
+    if (c && ossl_ssl().SSL_pending(c->ssl) > 0) return 1;
   }
   return 2;
 }

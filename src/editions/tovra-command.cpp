@@ -10,6 +10,7 @@
 //   graphics*, draw (1), crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, fastcgi*,
 //   sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
+#include "crypto/crypto.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -30,6 +31,12 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &shell_subsystem,
+    &crypt_subsystem,
+    &bignum_subsystem,
+    &dhdsa_subsystem,
+    &rsa_subsystem,
+    &crypt2_subsystem,
+    &ssl_subsystem,
     nullptr,
 };
 

@@ -10,6 +10,7 @@
 //   registry (6), ODBC*, Library, shell (1)*, crypt (1)*, bignum, dhdsa (7)*,
 //   rsa (3)*, fastcgi*, sysport*
 // A component is entered here when its script and natives are built.
+#include "crypto/crypto.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -28,6 +29,10 @@ static const Subsystem* const subsystems[] = {
     &console_subsystem,
     // components
     &shell_subsystem,
+    &crypt_reduced_subsystem,
+    &bignum_subsystem,
+    &dhdsa_subsystem,
+    &rsa_subsystem,
     nullptr,
 };
 

@@ -9,6 +9,7 @@
 //   registry (6), getprefs, ODBC*, Library, shell (1)*, graphics*, draw (1),
 //   view (10)*, sound*, crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, sysport*
 // A component is entered here when its script and natives are built.
+#include "crypto/crypto.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -29,6 +30,10 @@ static const Subsystem* const subsystems[] = {
     &events_subsystem,
     // components
     &shell_subsystem,
+    &crypt_reduced_subsystem,
+    &bignum_subsystem,
+    &dhdsa_subsystem,
+    &rsa_subsystem,
     nullptr,
 };
 

@@ -147,10 +147,7 @@ static void load_cgi_options() {
 // ---- components and the start-up sequence ----------------------------------------
 
 static void load_components() {
-  for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++) {
-    const ComponentEntry* c = (*s)->component;
-    if (c && (!c->init || c->init())) load_component(*c);
-  }
+  for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++) load_subsystem_component(**s);
 }
 
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.

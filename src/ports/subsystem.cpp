@@ -11,8 +11,19 @@ void add_subsystem_datatypes(const Subsystem& s) {
     if (d->type < T_MAX && d->handler) type_action_table[d->type] = d->handler;
 }
 
-void start_subsystem(const Subsystem& s) {
+static void register_schemes(const Subsystem& s) {
   for (const SchemeEntry* e = s.schemes; e && e->name; e++) register_scheme(e->name, e->handler, e->wait_hook);
+}
+
+void start_subsystem(const Subsystem& s) {
   for (const WaitReadyEntry* r = s.ready_tests; r && r->kind; r++) set_wait_ready_test(r->kind, r->test);
+  if (!s.component) register_schemes(s);
   if (s.init) s.init();
+}
+
+void load_subsystem_component(const Subsystem& s) {
+  const ComponentEntry* c = s.component;
+  if (!c || (c->init && !c->init())) return;
+  register_schemes(s);
+  load_component(*c);
 }

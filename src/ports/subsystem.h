@@ -54,6 +54,10 @@ struct Subsystem {
   // closed (windows), shutdown after (the libraries the ports used).
   void (*close)() = nullptr;
   void (*shutdown)() = nullptr;
+  // Registered in table order at boot level 1, before init; for a record
+  // with a component, when the component loads, once its init answered
+  // true (the component's script may use them, and a skipped component
+  // brings none).
   const SchemeEntry* schemes = nullptr;
   const WaitReadyEntry* ready_tests = nullptr;
   const DatatypeHook* datatypes = nullptr;
@@ -67,8 +71,10 @@ struct Subsystem {
 
 // Registration, in the order start-up runs it over the edition's table:
 // the hooks (before the kernel starts), the datatype handlers (once the
-// datatype table exists), then at boot level 1 the schemes, ready tests and
-// init of each subsystem.
+// datatype table exists), then at boot level 1 the ready tests, schemes and
+// init of each subsystem, and after the base code each component (its
+// init, its schemes, its script).
 void add_subsystem_hooks(const Subsystem& s);
 void add_subsystem_datatypes(const Subsystem& s);
 void start_subsystem(const Subsystem& s);
+void load_subsystem_component(const Subsystem& s);

@@ -11,10 +11,12 @@
 // then the table holds only its end row.
 #include "host/call.h"
 #include "comp_shell.h"
+#include "comp_draw.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
   {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
+  {sizeof comp_draw_script, COMP_DRAW_NATIVE_COUNT, comp_draw_script, comp_draw_natives, nullptr},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

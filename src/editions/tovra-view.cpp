@@ -12,11 +12,13 @@
 #include "host/call.h"
 #include "comp_mezz.h"
 #include "comp_shell.h"
+#include "comp_draw.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
   {sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr},
   {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
+  {sizeof comp_draw_script, COMP_DRAW_NATIVE_COUNT, comp_draw_script, comp_draw_natives, nullptr},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

@@ -11,6 +11,7 @@
 // g++ traces those through the inlined transforms as uninitialised reads.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,6 +56,15 @@ namespace {
 constexpr double MIN_DASH_PERIOD = 0.25;
 // Past this many dash periods along a path the dashes are left out too.
 constexpr double MAX_DASH_SEGMENTS = 1e6;
+// Curves and round joins are flattened finely enough for the distance at
+// which they are drawn; past this size in pixels the flattening is made
+// coarser in proportion, so a giant shape (a radius of 1e15) costs a few
+// thousand segments, not billions.
+constexpr double MAX_FINE_EXTENT = 1e6;
+// Stroking squares distances: beyond this size in pixels they overflow to
+// infinity and the outline to NaN, so a shape or stroke that large is left
+// out (none of it could be told from a plain fill of the image anyway).
+constexpr double MAX_EXTENT = 1e100;
 // A matrix whose determinant is this small has no usable inverse.
 constexpr double SINGULAR_DET = 1e-12;
 
@@ -131,7 +141,9 @@ struct Renderer {
   PixfmtPremul pfp;
   RenBase rb;
   RenBasePremul rbp;
-  agg::rasterizer_scanline_aa<> ras;
+  // Clipping in doubles before the conversion to sub-pixel integers, so a
+  // coordinate far outside the image cannot overflow.
+  agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras;
   agg::scanline_u8 sl;
   agg::scanline_bin slb;
   agg::span_allocator<agg::rgba8> alloc;
@@ -140,6 +152,7 @@ struct Renderer {
   explicit Renderer(DrawContext* d)
       : dc(d), rbuf((uint8_t*)d->target, d->st.width, d->st.height, d->st.width * 4), pf(rbuf), pfp(rbuf),
         rb(pf), rbp(pfp) {
+    ras.clip_box(0, 0, d->st.width, d->st.height);
     double g = dc->gamma;
     if (g != 1.0) ras.gamma(agg::gamma_power(1.0 / g));
   }
@@ -284,6 +297,7 @@ struct Renderer {
     }
     agg::conv_stroke<Transformed, agg::vcgen_markers_term> st(tp);
     st.width(W);
+    if (W > MAX_FINE_EXTENT) st.approximation_scale(MAX_FINE_EXTENT / W);
     st.line_join((agg::line_join_e)s.line_join);
     st.line_cap((agg::line_cap_e)s.line_cap);
     st.miter_limit(4.0);
@@ -339,6 +353,7 @@ struct Renderer {
     if (!(len / period < MAX_DASH_SEGMENTS)) return;
     agg::conv_stroke<agg::conv_dash<Transformed>> st(dash);
     st.width(W);
+    if (W > MAX_FINE_EXTENT) st.approximation_scale(MAX_FINE_EXTENT / W);
     st.line_join((agg::line_join_e)s.dash_join);
     st.line_cap((agg::line_cap_e)s.dash_cap);
     st.miter_limit(4.0);
@@ -381,6 +396,19 @@ struct Renderer {
       rb.blend_bar((int)s.a, (int)(s.b + s.font_size + 1), (int)x, (int)(y + 2), c, agg::cover_full);
   }
 
+  // The largest distance from the origin of a vertex of the path after the
+  // matrix; control points count too, so it bounds the flattened curves.
+  double device_extent(unsigned start, const agg::trans_affine& C) {
+    double e = 0, x, y;
+    dc->path.rewind(start);
+    for (unsigned cmd; !agg::is_stop(cmd = dc->path.vertex(&x, &y));) {
+      if (!agg::is_vertex(cmd)) continue;
+      C.transform(&x, &y);
+      e = std::max(e, std::max(std::fabs(x), std::fabs(y)));
+    }
+    return std::isfinite(e) ? e : HUGE_VAL;
+  }
+
   void shape(ShapeRecord& s) {
     if (s.type == SHAPE_TEXT_AA || s.type == SHAPE_TEXT_ALIASED) {
       text(s);
@@ -395,15 +423,20 @@ struct Renderer {
     }
     agg::trans_affine C = s.shape_mtx;
     ras.filling_rule(s.fill_rule ? agg::fill_even_odd : agg::fill_non_zero);
-    double m = C.scale();
+    // AGG's scale measure, computed without overflow for huge matrices.
+    double m = std::hypot((C.sx + C.shx) * 0.707106781, (C.shy + C.sy) * 0.707106781);
+    if (!std::isfinite(m)) return;
+    double extent = device_extent(s.path_start, C);
+    if (!(extent <= MAX_EXTENT)) return;
     Curve curve(dc->path);
-    curve.approximation_scale(m);
+    curve.approximation_scale(extent > MAX_FINE_EXTENT ? m * MAX_FINE_EXTENT / extent : m);
     curve.angle_tolerance(0);
     if (s.pen_on) C *= agg::trans_affine_translation(0.5, 0.5);
     double W = s.line_width * m;
     Transformed tp(curve, C);
     id = s.path_start;
     fill(s, tp, C);
+    if (!(W <= MAX_EXTENT)) return;
     if (s.pen_on) stroke(s, curve, tp, W);
     if (s.pen2_on && s.dashes && s.dashes->lengths.size() >= 2) dash(s, tp, W, m);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "agg_bspline.h"
@@ -18,23 +19,28 @@ int apply_spread(int v, int d, int spread) {
     return r < 0 ? r + d : r;
   }
   if (spread == SPREAD_REFLECT) {
-    int p = 2 * d;
-    int r = v % p;
+    int64_t p = 2 * (int64_t)d;
+    int64_t r = v % p;
     if (r < 0) r += p;
-    return r >= d ? p - r : r;
+    return (int)(r >= d ? p - r : r);
   }
   return v;
 }
 
+// Sub-pixel coordinates of a far-off pixel under a huge matrix can be any
+// int: magnitudes are taken in 64 bits and results clamped to int.
+int clamp_int(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v; }
+
 int raw_distance(int kind, int x, int y, int d) {
+  int64_t ax = x < 0 ? -(int64_t)x : x, ay = y < 0 ? -(int64_t)y : y;
   switch (kind) {
     case GRAD_RADIAL: return (int)agg::fast_sqrt((unsigned)x * (unsigned)x + (unsigned)y * (unsigned)y);
-    case GRAD_DIAMOND: return std::max(std::abs(x), std::abs(y));
+    case GRAD_DIAMOND: return clamp_int(std::max(ax, ay));
     case GRAD_LINEAR: return x;
-    case GRAD_DIAGONAL: return (int)((int64_t)std::abs(x) * std::abs(y) / d);
-    case GRAD_CUBIC: return (int)agg::fast_sqrt((unsigned)std::abs(x) * (unsigned)std::abs(y));
+    case GRAD_DIAGONAL: return clamp_int(ax * ay / d);
+    case GRAD_CUBIC: return (int)agg::fast_sqrt((unsigned)(ax * ay));
     case GRAD_CONIC:
-      return (int)((std::atan2((double)y, (double)x) + agg::pi) / (2 * agg::pi) * 33177600.0 / d);
+      return clamp_int((int64_t)((std::atan2((double)y, (double)x) + agg::pi) / (2 * agg::pi) * 33177600.0 / d));
   }
   return 0;
 }

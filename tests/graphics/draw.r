@@ -33,6 +33,15 @@ i: draw 10x10 [box]
 print [px i 0x0 px i 9x9 px i 5x5 lit i]               ;== 255.255.255.0 255.255.255.0 0.0.0.0 36
 print lit draw 30x30 [pen none box 10x10 20x20]        ;== 0
 
+; empty and huge targets and coordinates
+s: draw -5x3 [box]
+print [mold draw 0x0 [box] s/size]                     ;== make image! [0x0 #{
+;== }] 0x3
+print code-of [draw 100000x100000 []]                  ;== 316
+i: draw 20x20 [line 0x0 2000000000x2000000000 line-width 1e300 line 0x19 19x0 circle 10x10 1e15]
+print i/size                                           ;== 20x20
+print lit draw 20x20 [scale 1e200 1e200 line-pattern 1 1 pen 1.1.1 2.2.2 line 0x0 1x1 scale 0 0 line 0x0 5x5]   ;== 0
+
 ; ---- errors leave the image as it was ----------------------------------------------------
 img: make image! 10x10
 print [code-of [draw img [10x10]] arg-of [draw img [10x10]]]           ;== 305 10x10
@@ -219,6 +228,11 @@ print lit draw 11x11 [pen none fill-pen cubic 5x5 0 5 0 1 1 red blue box 0x0 11x
 print lit draw 11x11 [pen none fill-pen diagonal 5x5 0 5 0 1 1 red blue box 0x0 11x11]   ;== 121
 ; fewer than five numbers: a zero scale, no fill at all
 print lit draw 11x11 [pen none fill-pen linear 5x5 0 5 red blue box 0x0 11x11]           ;== 0
+
+; stops are the tuples: a keyword or none fills a colour slot but makes no stop
+print lit draw 11x11 [pen none fill-pen linear none box 0x0 11x11]   ;== 0
+i: draw 11x11 [pen none fill-pen linear 0x0 0 10 0 1 1 red box 0x0 11x11]
+print [px i 0x0 px i 10x10 lit i]                      ;== 255.0.0.0 255.0.0.0 121
 
 ; ---- fill and pen patterns ------------------------------------------------------------------------
 tile: make image! [2x1 [255.0.0 0.0.255]]

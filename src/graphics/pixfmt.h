@@ -74,11 +74,13 @@ class PixfmtInv {
     return color_type(p[PX_R], p[PX_G], p[PX_B], p[PX_T]);
   }
 
+  // An opaque pixel as one little-endian word: T 0, red, green, blue.
+  static inline uint32_t opaque_word(const color_type& c) {
+    return (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
+  }
   static inline void copy(uint8_t* p, const color_type& c) {
-    p[PX_R] = c.r;
-    p[PX_G] = c.g;
-    p[PX_B] = c.b;
-    p[PX_T] = 0;
+    uint32_t v = opaque_word(c);
+    memcpy(p, &v, 4);
   }
   static inline void copy_or_blend(uint8_t* p, const color_type& c, unsigned cover) {
     if (c.a == 0) return;
@@ -107,7 +109,8 @@ class PixfmtInv {
     if (c.a == 0) return;
     uint8_t* p = pix_ptr(x, y);
     if (((c.a * (cover + 1u)) >> 8) == 255) {
-      for (; n--; p += 4) copy(p, c);
+      uint32_t v = opaque_word(c);
+      for (; n--; p += 4) memcpy(p, &v, 4);
     } else {
       for (; n--; p += 4) blend_at(p, c, cover);
     }

@@ -383,8 +383,10 @@ struct Renderer {
         fm->reset_last_glyph();
         continue;
       }
+      // A character the font lacks (glyph 0, the font's "missing" box) is
+      // skipped; the rest of the text and the later shapes are still drawn.
       const agg::glyph_cache* g = fm->glyph(ch);
-      if (!g) continue;   // a character the font lacks is skipped, the rest still drawn
+      if (!g || g->glyph_index == 0) continue;
       fm->add_kerning(&x, &y);
       fm->init_embedded_adaptors(g, x, y);
       if (aa) agg::render_scanlines(fm->gray8_adaptor(), fm->gray8_scanline(), ren_aa);
@@ -775,7 +777,7 @@ void draw_add_text(DrawContext* dc, double x, double y, int mode, const std::str
       continue;
     }
     const agg::glyph_cache* g = fm->glyph(ch);
-    if (!g) continue;
+    if (!g || g->glyph_index == 0) continue;
     fm->add_kerning(&px, &py);
     draw_new_shape(dc);
     fm->init_embedded_adaptors(g, px, py);

@@ -322,7 +322,8 @@ big: make object! [name: "DejaVu Sans" style: [bold] size: 24]
 print [(lit draw 80x40 [font big text 0x0 "Hi"]) > lit draw 80x40 [font sans text 0x0 "Hi"]]   ;== true
 ; characters the font lacks are skipped; later shapes are still drawn
 t: draw 60x40 [font sans text 10x10 "H^(01)i" box 50x30 55x35]
-print [px t 50x30]                                     ;== 255.255.255.0
+print [px t 50x30 equal? t draw 60x40 [font sans text 10x10 "Hi" box 50x30 55x35]]   ;== 255.255.255.0 true
+print [equal? draw 60x40 [font sans text 10x10 "H^(01)i" vectorial] draw 60x40 [font sans text 10x10 "Hi" vectorial]]   ;== true
 ; vectorial text is made of outline shapes: pen none and a fill draw filled glyphs
 v: draw 60x40 [font sans pen none fill-pen white text 10x10 "Hi" vectorial]
 o: draw 60x40 [font sans text 10x10 "Hi" vectorial]

@@ -65,6 +65,9 @@ constexpr double MAX_FINE_EXTENT = 1e6;
 // infinity and the outline to NaN, so a shape or stroke that large is left
 // out (none of it could be told from a plain fill of the image anyway).
 constexpr double MAX_EXTENT = 1e100;
+// A pen pattern is drawn by AGG's outline renderer, whose 24.8 fixed-point
+// coordinates overflow past this; such lines are left out.
+constexpr double MAX_OUTLINE_EXTENT = 4e6;
 // A matrix whose determinant is this small has no usable inverse.
 constexpr double SINGULAR_DET = 1e-12;
 
@@ -123,6 +126,19 @@ agg::rgba8 to_agg(Rgba c) { return agg::rgba8(c.r, c.g, c.b, c.a); }
 
 bool invertible(const agg::trans_affine& m) { return std::fabs(m.determinant()) > SINGULAR_DET; }
 
+// AGG's span interpolators carry coordinates as 24.8 fixed-point ints: an
+// inverse that sends a pixel of the image farther than this (a nearly
+// singular fill matrix) cannot be sampled, and the fill is left out.
+constexpr double MAX_SAMPLE_COORD = 8e6;
+bool samples_fit(const agg::trans_affine& inv, int w, int h) {
+  double pts[4][2] = {{0, 0}, {(double)w, 0}, {0, (double)h}, {(double)w, (double)h}};
+  for (auto& p : pts) {
+    inv.transform(&p[0], &p[1]);
+    if (!(std::fabs(p[0]) < MAX_SAMPLE_COORD && std::fabs(p[1]) < MAX_SAMPLE_COORD)) return false;
+  }
+  return true;
+}
+
 // An image with its key colour made clear (a copy), or the image itself.
 const uint32_t* keyed_pixels(const ShapeRecord& s, std::vector<uint32_t>& keep) {
   if (!s.corner[0].a) return s.image.px;
@@ -148,6 +164,7 @@ struct Renderer {
   agg::scanline_bin slb;
   agg::span_allocator<agg::rgba8> alloc;
   unsigned id = 0;   // the current shape's first vertex: the path id AGG rewinds to
+  double extent = 0;  // the current shape's size in pixels (device_extent)
 
   explicit Renderer(DrawContext* d)
       : dc(d), rbuf((uint8_t*)d->target, d->st.width, d->st.height, d->st.width * 4), pf(rbuf), pfp(rbuf),
@@ -176,6 +193,7 @@ struct Renderer {
           agg::trans_affine inv = s.fill_mtx * C;
           if (!invertible(inv)) return;
           inv.invert();
+          if (!samples_fit(inv, dc->st.width, dc->st.height)) return;
           agg::span_interpolator_linear<> in(inv);
           ImageSpan<agg::span_interpolator_linear<>> sg(
               in, {s.fill_pattern.px, s.fill_pattern.w, s.fill_pattern.h}, true, WRAP_REPEAT, false);
@@ -190,6 +208,7 @@ struct Renderer {
         agg::trans_affine inv = s.fill_mtx * C;
         if (!invertible(inv)) return;
         inv.invert();
+        if (!samples_fit(inv, dc->st.width, dc->st.height)) return;
         s.gradient->set_spread(s.spread);
         ras.reset();
         ras.add_path(tp, id);
@@ -263,6 +282,7 @@ struct Renderer {
     agg::trans_affine inv = s.fill_mtx * C;
     if (!invertible(inv)) return;
     inv.invert();
+    if (!samples_fit(inv, dc->st.width, dc->st.height)) return;
     ras.reset();
     ras.add_path(tp, id);
     agg::span_interpolator_linear<> in(inv);
@@ -325,12 +345,15 @@ struct Renderer {
     }
   };
   void pattern_stroke(const ShapeRecord& s, Transformed& tp) {
+    // The outline renderer takes coordinates as 1/256 pixel ints, unclipped.
+    if (extent > MAX_OUTLINE_EXTENT) return;
     typedef agg::line_image_pattern<agg::pattern_filter_bilinear_rgba8> Pattern;
     agg::pattern_filter_bilinear_rgba8 filter;
     Pattern patt(filter);
     PatternSource src{s.pen_pattern.px, s.pen_pattern.w, s.pen_pattern.h};
     patt.create(src);
     agg::renderer_outline_image<RenBase, Pattern> ren(rb, patt);
+    ren.clip_box(0, 0, dc->st.width - 1, dc->st.height - 1);
     agg::rasterizer_outline_aa<agg::renderer_outline_image<RenBase, Pattern>> ro(ren);
     ro.add_path(tp, id);
   }
@@ -428,7 +451,7 @@ struct Renderer {
     // AGG's scale measure, computed without overflow for huge matrices.
     double m = std::hypot((C.sx + C.shx) * 0.707106781, (C.shy + C.sy) * 0.707106781);
     if (!std::isfinite(m)) return;
-    double extent = device_extent(s.path_start, C);
+    extent = device_extent(s.path_start, C);
     if (!(extent <= MAX_EXTENT)) return;
     Curve curve(dc->path);
     curve.approximation_scale(extent > MAX_FINE_EXTENT ? m * MAX_FINE_EXTENT / extent : m);

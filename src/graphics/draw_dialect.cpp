@@ -738,7 +738,7 @@ void draw_run_guarded(Cell* image, int64_t face_colour, const Cell* block) {
     st.pen_default = Rgba{(uint8_t)(255 - ((f >> 16) & 255)), (uint8_t)(255 - ((f >> 8) & 255)),
                           (uint8_t)(255 - (f & 255)), 255};
   }
-  // Left undefined by the dialect's first design: the default pen colour.
+  // The colour that seeds the fill and a one-colour triangle's other corners.
   st.second_default = st.pen_default;
   SaveMark keep;   // images the shapes point to stay alive until rendered
   std::unique_ptr<DrawContext, void (*)(DrawContext*)> dc(draw_context_new(st, (uint32_t*)target.px),

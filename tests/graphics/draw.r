@@ -120,6 +120,9 @@ print [same-drawing [transform 0 10x10 2 2 0x0 pen none fill-pen white box 10x10
 print [same-drawing [transform 90 20x20 1 1 0x0 box 10x10 30x25] [rotate 0 translate 20x20 rotate 90 translate -20x-20 box 10x10 30x25]]   ;== true
 ; a singular matrix draws no fill, and nothing breaks
 print lit draw 20x20 [scale 0 0 pen none fill-pen linear 0x0 0 10 0 1 1 red blue box 3x3 10x10]   ;== 0
+; nor does one so nearly singular that its samples fall beyond what can be addressed
+print lit draw 20x20 [pen none fill-pen linear 0x0 0 10 0 1e-9 1 red blue box 3x3 10x10]   ;== 0
+print lit draw 20x20 [pen none fill-pen linear 0x0 0 10 0 1e-3 1 red blue box 3x3 10x10]   ;== 49
 
 ; ---- line settings ---------------------------------------------------------------------------------
 print [same-drawing [line-width 0 line 1x1 20x25] [line 1x1 20x25]]         ;== true
@@ -240,7 +243,7 @@ i: draw 6x2 [pen none fill-pen tile box 0x0 6x2]
 print lit i                                            ;== 12
 print [(px i 0x0) <> px i 1x0]                         ;== true
 i: draw 20x20 [pen tile line 2x10 18x10]
-print [0 < lit i]                                      ;== true
+print [0 < lit i lit draw 20x20 [pen tile line 2x10 2000000000x10]]   ;== true 0
 
 ; ---- images ---------------------------------------------------------------------------------------
 sprite: make image! [2x2 [255.0.0 0.255.0 0.0.255 255.255.255]]

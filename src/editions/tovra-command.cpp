@@ -11,6 +11,7 @@
 //   sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "graphics/draw.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -31,6 +32,7 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &shell_subsystem,
+    &draw_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

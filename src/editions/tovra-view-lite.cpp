@@ -10,6 +10,7 @@
 //   view (10)*, sound*, crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "graphics/draw.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -30,6 +31,7 @@ static const Subsystem* const subsystems[] = {
     &events_subsystem,
     // components
     &shell_subsystem,
+    &draw_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

@@ -10,6 +10,7 @@
 //   bignum, dhdsa (7)*, rsa (3)*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "graphics/draw.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -32,6 +33,7 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &shell_subsystem,
+    &draw_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

@@ -14,6 +14,7 @@
 // library context of our own, so nothing else sees legacy algorithms) the
 // one-shot uses it, otherwise our RFC 1320 code below.
 #define OPENSSL_SUPPRESS_DEPRECATED   // SHA1_Init & co.: contexts as plain bytes
+#include "boot_args.h"
 #include "natives/checksum.h"
 
 #include <openssl/evp.h>

@@ -29,8 +29,6 @@ enum { SORT_CASE = 1, SORT_SKIP, SORT_SIZE, SORT_COMPARE, SORT_COMPARATOR, SORT_
 enum { RANDOM_SEED = 1, RANDOM_SECURE, RANDOM_ONLY };
 }  // namespace series_frame
 
-inline bool ref_on(const Cell* args, int slot) { return is_true(args + slot); }
-
 Cell* handle_series_action(Cell* args, int action);
 
 // Length covered by a /part range; a negative range moves series' index

@@ -925,9 +925,11 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
 // A recursive call (the context is busy) gathers its arguments into a fresh
 // series while the running call's values are still installed, since the
 // argument expressions are the caller's code and read the caller's words;
-// only then is the fresh series put in place.
+// only then is the fresh series put in place.  *ran tells whether the body
+// ran: a break, return or throw met while gathering the arguments is the
+// caller's, not this function's.
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
-                           const Cell* refs, const Pos& call_pos) {
+                           const Cell* refs, const Pos& call_pos, bool* ran) {
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
@@ -960,6 +962,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     CTX(ctx)->values = fresh;
   }
   ev.func_word = *fword;
+  *ran = true;
   Cell* r = do_block(func->w3, 0);
   return set_result(r);
 }
@@ -968,11 +971,14 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
 static Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos) {
   CallGuard guard;
-  Cell* r = call_function(func, pos, fword, refs, call_pos);
+  bool ran = false;
+  Cell* r = call_function(func, pos, fword, refs, call_pos, &ran);
   // The frame is popped (by the guard's scope) before the exit rules
-  // look at the result; popping touches no result cell.
+  // look at the result; popping touches no result cell.  A throw met
+  // while gathering the arguments belongs to the caller, so only a body
+  // that ran applies the function's exit rules.
   pop_call_frames(guard.depth);
-  if (is_throw_value(r)) return resolve_function_exit(func, call_pos);
+  if (ran && is_throw_value(r)) return resolve_function_exit(func, call_pos);
   return r;
 }
 
@@ -1164,6 +1170,7 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
     Cell s = *BLK_AT(ps, i);
     if (s.type == T_PAREN) {
       *F(1) = *do_block(VAL_SERIES(&s), VAL_INDEX(&s));
+      if (is_throw_value(F(1))) return set_result(F(1));
     } else if (s.type == T_GET_WORD) {
       const Cell* g = get_word_value_unset_ok(&s);
       *F(1) = *g;

@@ -1210,4 +1210,6 @@ Cell* port_action_handler(Cell* frame, int action) {
   }
 }
 
-Cell* T_Port(Cell* args, int action) { return port_action_handler(args, action); }
+Cell* T_Port(Cell* args, int action) {
+  return passing_handler_throws([&] { return port_action_handler(args, action); });
+}

@@ -162,7 +162,7 @@ void open_port(const Cell* port) { call_port_action(port, A_OPEN, nullptr, nullp
 
 }  // namespace
 
-Cell* N_open(Cell* args, Pos*) {
+static Cell* open_native(Cell* args) {
   SaveMark keep;
   if (ev.trace) {
     print_cstr("opening: ");
@@ -183,12 +183,12 @@ Cell* N_open(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
-Cell* N_close(Cell* args, Pos*) {
+static Cell* close_native(Cell* args) {
   call_port_action(&args[ARG_close::port], A_CLOSE, nullptr, nullptr, nullptr);
   return UNSET_CELL;
 }
 
-Cell* N_read(Cell* args, Pos*) {
+static Cell* read_native(Cell* args) {
   SaveMark keep;
   Cell port = make_port(&args[ARG_read::source]);
   save_value(&port);
@@ -219,7 +219,7 @@ Cell* N_read(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
-Cell* N_read_io(Cell* args, Pos*) {
+static Cell* read_io_native(Cell* args) {
   int32_t n = number_value(&args[ARG_read_io::length]);
   if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[ARG_read_io::length]);
   set_port_state_int(&args[ARG_read_io::port], PS_NUM, n);
@@ -227,7 +227,7 @@ Cell* N_read_io(Cell* args, Pos*) {
   return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
-Cell* N_write_io(Cell* args, Pos*) {
+static Cell* write_io_native(Cell* args) {
   int32_t n = number_value(&args[ARG_write_io::length]);
   if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[ARG_write_io::length]);
   // Never more than the buffer holds from its position.
@@ -238,7 +238,7 @@ Cell* N_write_io(Cell* args, Pos*) {
   return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
-Cell* N_write(Cell* args, Pos*) {
+static Cell* write_native(Cell* args) {
   SaveMark keep;
   Cell port = make_port(&args[ARG_write::destination]);
   save_value(&port);
@@ -270,7 +270,7 @@ Cell* N_write(Cell* args, Pos*) {
   return UNSET_CELL;
 }
 
-Cell* N_update(Cell* args, Pos*) { return call_port_action(&args[ARG_update::port], A_UPDATE, nullptr, nullptr, nullptr); }
+static Cell* update_native(Cell* args) { return call_port_action(&args[ARG_update::port], A_UPDATE, nullptr, nullptr, nullptr); }
 
 namespace {
 
@@ -284,7 +284,7 @@ Cell* port_for(Cell* target) {
 
 }  // namespace
 
-Cell* N_query(Cell* args, Pos*) {
+static Cell* query_native(Cell* args) {
   if (args[ARG_query::target].type == T_OBJECT) return type_action_table[T_OBJECT](args, A_QUERY);
   if (args[ARG_query::target].type != T_PORT && args[ARG_query::target].type != T_FILE && args[ARG_query::target].type != T_URL && args[ARG_query::target].type != T_BLOCK)
     return NONE_CELL;
@@ -292,12 +292,12 @@ Cell* N_query(Cell* args, Pos*) {
   return call_port_action(port, A_QUERY, &args[ARG_query::clear], NONE_CELL, nullptr);
 }
 
-Cell* N_get_modes(Cell* args, Pos*) {
+static Cell* get_modes_native(Cell* args) {
   Cell* port = port_for(&args[ARG_get_modes::target]);
   return call_port_action(port, A_GET_MODES, &args[ARG_get_modes::modes], nullptr, nullptr);
 }
 
-Cell* N_set_modes(Cell* args, Pos*) {
+static Cell* set_modes_native(Cell* args) {
   Cell* port = port_for(&args[ARG_set_modes::target]);
   return call_port_action(port, A_SET_MODES, &args[ARG_set_modes::modes], nullptr, nullptr);
 }
@@ -312,7 +312,7 @@ Cell* N_inputq(Cell*, Pos*) {
 
 // ---- load and save ------------------------------------------------------------------
 
-Cell* read_for_load(const Cell* source, bool binary) {
+static Cell* read_for_load_unguarded(const Cell* source, bool binary) {
   if (source->type == T_ERROR) return const_cast<Cell*>(source);
   SaveMark keep;
   Cell port = make_port(source);
@@ -329,7 +329,7 @@ Cell* read_for_load(const Cell* source, bool binary) {
   return RESULT_CELL;
 }
 
-Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
+static Cell* write_for_save_unguarded(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
   SaveMark keep;
   if (len > 0x7fffffff) raise_error(ERR_NO_MEMORY);
   Cell data;
@@ -346,4 +346,28 @@ Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool b
     call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
   });
   return UNSET_CELL;
+}
+
+// ---- entry points ---------------------------------------------------------------------
+// Each is a boundary for a break, return or throw out of a script handler
+// (passing_handler_throws): the work above closes what it opened, then the
+// throw value becomes the result.
+
+Cell* N_open(Cell* args, Pos*) { return passing_handler_throws([&] { return open_native(args); }); }
+Cell* N_close(Cell* args, Pos*) { return passing_handler_throws([&] { return close_native(args); }); }
+Cell* N_read(Cell* args, Pos*) { return passing_handler_throws([&] { return read_native(args); }); }
+Cell* N_read_io(Cell* args, Pos*) { return passing_handler_throws([&] { return read_io_native(args); }); }
+Cell* N_write_io(Cell* args, Pos*) { return passing_handler_throws([&] { return write_io_native(args); }); }
+Cell* N_write(Cell* args, Pos*) { return passing_handler_throws([&] { return write_native(args); }); }
+Cell* N_update(Cell* args, Pos*) { return passing_handler_throws([&] { return update_native(args); }); }
+Cell* N_query(Cell* args, Pos*) { return passing_handler_throws([&] { return query_native(args); }); }
+Cell* N_get_modes(Cell* args, Pos*) { return passing_handler_throws([&] { return get_modes_native(args); }); }
+Cell* N_set_modes(Cell* args, Pos*) { return passing_handler_throws([&] { return set_modes_native(args); }); }
+
+Cell* read_for_load(const Cell* source, bool binary) {
+  return passing_handler_throws([&] { return read_for_load_unguarded(source, binary); });
+}
+
+Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
+  return passing_handler_throws([&] { return write_for_save_unguarded(where, bytes, len, binary); });
 }

@@ -50,7 +50,9 @@ uint32_t find_skip_size(const Cell* args);
 // truncated, anything below 0 as 0.
 uint32_t insert_dup_count(const Cell* args);
 Cell* trim_string(Cell* args);
-void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
+// Null when sorted; a comparator's break, return or throw value (in the
+// shared result cell) when one ended the sort, the series then untouched.
+Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
 
 // The list datatype's block view (its values from the current node).
 Cell* list_to_block(const Cell* list);

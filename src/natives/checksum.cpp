@@ -13,20 +13,16 @@
 // behind OpenSSL 3's legacy provider; when that provider loads (into a
 // library context of our own, so nothing else sees legacy algorithms) the
 // one-shot uses it, otherwise our RFC 1320 code below.
-#define OPENSSL_SUPPRESS_DEPRECATED   // SHA1_Init & co.: contexts as plain bytes
-#include "boot_args.h"
+// libcrypto itself is loaded at the first digest (natives/crypto_lib.h).
 #include "natives/checksum.h"
-
-#include <openssl/evp.h>
-#include <openssl/md5.h>
-#include <openssl/provider.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
+#include "natives/crypto_lib.h"
 #include "natives/port_locals.h"
 #include "ports/port.h"
 #include "types/hash.h"
@@ -140,11 +136,15 @@ namespace {
 
 void evp_digest(const EVP_MD* md, const uint8_t* bytes, size_t n, uint8_t* out) {
   unsigned int len = 0;
-  if (!md || EVP_Digest(bytes, n, out, &len, md, nullptr) != 1) raise_error(ERR_NO_MEMORY);
+  if (!md || crypto().EVP_Digest(bytes, n, out, &len, md, nullptr) != 1) raise_error(ERR_NO_MEMORY);
 }
 
-void sha1_digest(const uint8_t* b, size_t n, uint8_t* out) { evp_digest(EVP_sha1(), b, n, out); }
-void md5_digest(const uint8_t* b, size_t n, uint8_t* out) { evp_digest(EVP_md5(), b, n, out); }
+void sha1_digest(const uint8_t* b, size_t n, uint8_t* out) {
+  evp_digest(crypto().EVP_sha1(), b, n, out);
+}
+void md5_digest(const uint8_t* b, size_t n, uint8_t* out) {
+  evp_digest(crypto().EVP_md5(), b, n, out);
+}
 
 // MD4 from the legacy provider, loaded once into a library context of its
 // own; null when the provider is missing.
@@ -153,8 +153,9 @@ const EVP_MD* legacy_md4() {
   static EVP_MD* md = nullptr;
   if (!tried) {
     tried = true;
-    OSSL_LIB_CTX* lib = OSSL_LIB_CTX_new();
-    if (lib && OSSL_PROVIDER_load(lib, "legacy")) md = EVP_MD_fetch(lib, "MD4", nullptr);
+    const CryptoLibrary& c = crypto();
+    OSSL_LIB_CTX* lib = c.OSSL_LIB_CTX_new();
+    if (lib && c.OSSL_PROVIDER_load(lib, "legacy")) md = c.EVP_MD_fetch(lib, "MD4", nullptr);
   }
   return md;
 }
@@ -162,19 +163,21 @@ const EVP_MD* legacy_md4() {
 void md4_one_shot(const uint8_t* b, size_t n, uint8_t* out) {
   unsigned int len = 0;
   const EVP_MD* md = legacy_md4();
-  if (md && EVP_Digest(b, n, out, &len, md, nullptr) == 1 && len == 16) return;
+  if (md && crypto().EVP_Digest(b, n, out, &len, md, nullptr) == 1 && len == 16) return;
   md4_digest(b, n, out);
 }
 
-void sha1_init(void* c) { SHA1_Init((SHA_CTX*)c); }
-void sha1_update(void* c, const uint8_t* b, size_t n) { SHA1_Update((SHA_CTX*)c, b, n); }
-void sha1_final(uint8_t* out, void* c) { SHA1_Final(out, (SHA_CTX*)c); }
+void sha1_init(void* c) { crypto().SHA1_Init((SHA_CTX*)c); }
+void sha1_update(void* c, const uint8_t* b, size_t n) {
+  crypto().SHA1_Update((SHA_CTX*)c, b, n);
+}
+void sha1_final(uint8_t* out, void* c) { crypto().SHA1_Final(out, (SHA_CTX*)c); }
 uint32_t sha1_context_size() { return sizeof(SHA_CTX); }
 bool sha1_ok(const void* c) { return ((const SHA_CTX*)c)->num < SHA_CBLOCK; }
 
-void md5_init(void* c) { MD5_Init((MD5_CTX*)c); }
-void md5_update(void* c, const uint8_t* b, size_t n) { MD5_Update((MD5_CTX*)c, b, n); }
-void md5_final(uint8_t* out, void* c) { MD5_Final(out, (MD5_CTX*)c); }
+void md5_init(void* c) { crypto().MD5_Init((MD5_CTX*)c); }
+void md5_update(void* c, const uint8_t* b, size_t n) { crypto().MD5_Update((MD5_CTX*)c, b, n); }
+void md5_final(uint8_t* out, void* c) { crypto().MD5_Final(out, (MD5_CTX*)c); }
 uint32_t md5_context_size() { return sizeof(MD5_CTX); }
 bool md5_ok(const void* c) { return ((const MD5_CTX*)c)->num < MD5_CBLOCK; }
 
@@ -249,7 +252,11 @@ uint16_t ip_checksum(const uint8_t* p, size_t n) {
 
 namespace {
 // checksum data /tcp /secure /hash size /method word /key key-value
-enum { CK_DATA = 0, CK_TCP, CK_SECURE, CK_HASH, CK_SIZE, CK_METHOD, CK_WORD, CK_KEY, CK_KEY_VALUE };
+enum {
+  CK_DATA = ARG_checksum::data, CK_TCP = ARG_checksum::tcp, CK_SECURE = ARG_checksum::secure,
+  CK_HASH = ARG_checksum::hash, CK_SIZE = ARG_checksum::size, CK_METHOD = ARG_checksum::method,
+  CK_WORD = ARG_checksum::word, CK_KEY = ARG_checksum::key, CK_KEY_VALUE = ARG_checksum::key_value,
+};
 
 Cell* binary_result(const uint8_t* bytes, uint32_t n) {
   set_series(RESULT_CELL, T_BINARY, make_string(bytes, n), 0);
@@ -260,9 +267,9 @@ Cell* binary_result(const uint8_t* bytes, uint32_t n) {
 Cell* N_checksum(Cell* args, Pos*) {
   const Cell* data = &args[CK_DATA];
   uint32_t n = count_remaining_units(data);
-  bool method = is_true(&args[CK_METHOD]), key = is_true(&args[CK_KEY]);
+  bool method = ref_on(args, CK_METHOD), key = ref_on(args, CK_KEY);
 
-  if (method || key || is_true(&args[CK_SECURE])) {
+  if (method || key || ref_on(args, CK_SECURE)) {
     int row = DIGEST_SHA1;
     if (method) {
       row = find_digest_method(&args[CK_WORD]);
@@ -284,8 +291,8 @@ Cell* N_checksum(Cell* args, Pos*) {
     return binary_result(out, m.digest_length);
   }
   const uint8_t* bytes = n ? VAL_BIN(data) : (const uint8_t*)"";
-  if (is_true(&args[CK_TCP])) return result_int(ip_checksum(bytes, n));
-  if (is_true(&args[CK_HASH])) {
+  if (ref_on(args, CK_TCP)) return result_int(ip_checksum(bytes, n));
+  if (ref_on(args, CK_HASH)) {
     int32_t size = VAL_INT(&args[CK_SIZE]);
     if (size < 1) size = 1;
     return result_int((int32_t)(hash_bytes_nocase(bytes, n) % (uint32_t)size));

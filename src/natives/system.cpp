@@ -30,7 +30,7 @@ Cell* N_recycle(Cell* args, Pos*) {
   // recycle must not quietly end the collector stress the tests rely on.
   int64_t budget = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
   gc.ballast_max = budget;
-  gc.ballast = budget;
+  gc.ballast = gc.budget = budget;
   if (ref_on(args, ARG_recycle::off)) {
     gc.enabled = false;
     return UNSET_CELL;
@@ -38,7 +38,7 @@ Cell* N_recycle(Cell* args, Pos*) {
   if (ref_on(args, ARG_recycle::on)) gc.enabled = true;
   if (ref_on(args, ARG_recycle::torture)) {
     gc.ballast_max = 0;
-    gc.ballast = 0;
+    gc.ballast = gc.budget = 0;
     gc.enabled = true;
   }
   collect_garbage();

@@ -1,8 +1,9 @@
 // Print primitives, the kernel's small formatter and fatal errors.
 //
 // The kernel writes its own messages (errors, trace lines, warnings) through
-// the print primitives below, which hand bytes to the console layer's
-// `host_write_output` (it routes text to the output port).
+// the print primitives below, which hand bytes to `host_write_output`: the
+// console's output route from the hooks record (it routes text to the
+// output port), or standard output when no console is registered.
 // Formatted lines are built in a buffer on the machine stack; values are
 // molded into the mold buffer (pinned in a root cell) and copied from there.
 //

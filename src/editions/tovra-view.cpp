@@ -12,11 +12,13 @@
 #include "boot_images.h"
 #include "host/call.h"
 #include "comp_mezz.h"
+#include "comp_protocols.h"
 #include "comp_shell.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
   {sizeof comp_mezz_image, COMP_MEZZ_NATIVE_COUNT, comp_mezz_image, comp_mezz_natives, nullptr},
+  {sizeof comp_protocols_image, COMP_PROTOCOLS_NATIVE_COUNT, comp_protocols_image, comp_protocols_natives, nullptr},
   {sizeof comp_shell_image, COMP_SHELL_NATIVE_COUNT, comp_shell_image, comp_shell_natives, shell_component_init},
   {0, 0, nullptr, nullptr, nullptr},
 };

@@ -1,9 +1,11 @@
-Tovra [Title: "Components: tovra-command loads mezz first, then shell"]
-print mold extract system/components 3                  ;== [mezz shell]
+Tovra [Title: "Components: tovra-command loads mezz first, then protocols and shell"]
+print mold extract system/components 3                  ;== [mezz protocols shell]
 hdr: second system/components
 print [hdr/Title hdr/Version]                           ;== Tovra Mezzanine Extensions 1.2.0
 hdr: second find system/components 'shell
 print [hdr/Title hdr/Version]                           ;== Command Shell Access 1.0.0
+hdr: second find system/components 'protocols
+print [hdr/Title hdr/Version]                           ;== Tovra Internet Protocols 1.71.0
 print mold third system/components                      ;== none
 ; mezz replaces the placeholders of the base code
 print function? :about                                  ;== true

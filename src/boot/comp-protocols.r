@@ -1,0 +1,510 @@
+Tovra [
+    Title: "Tovra Internet Protocols"
+    Name: protocols
+    Version: 1.71.0
+    Date: 13-Dec-2026
+]
+
+; The higher Internet protocols, written as script schemes: each handler is
+; an object of functions that the object scheme calls for the port actions,
+; and each talks to its server through a tcp sub-port.  The line protocols
+; (smtp, pop, finger...) open that sub-port in line mode; http reads its
+; whole answer as bytes, since a body need not be text.  Only definitions
+; run here, so the component cannot fail while it loads.
+
+net-utils: make object! [
+    loading?: true
+    net-log: func [data] [
+        if net-watch [print ["Net-log:" either block? data [reform data] [data]]]
+        data
+    ]
+
+    ; A user error with the text; returning it raises it in the caller.
+    net-error: func [text [string!]] [make error! text]
+
+    ; Sends each stimulus of the block and checks each reply against its
+    ; expected start (a block gives alternatives; * and ? are wildcards).
+    all-of: :all
+    confirm: func [
+        port [port!] pairs [block! none!] /multiline /all
+        /local sub stim want line lines code ok
+    ] [
+        ; /all names the refinement here, so the native is all-of.
+        if none? pairs [return none]
+        sub: port/sub-port
+        lines: copy []
+        foreach [stim want] bind/copy pairs port [
+            if all-of [word? stim stim <> 'none] [stim: get stim]
+            if stim <> 'none [
+                if block? stim [stim: reform reduce stim]
+                if not none? stim [net-log stim insert sub form stim]
+            ]
+            if all-of [word? want want <> 'none] [want: get want]
+            if all-of [want <> 'none not none? want] [
+                line: pick sub 1
+                if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                net-log line
+                clear lines
+                append lines line
+                if all-of [multiline (length? line) >= 4 line/4 = #"-"] [
+                    code: rejoin [copy/part line 3 " "]
+                    until [
+                        line: pick sub 1
+                        if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                        net-log line
+                        append lines line
+                        any [line = copy/part code 3 find/match line code]
+                    ]
+                ]
+                ok: false
+                foreach w either block? want [want] [reduce [want]] [
+                    if find/match/any first lines form w [ok: true break]
+                ]
+                if not ok [net-utils/net-error reform ["Server error:" port/scheme first lines]]
+            ]
+        ]
+        either all [copy lines] [last lines]
+    ]
+
+    net-install: func [proto-name [word!] proto-object [object!] port-id [integer!] /local entry] [
+        entry: make system/schemes/default [
+            scheme: proto-name
+            handler: proto-object
+        ]
+        entry/port-id: port-id
+        entry/proxy: make object! [host: port-id: user: pass: type: bypass: none]
+        system/schemes: make system/schemes reduce [to-set-word proto-name entry]
+        ; The component's own schemes are installed silently at start-up.
+        if not any [loading? system/options/quiet] [print [proto-name "protocol loaded"]]
+        entry
+    ]
+
+    export: func [obj [object!] /local out v] [
+        out: make string! 256
+        foreach w next first obj [
+            v: get in obj w
+            if all [not none? v not unset? v] [repend out [w ": " v crlf]]
+        ]
+        out
+    ]
+
+    url-parser: make object! [
+        parse-url: func [
+            port [port! object!] url [url! string!] /set-scheme /no-error
+            /local text scheme rest user pass host num path target at2 digits
+        ] [
+            text: form url
+            digits: charset "0123456789"
+            if not scheme: find text ":" [
+                if no-error [return none]
+                net-utils/net-error reform ["URL error:" url]
+            ]
+            rest: next scheme
+            scheme: copy/part text scheme
+            if set-scheme [port/scheme: to-word scheme]
+            if find/match rest "//" [rest: skip rest 2]
+            user: pass: none
+            ; The user part ends at the last "@" before the first "/".
+            at2: any [find rest "/" tail rest]
+            if host: find/last copy/part rest at2 "@" [
+                user: copy/part rest at2: index? host
+                user: copy/part rest (index? host) - 1
+                rest: skip rest index? host
+                if pass: find user ":" [
+                    user: copy/part user pass
+                    pass: copy next pass
+                ]
+            ]
+            at2: any [find rest "/" tail rest]
+            host: copy/part rest at2
+            num: none
+            if num: find host ":" [
+                if not parse next num [1 5 digits] [
+                    if no-error [return none]
+                    net-utils/net-error reform ["URL error:" url]
+                ]
+                num: to-integer copy next num
+                host: copy/part host find host ":"
+            ]
+            rest: at2
+            if rest: find rest "#" [rest: copy/part at2 rest] 
+            if none? rest [rest: at2]
+            rest: copy rest
+            if tail? rest [rest: none]
+            if rest [rest: next rest]
+            path: target: none
+            if all [rest not empty? rest] [
+                either at2: find/last rest "/" [
+                    path: copy/part rest next at2
+                    target: copy next at2
+                ] [target: copy rest]
+                if empty? target [target: none]
+            ]
+            if user [port/user: dehex user]
+            if pass [port/pass: dehex pass]
+            if not empty? host [port/host: host]
+            if num [port/port-id: num]
+            port/path: path
+            port/target: target
+            port
+        ]
+    ]
+
+    to-itime: func [t [time!]] [
+        rejoin [pad2 t/hour ":" pad2 t/minute ":" pad2 to-integer t/second]
+    ]
+    pad2: func [n] [n: form n either 1 = length? n [join "0" n] [n]]
+    to-idate: func [d [date!] /local z] [
+        z: any [d/zone 0:00]
+        rejoin [
+            pick ["Mon" "Tue" "Wed" "Thu" "Fri" "Sat" "Sun"] d/weekday ", "
+            d/day " "
+            pick ["Jan" "Feb" "Mar" "Apr" "May" "Jun" "Jul" "Aug" "Sep" "Oct" "Nov" "Dec"] d/month
+            " " d/year " " to-itime any [d/time 0:00] " "
+            either negative? z ["-"] ["+"] pad2 abs z/hour pad2 abs z/minute
+        ]
+    ]
+]
+
+decode-url: func ["Decodes a URL into an object of its parts." url [url! string!] /local o] [
+    o: make object! [user: pass: host: port-id: path: target: none]
+    net-utils/url-parser/parse-url o url
+    o
+]
+
+parse-header: func [
+    "Parses mail-style header lines into an object."
+    parent [object! none!] data [any-string!]
+    /local lines fields name val text body word blk i name-char
+] [
+    name-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "-_."]
+    text: to-string data
+    fields: copy []
+    body: none
+    if i: find text "^/^/" [body: copy skip i 2 text: copy/part text i]
+    if all [none? body i: find text "^M^/^M^/"] [body: copy skip i 4 text: copy/part text i]
+    replace/all text "^M" ""
+    name: none
+    foreach line parse/all text "^/" [
+        case [
+            all [name not empty? line find " ^-" first line] [
+                blk: select fields name
+                either block? blk [append last blk join " " trim copy line] [
+                    change/only find/tail fields name join blk join " " trim copy line
+                ]
+            ]
+            all [i: find line ":" parse/all copy/part line i [some name-char]] [
+                name: to-word copy/part line i
+                val: trim copy next i
+                either blk: find/tail fields name [
+                    either block? first blk [append first blk val] [change/only blk reduce [first blk val]]
+                ] [repend fields [name val]]
+            ]
+            true [name: none]
+        ]
+    ]
+    if body [repend fields ['content body]]
+    blk: copy []
+    foreach [name val] fields [repend blk [to-set-word name val]]
+    either parent [make parent blk] [make object! blk]
+]
+
+parse-header-date: func [
+    "Turns a mail or http date into a date; text that does not convert gives now."
+    data [string! none!] /local t parts zone d
+] [
+    if none? data [return now]
+    t: trim copy data
+    if d: find t "," [t: next d]
+    parts: parse t none
+    zone: ""
+    if all [(length? parts) >= 5 find "+-" first parts/5 (length? parts/5) = 5] [
+        zone: rejoin [copy/part parts/5 3 ":" copy skip parts/5 3]
+    ]
+    any [
+        attempt [to-date rejoin [parts/1 "-" parts/2 "-" parts/3 "/" any [parts/4 "0:00"] zone]]
+        now
+    ]
+]
+
+; A scheme's handler extends this one.
+root-protocol: make object! [
+    port-flags: 0
+    open-check: none
+    close-check: none
+    write-check: none
+
+    init: func [port spec] [
+        if url? spec [net-utils/url-parser/parse-url port spec]
+        if none? port/host [net-utils/net-error reform ["No network server for" port/scheme "is specified"]]
+        if none? port/port-id [net-utils/net-error reform ["No port address for" port/scheme "is specified"]]
+        if url? spec [port/url: spec]
+        port
+    ]
+
+    open-proto: func [port /sub-protocol subproto /secure /generic /local sub] [
+        if not sub-protocol [subproto: 'tcp]
+        if not system/options/quiet [net-utils/net-log ["connecting to:" port/host]]
+        sub: make port! compose [
+            scheme: (to-lit-word subproto) host: (port/host) port-id: (port/port-id)
+            timeout: (port/timeout)
+        ]
+        port/sub-port: system/words/open/lines sub
+        port/sub-port/timeout: port/timeout
+        if open-check [net-utils/confirm/multiline port open-check]
+        port/state/flags: port/state/flags or port-flags
+        port
+    ]
+
+    open: func [port] [open-proto port]
+    close: func [port] [
+        if port/sub-port [
+            attempt [net-utils/confirm port close-check]
+            attempt [system/words/close port/sub-port]
+            port/sub-port: none
+        ]
+    ]
+    read: func [port data] [read-io port/sub-port data port/state/num]
+    write: func [port data] [write-io port/sub-port data port/state/num]
+    get-sub-port: func [port] [port/sub-port]
+    awake: func [port] [none]
+    get-modes: func [port modes] [system/words/get-modes port/sub-port modes]
+    set-modes: func [port modes] [system/words/set-modes port/sub-port modes]
+]
+
+; ---- finger, whois, daytime ------------------------------------------------------
+
+use [finger-protocol whois-protocol daytime-protocol] [
+    ; A question line (finger, whois) then the whole answer, served from
+    ; the port's locals by read.
+    finger-protocol: make root-protocol [
+        question: func [port] [any [port/user port/target ""]]
+        open: func [port /local line out] [
+            open-proto port
+            if question port [insert port/sub-port form question port]
+            out: make string! 1024
+            while [line: pick port/sub-port 1] [append out line append out newline]
+            port/locals: out
+        ]
+        read: func [port data /local n] [
+            n: min port/state/num length? port/locals
+            append data copy/part port/locals n
+            remove/part port/locals n
+            n
+        ]
+    ]
+    whois-protocol: make finger-protocol [
+        question: func [port] [any [port/target port/user ""]]
+    ]
+    daytime-protocol: make finger-protocol [
+        question: func [port] [none]
+    ]
+    net-utils/net-install 'Finger finger-protocol 79
+    net-utils/net-install 'Whois whois-protocol 43
+    net-utils/net-install 'Daytime daytime-protocol 13
+]
+
+; ---- http -------------------------------------------------------------------------
+
+http-protocol: make root-protocol [
+    ; A redirect may go from https to http only when the request asked for
+    ; it; credentials go only to the host and port they were given for.
+    forward-check: func [from-scheme to-scheme allow [logic!] url] [
+        if not find [http https] to-scheme [
+            net-utils/net-error reform ["HTTP forwarding error: Scheme" to-scheme "for URL" url
+                "not supported in this Tovra."]
+        ]
+        if not in system/schemes to-scheme [
+            net-utils/net-error reform ["HTTP forwarding error: Scheme" to-scheme "for URL" url
+                "not supported in this Tovra."]
+        ]
+        if all [from-scheme = 'https to-scheme = 'http not allow] [
+            net-utils/net-error reform ["Error.  Target url:" url
+                "could not be retrieved.  Redirect from https to http refused"]
+        ]
+        true
+    ]
+
+    target-of: func [port /local t] [
+        t: rejoin ["/" any [port/path ""] any [port/target ""]]
+        t
+    ]
+
+    url-of: func [port] [
+        rejoin [port/scheme "://" port/host
+            either find [80 443] port/port-id [""] [join ":" port/port-id]
+            target-of port]
+    ]
+
+    request-of: func [port method post-data extra creds? /local h out u] [
+        h: make object! [
+            Accept: "*/*"
+            Connection: "close"
+            User-Agent: any [attempt [get in get in system/schemes port/scheme 'user-agent] "Tovra"]
+            Host: either find [80 443] port/port-id [port/host] [rejoin [port/host ":" port/port-id]]
+        ]
+        if all [creds? port/user port/pass] [
+            h: make h [Authorization: join "Basic " enbase rejoin [port/user ":" port/pass]]
+        ]
+        if post-data [
+            h: make h [
+                Referer: copy/part u: url-of port any [find u "?" tail u]
+                Content-Type: "application/x-www-form-urlencoded"
+                Content-Length: length? post-data
+            ]
+        ]
+        if block? extra [h: make h extra]
+        out: rejoin [method " " target-of port " HTTP/1.0" crlf net-utils/export h crlf]
+        out: to-binary out
+        if post-data [append out to-binary post-data]
+        out
+    ]
+
+    ; Sends one request on a fresh connection and answers every byte of the
+    ; answer (the server closes after it).
+    exchange: func [port request /local sub out chunk] [
+        sub: system/words/open/binary/direct make port! compose [
+            scheme: (either port/scheme = 'https [to-lit-word 'ssl] [to-lit-word 'tcp])
+            host: (port/host) port-id: (port/port-id) timeout: (port/timeout)
+        ]
+        port/sub-port: sub
+        insert sub request
+        out: make binary! 4096
+        while [chunk: copy sub] [append out chunk]
+        system/words/close sub
+        port/sub-port: none
+        out
+    ]
+
+    open: func [
+        port /local custom method post-data extra allow visited url home creds? answer
+        line code at-head head-text body status loc hdr p digit
+    ] [
+        digit: charset "0123456789"
+        custom: port/state/custom
+        method: "GET" post-data: extra: none allow: false
+        if block? custom [
+            if all [p: find custom 'post any [string? p/2 binary? p/2]] [
+                method: "POST" post-data: p/2
+                if block? pick p 3 [extra: pick p 3]
+            ]
+            if all [p: find custom 'header block? p/2] [
+                extra: append copy any [extra []] p/2
+            ]
+            if find custom 'allow-downgrade [allow: true]
+        ]
+        if port/locals = 'query [method: "HEAD"]
+        home: reduce [port/host port/port-id]
+        visited: copy []
+        forever [
+            url: url-of port
+            if find visited url [
+                net-utils/net-error reform ["Error.  Target url:" url
+                    "could not be retrieved.  Circular forwarding detected"]
+            ]
+            append visited url
+            creds?: home = reduce [port/host port/port-id]
+            answer: exchange port request-of port method post-data extra creds?
+            status: none
+            forever [
+                at-head: any [find answer #{0D0A} find answer #{0A}]
+                line: to-string copy/part answer any [at-head tail answer]
+                either parse/all line ["HTTP/" digit "." digit some " " 3 digit to end] [
+                    status: line
+                    code: to-integer trim copy/part next find line " " 3
+                    either p: find answer #{0D0A0D0A} [body: skip p 4] [
+                        either p: find answer #{0A0A} [body: skip p 2] [p: tail answer body: p]
+                    ]
+                    head-text: to-string copy/part any [at-head tail answer] p
+                    if code <> 100 [break]
+                    answer: copy body
+                ] [
+                    ; Not an HTTP answer: the whole of it is the body.
+                    code: 200 body: answer head-text: "" status: none
+                    break
+                ]
+            ]
+            if none? answer [net-utils/net-error reform ["Error.  Target url:" url "could not be retrieved."]]
+            if empty? answer [
+                net-utils/net-error reform ["Error.  Target url:" url
+                    "could not be retrieved.  Server response: none"]
+            ]
+            hdr: either status [parse-header none head-text] [make object! []]
+            switch/default code [
+                200 201 204 206 304 [
+                    port/locals: make object! [headers: hdr content: copy body]
+                    if p: in hdr 'Last-Modified [port/date: parse-header-date get p]
+                    either p: in hdr 'Content-Length [
+                        port/size: attempt [to-integer get p]
+                    ] [port/size: length? body]
+                    break
+                ]
+                300 301 302 307 [
+                    if none? loc: in hdr 'Location [
+                        net-utils/net-error reform ["Error.  Target url:" url
+                            "could not be retrieved.  Server response:" status]
+                    ]
+                    loc: get loc
+                    if block? loc [loc: first loc]
+                    follow port loc allow
+                    if post-data [method: "GET" post-data: none]
+                ]
+            ] [
+                net-utils/net-error reform ["Error.  Target url:" url
+                    "could not be retrieved.  Server response:" status]
+            ]
+        ]
+        port/state/flags: port/state/flags or port-flags
+        port
+    ]
+
+    ; Points the port at a Location: an absolute URL replaces scheme, host,
+    ; port, path and target; a relative one the path and target.
+    follow: func [port loc allow /local new scheme sep] [
+        either sep: find loc "://" [
+            scheme: to-word copy/part loc sep
+            forward-check port/scheme scheme allow loc
+            new: make object! [user: pass: host: port-id: path: target: none]
+            net-utils/url-parser/parse-url new loc
+            port/scheme: scheme
+            port/host: new/host
+            port/port-id: any [new/port-id either scheme = 'https [443] [80]]
+            port/path: new/path
+            port/target: new/target
+        ] [
+            either #"/" = first loc [
+                new: make object! [user: pass: host: port-id: path: target: none]
+                net-utils/url-parser/parse-url new join "http://x" loc
+                port/path: new/path
+                port/target: new/target
+            ] [
+                new: make object! [user: pass: host: port-id: path: target: none]
+                net-utils/url-parser/parse-url new rejoin ["http://x/" any [port/path ""] loc]
+                port/path: new/path
+                port/target: new/target
+            ]
+        ]
+    ]
+
+    read: func [port data /local n c] [
+        c: port/locals/content
+        n: min port/state/num length? c
+        append data copy/part c n
+        remove/part c n
+        n
+    ]
+    close: func [port] [port/sub-port: none]
+    query: func [port] [
+        port/locals: 'query
+        open port
+        port/locals: none
+        port
+    ]
+]
+
+net-utils/net-install 'http http-protocol 80
+system/schemes/http: make system/schemes/http [
+    user-agent: reform ["Tovra" system/product system/version]
+]
+
+net-utils/loading?: false

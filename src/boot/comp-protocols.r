@@ -508,3 +508,272 @@ system/schemes/http: make system/schemes/http [
 ]
 
 net-utils/loading?: false
+
+; ---- mail: smtp, esmtp, pop ------------------------------------------------------------
+
+net-utils/loading?: true
+
+use [local-host] [
+    local-host: does [any [attempt [form read dns://] "localhost"]]
+
+    smtp-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/direct
+        open-check: [none "220" ["HELO" local-host] "250"]
+        close-check: ["QUIT" "221"]
+        write: func [port data /local sub text] [
+            text: copy/part data port/state/num
+            sub: port/sub-port
+            either find/match text "DATA" [
+                net-utils/confirm port ["DATA" "354"]
+                foreach line parse/all next any [find text newline tail text] "^/" [
+                    insert sub either #"." = first join line " " [join "." line] [line]
+                ]
+                net-utils/confirm port ["." "250"]
+            ] [
+                net-utils/confirm port reduce [text "250"]
+            ]
+            port/state/num
+        ]
+    ]
+
+    esmtp-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/pass-thru
+        close-check: ["QUIT" "221"]
+        open: func [port /local lines methods sub line] [
+            open-proto port
+            net-utils/confirm port [none "220"]
+            lines: attempt [net-utils/confirm/multiline/all port reduce [reform ["EHLO" local-host] "250"]]
+            if not lines [net-utils/confirm port reduce [reform ["HELO" local-host] "250"]]
+            methods: copy []
+            foreach line any [lines []] [
+                if find line "AUTH" [
+                    foreach m [CRAM-MD5 PLAIN LOGIN] [if find line form m [append methods m]]
+                ]
+            ]
+            if all [port/user port/pass] [
+                sub: port/sub-port
+                case [
+                    find methods 'CRAM-MD5 [
+                        line: net-utils/confirm port ["AUTH CRAM-MD5" "334"]
+                        line: to-string debase skip line 4
+                        line: lowercase enbase/base checksum/method/key line 'md5 port/pass 16
+                        net-utils/confirm port reduce [enbase rejoin [port/user " " line] "235"]
+                    ]
+                    find methods 'LOGIN [
+                        net-utils/confirm port reduce [
+                            "AUTH LOGIN" "334" enbase port/user "334" enbase port/pass "235"]
+                    ]
+                    find methods 'PLAIN [
+                        net-utils/confirm port reduce [
+                            join "AUTH PLAIN " enbase rejoin [port/user #"^@" port/user #"^@" port/pass]
+                            "235"]
+                    ]
+                ]
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        insert: func [port data /part range /only /dup count /local sub] [
+            if not all [
+                block? data 3 = length? data block? data/2 string? data/3
+                any [email? data/1 string? data/1]
+            ] [return net-utils/net-error "ESMTP: Invalid command"]
+            sub: port/sub-port
+            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" data/1 ">"] "250"]
+            foreach rcpt data/2 [
+                net-utils/confirm port reduce [rejoin ["RCPT TO: <" rcpt ">"] "250"]
+            ]
+            net-utils/confirm port ["DATA" "354"]
+            foreach line parse/all replace/all copy data/3 "^M" "" "^/" [
+                system/words/insert sub either #"." = first join line " " [join "." line] [line]
+            ]
+            net-utils/confirm port ["." "250"]
+            port
+        ]
+    ]
+
+    ; pick, copy and remove are this handler's own actions here, so the
+    ; natives are reached through system/words.
+    pop-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/pass-thru
+        close-check: ["QUIT" "+OK"]
+        open: func [port /local greet stamp sub sizes line] [
+            open-proto port
+            greet: net-utils/confirm port [none "+OK"]
+            ; APOP when asked for; a refused APOP is not retried with the
+            ; password in clear text, which is what APOP exists to avoid.
+            either port/algorithm = 'apop [
+                stamp: all [find greet "<" find/last greet ">"]
+                if not stamp [
+                    return net-utils/net-error "Server error: pop no APOP timestamp in the greeting"
+                ]
+                stamp: system/words/copy/part find greet "<" next find/last greet ">"
+                net-utils/confirm port reduce [
+                    reform ["APOP" port/user lowercase enbase/base checksum/method join stamp port/pass 'md5 16]
+                    "+OK"]
+            ] [
+                net-utils/confirm port reduce [reform ["USER" port/user] "+OK" reform ["PASS" port/pass] "+OK"]
+            ]
+            line: net-utils/confirm port ["STAT" "+OK"]
+            line: parse line none
+            port/state/tail: to-integer line/2
+            port/locals: make object! [total: to-integer line/3 sizes: make block! 8 numbers: make block! 8]
+            net-utils/confirm port ["LIST" "+OK"]
+            sub: port/sub-port
+            while [all [line: system/words/pick sub 1 line <> "."]] [
+                line: parse line none
+                append port/locals/sizes to-integer line/2
+                append port/locals/numbers to-integer line/1
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        get-message: func [port n /local sub out line] [
+            net-utils/confirm port reduce [reform ["RETR" system/words/pick port/locals/numbers n] "+OK"]
+            sub: port/sub-port
+            out: make string! 1024
+            while [all [line: system/words/pick sub 1 line <> "."]] [
+                if #"." = first join line " " [system/words/remove line]
+                append out line append out newline
+            ]
+            out
+        ]
+        pick: func [port index] [
+            if any [index < 1 index > length? port/locals/numbers] [return none]
+            get-message port index
+        ]
+        copy: func [port /part range /deep /local out i] [
+            out: make block! port/state/num
+            i: port/state/index
+            loop port/state/num [
+                i: i + 1
+                if i > length? port/locals/numbers [break]
+                append out get-message port i
+            ]
+            out
+        ]
+        remove: func [port /part range /local i] [
+            i: port/state/index + 1
+            loop port/state/num [
+                if i > length? port/locals/numbers [break]
+                net-utils/confirm port reduce [reform ["DELE" system/words/pick port/locals/numbers i] "+OK"]
+                system/words/remove at port/locals/numbers i
+                system/words/remove at port/locals/sizes i
+                port/state/tail: port/state/tail - 1
+            ]
+            port
+        ]
+    ]
+
+    net-utils/net-install 'smtp smtp-protocol 25
+    net-utils/net-install 'esmtp esmtp-protocol 25
+    net-utils/net-install 'pop pop-protocol 110
+]
+
+import-email: func [
+    "Parses a mail message into an object of its header fields and content."
+    data [any-string!] /multiple parent [object!]
+    /local msg addresses
+] [
+    ; The address is the text in angle brackets, or the first word; a
+    ; comment in parentheses is skipped.
+    addresses: func [v /local out a] [
+        if none? v [return none]
+        if block? v [v: rejoin collect [foreach x v [keep x keep ", "]]]
+        out: copy []
+        foreach part parse/all form v "," [
+            while [a: find part "("] [remove/part a any [find a ")" tail a] if a/1 = #")" [remove a]]
+            a: either find part "<" [copy/part next find part "<" any [find part ">" tail part]] [
+                first parse trim copy part " ^-;"
+            ]
+            if all [a not empty? trim a] [append out to-email a]
+        ]
+        out
+    ]
+    msg: parse-header any [parent system/standard/email] data
+    msg/Date: parse-header-date msg/Date
+    msg/From: addresses msg/From
+    msg/To: addresses msg/To
+    msg/Reply-To: addresses msg/Reply-To
+    if multiple [msg/CC: addresses msg/CC msg/BCC: addresses msg/BCC]
+    msg
+]
+
+send: func [
+    "Sends a message to an address (or block of addresses)."
+    address [email! block!] message /only /header header-obj [object!]
+    /attach files [file! block!] /subject subj /show
+    /local hdr from addrs text boundary parts data name body smtp who
+] [
+    text: either string? message [copy message] [mold message]
+    hdr: either header [make header-obj []] [
+        make system/standard/email [
+            Subject: copy/part any [first parse/all text "^/" ""] 50
+        ]
+    ]
+    if subject [hdr/Subject: form subj]
+    if none? hdr/From [
+        if none? system/user/email [return net-utils/net-error "Email header not set: no from address"]
+        hdr/From: either all [string? system/user/name not empty? system/user/name] [
+            rejoin [system/user/name " <" system/user/email ">"]
+        ] [system/user/email]
+    ]
+    if none? hdr/Date [hdr/Date: net-utils/to-idate now]
+    from: either email? hdr/From [hdr/From] [
+        any [all [who: find hdr/From "<" to-email copy/part next who find who ">"] to-email hdr/From]
+    ]
+    if attach [
+        boundary: rejoin ["--__TOVRA--" system/product "--" system/version "--"
+            checksum form now/precise "__"]
+        hdr/MIME-Version: "1.0"
+        hdr/Content-Type: rejoin ["multipart/mixed; boundary=" mold boundary]
+        body: rejoin ["This is a multi-part message in MIME format." newline newline
+            "--" boundary newline "Content-Type: text/plain" newline newline text newline]
+        if not block? files [files: reduce [files]]
+        parts: copy []
+        foreach f files [
+            either file? f [repend parts [f none]] [
+                either block? f [repend parts [f/1 f/2]] [repend parts [f none]]
+            ]
+        ]
+        foreach [name data] parts [
+            if none? data [data: read/binary name]
+            if not any [string? data binary? data] [data: mold data]
+            data: enbase to-binary data
+            replace/all data newline ""
+            name: second split-path to-file name
+            append body rejoin ["--" boundary newline
+                "Content-Type: application/octet-stream; name=" mold form name newline
+                "Content-Transfer-Encoding: base64" newline
+                "Content-Disposition: attachment; filename=" mold form name newline newline]
+            while [not empty? data] [
+                append body copy/part data 72 append body newline
+                data: skip data 72
+            ]
+        ]
+        append body rejoin ["--" boundary "--" newline]
+        text: body
+    ]
+    addrs: either block? address [address] [reduce [address]]
+    smtp: open esmtp://
+    either only [
+        addrs: collect [foreach a addrs [if email? a [keep a]]]
+        hdr/To: rejoin collect [foreach a addrs [keep form a keep ", "]]
+        clear skip tail hdr/To -2
+        insert smtp reduce [from addrs rejoin [net-utils/export hdr newline text]]
+    ] [
+        foreach a addrs [
+            if email? a [
+                hdr/To: either show [
+                    who: rejoin collect [foreach b addrs [keep form b keep ", "]]
+                    clear skip tail who -2
+                    who
+                ] [a]
+                insert smtp reduce [from reduce [a] rejoin [net-utils/export hdr newline text]]
+            ]
+        ]
+    ]
+    close smtp
+]
+
+net-utils/loading?: false

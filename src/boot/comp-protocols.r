@@ -362,15 +362,24 @@ http-protocol: make root-protocol [
 
     ; Sends one request on a fresh connection and answers every byte of the
     ; answer (the server closes after it).
-    exchange: func [port request /local sub out chunk] [
+    exchange: func [port request /local sub out chunk e] [
         sub: system/words/open/binary/direct make port! compose [
             scheme: (either port/scheme = 'https [to-lit-word 'ssl] [to-lit-word 'tcp])
             host: (port/host) port-id: (port/port-id) timeout: (port/timeout)
         ]
         port/sub-port: sub
-        insert sub request
-        out: make binary! 4096
-        while [chunk: copy sub] [append out chunk]
+        ; The connection is closed however the exchange ends.
+        if error? set/any 'e try [
+            ; The TLS handshake checks the certificate against the host name.
+            if port/scheme = 'https [system/words/set-modes sub [secure: true]]
+            insert sub request
+            out: make binary! 4096
+            while [chunk: copy sub] [append out chunk]
+        ] [
+            attempt [system/words/close sub]
+            port/sub-port: none
+            return e
+        ]
         system/words/close sub
         port/sub-port: none
         out
@@ -502,8 +511,14 @@ http-protocol: make root-protocol [
     ]
 ]
 
+; https is the http handler over an ssl sub-port (the ssl component, loaded
+; after this one, provides the scheme).
 net-utils/net-install 'http http-protocol 80
+net-utils/net-install 'https http-protocol 443
 system/schemes/http: make system/schemes/http [
+    user-agent: reform ["Tovra" system/product system/version]
+]
+system/schemes/https: make system/schemes/https [
     user-agent: reform ["Tovra" system/product system/version]
 ]
 

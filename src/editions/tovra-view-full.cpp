@@ -19,6 +19,8 @@
 #include "comp_bignum.h"
 #include "comp_dhdsa.h"
 #include "comp_rsa.h"
+#include "comp_fastcgi.h"
+#include "net/net.h"
 #include "comp_crypt2.h"
 #include "comp_ssl.h"
 #include "crypto/crypto.h"
@@ -32,6 +34,7 @@ static const ComponentEntry components[] = {
   {sizeof comp_bignum_image, COMP_BIGNUM_NATIVE_COUNT, comp_bignum_image, comp_bignum_natives, nullptr},
   {sizeof comp_dhdsa_image, COMP_DHDSA_NATIVE_COUNT, comp_dhdsa_image, comp_dhdsa_natives, dhdsa_component_init},
   {sizeof comp_rsa_image, COMP_RSA_NATIVE_COUNT, comp_rsa_image, comp_rsa_natives, rsa_component_init},
+  {sizeof comp_fastcgi_image, COMP_FASTCGI_NATIVE_COUNT, comp_fastcgi_image, comp_fastcgi_natives, fastcgi_component_init},
   {sizeof comp_crypt2_image, COMP_CRYPT2_NATIVE_COUNT, comp_crypt2_image, comp_crypt2_natives, nullptr},
   {sizeof comp_ssl_image, COMP_SSL_NATIVE_COUNT, comp_ssl_image, comp_ssl_natives, ssl_component_init},
   {0, 0, nullptr, nullptr, nullptr},

@@ -15,7 +15,7 @@ print err-of [open fastcgi://example.com:9000]                  ;== 328
 
 ; The responder: this interpreter started by spawn-fcgi, the socket on fd 0.
 sh rejoin ["timeout 120 spawn-fcgi -n -a 127.0.0.1 -p " fport " -- "
-    to-local-file system/options/boot " -qs " to-local-file here/fcgi_responder.r
+    to-local-file system/options/boot " -qs " to-local-file here/data/fcgi_responder.r
     " > responder.log 2>&1 & echo $! > responder.pid"]
 loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: fport] true] [break] wait 0.05]
 client: func [case /local out] [

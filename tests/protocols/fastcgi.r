@@ -1,5 +1,4 @@
 Tovra [Title: "FastCGI responder: records from a client, then nginx in front"]
-;; skip-torture
 err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 if not all [exists? %/usr/bin/spawn-fcgi exists? %/usr/sbin/nginx] [quit/return 77]
 home: to-tovra-file join get-env "HOME" "/"

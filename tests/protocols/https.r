@@ -1,5 +1,4 @@
 Tovra [Title: "https against nginx with a test CA; redirects that step down to http"]
-;; skip-torture
 err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 if not exists? %/usr/sbin/nginx [quit/return 77]
 home: to-tovra-file join get-env "HOME" "/"

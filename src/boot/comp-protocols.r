@@ -714,6 +714,69 @@ import-email: func [
     msg
 ]
 
+; ---- ftp ---------------------------------------------------------------------------
+
+use [ftp-protocol] [
+    ; Files are read and written over passive data connections; the command
+    ; connection logs in at open.
+    ftp-protocol: make root-protocol [
+        close-check: ["QUIT" ["221" "421"]]
+        open: func [port] [
+            if none? port/user [port/user: "anonymous"]
+            if none? port/pass [port/pass: "tovra@localhost.localdomain"]
+            open-proto port
+            net-utils/confirm/multiline port [none ["220" "230"]]
+            net-utils/confirm port reduce [reform ["USER" port/user] ["331" "230"]]
+            if find/match net-utils/confirm port reduce [reform ["PASS" port/pass] ["230" "202"]] "230" []
+            port/locals: make object! [data: none]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        passive: func [port /local line nums] [
+            line: net-utils/confirm port ["PASV" "227"]
+            nums: all [find line "(" parse/all copy/part next find line "(" any [find line ")" tail line] ","]
+            if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
+                return net-utils/net-error join "Invalid port or id number string: " line
+            ]
+            system/words/open/binary/direct make port! compose [
+                scheme: 'tcp host: (rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4])
+                port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
+            ]
+        ]
+        target-of: func [port] [rejoin ["/" any [port/path ""] any [port/target ""]]]
+        read: func [port data /local d out chunk n] [
+            if none? port/locals/data [
+                net-utils/confirm port ["TYPE I" "200"]
+                d: passive port
+                net-utils/confirm port reduce [join "RETR " target-of port ["150" "125"]]
+                out: make binary! 4096
+                while [chunk: system/words/copy d] [append out chunk]
+                system/words/close d
+                net-utils/confirm port [none ["226" "250"]]
+                port/locals/data: out
+            ]
+            n: min port/state/num length? port/locals/data
+            append data system/words/copy/part port/locals/data n
+            remove/part port/locals/data n
+            n
+        ]
+        write: func [port data /local d n] [
+            n: port/state/num
+            net-utils/confirm port ["TYPE I" "200"]
+            d: passive port
+            net-utils/confirm port reduce [
+                join either zero? port/state/flags and system/standard/port-flags/open-append ["STOR "] ["APPE "]
+                    target-of port
+                ["150" "125"]]
+            insert d system/words/copy/part data n
+            system/words/close d
+            net-utils/confirm port [none ["226" "250"]]
+            n
+        ]
+    ]
+    net-utils/net-install 'ftp ftp-protocol 21
+]
+
 send: func [
     "Sends a message to an address (or block of addresses)."
     address [email! block!] message /only /header header-obj [object!]

@@ -685,6 +685,38 @@ use [local-host] [
     net-utils/net-install 'pop pop-protocol 110
 ]
 
+set-net: func [
+    "Network setup: email, default server, pop server, proxy host, port and type, esmtp user and password."
+    settings [block!] /local item val
+] [
+    val: func [n /local v] [
+        v: pick settings n
+        case [v = 'none [none] word? v [form v] true [v]]
+    ]
+    if item: val 1 [system/user/email: to-email item]
+    if item: val 2 [
+        foreach s [default smtp esmtp] [
+            if in system/schemes s [set in get in system/schemes s 'host item]
+        ]
+    ]
+    if item: val 3 [system/schemes/pop/host: item]
+    system/schemes/default/proxy/host: val 4
+    system/schemes/default/proxy/port-id: all [val 5 to-integer form val 5]
+    system/schemes/default/proxy/type: all [item: val 6 to-word form item]
+    if all [system/schemes/default/proxy/host none? system/schemes/default/proxy/type] [
+        system/schemes/default/proxy/type: 'socks
+    ]
+    if system/user/email [system/schemes/ftp/pass: form system/user/email]
+    either (pick settings 7) = 'ask [
+        system/schemes/esmtp/user: ask "Enter ESMTP authentication username: "
+        system/schemes/esmtp/pass: ask/hide "Enter ESMTP authentication password: "
+    ] [
+        system/schemes/esmtp/user: val 7
+        system/schemes/esmtp/pass: val 8
+    ]
+    exit
+]
+
 import-email: func [
     "Parses a mail message into an object of its header fields and content."
     data [any-string!] /multiple parent [object!]

@@ -7,8 +7,8 @@ free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
 n: free-port
 make-dir home/root
 write home/root/a.txt "hello ftp"
-call/wait/shell rejoin ["cd " to-local-file home " && timeout 120 " python " -m pyftpdlib -i 127.0.0.1 -p " n
-    " -d root -u tovra -P secret -w > ftp.log 2>&1 & echo $! > ftp.pid"]
+call/wait/shell rejoin ["cd " to-local-file home " && (timeout 120 " python " -m pyftpdlib -i 127.0.0.1 -p " n
+    " -d root -u tovra -P secret -w > ftp.log 2>&1 & echo $! > ftp.pid)"]
 loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: n] true] [break] wait 0.05]
 base: rejoin [ftp://tovra:secret@127.0.0.1: n "/"]
 

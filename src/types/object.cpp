@@ -14,6 +14,7 @@
 // halves (x low); w3 the time; the flag byte the modifiers.
 #include "object.h"
 #include "kernel/boot.h"
+#include "boot_consts.h"
 
 namespace {
 
@@ -216,7 +217,8 @@ const char* const event_type_names[] = {
     "close", "resize", "offset", "active", "inactive", "show", "hide", "minimize", "maximize"};
 const char* const event_field_names[] = {"type", "key", "offset", "time", "shift", "control", "face",
                                          "double-click"};
-enum { EVENT_FIELDS = 8, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = 221 };
+// Special key codes count from the `w_v:` group of the built-in words.
+enum { EVENT_FIELDS = 8, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = WG_W_V };
 
 // The field number of a word, 0 when it names none.
 int event_field_of(const Cell* w) {

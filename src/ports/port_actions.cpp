@@ -10,6 +10,8 @@
 
 #include "port.h"
 #include "types/series.h"
+#include "types/object.h"
+#include "kernel/typerow.h"
 
 namespace {
 
@@ -1239,3 +1241,5 @@ Cell* port_action_handler(Cell* frame, int action) {
 }
 
 Cell* T_Port(Cell* args, int action) { return port_action_handler(args, action); }
+
+extern const TypeRow port_row = {.actions = T_Port, .mark = mark_context_cell, .compare = compare_context_cells};

@@ -11,6 +11,8 @@
 #include "compare.h"
 #include "number.h"
 #include "scan.h"
+#include "hash.h"
+#include "typerow.h"
 
 using namespace series_frame;
 
@@ -595,12 +597,6 @@ bool make_image_from_spec(const Cell* cells, uint32_t count, Cell* out) {
   return true;
 }
 
-bool construct_image_value(Cell* result, const Cell* a1) {
-  uint32_t n = 0;
-  while (a1[n].type != T_END) n++;
-  SaveMark mark;
-  return make_image_from_spec(a1, n, result);
-}
 
 // The graphical editions render faces; elsewhere a face is no image spec.
 __attribute__((weak)) bool render_face_image(const Cell*, Cell*) { return false; }
@@ -778,3 +774,30 @@ Cell* T_Image(Cell* args, int action) {
       raise_cannot_use(img->type, action);
   }
 }
+
+// ---- row -------------------------------------------------------------------------
+
+static void mark_image(const Cell* v) {
+  gc_flag(v->w3);
+  gc_flag(v->w1);
+}
+
+static int compare_images(const Cell* a, const Cell* b, bool) { return compare_binaries(a, b, true); }
+
+static uint32_t hash_image(const Cell* v, uint32_t) {
+  return hash_bytes_nocase(STR_HEAD(VAL_SERIES(v)) + (size_t)VAL_INDEX(v) * 4, count_remaining_units(v));
+}
+
+// #[image! size pixels ...]: the cells after image! are a make image! spec.
+static bool construct_image(Cell* result, int, const Cell* spec, const Cell*) {
+  uint32_t n = 0;
+  while (spec[n].type != T_END) n++;
+  SaveMark mark;
+  return make_image_from_spec(spec, n, result);
+}
+
+extern const TypeRow image_row = {.actions = T_Image,
+                                  .mark = mark_image,
+                                  .compare = compare_images,
+                                  .hash = hash_image,
+                                  .construct = construct_image};

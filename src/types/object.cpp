@@ -15,6 +15,7 @@
 #include "object.h"
 #include "kernel/boot.h"
 #include "boot_consts.h"
+#include "typerow.h"
 
 namespace {
 
@@ -308,3 +309,39 @@ Cell* T_Event(Cell* args, int action) {
       return action_cannot_use(args, action);
   }
 }
+
+// ---- the rows of the function, object and event datatypes --------------------
+
+// Functions and contexts are ordered by the node that identifies them.
+int compare_function_cells(const Cell* a, const Cell* b, bool) { return (a->w3 > b->w3) - (a->w3 < b->w3); }
+int compare_context_cells(const Cell* a, const Cell* b, bool) { return (a->w1 > b->w1) - (a->w1 < b->w1); }
+
+// Handles count 8-byte units; context nodes are 16 bytes.
+static uint32_t hash_object(const Cell* v, uint32_t) { return v->w1 / 2; }
+
+static int compare_event_cells(const Cell* a, const Cell* b, bool) { return compare_events(a, b); }
+
+static bool construct_function(Cell* result, int, const Cell* spec, const Cell* body) {
+  if (spec->type != T_BLOCK || body->type != T_BLOCK) return false;
+  make_function(result, spec, body, global_context);
+  return true;
+}
+
+static bool construct_object(Cell* result, int, const Cell* body, const Cell*) {
+  if (body->type != T_BLOCK) return false;
+  *result = *build_object(body, 0, nullptr, 0);
+  return true;
+}
+
+extern const TypeRow native_row = {
+    .actions = T_Function, .mark = mark_native_cell, .compare = compare_function_cells};
+extern const TypeRow function_row = {.actions = T_Function,
+                                     .mark = mark_function_cell,
+                                     .compare = compare_function_cells,
+                                     .construct = construct_function};
+extern const TypeRow object_row = {.actions = T_Object,
+                                   .mark = mark_object_cell,
+                                   .compare = compare_context_cells,
+                                   .hash = hash_object,
+                                   .construct = construct_object};
+extern const TypeRow event_row = {.actions = T_Event, .compare = compare_event_cells};

@@ -13,6 +13,8 @@
 // evaluator copies at once.
 #include "series.h"
 #include "compare.h"
+#include "hash.h"
+#include "typerow.h"
 
 using namespace series_frame;
 
@@ -480,3 +482,33 @@ Cell* handle_series_action(Cell* args, int action) {
 
 Cell* T_String(Cell* args, int action) { return handle_series_action(args, action); }
 Cell* T_Block(Cell* args, int action) { return handle_series_action(args, action); }
+
+// ---- rows of the string and block kinds -------------------------------------------
+
+static int compare_string_cells(const Cell* a, const Cell* b, bool case_sensitive) {
+  if (a->type == T_BINARY) return compare_binaries(a, b, false);
+  return compare_strings(a, b, case_sensitive);
+}
+
+static uint32_t hash_string(const Cell* v, uint32_t) { return hash_bytes_nocase(VAL_BIN(v), count_remaining_units(v)); }
+
+bool construct_series(Cell* result, int type, const Cell* data, const Cell* index) {
+  if (is_any_string(type) ? !is_any_string(data->type) : data->type != T_BLOCK) return true;
+  *result = *data;
+  result->type = (uint8_t)type;
+  result->lflags = 0;
+  if (index->type == T_INTEGER) {
+    int64_t i = (int64_t)VAL_INT(index) - 1;
+    uint32_t len = SER_TAIL(VAL_SERIES(data));
+    result->w2 = (uint32_t)(i < 0 ? 0 : i > len ? len : i);
+  }
+  return true;
+}
+
+extern const TypeRow string_row = {.actions = T_String,
+                                   .mark = mark_bytes_cell,
+                                   .compare = compare_string_cells,
+                                   .hash = hash_string,
+                                   .construct = construct_series};
+extern const TypeRow block_row = {
+    .actions = T_Block, .mark = mark_block_cell, .compare = compare_blocks, .construct = construct_series};

@@ -86,5 +86,10 @@ uint32_t insert_dup_count(const Cell* args);
 Cell* trim_string(Cell* args);
 void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
 
+// The construction syntax of the series kinds: #[type! data index] makes a
+// value of the data's series at the 1-based index (clipped to the series);
+// data of another kind leaves the construct block itself as the result.
+bool construct_series(Cell* result, int type, const Cell* data, const Cell* index);
+
 // The list datatype's block view (its values from the current node).
 Cell* list_to_block(const Cell* list);

@@ -4,9 +4,10 @@
 // Molding builds into a std::string and hands the finished text to the byte
 // series once, so a large block costs one series append, not one per value.
 // The guard against self-containing blocks and objects, the nesting level
-// (indentation) and the recursion depth are restored by scope guards, so a
-// mold that raises leaves no state behind; reset_mold_state() clears them
-// all for catch points that want to be sure.
+// (indentation), the recursion depth and the count of open levels in the
+// text are restored by scope guards, so a mold that raises leaves no state
+// behind; reset_mold_state() clears them all for catch points that want to
+// be sure.
 #include "scan.h"
 #include "binenc.h"
 #include "mold.h"
@@ -25,13 +26,18 @@ int mold_depth = 0;
 // context is recorded with its top bit set to keep the two handle spaces apart.
 static std::vector<uint32_t> mold_stack;
 static int mold_recursion;
-constexpr int MOLD_MAX_RECURSION = 3000;   // above the scanner's nesting limit
+// Above the scanner's nesting limit, so that for molded text the level
+// check below speaks first; it still bounds form, which opens no levels.
+constexpr int MOLD_MAX_RECURSION = SCAN_MAX_DEPTH + 100;
 constexpr uint32_t CTX_TAG = 0x80000000u;
+// Blocks, parens, paths and constructions open in the text being written.
+static int mold_levels;
 
 void reset_mold_state() {
   mold_stack.clear();
   mold_depth = 0;
   mold_recursion = 0;
+  mold_levels = 0;
 }
 
 namespace {
@@ -46,6 +52,23 @@ struct Guard {
   explicit Guard(uint32_t key) { mold_stack.push_back(key); }
   ~Guard() {
     if (!mold_stack.empty()) mold_stack.pop_back();   // reset_mold_state may have emptied it
+  }
+};
+// One more level of nesting in the molded text.  Text the scanner would
+// refuse as too deep is not written: the same stack-overflow error as a
+// mold too deep to recurse through.
+struct Level {
+  bool on;
+  explicit Level(bool opens = true) : on(opens) {
+    if (!on) return;
+    if (++mold_levels >= SCAN_MAX_DEPTH) {
+      mold_levels--;
+      on = false;
+      raise_error(ERR_STACK_OVERFLOW);
+    }
+  }
+  ~Level() {
+    if (on && mold_levels > 0) mold_levels--;
   }
 };
 struct Recursion {
@@ -95,6 +118,14 @@ void mold_decimal_text(std::string& o, double d) {
   if (d == 0 || std::isnan(d)) d = 0;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  // Next to the largest doubles, rounding to 15 digits can pass the largest
+  // one (1.79769313486232E+308), which would read back as an overflow: those
+  // few values are written with the digits that read back exactly.
+  if (std::fabs(d) > 1e308) {
+    double back;
+    auto rb = std::from_chars(buf, r.ptr, back);
+    if (rb.ec != std::errc() || std::isinf(back)) r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  }
   std::string t(buf, (size_t)(r.ptr - buf));
   size_t e = t.find('e');
   std::string mant = e == std::string::npos ? t : t.substr(0, e);
@@ -118,14 +149,13 @@ void mold_decimal_text(std::string& o, double d) {
 
 static void mold_money(std::string& o, const Cell* v) {
   double d = get_double(v);
-  if (!std::isfinite(d)) raise_error(ERR_OVERFLOW);
+  // Money is kept within this range where it is made; only a cell built
+  // around those checks can hold more.
+  if (!money_amount_fits(d)) raise_error(ERR_OVERFLOW);
   double mag = std::fabs(d);
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::general, 15);
-  std::string t(buf, (size_t)(r.ptr - buf));
-  if (t.find("e+") != std::string::npos) raise_error(ERR_OVERFLOW);
+  char buf[64];
   // Two decimals, correctly rounded, whatever the magnitude.
-  r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 2);
+  auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 2);
   // An amount that rounds to zero has no sign, so -$0.00 never appears.
   bool zero = std::all_of(buf, r.ptr, [](char c) { return c == '0' || c == '.'; });
   if (d < 0 && !zero) o += '-';
@@ -180,6 +210,74 @@ static void mold_date(std::string& o, const Cell* v) {
     append_int(o, z / 2);
     o += z & 1 ? ":30" : ":00";
   }
+}
+
+// ---- texts that must read back -------------------------------------------------
+//
+// Tags, urls, emails, issues, words and paths are written without quoting,
+// so some texts would not read back as the value (a tag holding '>', a url
+// without a scheme, a path holding a block).  The common shapes are
+// recognised by their characters; any other text is scanned to see what it
+// reads back as.  A value whose text would not read back is written in
+// construction syntax where there is one; a word, which has none, cannot be
+// written under /all (plain mold writes its name, for people).
+
+// Scans text as one value; false unless it is one value taking all the text.
+// An error on the way (a construction in a word's name that cannot be
+// made) is a text that does not read back; the mold going on keeps its state.
+static bool scan_whole(const std::string& text, Cell* out) {
+  size_t used = 0;
+  CatchScope scope;
+  try {
+    return scan_one_value((const uint8_t*)text.data(), text.size(), out, &used) && used == text.size();
+  } catch (const RaiseSignal&) {
+    std::vector<uint32_t> stack = mold_stack;
+    int depth = mold_depth, recursion = mold_recursion, levels = mold_levels;
+    scope.restore();
+    mold_stack = stack;
+    mold_depth = depth;
+    mold_recursion = recursion;
+    mold_levels = levels;
+    return false;
+  }
+}
+
+static bool same_text(const Cell* v, const uint8_t* text, size_t n) {
+  return count_remaining_units(v) == n && (n == 0 || memcmp(VAL_BIN(v), text, n) == 0);
+}
+
+// A word name of letters, digits and - + . ' after a letter: the scanner
+// reads it back as a word of every kind.
+static bool plain_word_name(const char* name) {
+  const uint8_t* p = (const uint8_t*)name;
+  if (char_group(*p) != CG_WORD) return false;
+  for (p++; *p; p++) {
+    int g = char_group(*p);
+    if (g != CG_WORD && g != CG_DIGIT && *p != '-' && *p != '+' && *p != '.' && *p != '\'') return false;
+  }
+  return true;
+}
+
+static void word_text(std::string& o, int type, const char* name) {
+  switch (type) {
+    case T_SET_WORD: o += name; o += ':'; return;
+    case T_GET_WORD: o += ':'; break;
+    case T_LIT_WORD: o += '\''; break;
+    case T_REFINEMENT: o += '/'; break;
+  }
+  o += name;
+}
+
+// Under /all a word must read back as itself; one whose name would not (a
+// space, a leading digit, a bracket) has no text and cannot be written.
+static void check_word_reads_back(const Cell* v, int type, Sym sym) {
+  const char* name = symbol_name(sym);
+  if (plain_word_name(name)) return;
+  std::string t;
+  word_text(t, type, name);
+  Cell back;
+  if (scan_whole(t, &back) && back.type == type && strcmp(symbol_name(VAL_SYM(&back)), name) == 0) return;
+  raise_error_arg(ERR_INVALID_ARG, v);
 }
 
 // ---- strings ----------------------------------------------------------------
@@ -304,6 +402,97 @@ static void mold_binary_bytes(std::string& o, const uint8_t* b, size_t n) {
   o += '}';
 }
 
+// The plain text of an issue, email or url (a tag is written as it is).
+static void unquoted_text(std::string& o, int type, const uint8_t* text, size_t n) {
+  if (type == T_TAG) {
+    o += '<';
+    o.append((const char*)text, n);
+    o += '>';
+    return;
+  }
+  if (type == T_ISSUE) {
+    // Delimiters are left out: the text reads back as an issue, if not
+    // the same one (construction syntax under /all keeps them).
+    o += '#';
+    for (size_t i = 0; i < n; i++)
+      if (!is_delimiter(text[i])) o += (char)text[i];
+    return;
+  }
+  size_t raw_at = n;
+  if (type == T_EMAIL) {
+    const void* at = n > 1 ? memchr(text + 1, '@', n - 1) : nullptr;
+    raw_at = at ? (size_t)((const uint8_t*)at - text) : 0;
+  }
+  for (size_t i = 0; i < n; i++) {
+    if (needs_escape(type, text, i, raw_at)) append_hex_escape(o, text[i]);
+    else o += (char)text[i];
+  }
+}
+
+// Whether the plain text t of an issue, email, url or tag reads back as
+// that value: exactly under /all; plain mold asks only for a value of the
+// same datatype (an issue loses its delimiters by design).
+static bool unquoted_reads_back(const std::string& t, int type, const uint8_t* text, size_t n, bool exact) {
+  if (memchr(text, 0, n)) return false;   // no escape reads back a NUL
+  const uint8_t* m = (const uint8_t*)t.data();
+  size_t len = t.size();
+  switch (type) {
+    case T_ISSUE: {
+      bool plain = true;
+      for (size_t i = 1; i < len && plain; i++) {
+        int g = char_group(m[i]);
+        plain = g == CG_WORD || g == CG_DIGIT || m[i] == '-' || m[i] == '.';
+      }
+      if (plain && (!exact || len == n + 1)) return true;
+      break;
+    }
+    case T_EMAIL: {
+      // One raw '@', not first: the token is an email whatever else it holds.
+      const void* at = len > 1 ? memchr(m + 1, '@', len - 1) : nullptr;
+      if (at && m[0] != '@' && !memchr((const uint8_t*)at + 1, '@', len - ((const uint8_t*)at - m) - 1)) return true;
+      break;
+    }
+    case T_URL: {
+      // A letter first and a ':' before any '/', not last: a url token.
+      size_t colon = t.find(':');
+      if (char_group(m[0]) == CG_WORD && colon != std::string::npos && colon + 1 < len &&
+          t.find('/') > colon)
+        return true;
+      break;
+    }
+    case T_TAG: {
+      // The tag ends at the first '>' outside double quotes; some first
+      // characters make a word ("<", "<=") instead.
+      if (n == 0 || is_scan_space(text[0]) || strchr("\n\r])<=>", text[0])) break;
+      bool quoted = false, early = false;
+      for (size_t i = 0; i < n && !early; i++) {
+        if (text[i] == '"') quoted = !quoted;
+        else if (text[i] == '>' && !quoted) early = true;
+      }
+      if (!early && !quoted) return true;
+      break;
+    }
+  }
+  Cell back;
+  if (!scan_whole(t, &back) || back.type != type) return false;
+  return !exact || same_text(&back, text, n);
+}
+
+static void mold_unquoted_string(std::string& o, const Cell* v, const uint8_t* text, size_t n, uint32_t flags) {
+  std::string t;
+  unquoted_text(t, v->type, text, n);
+  if (unquoted_reads_back(t, v->type, text, n, flags & MOLD_ALL)) {
+    o += t;
+    return;
+  }
+  Level level;
+  o += "#[";
+  append_type_name(o, v->type);
+  o += "! ";
+  mold_string_text(o, text, n, true);
+  o += ']';
+}
+
 static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
   SerH s = VAL_SERIES(v);
   uint32_t tail = SER_TAIL(s), idx = VAL_INDEX(v);
@@ -312,6 +501,7 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
   size_t n = tail - idx;
   bool form = flags & MOLD_FORM;
   if ((flags & MOLD_ALL) && idx && !form) {
+    Level level;
     o += "#[";
     append_type_name(o, v->type);
     o += "! ";
@@ -327,39 +517,26 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
       if (form) o.append((const char*)text, n);
       else mold_string_text(o, text, n);
       return;
-    case T_ISSUE:
-      if (form) { o.append((const char*)text, n); return; }
-      o += '#';
-      for (size_t i = 0; i < n; i++)
-        if (!is_delimiter(text[i])) o += (char)text[i];
-      return;
     case T_BINARY:
       mold_binary_bytes(o, text, n);
       return;
-    case T_TAG:
-      o += '<';
-      o.append((const char*)text, n);
-      o += '>';
-      return;
-    default: {   // file, email, url
-      if (form) { o.append((const char*)text, n); return; }
-      if (v->type == T_FILE) {
-        o += '%';
-        // A NUL has no escape in a plain file name; the quoted form keeps it.
-        if (n == 0 || memchr(text, 0, n)) { mold_string_text(o, text, n, true); return; }
-      }
-      size_t raw_at = n;
-      if (v->type == T_EMAIL) {
-        const void* at = n > 1 ? memchr(text + 1, '@', n - 1) : nullptr;
-        raw_at = at ? (size_t)((const uint8_t*)at - text) : 0;
-      }
+    case T_FILE:
+      if (form) break;
+      o += '%';
+      // A NUL has no escape in a plain file name; the quoted form keeps it.
+      if (n == 0 || memchr(text, 0, n)) { mold_string_text(o, text, n, true); return; }
       for (size_t i = 0; i < n; i++) {
-        if (needs_escape(v->type, text, i, raw_at)) append_hex_escape(o, text[i]);
+        if (needs_escape(T_FILE, text, i, n)) append_hex_escape(o, text[i]);
         else o += (char)text[i];
       }
       return;
-    }
+    default:   // issue, email, url, tag: below
+      if (form && v->type != T_TAG) break;
+      if (form) unquoted_text(o, T_TAG, text, n);   // a tag forms as it molds, brackets and all
+      else mold_unquoted_string(o, v, text, n, flags);
+      return;
   }
+  o.append((const char*)text, n);
 }
 
 // ---- images ---------------------------------------------------------------
@@ -378,6 +555,7 @@ static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
   int32_t w = 0, h = 0;
   image_size_for_mold(v, &w, &h);
   bool all = flags & MOLD_ALL;
+  Level level;
   o += all ? "#[image! " : "make image! [";
   append_int(o, w);
   o += 'x';
@@ -410,6 +588,7 @@ static void mold_block_values(std::string& o, SerH s, uint32_t idx, const char* 
   uint32_t tail = SER_TAIL(s);
   bool slash = brackets && brackets[0] == '/';
   bool open = brackets && !slash;
+  Level level(brackets && !(flags & MOLD_FORM));
   if (on_mold_stack(s)) {
     if (open) { o += brackets[0]; o += "..."; o += brackets[1]; }
     else if (slash) o += "/...";
@@ -449,6 +628,101 @@ static void form_block_values(std::string& o, SerH s, uint32_t idx, uint32_t fla
   }
 }
 
+static void path_text(std::string& o, const Cell* v, uint32_t flags) {
+  if (v->type == T_LIT_PATH) o += '\'';
+  mold_block_values(o, VAL_SERIES(v), VAL_INDEX(v), "/", flags);
+  if (v->type == T_SET_PATH) o += ':';
+}
+
+// Paths of words (a get-word may lead a path), integers and parens read back
+// as they are written.
+static bool plain_path(const Cell* v, uint32_t flags) {
+  uint32_t n = count_remaining_units(v);
+  if (n < 2) return false;   // one element would read back as a word
+  const Cell* c = VAL_BLK(v);
+  for (uint32_t i = 0; i < n; i++, c++) {
+    switch (c->type) {
+      case T_WORD: break;
+      case T_GET_WORD:
+        if (i == 0 && v->type == T_PATH) break;
+        return false;
+      case T_INTEGER:
+        if (i > 0 && VAL_INT(c) >= 0) continue;
+        return false;
+      case T_PAREN:
+        // Under /all a paren past its head is a construction, which a
+        // path cannot hold.
+        if (i > 0 && !(VAL_INDEX(c) && (flags & MOLD_ALL))) continue;
+        return false;
+      default: return false;
+    }
+    if (!plain_word_name(symbol_name(VAL_SYM(c)))) return false;
+  }
+  return true;
+}
+
+// Whether b, scanned from the text of a, is a again: words by their
+// spelling, strings by their text, blocks element by element, anything
+// else by its text.
+static bool read_back_same(const Cell* a, const Cell* b, uint32_t flags) {
+  if (a->type != b->type) return false;
+  if (is_word_kind(a->type)) return strcmp(symbol_name(VAL_SYM(a)), symbol_name(VAL_SYM(b))) == 0;
+  if (is_any_string(a->type)) {
+    uint32_t n = count_remaining_units(a);
+    return same_text(b, n ? VAL_BIN(a) : nullptr, n);
+  }
+  if (is_any_block(a->type) && a->type != T_LIST) {
+    uint32_t n = count_remaining_units(a);
+    if (count_remaining_units(b) != n) return false;
+    for (uint32_t i = 0; i < n; i++)
+      if (!read_back_same(VAL_BLK(a) + i, VAL_BLK(b) + i, flags)) return false;
+    return true;
+  }
+  std::string x, y;
+  mold_cell(x, a, flags);
+  mold_cell(y, b, flags);
+  return x == y;
+}
+
+// A path holding a block that is being molded already (itself, say) has no
+// text that reads back; it keeps the path text with its "...".
+static bool holds_itself(const Cell* v) {
+  uint32_t n = count_remaining_units(v);
+  const Cell* c = VAL_BLK(v);
+  for (uint32_t i = 0; i < n; i++, c++)
+    if (is_any_block(c->type) && c->type != T_LIST &&
+        (VAL_SERIES(c) == VAL_SERIES(v) || on_mold_stack(VAL_SERIES(c))))
+      return true;
+  return false;
+}
+
+// A path whose text would not read back as a path of its elements (a path
+// holding a block, a one-element path, a word with a space) is written in
+// construction syntax.
+static void mold_path(std::string& o, const Cell* v, uint32_t flags) {
+  std::string t;
+  path_text(t, v, flags);
+  bool ok = plain_path(v, flags) || holds_itself(v);
+  if (!ok) {
+    SaveMark mark;
+    Cell back;
+    if (scan_whole(t, &back)) {
+      save_value(&back);
+      ok = read_back_same(v, &back, flags);
+    }
+  }
+  if (ok) {
+    o += t;
+    return;
+  }
+  Level level;
+  o += "#[";
+  append_type_name(o, v->type);
+  o += "! ";
+  mold_block_values(o, VAL_SERIES(v), VAL_INDEX(v), "[]", flags);
+  o += ']';
+}
+
 static void mold_block(std::string& o, const Cell* v, uint32_t flags) {
   SerH s = VAL_SERIES(v);
   uint32_t idx = VAL_INDEX(v), tail = SER_TAIL(s);
@@ -460,6 +734,7 @@ static void mold_block(std::string& o, const Cell* v, uint32_t flags) {
       form_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), flags);
       return;
     }
+    Level level(flags & MOLD_ALL);
     o += (flags & MOLD_ALL) ? "#[list! " : "make list! ";
     mold_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), "[]", flags);
     if (flags & MOLD_ALL) o += ']';
@@ -469,6 +744,7 @@ static void mold_block(std::string& o, const Cell* v, uint32_t flags) {
   if (flags & MOLD_FORM) {
     if (t == T_BLOCK || t == T_PAREN || t == T_HASH) { form_block_values(o, s, idx, flags); return; }
   } else if ((flags & MOLD_ALL) && (idx || t == T_HASH)) {
+    Level level;
     o += "#[";
     append_type_name(o, t);
     o += "! ";
@@ -487,10 +763,9 @@ static void mold_block(std::string& o, const Cell* v, uint32_t flags) {
       o += "make hash! ";
       mold_block_values(o, s, idx, "[]", flags);
       return;
-    case T_LIT_PATH: o += '\''; break;
   }
-  mold_block_values(o, s, idx, "/", flags);
-  if (t == T_SET_PATH) o += ':';
+  if (flags & MOLD_FORM) path_text(o, v, flags);
+  else mold_path(o, v, flags);
 }
 
 // ---- objects and functions ------------------------------------------------
@@ -508,7 +783,10 @@ static void mold_object(std::string& o, const Cell* v, uint32_t flags) {
     }
     return;
   }
+  // A port has no construction syntax: #[port! ...] would not load.
+  if (all && v->type == T_PORT) raise_error_arg(ERR_INVALID_ARG, v);
   const char* kind = v->type == T_PORT ? "port" : "object";
+  Level construct(all), block;
   o += all ? "#[" : "make ";
   o += kind;
   o += "! [";
@@ -522,6 +800,7 @@ static void mold_object(std::string& o, const Cell* v, uint32_t flags) {
     Nest nest;
     for (uint32_t i = 1; i < len; i++) {
       append_indent(o, flags);
+      if (all) check_word_reads_back(CTX_KEY(ctx, i), T_SET_WORD, VAL_SYM(CTX_KEY(ctx, i)));
       o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));
       o += ": ";
       const Cell* val = CTX_VALUE(ctx, i);
@@ -540,6 +819,7 @@ static void mold_object(std::string& o, const Cell* v, uint32_t flags) {
 static void mold_two_blocks(std::string& o, const char* all_open, const char* open, const Cell* a,
                             const Cell* b, uint32_t flags) {
   bool all = flags & MOLD_ALL;
+  Level level(all);
   o += all ? all_open : open;
   mold_cell(o, a, flags);
   o += ' ';
@@ -568,18 +848,17 @@ static void mold_struct(std::string& o, const Cell* v, uint32_t flags) {
 static void mold_word(std::string& o, const Cell* v, uint32_t flags) {
   const char* name = symbol_name(VAL_SYM(v));
   if (flags & MOLD_FORM) { o += name; return; }
-  switch (v->type) {
-    case T_SET_WORD: o += name; o += ':'; return;
-    case T_GET_WORD: o += ':'; break;
-    case T_LIT_WORD: o += '\''; break;
-    case T_REFINEMENT: o += '/'; break;
-  }
-  o += name;
+  if (flags & MOLD_ALL) check_word_reads_back(v, v->type, VAL_SYM(v));
+  word_text(o, v->type, name);
 }
 
 static void mold_cell(std::string& o, const Cell* v, uint32_t flags) {
   Recursion depth_check;
   bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
+  // The constructions written here whole (#[none], #[bitset! ...]) are one
+  // level of nesting too.
+  Level construct(all && (v->type == T_UNSET || v->type == T_NONE || v->type == T_LOGIC ||
+                          v->type == T_BITSET || v->type == T_DATATYPE));
   switch (v->type) {
     case T_UNSET: o += form ? "?unset?" : all ? "#[unset!]" : "unset"; return;
     case T_NONE: o += all ? "#[none]" : "none"; return;

@@ -345,7 +345,13 @@ static int number_rules(ScanState* st, const uint8_t* digits) {
   if (!seen && !st->letters) return TK_INTEGER;
   if (seen & SEEN_AT) return TK_EMAIL;
   if (seen & SEEN_HASH) return hash_rule(st);
-  if (seen & SEEN_COLON) return TK_TIME;
+  if (seen & SEEN_COLON) {
+    // A '-' before the first ':' belongs to no time: a date with a zone
+    // but no time of day (1-Jan-2000+1:00).
+    for (const uint8_t* p = digits; p < st->end && *p != ':'; p++)
+      if (*p == '-') return TK_DATE;
+    return TK_TIME;
+  }
   if (seen & SEEN_DOT) {
     if (seen & SEEN_COMMA) return TK_DECIMAL;
     const uint8_t* d = find_in_token(st, st->begin, '.');
@@ -655,7 +661,13 @@ bool scan_money_literal(const uint8_t* s, size_t len, Cell* out) {
   if (!digits || digits > 64 || p != e) return false;
   uint32_t cur;
   memcpy(&cur, code, 4);
-  set_money(out, text_to_double(buf.data(), buf.size()), cur);
+  double amount = text_to_double(buf.data(), buf.size());
+  // Past the money range: the same overflow as an amount past the doubles.
+  if (!money_amount_fits(amount)) {
+    if (quiet_scan) throw ScanFail();
+    raise_error(ERR_OVERFLOW);
+  }
+  set_money(out, amount, cur);
   return true;
 }
 
@@ -713,7 +725,6 @@ static const uint8_t* parse_time(const uint8_t* p, const uint8_t* e, bool allow_
   }
   int64_t total;
   if (have_secs || !have_frac) {
-    if (h >= 596523) return nullptr;
     if (ampm) {
       if (h > 12) return nullptr;
       if (h == 12) h = 0;
@@ -724,8 +735,9 @@ static const uint8_t* parse_time(const uint8_t* p, const uint8_t* e, bool allow_
     if (ampm) return nullptr;
     total = h * 60 + m;
   }
-  // Totals past 32 bits are refused rather than wrapped.
-  if (total > 2147483647LL) return nullptr;
+  // Every time a time! value holds reads back, down to -2147483648
+  // seconds; totals past 32 bits are refused rather than wrapped.
+  if (total > (neg ? 2147483648LL : 2147483647LL)) return nullptr;
   *secs_out = (int32_t)(neg ? -total : total);
   *nanos_out = (int32_t)(neg ? -nanos : nanos);
   return p;
@@ -747,6 +759,30 @@ static int current_year() {
   struct tm tmv;
   if (!localtime_r(&t, &tmv)) return 2000;
   return tmv.tm_year + 1900;
+}
+
+// A zone from its sign: h:mm (minutes 0 or 30) or hhmm up to 1200, in half
+// hours into *zone; false when malformed or past the -64..63 the field holds.
+static bool scan_zone(const uint8_t*& p, const uint8_t* e, int* zone) {
+  bool neg = *p == '-';
+  p++;
+  int64_t h, m = 0;
+  int nd;
+  if (!read_number(p, e, &h, &nd)) return false;
+  if (p < e && *p == ':') {
+    p++;
+    if (!read_number(p, e, &m, nullptr) || (m != 0 && m != 30)) return false;
+  } else {
+    if (h > 1200) return false;
+    m = h % 100;
+    h /= 100;
+    if (nd <= 2) { h = h * 100 + m; m = 0; }   // a bare hour count
+  }
+  int64_t z = h * 2 + (m == 30 ? 1 : 0);
+  if (neg) z = -z;
+  if (z < -64 || z > 63) return false;
+  *zone = (int)z;
+  return true;
 }
 
 bool scan_date_literal(const uint8_t* s, size_t len, Cell* out) {
@@ -793,7 +829,8 @@ bool scan_date_literal(const uint8_t* s, size_t len, Cell* out) {
       if (year < base) year += 100;
     }
   }
-  if (year >= 16384 || day < 1 || day > days_in_month(month - 1, (int)year)) return false;
+  if (year > 65535 || day < 1 || day > days_in_month(month - 1, (int)year)) return false;
+  const uint8_t* date_end = p;
   int32_t secs = NO_TIME, nanos = 0;
   uint8_t last = sep;
   if (p < e && (*p == '/' || *p == ' ')) {
@@ -805,30 +842,16 @@ bool scan_date_literal(const uint8_t* s, size_t len, Cell* out) {
       p = q;
     }
   }
-  // A zone belongs to a time of day; after a bare date the rest is ignored.
+  // A zone belongs to a time of day; after a bare date the rest is ignored,
+  // except a zone written h:mm right after it, as mold writes the zone a
+  // date keeps when its time is taken away.
   bool timed = secs != NO_TIME;
   if (timed && p < e && *p == last) p++;
   int zone = 0;
   if (timed && p < e && (*p == '+' || *p == '-')) {
-    bool neg = *p == '-';
-    p++;
-    int64_t h, m = 0;
-    int nd;
-    if (!read_number(p, e, &h, &nd)) return false;
-    if (p < e && *p == ':') {
-      p++;
-      if (!read_number(p, e, &m, nullptr) || (m != 0 && m != 30)) return false;
-    } else {
-      if (h > 1200) return false;
-      m = h % 100;
-      h /= 100;
-      if (nd <= 2) { h = h * 100 + m; m = 0; }   // a bare hour count
-    }
-    int64_t z = h * 2 + (m == 30 ? 1 : 0);
-    // The zone field holds -64..63 half hours; anything wider is refused.
-    if (neg) z = -z;
-    if (z < -64 || z > 63) return false;
-    zone = (int)z;
+    if (!scan_zone(p, e, &zone)) return false;
+  } else if (p == date_end && p < e && (*p == '+' || *p == '-') && memchr(p, ':', (size_t)(e - p))) {
+    if (!scan_zone(p, e, &zone)) zone = 0;
   }
   set_cell(out, T_DATE, (uint32_t)secs, (uint32_t)nanos, pack_date((int)year, month, (int)day, zone));
   return true;

@@ -52,8 +52,11 @@ struct ScanState {
 };
 enum { SCAN_NORMAL = 0, SCAN_ONE = 1 };
 // Deeper nesting than this is refused as a syntax error instead of
-// exhausting the machine stack.
-enum { SCAN_MAX_DEPTH = 2000 };
+// exhausting the machine stack.  The top level counts as one, so text may
+// open at most SCAN_MAX_DEPTH - 1 blocks, parens, paths and constructions
+// inside one another; mold refuses to write deeper text than that, so what
+// it writes always reads back.
+enum { SCAN_MAX_DEPTH = 3000 };
 
 // The text must have a NUL at text[len].
 void init_scan_state(ScanState* st, const uint8_t* text, size_t len);

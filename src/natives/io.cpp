@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/options.h"
+#include "kernel/load.h"
 #include "kernel/mold.h"
 
 namespace {
@@ -72,6 +73,11 @@ Cell* N_save(Cell* args, Pos*) {
     uint32_t flags = all ? (uint32_t)MOLD_ALL : 0u;
     if (value.type == T_BLOCK && count_remaining_units(&value) > 1) flags |= MOLD_ONLY;
     mold_to_text(text, &value, flags);
+    // Values that look like a script header at the start of a line (the word
+    // Tovra and a block) would be taken for one by load, and what precedes
+    // them skipped: an empty header first keeps them values.
+    if (!header && find_header_offset((const uint8_t*)text.data(), text.size()) >= 0)
+      text.insert(0, "Tovra []\n");
   }
 
   if (where.type == T_BINARY) {

@@ -310,7 +310,9 @@ Cell* T_Decimal(Cell* args, int action) {
     if (arg->type == T_DECIMAL) y = get_double(arg);
     else if (arg->type == T_MONEY && action == A_SUBTRACT) {
       y = get_double(arg);
-      set_money(v, x, arg->w3);
+      // Money from here on; the range is checked on the difference.
+      set_cell(v, T_MONEY, 0, 0, arg->w3);
+      put_double(v, x);
     } else if (arg->type == T_INTEGER) y = (double)VAL_INT(arg);
     else {
       if (is_equality_action(action)) return mismatched_equality(action);
@@ -354,6 +356,7 @@ Cell* T_Decimal(Cell* args, int action) {
       }
     }
     check_finite(r);
+    if (v->type == T_MONEY) check_money_amount(r);
     put_double(v, r);
     return v;
   }
@@ -389,10 +392,17 @@ Cell* T_Decimal(Cell* args, int action) {
 // ---- money! ------------------------------------------------------------------------
 
 // Packs up to three bytes of currency into word 3; longer is refused.
+// A currency is letters only: mold writes it before the '$', where the
+// scanner reads no other code.  (The scanner keeps it in upper case; the
+// case does not count when currencies are compared.)
 static bool pack_currency(const char* s, size_t n, uint32_t* out) {
   if (n > 3) return false;
   char buf[4] = {0, 0, 0, 0};
-  memcpy(buf, s, n);
+  for (size_t i = 0; i < n; i++) {
+    uint8_t c = (uint8_t)s[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    buf[i] = (char)c;
+  }
   memcpy(out, buf, 4);
   return true;
 }
@@ -474,8 +484,10 @@ static Cell* money_poke(Cell* m, const Cell* index, int32_t i, const Cell* data)
   }
   if (i == 2) {
     if (data->type == T_INTEGER) put_double(m, (double)VAL_INT(data));
-    else if (data->type == T_DECIMAL) put_double(m, get_double(data));
-    else raise_error_arg(ERR_INVALID_ARG, data);
+    else if (data->type == T_DECIMAL) {
+      check_money_amount(get_double(data));
+      put_double(m, get_double(data));
+    } else raise_error_arg(ERR_INVALID_ARG, data);
     return m;
   }
   raise_error_arg(ERR_OUT_OF_RANGE, index);

@@ -32,7 +32,17 @@ int compare_tuples(const Cell* a, const Cell* b);
 
 // ---- money -------------------------------------------------------------------
 // Amount in words 1-2 (a double), currency in word 3: up to 3 bytes, NUL-padded.
+// Mold writes an amount as digits with two decimals and no exponent, which
+// it can do below 1e15; every amount a money value takes is kept within that
+// range, so whatever money exists can be written and read back.
+constexpr double MONEY_LIMIT = 1e15;
+inline bool money_amount_fits(double amount) { return amount > -MONEY_LIMIT && amount < MONEY_LIMIT; }
+// Raises overflow (401) for an amount money cannot hold.
+inline void check_money_amount(double amount) {
+  if (!money_amount_fits(amount)) raise_error(ERR_OVERFLOW);
+}
 inline void set_money(Cell* c, double amount, uint32_t currency) {
+  check_money_amount(amount);
   set_cell(c, T_MONEY, 0, 0, currency);
   put_double(c, amount);
 }

@@ -96,11 +96,6 @@ static void split_decimal(double x, int64_t* s, int64_t* n) {
   *n = (int64_t)std::trunc((x - w) * 1e9);
 }
 
-static void store_unnormalised(Cell* out, int64_t s, int64_t n) {
-  if (s > INT32_MAX || s < INT32_MIN) raise_error(ERR_OVERFLOW);
-  set_time(out, (int32_t)s, (int32_t)n);
-}
-
 static Cell* time_make(Cell* args) {
   Cell* out = &args[0];
   const Cell* spec = &args[1];
@@ -133,8 +128,9 @@ static Cell* time_make(Cell* args) {
       }
       raise_error_arg(ERR_INVALID_ARG, spec);
   }
-  store_unnormalised(out, s, n);
-  return out;
+  // Normalised like every other time: a fraction of the other sign than the
+  // whole seconds ([1 0 -0.5]) would otherwise give a time mold cannot write.
+  return store_time(out, s, n);
 }
 
 static Cell* time_field(const Cell* t, int32_t index) {

@@ -54,10 +54,17 @@ TEST_F(Mold, Decimals) {
 
 TEST_F(Mold, MoneyLimits) {
   Cell m;
-  set_money(&m, 1e15, 0);
-  EXPECT_EQ(raised_code([&] { mold_text(&m); }), ERR_OVERFLOW);
-  set_money(&m, INFINITY, 0);
-  EXPECT_EQ(raised_code([&] { mold_text(&m); }), ERR_OVERFLOW);
+  // Money is made within the range mold can write; a cell built around the
+  // checks still raises rather than writing an exponent.
+  EXPECT_EQ(raised_code([&] { set_money(&m, 1e15, 0); }), ERR_OVERFLOW);
+  EXPECT_EQ(raised_code([&] { set_money(&m, -1e15, 0); }), ERR_OVERFLOW);
+  for (double d : {1e15, (double)INFINITY, std::nan("")}) {
+    set_cell(&m, T_MONEY);
+    put_double(&m, d);
+    EXPECT_EQ(raised_code([&] { mold_text(&m); }), ERR_OVERFLOW) << d;
+  }
+  set_money(&m, 999999999999999.875, 0);
+  EXPECT_EQ(mold_text(&m), "$999999999999999.88");
   set_money(&m, 999999999999999.0, 0);
   EXPECT_EQ(mold_text(&m), "$999999999999999.00");
   set_money(&m, -0.001, 0);

@@ -47,7 +47,7 @@ print mold syntax-error "x^/[a"                 ;== [201 "end-of-script" "]" "(l
 print mold syntax-error "a ]"                   ;== [201 "end-of-block" "[" "(line 1) a ]"]
 print mold syntax-error "a$b"                   ;== [200 "money" "a$b" "(line 1) a$b"]
 print mold syntax-error "a/ b"                  ;== [200 "path" "a/" "(line 1) a/ b"]
-print mold syntax-error "596523:00"             ;== [200 "time" "596523:00" "(line 1) 596523:00"]
+print mold syntax-error "596523:14:08"          ;== [200 "time" "596523:14:08" "(line 1) 596523:14:08"]
 print mold syntax-error "99999999999x1"         ;== [200 "pair" "99999999999x1" "(line 1) 99999999999x1"]
 print mold syntax-error "http://x/%00"          ;== [200 "url" "http://x/%00" "(line 1) http://x/%00"]
 print mold syntax-error "a%00@b"                ;== [200 "email" "a%00@b" "(line 1) a%00@b"]

@@ -178,6 +178,8 @@ TEST_F(Scan, Dates) {
       {"1-Jan-2000/10:00-32:00", T_DATE, "1-Jan-2000/10:00-32:00"},
       {"1-Jan-2000/10:30PM", T_DATE, "1-Jan-2000/22:30"},
       {"1-Jan-2000+100", T_DATE, "1-Jan-2000"},
+      {"1-Jan-2000+1:00", T_DATE, "1-Jan-2000+1:00"},
+      {"2000-1-1-5:30", T_DATE, "1-Jan-2000-5:30"},
   });
   Cell d = first_value("1-Jan-2000");
   EXPECT_EQ(VAL_DATE_TIME(&d), NO_TIME);
@@ -410,7 +412,8 @@ TEST_F(Scan, SyntaxErrorsWithLines) {
       {"13:00PM", ERR_INVALID, "time", 1, "13:00PM"},
       {"1:30.5PM", ERR_INVALID, "time", 1, "1:30.5PM"},
       {"1:30x", ERR_INVALID, "time", 1, "1:30x"},
-      {"596523:00", ERR_INVALID, "time", 1, "596523:00"},
+      {"596523:14:08", ERR_INVALID, "time", 1, "596523:14:08"},
+      {"-596523:14:09", ERR_INVALID, "time", 1, "-596523:14:09"},
       {"500000:99999999", ERR_INVALID, "time", 1, "500000:99999999"},
       {"1:333333333333333333", ERR_INVALID, "time", 1, "1:333333333333333333"},
       {"1:30:999999999999", ERR_INVALID, "time", 1, "1:30:999999999999"},
@@ -424,7 +427,7 @@ TEST_F(Scan, SyntaxErrorsWithLines) {
       {"31-Apr-2000", ERR_INVALID, "date", 1, "31-Apr-2000"},
       {"1-Foo-2000", ERR_INVALID, "date", 1, "1-Foo-2000"},
       {"1-Ja-2000", ERR_INVALID, "date", 1, "1-Ja-2000"},
-      {"1-Jan-16384", ERR_INVALID, "date", 1, "1-Jan-16384"},
+      {"1-Jan-65536", ERR_INVALID, "date", 1, "1-Jan-65536"},
       {"1-Jan-2000/25:00", ERR_INVALID, "date", 1, "1-Jan-2000/25:00"},
       {"1-Jan-2000/10:00+32:00", ERR_INVALID, "date", 1, "1-Jan-2000/10:00+32:00"},
       {"1-Jan-2000/10:00+1:15", ERR_INVALID, "date", 1, "1-Jan-2000/10:00+1:15"},
@@ -432,7 +435,7 @@ TEST_F(Scan, SyntaxErrorsWithLines) {
       {"10/20", ERR_INVALID, "integer", 1, "10/20"},
       {"a/1#[block! [b]]", ERR_INVALID, "construct", 1, "1#["},
       {"a/99999999999:", ERR_INVALID, "time", 1, "99999999999"},
-      {"1-Jan-2000+1:00", ERR_INVALID, "time", 1, "1-Jan-2000+1:00"},
+      {"1:00-Jan-2000", ERR_INVALID, "time", 1, "1:00-Jan-2000"},
       {"#\"ab\"", ERR_INVALID, "char", 1, "#\"ab\""},
       {"#\"^(escape)\"", ERR_INVALID, "char", 1, "#\"^(escape)\""},
       {"#\"a", ERR_INVALID, "char", 1, "#\"a"},
@@ -512,7 +515,9 @@ TEST_F(Scan, OneValueMode) {
 TEST_F(Scan, Markup) {
   const char* text = "a<b>c<!-- x > y -->d< e<p class='x>y'>";
   Cell* r = split_markup((const uint8_t*)text, strlen(text));
-  EXPECT_EQ(mold_text(r), "[\"a\" <b> \"c\" <!-- x > y --> \"d< e\" <p class='x>y'>]");
+  // The scanner ends a tag at its first '>' outside double quotes, so tags
+  // holding another are written in construction syntax.
+  EXPECT_EQ(mold_text(r), "[\"a\" <b> \"c\" #[tag! \"!-- x > y --\"] \"d< e\" #[tag! \"p class='x>y'\"]]");
   const char* open = "x<b";
   r = split_markup((const uint8_t*)open, strlen(open));
   EXPECT_EQ(mold_text(r), "[\"x\" \"b\"]");

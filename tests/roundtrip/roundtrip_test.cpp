@@ -1,0 +1,52 @@
+// The round-trip property over the whole interpreter: random values of every
+// datatype that has a text, built directly (not scanned), come back the same
+// through mold/all then load, save/all then load, and (for literals) save
+// then load, in each binary base; mold may only refuse a value with an error.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/boot.h"
+#include "support/value_builder.h"
+
+namespace {
+
+class RoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    boot_once();
+    static bool set_up = false;
+    if (!set_up) do_string(value_builder::setup_code());
+    set_up = true;
+  }
+};
+
+TEST_F(RoundTrip, RandomValuesComeBackTheSame) {
+  std::mt19937 rng(20240521);
+  int kept = 0, refused = 0;
+  for (int base : {16, 2, 64}) {
+    std::string set_base = "system/options/binary-base: " + std::to_string(base);
+    do_string(set_base.c_str());
+    for (int i = 0; i < 2000; i++) {
+      SaveMark mark;
+      std::vector<uint8_t> data(96);
+      for (uint8_t& b : data) b = (uint8_t)rng();
+      value_builder::Bytes bytes{data.data(), data.size()};
+      Cell v;
+      ASSERT_FALSE(raises([&] { value_builder::build(bytes, 3, &v); })) << i;
+      save_value(&v);
+      value_builder::Check c = value_builder::check_round_trip(&v);
+      ASSERT_NE(c.outcome, value_builder::FAULT) << "binary base " << base << ": " << c.what;
+      (c.outcome == value_builder::KEPT ? kept : refused)++;
+    }
+  }
+  do_string("system/options/binary-base: 16");
+  // Refusals are for odd word names and text nested too deep, which the
+  // builder makes now and then only.
+  EXPECT_GT(kept, 5000);
+  EXPECT_LT(refused, kept / 5);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "boot.h"
 #include "scan.h"
 #include "typerow.h"
+#include "mold.h"
 
 #include <cstdio>
 
@@ -235,6 +236,15 @@ Cell* T_Datatype(Cell* args, int action) {
 
 static int compare_datatypes(const Cell* a, const Cell* b, bool) { return (a->w1 > b->w1) - (a->w1 < b->w1); }
 
+static void mold_datatype(std::string& o, const Cell* v, uint32_t flags) {
+  bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
+  MoldLevel construct(all);
+  if (all) o += "#[datatype! ";
+  mold_type_name(o, (int)v->w1);
+  if (!form) o += '!';
+  if (all) o += ']';
+}
+
 static bool construct_datatype(Cell* result, int, const Cell* a1, const Cell*) {
   int d = datatype_of_word(a1);
   if (d < 0) return false;
@@ -243,4 +253,4 @@ static bool construct_datatype(Cell* result, int, const Cell* a1, const Cell*) {
 }
 
 extern const TypeRow datatype_row = {
-    .actions = T_Datatype, .compare = compare_datatypes, .construct = construct_datatype};
+    .actions = T_Datatype, .compare = compare_datatypes, .mold = mold_datatype, .construct = construct_datatype};

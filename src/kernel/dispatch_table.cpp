@@ -17,7 +17,9 @@ WEAK_HANDLER(T_Struct)
 WEAK_HANDLER(T_Library)
 
 static void mold_unset(std::string& o, const Cell*, uint32_t flags) {
-  o += (flags & MOLD_FORM) ? "?unset?" : (flags & MOLD_ALL) ? "#[unset!]" : "unset";
+  bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
+  MoldLevel construct(all);
+  o += form ? "?unset?" : all ? "#[unset!]" : "unset";
 }
 
 static bool construct_unset(Cell* result, int, const Cell*, const Cell*) {

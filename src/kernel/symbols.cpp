@@ -12,6 +12,7 @@
 // keeps the spelling it was written with.
 #include "eval.h"
 #include "typerow.h"
+#include "mold.h"
 #include "types/hash.h"
 
 #include <utility>
@@ -359,6 +360,6 @@ static uint32_t hash_word(const Cell* v, uint32_t) {
   return hash_bytes_nocase((const uint8_t*)symbol_name(s), symbol_name_len(s));
 }
 
-extern const TypeRow symbol_row = {.actions = T_Word, .mark = mark_symbol};
+extern const TypeRow symbol_row = {.actions = T_Word, .mark = mark_symbol, .mold = mold_symbol_cell};
 extern const TypeRow word_row = {
-    .actions = T_Word, .mark = mark_word_cell, .compare = compare_words, .hash = hash_word};
+    .actions = T_Word, .mark = mark_word_cell, .compare = compare_words, .hash = hash_word, .mold = mold_word_cell};

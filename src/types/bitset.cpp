@@ -3,6 +3,7 @@
 #include "series.h"
 #include "compare.h"
 #include "typerow.h"
+#include "mold.h"
 
 using namespace series_frame;
 
@@ -170,6 +171,15 @@ Cell* T_Bitset(Cell* args, int action) {
 
 static int compare_bitsets(const Cell* a, const Cell* b, bool) { return compare_strings(a, b, true); }
 
+static void mold_bitset(std::string& o, const Cell* v, uint32_t flags) {
+  bool all = (flags & MOLD_ALL) && !(flags & MOLD_FORM);
+  MoldLevel construct(all);
+  o += all ? "#[bitset! " : "make bitset! ";
+  SerH s = VAL_SERIES(v);
+  mold_binary_bytes(o, STR_HEAD(s), SER_TAIL(s));
+  if (all) o += ']';
+}
+
 // #[bitset! #{bits}]
 static bool construct_bitset(Cell* result, int, const Cell* bits, const Cell*) {
   if (bits->type != T_BINARY) return false;
@@ -178,4 +188,8 @@ static bool construct_bitset(Cell* result, int, const Cell* bits, const Cell*) {
 }
 
 extern const TypeRow bitset_row = {
-    .actions = T_Bitset, .mark = mark_bytes_cell, .compare = compare_bitsets, .construct = construct_bitset};
+    .actions = T_Bitset,
+    .mark = mark_bytes_cell,
+    .compare = compare_bitsets,
+    .mold = mold_bitset,
+    .construct = construct_bitset};

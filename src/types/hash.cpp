@@ -14,6 +14,7 @@
 // full rebuild.
 #include "hash.h"
 #include "typerow.h"
+#include "mold.h"
 #include "series.h"
 #include "compare.h"
 #include "number.h"
@@ -357,5 +358,8 @@ static bool construct_hash(Cell* result, int, const Cell* values, const Cell* in
   return true;
 }
 
-extern const TypeRow hash_row = {
-    .actions = T_Hash, .mark = mark_indexed_cell, .compare = compare_blocks, .construct = construct_hash};
+extern const TypeRow hash_row = {.actions = T_Hash,
+                                 .mark = mark_indexed_cell,
+                                 .compare = compare_blocks,
+                                 .mold = mold_block_cell,
+                                 .construct = construct_hash};

@@ -13,6 +13,7 @@
 #include "scan.h"
 #include "hash.h"
 #include "typerow.h"
+#include "mold.h"
 
 using namespace series_frame;
 
@@ -777,6 +778,38 @@ Cell* T_Image(Cell* args, int action) {
 
 // ---- row -------------------------------------------------------------------------
 
+// make image! [WxH #{RGB...} #{T...}]: the pixels from the index, the
+// transparency only when some pixel has any.
+static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
+  int32_t w = 0, h = 0;
+  image_size(v, &w, &h);
+  bool all = flags & MOLD_ALL;
+  MoldLevel level;
+  o += all ? "#[image! " : "make image! [";
+  mold_int(o, w);
+  o += 'x';
+  mold_int(o, h);
+  o += " #{";
+  SerH s = VAL_SERIES(v);
+  uint32_t tail = SER_TAIL(s), idx = VAL_INDEX(v);
+  bool transparent = false;
+  for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
+    const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;   // blue, green, red, transparency
+    if (k % 10 == 0) o += '\n';
+    for (int c : {2, 1, 0}) mold_hex_byte(o, px[c]);
+    if (px[3]) transparent = true;
+  }
+  if (transparent) {
+    o += "\n} #{";
+    for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
+      const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;
+      if (k % 10 == 0) o += '\n';
+      mold_hex_byte(o, px[3]);
+    }
+  }
+  o += "\n}]";
+}
+
 static void mark_image(const Cell* v) {
   gc_flag(v->w3);
   gc_flag(v->w1);
@@ -800,4 +833,5 @@ extern const TypeRow image_row = {.actions = T_Image,
                                   .mark = mark_image,
                                   .compare = compare_images,
                                   .hash = hash_image,
+                                  .mold = mold_image,
                                   .construct = construct_image};

@@ -13,6 +13,7 @@
 // routine and library value still naming it, so none is called after.
 #include "kernel/typerow.h"
 #include "kernel/scan.h"
+#include "kernel/mold.h"
 #include "object.h"
 
 Cell* T_Routine(Cell* args, int action);
@@ -42,6 +43,18 @@ static void mark_struct(const Cell* v) {
   gc_flag(v->w3);
 }
 
+// Struct values are molded by their own module; without it, by type name.
+__attribute__((weak)) bool mold_struct_parts(const Cell*, Cell*, Cell*) { return false; }
+
+static void mold_struct(std::string& o, const Cell* v, uint32_t flags) {
+  Cell spec, values;
+  if (!mold_struct_parts(v, &spec, &values)) {
+    o += "struct";
+    return;
+  }
+  mold_two_blocks(o, "#[struct! ", "make struct! ", &spec, &values, flags);
+}
+
 // #[struct! spec values]
 static bool construct_struct(Cell* result, int, const Cell* args, const Cell*) {
   return construct_struct_value(result, args);
@@ -49,5 +62,6 @@ static bool construct_struct(Cell* result, int, const Cell* args, const Cell*) {
 
 extern const TypeRow routine_row = {
     .actions = T_Routine, .mark = mark_routine, .compare = compare_function_cells};
-extern const TypeRow struct_row = {.actions = T_Struct, .mark = mark_struct, .construct = construct_struct};
+extern const TypeRow struct_row = {
+    .actions = T_Struct, .mark = mark_struct, .mold = mold_struct, .construct = construct_struct};
 extern const TypeRow library_row = {.actions = T_Library, .mark = mark_library};

@@ -11,6 +11,7 @@
 #include "compare.h"
 #include "scan.h"
 #include "typerow.h"
+#include "mold.h"
 
 #include <vector>
 
@@ -404,6 +405,19 @@ void new_list(Cell* c, uint32_t count, bool linked) {
   c->w3 = ls;
 }
 
+// The list's values in link order from its position, as a block.
+static void mold_list(std::string& o, const Cell* v, uint32_t flags) {
+  Cell linear = *list_to_block(v);
+  if (flags & MOLD_FORM) {
+    form_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), flags);
+    return;
+  }
+  MoldLevel level(flags & MOLD_ALL);
+  o += (flags & MOLD_ALL) ? "#[list! " : "make list! ";
+  mold_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), "[]", flags);
+  if (flags & MOLD_ALL) o += ']';
+}
+
 // #[list! [values] index]
 static bool construct_list(Cell* result, int, const Cell* values, const Cell* index) {
   if (values->type != T_BLOCK) return true;
@@ -601,4 +615,4 @@ Cell* T_List(Cell* args, int action) {
 }
 
 extern const TypeRow list_row = {
-    .actions = T_List, .mark = mark_indexed_cell, .compare = compare_lists, .construct = construct_list};
+    .actions = T_List, .mark = mark_indexed_cell, .compare = compare_lists, .mold = mold_list, .construct = construct_list};

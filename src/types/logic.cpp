@@ -7,6 +7,7 @@
 #include "types/number.h"
 #include "natives/random.h"
 #include "typerow.h"
+#include "mold.h"
 
 // ---- none! -------------------------------------------------------------------------
 
@@ -183,6 +184,7 @@ static int compare_chars(const Cell* a, const Cell* b, bool case_sensitive) {
 // Chars compare without case, so they are filed without it.
 static uint32_t hash_char(const Cell* v, uint32_t) { return upper_case_table[VAL_CHAR(v)]; }
 
-extern const TypeRow none_row = {.actions = T_None};
-extern const TypeRow logic_row = {.actions = T_Logic, .compare = compare_logic, .hash = hash_logic};
-extern const TypeRow char_row = {.actions = T_Char, .compare = compare_chars, .hash = hash_char};
+extern const TypeRow none_row = {.actions = T_None, .mold = mold_none_cell};
+extern const TypeRow logic_row = {
+    .actions = T_Logic, .compare = compare_logic, .hash = hash_logic, .mold = mold_logic_cell};
+extern const TypeRow char_row = {.actions = T_Char, .compare = compare_chars, .hash = hash_char, .mold = mold_char_cell};

@@ -15,6 +15,7 @@
 #include "compare.h"
 #include "hash.h"
 #include "typerow.h"
+#include "mold.h"
 
 using namespace series_frame;
 
@@ -509,6 +510,10 @@ extern const TypeRow string_row = {.actions = T_String,
                                    .mark = mark_bytes_cell,
                                    .compare = compare_string_cells,
                                    .hash = hash_string,
+                                   .mold = mold_string_cell,
                                    .construct = construct_series};
-extern const TypeRow block_row = {
-    .actions = T_Block, .mark = mark_block_cell, .compare = compare_blocks, .construct = construct_series};
+extern const TypeRow block_row = {.actions = T_Block,
+                                  .mark = mark_block_cell,
+                                  .compare = compare_blocks,
+                                  .mold = mold_block_cell,
+                                  .construct = construct_series};

@@ -38,7 +38,6 @@ void init_type_action_table() {
 #include "datatypes.def"
 #undef DT
   for (int t = 0; t < T_MAX; t++) type_action_table[t] = type_rows[t].actions;
-  init_mark_hooks();
 }
 
 // The tables below are indexed by number and filled in list order, so both

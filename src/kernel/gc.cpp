@@ -159,8 +159,16 @@ void mark_port_list(SerH ports) {
 
 }  // namespace
 
+// Read from the row records themselves, which are constants: a collection
+// may come before start-up has filled type_rows.
+static bool mark_hooks_ready = false;
+
 void init_mark_hooks() {
-  for (int t = 0; t < 256; t++) mark_hooks[t] = t < T_MAX ? type_rows[t].mark : crash_bad_type;
+  for (int t = T_MAX; t < 256; t++) mark_hooks[t] = crash_bad_type;
+#define DT(n, N, w, row) mark_hooks[n] = row.mark;
+#include "datatypes.def"
+#undef DT
+  mark_hooks_ready = true;
 }
 
 // ---- mark hooks -------------------------------------------------------------
@@ -276,6 +284,7 @@ void collect_garbage() {
   }
   if (!SAVE_STACK_CELL) return;
   gc.collections++;
+  if (!mark_hooks_ready) init_mark_hooks();
   uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
   gc.pending = false;
   gc.blocker = 1;

@@ -65,7 +65,8 @@ void mark_object_cell(const Cell* v);    // w1 a context, w2 its value series
 void mark_word_cell(const Cell* v);      // w3 the bound context, unless unbound
 void mark_native_cell(const Cell* v);    // w1 the spec, w2 the argument frame
 void mark_function_cell(const Cell* v);  // and w3 the body
-// Builds the collector's table from type_rows (init_type_action_table).
+// Builds the collector's table from the row records (the first collection
+// does it too).
 void init_mark_hooks();
 // hash.cpp
 uint32_t hash_first_word(const Cell* v, uint32_t n);   // payload word 1

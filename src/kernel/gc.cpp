@@ -7,6 +7,10 @@
 // only series of cell width are pushed to be scanned, since their units are
 // the only ones that are values.  Contexts are followed through their key and
 // value series; a context node lives exactly as long as its value series.
+// What a value cell refers to is said by its datatype row's mark hook
+// (typerow.h), looked up in a table as wide as a datatype byte; the hooks
+// of the common kinds are defined here, where the marking routines inline
+// into them.
 //
 // Torture mode (ballast maximum 0) collects at every allocation and poisons
 // freed series instead of reusing them, so a stale reference is caught as

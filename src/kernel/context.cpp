@@ -232,6 +232,27 @@ void bind_block(CtxH c, Cell* cells, bool add) {
   walk_words(cells, [&](Cell* w) { bind_word(c, w, add); });
 }
 
+// Every word kind from symbol to refinement loses its context; with deep,
+// in the blocks and parens inside too, each from its head.  The same work
+// list as binding, so any depth and blocks holding themselves are fine.
+void unbind_block(SerH blk, bool deep) {
+  BlockWalk walk;
+  SerH ser = blk;
+  uint32_t index = 0;
+  for (;;) {
+    for (uint32_t i = index; i < SER_TAIL(ser); i++) {
+      Cell* c = BLK_AT(ser, i);
+      if (c->type >= T_SYMBOL && c->type <= T_REFINEMENT) {
+        c->flags |= CF_UNBOUND;
+        c->w3 = 0;
+      } else if (deep && (c->type == T_BLOCK || c->type == T_PAREN) && c->w1) {
+        walk.push(c->w1, 0);
+      }
+    }
+    if (!walk.pop(&ser, &index)) break;
+  }
+}
+
 void bind_global_block(Cell* cells) { bind_block(global_context, cells, true); }
 void bind_global_word(Cell* word) { bind_word(global_context, word, true); }
 
@@ -492,7 +513,13 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
   } else {
     bind_block(ctx, VAL_BLK(spec_block), false);
     if (mode == 1) {
-      do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
+      // A break, return or throw out of the spec ends the making and goes
+      // on in place of the object.
+      Cell* r = do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
+      if (is_throw_value(r)) {
+        pop_call_frame();
+        return r;
+      }
     } else if (mode == 2) {
       Cell* pos = VAL_BLK(spec_block);
       while (pos->type != T_END) construct_next_value(ctx, pos, true);
@@ -513,18 +540,33 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
   return CTX_VALUE(ctx, 0);
 }
 
+static Cell* construct_plain_value(Cell*& pos, bool convert_words);
+
+// A run of set-words takes the value after it, the last set-word first (so
+// a: b: 1 sets both, and a set-word the context lacks passes none on to the
+// ones before it).  The run is walked in a loop, however long it is.
 Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words) {
+  Cell* first = pos;
+  while (pos->type == T_SET_WORD) pos++;
+  Cell* run_end = pos;
+  Cell* value = construct_plain_value(pos, convert_words);
+  for (Cell* w = run_end; w != first;) {
+    --w;
+    int slot = find_word_index(c, w);
+    if (slot < 0) {
+      value = NONE_CELL;
+      continue;
+    }
+    *CTX_VALUE(c, (uint32_t)slot) = *value;
+    value = CTX_VALUE(c, (uint32_t)slot);
+  }
+  return value;
+}
+
+// One value that is not a set-word, converted in place; none at the end.
+static Cell* construct_plain_value(Cell*& pos, bool convert_words) {
   if (pos->type == T_END) return NONE_CELL;
   Cell* v = pos++;
-  if (v->type == T_SET_WORD) {
-    Cell* value = construct_next_value(c, pos, convert_words);
-    int slot = find_word_index(c, v);
-    if (slot >= 0) {
-      *CTX_VALUE(c, (uint32_t)slot) = *value;
-      return CTX_VALUE(c, (uint32_t)slot);
-    }
-    return NONE_CELL;
-  }
   switch (v->type) {
     case T_WORD:
       if (convert_words) {

@@ -20,15 +20,28 @@
 // evaluates anything else.  Raw cell pointers into series never survive a
 // call that can evaluate code or allocate, except into the data stack and
 // into argument value series, which do not move while a call runs.
+//
+// Short cuts.  Code is data and may change at any moment, so nothing about a
+// block is remembered between evaluations; the speed comes from not taking
+// the general path where the cells at hand show it is not needed.  An
+// expression of literals, words holding plain data, get-words and ops on
+// integers or decimals is answered in one go (fetch_expr): it can neither
+// raise nor run code, so when anything does not fit, nothing has been
+// consumed and the ordinary steps redo it.  if, either, unless and not,
+// recognised by their routine, run a literal block argument at once
+// (call_shortcut).  Tracing turns every short cut off, and the step counts
+// stay those of the ordinary path.
 #include "eval.h"
 
 #include <pthread.h>
+#include <cmath>
 #include <cstdarg>
 #include <exception>
 #include <functional>
 #include <vector>
 
 #include "platform/signals.h"
+#include "types/number.h"
 
 EvalState ev;
 
@@ -39,6 +52,30 @@ static uint32_t data_stack_cap = 0;
 enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
 
 static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
+
+// Shortcut natives (see call_shortcut), by routine index.
+enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
+static std::vector<uint8_t> native_shortcuts(1, SC_NONE);   // by routine index
+struct ShortcutMark {
+  NativeFn fn;
+  uint8_t kind;
+};
+static ShortcutMark shortcut_marks[8];   // filled before boot registers routines
+static uint32_t shortcut_mark_count = 0;
+
+void mark_shortcut_native(NativeFn fn, const char* name) {
+  static const char* const names[] = {"", "if", "either", "unless", "not"};
+  for (uint8_t k = 1; k < sizeof names / sizeof names[0]; k++)
+    if (strcmp(name, names[k]) == 0 && shortcut_mark_count < 8)
+      shortcut_marks[shortcut_mark_count++] = ShortcutMark{fn, k};
+}
+
+static uint8_t shortcut_of_routine(NativeFn fn) {
+  for (uint32_t i = 0; i < shortcut_mark_count; i++)
+    if (shortcut_marks[i].fn == fn) return shortcut_marks[i].kind;
+  return SC_NONE;
+}
+
 
 static Sym sym_catch = 0, sym_throw = 0;
 
@@ -116,6 +153,16 @@ void drop_data_stack(uint32_t depth) {
   }
 }
 
+// n none cells, written as two 8-byte words each (the header word holds
+// only the datatype), which the compiler turns into wide stores.
+static inline void fill_none(Cell* c, uint32_t n) {
+  uint64_t* w = (uint64_t*)(void*)c;
+  for (uint32_t i = 0; i < 2 * n; i += 2) {
+    w[i] = T_NONE;
+    w[i + 1] = 0;
+  }
+}
+
 // n cells on top of the data stack (its data never moves); none unless the
 // caller fills every one itself before anything can run the collector.
 static inline Cell* push_frame(uint32_t n, bool fill = true) {
@@ -123,8 +170,7 @@ static inline Cell* push_frame(uint32_t n, bool fill = true) {
   uint32_t d = s->tail;
   if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
   Cell* c = (Cell*)s->data + d;
-  if (fill)
-    for (uint32_t i = 0; i < n; i++) set_none(c + i);
+  if (fill) fill_none(c, n);
   set_end(c + n);
   s->tail = d + n;
   return c;
@@ -228,6 +274,36 @@ void unwind_call_frames(uint32_t depth) {
   }
 }
 
+// The common ends of a call, one entry: a first call only clears the busy
+// flag; a recursive one puts the displaced values back and keeps its
+// fresh series for the next.  Anything else takes the full unwind.
+static inline void pop_call_frames(uint32_t depth) {
+  SerH s = call_frames();
+  SeriesNode* n = SER(s);
+  if (n->tail == depth + 1) {
+    Cell* e = (Cell*)n->data + depth;
+    CtxH ctx = e->w1;
+    if (e->type == T_OBJECT && ctx) {
+      if (e->w3 == 0) {
+        CTX(ctx)->flags &= ~CTXF_BUSY;
+        n->tail = depth;
+        set_end(e);
+        return;
+      }
+      if (e->w3 == (CFR_DISPLACED | CFR_FREE_FRESH)) {
+        SerH fresh = CTX(ctx)->values;
+        SerH displaced = e->w2;
+        n->tail = depth;
+        set_end(e);
+        CTX(ctx)->values = displaced;
+        if (fresh && fresh != displaced) release_fresh_series(fresh);
+        return;
+      }
+    }
+  }
+  if (n->tail > depth) unwind_call_frames(depth);
+}
+
 // Pops this call's entries and restores the running function's word however
 // the call ends, normally or by an exception passing through.
 struct CallGuard {
@@ -246,6 +322,7 @@ struct CallGuard {
 
 uint32_t register_native_routine(NativeFn fn) {
   native_routines.push_back(fn);
+  native_shortcuts.push_back(shortcut_of_routine(fn));
   return (uint32_t)(native_routines.size() - 1);
 }
 
@@ -398,6 +475,136 @@ static inline bool is_op_word(const Cell* c) {
   return k >= ev.op_first && k <= ev.op_last;
 }
 
+// Integer arithmetic and comparison with both sides integer!, the bulk of
+// what loops and recursions do, answered without the action dispatch.  The
+// results are integer!'s own; overflow, a zero divisor and every other case
+// answer false and take the ordinary path, which raises the errors.
+static inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
+  int32_t r;
+  switch (action) {
+    case A_ADD: if (__builtin_add_overflow(a, b, &r)) return false; break;
+    case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
+    case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
+    case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(out, a == b); return true;
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(out, a != b); return true;
+    case A_GREATERQ: set_logic(out, a > b); return true;
+    case A_LESSERQ: set_logic(out, a < b); return true;
+    case A_GREATER_OR_EQUALQ: set_logic(out, a >= b); return true;
+    case A_LESSER_OR_EQUALQ: set_logic(out, a <= b); return true;
+    default: return false;
+  }
+  set_integer(out, r);
+  return true;
+}
+
+// Decimal arithmetic and comparison with a decimal on the left and a
+// decimal or integer on the right, as decimal!'s handler answers them (the
+// comparisons with its near-equality); a result that is not finite answers
+// false and the ordinary path raises the overflow.
+static inline bool decimal_infix(Cell* out, int action, double x, double y) {
+  double r;
+  switch (action) {
+    case A_ADD: r = x + y; break;
+    case A_SUBTRACT: r = x - y; break;
+    case A_MULTIPLY: r = x * y; break;
+    case A_SAMEQ: case A_EQUALQ: case A_NOT_EQUALQ: case A_GREATERQ: case A_LESSERQ:
+    case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ: {
+      double c = decimals_near_equal(x, y) ? 0.0 : x - y;
+      bool b;
+      switch (action) {
+        case A_NOT_EQUALQ: b = c != 0.0; break;
+        case A_GREATERQ: b = c > 0.0; break;
+        case A_LESSERQ: b = c < 0.0; break;
+        case A_GREATER_OR_EQUALQ: b = c >= 0.0; break;
+        case A_LESSER_OR_EQUALQ: b = c <= 0.0; break;
+        default: b = c == 0.0;
+      }
+      set_logic(out, b);
+      return true;
+    }
+    default: return false;
+  }
+  if (!std::isfinite(r)) return false;
+  set_decimal(out, r);
+  return true;
+}
+
+// Both operands plain numbers: the answer in out (which may be a), or
+// false with out untouched.
+static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell* b) {
+  if (a->type == T_INTEGER) {
+    return b->type == T_INTEGER && integer_infix(out, action, VAL_INT(a), VAL_INT(b));
+  }
+  if (a->type == T_DECIMAL) {
+    if (b->type == T_DECIMAL) return decimal_infix(out, action, get_double(a), get_double(b));
+    if (b->type == T_INTEGER) return decimal_infix(out, action, get_double(a), (double)VAL_INT(b));
+  }
+  return false;
+}
+
+// The value a literal or a bound word holding plain data stands for
+// (what fetch_simple takes), or that of a get-word (any value but unset
+// and errors, which raise or pass on), or null.
+static inline const Cell* plain_value(const Cell* c) {
+  if (c->type == T_WORD) {
+    if (c->flags & CF_UNBOUND) return nullptr;
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    uint8_t t = v->type;
+    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return nullptr;
+    return v;
+  }
+  if (c->type == T_GET_WORD) {
+    if (c->flags & CF_UNBOUND) return nullptr;
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    return v->type > T_ERROR ? v : nullptr;
+  }
+  uint8_t t = c->type;
+  if (t < T_NONE || t >= T_MAX || t == T_PAREN || is_path_kind(t)) return nullptr;
+  return c;
+}
+
+// One whole expression of plain values and ops on plain numbers (`n`,
+// `n - 1`, `x + i // 7`), answered into out without an evaluation step:
+// the same result and counts the steps would give, and no error is
+// possible on the way.  Anything else answers false having consumed and
+// counted nothing (the ops are pure, so the steps may redo the work).
+[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                uint32_t tail, const Cell* v) {
+  Cell left = *v;
+  uint32_t ops = 0;
+  do {
+    const Cell* w = data + k;
+    if ((w->flags & CF_UNBOUND) || k + 1 >= tail) return false;
+    const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+    if (op->type != T_OP) return false;
+    const Cell* right = plain_value(data + k + 1);
+    if (!right || !scalar_infix(&left, (int)op->w3, &left, right)) return false;
+    ops++;
+    k += 2;
+  } while (k < tail && is_op_word(data + k));
+  *out = left;
+  pos.idx = k;
+  ev.evals += 1 + ops;
+  ev.calls += ops;
+  return true;
+}
+
+static inline bool fetch_expr(Pos& pos, Cell* out) {
+  SeriesNode* s = SER(pos.ser);
+  uint32_t i = pos.idx, tail = s->tail;
+  if (i >= tail || ev.trace) return false;
+  const Cell* data = (const Cell*)s->data;
+  const Cell* v = plain_value(data + i);
+  if (!v) return false;
+  uint32_t k = i + 1;
+  if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
+  *out = *v;
+  pos.idx = k;
+  ev.evals++;
+  return true;
+}
+
 // Most arguments are a literal or a word holding plain data with no
 // operator after it: those are taken here without a full evaluation step.
 // Anything else (and everything while tracing) answers false.
@@ -439,8 +646,8 @@ static bool type_block_accepts(const Cell* types, uint8_t t) {
 
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
 // missing: an evaluated argument found nothing left to evaluate.
-static void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
-                      bool end_ok, bool missing) {
+[[gnu::noinline]] static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
+                                             const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = BLK_AT(VAL_FUNC_SPEC(func), key->w2);
     if (type_block_accepts(types, arg->type)) return;
@@ -459,15 +666,25 @@ static void check_arg(const Cell* func, const Cell* key, const Cell* arg, const 
   if (arg->type == T_ERROR) throw_to_catch(arg);
 }
 
-// Fills vals (one cell per key, already none) from the code at pos and the
-// refinements that follow the function in a path.  Answers null, or the
-// break/return/throw value that ended the gathering (the call's result).
+// The passing cases inline: an accepted type, or no type block and a value
+// that is not unset, end or an error.
+static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
+                             bool end_ok, bool missing) {
+  if (key->w2) {
+    if (type_block_accepts(BLK_AT(VAL_FUNC_SPEC(func), key->w2), arg->type)) return;
+  } else if (arg->type > T_ERROR) {
+    return;
+  }
+  check_arg_slow(func, key, arg, fword, end_ok, missing);
+}
+
+// first: the arguments before it are in vals already.
 static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
-                         const Cell* refs, const Pos& call_pos) {
+                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
   CtxH ctx = VAL_FUNC_ARGS(func);
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t n = CTX_LEN(ctx);
-  uint32_t i = 0;
+  uint32_t i = first;
   for (;;) {
     for (; i < n; i++) {
       const Cell* key = keys + i;
@@ -476,7 +693,7 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
       bool end_ok = false, missing = false;
       switch (key->type) {
         case T_WORD:
-          if (fetch_simple(pos, arg, false)) break;
+          if (fetch_expr(pos, arg)) break;
           missing = pos_at_end(pos);
           *arg = *do_next_value(pos, false);
           break;
@@ -600,6 +817,79 @@ static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword
   return run_native_or_action(func, frame, &pos);
 }
 
+// ---- shortcut natives ------------------------------------------------------
+// if, either, unless and not are called on every pass of most loops and
+// recursions.  Called through a word (no refinements), untraced, they take
+// their condition as gather_args would and, when the block arguments are
+// literal blocks with no op after them (what fetch_simple would take), run
+// the chosen block at once: no frame, no native dispatch.  Anything else
+// goes on through the ordinary path from the second argument.  The routine
+// (payload word 3) identifies the native; the key layout is checked on each
+// call, since a native made from another spec could share the routine.
+static inline uint8_t native_shortcut(uint32_t routine) {
+  return routine < native_shortcuts.size() ? native_shortcuts[routine] : (uint8_t)SC_NONE;
+}
+
+__attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* func, Pos& pos, const Cell* fword,
+                           const Pos& call_pos) {
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
+  // The layout the shortcut assumes: a plain condition word, then plain
+  // words for the blocks; `if` may have its /else after them.
+  if (n < blocks + 1 || keys[0].type != T_WORD || keys[0].w2 != 0 ||
+      (n > blocks + 1 && (kind != SC_IF || keys[blocks + 1].type != T_REFINEMENT)))
+    return call_native_or_action(func, pos, fword, nullptr, call_pos);
+  for (uint32_t k = 1; k <= blocks; k++)
+    if (keys[k].type != T_WORD) return call_native_or_action(func, pos, fword, nullptr, call_pos);
+
+  Cell cond;
+  if (fetch_expr(pos, &cond)) {
+    ev.pos = call_pos;
+  } else {
+    bool missing = pos_at_end(pos);
+    cond = *do_next_value(pos, false);
+    ev.pos = call_pos;
+    if (is_throw_value(&cond)) return set_result(&cond);
+    check_arg(func, keys, &cond, fword, false, missing);
+  }
+  bool truth = is_true(&cond);
+  if (kind == SC_NOT) return set_result(result_logic(!truth));
+
+  SeriesNode* s = SER(pos.ser);
+  uint32_t i = pos.idx;
+  const Cell* c = (const Cell*)s->data + i;
+  bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK &&
+                 (blocks < 2 || c[1].type == T_BLOCK) &&
+                 (i + blocks >= s->tail || !is_op_word(c + blocks));
+  for (uint32_t k = 1; literal && k <= blocks; k++)
+    if (keys[k].w2 && !type_block_accepts(BLK_AT(VAL_FUNC_SPEC(func), keys[k].w2), T_BLOCK))
+      literal = false;
+  if (!literal) {
+    DataMark mark;
+    Cell* frame = push_frame(n + 2);
+    frame[0] = cond;
+    if (Cell* thrown = gather_args(func, frame, pos, fword, nullptr, call_pos, 1)) return set_result(thrown);
+    return run_native_or_action(func, frame, &pos);
+  }
+  pos.idx = i + blocks;
+  ev.evals += blocks;
+  const Cell* chosen;
+  switch (kind) {
+    case SC_EITHER: chosen = truth ? c : c + 1; break;
+    case SC_IF: chosen = truth ? c : nullptr; break;
+    default: chosen = truth ? nullptr : c; break;
+  }
+  if (!chosen) return set_result(NONE_CELL);
+  // The block stays alive on the data stack while it runs: the code
+  // holding it may be changed meanwhile.
+  DataMark mark;
+  Cell* held = push_frame(1, false);
+  *held = *chosen;
+  return do_block(VAL_SERIES(held), VAL_INDEX(held));
+}
+
 // The attribute block: the spec's first value, or its second after a
 // documentation string.
 static bool function_has_attribute(const Cell* func, Sym canon) {
@@ -635,9 +925,11 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
 // A recursive call (the context is busy) gathers its arguments into a fresh
 // series while the running call's values are still installed, since the
 // argument expressions are the caller's code and read the caller's words;
-// only then is the fresh series put in place.
+// only then is the fresh series put in place.  *ran tells whether the body
+// ran: a break, return or throw met while gathering the arguments is the
+// caller's, not this function's.
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
-                           const Cell* refs, const Pos& call_pos) {
+                           const Cell* refs, const Pos& call_pos, bool* ran) {
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
@@ -660,7 +952,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     push_frame_entry(ctx, 0, 0);
   }
   Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
-  for (uint32_t i = 0; i < n; i++) set_none(vals + i);
+  fill_none(vals, n);
   set_end(vals + n);
   if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos)) return set_result(thrown);
   if (fresh) {
@@ -670,8 +962,24 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     CTX(ctx)->values = fresh;
   }
   ev.func_word = *fword;
+  *ran = true;
   Cell* r = do_block(func->w3, 0);
   return set_result(r);
+}
+
+// func and fword are the caller's own copies (not cells of a series).
+static Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
+                          const Pos& call_pos) {
+  CallGuard guard;
+  bool ran = false;
+  Cell* r = call_function(func, pos, fword, refs, call_pos, &ran);
+  // The frame is popped (by the guard's scope) before the exit rules
+  // look at the result; popping touches no result cell.  A throw met
+  // while gathering the arguments belongs to the caller, so only a body
+  // that ran applies the function's exit rules.
+  pop_call_frames(guard.depth);
+  if (ran && is_throw_value(r)) return resolve_function_exit(func, call_pos);
+  return r;
 }
 
 Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const Cell* refinements) {
@@ -694,15 +1002,8 @@ Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const
     case T_ACTION:
     case T_OP:
       return call_native_or_action(&func, pos, &fword, refinements, call_pos);
-    case T_FUNCTION: {
-      CallGuard guard;
-      Cell* r = call_function(&func, pos, &fword, refinements, call_pos);
-      // The frame is popped (by the guard's scope) before the exit rules
-      // look at the result; popping touches no result cell.
-      if (call_frame_depth() > guard.depth) unwind_call_frames(guard.depth);
-      if (is_throw_value(r)) return resolve_function_exit(&func, call_pos);
-      return r;
-    }
+    case T_FUNCTION:
+      return run_function(&func, pos, &fword, refinements, call_pos);
     case T_ROUTINE:
       return set_result(call_routine(&func, &pos, &fword));
     default:
@@ -765,54 +1066,41 @@ Cell* invoke_function(const Cell* func, ...) {
 // ---- operators -------------------------------------------------------------
 
 
-// Integer arithmetic and comparison with both sides integer!, the bulk of
-// what loops and recursions do, answered without the action dispatch.  The
-// results are integer!'s own; overflow, a zero divisor and every other case
-// answer false and take the ordinary path, which raises the errors.
-static inline bool integer_infix(int action, int32_t a, int32_t b) {
-  int32_t r;
-  switch (action) {
-    case A_ADD: if (__builtin_add_overflow(a, b, &r)) return false; break;
-    case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
-    case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
-    case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
-    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(RESULT_CELL, a == b); return true;
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(RESULT_CELL, a != b); return true;
-    case A_GREATERQ: set_logic(RESULT_CELL, a > b); return true;
-    case A_LESSERQ: set_logic(RESULT_CELL, a < b); return true;
-    case A_GREATER_OR_EQUALQ: set_logic(RESULT_CELL, a >= b); return true;
-    case A_LESSER_OR_EQUALQ: set_logic(RESULT_CELL, a <= b); return true;
-    default: return false;
-  }
-  set_integer(RESULT_CELL, r);
-  return true;
+static void trace_infix(int action) {
+  Cell name;
+  init_word(&name, action_symbol(action));
+  print_format_line("Infix:  %r (%s)", &name, action > 0 && action < A_MAX ? action_names[action] : "");
 }
 
 // Applies the op after the left value; no precedence, strictly left to right.
+// A right side that needs no evaluation step is read into a local cell; the
+// frame (which keeps the left value alive) is only needed when the right
+// side is evaluated or the action handler runs.
 static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   ev.calls++;
-  DataMark mark;
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
+  int action = (int)op->w3;
+  if (ev.trace) trace_infix(action);
+  Cell simple;
+  if (fetch_simple(pos, &simple, true)) {
+    // fetch_simple never answers unset, end or an error.
+    if (scalar_infix(RESULT_CELL, action, left, &simple)) return RESULT_CELL;
+    DataMark mark;
+    Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
+    frame[0] = *left;
+    frame[1] = simple;
+    return set_result(type_action_table[frame[0].type](frame, action));
+  }
+  DataMark mark;
   Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
   frame[0] = *left;
   set_none(&frame[1]);
-  int action = (int)op->w3;
-  if (ev.trace) {
-    Cell name;
-    init_word(&name, action_symbol(action));
-    print_format_line("Infix:  %r (%s)", &name, action > 0 && action < A_MAX ? action_names[action] : "");
-  }
-  Cell* right = frame + 1;
-  if (!fetch_simple(pos, right, true)) {
-    Pos op_pos = ev.pos;
-    right = do_next_value(pos, true);
-    ev.pos = op_pos;
-  }
+  Pos op_pos = ev.pos;
+  Cell* right = do_next_value(pos, true);
+  ev.pos = op_pos;
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
-  if (frame[0].type == T_INTEGER && right->type == T_INTEGER &&
-      integer_infix(action, VAL_INT(&frame[0]), VAL_INT(right)))
-    return RESULT_CELL;
+  if (scalar_infix(RESULT_CELL, action, &frame[0], right)) return RESULT_CELL;
   frame[1] = *right;
   return set_result(type_action_table[frame[0].type](frame, action));
 }
@@ -863,9 +1151,8 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
 
   // Frame: current value, selector, new value (unset for a get).
   DataMark mark;
-  uint32_t fi = data_stack_depth();
-  push_frame(3);
-  auto F = [fi](uint32_t k) { return BLK_AT(data_stack, fi + k); };
+  Cell* frame = push_frame(3);   // the data stack never moves
+  auto F = [frame](uint32_t k) { return frame + k; };
   *F(0) = *v;
   Cell word = first;   // the word that selected the current value (a call's function word)
   PathOrigin from{0, 0, true};
@@ -883,6 +1170,7 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
     Cell s = *BLK_AT(ps, i);
     if (s.type == T_PAREN) {
       *F(1) = *do_block(VAL_SERIES(&s), VAL_INDEX(&s));
+      if (is_throw_value(F(1))) return set_result(F(1));
     } else if (s.type == T_GET_WORD) {
       const Cell* g = get_word_value_unset_ok(&s);
       *F(1) = *g;
@@ -912,7 +1200,7 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
       else if (from.known && from.idx < SER_TAIL(from.ser)) *BLK_AT(from.ser, from.idx) = changed;
       return set_result(F(2));
     }
-    from = origin_of(F(0), res);
+    if (set) from = origin_of(F(0), res);   // only a set-path writes back
     if (is_word_kind(F(1)->type)) word = *F(1);
     *F(0) = *res;
   }
@@ -953,9 +1241,28 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
     case T_WORD: {
       const Cell* val = word_value_fast(&v);
       switch (val->type) {
-        case T_NATIVE: case T_ACTION: case T_FUNCTION: {
+        case T_NATIVE: case T_ACTION: {
           Cell fn = *val;
-          r = apply_function(&fn, pos, &v, nullptr);
+          if (ev.trace_functions) {
+            r = apply_function(&fn, pos, &v, nullptr);
+          } else {
+            // What apply_function does when calls are not traced.
+            ev.calls++;
+            uint8_t kind = fn.type == T_NATIVE ? native_shortcut(fn.w3) : (uint8_t)SC_NONE;
+            r = kind ? call_shortcut(kind, &fn, pos, &v, start)
+                     : call_native_or_action(&fn, pos, &v, nullptr, start);
+          }
+          called = true;
+          break;
+        }
+        case T_FUNCTION: {
+          Cell fn = *val;
+          if (ev.trace_functions) {
+            r = apply_function(&fn, pos, &v, nullptr);
+          } else {
+            ev.calls++;
+            r = run_function(&fn, pos, &v, nullptr, start);
+          }
           called = true;
           break;
         }
@@ -988,6 +1295,15 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
     }
     case T_SET_WORD: {
       if (!word_is_bound(&v)) raise_error_arg(ERR_NOT_DEFINED, &v);
+      {
+        Cell value;
+        if (fetch_expr(pos, &value)) {
+          set_word_value(&v, &value);
+          *RESULT_CELL = value;
+          r = RESULT_CELL;
+          break;
+        }
+      }
       Pos here = ev.pos;
       r = do_next_value(pos, false);
       ev.pos = here;
@@ -1046,7 +1362,13 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       *RESULT_CELL = v;
       r = RESULT_CELL;
   }
-  if (called && ev.trace) trace_value("Result: %r (%s)", "Result: (%s)", r);
+  if (called && ev.trace) {
+    // Printing goes through the console port, which uses the result cell.
+    Cell shown = *r;
+    trace_value("Result: %r (%s)", "Result: (%s)", &shown);
+    *RESULT_CELL = shown;
+    r = RESULT_CELL;
+  }
 
   if (!no_infix) {
     while (pos.idx < SER_TAIL(pos.ser)) {
@@ -1070,6 +1392,11 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
 
 // ---- blocks ------------------------------------------------------------------
 
+Cell* eval_next(Pos& pos) {
+  if (fetch_expr(pos, RESULT_CELL)) return RESULT_CELL;
+  return do_next_value(pos, false);
+}
+
 Cell* do_block(SerH blk, uint32_t index) {
   ev.blocks++;
   count_down_checks();
@@ -1077,6 +1404,11 @@ Cell* do_block(SerH blk, uint32_t index) {
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
   while (p.idx < SER_TAIL(blk)) {
+    // Plain values and ops on plain numbers need no evaluation step.
+    if (fetch_expr(p, RESULT_CELL)) {
+      r = RESULT_CELL;
+      continue;
+    }
     r = do_next_value(p, false);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
@@ -1110,7 +1442,7 @@ Cell* reduce_block(SerH blk, uint32_t index) {
   Pos saved = ev.pos;
   Pos p{blk, index};
   while (p.idx < SER_TAIL(blk)) {
-    Cell* r = do_next_value(p, false);
+    Cell* r = eval_next(p);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) {
         ev.pos = saved;

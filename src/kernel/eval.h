@@ -130,6 +130,9 @@ struct EvalState {
 extern EvalState ev;
 
 Cell* do_next_value(Pos& pos, bool no_infix);
+// do_next_value(pos, false), with plain values and ops on plain numbers
+// taken without an evaluation step (same results and counts).
+Cell* eval_next(Pos& pos);
 Cell* do_block(SerH blk, uint32_t index);
 Cell* do_global_block(SerH blk, uint32_t index);
 Cell* reduce_block(SerH blk, uint32_t index);
@@ -164,6 +167,9 @@ void define_native(const char* spec_text, NativeFn routine, uint8_t kind);
 // payload indexes.  Used by the `native` native while boot scripts run.
 void make_native(Cell* out, SerH spec, NativeFn routine);
 uint32_t register_native_routine(NativeFn fn);   // index for payload word 3
+// Marks the routine of if, either, unless or not (by that name) so the
+// evaluator can call it without a frame; called before boot registers it.
+void mark_shortcut_native(NativeFn fn, const char* name);
 NativeFn native_routine(uint32_t index);        // null for 0 or unknown
 
 // Hooks other subsystems define (weak defaults raise): routines of external

@@ -19,6 +19,8 @@
 
 // ---- case tables ------------------------------------------------------------
 
+SerH symbol_series = 0;   // symbol cells by number (words.h reads it inline)
+
 namespace {
 struct CaseTables {
   uint8_t lower[256], upper[256];
@@ -53,7 +55,6 @@ const uint32_t symbol_table_sizes[] = {1021, 2039, 4093, 8191, 16381, 32749, 655
                                        131071, 262139, 524287, 999983};
 constexpr int SIZE_COUNT = sizeof symbol_table_sizes / sizeof symbol_table_sizes[0];
 
-SerH symbol_series = 0;   // symbol cells by number
 SerH slot_series = 0;     // 32-bit slots: canonical symbol or alias, 0 empty
 uint32_t slot_count = 0;
 int size_index = 0;
@@ -238,7 +239,6 @@ Sym alias_word(Sym canon, const char* spelling, size_t len) {
   return s;
 }
 
-Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
 const char* symbol_name(Sym s) { return (const char*)STR_HEAD(BLK_AT(symbol_series, s)->w3); }
 uint32_t symbol_name_len(Sym s) { return SER_TAIL(BLK_AT(symbol_series, s)->w3); }
 Sym get_last_symbol() { return SER_TAIL(symbol_series) - 1; }

@@ -19,7 +19,9 @@ uint32_t compute_crc24(const uint8_t* bytes, size_t len);
 uint32_t hash_name(const uint8_t* bytes, size_t len);
 Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
 Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
-Sym canonical_of(Sym s);
+// Read on every evaluation step (op words after a value), so inline.
+extern SerH symbol_series;
+inline Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
 const char* symbol_name(Sym s);          // NUL-terminated spelling
 uint32_t symbol_name_len(Sym s);
 Sym get_last_symbol();
@@ -48,6 +50,9 @@ int find_canon_index(CtxH c, Sym canon);                  // -1 when absent
 int bind_word(CtxH c, Cell* word, bool add);
 void bind_block(CtxH c, Cell* cells, bool add);
 void bind_global_block(Cell* cells);
+// Unbinds the words of a block series from its head (deep: nested blocks
+// and parens too).
+void unbind_block(SerH blk, bool deep);
 void bind_global_word(Cell* word);
 void rebind_block(CtxH new_ctx, Cell* cells, CtxH old_ctx);
 Cell* get_word_value(const Cell* word);     // raises 309 / 300
@@ -64,7 +69,9 @@ void make_action(Cell* out, SerH spec, int number, uint8_t kind);
 bool is_word_block(const Cell* v);
 void make_function(Cell* out, const Cell* spec, const Cell* body, CtxH ctx);
 void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj);
-// mode: 0 store set-word/value pairs unevaluated, 1 evaluate, 2 construct
+// mode: 0 store set-word/value pairs unevaluated, 1 evaluate, 2 construct.
+// Answers the new object's self cell, or in mode 1 a break, return or throw
+// value that ended the evaluation of the spec.
 Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode);
 Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words);
 Cell* eval_path_get(const Cell* path);

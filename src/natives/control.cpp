@@ -265,7 +265,7 @@ Cell* N_all(Cell* args, Pos*) {
   Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
   if (pos_at_end(p)) return TRUE_CELL;
   while (true) {
-    Cell* r = do_next_value(p, false);
+    Cell* r = eval_next(p);
     if (is_throw_value(r)) return r;
     if (!is_true(r)) return NONE_CELL;
     if (pos_at_end(p)) return r;
@@ -276,7 +276,7 @@ Cell* N_all(Cell* args, Pos*) {
 Cell* N_any(Cell* args, Pos*) {
   Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
   while (!pos_at_end(p)) {
-    Cell* r = do_next_value(p, false);
+    Cell* r = eval_next(p);
     if (is_true(r)) return r;   // a throw value is true too, and passes on
   }
   return NONE_CELL;
@@ -489,3 +489,17 @@ Cell* N_halt(Cell*, Pos*) { do_halt(); }
 
 // quit /return value
 Cell* N_quit(Cell* args, Pos*) { do_quit(refinement(&args[0]) ? VAL_INT(&args[1]) : 0); }
+
+// The evaluator runs these four without a frame when it can (they are on
+// every pass of most loops); it must know their routines before boot
+// registers them, so they are marked at static initialisation.
+namespace {
+struct ShortcutMarks {
+  ShortcutMarks() {
+    mark_shortcut_native(N_if, "if");
+    mark_shortcut_native(N_either, "either");
+    mark_shortcut_native(N_unless, "unless");
+    mark_shortcut_native(N_not, "not");
+  }
+} shortcut_marks;
+}  // namespace

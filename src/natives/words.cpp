@@ -134,25 +134,13 @@ Cell* N_bind(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
-static void unbind_cells(SerH blk, bool deep) {
-  for (uint32_t i = 0; i < SER_TAIL(blk); i++) {
-    Cell* c = BLK_AT(blk, i);
-    if (c->type >= T_SYMBOL && c->type <= T_REFINEMENT) {
-      c->flags |= CF_UNBOUND;
-      c->w3 = 0;
-    } else if (deep && (c->type == T_BLOCK || c->type == T_PAREN)) {
-      unbind_cells(VAL_SERIES(c), true);
-    }
-  }
-}
-
 Cell* N_unbind(Cell* args, Pos*) {
   Cell* t = &args[0];
   if (is_word_kind(t->type)) {
     t->flags |= CF_UNBOUND;
     t->w3 = 0;
   } else {
-    unbind_cells(VAL_SERIES(t), ref(&args[1]));
+    unbind_block(VAL_SERIES(t), ref(&args[1]));
   }
   return t;
 }
@@ -267,8 +255,11 @@ Cell* N_reduce(Cell* args, Pos*) {
 }
 
 // Answers false, with the throw value in *thrown, when a paren gave a break,
-// return or throw: compose hands that on at once.
+// return or throw: compose hands that on at once.  /deep recurses once per
+// level of nesting, so the machine-stack check ends data nested too deep,
+// or a block that holds itself, with the stack-overflow error, as copy/deep.
 static bool compose_into(SerH out, const Cell* block, bool deep, bool only, Cell* thrown) {
+  check_c_stack();
   for (uint32_t i = VAL_INDEX(block); i < VAL_TAIL(block); i++) {
     Cell c = *BLK_AT(VAL_SERIES(block), i);
     if (c.type == T_PAREN) {

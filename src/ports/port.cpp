@@ -95,7 +95,8 @@ CtxH port_object_for_scheme(Sym scheme, const Cell* block) {
       SerH body = copy_block_part(VAL_SERIES(block), VAL_INDEX(block), count_remaining_units(block), true);
       save_series(body);
       bind_block(port, BLK_HEAD(body), false);
-      do_block(body, 0);
+      Cell* r = do_block(body, 0);
+      if (is_throw_value(r)) throw_to_catch(r);   // to the port native's boundary
     }
   } else {
     Cell empty;
@@ -106,6 +107,7 @@ CtxH port_object_for_scheme(Sym scheme, const Cell* block) {
       save_value(&empty);
     }
     Cell* obj = build_object(&empty, VAL_CTX(template_cell(STD_PORT)), nullptr, 1);
+    if (is_throw_value(obj)) throw_to_catch(obj);   // to the port native's boundary
     port = VAL_CTX(obj);
     Cell pv = *obj;
     save_value(&pv);
@@ -424,6 +426,8 @@ Cell* object_scheme_handler(Cell* frame, int action) {
     return RESULT_CELL;
   }
   save_value(&result);
+  // A bare break, return or throw is raised too: the port native that ran
+  // this action turns it back into its own result (passing_handler_throws).
   Cell err = result;
   if (is_throw_value(&err)) {
     Cell* a = error_field(&err, ERRF_ARG1);
@@ -447,6 +451,9 @@ Cell* call_port_awake(const Cell* port) {
 }
 
 // ---- start-up and shutdown ------------------------------------------------------------
+
+// The network subsystem's rows, when it is linked in.
+__attribute__((weak)) void register_net_schemes() {}
 
 void init_port_system() {
   scheme_rows.clear();
@@ -477,6 +484,7 @@ void init_port_system() {
   register_scheme("file", file_port_handler, nullptr);
   register_scheme("directory", directory_port_handler, nullptr);
   register_scheme("compress", compress_port_handler, nullptr);
+  register_net_schemes();
 }
 
 void close_all_ports() {

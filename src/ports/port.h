@@ -94,6 +94,24 @@ Cell* port_from_spec(const Cell* spec, Sym scheme);
 Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3);
 // The same under a catch point: an error comes back as a value.
 Cell* call_port_action_caught(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3);
+// Runs body, a port native or port action called from script code.  A
+// break, return or throw that a script handler answered (or that a port
+// spec block gave) is raised as far as here, so the code on the way closes
+// what it opened exactly as for an error, and it becomes the result of
+// body, which then travels on as the value it is.  Errors pass unchanged.
+template <class F>
+Cell* passing_handler_throws(F body) {
+  CatchScope scope;
+  try {
+    return body();
+  } catch (const RaiseSignal&) {
+    if (!is_throw_value(THROWN_CELL)) throw;
+    Cell thrown = *THROWN_CELL;
+    scope.restore();
+    *RESULT_CELL = thrown;
+    return RESULT_CELL;
+  }
+}
 // The port datatype's action handler (the `T_Port` entry of the table).
 Cell* port_action_handler(Cell* frame, int action);
 
@@ -108,6 +126,8 @@ Cell* call_port_awake(const Cell* port);
 int object_scheme_wait_hook(WaitNode* node, const Cell* port);
 
 void init_port_system();
+// Registered by the network subsystem (src/net) when it is linked in.
+void register_net_schemes();
 void close_all_ports();
 
 // The buffered whole-data read after open (port_actions.cpp).

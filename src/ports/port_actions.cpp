@@ -1240,7 +1240,9 @@ Cell* port_action_handler(Cell* frame, int action) {
   }
 }
 
-Cell* T_Port(Cell* args, int action) { return port_action_handler(args, action); }
+Cell* T_Port(Cell* args, int action) {
+  return passing_handler_throws([&] { return port_action_handler(args, action); });
+}
 
 extern const TypeRow port_row = {
     .actions = T_Port, .mark = mark_context_cell, .compare = compare_context_cells, .mold = mold_object_cell};

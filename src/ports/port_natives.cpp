@@ -160,7 +160,7 @@ void open_port(const Cell* port) { call_port_action(port, A_OPEN, nullptr, nullp
 
 }  // namespace
 
-Cell* N_open(Cell* args, Pos*) {
+static Cell* open_native(Cell* args) {
   SaveMark keep;
   if (ev.trace) {
     print_cstr("opening: ");
@@ -181,12 +181,12 @@ Cell* N_open(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
-Cell* N_close(Cell* args, Pos*) {
+static Cell* close_native(Cell* args) {
   call_port_action(&args[0], A_CLOSE, nullptr, nullptr, nullptr);
   return UNSET_CELL;
 }
 
-Cell* N_read(Cell* args, Pos*) {
+static Cell* read_native(Cell* args) {
   SaveMark keep;
   Cell port = make_port(&args[0]);
   save_value(&port);
@@ -217,7 +217,7 @@ Cell* N_read(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
-Cell* N_read_io(Cell* args, Pos*) {
+static Cell* read_io_native(Cell* args) {
   int32_t n = number_value(&args[2]);
   if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
   set_port_state_int(&args[0], PS_NUM, n);
@@ -225,7 +225,7 @@ Cell* N_read_io(Cell* args, Pos*) {
   return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
-Cell* N_write_io(Cell* args, Pos*) {
+static Cell* write_io_native(Cell* args) {
   int32_t n = number_value(&args[2]);
   if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
   // Never more than the buffer holds from its position.
@@ -236,7 +236,7 @@ Cell* N_write_io(Cell* args, Pos*) {
   return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
-Cell* N_write(Cell* args, Pos*) {
+static Cell* write_native(Cell* args) {
   SaveMark keep;
   Cell port = make_port(&args[0]);
   save_value(&port);
@@ -268,7 +268,7 @@ Cell* N_write(Cell* args, Pos*) {
   return UNSET_CELL;
 }
 
-Cell* N_update(Cell* args, Pos*) { return call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr); }
+static Cell* update_native(Cell* args) { return call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr); }
 
 namespace {
 
@@ -282,7 +282,7 @@ Cell* port_for(Cell* target) {
 
 }  // namespace
 
-Cell* N_query(Cell* args, Pos*) {
+static Cell* query_native(Cell* args) {
   if (args[0].type == T_OBJECT) return type_action_table[T_OBJECT](args, A_QUERY);
   if (args[0].type != T_PORT && args[0].type != T_FILE && args[0].type != T_URL && args[0].type != T_BLOCK)
     return NONE_CELL;
@@ -290,12 +290,12 @@ Cell* N_query(Cell* args, Pos*) {
   return call_port_action(port, A_QUERY, &args[1], &args[2], nullptr);
 }
 
-Cell* N_get_modes(Cell* args, Pos*) {
+static Cell* get_modes_native(Cell* args) {
   Cell* port = port_for(&args[0]);
   return call_port_action(port, A_GET_MODES, &args[1], nullptr, nullptr);
 }
 
-Cell* N_set_modes(Cell* args, Pos*) {
+static Cell* set_modes_native(Cell* args) {
   Cell* port = port_for(&args[0]);
   return call_port_action(port, A_SET_MODES, &args[1], nullptr, nullptr);
 }
@@ -310,7 +310,7 @@ Cell* N_inputq(Cell*, Pos*) {
 
 // ---- load and save ------------------------------------------------------------------
 
-Cell* read_for_load(const Cell* source, bool binary) {
+static Cell* read_for_load_unguarded(const Cell* source, bool binary) {
   if (source->type == T_ERROR) return const_cast<Cell*>(source);
   SaveMark keep;
   Cell port = make_port(source);
@@ -327,7 +327,7 @@ Cell* read_for_load(const Cell* source, bool binary) {
   return RESULT_CELL;
 }
 
-Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
+static Cell* write_for_save_unguarded(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
   SaveMark keep;
   if (len > 0x7fffffff) raise_error(ERR_NO_MEMORY);
   Cell data;
@@ -344,4 +344,28 @@ Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool b
     call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
   });
   return UNSET_CELL;
+}
+
+// ---- entry points ---------------------------------------------------------------------
+// Each is a boundary for a break, return or throw out of a script handler
+// (passing_handler_throws): the work above closes what it opened, then the
+// throw value becomes the result.
+
+Cell* N_open(Cell* args, Pos*) { return passing_handler_throws([&] { return open_native(args); }); }
+Cell* N_close(Cell* args, Pos*) { return passing_handler_throws([&] { return close_native(args); }); }
+Cell* N_read(Cell* args, Pos*) { return passing_handler_throws([&] { return read_native(args); }); }
+Cell* N_read_io(Cell* args, Pos*) { return passing_handler_throws([&] { return read_io_native(args); }); }
+Cell* N_write_io(Cell* args, Pos*) { return passing_handler_throws([&] { return write_io_native(args); }); }
+Cell* N_write(Cell* args, Pos*) { return passing_handler_throws([&] { return write_native(args); }); }
+Cell* N_update(Cell* args, Pos*) { return passing_handler_throws([&] { return update_native(args); }); }
+Cell* N_query(Cell* args, Pos*) { return passing_handler_throws([&] { return query_native(args); }); }
+Cell* N_get_modes(Cell* args, Pos*) { return passing_handler_throws([&] { return get_modes_native(args); }); }
+Cell* N_set_modes(Cell* args, Pos*) { return passing_handler_throws([&] { return set_modes_native(args); }); }
+
+Cell* read_for_load(const Cell* source, bool binary) {
+  return passing_handler_throws([&] { return read_for_load_unguarded(source, binary); });
+}
+
+Cell* write_for_save(const Cell* where, const uint8_t* bytes, size_t len, bool binary) {
+  return passing_handler_throws([&] { return write_for_save_unguarded(where, bytes, len, binary); });
 }

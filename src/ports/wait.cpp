@@ -278,7 +278,7 @@ int ask_wait_hook(WaitNode* node, const Cell* port) {
 
 }  // namespace
 
-Cell* N_wait(Cell* args, Pos*) {
+static Cell* wait_native(Cell* args) {
   Cell value = args[0];
   bool all = args[1].type == T_LOGIC && VAL_LOGIC(&args[1]);
   int64_t start = -1;
@@ -390,3 +390,6 @@ Cell* N_wait(Cell* args, Pos*) {
     }
   }
 }
+
+// A boundary for a break, return or throw out of a script handler's awake.
+Cell* N_wait(Cell* args, Pos*) { return passing_handler_throws([&] { return wait_native(args); }); }

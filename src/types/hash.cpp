@@ -314,6 +314,7 @@ Cell* T_Hash(Cell* args, int action) {
     }
     case A_SORT: case A_CLEAR: {
       Cell* r = handle_series_action(args, action);
+      if (is_throw_value(r)) return r;   // a comparator's throw: nothing moved
       rehash_values(v, 0);
       return r;
     }

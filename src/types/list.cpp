@@ -438,6 +438,10 @@ Cell* list_to_block(const Cell* list) {
 }
 
 int compare_lists(const Cell* a, const Cell* b, bool cs) {
+  // As for blocks: one list at one node is equal to itself, and lists nested
+  // in lists recurse through compare_cells, so the machine stack is checked.
+  if (a->w1 == b->w1 && a->w2 == b->w2) return 0;
+  check_c_stack();
   uint32_t ka = a->w2, kb = b->w2;
   for (; ka; ka = next_of(a, ka), kb = next_of(b, kb)) {
     if (!kb) return 1;

@@ -415,7 +415,9 @@ static Cell* sort_action(Cell* args) {
     if ((uint64_t)n > count) raise_error_arg(ERR_PAST_END, len);
     count = (uint32_t)n;
   }
-  if (count > 1) sort_series(args, v, index, count);
+  if (count > 1) {
+    if (Cell* thrown = sort_series(args, v, index, count)) return thrown;
+  }
   return v;
 }
 

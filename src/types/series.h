@@ -84,7 +84,9 @@ uint32_t find_skip_size(const Cell* args);
 // truncated, anything below 0 as 0.
 uint32_t insert_dup_count(const Cell* args);
 Cell* trim_string(Cell* args);
-void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
+// Null when sorted; a comparator's break, return or throw value (in the
+// shared result cell) when one ended the sort, the series then untouched.
+Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
 
 // The construction syntax of the series kinds: #[type! data index] makes a
 // value of the data's series at the 1-based index (clipped to the series);

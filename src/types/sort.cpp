@@ -9,7 +9,9 @@
 // comparator function may change the series while the sort runs; it cannot
 // reach the copy, and the result is written back only as far as the series
 // still reaches, so nothing is ever read or written out of bounds.  An error
-// from a comparator leaves the series untouched.
+// from a comparator leaves the series untouched, and so does a break, return
+// or throw out of it: that unwinds the merge as SortThrown and becomes the
+// result of sort, which hands it on like any native that runs code.
 #include <vector>
 #include "series.h"
 #include "compare.h"
@@ -29,7 +31,10 @@ struct SortState {
   SerH data;            // the private copy of the range
   Cell comparator;      // a copy: the frame keeps the original alive
   SerH scratch[2];      // /skip /all with a function: the two records as blocks
+  Cell* thrown;         // where a comparator's throw value goes while SortThrown unwinds
 };
+
+struct SortThrown {};
 
 struct Words { Sym to, all, reverse, forward, case_, no_case; };
 const Words& sort_words() {
@@ -157,6 +162,10 @@ int compare_with_function(const SortState& st, uint32_t ra, uint32_t rb) {
   }
   Cell func = st.comparator;
   Cell* res = call_function_list(&func, argv, 2);
+  if (is_throw_value(res)) {
+    *st.thrown = *res;
+    throw SortThrown{};
+  }
   int r;
   if (res->type == T_LOGIC) r = VAL_LOGIC(res) ? -1 : 1;
   else if (res->type == T_INTEGER) r = VAL_INT(res);
@@ -204,9 +213,11 @@ bool is_sub_block(const Cell* c) { return is_plain_block(c->type) || c->type == 
 
 }  // namespace
 
-void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
+Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
   SaveMark mark;
   SortState st{};
+  Cell thrown;
+  st.thrown = &thrown;
   st.strings = is_any_string(series->type);
   st.cs = ref_on(args, SORT_CASE);
   st.reverse = ref_on(args, SORT_REVERSE);
@@ -282,7 +293,12 @@ void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
 
   std::vector<uint32_t> order(n);
   for (uint32_t k = 0; k < n; k++) order[k] = k;
-  merge_sort(st, order);
+  try {
+    merge_sort(st, order);
+  } catch (const SortThrown&) {
+    *RESULT_CELL = thrown;   // nothing has allocated since the comparator answered it
+    return RESULT_CELL;
+  }
 
   // Write the records back, as far as the series still reaches.
   uint32_t tail = SER_TAIL(s);
@@ -296,4 +312,5 @@ void sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
     else
       memcpy((void*)BLK_AT(s, (uint32_t)(index + at)), BLK_AT(st.data, order[k] * st.size), (size_t)units * sizeof(Cell));
   }
+  return nullptr;
 }

@@ -34,6 +34,7 @@ FAKE = textwrap.dedent("""\
     if [ -n "$FAKE_HOME" ]; then
       if [ -z "$(ls -A "$HOME")" ]; then echo "home-empty: True"; else echo "home-empty: False"; fi
     fi
+    if [ -n "$FAKE_SLEEP" ]; then sleep "$FAKE_SLEEP"; fi
     if [ -n "$FAKE_SIGNAL" ]; then kill -"$FAKE_SIGNAL" $$; fi
     exit "${FAKE_EXIT:-0}"
     """)
@@ -165,6 +166,12 @@ class Runner(unittest.TestCase):
         self.assertEqual(self.run_test(script, FAKE_OUT="1\\n")[0], 0)
         self.assertEqual(self.run_test(script, TOVRA_GC_TORTURE=1)[0], 77)
         self.assertEqual(self.run_test("x ;== 1\n", FAKE_OUT="1\\n", TOVRA_GC_TORTURE=1)[0], 0)
+
+    def test_timeout_directive_gives_more_time(self):
+        rc, out = self.run_test("x\n", FAKE_SLEEP="2", TOVRA_TEST_TIMEOUT="1")
+        self.assertEqual(rc, 1)
+        self.assertIn("timed out", out)
+        self.assertEqual(self.run_test(";; timeout: 30\nx\n", FAKE_SLEEP="2", TOVRA_TEST_TIMEOUT="1")[0], 0)
 
     def test_crash_is_reported(self):
         rc, out = self.run_test("x\n", FAKE_SIGNAL=6)

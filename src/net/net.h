@@ -1,0 +1,42 @@
+// The network subsystem: the tcp, udp, icmp, listen and dns schemes, the
+// socket layer under them, DNS lookups through c-ares, socket modes and the
+// interface list.
+//
+// Every socket is non-blocking and lives in the socket table of the one OS
+// wait (platform/oswait.h); whenever an operation would block, the thread
+// waits there for the socket's event, with the port's timeout, so escape
+// can still halt.  c-ares keeps its own sockets in the same poll set.  The
+// rest of the interpreter reaches this layer only through three routines
+// the core holds weak stand-ins for: register_net_schemes (the scheme rows,
+// at port start-up), stop_network (at exit) and the connected? native.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "boot_consts.h"
+#include "kernel/eval.h"
+
+// Port fields of the net schemes (after the ones ports/port.h names).
+enum NetPortField {
+  PF_LOCAL_IP = STDF_PORT_LOCAL_IP, PF_ASYNC_MODES = STDF_PORT_ASYNC_MODES, PF_REMOTE_IP = STDF_PORT_REMOTE_IP,
+  PF_LOCAL_PORT = STDF_PORT_LOCAL_PORT, PF_REMOTE_PORT = STDF_PORT_REMOTE_PORT, PF_BACKLOG = STDF_PORT_BACKLOG
+};
+
+// Registers the tcp, udp, icmp, listen and dns scheme rows (port start-up).
+void register_net_schemes();
+
+// ---- DNS (dns.cpp) ------------------------------------------------------------
+// Forward lookup, waiting: the IPv4 address in network byte order, or false.
+bool dns_lookup_address(const std::string& name, uint32_t* address);
+// Reverse lookup, waiting: the name, or false.
+bool dns_lookup_name(uint32_t address, std::string* name);
+Cell* dns_port_handler(Cell* frame, int action);
+struct WaitNode;
+int dns_wait_check(WaitNode* node, const Cell* port);
+void stop_dns();
+
+// ---- shared helpers (net.cpp) ---------------------------------------------------
+void set_ip_tuple(Cell* out, uint32_t address_be);
+// A tuple, or a string of digits and dots scanned as one: its first four
+// bytes; raises 505 invalid-spec on bad text.  False for other values.
+bool ip_of_value(const Cell* v, uint32_t* address_be);

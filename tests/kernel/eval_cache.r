@@ -1,0 +1,220 @@
+Tovra [Title: "Evaluator: what a cached or short-cut step must not get wrong"]
+
+code-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
+]
+near-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [e: disarm :e mold e/near] ['none-raised]
+]
+
+; ---- code is data: a block changed while it runs, or between passes --------
+b: [n: n + 1  if n = 2 [change next next next b 10]  n + 1]
+n: 0
+print do b                                      ;== 2
+print do b                                      ;== 3
+print mold b                                    ;== [n: n + 10 if n = 2 [change next next next b 10] n + 1]
+; the running block loses its tail: evaluation stops where the data ends
+c: [clear next c  1 2 3]
+print mold do c                                 ;== []
+; the chosen branch is removed from the code while it runs
+d: [either true [clear d  recycle  copy "still here"] [0]]
+print do d                                      ;== still here
+e: copy []
+repeat i 3 [append e i  print mold reduce e]
+;== [1]
+;== [1 2]
+;== [1 2 3]
+; a literal after a value becomes an op between passes, and back
+f: [1 x 2]
+x: 7
+print mold reduce f                             ;== [1 7 2]
+poke f 2 '+
+print mold reduce f                             ;== [3]
+poke f 2 'x
+print mold reduce f                             ;== [1 7 2]
+; do of a block built a moment ago
+loop 2 [print do compose [(random 1) * 5 + 1]]
+;== 6
+;== 6
+
+; ---- words re-bound, redefined, re-typed between passes ------------------------
+g: func [x] [x * 2]
+r: copy []
+loop 3 [append r g 5  g: func [x] [x + 100]]
+print mold r                                    ;== [10 105 105]
+h: func [x] [x]
+r: copy []
+loop 2 [append r h 1  h: 5]
+print mold r                                    ;== [1 5]
+; a value that becomes a function between passes takes its argument then
+k: 5
+r: copy []
+loop 2 [append r k 1  k: func [x] [x + 1]]
+print mold r                                    ;== [5 2]
+o1: make object! [v: 1 get-v: func [] [v]]
+o2: make object! [v: 2]
+blk: [v * 10]
+print do bind blk o1                            ;== 10
+print do bind blk o2                            ;== 20
+; set-word into a changed context
+sblk: [v: v + 1]
+do bind sblk o1  do bind sblk o2
+print [o1/v o2/v]                               ;== 2 3
+; recursion through a word re-bound on the way down
+count-down: func [n] [either n = 0 [0] [1 + count-down n - 1]]
+print count-down 10                             ;== 10
+saved: :count-down
+count-down: func [n] [either n = 0 [0] [if n = 5 [count-down: func [n] [100]]  1 + count-down n - 1]]
+print count-down 10                             ;== 106
+count-down: :saved
+print count-down 3                              ;== 3
+; a function redefined by its own body takes effect from the next call
+self-def: func [] [self-def: func [] ["second"]  "first"]
+print [self-def self-def]                       ;== first second
+
+; ---- ops and the natives the evaluator runs itself ----------------------------
+saved-plus: get '+
+set '+ func [a b] [a]
+print code-of [1 + 2]                           ;== 306
+set '+ get '-
+print 1 + 2                                     ;== -1
+set '+ :saved-plus
+print 1 + 2                                     ;== 3
+either-saved: :either
+either: func [c a b] [reduce ["mine" c]]
+print mold either true [1] [2]                  ;== ["mine" true]
+either: :if
+print mold either false [1]                     ;== none
+either: :either-saved
+print either 1 > 2 [1] [2]                      ;== 2
+if-saved: :if
+if: func [c b] ["plain"]
+print if true [1]                               ;== plain
+if: :if-saved
+; block arguments that are not literal blocks
+yes-blk: [1]  no-blk: [2]
+print either true yes-blk no-blk                ;== 1
+print either false yes-blk copy no-blk          ;== 2
+print code-of [either true 1 [2]]               ;== 303
+print code-of [either true [1] 2]               ;== 303
+print code-of [either true [1] [2] + 1]         ;== 312
+print code-of [if true]                         ;== 302
+print code-of [either]                          ;== 302
+print code-of [either print "" [1] [2]]
+;==
+;== 302
+print code-of [not]                             ;== 302
+print code-of [unless]                          ;== 302
+print mold if/else false [1] [2]                ;== 2
+print mold unless true [1]                      ;== none
+print mold unless none [1]                      ;== 1
+print [not 1 not none not false]                ;== false true true
+print mold loop 3 [either true [break/return 7] [0]]
+;== 7
+print mold loop 3 [if break/return 8 [0]]       ;== 8
+print mold loop 3 [not break/return 9]          ;== 9
+print 1 + (either true [1] [2]) * 10            ;== 20
+print code-of [either true [1] [2] * 10]        ;== 312
+print 2.5 + 1 * 2                               ;== 7.0
+print 0.1 + 0.2 = 0.3                           ;== true
+print code-of [1E308 * 10.0]                    ;== 401
+print code-of [2147483647 + 1]                  ;== 401
+
+; ---- expressions of plain values and ops, taken in one go -----------------------
+print code-of [x: 2147483647 + 1]               ;== 401
+print near-of [x: 2147483647 + 1]               ;== [2147483647 + 1]
+print code-of [x: 1 + 2 * "a"]                  ;== 312
+print near-of [y: 1 2 + 3 * "a"]                ;== [2 + 3 * "a"]
+print mold reduce [1 + 2 3 * 4 - 1 0.5 + 1]     ;== [3 11 1.5]
+saved-plus: get '+
+set '+ func [a b] [a]
+print code-of [y: 1 + 2]                        ;== 306
+set '+ :saved-plus
+p: 5  print [p + 1 - 2 p]                       ;== 4 5
+print mold reduce [all [1 < 2 p + 1] all [p 1 > 2 p] any [none p = 4] any [none 2 * p]]
+;== [6 none none 10]
+print mold loop 2 [all [break/return 3 4]]     ;== 3
+print code-of [any [none 1 + "a"]]              ;== 312
+; get-words give the value as it is; unset and error values still raise
+gw: func [a] [a]
+print mold reduce [:gw :p + 1]                  ;== [func [a] [a] 6]
+unset 'nothing-here
+print code-of [gw :nothing-here]                ;== 300
+error? err-val: try [1 / 0]
+print code-of [gw :err-val]                     ;== 400
+print code-of [reduce [:zzz-unset-word]]        ;== 300
+; the counts of steps, calls and blocks are those of the plain evaluation
+x: 0
+cf: func [a] [either a < 2 [a] [a - 1]]
+s: copy ""
+stats/evals/clear
+loop 10 [x: x + 1 // 3  cf 1  cf x + 5  if x > 1 [x]  append s "a"  either x = 1 [not x] [unless x [0]]]
+print mold stats/evals/clear                    ;== [465 204 83]
+
+; ---- errors from inside calls, caught outside -----------------------------------
+deep: func [n] [either n = 0 [1 / 0] [deep n - 1]]
+print code-of [deep 5]                          ;== 400
+print near-of [deep 5]                          ;== [1 / 0]
+print near-of [either true [1 / 0] [2]]         ;== [1 / 0]
+print near-of [if true [zzz-unset-word]]        ;== [zzz-unset-word]
+; code, near, where and arguments of errors met by the short-cut paths
+report-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [
+        e: disarm :e reduce [e/code mold e/near mold e/where mold e/arg1 mold e/arg2]
+    ] ['none-raised]
+]
+print mold report-of [either]
+;== [302 "[either]" "report-of" "either" "condition"]
+print mold report-of [x: 1 if true]
+;== [302 "[if true]" "report-of" "if" "then-block"]
+print mold report-of [not]
+;== [302 "[not]" "report-of" "not" "value"]
+print mold report-of [either 1 > "a" [1] [2]]
+;== [304 {[1 > "a" [1] [2]]} "report-of" "integer!" "string!"]
+print mold report-of [either true 5 [2]]
+;== [303 "[either true 5 [2]]" "report-of" "either" "true-block"]
+print mold report-of [f: func [a] [either a [1 / 0] [0]] f true]
+;== [400 "[1 / 0]" "f" "none" "none"]
+print mold report-of [unless false [zzz-nope]]
+;== [300 "[zzz-nope]" "report-of" "zzz-nope" "none"]
+print mold report-of [y: 2147483647 * 2]
+;== [401 "[2147483647 * 2]" "report-of" "none" "none"]
+print mold report-of [y: 2 + 2 z: 1.0E308 * 10]
+;== [401 "[1E+308 * 10]" "report-of" "none" "none"]
+catcher: func [] [catch [loop 5 [if true [throw 42]]]]
+print catcher                                   ;== 42
+r: copy []
+foreach v [1 2 3] [append r either error? try [either v = 2 [1 / 0] [v]] ['err] [v]]
+print mold r                                    ;== [1 err 3]
+
+; ---- refinements -----------------------------------------------------------------------
+ref: func [a /plus b /times c] [
+    if plus [a: a + b]
+    if times [a: a * c]
+    a
+]
+r: copy []
+loop 2 [append r ref 1  append r ref/plus 1 2  append r ref/times/plus 2 3 4]
+print mold r                                    ;== [1 3 18 1 3 18]
+print mold append/only [1] [2]                  ;== [1 [2]]
+print mold append [1] [2]                       ;== [1 2]
+
+; ---- trace shows the steps and leaves the results alone ---------------------------------
+trace true
+tr: either 1 < 2 [not false] [0]
+trace false
+;== Result: (unset)
+;== Trace:  tr: (set-word)
+;== Trace:  either (word)
+;== Trace:  1 (integer)
+;== Infix:  lesser? (lesser?)
+;== Trace:  2 (integer)
+;== Trace:  [not false] (block)
+;== Trace:  [0] (block)
+;== Trace:  not (word)
+;== Trace:  false (word)
+;== Result: true (logic)
+;== Result: true (logic)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+print tr                                        ;== true

@@ -1,0 +1,48 @@
+Tovra [Title: "Binding and molding data a million levels deep"]
+;; skip-torture
+;; timeout: 300
+
+; The walks of deep-builds.r that bind and mold.  Each line runs one
+; operation inside `try` and states its outcome: the datatype of the
+; result, or the id of the error raised.  A walk that keeps its own work
+; list finishes at any depth; one that recurses on the machine stack ends
+; in stack-overflow, never in a crash.  At a million levels every recursive
+; walk overflows in any build: the stack allows under 50 bytes a level.
+outcome: func [blk [block!] /local e r] [
+    either error? set/any 'e try [set/any 'r do blk] [e: disarm :e e/id] [
+        either value? 'r [type?/word get/any 'r] ['unset]
+    ]
+]
+; The collector is held off while the data is built: collections of a heap
+; this size would take most of the run under the sanitizers.
+recycle/off
+deep: copy [x] loop 1000000 [deep: reduce [deep]]
+recycle/on
+innermost: func [b] [while [block? first b] [b: first b] b]
+
+; ---- binding: a work list, so any depth is bound and unbound -----------------------
+o: context [x: 1]
+print outcome [bind deep o]                             ;== block!
+print get first innermost deep                          ;== 1
+print outcome [unbind deep]                             ;== block!
+print get first innermost deep                          ;== 1
+print outcome [unbind/deep deep]                        ;== block!
+print mold bound? first innermost deep                  ;== none
+
+; ---- text ----------------------------------------------------------------------
+print outcome [mold deep]                               ;== stack-overflow
+print outcome [mold/all deep]                           ;== stack-overflow
+print outcome [mold/flat deep]                          ;== stack-overflow
+print outcome [form deep]                               ;== stack-overflow
+print outcome [to string! deep]                         ;== stack-overflow
+print outcome [remold [deep]]                           ;== stack-overflow
+print outcome [reform [deep]]                           ;== stack-overflow
+print outcome [save #{} deep]                           ;== stack-overflow
+print outcome [probe deep]                              ;== stack-overflow
+print outcome [print deep]                              ;== stack-overflow
+print outcome [? deep]                                  ;== stack-overflow
+print outcome [?? deep]                                 ;== stack-overflow
+print outcome [new-line/all deep true]                  ;== block!
+
+recycle
+print "still running"                                   ;== still running

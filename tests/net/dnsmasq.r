@@ -1,0 +1,36 @@
+Tovra [Title: "DNS: names served by a local dnsmasq"]
+;; skip-torture
+code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
+dnsmasq: "/usr/sbin/dnsmasq"
+if not exists? to-tovra-file dnsmasq [quit/return 77]
+; A free port for the server; the resolver is pointed at it before the
+; first lookup.
+probe-port: open udp://:0
+dns-port: probe-port/port-id
+close probe-port
+set-env "TOVRA_DNS_SERVERS" join "127.0.0.1:" dns-port
+pid-file: join get-env "HOME" "/dnsmasq.pid"
+call/wait/shell rejoin [
+    "timeout 60 " dnsmasq " --no-daemon -C /dev/null --port=" dns-port
+    " --listen-address=127.0.0.1 --bind-interfaces --no-resolv --no-hosts --pid-file= --user="
+    " --address=/test.example/10.1.2.3 --host-record=svc.test.example,127.0.0.1 --local=/invalid/"
+    " >/dev/null 2>&1 </dev/null & echo $! > " pid-file]
+; Ready once it answers.
+answer: none
+loop 200 [if answer: read dns://a.test.example [break] wait 0.05]
+print answer                                                ;== 10.1.2.3
+print read dns://svc.test.example                           ;== 127.0.0.1
+print none? read dns://nothing.invalid                      ;== true
+p: open dns:///async
+insert p "x.test.example"
+wait [p 5]
+print copy p                                                ;== 10.1.2.3
+close p
+; Under no-wait, copy before the answer came raises would-block.
+p: open/no-wait dns:///async
+insert p "y.test.example"
+print code-of [copy p]                                      ;== 517
+wait [p 5]
+print copy p                                                ;== 10.1.2.3
+close p
+call/wait/shell join "kill $(cat " [pid-file ")"]

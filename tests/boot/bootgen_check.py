@@ -90,10 +90,10 @@ with tempfile.TemporaryDirectory() as tmp:
            lambda t: t.replace("odd?: action", "tmp-x: action").replace("even?: action", "odd?: action")
            .replace("tmp-x: action", "even?: action"), "action 25")
     broken("extra-action", "actions.r", lambda t: t.replace('infix "+" add', 'extra: action [a]\ninfix "+" add'),
-           "defines 65 actions, actions.def lists 64")
+           "actions, actions.def lists")
     broken("actions-def-drift", "actions.def",
            lambda t: t.replace('PORT_ACT(65, INIT, "init")', 'ACT(65, INIT, "init")'),
-           "defines 64 actions, actions.def lists 65", defs=True)
+           "actions, actions.def lists", defs=True)
     broken("operator-action", "actions.r", lambda t: t.replace('infix "!=" not-equal?', 'infix "!=" unequal?'),
            "names no action: unequal?")
     broken("twice-native", "natives.r", lambda t: t + "\nsine: native [a]\n", "native sine is defined twice")

@@ -3,6 +3,11 @@
 // it; /direct and /seek ports read from and write to the scheme handler on
 // demand; pass-thru ports leave the series actions to the handler.  Also the
 // line-end conversions, the output buffer and the generic port modes.
+//
+// port_action_handler, at the end, checks what every action needs (a port,
+// open unless the action works closed) and hands each action group to a
+// routine of its own; the position actions share their arithmetic with the
+// series kinds (types/position.cpp).
 #include <cstring>
 #include <optional>
 #include <string>

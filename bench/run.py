@@ -13,8 +13,9 @@ it starts each program).  The programs run in a scratch directory, which
 holds the 100 MB data file the "files" benchmark reads.
 
 Targets checked at the end: every benchmark faster than Python and Tcl; the
-geometric mean of Tovra/Lua at most 1.5 with none above 3; start-up under 3x
-Lua's; peak memory at most Python's on every benchmark.
+geometric mean of Tovra/Lua at most 1.5 with none above 3; start-up at most
+2x Lua's, the process launch counted (its row keeps the launch overhead the
+others have taken off); peak memory at most Python's on every benchmark.
 """
 import argparse
 import math
@@ -138,7 +139,8 @@ def main():
         # milliseconds that are no one's: measured on /bin/true, taken off.
         overhead = 0.0 if CPU_TIME else statistics.median(
             run_once(["/bin/true"], work)[0] for _ in range(15))
-        print("  launch overhead %.1f ms (subtracted)" % (overhead * 1000), file=sys.stderr)
+        print("  launch overhead %.1f ms (subtracted, except from start-up)" % (overhead * 1000),
+              file=sys.stderr)
         results = {}
         failed = False
         for bench in names:
@@ -157,7 +159,9 @@ def main():
                 times, rss = [], []
                 for _ in range(runs):
                     s, kb, _, _ = run_once(cmd, work)
-                    times.append(max(s - overhead, 0.0001))
+                    # Start-up is compared with the launch counted: taken
+                    # off, what is left of Lua's is within the noise.
+                    times.append(s if bench == "startup" else max(s - overhead, 0.0001))
                     rss.append(kb)
                 row[name] = (statistics.median(times), max(rss))
             if len(set(outputs.values())) > 1:
@@ -193,7 +197,7 @@ def report(results, names, markdown):
                 continue
             if p == "lua":
                 lua_ratios.append(r)
-                limit = 3.0
+                limit = 2.0 if bench == "startup" else 3.0
                 if r > limit:
                     misses.append("%s: %.2fx Lua (limit %.1f)" % (bench, r, limit))
             elif r >= 1.0:

@@ -68,6 +68,33 @@ add_custom_target(boot_block DEPENDS ${BOOT_OUTPUTS})
 target_sources(tovra_core PRIVATE ${TOVRA_GEN_DIR}/native_table.cpp)
 add_dependencies(tovra_core boot_block)
 
+# The boot block and the component scripts as value images: scanned once
+# here, by a tool built from the core itself, so that no start has to
+# inflate and scan them.  Every program that boots links tovra_boot_images
+# (and, when it includes an edition record, depends on boot_images).
+add_executable(bootimage ${CMAKE_SOURCE_DIR}/tools/bootimage/bootimage.cpp)
+target_link_libraries(bootimage PRIVATE tovra_core tovra_no_display)
+add_dependencies(bootimage boot_block)
+set(BOOT_IMAGE_ARGS)
+set(BOOT_IMAGE_INPUTS)
+foreach(comp ${BOOT_COMPONENTS})
+  list(APPEND BOOT_IMAGE_ARGS --component ${comp} ${BOOT_DIR}/comp-${comp}.r)
+  list(APPEND BOOT_IMAGE_INPUTS ${BOOT_DIR}/comp-${comp}.r)
+endforeach()
+add_custom_command(
+  OUTPUT ${TOVRA_GEN_DIR}/boot_images.cpp ${TOVRA_GEN_DIR}/boot_images.h
+  # The tool ends without freeing what it scanned; a sanitizer build must
+  # not count that as a leak.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:bootimage> --out ${TOVRA_GEN_DIR} ${BOOT_IMAGE_ARGS}
+  DEPENDS bootimage ${BOOT_IMAGE_INPUTS}
+  COMMENT "Scanning the boot block and components into images"
+  VERBATIM)
+add_custom_target(boot_images DEPENDS ${TOVRA_GEN_DIR}/boot_images.cpp ${TOVRA_GEN_DIR}/boot_images.h)
+add_library(tovra_boot_images OBJECT ${TOVRA_GEN_DIR}/boot_images.cpp)
+target_include_directories(tovra_boot_images PRIVATE ${TOVRA_GEN_DIR})
+add_dependencies(tovra_boot_images boot_images)
+
 # The prompt loop needs a real terminal: it is driven through a pty.
 find_program(TOVRA_BOOT_PYTHON NAMES python3 REQUIRED)
 add_test(NAME boot/prompt_pty

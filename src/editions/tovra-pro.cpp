@@ -10,12 +10,13 @@
 //   rsa (3)*, fastcgi*, sysport*
 // A component is entered here when its script and natives are built; until
 // then the table holds only its end row.
+#include "boot_images.h"
 #include "host/call.h"
 #include "comp_shell.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
-  {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
+  {sizeof comp_shell_image, COMP_SHELL_NATIVE_COUNT, comp_shell_image, comp_shell_natives, shell_component_init},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

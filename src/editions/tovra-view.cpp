@@ -9,14 +9,15 @@
 //   bignum, dhdsa (7)*, rsa (3)*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built; until
 // then the table holds only its end row.
+#include "boot_images.h"
 #include "host/call.h"
 #include "comp_mezz.h"
 #include "comp_shell.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
-  {sizeof comp_mezz_script, COMP_MEZZ_NATIVE_COUNT, comp_mezz_script, comp_mezz_natives, nullptr},
-  {sizeof comp_shell_script, COMP_SHELL_NATIVE_COUNT, comp_shell_script, comp_shell_natives, shell_component_init},
+  {sizeof comp_mezz_image, COMP_MEZZ_NATIVE_COUNT, comp_mezz_image, comp_mezz_natives, nullptr},
+  {sizeof comp_shell_image, COMP_SHELL_NATIVE_COUNT, comp_shell_image, comp_shell_natives, shell_component_init},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

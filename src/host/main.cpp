@@ -5,6 +5,7 @@
 // is whatever src/editions/<edition>.cpp linked beside it defines as
 // `tovra_edition`.  This file is built once per executable, outside the core
 // library, so test programs can bring their own main.
+#include <malloc.h>
 #include <signal.h>
 
 #include "host/options.h"
@@ -12,6 +13,12 @@
 #include "platform/signals.h"
 
 int main(int argc, char** argv) {
+  // The interpreter runs on a thread of its own (for its large stack), and
+  // glibc would give that thread an arena of its own, grown a page range at
+  // a time with an mprotect call each (over a hundred at every start).  The
+  // process has one thread that allocates much: one arena, grown by brk in
+  // large steps, serves it better.
+  mallopt(M_ARENA_MAX, 1);
   // What the caller set aside (nohup, a background job) is noted before we
   // change anything, so our children inherit it as they would across exec.
   note_inherited_signals();

@@ -79,8 +79,9 @@ extern BootOptions boot_options;
 
 // ---- the edition record ----------------------------------------------------
 // One row of a component table; a row whose `natives` is null ends it.
-// The script is a CompressedBinary, or plain text when it starts with the
-// product word.  `init` (may be null) answering false skips the component.
+// The script is a value image (kernel/image.h: scanned when the
+// interpreter was built), a CompressedBinary, or plain text when it starts
+// with the product word.  `init` (may be null) answering false skips the component.
 struct ComponentEntry {
   uint32_t script_size;
   uint32_t native_count;

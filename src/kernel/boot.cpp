@@ -1,11 +1,12 @@
 // Boot: host main, the core boot block, boot levels, components, the native
 // bind cursor, halt and quit, shutdown and the console prompt loop.
 //
-// The core boot block is generated from src/boot/*.r (boot_block.h holds it
-// as CompressedBinary bytes, in two variants: with documentation strings and
-// without, chosen by the edition record).  Loaded, it is one block of eight
-// section blocks kept in a root cell; native code reaches its words, texts
-// and templates by the positions generated into boot_consts.h.
+// The core boot block is generated from src/boot/*.r and scanned at build
+// time into value images (kernel/image.h), in two variants: with
+// documentation strings and without, chosen by the edition record.  Loaded,
+// it is one block of eight section blocks kept in a root cell; native code
+// reaches its words, texts and templates by the positions generated into
+// boot_consts.h.
 //
 // Control: raising an error, halt and quit unwind as C++ exceptions.  Host
 // main has two catch points of its own: the top level (any jump there goes
@@ -26,9 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "boot_block.h"
+#include "boot_block.h"   // the build date (the block itself comes as images)
 #include "boot_consts.h"
 #include "host/options.h"
+#include "kernel/image.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
 #include "host/console.h"
@@ -38,6 +40,11 @@ int boot_level = 0;
 int exit_code = 0;
 
 extern const NativeFn core_native_table[CORE_NATIVE_COUNT];
+// The core boot block's images (gen/boot_images.cpp, made by tools/bootimage).
+extern const uint8_t boot_image_docs[];
+extern const uint32_t boot_image_docs_size;
+extern const uint8_t boot_image_nodocs[];
+extern const uint32_t boot_image_nodocs_size;
 
 // Services of other subsystems that boot starts and stops.
 void init_console_ports();            // ports/console_port.cpp
@@ -107,17 +114,17 @@ void signal_escape(int) {
 void load_boot_block() {
   if (boot_block_root) return;
   bool docs = tovra_edition.flags & EDITION_BOOT_DOCS;
-  const uint8_t* data = docs ? boot_block_docs : boot_block_nodocs;
-  size_t size = docs ? sizeof(boot_block_docs) : sizeof(boot_block_nodocs);
-  // The inflater checks the stream and the length trailer against what it
-  // really produces; a damaged block stops here, never half-scanned.
-  std::vector<uint8_t> text;
-  if (press_inflate_bytes(data, size, text) != Z_OK) {
+  const uint8_t* data = docs ? boot_image_docs : boot_image_nodocs;
+  size_t size = docs ? boot_image_docs_size : boot_image_nodocs_size;
+  // The loader checks the image against what it really holds; a damaged
+  // block stops here, never half-built.
+  SerH blk = load_value_image(data, size);
+  if (!blk) {
     fprintf(stderr, "tovra: the core boot block is damaged\n");
     fatal_error(403);
   }
-  text.push_back(0);
-  SerH blk = scan_source(text.data(), text.size() - 1);
+  SaveMark keep;
+  save_series(blk);   // until the sections are pinned below
   if (SER_TAIL(blk) < 1 || BLK_HEAD(blk)->type != T_BLOCK) fatal_error(403);
   SerH sections = VAL_SERIES(BLK_HEAD(blk));
   if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(403);
@@ -354,17 +361,24 @@ void load_component(const ComponentEntry& c) {
   for (int i = 0; i < 3; i++) set_none(append_value(list));
 
   SaveMark keep;
-  std::vector<uint8_t> text;
-  static const char product_word[] = "tovra";
-  bool plain = c.script_size >= 5;
-  for (int i = 0; plain && i < 5; i++) plain = tolower(c.script[i]) == product_word[i];
-  if (plain) text.assign(c.script, c.script + c.script_size);
-  else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(403);
-  text.push_back(0);
+  SerH blk;
+  if (is_value_image(c.script, c.script_size)) {
+    // Scanned when the interpreter was built.
+    blk = load_value_image(c.script, c.script_size);
+    if (!blk) fatal_error(403);
+  } else {
+    std::vector<uint8_t> text;
+    static const char product_word[] = "tovra";
+    bool plain = c.script_size >= 5;
+    for (int i = 0; plain && i < 5; i++) plain = tolower(c.script[i]) == product_word[i];
+    if (plain) text.assign(c.script, c.script + c.script_size);
+    else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(403);
+    text.push_back(0);
+    blk = scan_source(text.data(), text.size() - 1);
+  }
+  save_series(blk);
 
   // A script is the header word, its header block, then the body.
-  SerH blk = scan_source(text.data(), text.size() - 1);
-  save_series(blk);
   if (SER_TAIL(blk) < 2 || !is_word_kind(BLK_AT(blk, 0)->type) || BLK_AT(blk, 1)->type != T_BLOCK)
     fatal_error(403);
   Cell* std_script = get_standard_field(STD_SCRIPT);

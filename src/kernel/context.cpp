@@ -112,6 +112,27 @@ void walk_words(Cell* cells, F f) {
   }
 }
 
+// The same walk for visitors that never allocate, so never move a block:
+// it keeps plain pointers into each block instead of going through the
+// block's handle at every cell.
+template <class F>
+void walk_words_still(Cell* cells, F f) {
+  BlockWalk walk;
+  Cell* c = cells;
+  Cell* end = nullptr;   // the first run ends at its end cell
+  for (;;) {
+    for (; c != end && c->type != T_END; c++) {
+      if (is_bindable_word(c->type)) f(c);
+      else if (is_plain_block(c->type) && c->w1) walk.push(c->w1, c->w2);
+    }
+    SerH ser;
+    uint32_t index;
+    if (!walk.pop(&ser, &index)) break;
+    end = BLK_AT(ser, SER_TAIL(ser));
+    c = index < SER_TAIL(ser) ? BLK_AT(ser, index) : end;
+  }
+}
+
 void push_call_frame_object(CtxH ctx) {
   SerH s = VAL_SERIES(CALL_FRAMES_CELL);
   if ((uint64_t)16 * (SER_TAIL(s) + 3) > SER(s)->allocated) reserve_series(s, 32);
@@ -138,10 +159,19 @@ void make_key(Cell* key, Sym sym, uint8_t type = T_WORD) {
 void init_global_context() {
   if (global_context) return;   // once per process
   ev.pos = Pos{0, 0};
-  global_context = make_context(0, GLOBAL_ROOM, false);
-  clear_context(global_context);
-  pin_block_in_root(CTX_KEYS(global_context));
-  pin_block_in_root(CTX_VALUES(global_context));
+  // The room for every global word is reserved at once, so global values
+  // never move, but left untouched: the system heap hands out an area this
+  // large as fresh pages, and only the pages words are defined in are ever
+  // faulted in (clearing it all cost more than the rest of start-up's page
+  // faults together).
+  GcBlock block;
+  SerH keys = make_block(nullptr, GLOBAL_ROOM);
+  SerH values = make_block(nullptr, GLOBAL_ROOM);
+  global_context = alloc_context_node();
+  CTX(global_context)->keys = keys;
+  CTX(global_context)->values = values;
+  pin_block_in_root(keys);
+  pin_block_in_root(values);
 }
 
 Cell* get_global_key(Sym canon) {
@@ -229,7 +259,30 @@ int bind_word(CtxH c, Cell* word, bool add) {
 }
 
 void bind_block(CtxH c, Cell* cells, bool add) {
-  walk_words(cells, [&](Cell* w) { bind_word(c, w, add); });
+  if (c == global_context) {
+    bind_global_block(cells);   // the global context always takes new words
+    return;
+  }
+  if (add) {
+    walk_words(cells, [&](Cell* w) { bind_word(c, w, true); });
+    return;
+  }
+  // Without adding nothing is allocated, so the keys stay where they are
+  // (the lookup is find_canon_index's).
+  const Cell* symbols = symbol_cells();
+  const Cell* keys = BLK_HEAD(CTX_KEYS(c));
+  uint32_t n = SER_TAIL(CTX_KEYS(c));
+  walk_words_still(cells, [&](Cell* w) {
+    Sym canon = symbols[VAL_SYM(w)].w1;
+    for (uint32_t i = 0; i < n; i++) {
+      if (keys[i].w3 == canon) {
+        w->w3 = c;
+        w->w2 = i;
+        w->flags &= (uint8_t)~CF_UNBOUND;
+        return;
+      }
+    }
+  });
 }
 
 // Every word kind from symbol to refinement loses its context; with deep,
@@ -253,11 +306,26 @@ void unbind_block(SerH blk, bool deep) {
   }
 }
 
-void bind_global_block(Cell* cells) { bind_block(global_context, cells, true); }
+// Binding to the global context, the walk every script and every boot
+// section takes.  It never allocates: the context's room is reserved (a full
+// one raises globals-full) and the symbol tables grow only when a word is
+// interned, so the tables stay where they are too.
+void bind_global_block(Cell* cells) {
+  const Cell* symbols = symbol_cells();
+  const Cell* slots = BLK_HEAD(global_index_series);
+  walk_words_still(cells, [&](Cell* w) {
+    Sym canon = symbols[VAL_SYM(w)].w1;
+    const Cell* slot = &slots[canon];   // as global_slot reads it: -1 is none
+    bool known = slot->type == T_INTEGER && (int32_t)slot->w1 >= 0;
+    w->w2 = known ? slot->w1 : append_global(canon);
+    w->w3 = global_context;
+    w->flags &= (uint8_t)~CF_UNBOUND;
+  });
+}
 void bind_global_word(Cell* word) { bind_word(global_context, word, true); }
 
 void rebind_block(CtxH new_ctx, Cell* cells, CtxH old_ctx) {
-  walk_words(cells, [&](Cell* w) {
+  walk_words_still(cells, [&](Cell* w) {
     if (!(w->flags & CF_UNBOUND) && w->w3 == old_ctx) w->w3 = new_ctx;
   });
 }

@@ -12,7 +12,7 @@
 // of the common kinds are defined here, where the marking routines inline
 // into them.
 //
-// Torture mode (ballast maximum 0) collects at every allocation and poisons
+// Torture mode (ballast floor 0) collects at every allocation and poisons
 // freed series instead of reusing them, so a stale reference is caught as
 // fatal 7 the next time it is marked.
 #include "typerow.h"
@@ -238,10 +238,12 @@ void sweep_series() {
   // Counted here rather than from the pool's free count, which torture
   // mode (nodes poisoned, never returned) would leave unchanged.
   gc.last_series_freed = 0;
+  gc.live_bytes = 0;
   for_each_live_series(
       [](SeriesNode* s, void*) {
         if (s->flags) {
           s->flags &= (uint8_t)~SF_MARK;
+          if (!(s->external & 1)) gc.live_bytes += s->allocated;
         } else {
           free_series(ser_handle(s));
           gc.last_series_freed++;
@@ -280,6 +282,18 @@ void run_port_finalizers(SerH ports) {
 }  // namespace
 
 // ---- collection ---------------------------------------------------------------
+
+// Pacing: the next collection comes after allocating a fixed share of what
+// survived this one, never less than the ballast floor.  Marking costs in
+// proportion to the live data, so with a fixed amount a program holding much
+// data paid for it again every few megabytes; with a share, the collector's
+// cost per byte allocated stays the same whatever the heap holds, and the
+// heap grows past the live data by at most that share.
+int64_t paced_budget(uint64_t live_bytes) {
+  if (gc.ballast_max == 0) return 0;   // torture: collect at every allocation
+  uint64_t share = live_bytes / GC_PACE_DIVISOR;
+  return share > (uint64_t)gc.ballast_max ? (int64_t)share : gc.ballast_max;
+}
 
 void collect_garbage() {
   if (gc.blocker) {
@@ -320,7 +334,8 @@ void collect_garbage() {
   gc.last_contexts_freed = pool_free_units(POOL_CONTEXT) - contexts_free_before;
   gc.series_freed += gc.last_series_freed;
   gc.contexts_freed += gc.last_contexts_freed;
-  gc.ballast = gc.ballast_max;
+  gc.budget = paced_budget(gc.live_bytes);
+  gc.ballast = gc.budget;
 
   if (ports && gc.close_pending) {
     Cell* keep[] = {RESULT_CELL, RESULT2_CELL, STRING_CELL, STATS_CELL, INTEGER_CELL, CHAR_CELL};

@@ -192,6 +192,17 @@ void free_context_node(CtxH h) {
 
 // ---- series ---------------------------------------------------------------
 
+// The system heap refused a data area.  Up to a share of the live data may
+// be garbage waiting for the next collection (see paced_budget), so under a
+// memory limit it is collected before giving up; true when that ran.  The
+// node already taken for the series has width 0, so the sweep passes it by.
+static bool collect_for_room(SeriesNode* node) {
+  if (!gc.enabled || gc.blocker != 0) return false;
+  node->width = 0;
+  collect_garbage();
+  return true;
+}
+
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(400);
   if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc.blocker == 0) collect_garbage();
@@ -202,6 +213,7 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   if (bytes <= 4096) {
     int p = pool_for_size((size_t)bytes);
     data = (uint8_t*)alloc_unit(p);
+    if (!data && collect_for_room(s)) data = (uint8_t*)alloc_unit(p);
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
@@ -217,6 +229,7 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
       size = (bytes + 2047) & ~uint64_t(2047);
     }
     data = (uint8_t*)malloc((size_t)size);
+    if (!data && collect_for_room(s)) data = (uint8_t*)malloc((size_t)size);
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
@@ -252,7 +265,7 @@ void free_series_data(SerH h) {
   if (s->width == 0 || s->data == BAD_DATA) return;
   if (!(s->external & 1)) {
     gc.ballast += s->allocated;
-    if (gc.ballast > gc.ballast_max) gc.ballast = gc.ballast_max;
+    if (gc.ballast > gc.budget) gc.ballast = gc.budget;
     int p = pool_for_size(s->allocated);
     if (p != POOL_DIRECT) {
       free_unit(p, s->data);
@@ -608,7 +621,7 @@ void init_memory() {
   gc = GcState{};
   gc.enabled = false;
   gc.ballast_max = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
-  gc.ballast = gc.ballast_max;
+  gc.ballast = gc.budget = gc.ballast_max;
 
   root_series = make_block(nullptr, 80);
   ROOT_BLOCK = alloc_root_cell();

@@ -7,8 +7,10 @@
 // from size-class pools with intrusive free lists; larger ones come from the
 // system heap and are charged to the direct-allocation row.
 //
-// Every allocation is charged against the ballast (3,000,000 bytes); when it
-// runs out, the next make_series runs the collector first.  New series stay
+// Every allocation is charged against the ballast; when it runs out, the next
+// make_series runs the collector first.  A collection refills the ballast
+// with a share of the data that survived it, at least 3,000,000 bytes (see
+// paced_budget in gc.cpp).  New series stay
 // alive by being pushed on the save stack (save_series / SaveMark) until a
 // reachable value refers to them; GcBlock defers collection while native code
 // holds raw data pointers across allocations.
@@ -134,8 +136,10 @@ struct GcState {
   bool enabled;
   bool pending;
   int blocker;
-  int64_t ballast;
-  int64_t ballast_max;
+  int64_t ballast;       // bytes left to allocate before the next collection
+  int64_t ballast_max;   // the floor of the budget; 0 is torture mode
+  int64_t budget;        // what the last collection refilled the ballast to
+  uint64_t live_bytes;   // data bytes that survived the last collection
   uint32_t collections, series_freed, last_series_freed, contexts_freed, last_contexts_freed;
   uint32_t marked_values;
   uint32_t close_pending;
@@ -143,6 +147,10 @@ struct GcState {
 };
 extern GcState gc;
 enum { BALLAST_DEFAULT = 3000000 };
+// The ballast after a collection: the live data divided by this, or the
+// floor when that is more.
+enum { GC_PACE_DIVISOR = 4 };
+int64_t paced_budget(uint64_t live_bytes);
 
 void save_value(const Cell* v);
 void save_series(SerH s);

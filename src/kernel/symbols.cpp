@@ -120,9 +120,11 @@ static int compare_symbol_name(SerH name, const uint8_t* bytes, size_t len) {
 
 void init_symbol_table() {
   if (symbol_series) return;   // once per process
-  size_index = 0;
+  // Sized for the words of the boot block and the components (about 1,700)
+  // at under half full, so a start does not rehash them twice on the way.
+  size_index = 2;
   canon_count = 0;
-  slot_count = symbol_table_sizes[0];
+  slot_count = symbol_table_sizes[size_index];
   slot_series = make_series(slot_count, 4);
   clear_series(slot_series);
   SER(slot_series)->tail = slot_count;

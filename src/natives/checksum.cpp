@@ -13,19 +13,15 @@
 // behind OpenSSL 3's legacy provider; when that provider loads (into a
 // library context of our own, so nothing else sees legacy algorithms) the
 // one-shot uses it, otherwise our RFC 1320 code below.
-#define OPENSSL_SUPPRESS_DEPRECATED   // SHA1_Init & co.: contexts as plain bytes
+// libcrypto itself is loaded at the first digest (natives/crypto_lib.h).
 #include "natives/checksum.h"
-
-#include <openssl/evp.h>
-#include <openssl/md5.h>
-#include <openssl/provider.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
+#include "natives/crypto_lib.h"
 #include "natives/port_locals.h"
 #include "ports/port.h"
 #include "types/hash.h"
@@ -139,11 +135,15 @@ namespace {
 
 void evp_digest(const EVP_MD* md, const uint8_t* bytes, size_t n, uint8_t* out) {
   unsigned int len = 0;
-  if (!md || EVP_Digest(bytes, n, out, &len, md, nullptr) != 1) raise_error(ERR_NO_MEMORY);
+  if (!md || crypto().EVP_Digest(bytes, n, out, &len, md, nullptr) != 1) raise_error(ERR_NO_MEMORY);
 }
 
-void sha1_digest(const uint8_t* b, size_t n, uint8_t* out) { evp_digest(EVP_sha1(), b, n, out); }
-void md5_digest(const uint8_t* b, size_t n, uint8_t* out) { evp_digest(EVP_md5(), b, n, out); }
+void sha1_digest(const uint8_t* b, size_t n, uint8_t* out) {
+  evp_digest(crypto().EVP_sha1(), b, n, out);
+}
+void md5_digest(const uint8_t* b, size_t n, uint8_t* out) {
+  evp_digest(crypto().EVP_md5(), b, n, out);
+}
 
 // MD4 from the legacy provider, loaded once into a library context of its
 // own; null when the provider is missing.
@@ -152,8 +152,9 @@ const EVP_MD* legacy_md4() {
   static EVP_MD* md = nullptr;
   if (!tried) {
     tried = true;
-    OSSL_LIB_CTX* lib = OSSL_LIB_CTX_new();
-    if (lib && OSSL_PROVIDER_load(lib, "legacy")) md = EVP_MD_fetch(lib, "MD4", nullptr);
+    const CryptoLibrary& c = crypto();
+    OSSL_LIB_CTX* lib = c.OSSL_LIB_CTX_new();
+    if (lib && c.OSSL_PROVIDER_load(lib, "legacy")) md = c.EVP_MD_fetch(lib, "MD4", nullptr);
   }
   return md;
 }
@@ -161,19 +162,21 @@ const EVP_MD* legacy_md4() {
 void md4_one_shot(const uint8_t* b, size_t n, uint8_t* out) {
   unsigned int len = 0;
   const EVP_MD* md = legacy_md4();
-  if (md && EVP_Digest(b, n, out, &len, md, nullptr) == 1 && len == 16) return;
+  if (md && crypto().EVP_Digest(b, n, out, &len, md, nullptr) == 1 && len == 16) return;
   md4_digest(b, n, out);
 }
 
-void sha1_init(void* c) { SHA1_Init((SHA_CTX*)c); }
-void sha1_update(void* c, const uint8_t* b, size_t n) { SHA1_Update((SHA_CTX*)c, b, n); }
-void sha1_final(uint8_t* out, void* c) { SHA1_Final(out, (SHA_CTX*)c); }
+void sha1_init(void* c) { crypto().SHA1_Init((SHA_CTX*)c); }
+void sha1_update(void* c, const uint8_t* b, size_t n) {
+  crypto().SHA1_Update((SHA_CTX*)c, b, n);
+}
+void sha1_final(uint8_t* out, void* c) { crypto().SHA1_Final(out, (SHA_CTX*)c); }
 uint32_t sha1_context_size() { return sizeof(SHA_CTX); }
 bool sha1_ok(const void* c) { return ((const SHA_CTX*)c)->num < SHA_CBLOCK; }
 
-void md5_init(void* c) { MD5_Init((MD5_CTX*)c); }
-void md5_update(void* c, const uint8_t* b, size_t n) { MD5_Update((MD5_CTX*)c, b, n); }
-void md5_final(uint8_t* out, void* c) { MD5_Final(out, (MD5_CTX*)c); }
+void md5_init(void* c) { crypto().MD5_Init((MD5_CTX*)c); }
+void md5_update(void* c, const uint8_t* b, size_t n) { crypto().MD5_Update((MD5_CTX*)c, b, n); }
+void md5_final(uint8_t* out, void* c) { crypto().MD5_Final(out, (MD5_CTX*)c); }
 uint32_t md5_context_size() { return sizeof(MD5_CTX); }
 bool md5_ok(const void* c) { return ((const MD5_CTX*)c)->num < MD5_CBLOCK; }
 

@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <ctime>
 #include <sys/random.h>
-#include <openssl/evp.h>
+
+#include "natives/crypto_lib.h"
 
 uint32_t random_state = RANDOM_INITIAL_STATE;
 
@@ -34,7 +35,8 @@ static uint32_t hash_random_number(uint32_t r) {
   unsigned int len = 0;
   // EVP_Digest only fails when the library cannot allocate; the plain number
   // is then still a valid (if weaker) answer.
-  if (!EVP_Digest(block, sizeof block, digest, &len, EVP_sha1(), nullptr) || len < 4) return r;
+  const CryptoLibrary& c = crypto();
+  if (!c.EVP_Digest(block, sizeof block, digest, &len, c.EVP_sha1(), nullptr) || len < 4) return r;
   return (uint32_t)digest[0] | (uint32_t)digest[1] << 8 | (uint32_t)digest[2] << 16 |
          (uint32_t)digest[3] << 24;
 }

@@ -30,7 +30,7 @@ Cell* N_recycle(Cell* args, Pos*) {
   // recycle must not quietly end the collector stress the tests rely on.
   int64_t budget = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
   gc.ballast_max = budget;
-  gc.ballast = budget;
+  gc.ballast = gc.budget = budget;
   if (refinement(&args[0])) {
     gc.enabled = false;
     return UNSET_CELL;
@@ -38,7 +38,7 @@ Cell* N_recycle(Cell* args, Pos*) {
   if (refinement(&args[1])) gc.enabled = true;
   if (refinement(&args[2])) {
     gc.ballast_max = 0;
-    gc.ballast = 0;
+    gc.ballast = gc.budget = 0;
     gc.enabled = true;
   }
   collect_garbage();

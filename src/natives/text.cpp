@@ -4,7 +4,7 @@
 //
 // Except where noted they change their argument in place and return it;
 // to-hex, dehex, detab and the extreme-value search answer new values.
-#include <openssl/evp.h>
+#include "natives/crypto_lib.h"
 #include "kernel/eval.h"
 #include "types/compare.h"
 #include "types/series.h"
@@ -245,7 +245,8 @@ uint32_t cloak_key(const Cell* key, bool with, uint8_t out[64], const uint8_t** 
   uint8_t fill[20];
   for (uint32_t i = 0; i < 20; i++) fill[i] = k[i % n];
   unsigned int len = 0;
-  if (!EVP_Digest(fill, 20, out, &len, EVP_sha1(), nullptr) || len != 20)
+  const CryptoLibrary& c = crypto();
+  if (!c.EVP_Digest(fill, 20, out, &len, c.EVP_sha1(), nullptr) || len != 20)
     raise_error_arg(ERR_INVALID_ARG, key);
   *kp = out;
   return 20;

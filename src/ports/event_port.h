@@ -31,3 +31,11 @@ Cell* clipboard_port_handler(Cell* frame, int action);
 // selection when a display is there, else a text kept in the process.
 std::string read_clipboard_text();
 void write_clipboard_text(const std::string& text);
+// The text kept in the process, as last written.
+std::string clipboard_own_text();
+// The display's side: the X11 selection in the graphical editions
+// (clipboard_x11.cpp), nothing in the console editions (clipboard_none.cpp).
+// Reading is true only when another owner answered with text; offering
+// takes the selection to serve clipboard_own_text().
+bool read_display_clipboard(std::string& out);
+void offer_display_clipboard();

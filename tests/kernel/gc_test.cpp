@@ -1,6 +1,7 @@
 // The collector: what it frees, what the save stack, the root block and the
 // collection blocker keep, deep nesting, and the checks that catch corrupt
 // or freed data.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -74,6 +75,48 @@ TEST_F(Collector, BallastRunsOutThenCollectsAndResets) {
   make_string_c("x");
   EXPECT_EQ(gc.collections, runs + 1);
   EXPECT_GT(gc.ballast, BALLAST_DEFAULT - 100);
+}
+
+// The next collection comes after a share of what survived this one, never
+// sooner than the floor: a large live heap is not marked again every few
+// megabytes.
+TEST_F(Collector, PacingFollowsTheLiveData) {
+  if (gc.ballast_max == 0) GTEST_SKIP() << "torture mode";
+  collect_garbage();
+  uint64_t base = gc.live_bytes;
+  EXPECT_EQ(gc.budget, paced_budget(base));
+  EXPECT_GE(gc.budget, (int64_t)BALLAST_DEFAULT);
+
+  SaveMark mark;
+  const uint32_t big = 16u << 20;
+  std::vector<SerH> held;
+  for (int i = 0; i < 4; i++) {
+    held.push_back(make_string(nullptr, big));
+    save_series(held.back());
+  }
+  collect_garbage();
+  EXPECT_GE(gc.live_bytes, base + 4 * (uint64_t)big);
+  EXPECT_EQ(gc.budget, (int64_t)(gc.live_bytes / GC_PACE_DIVISOR));
+  EXPECT_EQ(gc.ballast, gc.budget);
+  // Series freed by hand give back their bytes, up to the budget.
+  SerH spare = make_string(nullptr, 1 << 20);
+  int64_t before = gc.ballast;
+  free_series(spare);
+  EXPECT_EQ(gc.ballast, std::min(before + (1 << 20) + 2048, gc.budget));
+
+  // Once the data is gone the budget falls back to the floor.
+  held.clear();
+  restore_save_depth(mark.depth);
+  collect_garbage();
+  EXPECT_EQ(gc.budget, paced_budget(gc.live_bytes));
+  EXPECT_LT(gc.budget, 2 * (int64_t)BALLAST_DEFAULT);
+
+  // Torture mode collects at every allocation whatever is live.
+  EXPECT_EQ(paced_budget(base), std::max((int64_t)(base / GC_PACE_DIVISOR), (int64_t)BALLAST_DEFAULT));
+  int64_t floor = gc.ballast_max;
+  gc.ballast_max = 0;
+  EXPECT_EQ(paced_budget(uint64_t(1) << 30), 0);
+  gc.ballast_max = floor;
 }
 
 TEST_F(Collector, FollowsBlocksWordsAndContexts) {

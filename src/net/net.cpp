@@ -143,20 +143,6 @@ uint32_t async_bits_of_value(const Cell* v) {
 
 uint32_t get_async_modes(const Cell* port) { return async_bits_of_value(port_field(port, PF_ASYNC_MODES)); }
 
-void set_async_modes(const Cell* port, uint32_t bits) {
-  Cell* f = port_field(port, PF_ASYNC_MODES);
-  if (!bits) {
-    set_none(f);
-    return;
-  }
-  SerH b = make_block(nullptr, 4);
-  Cell bv;
-  set_series(&bv, T_BLOCK, b);
-  save_value(&bv);
-  for (auto& a : async_words)
-    if (bits & a.bit) init_word(append_value(b), intern_word(a.word));
-  *port_field(port, PF_ASYNC_MODES) = bv;
-}
 
 // ---- addresses ---------------------------------------------------------------------------
 
@@ -1034,6 +1020,21 @@ void interfaces_block(Cell* out) {
 }  // namespace
 
 // ---- shared helpers ------------------------------------------------------------------------------
+
+void set_async_modes(const Cell* port, uint32_t bits) {
+  Cell* f = port_field(port, PF_ASYNC_MODES);
+  if (!bits) {
+    set_none(f);
+    return;
+  }
+  SerH b = make_block(nullptr, 4);
+  Cell bv;
+  set_series(&bv, T_BLOCK, b);
+  save_value(&bv);
+  for (auto& a : async_words)
+    if (bits & a.bit) init_word(append_value(b), intern_word(a.word));
+  *port_field(port, PF_ASYNC_MODES) = bv;
+}
 
 void set_ip_tuple(Cell* out, uint32_t address_be) {
   set_cell(out, T_TUPLE);

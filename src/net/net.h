@@ -36,6 +36,9 @@ int dns_wait_check(WaitNode* node, const Cell* port);
 void stop_dns();
 
 // ---- shared helpers (net.cpp) ---------------------------------------------------
+// Stores the async-modes field as a block of the words for the set bits
+// (read 1, write 2, accept 4, connect 8, ignore 16), none when there are none.
+void set_async_modes(const Cell* port, uint32_t bits);
 void set_ip_tuple(Cell* out, uint32_t address_be);
 // A tuple, or a string of digits and dots scanned as one: its first four
 // bytes; raises 505 invalid-spec on bad text.  False for other values.

@@ -476,6 +476,14 @@ static bool unquoted_reads_back(const std::string& t, int type, const uint8_t* t
   return !exact || same_text(&back, text, n);
 }
 
+// The head of the construct form `#[type! ...]` a value takes when its
+// plain form would not read back as the same value.
+static void mold_construct_head(std::string& o, int type) {
+  o += "#[";
+  mold_type_name(o, type);
+  o += "! ";
+}
+
 static void mold_unquoted_string(std::string& o, const Cell* v, const uint8_t* text, size_t n, uint32_t flags) {
   std::string t;
   unquoted_text(t, v->type, text, n);
@@ -484,9 +492,7 @@ static void mold_unquoted_string(std::string& o, const Cell* v, const uint8_t* t
     return;
   }
   MoldLevel level;
-  o += "#[";
-  mold_type_name(o, v->type);
-  o += "! ";
+  mold_construct_head(o, v->type);
   mold_string_text(o, text, n, true);
   o += ']';
 }
@@ -500,9 +506,7 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
   bool form = flags & MOLD_FORM;
   if ((flags & MOLD_ALL) && idx && !form) {
     MoldLevel level;
-    o += "#[";
-    mold_type_name(o, v->type);
-    o += "! ";
+    mold_construct_head(o, v->type);
     if (v->type == T_BINARY) mold_binary_bytes(o, STR_HEAD(s), tail);
     else mold_string_text(o, STR_HEAD(s), tail);
     o += ' ';
@@ -672,9 +676,7 @@ static void mold_path(std::string& o, const Cell* v, uint32_t flags) {
     return;
   }
   MoldLevel level;
-  o += "#[";
-  mold_type_name(o, v->type);
-  o += "! ";
+  mold_construct_head(o, v->type);
   mold_block_values(o, VAL_SERIES(v), VAL_INDEX(v), "[]", flags);
   o += ']';
 }
@@ -688,9 +690,7 @@ void mold_block_cell(std::string& o, const Cell* v, uint32_t flags) {
     if (t == T_BLOCK || t == T_PAREN || t == T_HASH) { form_block_values(o, s, idx, flags); return; }
   } else if ((flags & MOLD_ALL) && (idx || t == T_HASH)) {
     MoldLevel level;
-    o += "#[";
-    mold_type_name(o, t);
-    o += "! ";
+    mold_construct_head(o, t);
     mold_block_values(o, s, 0, "[]", flags);
     if (idx) {
       o += ' ';

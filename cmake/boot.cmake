@@ -7,6 +7,7 @@
 
 add_executable(bootgen ${CMAKE_SOURCE_DIR}/tools/bootgen/bootgen.cpp)
 target_link_libraries(bootgen PRIVATE ZLIB::ZLIB)
+target_include_directories(bootgen PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 
 set(TOVRA_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
 set(BOOT_DIR ${CMAKE_SOURCE_DIR}/src/boot)
@@ -76,6 +77,7 @@ add_dependencies(tovra_graphics boot_block)
 # (and, when it includes an edition record, depends on boot_images).
 add_executable(bootimage ${CMAKE_SOURCE_DIR}/tools/bootimage/bootimage.cpp)
 target_link_libraries(bootimage PRIVATE tovra_core tovra_no_display)
+target_include_directories(bootimage PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 add_dependencies(bootimage boot_block)
 set(BOOT_IMAGE_ARGS)
 set(BOOT_IMAGE_INPUTS)

@@ -44,6 +44,8 @@
 #include <string>
 #include <vector>
 
+#include "common/gen_output.h"
+
 namespace {
 
 // ---- tokens -----------------------------------------------------------------
@@ -225,17 +227,9 @@ void write_bytes(std::string& out, const char* name, const std::vector<uint8_t>&
   out += "\n};\n";
 }
 
-// Writes only when the content changed, so unchanged outputs do not rebuild.
-void write_if_changed(const std::string& path, const std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str() == text) return;
-  }
-  std::ofstream o(path, std::ios::binary);
-  if (!o) fail(path, "cannot write");
-  o << text;
+// The output file, written only when its content changed.
+void write_output(const std::string& path, const std::string& text) {
+  if (!write_if_changed(path, text)) fail(path, "cannot write");
 }
 
 // C identifier fragment for a word: upper case, '-' -> '_', '?' -> 'Q', ...
@@ -424,7 +418,7 @@ int component_main(int argc, char** argv) {
   for (size_t k = 0; k < natives.size(); k++) out += (k ? ", N_" : "N_") + c_name(natives[k], false);
   out += "};\n";
   write_bytes(out, ("comp_" + id + "_script").c_str(), compressed(src));
-  write_if_changed(out_dir + "/comp_" + id + ".h", out);
+  write_output(out_dir + "/comp_" + id + ".h", out);
   return 0;
 }
 
@@ -662,11 +656,11 @@ int main(int argc, char** argv) {
   args += "// Actions.\n" + arg_names(specs(sections[0], "action"));
   args += "\n// Natives.\n" + arg_names(specs(sections[1], "native"));
 
-  write_if_changed(out_dir + "/boot_args.h", args);
-  write_if_changed(out_dir + "/boot_block.h", block);
-  write_if_changed(out_dir + "/boot_consts.h", consts);
-  write_if_changed(out_dir + "/boot_errors.def", errs);
-  write_if_changed(out_dir + "/native_table.cpp", table);
-  write_if_changed(out_dir + "/boot_block.txt", text[0]);
+  write_output(out_dir + "/boot_args.h", args);
+  write_output(out_dir + "/boot_block.h", block);
+  write_output(out_dir + "/boot_consts.h", consts);
+  write_output(out_dir + "/boot_errors.def", errs);
+  write_output(out_dir + "/native_table.cpp", table);
+  write_output(out_dir + "/boot_block.txt", text[0]);
   return 0;
 }

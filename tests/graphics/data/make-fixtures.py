@@ -228,7 +228,7 @@ exp = [G0] * 4 + [B[3], B[0], B[2], G0] + [B[1], B[2], B[1], B[2]]
 emit("bmp-rle4.bmp", bmp_file(4, 3, 4, palette, rle4, comp=2), exp)
 
 # ---- GIF -------------------------------------------------------------------
-def lzw(indexes, s):
+def lzw(indexes, s, clear_when_full=True):
     """A real LZW encoder (table growth to 12 bits, clear when full)."""
     clear, end = 1 << s, (1 << s) + 1
     table = {bytes([i]): i for i in range(clear)}
@@ -244,7 +244,7 @@ def lzw(indexes, s):
             table[c] = nxt; nxt += 1
             if nxt - 1 == (1 << width) and width < 12:
                 width += 1
-        else:
+        elif clear_when_full:
             codes.append((clear, width))
             table = {bytes([i]): i for i in range(clear)}; nxt, width = end + 1, s + 1
         cur = bytes([v])
@@ -259,7 +259,7 @@ def lzw(indexes, s):
     blocks = b"".join(bytes([len(out[i:i + 255])]) + bytes(out[i:i + 255]) for i in range(0, len(out), 255))
     return bytes([s]) + blocks + b"\0"
 
-def gif(w, h, gtable, frames, version=b"GIF89a"):
+def gif(w, h, gtable, frames, version=b"GIF89a", code_size=None, clear_when_full=True):
     """frames: (indexes row-major, local table or None, interlaced, transparent index or None)"""
     gbits = (len(gtable).bit_length() - 2) if gtable else 0
     out = version + struct.pack("<HHBBB", w, h, (0x80 | gbits) if gtable else 0, 0, 0)
@@ -275,7 +275,7 @@ def gif(w, h, gtable, frames, version=b"GIF89a"):
         if inter:
             order = [y for s0, st in ((0, 8), (4, 8), (2, 4), (1, 2)) for y in range(s0, h, st)]
             stored = [idx[y * w + x] for y in order for x in range(w)]
-        out += lzw(stored, max(2, (len(local or gtable) - 1).bit_length()))
+        out += lzw(stored, code_size or max(2, (len(local or gtable) - 1).bit_length()), clear_when_full)
     return out + b"\x3B"
 
 g4 = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 0, 0)]
@@ -325,6 +325,66 @@ for name, args in (("jpeg-baseline.jpg", ()), ("jpeg-progressive.jpg", ("-progre
     emit(name, data, jexp(data))
 data = cjpeg(b"P6\n1 1\n255\n\x10\x80\xF0")
 emit("jpeg-1x1.jpg", data, jexp(data))
+
+# ---- faults that were mended, and corrupt files ------------------------------
+ERR = ["516"]   # bad-image
+# A colour table smaller than the codes index: those pixels are black.
+g2 = [(10, 20, 30), (40, 50, 60)]
+idx = [0, 1, 2, 3, 1, 0]
+emit("gif-small-table.gif", gif(3, 2, g2, [(idx, None, False, None)], code_size=2),
+     [tup(*g2[i], 0) if i < 2 else tup(0, 0, 0, 0) for i in idx])
+# A table that fills without a clear code: decoding goes on with the full table.
+data = gif(w2, h2, g256, [(idx3, None, False, None)], clear_when_full=False)
+assert [tup(*p, 0) for p in pillow_rgba(data).convert("RGB").getdata()] == gexp(idx3, g256)
+emit("gif-full-table.gif", data, gexp(idx3, g256))
+one = gif(6, 8, g4, [(idx1, None, False, None)])
+lzw_at = 13 + 12 + 10   # header, table, descriptor
+assert one[lzw_at - 10] == 0x2C
+for n, v in (("0", 0), ("12", 12), ("255", 255)):
+    emit("bad-gif-code-size-%s.gif" % n, one[:lzw_at] + bytes([v]) + one[lzw_at + 1:], ERR)
+emit("bad-gif-sub-block.gif", one[:lzw_at + 5], ERR)
+emit("bad-gif-huge.gif", one[:lzw_at - 10 + 5] + b"\xff\xff\xff\xff" + one[lzw_at - 10 + 9:], ERR)
+emit("bad-gif-no-image.gif", one[:lzw_at - 10] + b"\x3B", ERR)
+
+small = png(2, 1, 3, 2, [[(0,), (3,)]], extra=chunk(b"PLTE", bytes([1, 2, 3, 4, 5, 6])))
+emit("png-palette-short.png", small, [tup(1, 2, 3, 0), tup(0, 0, 0, 0)])
+grey = png(2, 1, 0, 8, [[(1,), (2,)]])
+at = grey.index(b"IDAT") - 4
+emit("bad-png-trns-grey.png", grey[:at] + chunk(b"tRNS", b"\x01") + grey[at:], ERR)
+rgb = png(2, 1, 2, 8, [[(1, 2, 3), (4, 5, 6)]])
+at = rgb.index(b"IDAT") - 4
+emit("bad-png-trns-rgb.png", rgb[:at] + chunk(b"tRNS", b"\0\1\0\2") + rgb[at:], ERR)
+pal = png(2, 1, 3, 8, [[(0,), (1,)]], extra=chunk(b"PLTE", bytes(6)) + chunk(b"tRNS", bytes(300)))
+emit("bad-png-trns-palette.png", pal, ERR)
+emit("bad-png-no-plte.png", png(2, 1, 3, 8, [[(0,), (1,)]]), ERR)
+def ihdr_patch(data, w, h):
+    body = struct.pack(">II", w, h) + data[24:29]
+    return data[:8] + chunk(b"IHDR", body) + data[33:]
+emit("bad-png-huge.png", ihdr_patch(grey, 70000, 70000), ERR)
+emit("bad-png-wide.png", ihdr_patch(grey, 0xFFFFFFFF, 1), ERR)
+big = png(64, 64, 6, 8, rand_samples(64, 64, 4, 8))
+idat = big.index(b"IDAT") - 4
+n = struct.unpack(">I", big[idat:idat + 4])[0]
+emit("bad-png-truncated.png", big[:8 + 25] + chunk(b"IDAT", zlib.compress(bytes(rnd.randint(0, 255) for _ in range(64 * 257)))[:2000]) + chunk(b"IEND", b""), ERR)
+emit("bad-png-critical.png", grey[:33] + chunk(b"ABCD", b"") + grey[33:], ERR)
+emit("bad-png-iend-first.png", grey[:33] + chunk(b"IEND", b"") + grey[33:], ERR)
+emit("bad-png-depth.png", grey[:8] + chunk(b"IHDR", grey[16:24] + bytes([4, 2, 0, 0, 0])) + grey[33:], ERR)
+
+b8 = bmp_file(4, 3, 8, palette, rle8, comp=1)
+emit("bad-bmp-rle-delta.bmp", bmp_file(4, 3, 8, palette, bytes([0, 2, 1, 1, 0, 1]), comp=1), ERR)
+emit("bad-bmp-index.bmp", bmp_file(4, 1, 8, palette[:2], bytes([0, 1, 5, 1]), comp=0), ERR)
+emit("bad-bmp-short.bmp", bmp_file(4, 3, 24, [], bytes(10)), ERR)
+emit("bad-bmp-huge.bmp", bmp_file(100000, 100000, 24, [], bytes(12)), ERR)
+emit("bad-bmp-depth.bmp", bmp_file(1, 1, 32, [], bytes(4)), ERR)
+emit("bad-bmp-rle-overrun.bmp", bmp_file(4, 3, 8, palette, bytes([0, 5, 1, 1]), comp=1), ERR)
+
+jpg = open(os.path.join(OUT, "jpeg-baseline.jpg"), "rb").read()
+sof = jpg.index(b"\xff\xc0")
+emit("bad-jpeg-huge.jpg", jpg[:sof + 5] + struct.pack(">HH", 65500, 65500) + jpg[sof + 9:], ERR)
+emit("bad-jpeg-garbage.jpg", b"\xff\xd8\xff" + bytes(range(200)), ERR)
+# Cut short after the header: the full size, no error.
+cut = jpg[:jpg.index(b"\xff\xda") + 20]
+emit("jpeg-truncated.jpg", cut, ["size", "9x7"])
 
 with open(os.path.join(OUT, "expected.txt"), "w") as f:
     for name, px in listing:

@@ -132,6 +132,11 @@ bool bmp_decode(const uint8_t* d, size_t n, RawImage* out) {
     pal_n = 0;
   }
   b.pal_n = pal_n;
+  // Uncompressed rows must all be there before the picture is allocated.
+  if (comp == 0) {
+    uint64_t row = ((uint64_t)w * bits + 31) / 32 * 4;
+    if (data_at > n || row * (uint64_t)h > n - data_at) return false;
+  }
   if (!raw_image_alloc(out, (uint64_t)w, (uint64_t)h)) return false;
   if (comp == 0) return decode_plain(&b, data_at, bits);
   return decode_rle(&b, data_at, comp == 2);

@@ -14,6 +14,8 @@
 // allocating, width x height computed in 64 bits (the image datatype's own
 // cap is of the same size).
 constexpr uint64_t CODEC_PIXEL_CAP = (1u << 29) - 2;
+// The cap in force (the fuzz targets lower it to keep each run small).
+extern uint64_t codec_pixel_cap;
 
 struct RawImage {
   uint32_t width = 0, height = 0;

@@ -193,9 +193,11 @@ bool inflate_exact(z_stream* z, Reader* r, uint8_t* dst, size_t want) {
 
 }  // namespace
 
+uint64_t codec_pixel_cap = CODEC_PIXEL_CAP;
+
 bool raw_image_alloc(RawImage* img, uint64_t width, uint64_t height) {
   if (width == 0 || height == 0 || width > 0xFFFFFFFFu || height > 0xFFFFFFFFu) return false;
-  if (width * height > CODEC_PIXEL_CAP) return false;
+  if (width * height > codec_pixel_cap) return false;
   img->width = (uint32_t)width;
   img->height = (uint32_t)height;
   img->has_alpha = false;
@@ -240,14 +242,32 @@ bool png_decode(const uint8_t* data, size_t len, RawImage* out) {
   static const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
   uint32_t bpp = (uint32_t)(channels[s.ctype] * d);
   uint32_t B = bpp < 8 ? 1 : bpp / 8;
-  if (!raw_image_alloc(out, s.width, s.height)) return false;
-
   static const uint32_t x0s[7] = {0, 4, 0, 2, 0, 1, 0}, dxs[7] = {8, 8, 4, 4, 2, 2, 1};
   static const uint32_t y0s[7] = {0, 0, 4, 0, 2, 0, 1}, dys[7] = {8, 8, 8, 4, 4, 2, 2};
   int passes = s.interlace ? 7 : 1;
   uint64_t rows_max = s.interlace ? (s.height + 1ull) / 2 + 1 : s.height + 1ull;
   uint64_t L_max = B + ((uint64_t)bpp * s.width + 7) / 8;
   if (rows_max * L_max > (uint64_t)CODEC_PIXEL_CAP * 8) return false;
+  // Deflate expands at most about 1032 to 1: IDAT data too short to hold
+  // every scanline would fail anyway, so it is refused before the picture
+  // is allocated.
+  {
+    uint64_t raw = 0;
+    for (int pass = 0; pass < passes; pass++) {
+      uint32_t x0 = s.interlace ? x0s[pass] : 0, dx = s.interlace ? dxs[pass] : 1;
+      uint32_t y0 = s.interlace ? y0s[pass] : 0, dy = s.interlace ? dys[pass] : 1;
+      if (x0 >= s.width || y0 >= s.height) continue;
+      uint64_t pw = (dx + (uint64_t)s.width - x0 - 1) / dx, ph = (dy + (uint64_t)s.height - y0 - 1) / dy;
+      raw += ph * (1 + ((uint64_t)bpp * pw + 7) / 8);
+    }
+    uint64_t compressed = clen;
+    Reader scan = r;
+    uint32_t t2, l2;
+    const uint8_t* d2;
+    while (read_chunk(&scan, &t2, &d2, &l2) && t2 == TYPE("IDAT")) compressed += l2;
+    if (raw > compressed * 1040 + 1024) return false;
+  }
+  if (!raw_image_alloc(out, s.width, s.height)) return false;
   std::vector<uint8_t> buf((size_t)(rows_max * L_max));
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;

@@ -1,5 +1,5 @@
 Tovra [Title: "Components: tovra-command loads mezz first, then shell"]
-print mold extract system/components 3                  ;== [mezz shell]
+print mold extract system/components 3                  ;== [mezz shell crypt bignum dhdsa rsa crypt2 ssl]
 hdr: second system/components
 print [hdr/Title hdr/Version]                           ;== Tovra Mezzanine Extensions 1.2.0
 hdr: second find system/components 'shell

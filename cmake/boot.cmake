@@ -49,7 +49,7 @@ add_custom_command(
 
 # Component scripts (src/boot/comp-NAME.r): each becomes gen/comp_NAME.h,
 # included by the edition records that load it.
-set(BOOT_COMPONENTS mezz shell crypt bignum dhdsa rsa crypt2 ssl)
+set(BOOT_COMPONENTS mezz shell draw crypt bignum dhdsa rsa crypt2 ssl)
 foreach(comp ${BOOT_COMPONENTS})
   set(comp_src ${BOOT_DIR}/comp-${comp}.r)
   set(comp_out ${TOVRA_GEN_DIR}/comp_${comp}.h)
@@ -67,6 +67,7 @@ add_custom_target(boot_block DEPENDS ${BOOT_OUTPUTS})
 
 target_sources(tovra_core PRIVATE ${TOVRA_GEN_DIR}/native_table.cpp)
 add_dependencies(tovra_core boot_block)
+add_dependencies(tovra_graphics boot_block)
 
 # The boot block and the component scripts as value images: scanned once
 # here, by a tool built from the core itself, so that no start has to

@@ -21,11 +21,13 @@
 #include "comp_crypt2.h"
 #include "comp_ssl.h"
 #include "crypto/crypto.h"
+#include "comp_draw.h"
 #include "host/options.h"
 
 static const ComponentEntry components[] = {
   {sizeof comp_mezz_image, COMP_MEZZ_NATIVE_COUNT, comp_mezz_image, comp_mezz_natives, nullptr},
   {sizeof comp_shell_image, COMP_SHELL_NATIVE_COUNT, comp_shell_image, comp_shell_natives, shell_component_init},
+  {sizeof comp_draw_image, COMP_DRAW_NATIVE_COUNT, comp_draw_image, comp_draw_natives, nullptr},
   {sizeof comp_crypt_image, COMP_CRYPT_NATIVE_COUNT, comp_crypt_image, comp_crypt_natives, crypt_component_init},
   {sizeof comp_bignum_image, COMP_BIGNUM_NATIVE_COUNT, comp_bignum_image, comp_bignum_natives, nullptr},
   {sizeof comp_dhdsa_image, COMP_DHDSA_NATIVE_COUNT, comp_dhdsa_image, comp_dhdsa_natives, dhdsa_component_init},

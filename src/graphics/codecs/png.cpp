@@ -98,26 +98,30 @@ inline uint8_t paeth(int a, int b, int c) {
   return (uint8_t)(pb <= pc ? b : c);
 }
 
-// Rows 1..rows of buf (row 0 is the zero row above), each L bytes: B bytes
-// of which the last holds the filter type, then the pixel bytes.
-void unfilter_rows(PngState* s, uint8_t* buf, uint32_t pw, uint32_t rows, size_t L, uint32_t B, RawImage* img,
+// Rows 1..rows of buf, each S bytes: the filter type, then the row's
+// bytes; row 0 is zeros, the row above the first.  Bytes left of the first
+// pixel (B of them, the filter distance) read as zero.
+void unfilter_rows(PngState* s, uint8_t* buf, uint32_t pw, uint32_t rows, size_t S, uint32_t B, RawImage* img,
                    uint32_t x0, uint32_t dx, uint32_t y0, uint32_t dy) {
+  size_t n = S - 1, b = B < n ? B : n;
   for (uint32_t r = 1; r <= rows; r++) {
-    uint8_t* row = buf + (size_t)r * L;
-    const uint8_t* up = row - L;
-    int type = row[B - 1];
-    memset(row, 0, B);
-    switch (type) {
-      case 1: for (size_t i = B; i < L; i++) row[i] = (uint8_t)(row[i] + row[i - B]); break;
-      case 2: for (size_t i = B; i < L; i++) row[i] = (uint8_t)(row[i] + up[i]); break;
-      case 3: for (size_t i = B; i < L; i++) row[i] = (uint8_t)(row[i] + ((row[i - B] + up[i]) >> 1)); break;
+    uint8_t* d = buf + (size_t)r * S + 1;
+    const uint8_t* u = d - S;
+    switch (d[-1]) {
+      case 1: for (size_t i = b; i < n; i++) d[i] = (uint8_t)(d[i] + d[i - B]); break;
+      case 2: for (size_t i = 0; i < n; i++) d[i] = (uint8_t)(d[i] + u[i]); break;
+      case 3:
+        for (size_t i = 0; i < b; i++) d[i] = (uint8_t)(d[i] + (u[i] >> 1));
+        for (size_t i = b; i < n; i++) d[i] = (uint8_t)(d[i] + ((d[i - B] + u[i]) >> 1));
+        break;
       case 4:
-        for (size_t i = B; i < L; i++) row[i] = (uint8_t)(row[i] + paeth(row[i - B], up[i], up[i - B]));
+        for (size_t i = 0; i < b; i++) d[i] = (uint8_t)(d[i] + u[i]);
+        for (size_t i = b; i < n; i++) d[i] = (uint8_t)(d[i] + paeth(d[i - B], u[i], u[i - B]));
         break;
       default: break;
     }
     uint32_t y = y0 + (r - 1) * dy;
-    unpack_row(s, row + B, pw, img->px.data() + (size_t)y * img->width + x0, dx);
+    unpack_row(s, d, pw, img->px.data() + (size_t)y * img->width + x0, dx);
   }
 }
 
@@ -173,20 +177,25 @@ bool read_ancillary(PngState* s, uint32_t type, const uint8_t* d, uint32_t n) {
 
 // Inflates exactly `want` bytes to `dst`, feeding further IDAT chunks.
 bool inflate_exact(z_stream* z, Reader* r, uint8_t* dst, size_t want) {
-  z->next_out = dst;
-  z->avail_out = (uInt)want;
-  while (z->avail_out) {
-    if (z->avail_in == 0) {
-      uint32_t type, len;
-      const uint8_t* d;
-      if (!read_chunk(r, &type, &d, &len) || type != TYPE("IDAT")) return false;
-      z->next_in = (Bytef*)d;
-      z->avail_in = len;
-      continue;
+  while (want) {
+    size_t piece = want < ((size_t)1 << 30) ? want : (size_t)1 << 30;
+    z->next_out = dst;
+    z->avail_out = (uInt)piece;
+    while (z->avail_out) {
+      if (z->avail_in == 0) {
+        uint32_t type, len;
+        const uint8_t* d;
+        if (!read_chunk(r, &type, &d, &len) || type != TYPE("IDAT")) return false;
+        z->next_in = (Bytef*)d;
+        z->avail_in = len;
+        continue;
+      }
+      int rc = inflate(z, Z_NO_FLUSH);
+      if (rc == Z_STREAM_END && z->avail_out) return false;
+      if (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END) return false;
     }
-    int rc = inflate(z, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) return z->avail_out == 0;
-    if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+    dst += piece;
+    want -= piece;
   }
   return true;
 }
@@ -246,7 +255,7 @@ bool png_decode(const uint8_t* data, size_t len, RawImage* out) {
   static const uint32_t y0s[7] = {0, 0, 4, 0, 2, 0, 1}, dys[7] = {8, 8, 8, 4, 4, 2, 2};
   int passes = s.interlace ? 7 : 1;
   uint64_t rows_max = s.interlace ? (s.height + 1ull) / 2 + 1 : s.height + 1ull;
-  uint64_t L_max = B + ((uint64_t)bpp * s.width + 7) / 8;
+  uint64_t L_max = 1 + ((uint64_t)bpp * s.width + 7) / 8;
   if (rows_max * L_max > (uint64_t)CODEC_PIXEL_CAP * 8) return false;
   // Deflate expands at most about 1032 to 1: IDAT data too short to hold
   // every scanline would fail anyway, so it is refused before the picture
@@ -280,11 +289,10 @@ bool png_decode(const uint8_t* data, size_t len, RawImage* out) {
     if (x0 >= s.width || y0 >= s.height) continue;
     uint32_t pw = (uint32_t)((dx + (uint64_t)s.width - x0 - 1) / dx);
     uint32_t ph = (uint32_t)((dy + (uint64_t)s.height - y0 - 1) / dy);
-    size_t L = B + ((size_t)bpp * pw + 7) / 8;
-    memset(buf.data(), 0, L);
-    for (uint32_t row = 1; row <= ph && ok; row++)
-      ok = inflate_exact(&z, &r, buf.data() + (size_t)row * L + B - 1, L - B + 1);
-    if (ok) unfilter_rows(&s, buf.data(), pw, ph, L, B, out, x0, dx, y0, dy);
+    size_t S = 1 + ((size_t)bpp * pw + 7) / 8;
+    memset(buf.data(), 0, S);
+    ok = inflate_exact(&z, &r, buf.data() + S, (size_t)ph * S);
+    if (ok) unfilter_rows(&s, buf.data(), pw, ph, S, B, out, x0, dx, y0, dy);
   }
   inflateEnd(&z);
   out->has_alpha = s.not_opaque;

@@ -28,7 +28,7 @@ foreach line read/lines data/expected.txt [
     ]
     if got <> want [append bad name]
 ]
-print [length? read/lines data/expected.txt mold bad]   ;== 80 []
+print [length? read/lines data/expected.txt mold bad]   ;== 82 []
 
 ; ---- round trips through save and load ------------------------------------------
 i: make image! [3x2 [1.2.3 40.50.60.0 255.0.9.128 7.8.9.255 0.0.0.1 200.100.50]]

@@ -370,7 +370,12 @@ emit("bad-png-critical.png", grey[:33] + chunk(b"ABCD", b"") + grey[33:], ERR)
 emit("bad-png-iend-first.png", grey[:33] + chunk(b"IEND", b"") + grey[33:], ERR)
 emit("bad-png-depth.png", grey[:8] + chunk(b"IHDR", grey[16:24] + bytes([4, 2, 0, 0, 0])) + grey[33:], ERR)
 
-b8 = bmp_file(4, 3, 8, palette, rle8, comp=1)
+# A row with filter type 7 is taken as it stands.
+raw = bytes([0, 10, 20, 7, 30, 40])
+data = grey[:33] + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+data = ihdr_patch(data, 2, 2)
+emit("png-filter-7.png", data, [tup(10, 10, 10, 0), tup(20, 20, 20, 0), tup(30, 30, 30, 0), tup(40, 40, 40, 0)])
+emit("bad-png-ihdr-length.png", grey[:8] + chunk(b"IHDR", grey[16:29] + b"\0") + grey[33:], ERR)
 emit("bad-bmp-rle-delta.bmp", bmp_file(4, 3, 8, palette, bytes([0, 2, 1, 1, 0, 1]), comp=1), ERR)
 emit("bad-bmp-index.bmp", bmp_file(4, 1, 8, palette[:2], bytes([0, 1, 5, 1]), comp=0), ERR)
 emit("bad-bmp-short.bmp", bmp_file(4, 3, 24, [], bytes(10)), ERR)

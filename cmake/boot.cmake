@@ -31,6 +31,7 @@ endforeach()
 set(BOOT_OUTPUTS
   ${TOVRA_GEN_DIR}/boot_block.h
   ${TOVRA_GEN_DIR}/boot_consts.h
+  ${TOVRA_GEN_DIR}/boot_args.h
   ${TOVRA_GEN_DIR}/boot_errors.def
   ${TOVRA_GEN_DIR}/native_table.cpp)
 

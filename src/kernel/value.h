@@ -121,6 +121,15 @@ inline CtxH VAL_CTX(const Cell* c) { return c->w1; }
 // Truth: none and false are false; everything else (unset included) is true.
 inline bool is_true(const Cell* c) { return !(c->type == T_NONE || (c->type == T_LOGIC && c->w1 == 0)); }
 
+// Whether the refinement in a routine's frame slot was given: a true value
+// there.  The evaluator leaves none in a refinement not given and true in
+// one given; frames built in C++ (the port layer's) leave unset in the slots
+// they do not fill, and that too means not given.  Slots are named by the
+// generated ARG_<routine> enums (boot_args.h).
+inline bool ref_on(const Cell* frame, int slot) {
+  return is_true(frame + slot) && frame[slot].type != T_UNSET;
+}
+
 inline bool type_in(const Cell* c, int lo, int hi) { return c->type >= lo && c->type <= hi; }
 
 extern const char* const datatype_names[T_MAX];   // "end", "unset", ... (no "!")

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "boot_args.h"
 #include "port.h"
 
 namespace {
@@ -472,20 +473,29 @@ Cell* read_item(Cell* frame, int64_t pos, int action) {
 // Number of cells in the frames of the series actions handed to the buffer.
 int series_frame_size(int action) {
   switch (action) {
-    case A_FIND: return 15;
-    case A_SELECT: return 11;
-    case A_INSERT: case A_CHANGE: return 7;
-    case A_COPY: return 4;
-    case A_REMOVE: return 3;
+    case A_FIND: return ARG_find::COUNT;
+    case A_SELECT: return ARG_select::COUNT;
+    case A_INSERT: return ARG_insert::COUNT;
+    case A_CHANGE: return ARG_change::COUNT;
+    case A_COPY: return ARG_copy::COUNT;
+    case A_REMOVE: return ARG_remove::COUNT;
     default: return 2;
   }
 }
+
+// Room for the largest of those frames and its end cell.
+constexpr int SERIES_FRAME_ROOM = ARG_find::COUNT + 1;
+static_assert(ARG_select::COUNT < SERIES_FRAME_ROOM && ARG_insert::COUNT < SERIES_FRAME_ROOM &&
+              ARG_change::COUNT < SERIES_FRAME_ROOM);
+// The frames longer than copy's hold /part's range in the same slot.
+static_assert(ARG_select::range == ARG_find::range && ARG_insert::range == ARG_find::range &&
+              ARG_change::range == ARG_find::range && ARG_copy::COUNT == ARG_find::range + 1);
 
 // Runs a series action on inBuffer at the port's index; a series result
 // becomes the port at that index.
 Cell* buffer_series_action(Cell* frame, int action) {
   const Cell* port = &frame[0];
-  Cell f[16];
+  Cell f[SERIES_FRAME_ROOM];
   int n = series_frame_size(action);
   for (int i = 0; i < n; i++) f[i] = frame[i];
   // Frames of call_port_action leave unused refinements unset.
@@ -496,10 +506,11 @@ Cell* buffer_series_action(Cell* frame, int action) {
   buf.w2 = VAL_INDEX(port);
   f[0] = buf;
   // A /part position given as this port is the buffer at that index.
-  if (n > 3 && f[3].type == T_PORT && f[3].w1 == port->w1) {
-    uint32_t i = VAL_INDEX(&f[3]);
-    f[3] = buf;
-    f[3].w2 = i;
+  constexpr int range = ARG_find::range;
+  if (n > ARG_copy::COUNT && f[range].type == T_PORT && f[range].w1 == port->w1) {
+    uint32_t i = VAL_INDEX(&f[range]);
+    f[range] = buf;
+    f[range].w2 = i;
   }
   Cell p = *port;
   save_value(&p);
@@ -1000,13 +1011,13 @@ Cell* port_action_handler(Cell* frame, int action) {
       return buffer_series_action(frame, action);
 
     case A_COPY: {
-      if (is_true(&frame[3]) && frame[3].type != T_UNSET) {
+      if (ref_on(frame, ARG_copy::deep)) {
         Cell w;
         init_word(&w, intern_word("deep"), T_REFINEMENT);
         raise_error_arg(ERR_INVALID_PATH, &w);
       }
-      bool part = is_true(&frame[1]) && frame[1].type != T_UNSET;
-      int64_t count = part ? part_count(port, &frame[2], index) : -1;
+      bool part = ref_on(frame, ARG_copy::part);
+      int64_t count = part ? part_count(port, &frame[ARG_copy::range], index) : -1;
       if (part && count < 0) count = 0;
       if (flags & PORT_PASS_THRU) {
         set_port_state_int(port, PS_NUM, (int32_t)(count < 0 ? tail - index : count));
@@ -1063,9 +1074,9 @@ Cell* port_action_handler(Cell* frame, int action) {
         Cell v = frame[1];
         if (!(flags & PORT_LINES)) {
           // Formed exactly as inserting into an empty string would form it.
-          Cell f[8];
-          for (int i = 0; i < 7; i++) f[i] = frame[i];
-          for (int i = 2; i < 7; i++)
+          Cell f[ARG_insert::COUNT + 1];
+          for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
+          for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
             if (f[i].type == T_UNSET) set_none(&f[i]);
           set_series(&f[0], T_STRING, make_string(nullptr, 64));
           Cell s0 = f[0];
@@ -1073,7 +1084,7 @@ Cell* port_action_handler(Cell* frame, int action) {
           type_action_table[T_STRING](f, A_INSERT);
           v = s0;
           v.w2 = 0;
-          if (frame[1].type == T_BINARY) v.type = T_BINARY;
+          if (frame[ARG_insert::value].type == T_BINARY) v.type = T_BINARY;
         }
         save_value(&v);
         buffered_port_write(port, &v);
@@ -1094,7 +1105,7 @@ Cell* port_action_handler(Cell* frame, int action) {
       if (flags & (PORT_DIRECT | PORT_SEEK)) raise_bad_port_action(action);
       int64_t count = 1;
       if (action == A_CLEAR) count = tail - index;
-      else if (is_true(&frame[1]) && frame[1].type != T_UNSET) count = part_count(port, &frame[2], index);
+      else if (ref_on(frame, ARG_remove::part)) count = part_count(port, &frame[ARG_remove::range], index);
       if (index < tail && count != 0) {
         set_port_state_int(port, PS_NUM, (int32_t)count);
         set_port_state_int(port, PS_INDEX, (int32_t)index);

@@ -6,6 +6,7 @@
 // bits and capped.  The transparency flags in ImageInfo are a cache: any
 // change of pixels drops them back to "unknown" unless the change itself
 // tells which answer is right.
+#include "boot_args.h"
 #include "image.h"
 #include "series.h"
 #include "compare.h"
@@ -729,7 +730,7 @@ Cell* T_Image(Cell* args, int action) {
     }
     case A_INDEXQ: {
       uint32_t i = clamped_index(img);
-      if (!ref_on(args, 1)) return result_int((int32_t)i + 1);
+      if (!ref_on(args, ARG_indexq::xy)) return result_int((int32_t)i + 1);
       uint32_t w = img_width(img);
       set_pair(RESULT_CELL, w ? (int32_t)(i % w) : 0, w ? (int32_t)(i / w) : 0);
       return RESULT_CELL;

@@ -12,6 +12,7 @@
 // Events: w1 the type code (byte 0), key char (byte 1), special-key number
 // (byte 2) and window number (byte 3); w2 the offset as two signed 16-bit
 // halves (x low); w3 the time; the flag byte the modifiers.
+#include "boot_args.h"
 #include "object.h"
 #include "kernel/boot.h"
 
@@ -127,7 +128,7 @@ Cell* T_Object(Cell* args, int action) {
     }
 
     case A_QUERY:   // the query native on an object: query object /clear
-      return query_object_changes(obj, is_true(&args[1]));
+      return query_object_changes(obj, is_true(&args[ARG_query::clear]));
 
     case A_COPY: {
       CtxH c = copy_context(VAL_CTX(obj), false);

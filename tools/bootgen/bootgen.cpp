@@ -10,6 +10,8 @@
 //                    (with and without documentation strings)
 //   boot_consts.h    positions native code uses: built-in words (W_*), boot
 //                    texts (BT_*), system and template fields (SYS_*, STD_*)
+//   boot_args.h      each action's and native's frame slots by name
+//                    (ARG_<routine>::<word>) and its frame size (COUNT)
 //   boot_errors.def  the error list generated from the catalogue, in the
 //                    ERR(code, NAME, "id") form of src/kernel/errors.def
 //   native_table.cpp the core native routine table in boot block order, with
@@ -253,6 +255,77 @@ std::string c_name(const std::string& w, bool upper) {
   return r;
 }
 
+// ---- argument slots ---------------------------------------------------------
+// Routines read their frame by slot.  For each native and action the build
+// writes a namespace ARG_<routine> naming every slot of its spec in frame
+// order (arguments, refinements and refinement arguments alike) and COUNT,
+// the frame size:
+//   namespace ARG_find { constexpr int series = 0, value = 1, part = 2, ..., COUNT = 15; }
+// A slot's name is its word as c_name(word, false) spells it ('-' -> '_',
+// '?' -> 'q', '!' -> 'x', '*' -> '_p', '+' -> '_plus', '=' -> '_eq',
+// '~' -> '_t'); a name that is a C++ keyword gets a trailing '_' (case_,
+// return_).  The namespace is ARG_ + c_name(routine, false), as N_ names it.
+
+bool cpp_reserved(const std::string& w) {
+  static const std::set<std::string> words = {
+      "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
+      "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
+      "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
+      "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
+      "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
+      "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+      "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
+      "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
+      "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
+      "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
+      "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+  return words.count(w) != 0;
+}
+
+// The frame slots of a spec block: one per word, lit-word, get-word or
+// refinement, in order; strings, type blocks and numbers take none.
+std::vector<std::string> spec_slots(const Node& spec) {
+  std::vector<std::string> slots;
+  for (const Node& n : spec.kids) {
+    if (n.tok.kind != OTHER) continue;
+    std::string w = n.tok.text;
+    if (w.empty()) continue;
+    if (w[0] == '\'' || w[0] == ':' || w[0] == '/') w = w.substr(1);
+    if (w.empty() || isdigit((unsigned char)w[0]) ||
+        ((w[0] == '-' || w[0] == '+') && w.size() > 1 && isdigit((unsigned char)w[1])))
+      continue;
+    if (w.back() == ':') fail(where_of(n), "a set-word in a function spec");
+    slots.push_back(w);
+  }
+  return slots;
+}
+
+// "name: maker [spec]" of a section, with its spec block.
+std::vector<std::pair<std::string, const Node*>> specs(const std::vector<Node>& sec, const char* maker) {
+  std::vector<std::pair<std::string, const Node*>> out;
+  for (size_t k = 0; k + 2 < sec.size(); k++)
+    if (is_set_word(sec[k]) && sec[k + 1].tok.text == maker && sec[k + 2].tok.kind == OPEN_BLOCK)
+      out.push_back({set_word_name(sec[k]), &sec[k + 2]});
+  return out;
+}
+
+std::string arg_names(const std::vector<std::pair<std::string, const Node*>>& routines) {
+  std::string out;
+  for (auto& [name, spec] : routines) {
+    std::vector<std::string> slots = spec_slots(*spec);
+    std::set<std::string> seen;
+    out += "namespace ARG_" + c_name(name, false) + " { constexpr int ";
+    for (size_t k = 0; k < slots.size(); k++) {
+      std::string id = c_name(slots[k], false);
+      if (cpp_reserved(id)) id += "_";
+      if (!seen.insert(id).second) fail(where_of(*spec), name + " has two slots named " + id);
+      out += id + " = " + std::to_string(k) + ", ";
+    }
+    out += "COUNT = " + std::to_string(slots.size()) + "; }\n";
+  }
+  return out;
+}
+
 // ---- the core native table, in routine order ---------------------------------
 // The routine table is fixed: component and edition code number these
 // routines, so a reordering in natives.r must fail the build, not shift them.
@@ -362,6 +435,7 @@ int component_main(int argc, char** argv) {
                     " by tools/bootgen. Do not edit.\n// The component script as a CompressedBinary "
                     "and its native routines in order.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
   for (auto& n : natives) out += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
+  out += arg_names(specs(tree, "native"));
   out += "enum { COMP_" + ID + "_NATIVE_COUNT = " + std::to_string(natives.size()) + " };\n";
   out += "static const NativeFn comp_" + id + "_natives[] = {";
   if (natives.empty()) out += "nullptr";
@@ -591,6 +665,15 @@ int main(int argc, char** argv) {
   write_bytes(block, "boot_block_docs", compressed(text[0]));
   write_bytes(block, "boot_block_nodocs", compressed(text[1]));
 
+  // -- argument slots of the actions and natives
+  std::string args =
+      "// Generated from src/boot/actions.r and natives.r by tools/bootgen. Do not edit.\n"
+      "// The frame slots of each action and native, by name, and COUNT, the frame\n"
+      "// size; naming rule in tools/bootgen (ARG_<routine>::<word>).\n#pragma once\n\n";
+  args += "// Actions.\n" + arg_names(specs(sections[0], "action"));
+  args += "\n// Natives.\n" + arg_names(specs(sections[1], "native"));
+
+  write_if_changed(out_dir + "/boot_args.h", args);
   write_if_changed(out_dir + "/boot_block.h", block);
   write_if_changed(out_dir + "/boot_consts.h", consts);
   write_if_changed(out_dir + "/boot_errors.def", errs);

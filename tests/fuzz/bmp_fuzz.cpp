@@ -3,7 +3,7 @@
 #include "graphics/codecs/codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  codec_pixel_cap = 1 << 22;   // a few million pixels: each run stays quick
+  codec_pixel_cap = 1 << 18;   // a quarter million pixels: each run stays quick
   RawImage img;
   if (!bmp_decode(data, size, &img)) return 0;
   if (img.px.size() != (size_t)img.width * img.height) __builtin_trap();

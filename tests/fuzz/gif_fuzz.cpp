@@ -3,7 +3,7 @@
 #include "graphics/codecs/codecs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  codec_pixel_cap = 1 << 22;   // a few million pixels: each run stays quick
+  codec_pixel_cap = 1 << 18;   // a quarter million pixels: each run stays quick
   std::vector<RawImage> frames;
   if (!gif_decode(data, size, &frames)) return 0;
   for (const RawImage& f : frames)

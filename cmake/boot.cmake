@@ -1,8 +1,8 @@
 # The core boot block: src/boot/*.r turned into generated C++ by bootgen.
 #
-# bootgen is a host tool built first; it checks the boot sources (action,
-# native, word and text counts, the error catalogue against errors.def) and
-# fails the build on a malformed block.  Its outputs land in build*/gen/,
+# bootgen is a host tool built first; it checks the boot sources (actions
+# against actions.def, operators, natives, words and texts, the error
+# catalogue against errors.def) and fails the build on a malformed block.  Its outputs land in build*/gen/,
 # which tovra_core already has on its include path.
 
 add_executable(bootgen ${CMAKE_SOURCE_DIR}/tools/bootgen/bootgen.cpp)

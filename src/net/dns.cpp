@@ -344,15 +344,8 @@ Cell* dns_port_handler(Cell* frame, int action) {
     }
     case A_INSERT: {
       if (dns_async_modes(&port) != 2) raise_bad_port_action(action);
-      Cell f[ARG_insert::COUNT + 1];
-      for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
-      for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
-        if (f[i].type == T_UNSET) set_none(&f[i]);
-      set_series(&f[0], T_STRING, make_string(nullptr, 64));
-      Cell s0 = f[0];
-      save_value(&s0);
-      type_action_table[T_STRING](f, A_INSERT);
-      s0.w2 = 0;
+      Cell s0;
+      form_insert_text(frame, &s0);
       if (!start_dns_lookup(port_request_id(&port), &s0)) raise_bad_port_action(action);
       set_async_modes(&port, 3);
       *RESULT_CELL = port;

@@ -529,15 +529,8 @@ Cell* udp_copy(const Cell* port) {
 void net_insert(Cell* frame) {
   Cell port = frame[0];
   save_value(&port);
-  Cell f[ARG_insert::COUNT + 1];
-  for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
-  for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
-    if (f[i].type == T_UNSET) set_none(&f[i]);
-  set_series(&f[0], T_STRING, make_string(nullptr, 64));
-  Cell s0 = f[0];
-  save_value(&s0);
-  type_action_table[T_STRING](f, A_INSERT);
-  s0.w2 = 0;
+  Cell s0;
+  form_insert_text(frame, &s0);
   if (frame[ARG_insert::value].type == T_BINARY) s0.type = T_BINARY;
   buffered_port_write(&port, &s0);
 }
@@ -1020,6 +1013,18 @@ void interfaces_block(Cell* out) {
 }  // namespace
 
 // ---- shared helpers ------------------------------------------------------------------------------
+
+void form_insert_text(const Cell* frame, Cell* out) {
+  Cell f[ARG_insert::COUNT + 1];
+  for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
+  for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
+    if (f[i].type == T_UNSET) set_none(&f[i]);
+  set_series(&f[0], T_STRING, make_string(nullptr, 64));
+  *out = f[0];
+  save_value(out);
+  type_action_table[T_STRING](f, A_INSERT);
+  out->w2 = 0;
+}
 
 void set_async_modes(const Cell* port, uint32_t bits) {
   Cell* f = port_field(port, PF_ASYNC_MODES);

@@ -39,6 +39,10 @@ void stop_dns();
 // Stores the async-modes field as a block of the words for the set bits
 // (read 1, write 2, accept 4, connect 8, ignore 16), none when there are none.
 void set_async_modes(const Cell* port, uint32_t bits);
+// What an insert action's frame would put into an empty string: the new
+// string, at its head, in *out, which is saved, so it must be a cell of the
+// caller's that lives until the caller's save mark is released.
+void form_insert_text(const Cell* frame, Cell* out);
 void set_ip_tuple(Cell* out, uint32_t address_be);
 // A tuple, or a string of digits and dots scanned as one: its first four
 // bytes; raises 505 invalid-spec on bad text.  False for other values.

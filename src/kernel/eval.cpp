@@ -1442,8 +1442,7 @@ Cell* do_string(const char* text) {
 // long reduce does not leave the save stack grown for good.
 enum : uint32_t { REDUCE_GATHER = 64 };
 
-static SerH block_from_saved(uint32_t base, uint32_t room) {
-  uint32_t n = save_depth() - base;
+static SerH block_from_saved(uint32_t base, uint32_t n, uint32_t room) {
   SerH out = make_block(nullptr, room);
   memcpy(BLK_HEAD(out), BLK_AT(VAL_SERIES(SAVE_STACK_CELL), base), (size_t)n * sizeof(Cell));
   SER(out)->tail = n;
@@ -1454,6 +1453,7 @@ static SerH block_from_saved(uint32_t base, uint32_t room) {
 Cell* reduce_block(SerH blk, uint32_t index) {
   SaveMark mark;
   uint32_t base = save_depth();
+  uint32_t n = 0;   // results gathered at base
   SerH out = 0;
   Pos saved = ev.pos;
   Pos p{blk, index};
@@ -1471,15 +1471,21 @@ Cell* reduce_block(SerH blk, uint32_t index) {
       *append_value(out) = v;
       continue;
     }
+    // Natives may leave what they saved for their caller's mark to drop;
+    // that lies above the results and goes before the next one.
+    restore_save_depth(base + n);
     save_value(r);
-    if (save_depth() - base == REDUCE_GATHER) {
+    if (++n == REDUCE_GATHER) {
       uint32_t left = SER_TAIL(blk) > p.idx ? SER_TAIL(blk) - p.idx : 0;
-      out = block_from_saved(base, REDUCE_GATHER + left);
+      out = block_from_saved(base, n, n + left);
       restore_save_depth(base);
       save_series(out);
     }
   }
-  if (!out) out = block_from_saved(base, save_depth() - base);
+  if (!out) {
+    restore_save_depth(base + n);
+    out = block_from_saved(base, n, n);
+  }
   ev.pos = saved;
   set_series(RESULT_CELL, T_BLOCK, out);
   return RESULT_CELL;

@@ -1,8 +1,8 @@
 # The core boot block: src/boot/*.r turned into generated C++ by bootgen.
 #
-# bootgen is a host tool built first; it checks the boot sources (action,
-# native, word and text counts, the error catalogue against errors.def) and
-# fails the build on a malformed block.  Its outputs land in build*/gen/,
+# bootgen is a host tool built first; it checks the boot sources (actions
+# against actions.def, operators, natives, words and texts, the error
+# catalogue against errors.def) and fails the build on a malformed block.  Its outputs land in build*/gen/,
 # which tovra_core already has on its include path.
 
 add_executable(bootgen ${CMAKE_SOURCE_DIR}/tools/bootgen/bootgen.cpp)
@@ -31,6 +31,7 @@ endforeach()
 set(BOOT_OUTPUTS
   ${TOVRA_GEN_DIR}/boot_block.h
   ${TOVRA_GEN_DIR}/boot_consts.h
+  ${TOVRA_GEN_DIR}/boot_args.h
   ${TOVRA_GEN_DIR}/boot_errors.def
   ${TOVRA_GEN_DIR}/native_table.cpp)
 
@@ -49,7 +50,7 @@ add_custom_command(
 
 # Component scripts (src/boot/comp-NAME.r): each becomes gen/comp_NAME.h,
 # included by the edition records that load it.
-set(BOOT_COMPONENTS mezz shell draw crypt bignum dhdsa rsa crypt2 ssl)
+set(BOOT_COMPONENTS mezz protocols shell draw crypt bignum dhdsa rsa fastcgi crypt2 ssl)
 foreach(comp ${BOOT_COMPONENTS})
   set(comp_src ${BOOT_DIR}/comp-${comp}.r)
   set(comp_out ${TOVRA_GEN_DIR}/comp_${comp}.h)

@@ -17,6 +17,8 @@
 #include "comp_bignum.h"
 #include "comp_dhdsa.h"
 #include "comp_rsa.h"
+#include "comp_fastcgi.h"
+#include "net/net.h"
 #include "crypto/crypto.h"
 #include "host/options.h"
 
@@ -26,6 +28,7 @@ static const ComponentEntry components[] = {
   {sizeof comp_bignum_image, COMP_BIGNUM_NATIVE_COUNT, comp_bignum_image, comp_bignum_natives, nullptr},
   {sizeof comp_dhdsa_image, COMP_DHDSA_NATIVE_COUNT, comp_dhdsa_image, comp_dhdsa_natives, dhdsa_component_init},
   {sizeof comp_rsa_image, COMP_RSA_NATIVE_COUNT, comp_rsa_image, comp_rsa_natives, rsa_component_init},
+  {sizeof comp_fastcgi_image, COMP_FASTCGI_NATIVE_COUNT, comp_fastcgi_image, comp_fastcgi_natives, fastcgi_component_init},
   {0, 0, nullptr, nullptr, nullptr},
 };
 

@@ -12,6 +12,7 @@
 #include "boot_images.h"
 #include "host/call.h"
 #include "comp_mezz.h"
+#include "comp_protocols.h"
 #include "comp_shell.h"
 #include "comp_crypt.h"
 #include "comp_bignum.h"
@@ -25,6 +26,7 @@
 
 static const ComponentEntry components[] = {
   {sizeof comp_mezz_image, COMP_MEZZ_NATIVE_COUNT, comp_mezz_image, comp_mezz_natives, nullptr},
+  {sizeof comp_protocols_image, COMP_PROTOCOLS_NATIVE_COUNT, comp_protocols_image, comp_protocols_natives, nullptr},
   {sizeof comp_shell_image, COMP_SHELL_NATIVE_COUNT, comp_shell_image, comp_shell_natives, shell_component_init},
   {sizeof comp_draw_image, COMP_DRAW_NATIVE_COUNT, comp_draw_image, comp_draw_natives, nullptr},
   {sizeof comp_crypt_image, COMP_CRYPT_NATIVE_COUNT, comp_crypt_image, comp_crypt_natives, crypt_component_init},

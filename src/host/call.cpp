@@ -7,6 +7,7 @@
 // move bytes between the pipes and C++ buffers and raise a flag, and the
 // bytes reach the target values after the wait returns, on the normal
 // interpreter path (so a port's insert may evaluate code safely).
+#include "boot_args.h"
 #include "host/call.h"
 
 #include <fcntl.h>

@@ -17,6 +17,7 @@
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
 #include "eval.h"
+#include "typerow.h"
 #include "platform/signals.h"
 
 Cell* THROWN_CELL = nullptr;
@@ -370,3 +371,5 @@ Cell* T_Error(Cell* args, int action) {
   *RESULT_CELL = *err;
   return RESULT_CELL;
 }
+
+extern const TypeRow error_row = {.actions = T_Error, .mark = mark_object_cell};

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
@@ -251,7 +252,11 @@ uint16_t ip_checksum(const uint8_t* p, size_t n) {
 
 namespace {
 // checksum data /tcp /secure /hash size /method word /key key-value
-enum { CK_DATA = 0, CK_TCP, CK_SECURE, CK_HASH, CK_SIZE, CK_METHOD, CK_WORD, CK_KEY, CK_KEY_VALUE };
+enum {
+  CK_DATA = ARG_checksum::data, CK_TCP = ARG_checksum::tcp, CK_SECURE = ARG_checksum::secure,
+  CK_HASH = ARG_checksum::hash, CK_SIZE = ARG_checksum::size, CK_METHOD = ARG_checksum::method,
+  CK_WORD = ARG_checksum::word, CK_KEY = ARG_checksum::key, CK_KEY_VALUE = ARG_checksum::key_value,
+};
 
 Cell* binary_result(const uint8_t* bytes, uint32_t n) {
   set_series(RESULT_CELL, T_BINARY, make_string(bytes, n), 0);
@@ -262,9 +267,9 @@ Cell* binary_result(const uint8_t* bytes, uint32_t n) {
 Cell* N_checksum(Cell* args, Pos*) {
   const Cell* data = &args[CK_DATA];
   uint32_t n = count_remaining_units(data);
-  bool method = is_true(&args[CK_METHOD]), key = is_true(&args[CK_KEY]);
+  bool method = ref_on(args, CK_METHOD), key = ref_on(args, CK_KEY);
 
-  if (method || key || is_true(&args[CK_SECURE])) {
+  if (method || key || ref_on(args, CK_SECURE)) {
     int row = DIGEST_SHA1;
     if (method) {
       row = find_digest_method(&args[CK_WORD]);
@@ -286,8 +291,8 @@ Cell* N_checksum(Cell* args, Pos*) {
     return binary_result(out, m.digest_length);
   }
   const uint8_t* bytes = n ? VAL_BIN(data) : (const uint8_t*)"";
-  if (is_true(&args[CK_TCP])) return result_int(ip_checksum(bytes, n));
-  if (is_true(&args[CK_HASH])) {
+  if (ref_on(args, CK_TCP)) return result_int(ip_checksum(bytes, n));
+  if (ref_on(args, CK_HASH)) {
     int32_t size = VAL_INT(&args[CK_SIZE]);
     if (size < 1) size = 1;
     return result_int((int32_t)(hash_bytes_nocase(bytes, n) % (uint32_t)size));

@@ -5,6 +5,7 @@
 // frames) is checked against what is really there; sizes are 64-bit.  The
 // trailer only caps the output: a trailer claiming gigabytes for a few bytes
 // of input costs nothing, because the output grows with what zlib produces.
+#include "boot_args.h"
 #include "natives/compress.h"
 
 #include <zlib.h>
@@ -116,7 +117,7 @@ SerH compress_series(SerH ser, uint32_t index, bool compressing) {
 
 // compress data [any-string!]  ->  binary!
 Cell* N_compress(Cell* args, Pos*) {
-  Cell* data = &args[0];
+  Cell* data = &args[ARG_compress::data];
   SerH out = compress_series(VAL_SERIES(data), VAL_INDEX(data), true);
   set_series(data, T_BINARY, out, 0);
   return data;
@@ -124,7 +125,7 @@ Cell* N_compress(Cell* args, Pos*) {
 
 // decompress data [binary!]  ->  string!
 Cell* N_decompress(Cell* args, Pos*) {
-  Cell* data = &args[0];
+  Cell* data = &args[ARG_decompress::data];
   SerH out = compress_series(VAL_SERIES(data), VAL_INDEX(data), false);
   set_series(data, T_STRING, out, 0);
   return data;

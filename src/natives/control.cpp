@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "boot_args.h"
 #include "kernel/eval.h"
 #include "types/compare.h"
 #include "types/hash.h"
@@ -28,7 +29,6 @@ namespace {
 inline Cell* throw_arg1(const Cell* t) { return CTX_VALUE(VAL_CTX(t), ERRF_ARG1); }
 inline Cell* throw_arg2(const Cell* t) { return CTX_VALUE(VAL_CTX(t), ERRF_ARG2); }
 inline bool is_break(const Cell* v) { return v->type == T_ERROR && v->w3 == ERR_NO_LOOP; }
-inline bool refinement(const Cell* c) { return is_true(c); }
 
 // The value a loop answers for the break that ended it.
 Cell* break_value(const Cell* brk) {
@@ -157,10 +157,13 @@ void remove_ranges(Cell* data, const std::vector<std::pair<uint32_t, uint32_t>>&
 Cell* foreach_walk(Cell* args, bool removing) {
   SaveMark mark;
   std::vector<Cell> words;
-  loop_words(&args[0], words);
-  Cell* data = &args[1];
+  // foreach and remove-each share their first three slots.
+  static_assert(ARG_foreach::word == ARG_remove_each::word && ARG_foreach::data == ARG_remove_each::data &&
+                ARG_foreach::body == ARG_remove_each::body);
+  loop_words(&args[ARG_foreach::word], words);
+  Cell* data = &args[ARG_foreach::data];
   if (data->type == T_IMAGE) raise_error_arg(ERR_INVALID_ARG, data);
-  LoopContext loop(words.data(), &args[2]);
+  LoopContext loop(words.data(), &args[ARG_foreach::body]);
   size_t nw = words.size() - 1;
   SerH ser = VAL_SERIES(data);
   bool list = data->type == T_LIST;
@@ -241,28 +244,28 @@ Cell* foreach_walk(Cell* args, bool removing) {
 
 // if condition then-block /else else-block
 Cell* N_if(Cell* args, Pos*) {
-  if (is_true(&args[0])) return do_block_value(&args[1]);
-  if (refinement(&args[2])) return do_block_value(&args[3]);
+  if (is_true(&args[ARG_if::condition])) return do_block_value(&args[ARG_if::then_block]);
+  if (ref_on(args, ARG_if::else_)) return do_block_value(&args[ARG_if::else_block]);
   return NONE_CELL;
 }
 
 // either condition true-block false-block
 Cell* N_either(Cell* args, Pos*) {
-  return do_block_value(is_true(&args[0]) ? &args[1] : &args[2]);
+  return do_block_value(is_true(&args[ARG_either::condition]) ? &args[ARG_either::true_block] : &args[ARG_either::false_block]);
 }
 
 // unless condition block
 Cell* N_unless(Cell* args, Pos*) {
-  if (is_true(&args[0])) return NONE_CELL;
-  return do_block_value(&args[1]);
+  if (is_true(&args[ARG_unless::condition])) return NONE_CELL;
+  return do_block_value(&args[ARG_unless::block]);
 }
 
-Cell* N_not(Cell* args, Pos*) { return result_logic(!is_true(&args[0])); }
+Cell* N_not(Cell* args, Pos*) { return result_logic(!is_true(&args[ARG_not::value])); }
 
 // all block: none at the first false result, else the last result (true for
 // an empty block).  Error values returned as results count as true.
 Cell* N_all(Cell* args, Pos*) {
-  Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
+  Pos p{VAL_SERIES(&args[ARG_all::block]), VAL_INDEX(&args[ARG_all::block])};
   if (pos_at_end(p)) return TRUE_CELL;
   while (true) {
     Cell* r = eval_next(p);
@@ -274,7 +277,7 @@ Cell* N_all(Cell* args, Pos*) {
 
 // any block: the first result that is true, else none.
 Cell* N_any(Cell* args, Pos*) {
-  Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
+  Pos p{VAL_SERIES(&args[ARG_any::block]), VAL_INDEX(&args[ARG_any::block])};
   while (!pos_at_end(p)) {
     Cell* r = eval_next(p);
     if (is_true(r)) return r;   // a throw value is true too, and passes on
@@ -285,9 +288,9 @@ Cell* N_any(Cell* args, Pos*) {
 // case block /all
 Cell* N_case(Cell* args, Pos*) {
   SaveMark mark;
-  bool all = refinement(&args[1]);
+  bool all = ref_on(args, ARG_case::all);
   KeptCell last(NONE_CELL);
-  Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
+  Pos p{VAL_SERIES(&args[ARG_case::block]), VAL_INDEX(&args[ARG_case::block])};
   while (!pos_at_end(p)) {
     Cell* c = do_next_value(p, false);
     if (!is_true(c)) {
@@ -316,13 +319,13 @@ Cell* N_case(Cell* args, Pos*) {
 // switch value cases /default case /all
 Cell* N_switch(Cell* args, Pos*) {
   SaveMark mark;
-  const Cell* value = &args[0];
-  SerH cases = VAL_SERIES(&args[1]);
-  bool all = refinement(&args[4]);
+  const Cell* value = &args[ARG_switch::value];
+  SerH cases = VAL_SERIES(&args[ARG_switch::cases]);
+  bool all = ref_on(args, ARG_switch::all);
   bool matched = false;
   KeptCell last(NONE_CELL);
   // Indexes, not pointers: a case block may change the cases block.
-  for (uint32_t i = VAL_INDEX(&args[1]); i < SER_TAIL(cases); i++) {
+  for (uint32_t i = VAL_INDEX(&args[ARG_switch::cases]); i < SER_TAIL(cases); i++) {
     Cell* c = BLK_AT(cases, i);
     if (c->type == T_BLOCK || !cells_equal(c, value, false)) continue;
     matched = true;
@@ -336,19 +339,19 @@ Cell* N_switch(Cell* args, Pos*) {
     i = j;
   }
   if (matched) return last.result();
-  if (!refinement(&args[2])) return NONE_CELL;
-  if (args[3].type == T_BLOCK) return do_block_value(&args[3]);
-  return &args[3];
+  if (!ref_on(args, ARG_switch::default_)) return NONE_CELL;
+  if (args[ARG_switch::case_].type == T_BLOCK) return do_block_value(&args[ARG_switch::case_]);
+  return &args[ARG_switch::case_];
 }
 
 // ---- loops -----------------------------------------------------------------
 
 // loop count block
 Cell* N_loop(Cell* args, Pos*) {
-  int32_t count = VAL_INT(&args[0]);
+  int32_t count = VAL_INT(&args[ARG_loop::count]);
   Cell* r = UNSET_CELL;
   for (int32_t n = 0; n < count; n++) {
-    r = do_block_value(&args[1]);
+    r = do_block_value(&args[ARG_loop::block]);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
   }
   return r;
@@ -357,16 +360,16 @@ Cell* N_loop(Cell* args, Pos*) {
 // repeat 'word value body
 Cell* N_repeat(Cell* args, Pos*) {
   SaveMark mark;
-  std::vector<Cell> words{args[0]};
+  std::vector<Cell> words{args[ARG_repeat::word]};
   words[0].type = T_WORD;
   end_words(words);
-  Cell series = args[1];
+  Cell series = args[ARG_repeat::value];
   if (series.type == T_LIST) {
-    series = *list_to_block(&args[1]);
+    series = *list_to_block(&args[ARG_repeat::value]);
     save_value(&series);
   }
   if (series.type == T_IMAGE) raise_error_arg(ERR_INVALID_ARG, &series);
-  LoopContext loop(words.data(), &args[2]);
+  LoopContext loop(words.data(), &args[ARG_repeat::body]);
   Cell* r = UNSET_CELL;
 
   if (series.type == T_INTEGER) {
@@ -409,11 +412,11 @@ Cell* N_while(Cell* args, Pos*) {
   SaveMark mark;
   KeptCell last(NONE_CELL);
   while (true) {
-    Cell* c = do_block_value(&args[0]);
+    Cell* c = do_block_value(&args[ARG_while::cond_block]);
     if (c->type == T_UNSET) raise_error(ERR_NO_RETURN);
     if (is_throw_value(c)) return is_break(c) ? break_value(c) : c;
     if (!is_true(c)) return last.result();
-    Cell* r = do_block_value(&args[1]);
+    Cell* r = do_block_value(&args[ARG_while::body_block]);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
     last.set(r);
   }
@@ -422,7 +425,7 @@ Cell* N_while(Cell* args, Pos*) {
 // until block
 Cell* N_until(Cell* args, Pos*) {
   while (true) {
-    Cell* r = do_block_value(&args[0]);
+    Cell* r = do_block_value(&args[ARG_until::block]);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
     if (r->type == T_UNSET) raise_error(ERR_NO_RETURN);
     if (is_true(r)) return r;
@@ -433,27 +436,27 @@ Cell* N_until(Cell* args, Pos*) {
 
 // break /return value
 Cell* N_break(Cell* args, Pos*) {
-  return make_error(ERR_NO_LOOP, refinement(&args[0]) ? &args[1] : UNSET_CELL, nullptr, nullptr);
+  return make_error(ERR_NO_LOOP, ref_on(args, ARG_break::return_) ? &args[ARG_break::value] : UNSET_CELL, nullptr, nullptr);
 }
 
 Cell* N_exit(Cell*, Pos*) { return make_error(ERR_NO_FUNCTION, UNSET_CELL, nullptr, nullptr); }
 
-Cell* N_return(Cell* args, Pos*) { return make_error(ERR_NO_FUNCTION, &args[0], nullptr, nullptr); }
+Cell* N_return(Cell* args, Pos*) { return make_error(ERR_NO_FUNCTION, &args[ARG_return::value], nullptr, nullptr); }
 
 // throw value /name word
 Cell* N_throw(Cell* args, Pos*) {
-  return make_error(ERR_NO_CATCH, &args[0], refinement(&args[1]) ? &args[2] : nullptr, nullptr);
+  return make_error(ERR_NO_CATCH, &args[ARG_throw::value], ref_on(args, ARG_throw::name) ? &args[ARG_throw::word] : nullptr, nullptr);
 }
 
 // catch block /name word
 Cell* N_catch(Cell* args, Pos*) {
-  Cell* r = do_block_value(&args[0]);
+  Cell* r = do_block_value(&args[ARG_catch::block]);
   if (!(r->type == T_ERROR && r->w3 == ERR_NO_CATCH)) return r;   // break/return pass
-  if (refinement(&args[1])) {
+  if (ref_on(args, ARG_catch::name)) {
     const Cell* name = throw_arg2(r);
     if (!is_word_kind(name->type)) return r;
     Sym canon = VAL_CANON(name);
-    const Cell* want = &args[2];
+    const Cell* want = &args[ARG_catch::word];
     bool hit = false;
     if (want->type == T_BLOCK) {
       for (const Cell* w = VAL_BLK(want); w->type != T_END && !hit; w++)
@@ -469,14 +472,14 @@ Cell* N_catch(Cell* args, Pos*) {
 
 // try block: the block's value, or the error raised inside it.
 Cell* N_try(Cell* args, Pos*) {
-  Pos p{VAL_SERIES(&args[0]), VAL_INDEX(&args[0])};
+  Pos p{VAL_SERIES(&args[ARG_try::block]), VAL_INDEX(&args[ARG_try::block])};
   return do_block_caught(p, true);
 }
 
 // disarm error: the same error context, seen as an object.
 Cell* N_disarm(Cell* args, Pos*) {
-  set_cell(&args[0], T_OBJECT, VAL_CTX(&args[0]));
-  return &args[0];
+  set_cell(&args[ARG_disarm::error], T_OBJECT, VAL_CTX(&args[ARG_disarm::error]));
+  return &args[ARG_disarm::error];
 }
 
 Cell* N_comment(Cell*, Pos*) { return UNSET_CELL; }
@@ -488,7 +491,7 @@ Cell* N_else(Cell*, Pos*) { raise_error(ERR_ELSE_GONE); }
 Cell* N_halt(Cell*, Pos*) { do_halt(); }
 
 // quit /return value
-Cell* N_quit(Cell* args, Pos*) { do_quit(refinement(&args[0]) ? VAL_INT(&args[1]) : 0); }
+Cell* N_quit(Cell* args, Pos*) { do_quit(ref_on(args, ARG_quit::return_) ? VAL_INT(&args[ARG_quit::value]) : 0); }
 
 // The evaluator runs these four without a frame when it can (they are on
 // every pass of most loops); it must know their routines before boot

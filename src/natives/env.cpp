@@ -5,6 +5,7 @@
 // Child processes start with posix_spawn and an argument vector.  No shell
 // ever sees script data: a target or argument is always exactly one argv
 // element, whatever quotes or spaces it holds.
+#include "boot_args.h"
 #include "env.h"
 
 #include <cerrno>
@@ -22,7 +23,6 @@ extern char** environ;
 
 namespace {
 
-inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
 
 std::string text_of(const Cell* v) { return std::string((const char*)VAL_BIN(v), count_remaining_units(v)); }
 
@@ -153,7 +153,7 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* reason) {
 // ---- environment ----------------------------------------------------------------
 
 Cell* N_get_env(Cell* args, Pos*) {
-  std::string name = text_of(&args[0]);
+  std::string name = text_of(&args[ARG_get_env::var]);
   if (name.find('%') != std::string::npos) return new_string(expand_env_refs(name));
   if (name.find('\0') != std::string::npos) return NONE_CELL;
   const char* v = getenv(name.c_str());
@@ -161,20 +161,20 @@ Cell* N_get_env(Cell* args, Pos*) {
 }
 
 Cell* N_set_env(Cell* args, Pos*) {
-  check_security(SEC_ACT_ENVR, SEC_ENVR, &args[0]);
-  std::string name = text_of(&args[0]);
+  check_security(SEC_ACT_ENVR, SEC_ENVR, &args[ARG_set_env::var]);
+  std::string name = text_of(&args[ARG_set_env::var]);
   if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos)
-    raise_error_arg(ERR_INVALID_ARG, &args[0]);
-  bool remove = args[1].type == T_NONE || count_remaining_units(&args[1]) == 0;
+    raise_error_arg(ERR_INVALID_ARG, &args[ARG_set_env::var]);
+  bool remove = args[ARG_set_env::value].type == T_NONE || count_remaining_units(&args[ARG_set_env::value]) == 0;
   int rc;
   if (remove) {
     rc = unsetenv(name.c_str());
   } else {
-    std::string value = text_of(&args[1]);
-    if (value.find('\0') != std::string::npos) raise_error_arg(ERR_INVALID_ARG, &args[1]);
+    std::string value = text_of(&args[ARG_set_env::value]);
+    if (value.find('\0') != std::string::npos) raise_error_arg(ERR_INVALID_ARG, &args[ARG_set_env::value]);
     rc = setenv(name.c_str(), value.c_str(), 1);
   }
-  if (rc != 0) raise_error_arg(ERR_INVALID_ARG, &args[0]);
+  if (rc != 0) raise_error_arg(ERR_INVALID_ARG, &args[ARG_set_env::var]);
   return UNSET_CELL;
 }
 
@@ -201,16 +201,16 @@ Cell* N_list_env(Cell*, Pos*) {
 }
 
 Cell* N_access_os(Cell* args, Pos*) {
-  check_security(SEC_ACT_ENVR, SEC_ENVR, &args[0]);
+  check_security(SEC_ACT_ENVR, SEC_ENVR, &args[ARG_access_os::field]);
   return NONE_CELL;
 }
 
 // ---- processes ------------------------------------------------------------------
 
 Cell* N_launch(Cell* args, Pos*) {
-  Cell* value = &args[0];
-  bool reboot = ref(&args[1]), uninstall = ref(&args[2]), link = ref(&args[3]), quit = ref(&args[5]),
-       secure_cmd = ref(&args[6]), as_is = ref(&args[7]), install = ref(&args[8]);
+  Cell* value = &args[ARG_launch::value];
+  bool reboot = ref_on(args, ARG_launch::reboot), uninstall = ref_on(args, ARG_launch::uninstall), link = ref_on(args, ARG_launch::link), quit = ref_on(args, ARG_launch::quit),
+       secure_cmd = ref_on(args, ARG_launch::secure_cmd), as_is = ref_on(args, ARG_launch::as_is), install = ref_on(args, ARG_launch::install);
   check_security(SEC_ACT_SHELL, SEC_SHELL, value);
 
   std::vector<std::string> argv;
@@ -226,7 +226,7 @@ Cell* N_launch(Cell* args, Pos*) {
   if (secure_cmd) argv.push_back("--secure-cmd");
   if (link) {
     argv.push_back("--link");
-    argv.push_back(text_of(&args[4]));
+    argv.push_back(text_of(&args[ARG_launch::url]));
   }
   if (count_remaining_units(value) > 0) {
     if (as_is || *VAL_BIN(value) == '"') raise_error(ERR_FEATURE_NA);
@@ -238,13 +238,13 @@ Cell* N_launch(Cell* args, Pos*) {
 }
 
 Cell* N_run(Cell* args, Pos*) {
-  check_security(SEC_ACT_SHELL, SEC_SHELL, &args[0]);
+  check_security(SEC_ACT_SHELL, SEC_SHELL, &args[ARG_run::file]);
   std::string reason;
-  return result_logic(spawn_detached({"xdg-open", text_of(&args[0])}, &reason));
+  return result_logic(spawn_detached({"xdg-open", text_of(&args[ARG_run::file])}, &reason));
 }
 
 Cell* N_browse(Cell* args, Pos*) {
-  Cell* value = &args[0];
+  Cell* value = &args[ARG_browse::value];
   std::string target = value->type == T_FILE ? resolved_local_file(value) : text_of(value);
   Cell* cmd = browser_command_cell();
   std::string command;
@@ -271,7 +271,7 @@ Cell* N_set_browser_path(Cell* args, Pos*) {
   }
   SaveMark mark;
   save_value(&previous);
-  Cell* path = &args[0];
+  Cell* path = &args[ARG_set_browser_path::path];
   std::string next;
   if (path->type == T_FILE && count_remaining_units(path) > 0) next = resolved_local_file(path);
   else if (path->type == T_STRING) next = text_of(path);
@@ -286,9 +286,9 @@ Cell* N_do_browser(Cell*, Pos*) { return NONE_CELL; }
 // ---- path forms -----------------------------------------------------------------
 
 Cell* N_to_local_file(Cell* args, Pos*) {
-  return new_string(file_to_local_path(VAL_BIN(&args[0]), count_remaining_units(&args[0]), &args[0]));
+  return new_string(file_to_local_path(VAL_BIN(&args[ARG_to_local_file::path]), count_remaining_units(&args[ARG_to_local_file::path]), &args[ARG_to_local_file::path]));
 }
 
 Cell* N_to_tovra_file(Cell* args, Pos*) {
-  return new_string(local_to_file_path(VAL_BIN(&args[0]), count_remaining_units(&args[0])), T_FILE);
+  return new_string(local_to_file_path(VAL_BIN(&args[ARG_to_tovra_file::path]), count_remaining_units(&args[ARG_to_tovra_file::path])), T_FILE);
 }

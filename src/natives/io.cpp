@@ -1,4 +1,5 @@
 // save and the media detection of load.
+#include "boot_args.h"
 #include "io.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@
 
 namespace {
 
-inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
 
 bool edition_is(const char* name) { return strcmp(tovra_edition.name, name) == 0; }
 
@@ -46,9 +46,9 @@ MediaKind detect_media(const uint8_t* p, size_t n, bool with_sound) {
 
 Cell* N_save(Cell* args, Pos*) {
   reset_mold_state();
-  Cell where = args[0];
-  Cell value = args[1];
-  bool header = ref(&args[2]), bmp = ref(&args[4]), png = ref(&args[5]), all = ref(&args[6]);
+  Cell where = args[ARG_save::where];
+  Cell value = args[ARG_save::value];
+  bool header = ref_on(args, ARG_save::header), bmp = ref_on(args, ARG_save::bmp), png = ref_on(args, ARG_save::png), all = ref_on(args, ARG_save::all);
   SaveMark mark;
   save_value(&where);
   save_value(&value);
@@ -65,9 +65,9 @@ Cell* N_save(Cell* args, Pos*) {
   } else {
     if (header) {
       text = "Tovra ";
-      mold_to_text(text, &args[3], 0);
+      mold_to_text(text, &args[ARG_save::header_data], 0);
       // An object header is written as the block it was made from.
-      if (args[3].type == T_OBJECT && text.compare(6, 13, "make object! ") == 0) text.erase(6, 13);
+      if (args[ARG_save::header_data].type == T_OBJECT && text.compare(6, 13, "make object! ") == 0) text.erase(6, 13);
       text += '\n';
     }
     uint32_t flags = all ? (uint32_t)MOLD_ALL : 0u;

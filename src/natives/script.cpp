@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/load.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
 
 // Text with CR LF and lone CR turned into LF, in place.
 void normalize_lines(SerH s) {
@@ -148,8 +148,8 @@ static Cell* do_script_file(const Cell* source, const Cell* arg, bool next) {
 }
 
 Cell* N_do(Cell* args, Pos* pos) {
-  Cell v = args[0];
-  bool next = ref(&args[3]);
+  Cell v = args[ARG_do::value];
+  bool next = ref_on(args, ARG_do::next);
   if (v.type == T_WORD) v = *get_word_value(&v);
   SaveMark mark;
   save_value(&v);
@@ -180,7 +180,7 @@ Cell* N_do(Cell* args, Pos* pos) {
     }
     case T_FILE:
     case T_URL:
-      return do_script_file(&v, ref(&args[1]) ? &args[2] : nullptr, next);
+      return do_script_file(&v, ref_on(args, ARG_do::args) ? &args[ARG_do::arg] : nullptr, next);
     case T_BLOCK:
     case T_PAREN:
       return next ? do_next_to_block(VAL_SERIES(&v), VAL_INDEX(&v)) : do_block(VAL_SERIES(&v), VAL_INDEX(&v));
@@ -191,9 +191,9 @@ Cell* N_do(Cell* args, Pos* pos) {
 }
 
 Cell* N_load(Cell* args, Pos*) {
-  Cell src = args[0];
-  bool header = ref(&args[1]), next = ref(&args[2]), library = ref(&args[3]), markup = ref(&args[4]),
-       all = ref(&args[5]);
+  Cell src = args[ARG_load::source];
+  bool header = ref_on(args, ARG_load::header), next = ref_on(args, ARG_load::next), library = ref_on(args, ARG_load::library), markup = ref_on(args, ARG_load::markup),
+       all = ref_on(args, ARG_load::all);
   int mode = next ? (header ? LOAD_HEADER_ONLY : LOAD_ONE) : (all && !header) ? LOAD_ALL_TEXT : LOAD_BODY;
   if (markup && src.type == T_STRING) return split_markup(VAL_BIN(&src), count_remaining_units(&src));
   if (library) {
@@ -268,7 +268,7 @@ Cell* N_load(Cell* args, Pos*) {
 }
 
 Cell* N_scriptq(Cell* args, Pos*) {
-  Cell src = args[0];
+  Cell src = args[ARG_scriptq::value];
   SaveMark mark;
   if (src.type != T_STRING) {
     if (!read_text(&src, &src)) return NONE_CELL;
@@ -284,16 +284,16 @@ Cell* N_scriptq(Cell* args, Pos*) {
 Cell* N_mold(Cell* args, Pos*) {
   reset_mold_state();
   uint32_t flags = 0;
-  if (ref(&args[1])) flags |= MOLD_ONLY;
-  if (ref(&args[2])) flags |= MOLD_ALL;
-  if (ref(&args[3])) flags |= MOLD_FLAT;
-  SerH s = mold_to_string(&args[0], flags);
+  if (ref_on(args, ARG_mold::only)) flags |= MOLD_ONLY;
+  if (ref_on(args, ARG_mold::all)) flags |= MOLD_ALL;
+  if (ref_on(args, ARG_mold::flat)) flags |= MOLD_FLAT;
+  SerH s = mold_to_string(&args[ARG_mold::value], flags);
   set_series(RESULT_CELL, T_STRING, s);
   return RESULT_CELL;
 }
 
 Cell* N_form(Cell* args, Pos*) {
-  SerH s = mold_to_string(&args[0], MOLD_FORM);
+  SerH s = mold_to_string(&args[ARG_form::value], MOLD_FORM);
   set_series(RESULT_CELL, T_STRING, s);
   return RESULT_CELL;
 }
@@ -312,5 +312,5 @@ static Cell* print_value(Cell* v, bool line) {
   return UNSET_CELL;
 }
 
-Cell* N_print(Cell* args, Pos*) { return print_value(&args[0], true); }
-Cell* N_prin(Cell* args, Pos*) { return print_value(&args[0], false); }
+Cell* N_print(Cell* args, Pos*) { return print_value(&args[ARG_print::value], true); }
+Cell* N_prin(Cell* args, Pos*) { return print_value(&args[ARG_prin::value], false); }

@@ -14,6 +14,7 @@
 // name or text, an integer or char), so equal records always meet in one
 // chain; the chain is then checked with the real comparison.
 #include <vector>
+#include "boot_args.h"
 #include "kernel/eval.h"
 #include "types/compare.h"
 #include "types/hash.h"
@@ -231,14 +232,17 @@ Cell* bitset_set(SetOp op, const Cell* set1, const Cell* set2) {
 // ---- the shared routine -------------------------------------------------------------------
 
 // Frames: set1 set2 /case /skip size, or for unique: set /case /skip size.
+// The two-set operations share union's slots.
+static_assert(ARG_intersect::size == ARG_union::size && ARG_exclude::size == ARG_union::size &&
+              ARG_difference::size == ARG_union::size);
 Cell* set_operation(Cell* args, SetOp op) {
-  const Cell* set1 = args;
-  const Cell* set2 = op == OP_UNIQUE ? args : args + 1;
-  int base = op == OP_UNIQUE ? 1 : 2;
-  bool cs = is_true(args + base);
+  bool unique = op == OP_UNIQUE;
+  const Cell* set1 = args + (unique ? ARG_unique::set : ARG_union::set1);
+  const Cell* set2 = unique ? set1 : args + ARG_union::set2;
+  bool cs = ref_on(args, unique ? ARG_unique::case_ : ARG_union::case_);
   uint32_t size = 1;
-  if (is_true(args + base + 1)) {
-    const Cell* k = args + base + 2;
+  if (ref_on(args, unique ? ARG_unique::skip : ARG_union::skip)) {
+    const Cell* k = args + (unique ? ARG_unique::size : ARG_union::size);
     if (k->type == T_INTEGER && VAL_INT(k) > 1) size = (uint32_t)VAL_INT(k);
   }
   if (op == OP_DIFFERENCE && (set1->type == T_DATE || set2->type == T_DATE)) {

@@ -1,6 +1,7 @@
 // Natives that switch interpreter services: recycle (the collector), trace
 // (evaluation and function-call tracing), now (the clock) and free
 // (external libraries and kept structs).
+#include "boot_args.h"
 #include "natives/system.h"
 
 #include "kernel/eval.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-inline bool refinement(const Cell* c) { return is_true(c); }
 
 // The value cell of a global word, or null when the word was never defined.
 Cell* global_value_named(const char* name) {
@@ -31,12 +31,12 @@ Cell* N_recycle(Cell* args, Pos*) {
   int64_t budget = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
   gc.ballast_max = budget;
   gc.ballast = gc.budget = budget;
-  if (refinement(&args[0])) {
+  if (ref_on(args, ARG_recycle::off)) {
     gc.enabled = false;
     return UNSET_CELL;
   }
-  if (refinement(&args[1])) gc.enabled = true;
-  if (refinement(&args[2])) {
+  if (ref_on(args, ARG_recycle::on)) gc.enabled = true;
+  if (ref_on(args, ARG_recycle::torture)) {
     gc.ballast_max = 0;
     gc.ballast = gc.budget = 0;
     gc.enabled = true;
@@ -47,12 +47,12 @@ Cell* N_recycle(Cell* args, Pos*) {
 
 // trace mode /net /function
 Cell* N_trace(Cell* args, Pos*) {
-  bool mode = VAL_LOGIC(&args[0]);
-  if (refinement(&args[1])) {
+  bool mode = VAL_LOGIC(&args[ARG_trace::mode]);
+  if (ref_on(args, ARG_trace::net)) {
     if (Cell* w = global_value_named("net-watch")) set_logic(w, mode);
     return UNSET_CELL;
   }
-  if (refinement(&args[2])) {
+  if (ref_on(args, ARG_trace::function)) {
     ev.trace_functions = mode;
     return UNSET_CELL;
   }
@@ -65,26 +65,27 @@ Cell* N_trace(Cell* args, Pos*) {
 // now /year /month /day /time /zone /date /weekday /yearday /precise
 Cell* N_now(Cell* args, Pos*) {
   int field = -1;
-  for (int i = 0; i < 8; i++) {
-    if (!refinement(&args[i])) continue;
+  // The field refinements are the slots before /precise, in this order.
+  for (int i = ARG_now::year; i < ARG_now::precise; i++) {
+    if (!ref_on(args, i)) continue;
     if (field >= 0) raise_error(ERR_TOO_MANY_REFINES);
     field = i;
   }
   Cell* d = RESULT_CELL;
-  now_date(d, refinement(&args[8]));
+  now_date(d, ref_on(args, ARG_now::precise));
   uint32_t w = VAL_DATE(d);
   switch (field) {
-    case 0: return result_int(date_year(w));
-    case 1: return result_int(date_month(w));
-    case 2: return result_int(date_day(w));
-    case 3:
+    case ARG_now::year: return result_int(date_year(w));
+    case ARG_now::month: return result_int(date_month(w));
+    case ARG_now::day: return result_int(date_day(w));
+    case ARG_now::time:
       if (!date_has_time(d)) return NONE_CELL;
       set_time(d, VAL_DATE_TIME(d), VAL_DATE_NANO(d));
       return d;
-    case 4: set_time(d, date_zone(w) * 1800, 0); return d;
-    case 5: set_date(d, pack_date(date_year(w), date_month(w), date_day(w), 0)); return d;
-    case 6: return result_int(date_weekday(w));
-    case 7: return result_int(date_day_of_year(w));
+    case ARG_now::zone: set_time(d, date_zone(w) * 1800, 0); return d;
+    case ARG_now::date: set_date(d, pack_date(date_year(w), date_month(w), date_day(w), 0)); return d;
+    case ARG_now::weekday: return result_int(date_weekday(w));
+    case ARG_now::yearday: return result_int(date_day_of_year(w));
     default: return d;
   }
 }
@@ -96,7 +97,7 @@ __attribute__((weak)) void release_kept_struct(Cell*) { raise_error(ERR_FEATURE_
 
 // free value [library! struct!]
 Cell* N_free(Cell* args, Pos*) {
-  if (args[0].type == T_LIBRARY) free_library_value(&args[0]);
-  else release_kept_struct(&args[0]);
+  if (args[ARG_free::value].type == T_LIBRARY) free_library_value(&args[ARG_free::value]);
+  else release_kept_struct(&args[ARG_free::value]);
   return UNSET_CELL;
 }

@@ -4,6 +4,7 @@
 //
 // Except where noted they change their argument in place and return it;
 // to-hex, dehex, detab and the extreme-value search answer new values.
+#include "boot_args.h"
 #include "natives/crypto_lib.h"
 #include "kernel/eval.h"
 #include "types/compare.h"
@@ -27,16 +28,18 @@ uint32_t clamp_part(const Cell* series, int64_t n) {
   return (uint64_t)n > rest ? rest : (uint32_t)n;
 }
 
+// lowercase and uppercase: string /part range.
+static_assert(ARG_lowercase::part == ARG_uppercase::part && ARG_lowercase::range == ARG_uppercase::range);
 Cell* change_case(Cell* args, const uint8_t* table) {
-  Cell* v = args;
+  Cell* v = args + ARG_lowercase::string;
   if (v->type == T_CHAR) {
     set_char(CHAR_CELL, table[VAL_CHAR(v)]);
     return CHAR_CELL;
   }
   uint32_t n = count_remaining_units(v);
-  if (is_true(args + 1)) {
-    int64_t k = part_distance(v, args + 2);
-    if (k < 0) raise_error_arg(ERR_OUT_OF_RANGE, args + 2);
+  if (ref_on(args, ARG_lowercase::part)) {
+    int64_t k = part_distance(v, args + ARG_lowercase::range);
+    if (k < 0) raise_error_arg(ERR_OUT_OF_RANGE, args + ARG_lowercase::range);
     n = clamp_part(v, k);
   }
   uint8_t* p = VAL_BIN(v);
@@ -44,9 +47,11 @@ Cell* change_case(Cell* args, const uint8_t* table) {
   return v;
 }
 
+// entab and detab: string /size number.
+static_assert(ARG_entab::size == ARG_detab::size && ARG_entab::number == ARG_detab::number);
 int tab_size(const Cell* args, bool allow_zero) {
-  if (!is_true(args + 1)) return 4;
-  const Cell* n = args + 2;
+  if (!ref_on(args, ARG_entab::size)) return 4;
+  const Cell* n = args + ARG_entab::number;
   int32_t k = VAL_INT(n);
   if (k < 0 || (k == 0 && !allow_zero)) raise_error_arg(ERR_INVALID_ARG, n);
   return k;
@@ -138,11 +143,11 @@ Cell* N_reverse(Cell* args, Pos*) {
     return v;
   }
   // A list is reversed by relinking its nodes; a hash is re-indexed after.
-  if (v->type == T_LIST) return reverse_list(v, is_true(args + 1) ? args + 2 : nullptr);
+  if (v->type == T_LIST) return reverse_list(v, is_true(args + ARG_reverse::part) ? args + ARG_reverse::range : nullptr);
   uint32_t n = count_remaining_units(v);
-  if (is_true(args + 1)) {
-    int64_t k = part_distance(v, args + 2);
-    if (k < 1) raise_error_arg(ERR_OUT_OF_RANGE, args + 2);
+  if (is_true(args + ARG_reverse::part)) {
+    int64_t k = part_distance(v, args + ARG_reverse::range);
+    if (k < 1) raise_error_arg(ERR_OUT_OF_RANGE, args + ARG_reverse::range);
     n = clamp_part(v, k);
   }
   if (n < 2) return v;
@@ -164,8 +169,8 @@ Cell* N_reverse(Cell* args, Pos*) {
 // unless /logical, which zero-fills.
 Cell* N_shift(Cell* args, Pos*) {
   Cell* v = args;
-  uint32_t bits = (uint32_t)VAL_INT(args + 1) & 31;
-  bool left = is_true(args + 2), logical = is_true(args + 3);
+  uint32_t bits = (uint32_t)VAL_INT(args + ARG_shift::bits) & 31;
+  bool left = is_true(args + ARG_shift::left), logical = is_true(args + ARG_shift::logical);
   if (v->type == T_INTEGER) {
     uint32_t x = v->w1;
     if (left) x <<= bits;
@@ -174,9 +179,9 @@ Cell* N_shift(Cell* args, Pos*) {
     return result_int((int32_t)x);
   }
   uint32_t n = count_remaining_units(v);
-  if (is_true(args + 4)) {
-    int32_t k = VAL_INT(args + 5);
-    if (k < 1) raise_error_arg(ERR_OUT_OF_RANGE, args + 5);
+  if (is_true(args + ARG_shift::part)) {
+    int32_t k = VAL_INT(args + ARG_shift::length);
+    if (k < 1) raise_error_arg(ERR_OUT_OF_RANGE, args + ARG_shift::length);
     n = clamp_part(v, k);
   }
   uint8_t* p = VAL_BIN(v);
@@ -258,13 +263,15 @@ uint8_t check_byte(const uint8_t* d, uint32_t n) {
   return c;
 }
 
+// encloak and decloak: data key /with.
+static_assert(ARG_encloak::key == ARG_decloak::key && ARG_encloak::with == ARG_decloak::with);
 Cell* cloak_data(Cell* args, bool decode) {
-  Cell* v = args;
+  Cell* v = args + ARG_encloak::data;
   uint32_t n = count_remaining_units(v);
   if (n == 0) return v;
   uint8_t digest[64];
   const uint8_t* key;
-  uint32_t kl = cloak_key(args + 1, is_true(args + 2), digest, &key);
+  uint32_t kl = cloak_key(args + ARG_encloak::key, ref_on(args, ARG_encloak::with), digest, &key);
   uint8_t* d = VAL_BIN(v);   // no allocation since: the pointer stays valid
   if (!decode) {
     d[0] ^= check_byte(d, n);
@@ -283,9 +290,12 @@ Cell* N_decloak(Cell* args, Pos*) { return cloak_data(args, true); }
 
 // ---- minimum-of / maximum-of -----------------------------------------------------------
 
+// minimum-of and maximum-of: series /skip size /case.
+static_assert(ARG_minimum_of::skip == ARG_maximum_of::skip && ARG_minimum_of::size == ARG_maximum_of::size &&
+              ARG_minimum_of::case_ == ARG_maximum_of::case_);
 static Cell* min_max(Cell* args, bool want_max) {
-  int skip = is_true(args + 1) ? VAL_INT(args + 2) : 1;
-  bool cs = is_true(args + 3);
+  int skip = ref_on(args, ARG_minimum_of::skip) ? VAL_INT(args + ARG_minimum_of::size) : 1;
+  bool cs = ref_on(args, ARG_minimum_of::case_);
   if (!series_min_max(args, skip, want_max, cs, RESULT_CELL)) return NONE_CELL;
   return RESULT_CELL;
 }

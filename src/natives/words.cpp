@@ -2,16 +2,15 @@
 // unbind, bound?, alias, protect, unprotect, use, reduce, compose,
 // construct, type?, new-line, new-line?, as-string, as-binary.
 //
-// Frames follow the specifications in src/boot/natives.r: arguments in
-// order, each refinement a logic/none cell followed by its arguments.
+// Frames follow the specifications in src/boot/natives.r; slots are read by
+// their generated names (ARG_<native>::<word>, boot_args.h).
 #include <cstdio>
 
+#include "boot_args.h"
 #include "eval.h"
 #include "types/series.h"
 
 namespace {
-
-inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
 
 // ---- set ----------------------------------------------------------------------
 
@@ -23,14 +22,14 @@ const Cell* nth_value(const Cell* values, uint32_t k) {
 }  // namespace
 
 Cell* N_set(Cell* args, Pos*) {
-  Cell target = args[0];
-  Cell value = args[1];
-  bool any = ref(&args[2]), pad = ref(&args[3]);
+  Cell target = args[ARG_set::word];
+  Cell value = args[ARG_set::value];
+  bool any = ref_on(args, ARG_set::any), pad = ref_on(args, ARG_set::pad);
   if (!any && (value.type == T_UNSET || value.type == T_END)) raise_error_arg(ERR_NEED_VALUE, &target);
 
   if (is_word_kind(target.type)) {
     set_word_value(&target, &value);
-    return &args[1];
+    return &args[ARG_set::value];
   }
   // Several targets take the values of a block in turn (an empty block
   // counts as one none), or every one the value itself.
@@ -46,7 +45,7 @@ Cell* N_set(Cell* args, Pos*) {
       if (CTX_KEY(c, i)->lflags & LF_PROTECTED) raise_error_arg(ERR_LOCKED_WORD, CTX_KEY(c, i));
       *CTX_VALUE(c, i) = spread ? *nth_value(&value, k) : value;
     }
-    return &args[1];
+    return &args[ARG_set::value];
   }
   // A block of words.
   for (uint32_t k = 0; k < count_remaining_units(&target); k++) {
@@ -61,11 +60,11 @@ Cell* N_set(Cell* args, Pos*) {
       raise_error_arg(ERR_INVALID_ARG, &w);
     }
   }
-  return &args[1];
+  return &args[ARG_set::value];
 }
 
 Cell* N_get(Cell* args, Pos*) {
-  Cell* w = &args[0];
+  Cell* w = &args[ARG_get::word];
   if (w->type == T_NONE) return NONE_CELL;
   if (w->type == T_OBJECT) {
     CtxH c = VAL_CTX(w);
@@ -74,7 +73,7 @@ Cell* N_get(Cell* args, Pos*) {
     set_series(RESULT_CELL, T_BLOCK, blk);
     return RESULT_CELL;
   }
-  return ref(&args[1]) ? get_word_value_unset_ok(w) : get_word_value(w);
+  return ref_on(args, ARG_get::any) ? get_word_value_unset_ok(w) : get_word_value(w);
 }
 
 Cell* N_unset(Cell* args, Pos*) {
@@ -82,27 +81,27 @@ Cell* N_unset(Cell* args, Pos*) {
     if (!is_word_kind(w->type) || !word_is_bound(w)) return;
     set_unset(get_word_value_unset_ok(w));
   };
-  if (args[0].type == T_BLOCK) {
-    for (uint32_t k = 0; k < count_remaining_units(&args[0]); k++) one(VAL_BLK(&args[0]) + k);
+  if (args[ARG_unset::word].type == T_BLOCK) {
+    for (uint32_t k = 0; k < count_remaining_units(&args[ARG_unset::word]); k++) one(VAL_BLK(&args[ARG_unset::word]) + k);
   } else {
-    one(&args[0]);
+    one(&args[ARG_unset::word]);
   }
   return UNSET_CELL;
 }
 
 Cell* N_valueq(Cell* args, Pos*) {
-  Cell* v = &args[0];
+  Cell* v = &args[ARG_valueq::value];
   if (!is_word_kind(v->type)) return result_logic(v->type != T_UNSET);
   if (!word_is_bound(v)) return FALSE_CELL;
   return result_logic(get_word_value_unset_ok(v)->type != T_UNSET);
 }
 
 Cell* N_in(Cell* args, Pos*) {
-  CtxH c = VAL_CTX(&args[0]);
-  int i = find_canon_index(c, VAL_CANON(&args[1]));
+  CtxH c = VAL_CTX(&args[ARG_in::object]);
+  int i = find_canon_index(c, VAL_CANON(&args[ARG_in::word]));
   if (i < 0) return NONE_CELL;
   Cell* r = RESULT_CELL;
-  *r = args[1];
+  *r = args[ARG_in::word];
   r->flags &= (uint8_t)~CF_UNBOUND;
   r->w2 = (uint32_t)i;
   r->w3 = c;
@@ -116,15 +115,15 @@ static CtxH context_of_known(const Cell* known) {
 }
 
 Cell* N_bind(Cell* args, Pos*) {
-  CtxH c = context_of_known(&args[1]);
-  Cell target = args[0];
+  CtxH c = context_of_known(&args[ARG_bind::known_word]);
+  Cell target = args[ARG_bind::words];
   if (is_word_kind(target.type)) {
     if (find_canon_index(c, VAL_CANON(&target)) >= 0) bind_word(c, &target, false);
     *RESULT_CELL = target;
     return RESULT_CELL;
   }
   SerH blk = VAL_SERIES(&target);
-  if (ref(&args[2])) blk = copy_block_part(blk, 0, 0, true);
+  if (ref_on(args, ARG_bind::copy)) blk = copy_block_part(blk, 0, 0, true);
   set_series(RESULT_CELL, T_BLOCK, blk);
   Cell keep = *RESULT_CELL;
   SaveMark mark;
@@ -135,18 +134,18 @@ Cell* N_bind(Cell* args, Pos*) {
 }
 
 Cell* N_unbind(Cell* args, Pos*) {
-  Cell* t = &args[0];
+  Cell* t = &args[ARG_unbind::words];
   if (is_word_kind(t->type)) {
     t->flags |= CF_UNBOUND;
     t->w3 = 0;
   } else {
-    unbind_block(VAL_SERIES(t), ref(&args[1]));
+    unbind_block(VAL_SERIES(t), ref_on(args, ARG_unbind::deep));
   }
   return t;
 }
 
 Cell* N_boundq(Cell* args, Pos*) {
-  Cell* w = &args[0];
+  Cell* w = &args[ARG_boundq::words];
   if (!word_is_bound(w) || !VAL_WORD_CTX(w)) return NONE_CELL;
   // An object's self slot is the object value itself (with its spec block),
   // so `same?` holds between it and the object the word came from.
@@ -161,11 +160,11 @@ Cell* N_boundq(Cell* args, Pos*) {
 }
 
 Cell* N_alias(Cell* args, Pos*) {
-  const char* name = (const char*)VAL_BIN(&args[1]);
-  uint32_t len = count_remaining_units(&args[1]);
-  Sym s = alias_word(VAL_CANON(&args[0]), name, len);
-  if (!s) raise_error_arg(ERR_ALREADY_USED, &args[1]);
-  Cell* r = &args[0];
+  const char* name = (const char*)VAL_BIN(&args[ARG_alias::name]);
+  uint32_t len = count_remaining_units(&args[ARG_alias::name]);
+  Sym s = alias_word(VAL_CANON(&args[ARG_alias::word]), name, len);
+  if (!s) raise_error_arg(ERR_ALREADY_USED, &args[ARG_alias::name]);
+  Cell* r = &args[ARG_alias::word];
   r->w1 = s;
   r->flags |= CF_UNBOUND;
   r->w2 = 0;
@@ -192,18 +191,18 @@ static void mark_protected(const Cell* v, bool on) {
 }
 
 Cell* N_protect(Cell* args, Pos*) {
-  mark_protected(&args[0], true);
+  mark_protected(&args[ARG_protect::value], true);
   return UNSET_CELL;
 }
 
 Cell* N_unprotect(Cell* args, Pos*) {
-  mark_protected(&args[0], false);
+  mark_protected(&args[ARG_unprotect::value], false);
   return UNSET_CELL;
 }
 
 Cell* N_use(Cell* args, Pos*) {
-  Cell words = args[0];
-  Cell body = args[1];
+  Cell words = args[ARG_use::words];
+  Cell body = args[ARG_use::body];
   SaveMark mark;
   save_value(&body);
   SerH wb = words.type == T_WORD ? make_block(&words, 1) : VAL_SERIES(&words);
@@ -228,10 +227,10 @@ Cell* N_use(Cell* args, Pos*) {
 }
 
 Cell* N_reduce(Cell* args, Pos*) {
-  Cell* v = &args[0];
-  if (ref(&args[1])) {
+  Cell* v = &args[ARG_reduce::value];
+  if (ref_on(args, ARG_reduce::only)) {
     if (v->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, v);
-    return reduce_block_words(VAL_SERIES(v), VAL_INDEX(v), &args[2], nullptr);
+    return reduce_block_words(VAL_SERIES(v), VAL_INDEX(v), &args[ARG_reduce::words], nullptr);
   }
   if (v->type == T_BLOCK) return reduce_block(VAL_SERIES(v), VAL_INDEX(v));
   if (v->type == T_HASH || v->type == T_LIST) {
@@ -245,10 +244,10 @@ Cell* N_reduce(Cell* args, Pos*) {
     }
     Cell r = *reduce_block(VAL_SERIES(&src), VAL_INDEX(&src));
     save_value(&r);
-    Cell frame[3];
-    init_datatype_cell(&frame[0], v->type);
-    frame[1] = r;
-    set_none(&frame[2]);
+    Cell frame[ARG_to::COUNT + 1];
+    init_datatype_cell(&frame[ARG_to::type], v->type);
+    frame[ARG_to::spec] = r;
+    set_none(&frame[ARG_to::COUNT]);
     return type_action_table[v->type](frame, A_TO);
   }
   return v;
@@ -294,13 +293,13 @@ static bool compose_into(SerH out, const Cell* block, bool deep, bool only, Cell
 }
 
 Cell* N_compose(Cell* args, Pos*) {
-  Cell* v = &args[0];
+  Cell* v = &args[ARG_compose::value];
   if (v->type != T_BLOCK) return v;
   SaveMark mark;
   SerH out = make_block(nullptr, count_remaining_units(v));
   save_series(out);
   Cell thrown;
-  if (!compose_into(out, v, ref(&args[1]), ref(&args[2]), &thrown)) {
+  if (!compose_into(out, v, ref_on(args, ARG_compose::deep), ref_on(args, ARG_compose::only), &thrown)) {
     *RESULT_CELL = thrown;
     return RESULT_CELL;
   }
@@ -309,13 +308,13 @@ Cell* N_compose(Cell* args, Pos*) {
 }
 
 Cell* N_construct(Cell* args, Pos*) {
-  if (ref(&args[1])) return build_object(&args[0], VAL_CTX(&args[2]), nullptr, 2);
-  return build_object(&args[0], base_object_context, nullptr, 2);
+  if (ref_on(args, ARG_construct::with)) return build_object(&args[ARG_construct::block], VAL_CTX(&args[ARG_construct::object]), nullptr, 2);
+  return build_object(&args[ARG_construct::block], base_object_context, nullptr, 2);
 }
 
 Cell* N_typeq(Cell* args, Pos*) {
-  int t = args[0].type;
-  if (ref(&args[1])) {
+  int t = args[ARG_typeq::value].type;
+  if (ref_on(args, ARG_typeq::word)) {
     char name[40];
     snprintf(name, sizeof name, "%s!", datatype_names[t]);
     init_word(RESULT_CELL, intern_word(name));
@@ -328,10 +327,10 @@ Cell* N_typeq(Cell* args, Pos*) {
 }
 
 Cell* N_new_line(Cell* args, Pos*) {
-  Cell* b = &args[0];
-  bool mark = is_true(&args[1]);
-  bool all = ref(&args[2]), skip = ref(&args[3]);
-  int step = skip ? VAL_INT(&args[4]) : 1;
+  Cell* b = &args[ARG_new_line::block];
+  bool mark = is_true(&args[ARG_new_line::value]);
+  bool all = ref_on(args, ARG_new_line::all), skip = ref_on(args, ARG_new_line::skip);
+  int step = skip ? VAL_INT(&args[ARG_new_line::size]) : 1;
   if (step < 1) step = 1;
   uint32_t n = count_remaining_units(b);
   if (!all && !skip && n > 1) n = 1;
@@ -345,17 +344,17 @@ Cell* N_new_line(Cell* args, Pos*) {
 }
 
 Cell* N_new_lineq(Cell* args, Pos*) {
-  Cell* b = &args[0];
+  Cell* b = &args[ARG_new_lineq::block];
   if (count_remaining_units(b) == 0) return FALSE_CELL;
   return result_logic(VAL_BLK(b)->lflags & LF_NEWLINE);
 }
 
 Cell* N_as_string(Cell* args, Pos*) {
-  args[0].type = T_STRING;
-  return &args[0];
+  args[ARG_as_string::string].type = T_STRING;
+  return &args[ARG_as_string::string];
 }
 
 Cell* N_as_binary(Cell* args, Pos*) {
-  args[0].type = T_BINARY;
-  return &args[0];
+  args[ARG_as_binary::string].type = T_BINARY;
+  return &args[ARG_as_binary::string];
 }

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "net/net.h"
@@ -358,9 +359,9 @@ Cell* dns_port_handler(Cell* frame, int action) {
     }
     case A_INSERT: {
       if (dns_async_modes(&port) != 2) raise_bad_port_action(action);
-      Cell f[8];
-      for (int i = 0; i < 7; i++) f[i] = frame[i];
-      for (int i = 2; i < 7; i++)
+      Cell f[ARG_insert::COUNT + 1];
+      for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
+      for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
         if (f[i].type == T_UNSET) set_none(&f[i]);
       set_series(&f[0], T_STRING, make_string(nullptr, 64));
       Cell s0 = f[0];

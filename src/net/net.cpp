@@ -5,6 +5,7 @@
 // -3 would block under an async mode, -4 would block with no time to
 // wait), then the port handlers that turn those counts into port results
 // and errors.  Each handler is one switch over the action numbers.
+#include "boot_args.h"
 #include "net/net.h"
 
 #include <arpa/inet.h>
@@ -542,16 +543,16 @@ Cell* udp_copy(const Cell* port) {
 void net_insert(Cell* frame) {
   Cell port = frame[0];
   save_value(&port);
-  Cell f[8];
-  for (int i = 0; i < 7; i++) f[i] = frame[i];
-  for (int i = 2; i < 7; i++)
+  Cell f[ARG_insert::COUNT + 1];
+  for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
+  for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
     if (f[i].type == T_UNSET) set_none(&f[i]);
   set_series(&f[0], T_STRING, make_string(nullptr, 64));
   Cell s0 = f[0];
   save_value(&s0);
   type_action_table[T_STRING](f, A_INSERT);
   s0.w2 = 0;
-  if (frame[1].type == T_BINARY) s0.type = T_BINARY;
+  if (frame[ARG_insert::value].type == T_BINARY) s0.type = T_BINARY;
   buffered_port_write(&port, &s0);
 }
 

@@ -40,3 +40,9 @@ void set_ip_tuple(Cell* out, uint32_t address_be);
 // A tuple, or a string of digits and dots scanned as one: its first four
 // bytes; raises 505 invalid-spec on bad text.  False for other values.
 bool ip_of_value(const Cell* v, uint32_t* address_be);
+
+// ---- FastCGI (fastcgi.cpp) ----------------------------------------------------------
+// The fastcgi component's init routine: registers the fastcgi and
+// fastcgi-listen schemes, and enters responder mode when standard input is
+// a listening socket.
+bool fastcgi_component_init();

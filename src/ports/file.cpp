@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "natives/env.h"
@@ -741,16 +742,16 @@ Cell* directory_port_handler(Cell* frame, int action) {
       return BLK_AT(VAL_SERIES(in), pos);
     }
     case A_FIND: {
-      Cell f[16];
-      for (int i = 0; i < 15; i++) f[i] = frame[i];
+      Cell f[ARG_find::COUNT + 1];
+      for (int i = 0; i < ARG_find::COUNT; i++) f[i] = frame[i];
       Cell blk = *entries_of(&port);
       save_value(&blk);
       blk.w2 = VAL_INDEX(&port);
       f[0] = blk;
-      if (f[3].type == T_PORT && f[3].w1 == port.w1) {
-        uint32_t i = VAL_INDEX(&f[3]);
-        f[3] = blk;
-        f[3].w2 = i;
+      if (f[ARG_find::range].type == T_PORT && f[ARG_find::range].w1 == port.w1) {
+        uint32_t i = VAL_INDEX(&f[ARG_find::range]);
+        f[ARG_find::range] = blk;
+        f[ARG_find::range].w2 = i;
       }
       Cell* r = type_action_table[T_BLOCK](f, A_FIND);
       if (is_any_block(r->type) && VAL_SERIES(r) == VAL_SERIES(&blk)) {

@@ -3,42 +3,44 @@
 #include <poll.h>
 #include <string>
 
+#include "boot_args.h"
 #include "natives/io.h"
 #include "host/console.h"
 #include "port.h"
 
 namespace {
 
-inline bool ref(const Cell* c) { return is_true(c) && c->type != T_UNSET; }
+// Slot 0 of open, read and write is the target, never a refinement.
+constexpr int NO_SLOT = 0;
 
 enum NativeKind { N_OPEN_K = 0, N_READ_K = 1, N_WRITE_K = 2 };
 enum StateSlot { TO_NONE = 0, TO_NUM, TO_WITH, TO_CUSTOM, TO_INDEX };
 
 struct RefineRow {
   const char* name;
-  int pos[3];   // argument position in open / read / write (0: not there)
+  int pos[3];   // the refinement's slot in open / read / write, its argument next
   int field;
   uint32_t flag;
   uint32_t conflicts;
 };
 
 const RefineRow refine_table[] = {
-    {"binary", {1, 1, 2}, TO_NONE, PORT_BINARY, PORT_WITH | PORT_LINES},
-    {"string", {2, 2, 3}, TO_NONE, 0, PORT_BINARY},
-    {"direct", {3, 3, 4}, TO_NONE, PORT_DIRECT, PORT_SEEK},
-    {"seek", {4, 0, 0}, TO_NONE, PORT_SEEK, PORT_DIRECT},
-    {"new", {5, 0, 0}, TO_NONE, PORT_NEW, 0},
-    {"read", {6, 0, 0}, TO_NONE, PORT_READ, PORT_APPEND},
-    {"write", {7, 0, 0}, TO_NONE, PORT_WRITE, 0},
-    {"append", {0, 0, 5}, TO_NONE, PORT_APPEND, PORT_READ},
-    {"no-wait", {8, 4, 6}, TO_NONE, PORT_NO_WAIT, 0},
-    {"lines", {9, 5, 7}, TO_NONE, PORT_LINES, PORT_SEEK | PORT_BINARY},
-    {"part", {0, 6, 8}, TO_NUM, PORT_PART, 0},
-    {"with", {10, 8, 10}, TO_WITH, PORT_WITH, PORT_BINARY},
-    {"allow", {12, 0, 12}, TO_NONE, PORT_ALLOW, 0},
-    {"mode", {14, 10, 14}, TO_NONE, PORT_MODE, 0},
-    {"custom", {16, 12, 16}, TO_CUSTOM, PORT_CUSTOM, 0},
-    {"skip", {18, 14, 0}, TO_INDEX, PORT_SKIP, 0},
+    {"binary", {ARG_open::binary, ARG_read::binary, ARG_write::binary}, TO_NONE, PORT_BINARY, PORT_WITH | PORT_LINES},
+    {"string", {ARG_open::string, ARG_read::string, ARG_write::string}, TO_NONE, 0, PORT_BINARY},
+    {"direct", {ARG_open::direct, ARG_read::direct, ARG_write::direct}, TO_NONE, PORT_DIRECT, PORT_SEEK},
+    {"seek", {ARG_open::seek, NO_SLOT, NO_SLOT}, TO_NONE, PORT_SEEK, PORT_DIRECT},
+    {"new", {ARG_open::new_, NO_SLOT, NO_SLOT}, TO_NONE, PORT_NEW, 0},
+    {"read", {ARG_open::read, NO_SLOT, NO_SLOT}, TO_NONE, PORT_READ, PORT_APPEND},
+    {"write", {ARG_open::write, NO_SLOT, NO_SLOT}, TO_NONE, PORT_WRITE, 0},
+    {"append", {NO_SLOT, NO_SLOT, ARG_write::append}, TO_NONE, PORT_APPEND, PORT_READ},
+    {"no-wait", {ARG_open::no_wait, ARG_read::no_wait, ARG_write::no_wait}, TO_NONE, PORT_NO_WAIT, 0},
+    {"lines", {ARG_open::lines, ARG_read::lines, ARG_write::lines}, TO_NONE, PORT_LINES, PORT_SEEK | PORT_BINARY},
+    {"part", {NO_SLOT, ARG_read::part, ARG_write::part}, TO_NUM, PORT_PART, 0},
+    {"with", {ARG_open::with, ARG_read::with, ARG_write::with}, TO_WITH, PORT_WITH, PORT_BINARY},
+    {"allow", {ARG_open::allow, NO_SLOT, ARG_write::allow}, TO_NONE, PORT_ALLOW, 0},
+    {"mode", {ARG_open::mode, ARG_read::mode, ARG_write::mode}, TO_NONE, PORT_MODE, 0},
+    {"custom", {ARG_open::custom, ARG_read::custom, ARG_write::custom}, TO_CUSTOM, PORT_CUSTOM, 0},
+    {"skip", {ARG_open::skip, ARG_read::skip, NO_SLOT}, TO_INDEX, PORT_SKIP, 0},
 };
 
 Sym word_sym(const char* name) { return canonical_of(intern_word(name)); }
@@ -71,7 +73,7 @@ void parse_open_refinements(Cell* args, int kind, const Cell* port) {
   uint32_t flags = port_flags(port);
   for (const RefineRow& row : refine_table) {
     int pos = row.pos[kind];
-    if (!pos || !ref(&args[pos])) continue;
+    if (pos == NO_SLOT || !ref_on(args, pos)) continue;
     flags = add_flag(flags, row);
     Cell* arg = &args[pos + 1];
     switch (row.field) {
@@ -164,13 +166,13 @@ static Cell* open_native(Cell* args) {
   SaveMark keep;
   if (ev.trace) {
     print_cstr("opening: ");
-    SerH m = mold_to_string(&args[0], 0);
+    SerH m = mold_to_string(&args[ARG_open::spec], 0);
     print_bytes(STR_HEAD(m), SER_TAIL(m));
     print_newline();
   }
-  Cell port = args[0].type == T_PORT ? args[0] : make_port(&args[0]);
+  Cell port = args[ARG_open::spec].type == T_PORT ? args[ARG_open::spec] : make_port(&args[ARG_open::spec]);
   save_value(&port);
-  args[0] = port;
+  args[ARG_open::spec] = port;
   parse_open_refinements(args, N_OPEN_K, &port);
   uint32_t flags = port_flags(&port);
   if (flags & PORT_SEEK) flags |= PORT_BINARY;
@@ -182,13 +184,13 @@ static Cell* open_native(Cell* args) {
 }
 
 static Cell* close_native(Cell* args) {
-  call_port_action(&args[0], A_CLOSE, nullptr, nullptr, nullptr);
+  call_port_action(&args[ARG_close::port], A_CLOSE, nullptr, nullptr, nullptr);
   return UNSET_CELL;
 }
 
 static Cell* read_native(Cell* args) {
   SaveMark keep;
-  Cell port = make_port(&args[0]);
+  Cell port = make_port(&args[ARG_read::source]);
   save_value(&port);
   set_port_flags(&port, PORT_READ);
   parse_open_refinements(args, N_READ_K, &port);
@@ -218,31 +220,31 @@ static Cell* read_native(Cell* args) {
 }
 
 static Cell* read_io_native(Cell* args) {
-  int32_t n = number_value(&args[2]);
-  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
-  set_port_state_int(&args[0], PS_NUM, n);
-  Cell* r = call_port_action(&args[0], A_READ, &args[1], nullptr, nullptr);
+  int32_t n = number_value(&args[ARG_read_io::length]);
+  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[ARG_read_io::length]);
+  set_port_state_int(&args[ARG_read_io::port], PS_NUM, n);
+  Cell* r = call_port_action(&args[ARG_read_io::port], A_READ, &args[ARG_read_io::buffer], nullptr, nullptr);
   return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
 static Cell* write_io_native(Cell* args) {
-  int32_t n = number_value(&args[2]);
-  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[2]);
+  int32_t n = number_value(&args[ARG_write_io::length]);
+  if (n < 0) raise_error_arg(ERR_INVALID_ARG, &args[ARG_write_io::length]);
   // Never more than the buffer holds from its position.
-  uint32_t have = count_remaining_units(&args[1]);
+  uint32_t have = count_remaining_units(&args[ARG_write_io::buffer]);
   if ((uint32_t)n > have) n = (int32_t)have;
-  set_port_state_int(&args[0], PS_NUM, n);
-  Cell* r = call_port_action(&args[0], A_WRITE, &args[1], nullptr, nullptr);
+  set_port_state_int(&args[ARG_write_io::port], PS_NUM, n);
+  Cell* r = call_port_action(&args[ARG_write_io::port], A_WRITE, &args[ARG_write_io::buffer], nullptr, nullptr);
   return result_int(r->type == T_INTEGER ? VAL_INT(r) : 0);
 }
 
 static Cell* write_native(Cell* args) {
   SaveMark keep;
-  Cell port = make_port(&args[0]);
+  Cell port = make_port(&args[ARG_write::destination]);
   save_value(&port);
-  Cell value = args[1];
+  Cell value = args[ARG_write::value];
   save_value(&value);
-  refuse_directory(&port, &args[0]);
+  refuse_directory(&port, &args[ARG_write::destination]);
   set_port_flags(&port, PORT_WRITE);
   parse_open_refinements(args, N_WRITE_K, &port);
   uint32_t flags = port_flags(&port);
@@ -268,7 +270,7 @@ static Cell* write_native(Cell* args) {
   return UNSET_CELL;
 }
 
-static Cell* update_native(Cell* args) { return call_port_action(&args[0], A_UPDATE, nullptr, nullptr, nullptr); }
+static Cell* update_native(Cell* args) { return call_port_action(&args[ARG_update::port], A_UPDATE, nullptr, nullptr, nullptr); }
 
 namespace {
 
@@ -283,21 +285,21 @@ Cell* port_for(Cell* target) {
 }  // namespace
 
 static Cell* query_native(Cell* args) {
-  if (args[0].type == T_OBJECT) return type_action_table[T_OBJECT](args, A_QUERY);
-  if (args[0].type != T_PORT && args[0].type != T_FILE && args[0].type != T_URL && args[0].type != T_BLOCK)
+  if (args[ARG_query::target].type == T_OBJECT) return type_action_table[T_OBJECT](args, A_QUERY);
+  if (args[ARG_query::target].type != T_PORT && args[ARG_query::target].type != T_FILE && args[ARG_query::target].type != T_URL && args[ARG_query::target].type != T_BLOCK)
     return NONE_CELL;
-  Cell* port = port_for(&args[0]);
-  return call_port_action(port, A_QUERY, &args[1], &args[2], nullptr);
+  Cell* port = port_for(&args[ARG_query::target]);
+  return call_port_action(port, A_QUERY, &args[ARG_query::clear], NONE_CELL, nullptr);
 }
 
 static Cell* get_modes_native(Cell* args) {
-  Cell* port = port_for(&args[0]);
-  return call_port_action(port, A_GET_MODES, &args[1], nullptr, nullptr);
+  Cell* port = port_for(&args[ARG_get_modes::target]);
+  return call_port_action(port, A_GET_MODES, &args[ARG_get_modes::modes], nullptr, nullptr);
 }
 
 static Cell* set_modes_native(Cell* args) {
-  Cell* port = port_for(&args[0]);
-  return call_port_action(port, A_SET_MODES, &args[1], nullptr, nullptr);
+  Cell* port = port_for(&args[ARG_set_modes::target]);
+  return call_port_action(port, A_SET_MODES, &args[ARG_set_modes::modes], nullptr, nullptr);
 }
 
 Cell* N_inputq(Cell*, Pos*) {

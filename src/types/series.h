@@ -4,32 +4,43 @@
 //
 // Argument frames follow the action specs of the core boot block: the
 // arguments in spec order, each refinement a logic/none cell followed by its
-// own arguments.  The slot numbers are listed once here.
+// own arguments.  The slot numbers come from the generated boot_args.h.
 #pragma once
+#include "boot_args.h"
 #include "eval.h"
 #include "natives/random.h"
 
 namespace series_frame {
-// find series value /part range /only /case /any /with wild /skip size
-//      /match /tail /last /reverse   (select: the same up to /skip size)
-enum { FIND_PART = 2, FIND_RANGE, FIND_ONLY, FIND_CASE, FIND_ANY, FIND_WITH, FIND_WILD,
-       FIND_SKIP, FIND_SIZE, FIND_MATCH, FIND_TAIL, FIND_LAST, FIND_REVERSE };
-// insert / change series value /part range /only /dup count
-enum { INS_PART = 2, INS_RANGE, INS_ONLY, INS_DUP, INS_COUNT };
-// copy value /part range /deep
-enum { COPY_PART = 1, COPY_RANGE, COPY_DEEP };
-// remove series /part range
-enum { REMOVE_PART = 1, REMOVE_RANGE };
-// trim series /head /tail /auto /lines /all /with str
-enum { TRIM_HEAD = 1, TRIM_TAIL, TRIM_AUTO, TRIM_LINES, TRIM_ALL, TRIM_WITH, TRIM_STR };
-// sort series /case /skip size /compare comparator /part length /all /reverse
-enum { SORT_CASE = 1, SORT_SKIP, SORT_SIZE, SORT_COMPARE, SORT_COMPARATOR, SORT_PART,
-       SORT_LENGTH, SORT_ALL, SORT_REVERSE };
-// random value /seed /secure /only
-enum { RANDOM_SEED = 1, RANDOM_SECURE, RANDOM_ONLY };
+// Short names for the slots these handlers read, taken from the generated
+// frame layouts; select shares find's slots up to /skip size, change
+// shares insert's.
+static_assert(ARG_select::size == ARG_find::size && ARG_change::count == ARG_insert::count);
+enum {
+  FIND_PART = ARG_find::part, FIND_RANGE = ARG_find::range, FIND_ONLY = ARG_find::only,
+  FIND_CASE = ARG_find::case_, FIND_ANY = ARG_find::any, FIND_WITH = ARG_find::with,
+  FIND_WILD = ARG_find::wild, FIND_SKIP = ARG_find::skip, FIND_SIZE = ARG_find::size,
+  FIND_MATCH = ARG_find::match, FIND_TAIL = ARG_find::tail, FIND_LAST = ARG_find::last,
+  FIND_REVERSE = ARG_find::reverse,
+};
+enum {
+  INS_PART = ARG_insert::part, INS_RANGE = ARG_insert::range, INS_ONLY = ARG_insert::only,
+  INS_DUP = ARG_insert::dup, INS_COUNT = ARG_insert::count,
+};
+enum { COPY_PART = ARG_copy::part, COPY_RANGE = ARG_copy::range, COPY_DEEP = ARG_copy::deep };
+enum { REMOVE_PART = ARG_remove::part, REMOVE_RANGE = ARG_remove::range };
+enum {
+  TRIM_HEAD = ARG_trim::head, TRIM_TAIL = ARG_trim::tail, TRIM_AUTO = ARG_trim::auto_,
+  TRIM_LINES = ARG_trim::lines, TRIM_ALL = ARG_trim::all, TRIM_WITH = ARG_trim::with,
+  TRIM_STR = ARG_trim::str,
+};
+enum {
+  SORT_CASE = ARG_sort::case_, SORT_SKIP = ARG_sort::skip, SORT_SIZE = ARG_sort::size,
+  SORT_COMPARE = ARG_sort::compare, SORT_COMPARATOR = ARG_sort::comparator,
+  SORT_PART = ARG_sort::part, SORT_LENGTH = ARG_sort::length, SORT_ALL = ARG_sort::all,
+  SORT_REVERSE = ARG_sort::reverse,
+};
+enum { RANDOM_SEED = ARG_random::seed, RANDOM_SECURE = ARG_random::secure, RANDOM_ONLY = ARG_random::only };
 }  // namespace series_frame
-
-inline bool ref_on(const Cell* args, int slot) { return is_true(args + slot); }
 
 Cell* handle_series_action(Cell* args, int action);
 
@@ -44,6 +55,38 @@ int64_t series_offset(const Cell* offset);
 // tail) with such an offset; -1 when outside the series.
 int64_t series_pick_position(const Cell* series, const Cell* offset);
 
+// ---- position actions (position.cpp) ------------------------------------------
+// Where a value's positions lie: moves stay within 0..tail and count from
+// base; elements lie below reach.
+struct PositionSpan {
+  uint32_t index;   // the index as stored in the value
+  uint32_t base;    // where moves, index? and element positions count from
+  uint32_t tail;
+  uint32_t reach;
+};
+// The span of a series-like value: counted from the index clamped to the tail.
+inline PositionSpan position_span(uint32_t index, uint32_t tail) {
+  return {index, index < tail ? index : tail, tail, tail};
+}
+inline bool is_position_action(int action) { return action >= A_HEAD && action <= A_LAST; }
+
+enum PositionDo : uint8_t {
+  POS_NOT_POSITION,   // not a position action
+  POS_MOVE,           // set the index to `at`; the value is the result
+  POS_ANSWER,         // `answer` (a shared result cell) is the result
+  POS_ELEMENT,        // the element at `at` is the result
+  POS_NONE,           // pick outside the elements: none
+  POS_PAST_END,       // first...last outside the elements: the past-end error
+};
+struct PositionStep {
+  PositionDo what;
+  uint32_t at;
+  Cell* answer;
+};
+// What position action `action` does on span; arg is the offset of skip, at
+// and pick (not read by the others).  Raises on a bad offset.
+PositionStep position_step(int action, const PositionSpan& span, const Cell* arg);
+
 Cell* series_find_insert(Cell* args, int action);
 // The record size of a find or select frame: 1 without /skip, a decimal
 // truncated, anything below 1 as 1.
@@ -55,6 +98,11 @@ Cell* trim_string(Cell* args);
 // Null when sorted; a comparator's break, return or throw value (in the
 // shared result cell) when one ended the sort, the series then untouched.
 Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
+
+// The construction syntax of the series kinds: #[type! data index] makes a
+// value of the data's series at the 1-based index (clipped to the series);
+// data of another kind leaves the construct block itself as the result.
+bool construct_series(Cell* result, int type, const Cell* data, const Cell* index);
 
 // The list datatype's block view (its values from the current node).
 Cell* list_to_block(const Cell* list);

@@ -10,6 +10,8 @@
 //                    (with and without documentation strings)
 //   boot_consts.h    positions native code uses: built-in words (W_*), boot
 //                    texts (BT_*), system and template fields (SYS_*, STD_*)
+//   boot_args.h      each action's and native's frame slots by name
+//                    (ARG_<routine>::<word>) and its frame size (COUNT)
 //   boot_errors.def  the error list generated from the catalogue, in the
 //                    ERR(code, NAME, "id") form of src/kernel/errors.def
 //   native_table.cpp the core native routine table in boot block order, with
@@ -17,10 +19,12 @@
 //   comp_NAME.h      (component mode) a component script as a CompressedBinary
 //                    with its native routine table
 //
-// It checks: 64 actions in the order of actions.def and the 19 operator
-// lines; the 118 natives in routine-table order; 400 built-in words; 36 boot
-// texts; the error catalogue against errors.def.  Any mismatch is a build
-// error, so the interpreter can never start from a block it cannot use.
+// It checks: the actions in the order of actions.def and operator lines
+// that name them; natives named once each (the routine table follows their
+// order); built-in words that are words; boot texts that are strings; the
+// error catalogue against errors.def.  Every count it writes is counted
+// from the sources, never typed here.  Any mismatch is a build error, so
+// the interpreter can never start from a block it cannot use.
 //
 // The tokenizer here is deliberately small: it knows strings ("..." and
 // {...} with ^ escapes), comments, chars, binaries, blocks and parens, and
@@ -253,26 +257,76 @@ std::string c_name(const std::string& w, bool upper) {
   return r;
 }
 
-// ---- the core native table, in routine order ---------------------------------
-// The routine table is fixed: component and edition code number these
-// routines, so a reordering in natives.r must fail the build, not shift them.
-const char* const core_native_order[] = {
-    "alias", "all", "any", "as-string", "as-binary", "bind", "unbind", "bound?", "break", "case",
-    "catch", "checksum", "comment", "debase", "dehex", "exclude", "difference", "disarm", "do",
-    "either", "else", "enbase", "exit", "foreach", "remove-each", "form", "free", "get", "get-env",
-    "list-env", "halt", "if", "in", "intersect", "load", "loop", "minimum-of", "maximum-of", "mold",
-    "new-line", "new-line?", "not", "now", "access-os", "parse", "prin", "print", "quit", "recycle",
-    "reduce", "compose", "construct", "repeat", "return", "reverse", "save", "script?", "set",
-    "set-env", "shift", "switch", "throw", "to-hex", "trace", "try", "type?", "union", "unique",
-    "unless", "unprotect", "unset", "until", "use", "value?", "while", "compress", "decompress",
-    "secure", "open", "close", "read", "read-io", "write-io", "write", "update", "query", "wait",
-    "input?", "exp", "log-10", "log-2", "log-e", "square-root", "cosine", "sine", "tangent",
-    "arccosine", "arcsine", "arctangent", "protect", "lowercase", "uppercase", "entab", "detab",
-    "connected?", "browse", "launch", "run", "set-browser-path", "stats", "get-modes", "set-modes",
-    "to-local-file", "to-tovra-file", "encloak", "decloak", "create-link", "do-browser",
-};
-constexpr int CORE_NATIVES = 118;
-static_assert(sizeof(core_native_order) / sizeof(core_native_order[0]) == CORE_NATIVES);
+// ---- argument slots ---------------------------------------------------------
+// Routines read their frame by slot.  For each native and action the build
+// writes a namespace ARG_<routine> naming every slot of its spec in frame
+// order (arguments, refinements and refinement arguments alike) and COUNT,
+// the frame size:
+//   namespace ARG_find { constexpr int series = 0, value = 1, part = 2, ..., COUNT = 15; }
+// A slot's name is its word as c_name(word, false) spells it ('-' -> '_',
+// '?' -> 'q', '!' -> 'x', '*' -> '_p', '+' -> '_plus', '=' -> '_eq',
+// '~' -> '_t'); a name that is a C++ keyword gets a trailing '_' (case_,
+// return_).  The namespace is ARG_ + c_name(routine, false), as N_ names it.
+
+bool cpp_reserved(const std::string& w) {
+  static const std::set<std::string> words = {
+      "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break",
+      "case", "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept",
+      "const", "consteval", "constexpr", "constinit", "const_cast", "continue", "co_await",
+      "co_return", "co_yield", "decltype", "default", "delete", "do", "double", "dynamic_cast",
+      "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
+      "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+      "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register",
+      "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
+      "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
+      "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using",
+      "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+  return words.count(w) != 0;
+}
+
+// The frame slots of a spec block: one per word, lit-word, get-word or
+// refinement, in order; strings, type blocks and numbers take none.
+std::vector<std::string> spec_slots(const Node& spec) {
+  std::vector<std::string> slots;
+  for (const Node& n : spec.kids) {
+    if (n.tok.kind != OTHER) continue;
+    std::string w = n.tok.text;
+    if (w.empty()) continue;
+    if (w[0] == '\'' || w[0] == ':' || w[0] == '/') w = w.substr(1);
+    if (w.empty() || isdigit((unsigned char)w[0]) ||
+        ((w[0] == '-' || w[0] == '+') && w.size() > 1 && isdigit((unsigned char)w[1])))
+      continue;
+    if (w.back() == ':') fail(where_of(n), "a set-word in a function spec");
+    slots.push_back(w);
+  }
+  return slots;
+}
+
+// "name: maker [spec]" of a section, with its spec block.
+std::vector<std::pair<std::string, const Node*>> specs(const std::vector<Node>& sec, const char* maker) {
+  std::vector<std::pair<std::string, const Node*>> out;
+  for (size_t k = 0; k + 2 < sec.size(); k++)
+    if (is_set_word(sec[k]) && sec[k + 1].tok.text == maker && sec[k + 2].tok.kind == OPEN_BLOCK)
+      out.push_back({set_word_name(sec[k]), &sec[k + 2]});
+  return out;
+}
+
+std::string arg_names(const std::vector<std::pair<std::string, const Node*>>& routines) {
+  std::string out;
+  for (auto& [name, spec] : routines) {
+    std::vector<std::string> slots = spec_slots(*spec);
+    std::set<std::string> seen;
+    out += "namespace ARG_" + c_name(name, false) + " { constexpr int ";
+    for (size_t k = 0; k < slots.size(); k++) {
+      std::string id = c_name(slots[k], false);
+      if (cpp_reserved(id)) id += "_";
+      if (!seen.insert(id).second) fail(where_of(*spec), name + " has two slots named " + id);
+      out += id + " = " + std::to_string(k) + ", ";
+    }
+    out += "COUNT = " + std::to_string(slots.size()) + "; }\n";
+  }
+  return out;
+}
 
 // ---- checks -------------------------------------------------------------------
 
@@ -281,6 +335,7 @@ struct DefEntry {
   std::string name, word;
 };
 
+// The lines of a .def list that start with `macro(`.
 std::vector<DefEntry> read_def(const std::string& path, const char* macro) {
   std::vector<DefEntry> out;
   std::istringstream in(read_file(path));
@@ -362,6 +417,7 @@ int component_main(int argc, char** argv) {
                     " by tools/bootgen. Do not edit.\n// The component script as a CompressedBinary "
                     "and its native routines in order.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
   for (auto& n : natives) out += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
+  out += arg_names(specs(tree, "native"));
   out += "enum { COMP_" + ID + "_NATIVE_COUNT = " + std::to_string(natives.size()) + " };\n";
   out += "static const NativeFn comp_" + id + "_natives[] = {";
   if (natives.empty()) out += "nullptr";
@@ -404,37 +460,43 @@ int main(int argc, char** argv) {
   }
 
   // -- section 0: actions and operators
+  // actions.def lists the boot block's actions as ACT lines, the port
+  // actions (no action values) as PORT_ACT lines after them.
   auto acts = read_def(actions_def, "ACT");
   auto anames = definitions(sections[0], "action");
-  if (anames.size() != 64) fail(files[0][0], "expected 64 actions, found " + std::to_string(anames.size()));
-  for (int k = 0; k < 64; k++) {
-    if (k >= (int)acts.size() || acts[k].number != k + 1 || acts[k].word != anames[k])
-      fail(files[0][0], "action " + std::to_string(k + 1) + " is " + anames[k] +
-                            " but actions.def says " + (k < (int)acts.size() ? acts[k].word : "nothing"));
+  for (size_t k = 0; k < anames.size() && k < acts.size(); k++) {
+    if (acts[k].number != (int)k + 1 || acts[k].word != anames[k])
+      fail(files[0][0], "action " + std::to_string(k + 1) + " is " + anames[k] + " but actions.def says " +
+                            acts[k].word);
   }
-  int infix = 0;
-  for (auto& n : sections[0])
-    if (n.tok.kind == OTHER && n.tok.text == "infix") infix++;
-  if (infix != 19) fail(files[0][0], "expected 19 operator lines, found " + std::to_string(infix));
+  if (anames.size() != acts.size())
+    fail(files[0][0], "defines " + std::to_string(anames.size()) + " actions, actions.def lists " +
+                          std::to_string(acts.size()));
+  std::set<std::string> action_words(anames.begin(), anames.end());
+  for (size_t k = 0; k < sections[0].size(); k++) {
+    const Node& n = sections[0][k];
+    if (n.tok.kind != OTHER || n.tok.text != "infix") continue;
+    if (k + 2 >= sections[0].size() || sections[0][k + 1].tok.kind != STRING)
+      fail(where_of(n), "an operator line is infix \"name\" action");
+    if (!action_words.count(sections[0][k + 2].tok.text))
+      fail(where_of(n), "operator " + sections[0][k + 1].tok.text + " names no action: " +
+                            sections[0][k + 2].tok.text);
+  }
 
-  // -- section 1: natives
+  // -- section 1: natives, whose order is the routine table's
   auto nnames = definitions(sections[1], "native");
-  if ((int)nnames.size() != CORE_NATIVES)
-    fail(files[1][0], "expected " + std::to_string(CORE_NATIVES) + " natives, found " + std::to_string(nnames.size()));
-  for (int k = 0; k < CORE_NATIVES; k++)
-    if (nnames[k] != core_native_order[k])
-      fail(files[1][0], "native " + std::to_string(k + 1) + " is " + nnames[k] + ", the routine table has " +
-                            core_native_order[k]);
+  {
+    std::set<std::string> seen;
+    for (auto& n : nnames)
+      if (!seen.insert(c_name(n, false)).second) fail(files[1][0], "native " + n + " is defined twice");
+  }
+  const size_t native_count = nnames.size();
 
   // -- section 4: built-in words
-  if (sections[4].size() != 400)
-    fail(files[4][0], "expected 400 built-in words, found " + std::to_string(sections[4].size()));
   for (auto& n : sections[4])
     if (n.tok.kind != OTHER) fail(where_of(n), "built-in words must be words");
 
   // -- section 5: texts
-  if (sections[5].size() != 36)
-    fail(files[5][0], "expected 36 boot texts, found " + std::to_string(sections[5].size()));
   for (auto& n : sections[5])
     if (n.tok.kind != STRING && !is_set_word(n)) fail(where_of(n), "boot texts are strings or set-words");
 
@@ -499,8 +561,9 @@ int main(int argc, char** argv) {
   std::string consts =
       "// Generated from src/boot/*.r by tools/bootgen. Do not edit.\n"
       "// Positions native code uses to find boot block data.\n#pragma once\n\n";
-  consts += "enum { CORE_NATIVE_COUNT = " + std::to_string(CORE_NATIVES) +
-            ", BUILTIN_WORD_COUNT = 400, BOOT_TEXT_COUNT = 36 };\n\n";
+  consts += "enum { CORE_NATIVE_COUNT = " + std::to_string(native_count) +
+            ", BUILTIN_WORD_COUNT = " + std::to_string(sections[4].size()) +
+            ", BOOT_TEXT_COUNT = " + std::to_string(sections[5].size()) + " };\n\n";
   consts += "// Built-in words (section 4): the position of each word's first appearance.\n";
   consts += "enum BuiltinWord {\n";
   {
@@ -556,7 +619,7 @@ int main(int argc, char** argv) {
     std::string fn = "N_" + c_name(n, false);
     table += "__attribute__((weak)) Cell* " + fn + "(Cell*, Pos*) { raise_error(ERR_FEATURE_NA); }\n";
   }
-  std::string count = std::to_string(CORE_NATIVES);
+  std::string count = std::to_string(native_count);
   table += "\nextern const NativeFn core_native_table[" + count + "];\nconst NativeFn core_native_table[" + count +
            "] = {\n";
   for (auto& n : nnames) table += "    N_" + c_name(n, false) + ",\n";
@@ -591,6 +654,15 @@ int main(int argc, char** argv) {
   write_bytes(block, "boot_block_docs", compressed(text[0]));
   write_bytes(block, "boot_block_nodocs", compressed(text[1]));
 
+  // -- argument slots of the actions and natives
+  std::string args =
+      "// Generated from src/boot/actions.r and natives.r by tools/bootgen. Do not edit.\n"
+      "// The frame slots of each action and native, by name, and COUNT, the frame\n"
+      "// size; naming rule in tools/bootgen (ARG_<routine>::<word>).\n#pragma once\n\n";
+  args += "// Actions.\n" + arg_names(specs(sections[0], "action"));
+  args += "\n// Natives.\n" + arg_names(specs(sections[1], "native"));
+
+  write_if_changed(out_dir + "/boot_args.h", args);
   write_if_changed(out_dir + "/boot_block.h", block);
   write_if_changed(out_dir + "/boot_consts.h", consts);
   write_if_changed(out_dir + "/boot_errors.def", errs);

@@ -336,6 +336,7 @@ void collect_garbage() {
   gc.contexts_freed += gc.last_contexts_freed;
   gc.budget = paced_budget(gc.live_bytes);
   gc.ballast = gc.budget;
+  keep_no_memory_reserve();
 
   if (ports && gc.close_pending) {
     Cell* keep[] = {RESULT_CELL, RESULT2_CELL, STRING_CELL, STATS_CELL, INTEGER_CELL, CHAR_CELL};

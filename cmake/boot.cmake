@@ -1,13 +1,15 @@
 # The core boot block: src/boot/*.r turned into generated C++ by bootgen.
 #
-# bootgen is a host tool built first; it checks the boot sources (action,
-# native, word and text counts, the error catalogue against errors.def) and
-# fails the build on a malformed block.  Its outputs land in build*/gen/,
-# which tovra_core (and every layer above it) has on its include path.  The
-# native table joins the natives layer, whose routines it lists.
+# bootgen is a host tool built first; it checks the boot sources (actions
+# against actions.def, operators, natives, words and texts, the error
+# catalogue against errors.def) and fails the build on a malformed block.
+# Its outputs land in build*/gen/, which tovra_core (and every layer above
+# it) has on its include path.  The native table joins the natives layer,
+# whose routines it lists.
 
 add_executable(bootgen ${CMAKE_SOURCE_DIR}/tools/bootgen/bootgen.cpp)
 target_link_libraries(bootgen PRIVATE ZLIB::ZLIB)
+target_include_directories(bootgen PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 
 set(TOVRA_GEN_DIR ${CMAKE_BINARY_DIR}/gen)
 set(BOOT_DIR ${CMAKE_SOURCE_DIR}/src/boot)
@@ -51,7 +53,7 @@ add_custom_command(
 
 # Component scripts (src/boot/comp-NAME.r): each becomes gen/comp_NAME.h,
 # included by the edition records that load it.
-set(BOOT_COMPONENTS mezz shell draw crypt bignum dhdsa rsa crypt2 ssl)
+set(BOOT_COMPONENTS mezz protocols shell draw crypt bignum dhdsa rsa fastcgi crypt2 ssl)
 foreach(comp ${BOOT_COMPONENTS})
   set(comp_src ${BOOT_DIR}/comp-${comp}.r)
   set(comp_out ${TOVRA_GEN_DIR}/comp_${comp}.h)
@@ -78,6 +80,7 @@ add_dependencies(tovra_graphics boot_block boot_images)
 # program that boots has them.
 add_executable(bootimage ${CMAKE_SOURCE_DIR}/tools/bootimage/bootimage.cpp)
 target_link_libraries(bootimage PRIVATE tovra_core)
+target_include_directories(bootimage PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 add_dependencies(bootimage boot_block)
 set(BOOT_IMAGE_ARGS)
 set(BOOT_IMAGE_INPUTS)

@@ -4,8 +4,9 @@
 ; numbering (add 1 ... sort 64) that every datatype handler switches on;
 ; the build checks it against src/kernel/actions.def.  Argument and
 ; refinement order is the argument frame the handlers read by position.
-; The section ends with the 19 operator lines.  Type blocks are kept wide:
-; a datatype that does not support an action answers cannot-use itself.
+; The section ends with the operator lines, each naming an action above.
+; Type blocks are kept wide: a datatype that does not support an action
+; answers cannot-use itself.
 
 add: action [
     "Returns the result of adding two values."

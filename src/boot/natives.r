@@ -1,10 +1,10 @@
 ; Natives: section 1 of the core boot block.
 ;
 ; Each `native` takes the next routine of the core native table, so this
-; order must match that table exactly; the build generates the table from
-; this file (routine N_<name>) and checks the count (118).  Argument and
-; refinement order is the frame the routine reads; the build names each
-; slot (ARG_<native>::<word> in boot_args.h), so routines never count them.
+; order is that table's; the build generates the table from this file
+; (routine N_<name>) and counts the natives.  Argument and refinement order
+; is the frame the routine reads; the build names each slot
+; (ARG_<native>::<word> in boot_args.h), so routines never count them.
 
 alias: native [
     "Creates an alternate alias for a word."

@@ -2,7 +2,7 @@
 ;
 ; Native code prints these by position, counted from 0 with the set-words
 ; counted as values (so "Infix:  %r (%s)" is text 17).  Add texts only at
-; the end; the build checks the count.
+; the end; the build counts them.
 
 secure:                                                         ; 0
     "Script requests permission to "                            ; 1

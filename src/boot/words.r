@@ -3,7 +3,8 @@
 ; Native code names these words by position (counted from 0), ten to a
 ; line here so positions can be read off.  A set-word starts a group and
 ; stands for no word.  Event key codes count from `w_v:` (221): a special
-; key's code is its position minus 221.  The build checks there are 400.
+; key's code is its position minus that of `w_v:`.  The build counts the
+; words; native code names them by the generated W_* and WG_* constants.
 
 w: event clipboard object file directory console listen tcp udp                   ; 0
 icmp dns local odbc oracle mysql crypt compress checksum name                     ; 10

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "kernel/eval.h"
+#include "kernel/crypto_lib.h"
 #include "platform/lazylib.h"
 
 namespace {
@@ -20,14 +21,6 @@ OsslCrypto crypto_table;
 OsslSsl ssl_table;
 int crypto_state = 0, ssl_state = 0;   // 0 not tried yet, 1 loaded, -1 missing
 
-[[noreturn]] void raise_missing(const char* soname, size_t len) {
-  SaveMark keep;
-  Cell name;
-  set_series(&name, T_FILE, make_string(soname, (uint32_t)len));
-  save_value(&name);
-  raise_error_arg(ERR_CANNOT_OPEN, &name);
-}
-
 }  // namespace
 
 const OsslCrypto& ossl() {
@@ -41,7 +34,7 @@ const OsslCrypto& ossl() {
 #undef OSSL_SET
     }
   }
-  if (crypto_state < 0) raise_missing(CRYPTO_SONAME, sizeof CRYPTO_SONAME - 1);
+  if (crypto_state < 0) raise_missing_library(CRYPTO_SONAME);
   return crypto_table;
 }
 
@@ -57,6 +50,6 @@ const OsslSsl& ossl_ssl() {
 #undef OSSL_SET
     }
   }
-  if (ssl_state < 0) raise_missing(SSL_SONAME, sizeof SSL_SONAME - 1);
+  if (ssl_state < 0) raise_missing_library(SSL_SONAME);
   return ssl_table;
 }

@@ -474,6 +474,18 @@ int32_t ssl_write(const Cell* port, Cell* frame) {
   return (int32_t)done;
 }
 
+// Hands the modes this layer does not know on to the port beneath it.
+void pass_modes_to_sub(const Cell* port, Cell* pairs_cell, int action) {
+  Cell sub = sub_port_of(port);
+  save_value(&sub);
+  Cell f[4];
+  f[0] = sub;
+  f[1] = *pairs_cell;
+  set_unset(&f[2]);
+  set_unset(&f[3]);
+  port_handler_of(&sub)(f, action);
+}
+
 // Answers a mode of the pairs block; the rest go to the sub-port.
 void ssl_get_modes(const Cell* port, Cell* pairs_cell) {
   SerH pairs = VAL_SERIES(pairs_cell);
@@ -508,16 +520,7 @@ void ssl_get_modes(const Cell* port, Cell* pairs_cell) {
       left = true;
     }
   }
-  if (left) {
-    Cell sub = sub_port_of(port);
-    save_value(&sub);
-    Cell f[4];
-    f[0] = sub;
-    f[1] = *pairs_cell;
-    set_unset(&f[2]);
-    set_unset(&f[3]);
-    port_handler_of(&sub)(f, A_GET_MODES);
-  }
+  if (left) pass_modes_to_sub(port, pairs_cell, A_GET_MODES);
 }
 
 void ssl_set_modes(const Cell* port, Cell* pairs_cell) {
@@ -564,16 +567,7 @@ void ssl_set_modes(const Cell* port, Cell* pairs_cell) {
     }
     set_unset(w);
   }
-  if (left) {
-    Cell sub = sub_port_of(port);
-    save_value(&sub);
-    Cell f[4];
-    f[0] = sub;
-    f[1] = *pairs_cell;
-    set_unset(&f[2]);
-    set_unset(&f[3]);
-    port_handler_of(&sub)(f, A_SET_MODES);
-  }
+  if (left) pass_modes_to_sub(port, pairs_cell, A_SET_MODES);
 }
 
 Cell* ssl_handle_action(Cell* frame, int action, const char* method) {

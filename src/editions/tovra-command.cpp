@@ -11,6 +11,7 @@
 //   sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "host/call.h"
 #include "host/console.h"
@@ -29,14 +30,17 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
+    &fastcgi_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     nullptr,

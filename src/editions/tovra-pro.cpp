@@ -33,6 +33,7 @@ static const Subsystem* const subsystems[] = {
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
+    &fastcgi_subsystem,
     nullptr,
 };
 

@@ -11,6 +11,7 @@
 //   bignum, dhdsa (7)*, rsa (3)*, fastcgi*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "host/call.h"
 #include "host/console.h"
@@ -31,14 +32,17 @@ static const Subsystem* const subsystems[] = {
     &checksum_subsystem,
     &console_subsystem,
     &events_subsystem,
+    &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
+    &fastcgi_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     nullptr,

@@ -10,6 +10,7 @@
 //   view (10)*, sound*, crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "host/call.h"
 #include "host/console.h"
@@ -29,6 +30,7 @@ static const Subsystem* const subsystems[] = {
     &checksum_subsystem,
     &console_subsystem,
     &events_subsystem,
+    &codecs_subsystem,
     // components
     &shell_subsystem,
     &draw_subsystem,

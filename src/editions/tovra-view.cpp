@@ -10,6 +10,7 @@
 //   bignum, dhdsa (7)*, rsa (3)*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "host/call.h"
 #include "host/console.h"
@@ -30,8 +31,10 @@ static const Subsystem* const subsystems[] = {
     &checksum_subsystem,
     &console_subsystem,
     &events_subsystem,
+    &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_subsystem,

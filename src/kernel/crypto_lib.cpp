@@ -33,12 +33,14 @@ const CryptoLibrary& crypto() {
 #undef CRYPTO_SET
     }
   }
-  if (state < 0) {
-    SaveMark keep;
-    Cell name;
-    set_series(&name, T_FILE, make_string(CRYPTO_SONAME, sizeof CRYPTO_SONAME - 1));
-    save_value(&name);
-    raise_error_arg(ERR_CANNOT_OPEN, &name);
-  }
+  if (state < 0) raise_missing_library(CRYPTO_SONAME);
   return library;
+}
+
+void raise_missing_library(const char* soname) {
+  SaveMark keep;
+  Cell name;
+  set_series(&name, T_FILE, make_string_c(soname));
+  save_value(&name);
+  raise_error_arg(ERR_CANNOT_OPEN, &name);
 }

@@ -26,3 +26,7 @@ struct CryptoLibrary {
 // The table, loading the library on the first call; raises cannot-open when
 // the library or one of its routines is missing.
 const CryptoLibrary& crypto();
+
+// Raises cannot-open naming a library that could not be loaded (the file
+// name is the library's soname).
+[[noreturn]] void raise_missing_library(const char* soname);

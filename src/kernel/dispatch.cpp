@@ -9,6 +9,9 @@
 // action_symbols.
 #include "eval.h"
 #include "boot.h"
+#include "scan.h"
+#include "typerow.h"
+#include "mold.h"
 
 #include <cstdio>
 
@@ -230,3 +233,24 @@ Cell* T_Datatype(Cell* args, int action) {
       action_cannot_use(args, action);
   }
 }
+
+static int compare_datatypes(const Cell* a, const Cell* b, bool) { return (a->w1 > b->w1) - (a->w1 < b->w1); }
+
+static void mold_datatype(std::string& o, const Cell* v, uint32_t flags) {
+  bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
+  MoldLevel construct(all);
+  if (all) o += "#[datatype! ";
+  mold_type_name(o, (int)v->w1);
+  if (!form) o += '!';
+  if (all) o += ']';
+}
+
+static bool construct_datatype(Cell* result, int, const Cell* a1, const Cell*) {
+  int d = datatype_of_word(a1);
+  if (d < 0) return false;
+  init_datatype_cell(result, d);
+  return true;
+}
+
+extern const TypeRow datatype_row = {
+    .actions = T_Datatype, .compare = compare_datatypes, .mold = mold_datatype, .construct = construct_datatype};

@@ -1,26 +1,71 @@
-// The per-datatype action handler table, generated from datatypes.def.
+// The type rows and the action handler table, generated from datatypes.def.
 //
-// Each datatype family's handler lives in its own file under src/types/ (or
-// the kernel for words, errors and datatypes).  Ports, routines, structs and
-// libraries start with action_cannot_use, so every entry is always
-// callable; the port system and the Library component put their own
-// handlers in when they start.
-#include "eval.h"
+// Each datatype family's row lives in its own file under src/types/ (or
+// the kernel for words, errors and datatypes).  The rows here are the
+// kernel's own: datatypes with no behaviour beyond cannot-use (end,
+// context, the typesets), and unset.  Rows from above the language core
+// (the port's, and the Library component's actions for routines, structs
+// and libraries) come in through set_type_row when their layer starts.
+#include "typerow.h"
+#include "mold.h"
 
-#define DT(n, N, w, h) Cell* h(Cell* args, int action);
-#include "datatypes.def"
-#undef DT
+static void mold_unset(std::string& o, const Cell*, uint32_t flags) {
+  bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
+  MoldLevel construct(all);
+  o += form ? "?unset?" : all ? "#[unset!]" : "unset";
+}
 
+static bool construct_unset(Cell* result, int, const Cell*, const Cell*) {
+  set_unset(result);
+  return true;
+}
+
+extern const TypeRow plain_row = {.actions = action_cannot_use};
+extern const TypeRow unset_row = {.actions = action_cannot_use, .mold = mold_unset, .construct = construct_unset};
+
+TypeRow type_rows[T_MAX];
 ActionFn type_action_table[T_MAX];
 
 void init_type_action_table() {
-#define DT(n, N, w, h) type_action_table[n] = h;
+#define DT(n, N, w, row) type_rows[n] = row;
 #include "datatypes.def"
 #undef DT
+  for (int t = 0; t < T_MAX; t++) type_action_table[t] = type_rows[t].actions;
 }
 
+void set_type_row(int type, const TypeRow& row) {
+  if (type <= T_END || type >= T_MAX) return;
+  type_rows[type] = row;
+  type_action_table[type] = row.actions ? row.actions : action_cannot_use;
+  set_mark_hook(type, row.mark);   // the collector follows the new row from now on
+}
+
+// The tables below are indexed by number and filled in list order, so both
+// lists must run 0, 1, 2 ... (actions from 1) without gaps.
+namespace {
+constexpr int datatype_numbers[] = {
+#define DT(n, ...) n,
+#include "datatypes.def"
+#undef DT
+};
+constexpr int action_numbers[] = {
+#define ACT(n, N, w) n,
+#include "actions.def"
+#undef ACT
+};
+constexpr bool runs_on(const int* nums, int count, int first) {
+  for (int i = 0; i < count; i++)
+    if (nums[i] != first + i) return false;
+  return true;
+}
+static_assert(runs_on(datatype_numbers, T_MAX, 0), "datatypes.def is numbered 0, 1, 2 ... in order");
+static_assert(sizeof datatype_numbers / sizeof datatype_numbers[0] == T_MAX);
+static_assert(runs_on(action_numbers, A_MAX - 1, 1), "actions.def is numbered 1, 2, 3 ... in order");
+static_assert(sizeof action_numbers / sizeof action_numbers[0] == A_MAX - 1);
+}  // namespace
+
 const char* const datatype_names[T_MAX] = {
-#define DT(n, N, w, h) w,
+#define DT(n, N, w, row) w,
 #include "datatypes.def"
 #undef DT
 };

@@ -19,6 +19,7 @@
 #include "eval.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
+#include "typerow.h"
 #include "platform/signals.h"
 
 Cell* THROWN_CELL = nullptr;
@@ -372,3 +373,5 @@ Cell* T_Error(Cell* args, int action) {
   *RESULT_CELL = *err;
   return RESULT_CELL;
 }
+
+extern const TypeRow error_row = {.actions = T_Error, .mark = mark_object_cell};

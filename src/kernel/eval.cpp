@@ -1437,11 +1437,27 @@ Cell* do_string(const char* text) {
   return do_block(blk, 0);
 }
 
+// Results gather on the save stack, where the collector sees them, so the
+// block made at the end holds exactly what was produced: an expression spans
+// several source cells, and sizing by the source made every small reduced
+// block (a tree node, a record) two or three times too big.  Past
+// REDUCE_GATHER results they move into a block sized by what is left, so a
+// long reduce does not leave the save stack grown for good.
+enum : uint32_t { REDUCE_GATHER = 64 };
+
+static SerH block_from_saved(uint32_t base, uint32_t n, uint32_t room) {
+  SerH out = make_block(nullptr, room);
+  memcpy(BLK_HEAD(out), BLK_AT(VAL_SERIES(SAVE_STACK_CELL), base), (size_t)n * sizeof(Cell));
+  SER(out)->tail = n;
+  set_end(BLK_TAIL(out));
+  return out;
+}
+
 Cell* reduce_block(SerH blk, uint32_t index) {
   SaveMark mark;
-  uint32_t tail = SER_TAIL(blk);
-  SerH out = make_block(nullptr, tail > index ? tail - index : 0);
-  save_series(out);
+  uint32_t base = save_depth();
+  uint32_t n = 0;   // results gathered at base
+  SerH out = 0;
   Pos saved = ev.pos;
   Pos p{blk, index};
   while (p.idx < SER_TAIL(blk)) {
@@ -1453,8 +1469,25 @@ Cell* reduce_block(SerH blk, uint32_t index) {
       }
       throw_to_catch(r);
     }
-    Cell v = *r;
-    *append_value(out) = v;
+    if (out) {
+      Cell v = *r;
+      *append_value(out) = v;
+      continue;
+    }
+    // Natives may leave what they saved for their caller's mark to drop;
+    // that lies above the results and goes before the next one.
+    restore_save_depth(base + n);
+    save_value(r);
+    if (++n == REDUCE_GATHER) {
+      uint32_t left = SER_TAIL(blk) > p.idx ? SER_TAIL(blk) - p.idx : 0;
+      out = block_from_saved(base, n, n + left);
+      restore_save_depth(base);
+      save_series(out);
+    }
+  }
+  if (!out) {
+    restore_save_depth(base + n);
+    out = block_from_saved(base, n, n);
   }
   ev.pos = saved;
   set_series(RESULT_CELL, T_BLOCK, out);

@@ -7,11 +7,15 @@
 // only series of cell width are pushed to be scanned, since their units are
 // the only ones that are values.  Contexts are followed through their key and
 // value series; a context node lives exactly as long as its value series.
+// What a value cell refers to is said by its datatype row's mark hook
+// (typerow.h), looked up in a table as wide as a datatype byte; the hooks
+// of the common kinds are defined here, where the marking routines inline
+// into them.
 //
 // Torture mode (ballast floor 0) collects at every allocation and poisons
 // freed series instead of reusing them, so a stale reference is caught as
 // fatal 7 the next time it is marked.
-#include "eval.h"
+#include "typerow.h"
 
 #include <cstdlib>
 #include <vector>
@@ -97,89 +101,17 @@ inline void mark_context(CtxH c) {
   mark(n->values);
 }
 
-void mark_cell(const Cell* c) {
-  switch (c->type) {
-    case T_ERROR:
-    case T_OBJECT:
-      mark(c->w2);
-      mark_context(c->w1);
-      break;
-    case T_PORT:
-      mark_context(c->w1);
-      break;
-    case T_FUNCTION:
-      mark(c->w3);  // the body; spec and argument frame as for the other function kinds
-      [[fallthrough]];
-    case T_NATIVE:
-    case T_ACTION:
-    case T_OP:
-      mark(c->w1);
-      mark_context(c->w2);
-      break;
-    case T_ROUTINE:
-      if (c->w2) {
-        flag(c->w2);
-        if (gc_mark_routine_record) gc_mark_routine_record(c->w2, [](SerH s) { mark(s); });
-      }
-      if (gc_library_being_freed && c->w3 == gc_library_being_freed) ((Cell*)c)->w3 = 0;
-      break;
-    case T_LIBRARY:
-      flag(c->w2);
-      if (gc_library_being_freed && c->w3 == gc_library_being_freed) ((Cell*)c)->w3 = 0;
-      break;
-    case T_STRUCT:
-      mark(c->w1);
-      mark(c->w2);
-      flag(c->w3);
-      break;
-    case T_SYMBOL:
-      flag(c->w3);
-      break;
-    case T_WORD:
-    case T_SET_WORD:
-    case T_GET_WORD:
-    case T_LIT_WORD:
-    case T_REFINEMENT:
-      if (!(c->flags & CF_UNBOUND)) mark_context(c->w3);
-      break;
-    case T_BITSET:
-    case T_STRING:
-    case T_ISSUE:
-    case T_BINARY:
-    case T_FILE:
-    case T_EMAIL:
-    case T_URL:
-    case T_TAG:
-      if (c->w1) {
-        uint8_t w = SER(c->w1)->width;
-        if (w > 1 && !SER(c->w1)->freed) fatal_error(8, 1, w, c->type);
-        flag(c->w1);
-      }
-      break;
-    case T_IMAGE:
-      flag(c->w3);
-      flag(c->w1);
-      break;
-    case T_BLOCK:
-    case T_PAREN:
-    case T_PATH:
-    case T_SET_PATH:
-    case T_LIT_PATH:
-      if (c->w1) {
-        uint8_t w = SER(c->w1)->width;
-        if (w != 16 && w != 4 && w != 0) fatal_error(8, 16, w, c->type);
-        mark(c->w1);
-      }
-      break;
-    case T_HASH:
-    case T_LIST:
-      flag(c->w3);
-      mark(c->w1);
-      break;
-    default:
-      if (c->type >= T_MAX) fatal_error(6, c->type, (int64_t)(uintptr_t)c);
-      break;
-  }
+// What each datatype's cells refer to is its row's mark hook (typerow.h);
+// the hooks of the common kinds are the generic ones at the end of this
+// file.  The table is 256 wide so that a corrupt datatype number lands on
+// a fatal error instead of outside it.
+MarkFn mark_hooks[256];
+
+[[noreturn]] void crash_bad_type(const Cell* c) { fatal_error(6, c->type, (int64_t)(uintptr_t)c); }
+
+inline void mark_cell(const Cell* c) {
+  MarkFn f = mark_hooks[c->type];
+  if (f) f(c);
 }
 
 void drain_mark_stack() {
@@ -228,6 +160,79 @@ void mark_port_list(SerH ports) {
     drain_mark_stack();
   }
 }
+
+}  // namespace
+
+// Read from the row records themselves, which are constants: a collection
+// may come before start-up has filled type_rows.
+static bool mark_hooks_ready = false;
+
+void init_mark_hooks() {
+  for (int t = T_MAX; t < 256; t++) mark_hooks[t] = crash_bad_type;
+#define DT(n, N, w, row) mark_hooks[n] = row.mark;
+#include "datatypes.def"
+#undef DT
+  mark_hooks_ready = true;
+}
+
+// A row installed from above the core (set_type_row) replaces its
+// datatype's entry, once the table holds the constant rows.
+void set_mark_hook(int type, MarkFn fn) {
+  if (!mark_hooks_ready) init_mark_hooks();
+  mark_hooks[type] = fn;
+}
+
+// ---- mark hooks -------------------------------------------------------------
+
+void gc_mark(SerH s) { mark(s); }
+void gc_flag(SerH s) { flag(s); }
+void gc_mark_context(CtxH c) { mark_context(c); }
+
+void mark_block_cell(const Cell* c) {
+  if (c->w1) {
+    uint8_t w = SER(c->w1)->width;
+    if (w != 16 && w != 4 && w != 0) fatal_error(8, 16, w, c->type);
+    mark(c->w1);
+  }
+}
+
+void mark_indexed_cell(const Cell* c) {
+  flag(c->w3);
+  mark(c->w1);
+}
+
+void mark_bytes_cell(const Cell* c) {
+  if (c->w1) {
+    uint8_t w = SER(c->w1)->width;
+    if (w > 1 && !SER(c->w1)->freed) fatal_error(8, 1, w, c->type);
+    flag(c->w1);
+  }
+}
+
+void mark_context_cell(const Cell* c) { mark_context(c->w1); }
+
+void mark_object_cell(const Cell* c) {
+  mark(c->w2);
+  mark_context(c->w1);
+}
+
+void mark_word_cell(const Cell* c) {
+  if (!(c->flags & CF_UNBOUND)) mark_context(c->w3);
+}
+
+// The other function kinds: the spec and the argument frame.
+void mark_native_cell(const Cell* c) {
+  mark(c->w1);
+  mark_context(c->w2);
+}
+
+// A function also keeps its body.
+void mark_function_cell(const Cell* c) {
+  mark(c->w3);
+  mark_native_cell(c);
+}
+
+namespace {
 
 // ---- sweeping ---------------------------------------------------------------
 
@@ -304,6 +309,7 @@ void collect_garbage() {
   }
   if (!SAVE_STACK_CELL) return;
   gc.collections++;
+  if (!mark_hooks_ready) init_mark_hooks();
   uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
   gc.pending = false;
   gc.blocker = 1;
@@ -337,6 +343,7 @@ void collect_garbage() {
   gc.contexts_freed += gc.last_contexts_freed;
   gc.budget = paced_budget(gc.live_bytes);
   gc.ballast = gc.budget;
+  keep_no_memory_reserve();
 
   if (ports && gc.close_pending) {
     Cell* keep[] = {RESULT_CELL, RESULT2_CELL, STRING_CELL, STATS_CELL, INTEGER_CELL, CHAR_CELL};

@@ -206,6 +206,28 @@ static bool collect_for_room(SeriesNode* node) {
   return true;
 }
 
+// Heap let go when the system refuses a data area, so the no-memory error
+// itself (an object and its near block, made with collection held off) can
+// still be built; taken again after the next collection.  A refusal while
+// that error is being made ends the process rather than recursing.
+static void* no_memory_reserve;
+static bool making_no_memory_error;
+enum : size_t { NO_MEMORY_RESERVE = 256 * 1024 };
+
+void keep_no_memory_reserve() {
+  if (!no_memory_reserve) no_memory_reserve = malloc(NO_MEMORY_RESERVE);
+}
+
+[[noreturn]] static void raise_no_memory(uint64_t bytes) {
+  free(no_memory_reserve);
+  no_memory_reserve = nullptr;
+  if (making_no_memory_error) fatal_error(3, (int64_t)bytes);
+  making_no_memory_error = true;
+  Cell* err = make_error(ERR_NO_MEMORY, nullptr, nullptr, nullptr);
+  making_no_memory_error = false;
+  throw_to_catch(err);
+}
+
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(400);
   if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc.blocker == 0) collect_garbage();
@@ -220,7 +242,7 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
-      raise_error(ERR_NO_MEMORY);
+      raise_no_memory(bytes);
     }
     allocated = pools[p].width;
   } else {
@@ -236,7 +258,7 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
-      raise_error(ERR_NO_MEMORY);
+      raise_no_memory(bytes);
     }
     allocated = (uint32_t)size;
     pools[POOL_DIRECT].free_units++;
@@ -348,7 +370,7 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
     uint64_t size = 2048;
     while (size < units * w) size <<= 1;
     uint8_t* data = (uint8_t*)realloc(s->data, (size_t)size);
-    if (!data) raise_error(ERR_NO_MEMORY);
+    if (!data) raise_no_memory(size);
     uint32_t grown = (uint32_t)size - s->allocated;
     s->data = data;
     memmove(data + (size_t)(index + count) * w, data + (size_t)index * w,
@@ -657,6 +679,7 @@ void init_memory() {
     *cell = pin_block_in_root(blk);
   }
   memory_ready = true;
+  keep_no_memory_reserve();
   gc.enabled = true;
 }
 

@@ -157,6 +157,7 @@ void save_series(SerH s);
 inline uint32_t save_depth() { return SER_TAIL(VAL_SERIES(SAVE_STACK_CELL)); }
 void restore_save_depth(uint32_t depth);
 void collect_garbage();
+void keep_no_memory_reserve();   // heap held back so the no-memory error can be made
 bool gc_torture_from_env();   // TOVRA_GC_TORTURE=1 in the environment
 
 // RAII helpers: pop the save stack back / block collection for a scope.

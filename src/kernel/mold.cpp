@@ -8,13 +8,17 @@
 // text are restored by scope guards, so a mold that raises leaves no state
 // behind; reset_mold_state() clears them all for catch points that want to
 // be sure.
+//
+// Each datatype's text is its row's mold hook (typerow.h).  The hooks of the
+// scalars, words, strings and blocks live here with the text rules they
+// share (escapes, what reads back); the others live with their datatypes
+// and build on the routines mold.h exports.
 #include "scan.h"
 #include "binenc.h"
 #include "mold.h"
-#include "kernel/hooks.h"
 #include "kernel/print.h"
+#include "typerow.h"
 #include "types/number.h"
-#include "types/series.h"
 #include "types/date.h"
 #include <algorithm>
 #include <charconv>
@@ -31,7 +35,6 @@ static int mold_recursion;
 // Above the scanner's nesting limit, so that for molded text the level
 // check below speaks first; it still bounds form, which opens no levels.
 constexpr int MOLD_MAX_RECURSION = SCAN_MAX_DEPTH + 100;
-constexpr uint32_t CTX_TAG = 0x80000000u;
 // Blocks, parens, paths and constructions open in the text being written.
 static int mold_levels;
 
@@ -42,37 +45,33 @@ void reset_mold_state() {
   mold_levels = 0;
 }
 
+MoldNest::MoldNest(bool deeper) : on(deeper) {
+  if (on) mold_depth++;
+}
+MoldNest::~MoldNest() {
+  if (on && mold_depth > 0) mold_depth--;
+}
+
+MoldGuard::MoldGuard(uint32_t key) { mold_stack.push_back(key); }
+MoldGuard::~MoldGuard() {
+  if (!mold_stack.empty()) mold_stack.pop_back();   // reset_mold_state may have emptied it
+}
+
+// Text the scanner would refuse as too deep is not written: the same
+// stack-overflow error as a mold too deep to recurse through.
+MoldLevel::MoldLevel(bool opens) : on(opens) {
+  if (!on) return;
+  if (++mold_levels >= SCAN_MAX_DEPTH) {
+    mold_levels--;
+    on = false;
+    raise_error(ERR_STACK_OVERFLOW);
+  }
+}
+MoldLevel::~MoldLevel() {
+  if (on && mold_levels > 0) mold_levels--;
+}
+
 namespace {
-struct Nest {
-  bool on;
-  explicit Nest(bool deeper = true) : on(deeper) { if (on) mold_depth++; }
-  ~Nest() {
-    if (on && mold_depth > 0) mold_depth--;
-  }
-};
-struct Guard {
-  explicit Guard(uint32_t key) { mold_stack.push_back(key); }
-  ~Guard() {
-    if (!mold_stack.empty()) mold_stack.pop_back();   // reset_mold_state may have emptied it
-  }
-};
-// One more level of nesting in the molded text.  Text the scanner would
-// refuse as too deep is not written: the same stack-overflow error as a
-// mold too deep to recurse through.
-struct Level {
-  bool on;
-  explicit Level(bool opens = true) : on(opens) {
-    if (!on) return;
-    if (++mold_levels >= SCAN_MAX_DEPTH) {
-      mold_levels--;
-      on = false;
-      raise_error(ERR_STACK_OVERFLOW);
-    }
-  }
-  ~Level() {
-    if (on && mold_levels > 0) mold_levels--;
-  }
-};
 struct Recursion {
   Recursion() {
     if (++mold_recursion > MOLD_MAX_RECURSION) {
@@ -84,21 +83,19 @@ struct Recursion {
 };
 }  // namespace
 
-static bool on_mold_stack(uint32_t key) {
+bool on_mold_stack(uint32_t key) {
   for (uint32_t k : mold_stack)
     if (k == key) return true;
   return false;
 }
 
-static void mold_cell(std::string& o, const Cell* v, uint32_t flags);
-
-static void append_indent(std::string& o, uint32_t flags) {
+void mold_indent(std::string& o, uint32_t flags) {
   o += '\n';
   if (!(flags & MOLD_FLAT))
     for (int i = 0; i < mold_depth; i++) o += "    ";
 }
 
-static void append_int(std::string& o, int64_t n) {
+void mold_int(std::string& o, int64_t n) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
   o.append(buf, (size_t)(r.ptr - buf));
@@ -111,7 +108,7 @@ static void append_int_padded(std::string& o, int64_t n, int width) {
   o.append(buf, (size_t)(r.ptr - buf));
 }
 
-static void append_type_name(std::string& o, int type) { o += datatype_names[type < T_MAX ? type : 0]; }
+void mold_type_name(std::string& o, int type) { o += datatype_names[type < T_MAX ? type : 0]; }
 
 // ---- numbers, times, dates ----------------------------------------------------
 
@@ -172,7 +169,7 @@ static void mold_time_parts(std::string& o, int64_t secs, int64_t nanos) {
     secs = -secs;
     nanos = -nanos;
   }
-  append_int(o, secs / 3600);
+  mold_int(o, secs / 3600);
   o += ':';
   append_int_padded(o, (secs / 60) % 60, 2);
   if (secs % 60 || nanos) {
@@ -196,7 +193,7 @@ static const char* const month_abbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", 
 static void mold_date(std::string& o, const Cell* v) {
   uint32_t w = VAL_DATE(v);
   int month = date_month(w);
-  append_int(o, date_day(w));
+  mold_int(o, date_day(w));
   o += '-';
   o += month >= 1 && month <= 12 ? month_abbrev[month - 1] : "???";
   o += '-';
@@ -209,7 +206,7 @@ static void mold_date(std::string& o, const Cell* v) {
   if (zone) {
     o += zone < 0 ? '-' : '+';
     int z = zone < 0 ? -zone : zone;
-    append_int(o, z / 2);
+    mold_int(o, z / 2);
     o += z & 1 ? ":30" : ":00";
   }
 }
@@ -272,7 +269,7 @@ static void word_text(std::string& o, int type, const char* name) {
 
 // Under /all a word must read back as itself; one whose name would not (a
 // space, a leading digit, a bracket) has no text and cannot be written.
-static void check_word_reads_back(const Cell* v, int type, Sym sym) {
+void mold_check_word(const Cell* v, int type, Sym sym) {
   const char* name = symbol_name(sym);
   if (plain_word_name(name)) return;
   std::string t;
@@ -357,7 +354,7 @@ static void mold_string_text(std::string& o, const uint8_t* s, size_t n, bool fo
   o += '}';
 }
 
-static void append_hex_byte(std::string& o, uint8_t c) {
+void mold_hex_byte(std::string& o, uint8_t c) {
   static const char hex[] = "0123456789ABCDEF";
   o += hex[c >> 4];
   o += hex[c & 15];
@@ -365,7 +362,7 @@ static void append_hex_byte(std::string& o, uint8_t c) {
 
 static void append_hex_escape(std::string& o, uint8_t c) {
   o += '%';
-  append_hex_byte(o, c);
+  mold_hex_byte(o, c);
 }
 
 // Bytes of files, urls and emails that would end or change the token.  An
@@ -397,7 +394,7 @@ static int binary_base_option() {
   return base && base->type == T_INTEGER ? VAL_INT(base) : 16;
 }
 
-static void mold_binary_bytes(std::string& o, const uint8_t* b, size_t n) {
+void mold_binary_bytes(std::string& o, const uint8_t* b, size_t n) {
   int base = binary_base_option();
   o += base == 64 ? "64#{" : base == 2 ? "2#{" : "#{";
   encode_binary_text(o, b, n, base, true);
@@ -480,6 +477,14 @@ static bool unquoted_reads_back(const std::string& t, int type, const uint8_t* t
   return !exact || same_text(&back, text, n);
 }
 
+// The head of the construct form `#[type! ...]` a value takes when its
+// plain form would not read back as the same value.
+static void mold_construct_head(std::string& o, int type) {
+  o += "#[";
+  mold_type_name(o, type);
+  o += "! ";
+}
+
 static void mold_unquoted_string(std::string& o, const Cell* v, const uint8_t* text, size_t n, uint32_t flags) {
   std::string t;
   unquoted_text(t, v->type, text, n);
@@ -487,10 +492,8 @@ static void mold_unquoted_string(std::string& o, const Cell* v, const uint8_t* t
     o += t;
     return;
   }
-  Level level;
-  o += "#[";
-  append_type_name(o, v->type);
-  o += "! ";
+  MoldLevel level;
+  mold_construct_head(o, v->type);
   mold_string_text(o, text, n, true);
   o += ']';
 }
@@ -503,14 +506,12 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
   size_t n = tail - idx;
   bool form = flags & MOLD_FORM;
   if ((flags & MOLD_ALL) && idx && !form) {
-    Level level;
-    o += "#[";
-    append_type_name(o, v->type);
-    o += "! ";
+    MoldLevel level;
+    mold_construct_head(o, v->type);
     if (v->type == T_BINARY) mold_binary_bytes(o, STR_HEAD(s), tail);
     else mold_string_text(o, STR_HEAD(s), tail);
     o += ' ';
-    append_int(o, (int64_t)idx + 1);
+    mold_int(o, (int64_t)idx + 1);
     o += ']';
     return;
   }
@@ -541,72 +542,29 @@ static void mold_any_string(std::string& o, const Cell* v, uint32_t flags) {
   o.append((const char*)text, n);
 }
 
-// ---- images ---------------------------------------------------------------
-
-// The image's size: width and height are the first two 32-bit words of its
-// info series.
-bool image_size_for_mold(const Cell* v, int32_t* w, int32_t* h) {
-  if (hooks.image_size_for_mold) return hooks.image_size_for_mold(v, w, h);
-  SerH info = v->w3;
-  if (!info || SER(info)->allocated < 8) return false;
-  memcpy(w, STR_HEAD(info), 4);
-  memcpy(h, STR_HEAD(info) + 4, 4);
-  return true;
-}
-
-static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
-  int32_t w = 0, h = 0;
-  image_size_for_mold(v, &w, &h);
-  bool all = flags & MOLD_ALL;
-  Level level;
-  o += all ? "#[image! " : "make image! [";
-  append_int(o, w);
-  o += 'x';
-  append_int(o, h);
-  o += " #{";
-  SerH s = VAL_SERIES(v);
-  uint32_t tail = SER_TAIL(s), idx = VAL_INDEX(v);
-  bool transparent = false;
-  for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
-    const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;   // blue, green, red, transparency
-    if (k % 10 == 0) o += '\n';
-    for (int c : {2, 1, 0}) append_hex_byte(o, px[c]);
-    if (px[3]) transparent = true;
-  }
-  if (transparent) {
-    o += "\n} #{";
-    for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
-      const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;
-      if (k % 10 == 0) o += '\n';
-      append_hex_byte(o, px[3]);
-    }
-  }
-  o += "\n}]";
-}
-
 // ---- blocks -----------------------------------------------------------------
 
 
-static void mold_block_values(std::string& o, SerH s, uint32_t idx, const char* brackets, uint32_t flags) {
+void mold_block_values(std::string& o, SerH s, uint32_t idx, const char* brackets, uint32_t flags) {
   uint32_t tail = SER_TAIL(s);
   bool slash = brackets && brackets[0] == '/';
   bool open = brackets && !slash;
-  Level level(brackets && !(flags & MOLD_FORM));
+  MoldLevel level(brackets && !(flags & MOLD_FORM));
   if (on_mold_stack(s)) {
     if (open) { o += brackets[0]; o += "..."; o += brackets[1]; }
     else if (slash) o += "/...";
     else o += "...";
     return;
   }
-  Guard guard(s);
+  MoldGuard guard(s);
   bool any_newline = false;
   {
-    Nest nest(open);   // only a bracket indents what it holds
+    MoldNest nest(open);   // only a bracket indents what it holds
     if (open) o += brackets[0];
     for (uint32_t i = idx; i < tail; i++) {
       const Cell* c = BLK_AT(s, i);
       if (!slash && (c->lflags & LF_NEWLINE)) {
-        append_indent(o, flags);
+        mold_indent(o, flags);
         any_newline = true;
       } else if (i > idx) {
         o += slash ? '/' : ' ';
@@ -616,14 +574,14 @@ static void mold_block_values(std::string& o, SerH s, uint32_t idx, const char* 
     }
   }
   if (open) {
-    if (any_newline || (BLK_TAIL(s)->lflags & LF_NEWLINE)) append_indent(o, flags);
+    if (any_newline || (BLK_TAIL(s)->lflags & LF_NEWLINE)) mold_indent(o, flags);
     o += brackets[1];
   }
 }
 
-static void form_block_values(std::string& o, SerH s, uint32_t idx, uint32_t flags) {
+void form_block_values(std::string& o, SerH s, uint32_t idx, uint32_t flags) {
   if (on_mold_stack(s)) { o += "..."; return; }
-  Guard guard(s);
+  MoldGuard guard(s);
   uint32_t tail = SER_TAIL(s);
   for (uint32_t i = idx; i < tail; i++) {
     if (i > idx && !(o.size() && o.back() == '\n')) o += ' ';
@@ -718,43 +676,26 @@ static void mold_path(std::string& o, const Cell* v, uint32_t flags) {
     o += t;
     return;
   }
-  Level level;
-  o += "#[";
-  append_type_name(o, v->type);
-  o += "! ";
+  MoldLevel level;
+  mold_construct_head(o, v->type);
   mold_block_values(o, VAL_SERIES(v), VAL_INDEX(v), "[]", flags);
   o += ']';
 }
 
-static void mold_block(std::string& o, const Cell* v, uint32_t flags) {
+void mold_block_cell(std::string& o, const Cell* v, uint32_t flags) {
   SerH s = VAL_SERIES(v);
   uint32_t idx = VAL_INDEX(v), tail = SER_TAIL(s);
   int t = v->type;
-  if (t == T_LIST) {
-    // The list's values in link order from its position, as a block.
-    Cell linear = *list_to_block(v);
-    if (flags & MOLD_FORM) {
-      form_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), flags);
-      return;
-    }
-    Level level(flags & MOLD_ALL);
-    o += (flags & MOLD_ALL) ? "#[list! " : "make list! ";
-    mold_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), "[]", flags);
-    if (flags & MOLD_ALL) o += ']';
-    return;
-  }
   if (idx > tail) raise_error_arg(ERR_PAST_END, v);
   if (flags & MOLD_FORM) {
     if (t == T_BLOCK || t == T_PAREN || t == T_HASH) { form_block_values(o, s, idx, flags); return; }
   } else if ((flags & MOLD_ALL) && (idx || t == T_HASH)) {
-    Level level;
-    o += "#[";
-    append_type_name(o, t);
-    o += "! ";
+    MoldLevel level;
+    mold_construct_head(o, t);
     mold_block_values(o, s, 0, "[]", flags);
     if (idx) {
       o += ' ';
-      append_int(o, (int64_t)idx + 1);
+      mold_int(o, (int64_t)idx + 1);
     }
     o += ']';
     return;
@@ -771,58 +712,11 @@ static void mold_block(std::string& o, const Cell* v, uint32_t flags) {
   else mold_path(o, v, flags);
 }
 
-// ---- objects and functions ------------------------------------------------
-
-static void mold_object(std::string& o, const Cell* v, uint32_t flags) {
-  CtxH ctx = VAL_CTX(v);
-  uint32_t len = CTX_LEN(ctx);
-  bool form = flags & MOLD_FORM, all = flags & MOLD_ALL;
-  if (form) {
-    for (uint32_t i = 1; i < len; i++) {
-      o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));
-      o += ": ";
-      mold_cell(o, CTX_VALUE(ctx, i), flags & ~(uint32_t)MOLD_FORM);
-      o += '\n';
-    }
-    return;
-  }
-  // A port has no construction syntax: #[port! ...] would not load.
-  if (all && v->type == T_PORT) raise_error_arg(ERR_INVALID_ARG, v);
-  const char* kind = v->type == T_PORT ? "port" : "object";
-  Level construct(all), block;
-  o += all ? "#[" : "make ";
-  o += kind;
-  o += "! [";
-  if (on_mold_stack(ctx | CTX_TAG)) {
-    o += "...]";
-    if (all) o += ']';
-    return;
-  }
-  Guard guard(ctx | CTX_TAG);
-  {
-    Nest nest;
-    for (uint32_t i = 1; i < len; i++) {
-      append_indent(o, flags);
-      if (all) check_word_reads_back(CTX_KEY(ctx, i), T_SET_WORD, VAL_SYM(CTX_KEY(ctx, i)));
-      o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));
-      o += ": ";
-      const Cell* val = CTX_VALUE(ctx, i);
-      // A word value gets a quote so that it loads as a word; the operator
-      // and slash words cannot take one and are written bare.
-      if (val->type == T_WORD && !all && !strchr("<>/", symbol_name(VAL_SYM(val))[0])) o += '\'';
-      mold_cell(o, val, flags);
-    }
-  }
-  append_indent(o, flags);
-  o += ']';
-  if (all) o += ']';
-}
-
 // Two blocks after an opening: `#[type! a b]` with /all, else `open a b`.
-static void mold_two_blocks(std::string& o, const char* all_open, const char* open, const Cell* a,
-                            const Cell* b, uint32_t flags) {
+void mold_two_blocks(std::string& o, const char* all_open, const char* open, const Cell* a, const Cell* b,
+                     uint32_t flags) {
   bool all = flags & MOLD_ALL;
-  Level level(all);
+  MoldLevel level(all);
   o += all ? all_open : open;
   mold_cell(o, a, flags);
   o += ' ';
@@ -830,107 +724,78 @@ static void mold_two_blocks(std::string& o, const char* all_open, const char* op
   if (all) o += ']';
 }
 
-static void mold_function(std::string& o, const Cell* v, uint32_t flags) {
-  Cell spec, body;
-  set_series(&spec, T_BLOCK, VAL_FUNC_SPEC(v), 0);
-  set_series(&body, T_BLOCK, v->w3, 0);
-  mold_two_blocks(o, "#[function! ", "func ", &spec, &body, flags);
-}
-
-// Struct values are molded by their own module; without it, by type name.
-bool mold_struct_parts(const Cell* st, Cell* spec, Cell* values) {
-  return hooks.mold_struct_parts && hooks.mold_struct_parts(st, spec, values);
-}
-
-static void mold_struct(std::string& o, const Cell* v, uint32_t flags) {
-  Cell spec, values;
-  if (!mold_struct_parts(v, &spec, &values)) { o += "struct"; return; }
-  mold_two_blocks(o, "#[struct! ", "make struct! ", &spec, &values, flags);
-}
-
 // ---- dispatch ------------------------------------------------------------
 
-static void mold_word(std::string& o, const Cell* v, uint32_t flags) {
+// The hooks of the scalar, word, string and block rows: the generic
+// molds, kept here with the text rules they share.  A construction that
+// is written whole (#[none], #[true]) is one level of nesting too.
+
+static bool molds_all(uint32_t flags) { return (flags & MOLD_ALL) && !(flags & MOLD_FORM); }
+
+void mold_none_cell(std::string& o, const Cell*, uint32_t flags) {
+  MoldLevel construct(molds_all(flags));
+  o += molds_all(flags) ? "#[none]" : "none";
+}
+
+void mold_logic_cell(std::string& o, const Cell* v, uint32_t flags) {
+  bool all = molds_all(flags);
+  MoldLevel construct(all);
+  if (all) o += "#[";
+  o += VAL_LOGIC(v) ? "true" : "false";
+  if (all) o += ']';
+}
+
+void mold_integer_cell(std::string& o, const Cell* v, uint32_t) { mold_int(o, VAL_INT(v)); }
+void mold_decimal_cell(std::string& o, const Cell* v, uint32_t) { mold_decimal_text(o, get_double(v)); }
+void mold_money_cell(std::string& o, const Cell* v, uint32_t) { mold_money(o, v); }
+void mold_time_cell(std::string& o, const Cell* v, uint32_t) { mold_time_parts(o, VAL_TIME_SECS(v), VAL_TIME_NANO(v)); }
+void mold_date_cell(std::string& o, const Cell* v, uint32_t) { mold_date(o, v); }
+
+void mold_char_cell(std::string& o, const Cell* v, uint32_t flags) {
+  if (flags & MOLD_FORM) o += (char)VAL_CHAR(v);
+  else mold_char(o, VAL_CHAR(v));
+}
+
+void mold_pair_cell(std::string& o, const Cell* v, uint32_t) {
+  mold_int(o, VAL_PAIR_X(v));
+  o += 'x';
+  mold_int(o, VAL_PAIR_Y(v));
+}
+
+void mold_tuple_cell(std::string& o, const Cell* v, uint32_t) {
+  int n = tuple_len(v);
+  if (n < 3) n = 3;
+  if (n > TUPLE_MAX) n = TUPLE_MAX;
+  for (int i = 0; i < n; i++) {
+    if (i) o += '.';
+    mold_int(o, tuple_bytes(v)[i]);
+  }
+}
+
+void mold_string_cell(std::string& o, const Cell* v, uint32_t flags) { mold_any_string(o, v, flags); }
+
+void mold_symbol_cell(std::string& o, const Cell* v, uint32_t) { o += symbol_name(VAL_SYM(v)); }
+
+void mold_word_cell(std::string& o, const Cell* v, uint32_t flags) {
   const char* name = symbol_name(VAL_SYM(v));
   if (flags & MOLD_FORM) { o += name; return; }
-  if (flags & MOLD_ALL) check_word_reads_back(v, v->type, VAL_SYM(v));
+  if (flags & MOLD_ALL) mold_check_word(v, v->type, VAL_SYM(v));
   word_text(o, v->type, name);
 }
 
-static void mold_cell(std::string& o, const Cell* v, uint32_t flags) {
+void mold_plain_name(std::string& o, const Cell* v, uint32_t flags) {
+  bool form = flags & MOLD_FORM;
+  if (form) o += '?';
+  mold_type_name(o, v->type);
+  if (form) o += '?';
+}
+
+// A datatype's text is its row's mold hook; without one, its name.
+void mold_cell(std::string& o, const Cell* v, uint32_t flags) {
   Recursion depth_check;
-  bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
-  // The constructions written here whole (#[none], #[bitset! ...]) are one
-  // level of nesting too.
-  Level construct(all && (v->type == T_UNSET || v->type == T_NONE || v->type == T_LOGIC ||
-                          v->type == T_BITSET || v->type == T_DATATYPE));
-  switch (v->type) {
-    case T_UNSET: o += form ? "?unset?" : all ? "#[unset!]" : "unset"; return;
-    case T_NONE: o += all ? "#[none]" : "none"; return;
-    case T_LOGIC:
-      if (all) o += "#[";
-      o += VAL_LOGIC(v) ? "true" : "false";
-      if (all) o += ']';
-      return;
-    case T_INTEGER: append_int(o, VAL_INT(v)); return;
-    case T_DECIMAL: mold_decimal_text(o, get_double(v)); return;
-    case T_MONEY: mold_money(o, v); return;
-    case T_TIME: mold_time_parts(o, VAL_TIME_SECS(v), VAL_TIME_NANO(v)); return;
-    case T_DATE: mold_date(o, v); return;
-    case T_CHAR:
-      if (form) o += (char)VAL_CHAR(v);
-      else mold_char(o, VAL_CHAR(v));
-      return;
-    case T_PAIR:
-      append_int(o, VAL_PAIR_X(v));
-      o += 'x';
-      append_int(o, VAL_PAIR_Y(v));
-      return;
-    case T_TUPLE: {
-      int n = tuple_len(v);
-      if (n < 3) n = 3;
-      if (n > TUPLE_MAX) n = TUPLE_MAX;
-      for (int i = 0; i < n; i++) {
-        if (i) o += '.';
-        append_int(o, tuple_bytes(v)[i]);
-      }
-      return;
-    }
-    case T_EVENT: return;
-    case T_BITSET: {
-      o += all ? "#[bitset! " : "make bitset! ";
-      SerH s = VAL_SERIES(v);
-      mold_binary_bytes(o, STR_HEAD(s), SER_TAIL(s));
-      if (all) o += ']';
-      return;
-    }
-    case T_STRING: case T_ISSUE: case T_BINARY: case T_FILE: case T_EMAIL: case T_URL: case T_TAG:
-      mold_any_string(o, v, flags);
-      return;
-    case T_IMAGE: mold_image(o, v, flags); return;
-    case T_SYMBOL: o += symbol_name(VAL_SYM(v)); return;
-    case T_WORD: case T_SET_WORD: case T_GET_WORD: case T_LIT_WORD: case T_REFINEMENT:
-      mold_word(o, v, flags);
-      return;
-    case T_DATATYPE:
-      if (all) o += "#[datatype! ";
-      append_type_name(o, (int)v->w1);
-      if (!form) o += '!';
-      if (all) o += ']';
-      return;
-    case T_BLOCK: case T_PAREN: case T_PATH: case T_SET_PATH: case T_LIT_PATH: case T_HASH: case T_LIST:
-      mold_block(o, v, flags);
-      return;
-    case T_OBJECT: case T_PORT: mold_object(o, v, flags); return;
-    case T_FUNCTION:
-      if (form) break;
-      mold_function(o, v, flags);
-      return;
-    case T_STRUCT: mold_struct(o, v, flags); return;
-  }
-  if (form) o += '?';
-  append_type_name(o, v->type);
-  if (form) o += '?';
+  MoldFn mold = v->type < T_MAX ? type_rows[v->type].mold : nullptr;
+  if (mold) mold(o, v, flags);
+  else mold_plain_name(o, v, flags);
 }
 
 // ---- entry points -----------------------------------------------------------

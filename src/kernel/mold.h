@@ -27,10 +27,67 @@ void print_molded_line(const Cell* block, uint32_t limit);
 void print_formed(const Cell* v, uint32_t limit, bool form);
 void print_formed_line(const Cell* v, uint32_t limit, bool form);
 
-// For datatypes whose layout lives in other modules, through the hooks
-// record (hooks.h) with these defaults.  image_size_for_mold: width and height of an image
-// (default: the first two 32-bit words of its info series).
-// mold_struct_parts: the spec block and the block of field values of a
-// struct (default: false, and the struct molds as its type name).
-bool image_size_for_mold(const Cell* image, int32_t* width, int32_t* height);
+// The struct module's parts of a struct value: its spec block and the block
+// of its field values (through the hooks record: without the Library component, false, and
+// the struct molds as its name).
 bool mold_struct_parts(const Cell* st, Cell* spec, Cell* values);
+
+// ---- for the datatypes' mold hooks (typerow.h) ----------------------------------
+// Appends the molded (or formed) text of a value nested in another.
+void mold_cell(std::string& out, const Cell* v, uint32_t flags);
+// The text of a datatype without a mold hook: its name (?name? formed).
+void mold_plain_name(std::string& out, const Cell* v, uint32_t flags);
+void mold_int(std::string& out, int64_t n);
+void mold_type_name(std::string& out, int type);   // "integer", no "!"
+void mold_hex_byte(std::string& out, uint8_t byte);
+void mold_binary_bytes(std::string& out, const uint8_t* bytes, size_t n);   // #{...}
+// A line end and the indentation of the current nesting.
+void mold_indent(std::string& out, uint32_t flags);
+// Values of block series s from idx, between brackets ("[]", "()"), joined
+// by "/" for "/", or bare for null; a block already being molded is "...".
+void mold_block_values(std::string& out, SerH s, uint32_t idx, const char* brackets, uint32_t flags);
+void form_block_values(std::string& out, SerH s, uint32_t idx, uint32_t flags);
+// Two blocks after an opening: `all_open a b]` with /all, else `open a b`.
+void mold_two_blocks(std::string& out, const char* all_open, const char* open, const Cell* a, const Cell* b,
+                     uint32_t flags);
+// Under /all: raises when a word's text would not read back as the word.
+void mold_check_word(const Cell* word, int type, Sym sym);
+
+// Whether a series (or a context, tagged with MOLD_CTX_TAG) is being molded
+// further out, so a value that holds itself is written "...".
+constexpr uint32_t MOLD_CTX_TAG = 0x80000000u;
+bool on_mold_stack(uint32_t key);
+// Records key as being molded for its lifetime.
+struct MoldGuard {
+  explicit MoldGuard(uint32_t key);
+  ~MoldGuard();
+};
+// One more indentation step for what is molded in its lifetime.
+struct MoldNest {
+  bool on;
+  explicit MoldNest(bool deeper = true);
+  ~MoldNest();
+};
+// One more level of nesting in the molded text (a bracket, a construction);
+// raises stack-overflow where the scanner would refuse the text as too deep.
+struct MoldLevel {
+  bool on;
+  explicit MoldLevel(bool opens = true);
+  ~MoldLevel();
+};
+
+// The generic hooks: scalars, words, strings and blocks (mold.cpp).
+void mold_none_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_logic_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_integer_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_decimal_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_money_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_time_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_date_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_char_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_pair_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_tuple_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_string_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_symbol_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_word_cell(std::string& out, const Cell* v, uint32_t flags);
+void mold_block_cell(std::string& out, const Cell* v, uint32_t flags);   // and paths, hash

@@ -12,6 +12,7 @@
 // before the block is lifted.
 #include "scan.h"
 #include "kernel/hooks.h"
+#include "typerow.h"
 #include "types/number.h"
 #include "types/date.h"
 #include <charconv>
@@ -1015,8 +1016,7 @@ static bool word_named(const Cell* w, const char* name) {
   return compare_text_nocase((const uint8_t*)symbol_name(VAL_SYM(w)), (const uint8_t*)name) == 0;
 }
 
-// The datatype a word such as integer! names, or -1.
-static int datatype_of_word(const Cell* w) {
+int datatype_of_word(const Cell* w) {
   if (!is_word_kind(w->type)) return -1;
   const char* name = symbol_name(VAL_SYM(w));
   size_t n = strlen(name);
@@ -1029,14 +1029,8 @@ static int datatype_of_word(const Cell* w) {
   return -1;
 }
 
-static void position_series(Cell* v, const Cell* index, uint32_t len) {
-  if (!index || index->type != T_INTEGER) return;
-  int64_t i = (int64_t)VAL_INT(index) - 1;
-  if (i < 0) i = 0;
-  if (i > len) i = len;
-  v->w2 = (uint32_t)i;
-}
-
+// `#[none]`, `#[true]` and `#[false]` name a value; otherwise the first word
+// names a datatype whose row builds the value from the arguments.
 bool make_construct_value(Cell* result, SerH blk) {
   set_series(result, T_BLOCK, blk, 0);
   Cell* args = BLK_HEAD(blk);
@@ -1048,50 +1042,8 @@ bool make_construct_value(Cell* result, SerH blk) {
   if (word_named(first, "true")) { set_logic(result, true); return true; }
   if (word_named(first, "false")) { set_logic(result, false); return true; }
   int t = datatype_of_word(first);
-  switch (t) {
-    case T_UNSET: set_unset(result); return true;
-    case T_DATATYPE: {
-      int d = datatype_of_word(a1);
-      if (d < 0) return false;
-      init_datatype_cell(result, d);
-      return true;
-    }
-    case T_FUNCTION:
-      if (a1->type != T_BLOCK || a2->type != T_BLOCK) return false;
-      make_function(result, a1, a2, global_context);
-      return true;
-    case T_OBJECT: {
-      if (a1->type != T_BLOCK) return false;
-      *result = *build_object(a1, 0, nullptr, 0);
-      return true;
-    }
-    case T_STRUCT: return construct_struct_value(result, a1);
-    case T_IMAGE: return construct_image_value(result, a1);
-    case T_BITSET:
-      if (a1->type != T_BINARY) return false;
-      set_series(result, T_BITSET, VAL_SERIES(a1), 0);
-      return true;
-    case T_STRING: case T_ISSUE: case T_BINARY: case T_FILE: case T_EMAIL: case T_URL: case T_TAG:
-      if (!is_any_string(a1->type)) return true;
-      *result = *a1;
-      result->type = (uint8_t)t;
-      result->lflags = 0;
-      position_series(result, a2, SER_TAIL(VAL_SERIES(a1)));
-      return true;
-    case T_BLOCK: case T_PAREN: case T_PATH: case T_SET_PATH: case T_LIT_PATH: case T_HASH:
-    case T_LIST: {
-      if (a1->type != T_BLOCK) return true;
-      *result = *a1;
-      result->type = T_BLOCK;
-      result->lflags = 0;
-      position_series(result, a2, SER_TAIL(VAL_SERIES(a1)));
-      if (t == T_HASH) return construct_hash_value(result);
-      if (t == T_LIST) return construct_list_value(result);
-      result->type = (uint8_t)t;
-      return true;
-    }
-  }
-  return false;
+  ConstructFn make = t >= 0 ? type_rows[t].construct : nullptr;
+  return make && make(result, t, a1, a2);
 }
 
 // ---- the scan loop --------------------------------------------------------

@@ -105,9 +105,8 @@ Cell* split_markup(const uint8_t* text, size_t len);
 // stop character (0: to end) in base 2, 16 or 64.  False on invalid input.
 bool decode_binary_text(const uint8_t* p, const uint8_t* end, int base, int stop, SerH* out);
 
-// Hooks for construction syntax of datatypes whose makers live elsewhere;
-// false means the construct is invalid.
-bool construct_image_value(Cell* out, const Cell* args);   // args: cells after image!
-bool construct_struct_value(Cell* out, const Cell* args);  // args: cells after struct!
-bool construct_hash_value(Cell* block);                   // block cell turned into a hash
-bool construct_list_value(Cell* block);                   // block cell turned into a list
+// The struct module's construction syntax; false means the construct is
+// invalid.  args: the cells after struct!.
+bool construct_struct_value(Cell* out, const Cell* args);
+// The datatype a word such as integer! names (any case), or -1.
+int datatype_of_word(const Cell* w);

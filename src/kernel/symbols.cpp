@@ -11,6 +11,9 @@
 // spelling chain, so words compare and bind case-insensitively while each
 // keeps the spelling it was written with.
 #include "eval.h"
+#include "typerow.h"
+#include "mold.h"
+#include "types/hash.h"
 
 #include <utility>
 
@@ -347,3 +350,18 @@ Cell* T_Word(Cell* args, int action) {
   }
   raise_cannot_use(a->type, action);
 }
+
+// ---- the rows of the word datatypes ------------------------------------------
+
+// A symbol cell keeps the name series it was made from.
+static void mark_symbol(const Cell* v) { gc_flag(v->w3); }
+
+// Words compare without case, so they are filed by their canonical name.
+static uint32_t hash_word(const Cell* v, uint32_t) {
+  Sym s = VAL_CANON(v);
+  return hash_bytes_nocase((const uint8_t*)symbol_name(s), symbol_name_len(s));
+}
+
+extern const TypeRow symbol_row = {.actions = T_Word, .mark = mark_symbol, .mold = mold_symbol_cell};
+extern const TypeRow word_row = {
+    .actions = T_Word, .mark = mark_word_cell, .compare = compare_words, .hash = hash_word, .mold = mold_word_cell};

@@ -22,18 +22,20 @@ typedef uint32_t SerH;   // series node handle; 0 = no series
 typedef uint32_t CtxH;   // context node handle; 0 = no context
 typedef uint32_t Sym;    // symbol number; 0 = no symbol
 
+// Both lists run without gaps (dispatch_table.cpp checks), so the count
+// follows the last entry.
 enum Datatype : uint8_t {
-#define DT(n, N, w, h) T_##N = n,
+#define DT(n, N, ...) T_##N = n,
 #include "datatypes.def"
 #undef DT
-  T_MAX = 54
+  T_MAX
 };
 
 enum Action : int {
 #define ACT(n, N, w) A_##N = n,
 #include "actions.def"
 #undef ACT
-  A_MAX = 77
+  A_MAX
 };
 
 struct Cell {
@@ -53,26 +55,28 @@ enum : uint8_t { CF_UNBOUND = 1, CF_UNCHANGED = 4, CF_EVENT_MASK = 0x70 };
 enum : uint8_t { LF_NEWLINE = 1, LF_PROTECTED = 2 };
 
 // ---- typesets ------------------------------------------------------------
+// A typeset is a range of datatype numbers, listed in datatypes.def.
 struct TypesetRange { uint8_t lo, hi; };
-inline TypesetRange typeset_range(int t) {
+constexpr TypesetRange typeset_range(int t) {
   switch (t) {
-    case T_ANY_TYPE: return {1, 53};
-    case T_ANY_WORD: return {22, 26};
-    case T_ANY_FUNCTION: return {5, 9};
-    case T_NUMBER: return {29, 30};
-    case T_SERIES: return {39, 53};
-    case T_ANY_STRING: return {39, 45};
-    case T_ANY_BLOCK: return {47, 53};
+#define DT(...)
+#define TYPESET(N, lo, hi) case T_##N: return {T_##lo, T_##hi};
+#include "datatypes.def"
+#undef TYPESET
+#undef DT
     default: return {0, 0};
   }
 }
-inline bool is_typeset(int t) { return t >= T_ANY_TYPE && t <= T_ANY_BLOCK; }
+constexpr bool in_typeset(int t, int typeset) {
+  return t >= typeset_range(typeset).lo && t <= typeset_range(typeset).hi;
+}
+inline bool is_typeset(int t) { return typeset_range(t).hi != 0; }
 
-inline bool is_word_kind(int t) { return t >= T_WORD && t <= T_REFINEMENT; }
-inline bool is_function_kind(int t) { return t >= T_NATIVE && t <= T_FUNCTION; }
-inline bool is_any_string(int t) { return t >= T_STRING && t <= T_TAG; }
-inline bool is_any_block(int t) { return t >= T_BLOCK && t <= T_LIST; }
-inline bool is_series_type(int t) { return t >= T_STRING && t <= T_LIST; }
+inline bool is_word_kind(int t) { return in_typeset(t, T_ANY_WORD); }
+inline bool is_function_kind(int t) { return in_typeset(t, T_ANY_FUNCTION); }
+inline bool is_any_string(int t) { return in_typeset(t, T_ANY_STRING); }
+inline bool is_any_block(int t) { return in_typeset(t, T_ANY_BLOCK); }
+inline bool is_series_type(int t) { return in_typeset(t, T_SERIES); }
 inline bool is_path_kind(int t) { return t >= T_PATH && t <= T_LIT_PATH; }
 // Block kinds whose series holds cells and that binding and copying recurse into.
 inline bool is_plain_block(int t) { return t >= T_BLOCK && t <= T_LIT_PATH; }

@@ -262,21 +262,6 @@ uint32_t dns_async_modes(const Cell* port) {
   return bits;
 }
 
-void set_dns_async(const Cell* port, uint32_t bits) {
-  Cell* f = port_field(port, PF_ASYNC_MODES);
-  if (!bits) {
-    set_none(f);
-    return;
-  }
-  SerH b = make_block(nullptr, 2);
-  Cell bv;
-  set_series(&bv, T_BLOCK, b);
-  save_value(&bv);
-  if (bits & 1) init_word(append_value(b), intern_word("read"));
-  if (bits & 2) init_word(append_value(b), intern_word("write"));
-  *port_field(port, PF_ASYNC_MODES) = bv;
-}
-
 int port_request_id(const Cell* port) {
   Cell* m = port_state_field(port, PS_MISC);
   return m->type == T_INTEGER ? VAL_INT(m) : -1;
@@ -338,7 +323,7 @@ Cell* dns_port_handler(Cell* frame, int action) {
         int id = new_dns_request();
         if (id < 0) raise_error_arg(ERR_SOCKET_OPEN, h);
         set_integer(port_state_field(&port, PS_MISC), id);
-        set_dns_async(&port, 2);
+        set_async_modes(&port, 2);
       }
       return UNSET_CELL;
     }
@@ -352,24 +337,17 @@ Cell* dns_port_handler(Cell* frame, int action) {
       if (am != 3) raise_bad_port_action(action);
       Cell r = *take_dns_result(port_request_id(&port), !(port_flags(&port) & PORT_NO_WAIT));
       if (r.type == T_INTEGER && VAL_INT(&r) == -3) raise_error_arg(ERR_WOULD_BLOCK, &port);
-      set_dns_async(&port, 2);
+      set_async_modes(&port, 2);
       if (r.type == T_INTEGER) return NONE_CELL;
       *RESULT_CELL = r;
       return RESULT_CELL;
     }
     case A_INSERT: {
       if (dns_async_modes(&port) != 2) raise_bad_port_action(action);
-      Cell f[ARG_insert::COUNT + 1];
-      for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
-      for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
-        if (f[i].type == T_UNSET) set_none(&f[i]);
-      set_series(&f[0], T_STRING, make_string(nullptr, 64));
-      Cell s0 = f[0];
-      save_value(&s0);
-      type_action_table[T_STRING](f, A_INSERT);
-      s0.w2 = 0;
+      Cell s0;
+      form_insert_text(frame, &s0);
       if (!start_dns_lookup(port_request_id(&port), &s0)) raise_bad_port_action(action);
-      set_dns_async(&port, 3);
+      set_async_modes(&port, 3);
       *RESULT_CELL = port;
       return RESULT_CELL;
     }
@@ -377,7 +355,7 @@ Cell* dns_port_handler(Cell* frame, int action) {
       if (dns_async_modes(&port)) {
         free_dns_request(port_request_id(&port));
         set_integer(port_state_field(&port, PS_MISC), -1);
-        set_dns_async(&port, 0);
+        set_async_modes(&port, 0);
       }
       return UNSET_CELL;
     case A_AWAKE: return NONE_CELL;

@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include "boot_consts.h"
+#include "boot_images.h"
+#include "comp_protocols.h"
 #include "kernel/boot.h"
 #include "kernel/mold.h"
 #include "platform/oswait.h"
@@ -145,20 +147,6 @@ uint32_t async_bits_of_value(const Cell* v) {
 
 uint32_t get_async_modes(const Cell* port) { return async_bits_of_value(port_field(port, PF_ASYNC_MODES)); }
 
-void set_async_modes(const Cell* port, uint32_t bits) {
-  Cell* f = port_field(port, PF_ASYNC_MODES);
-  if (!bits) {
-    set_none(f);
-    return;
-  }
-  SerH b = make_block(nullptr, 4);
-  Cell bv;
-  set_series(&bv, T_BLOCK, b);
-  save_value(&bv);
-  for (auto& a : async_words)
-    if (bits & a.bit) init_word(append_value(b), intern_word(a.word));
-  *port_field(port, PF_ASYNC_MODES) = bv;
-}
 
 // ---- addresses ---------------------------------------------------------------------------
 
@@ -545,15 +533,8 @@ Cell* udp_copy(const Cell* port) {
 void net_insert(Cell* frame) {
   Cell port = frame[0];
   save_value(&port);
-  Cell f[ARG_insert::COUNT + 1];
-  for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
-  for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
-    if (f[i].type == T_UNSET) set_none(&f[i]);
-  set_series(&f[0], T_STRING, make_string(nullptr, 64));
-  Cell s0 = f[0];
-  save_value(&s0);
-  type_action_table[T_STRING](f, A_INSERT);
-  s0.w2 = 0;
+  Cell s0;
+  form_insert_text(frame, &s0);
   if (frame[ARG_insert::value].type == T_BINARY) s0.type = T_BINARY;
   buffered_port_write(&port, &s0);
 }
@@ -1037,6 +1018,33 @@ void interfaces_block(Cell* out) {
 
 // ---- shared helpers ------------------------------------------------------------------------------
 
+void form_insert_text(const Cell* frame, Cell* out) {
+  Cell f[ARG_insert::COUNT + 1];
+  for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
+  for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
+    if (f[i].type == T_UNSET) set_none(&f[i]);
+  set_series(&f[0], T_STRING, make_string(nullptr, 64));
+  *out = f[0];
+  save_value(out);
+  type_action_table[T_STRING](f, A_INSERT);
+  out->w2 = 0;
+}
+
+void set_async_modes(const Cell* port, uint32_t bits) {
+  Cell* f = port_field(port, PF_ASYNC_MODES);
+  if (!bits) {
+    set_none(f);
+    return;
+  }
+  SerH b = make_block(nullptr, 4);
+  Cell bv;
+  set_series(&bv, T_BLOCK, b);
+  save_value(&bv);
+  for (auto& a : async_words)
+    if (bits & a.bit) init_word(append_value(b), intern_word(a.word));
+  *port_field(port, PF_ASYNC_MODES) = bv;
+}
+
 void set_ip_tuple(Cell* out, uint32_t address_be) {
   set_cell(out, T_TUPLE);
   memcpy(tuple_bytes(out), &address_be, 4);
@@ -1099,3 +1107,12 @@ Cell* N_connectedq(Cell*, Pos*) {
   freeifaddrs(list);
   return result_logic(other);
 }
+
+namespace {
+const ComponentEntry protocols_component = {
+    sizeof comp_protocols_image, COMP_PROTOCOLS_NATIVE_COUNT, comp_protocols_image, comp_protocols_natives,
+    nullptr,
+};
+}  // namespace
+
+const Subsystem protocols_subsystem = {.name = "protocols", .component = &protocols_component};

@@ -22,9 +22,12 @@ enum NetPortField {
   PF_LOCAL_PORT = STDF_PORT_LOCAL_PORT, PF_REMOTE_PORT = STDF_PORT_REMOTE_PORT, PF_BACKLOG = STDF_PORT_BACKLOG
 };
 
-// The network subsystem: the tcp, udp, icmp, listen and dns schemes.
+// The network subsystem: the tcp, udp, icmp, listen and dns schemes.  The
+// protocols component (src/boot/comp-protocols.r: the Internet protocol
+// handlers written in the language) runs over them.
 struct Subsystem;
 extern const Subsystem net_subsystem;
+extern const Subsystem protocols_subsystem;
 
 // ---- DNS (dns.cpp) ------------------------------------------------------------
 // Forward lookup, waiting: the IPv4 address in network byte order, or false.
@@ -37,7 +40,19 @@ int dns_wait_check(WaitNode* node, const Cell* port);
 void stop_dns();
 
 // ---- shared helpers (net.cpp) ---------------------------------------------------
+// Stores the async-modes field as a block of the words for the set bits
+// (read 1, write 2, accept 4, connect 8, ignore 16), none when there are none.
+void set_async_modes(const Cell* port, uint32_t bits);
+// What an insert action's frame would put into an empty string: the new
+// string, at its head, in *out, which is saved, so it must be a cell of the
+// caller's that lives until the caller's save mark is released.
+void form_insert_text(const Cell* frame, Cell* out);
 void set_ip_tuple(Cell* out, uint32_t address_be);
 // A tuple, or a string of digits and dots scanned as one: its first four
 // bytes; raises 505 invalid-spec on bad text.  False for other values.
 bool ip_of_value(const Cell* v, uint32_t* address_be);
+
+// ---- FastCGI (fastcgi.cpp) ----------------------------------------------------------
+// The fastcgi component: the fastcgi and fastcgi-listen schemes; its init
+// enters responder mode when standard input is a listening socket.
+extern const Subsystem fastcgi_subsystem;

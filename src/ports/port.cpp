@@ -9,6 +9,7 @@
 
 #include "boot_consts.h"
 #include "kernel/boot.h"
+#include "kernel/typerow.h"
 #include "natives/compress.h"
 
 static_assert((int)STDF_PORT_STATE == (int)PF_STATE, "port template order");
@@ -461,7 +462,9 @@ void init_port_system() {
   set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
   gc_port_state_flags = gc_flags_of;
   gc_close_port = gc_close;
-  type_action_table[T_PORT] = T_Port;
+  TypeRow row = port_row;   // the core's layout of a port, with the port actions
+  row.actions = T_Port;
+  set_type_row(T_PORT, row);
 
   Cell* pf = template_cell(STD_PORT_FLAGS);
   if (pf->type == T_OBJECT) {

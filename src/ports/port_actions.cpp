@@ -3,6 +3,11 @@
 // it; /direct and /seek ports read from and write to the scheme handler on
 // demand; pass-thru ports leave the series actions to the handler.  Also the
 // line-end conversions, the output buffer and the generic port modes.
+//
+// port_action_handler, at the end, checks what every action needs (a port,
+// open unless the action works closed) and hands each action group to a
+// routine of its own; the position actions share their arithmetic with the
+// series kinds (types/position.cpp).
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +15,9 @@
 
 #include "boot_args.h"
 #include "port.h"
+#include "types/series.h"
+#include "types/object.h"
+#include "kernel/typerow.h"
 
 #include "kernel/mold.h"
 
@@ -46,18 +54,6 @@ Cell* in_buffer(const Cell* port) { return port_state_field(port, PS_IN); }
   set_series(&a2, T_STRING, make_string(text.data(), (uint32_t)text.size()));
   save_value(&a2);
   raise_error_args(ERR_NOT_OPEN, &a1, &a2);
-}
-
-// Integer arguments of skip, at and pick.
-int64_t int_arg(const Cell* v, int action) {
-  switch (v->type) {
-    case T_INTEGER: return VAL_INT(v);
-    case T_DECIMAL: return (int64_t)get_double(v);
-    case T_LOGIC:
-      if (action == A_SKIP) return VAL_LOGIC(v) ? 0 : 1;
-      return VAL_LOGIC(v) ? 1 : 2;
-    default: raise_error_arg(ERR_INVALID_ARG, v);
-  }
 }
 
 // A /part count: an integer, or the distance to a position in the same data.
@@ -926,299 +922,338 @@ void buffered_port_write(const Cell* port_in, const Cell* value_in) {
   set_port_flags(&port, port_flags(&port) | PORT_WRITTEN);
 }
 
+// ---- the handler, by action group ----------------------------------------------------------
+
+namespace {
+
+// One port action under way.  The handler's copy of the port stays on the
+// save stack for the whole action, since a handler or a script scheme may
+// run the collector while the frame's cell is overwritten.
+struct PortCall {
+  Cell* frame;
+  int action;
+  Cell* port;      // the frame's port cell
+  Cell pcopy;      // the port as it came, kept
+  uint32_t flags;  // the port flags as they came
+  int64_t index, tail;
+};
+
+// same?, equal? and their negations: a port is only ever equal to itself.
+Cell* port_compare(Cell* frame, int action) {
+  bool same = frame[1].type == T_PORT && frame[1].w1 == frame[0].w1;
+  if (action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ) same = !same;
+  return result_logic(same);
+}
+
+// head ... last.  A port's positions count from its index as stored; a port
+// read on demand (direct) also reaches one element at its tail.
+Cell* port_position(PortCall& c, int action) {
+  bool direct = c.flags & PORT_DIRECT;
+  const Cell* arg = &c.frame[1];
+  if (action == A_SKIP && direct) {
+    int64_t n = series_offset(arg) - (arg->type == T_LOGIC ? 1 : 0);
+    read_unbuffered(c.port, n, A_SKIP);
+    *RESULT_CELL = c.pcopy;
+    return RESULT_CELL;
+  }
+  uint32_t index = VAL_INDEX(c.port), tail = (uint32_t)c.tail;
+  PositionSpan span{index, index, tail, direct ? tail + 1 : tail};
+  PositionStep step = position_step(action, span, arg);
+  switch (step.what) {
+    case POS_MOVE: return port_at(c.port, step.at);
+    case POS_ANSWER: return step.answer;
+    case POS_NONE: return NONE_CELL;
+    case POS_PAST_END: raise_error(ERR_PAST_END);
+    case POS_ELEMENT:
+      if (action == A_PICK) return (c.flags & PORT_READ) ? read_item(c.frame, step.at, A_PICK) : NONE_CELL;
+      // Reading on demand, the last item is whatever comes next.
+      return read_item(c.frame, action == A_LAST && direct ? 0 : step.at, action);
+    case POS_NOT_POSITION: break;
+  }
+  return handler_call(c.frame, action);
+}
+
+// A word selects a field of the port object; a number picks an item.
+Cell* port_path(PortCall& c) {
+  Cell* sel = &c.frame[1];
+  if (sel->type == T_INTEGER || sel->type == T_DECIMAL) {
+    if (!(c.flags & PORT_OPEN)) raise_not_open(c.port);
+    return port_position(c, A_PICK);
+  }
+  if (!is_word_kind(sel->type)) raise_error_arg(ERR_INVALID_PATH, sel);
+  int i = find_canon_index(VAL_CTX(c.port), VAL_CANON(sel));
+  if (i < 0) raise_error_arg(ERR_INVALID_PATH, sel);
+  Cell* field = CTX_VALUE(VAL_CTX(c.port), (uint32_t)i);
+  if (c.frame[2].type == T_UNSET) return field;
+  *field = c.frame[2];
+  return &c.frame[2];
+}
+
+Cell* port_find(PortCall& c) {
+  if (c.flags & PORT_PASS_THRU) return handler_call(c.frame, c.action);
+  if (c.flags & (PORT_DIRECT | PORT_SEEK)) raise_bad_port_action(c.action);
+  return buffer_series_action(c.frame, c.action);
+}
+
+Cell* port_copy(PortCall& c) {
+  Cell* frame = c.frame;
+  int64_t index = c.index, tail = c.tail;
+  if (ref_on(frame, ARG_copy::deep)) {
+    Cell w;
+    init_word(&w, intern_word("deep"), T_REFINEMENT);
+    raise_error_arg(ERR_INVALID_PATH, &w);
+  }
+  bool part = ref_on(frame, ARG_copy::part);
+  int64_t count = part ? part_count(c.port, &frame[ARG_copy::range], index) : -1;
+  if (part && count < 0) count = 0;
+  if (c.flags & PORT_PASS_THRU) {
+    set_port_state_int(c.port, PS_NUM, (int32_t)(count < 0 ? tail - index : count));
+    set_port_state_int(c.port, PS_INDEX, (int32_t)index);
+    return handler_call(frame, c.action);
+  }
+  if (c.flags & PORT_DIRECT) {
+    if (index != 0) raise_error(ERR_PAST_END);
+    return read_unbuffered(c.port, count, A_COPY);
+  }
+  if (c.flags & PORT_SEEK) {
+    set_port_state_int(c.port, PS_NUM, (int32_t)(count < 0 ? tail - index : count));
+    set_port_state_int(c.port, PS_INDEX, (int32_t)index);
+    return read_unbuffered(c.port, count < 0 ? (tail > index ? tail - index : 0) : count, A_COPY);
+  }
+  if (index > tail) raise_error(ERR_PAST_END);
+  Cell buf = *in_buffer(c.port);
+  if (!is_series_type(buf.type)) raise_error(ERR_PAST_END);
+  SerH s = VAL_SERIES(&buf);
+  int64_t have = (int64_t)SER_TAIL(s) - index;
+  if (have < 0) have = 0;
+  int64_t n = count < 0 || count > have ? have : count;
+  if (is_any_block(buf.type)) {
+    set_series(RESULT_CELL, T_BLOCK, copy_block_part(s, (uint32_t)index, (uint32_t)n, false));
+  } else {
+    SerH copy = make_string(STR_HEAD(s) + index, (uint32_t)n);
+    set_series(RESULT_CELL, buf.type, copy);
+  }
+  return RESULT_CELL;
+}
+
+// Insert or change on a seek port writes at the index through the handler.
+Cell* seek_port_write(PortCall& c) {
+  if (c.action == A_INSERT && c.index < c.tail) raise_error(ERR_PAST_END);
+  Cell v = c.frame[1];
+  if (!is_any_string(v.type)) {
+    set_series(&v, T_STRING, mold_to_string(&v, MOLD_FORM));
+  }
+  save_value(&v);
+  uint32_t n = count_remaining_units(&v);
+  set_port_state_int(c.port, PS_NUM, (int32_t)n);
+  Cell* r = call_port_action(c.port, A_WRITE, &v, nullptr, nullptr);
+  if (r->type == T_INTEGER && VAL_INT(r) < 0) {
+    Cell target = *port_field(c.port, PF_TARGET);
+    raise_error_arg(ERR_WRITE_ERROR, &target);
+  }
+  return port_at(&c.pcopy, c.index + (r->type == T_INTEGER ? VAL_INT(r) : (int32_t)n));
+}
+
+// Insert on a direct port writes the value out at once.
+Cell* direct_port_insert(PortCall& c) {
+  Cell* frame = c.frame;
+  Cell v = frame[1];
+  if (!(c.flags & PORT_LINES)) {
+    // Formed exactly as inserting into an empty string would form it.
+    Cell f[8];
+    for (int i = 0; i < 7; i++) f[i] = frame[i];
+    for (int i = 2; i < 7; i++)
+      if (f[i].type == T_UNSET) set_none(&f[i]);
+    set_series(&f[0], T_STRING, make_string(nullptr, 64));
+    Cell s0 = f[0];
+    save_value(&s0);
+    type_action_table[T_STRING](f, A_INSERT);
+    v = s0;
+    v.w2 = 0;
+    if (frame[1].type == T_BINARY) v.type = T_BINARY;
+  }
+  save_value(&v);
+  buffered_port_write(c.port, &v);
+  *RESULT_CELL = c.pcopy;
+  return RESULT_CELL;
+}
+
+Cell* port_insert_change(PortCall& c) {
+  if (c.action == A_CHANGE && (c.flags & PORT_DIRECT) && !(c.flags & PORT_PASS_THRU))
+    raise_bad_port_action(c.action);
+  set_port_state_int(c.port, PS_INDEX, (int32_t)c.index);
+  if (c.flags & PORT_PASS_THRU) return handler_call(c.frame, c.action);
+  if (c.flags & PORT_SEEK) return seek_port_write(c);
+  if (c.flags & PORT_DIRECT) return direct_port_insert(c);
+  set_port_flags(c.port, c.flags | PORT_MODIFIED);
+  return buffer_series_action(c.frame, c.action);
+}
+
+Cell* port_remove_clear(PortCall& c) {
+  Cell* frame = c.frame;
+  int action = c.action;
+  uint32_t flags = c.flags;
+  int64_t index = c.index, tail = c.tail;
+  if (action == A_CLEAR && (flags & (PORT_SEEK | PORT_FLAG_10))) {
+    handler_call(frame, action);
+    *RESULT_CELL = c.pcopy;
+    return RESULT_CELL;
+  }
+  if (flags & (PORT_DIRECT | PORT_SEEK)) raise_bad_port_action(action);
+  int64_t count = 1;
+  if (action == A_CLEAR) count = tail - index;
+  else if (ref_on(frame, ARG_remove::part)) count = part_count(c.port, &frame[ARG_remove::range], index);
+  if (index < tail && count != 0) {
+    set_port_state_int(c.port, PS_NUM, (int32_t)count);
+    set_port_state_int(c.port, PS_INDEX, (int32_t)index);
+    if (flags & PORT_PASS_THRU) {
+      handler_call(frame, action);
+    } else {
+      set_port_flags(c.port, flags | PORT_MODIFIED);
+      Cell* buf = in_buffer(c.port);
+      if (is_series_type(buf->type)) {
+        if (count < 0) {   // a position before the index removes backwards
+          index += count;
+          if (index < 0) index = 0;
+          count = -count;
+        }
+        remove_series(VAL_SERIES(buf), (uint32_t)index, count);
+        set_port_state_int(c.port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(buf)));
+      }
+    }
+  }
+  return port_at(&c.pcopy, index);
+}
+
+Cell* port_open(PortCall& c) {
+  if (c.flags & PORT_OPEN) {
+    Cell target = *port_field(c.port, PF_TARGET);
+    raise_error_arg(ERR_ALREADY_OPEN, &target);
+  }
+  handler_call(c.frame, A_OPEN);
+  Cell* pcopy = &c.pcopy;
+  if (!is_any_string(port_state_field(pcopy, PS_WITH)->type))
+    set_series(port_state_field(pcopy, PS_WITH), T_STRING, make_string_c("\n"));
+  uint32_t flags = port_flags(pcopy);
+  set_port_flags(pcopy, (flags & ~PORT_CLOSED) | PORT_OPEN);
+  add_open_port(pcopy);
+  if (is_buffered(flags)) read_all_into_buffer(pcopy);
+  *RESULT_CELL = *pcopy;
+  return RESULT_CELL;
+}
+
+// Reads into the frame's buffer through the handler.  A direct port first
+// hands over what its own text reading left in inBuffer, and the LF of a
+// CR LF split between two reads is dropped.
+Cell* port_read(PortCall& c) {
+  Cell* frame = c.frame;
+  Cell* port = c.port;
+  Cell buf = frame[1];
+  save_value(&buf);
+  if (!is_any_string(buf.type)) raise_error_arg(ERR_INVALID_ARG, &buf);
+  uint32_t at = SER_TAIL(VAL_SERIES(&buf));
+  int32_t result = 0;
+  Cell* in = in_buffer(port);
+  bool served = false;
+  if ((c.flags & PORT_DIRECT) && in->type == T_STRING && VAL_SERIES(in) != VAL_SERIES(&buf) &&
+      count_remaining_units(in) > 0) {
+    int32_t num = port_state_int(port, PS_NUM);
+    uint32_t have = count_remaining_units(in);
+    uint32_t n = num < 0 ? 0 : ((uint32_t)num < have ? (uint32_t)num : have);
+    append_series(VAL_SERIES(&buf), VAL_BIN(in), n);
+    in = in_buffer(port);
+    remove_series(VAL_SERIES(in), 0, VAL_INDEX(in) + n);
+    in->w2 = 0;
+    num -= (int32_t)n;
+    set_port_state_int(port, PS_NUM, num);
+    result = (int32_t)n;
+    served = true;
+    if (num > 0) {
+      Cell* r = handler_call(frame, A_READ);
+      int32_t more = r->type == T_INTEGER ? VAL_INT(r) : 0;
+      result = more < 0 ? more : result + more;
+    }
+  }
+  if (!served) {
+    Cell* r = handler_call(frame, A_READ);
+    result = r->type == T_INTEGER ? VAL_INT(r) : 0;
+  }
+  if (port_flags(port) & PORT_CR_PENDING) {
+    set_port_flags(port, port_flags(port) & ~PORT_CR_PENDING);
+    SerH s = VAL_SERIES(&buf);
+    if (result > 0 && at < SER_TAIL(s) && STR_HEAD(s)[at] == '\n') {
+      remove_series(s, at, 1);
+      result--;
+      if (result == 0) {
+        Cell* r = handler_call(frame, A_READ);
+        result = r->type == T_INTEGER ? VAL_INT(r) : 0;
+      }
+    }
+  }
+  return result_int(result);
+}
+
+Cell* port_update(PortCall& c) {
+  if (c.flags & PORT_PASS_THRU) return handler_call(c.frame, c.action);
+  if (!is_buffered(c.flags)) {
+    handler_call(c.frame, c.action);
+    return UNSET_CELL;
+  }
+  if (c.flags & PORT_MODIFIED) {
+    write_back(&c.pcopy);
+    set_port_flags(&c.pcopy, port_flags(&c.pcopy) & ~PORT_MODIFIED);
+    // The file scheme makes the written data the file's content now.
+    if (port_handler_of(&c.pcopy) == file_port_handler) handler_call(c.frame, A_UPDATE);
+  }
+  return UNSET_CELL;
+}
+
+Cell* port_awake(PortCall& c) {
+  Cell* r = handler_call(c.frame, c.action);
+  if (r->type == T_NONE) return call_port_awake(&c.pcopy);
+  return r;
+}
+
+// Actions a closed port still answers.
+bool works_closed(int action) {
+  switch (action) {
+    case A_PATH: case A_INIT: case A_OPEN: case A_CLOSE: case A_QUERY: case A_AWAKE:
+    case A_GET_MODES: case A_SET_MODES:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Cell* port_action_handler(Cell* frame, int action) {
   if (action == A_MAKE || action == A_TO) return port_from_spec(&frame[1], 0);
   Cell* port = &frame[0];
   if (port->type != T_PORT) raise_cannot_use(T_PORT, action);
-  if (action >= A_SAMEQ && action <= A_STRICT_NOT_EQUALQ) {
-    bool same = frame[1].type == T_PORT && frame[1].w1 == port->w1;
-    if (action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ) same = !same;
-    return result_logic(same);
-  }
+  if (action >= A_SAMEQ && action <= A_STRICT_NOT_EQUALQ) return port_compare(frame, action);
   SaveMark keep;
-  Cell pcopy = *port;
-  save_value(&pcopy);
-  uint32_t flags = port_flags(port);
-  switch (action) {
-    case A_PATH: case A_INIT: case A_OPEN: case A_CLOSE: case A_QUERY: case A_AWAKE:
-    case A_GET_MODES: case A_SET_MODES:
-      break;
-    default:
-      if (!(flags & PORT_OPEN)) raise_not_open(port);
-  }
-  int64_t index = VAL_INDEX(port);
-  int64_t tail = tail_of(port);
-  bool buffered = is_buffered(flags);
+  PortCall c{frame, action, port, *port, port_flags(port), 0, 0};
+  save_value(&c.pcopy);
+  if (!works_closed(action) && !(c.flags & PORT_OPEN)) raise_not_open(port);
+  c.index = VAL_INDEX(port);
+  c.tail = tail_of(port);
 
   switch (action) {
-    case A_HEAD: return port_at(port, 0);
-    case A_TAIL: return port_at(port, tail);
-    case A_HEADQ: return result_logic(index == 0);
-    case A_TAILQ: return result_logic(index >= tail);
-    case A_NEXT: return port_at(port, index < tail ? index + 1 : index);
-    case A_BACK: return port_at(port, index > 0 ? index - 1 : index);
-    case A_SKIP: {
-      int64_t n = int_arg(&frame[1], A_SKIP);
-      if (flags & PORT_DIRECT) {
-        read_unbuffered(port, n, A_SKIP);
-        *RESULT_CELL = pcopy;
-        return RESULT_CELL;
-      }
-      int64_t i = index + n;
-      return port_at(port, i < 0 ? 0 : i > tail ? tail : i);
-    }
-    case A_AT: {
-      int64_t n = int_arg(&frame[1], A_AT);
-      int64_t i = index + n - (n > 0 ? 1 : 0);
-      return port_at(port, i < 0 ? 0 : i > tail ? tail : i);
-    }
-    case A_INDEXQ: return result_int((int32_t)(index + 1));
-    case A_LENGTHQ: return result_int((int32_t)(tail > index ? tail - index : 0));
-
-    case A_PATH:
-      if (frame[1].type != T_INTEGER && frame[1].type != T_DECIMAL) {
-        Cell* sel = &frame[1];
-        if (!is_word_kind(sel->type)) raise_error_arg(ERR_INVALID_PATH, sel);
-        int i = find_canon_index(VAL_CTX(port), VAL_CANON(sel));
-        if (i < 0) raise_error_arg(ERR_INVALID_PATH, sel);
-        Cell* field = CTX_VALUE(VAL_CTX(port), (uint32_t)i);
-        if (frame[2].type == T_UNSET) return field;
-        *field = frame[2];
-        return &frame[2];
-      }
-      if (!(flags & PORT_OPEN)) raise_not_open(port);
-      [[fallthrough]];
-    case A_PICK: {
-      int64_t n = int_arg(&frame[1], A_PICK);
-      int64_t pos = index + n - (n > 0 ? 1 : 0);
-      if (n == 0 || pos < 0 || pos > tail || (pos == tail && !(flags & PORT_DIRECT)) || !(flags & PORT_READ))
-        return NONE_CELL;
-      return read_item(frame, pos, A_PICK);
-    }
-    case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH:
-    case A_SIXTH: case A_SEVENTH: case A_EIGHTH: case A_NINTH: case A_TENTH: {
-      int64_t pos = index + (action - A_FIRST);
-      if (pos > tail || (pos == tail && !(flags & PORT_DIRECT))) raise_error(ERR_PAST_END);
-      return read_item(frame, pos, action);
-    }
-    case A_LAST: {
-      if (index > tail || (index == tail && !(flags & PORT_DIRECT))) raise_error(ERR_PAST_END);
-      return read_item(frame, (flags & PORT_DIRECT) ? 0 : tail - 1, action);
-    }
-
-    case A_FIND:
-    case A_SELECT:
-      if (flags & PORT_PASS_THRU) return handler_call(frame, action);
-      if (flags & (PORT_DIRECT | PORT_SEEK)) raise_bad_port_action(action);
-      return buffer_series_action(frame, action);
-
-    case A_COPY: {
-      if (ref_on(frame, ARG_copy::deep)) {
-        Cell w;
-        init_word(&w, intern_word("deep"), T_REFINEMENT);
-        raise_error_arg(ERR_INVALID_PATH, &w);
-      }
-      bool part = ref_on(frame, ARG_copy::part);
-      int64_t count = part ? part_count(port, &frame[ARG_copy::range], index) : -1;
-      if (part && count < 0) count = 0;
-      if (flags & PORT_PASS_THRU) {
-        set_port_state_int(port, PS_NUM, (int32_t)(count < 0 ? tail - index : count));
-        set_port_state_int(port, PS_INDEX, (int32_t)index);
-        return handler_call(frame, action);
-      }
-      if (flags & PORT_DIRECT) {
-        if (index != 0) raise_error(ERR_PAST_END);
-        return read_unbuffered(port, count, A_COPY);
-      }
-      if (flags & PORT_SEEK) {
-        set_port_state_int(port, PS_NUM, (int32_t)(count < 0 ? tail - index : count));
-        set_port_state_int(port, PS_INDEX, (int32_t)index);
-        return read_unbuffered(port, count < 0 ? (tail > index ? tail - index : 0) : count, A_COPY);
-      }
-      if (index > tail) raise_error(ERR_PAST_END);
-      Cell buf = *in_buffer(port);
-      if (!is_series_type(buf.type)) raise_error(ERR_PAST_END);
-      SerH s = VAL_SERIES(&buf);
-      int64_t have = (int64_t)SER_TAIL(s) - index;
-      if (have < 0) have = 0;
-      int64_t n = count < 0 || count > have ? have : count;
-      if (is_any_block(buf.type)) {
-        set_series(RESULT_CELL, T_BLOCK, copy_block_part(s, (uint32_t)index, (uint32_t)n, false));
-      } else {
-        SerH c = make_string(STR_HEAD(s) + index, (uint32_t)n);
-        set_series(RESULT_CELL, buf.type, c);
-      }
-      return RESULT_CELL;
-    }
-
-    case A_INSERT:
-    case A_CHANGE: {
-      if (action == A_CHANGE && (flags & PORT_DIRECT) && !(flags & PORT_PASS_THRU)) raise_bad_port_action(action);
-      set_port_state_int(port, PS_INDEX, (int32_t)index);
-      if (flags & PORT_PASS_THRU) return handler_call(frame, action);
-      if (flags & PORT_SEEK) {
-        if (action == A_INSERT && index < tail) raise_error(ERR_PAST_END);
-        Cell v = frame[1];
-        if (!is_any_string(v.type)) {
-          set_series(&v, T_STRING, mold_to_string(&v, MOLD_FORM));
-        }
-        save_value(&v);
-        uint32_t n = count_remaining_units(&v);
-        set_port_state_int(port, PS_NUM, (int32_t)n);
-        Cell* r = call_port_action(port, A_WRITE, &v, nullptr, nullptr);
-        if (r->type == T_INTEGER && VAL_INT(r) < 0) {
-          Cell target = *port_field(port, PF_TARGET);
-          raise_error_arg(ERR_WRITE_ERROR, &target);
-        }
-        return port_at(&pcopy, index + (r->type == T_INTEGER ? VAL_INT(r) : (int32_t)n));
-      }
-      if (flags & PORT_DIRECT) {
-        Cell v = frame[1];
-        if (!(flags & PORT_LINES)) {
-          // Formed exactly as inserting into an empty string would form it.
-          Cell f[ARG_insert::COUNT + 1];
-          for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
-          for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
-            if (f[i].type == T_UNSET) set_none(&f[i]);
-          set_series(&f[0], T_STRING, make_string(nullptr, 64));
-          Cell s0 = f[0];
-          save_value(&s0);
-          type_action_table[T_STRING](f, A_INSERT);
-          v = s0;
-          v.w2 = 0;
-          if (frame[ARG_insert::value].type == T_BINARY) v.type = T_BINARY;
-        }
-        save_value(&v);
-        buffered_port_write(port, &v);
-        *RESULT_CELL = pcopy;
-        return RESULT_CELL;
-      }
-      set_port_flags(port, flags | PORT_MODIFIED);
-      return buffer_series_action(frame, action);
-    }
-
-    case A_REMOVE:
-    case A_CLEAR: {
-      if (action == A_CLEAR && (flags & (PORT_SEEK | PORT_FLAG_10))) {
-        handler_call(frame, action);
-        *RESULT_CELL = pcopy;
-        return RESULT_CELL;
-      }
-      if (flags & (PORT_DIRECT | PORT_SEEK)) raise_bad_port_action(action);
-      int64_t count = 1;
-      if (action == A_CLEAR) count = tail - index;
-      else if (ref_on(frame, ARG_remove::part)) count = part_count(port, &frame[ARG_remove::range], index);
-      if (index < tail && count != 0) {
-        set_port_state_int(port, PS_NUM, (int32_t)count);
-        set_port_state_int(port, PS_INDEX, (int32_t)index);
-        if (flags & PORT_PASS_THRU) {
-          handler_call(frame, action);
-        } else {
-          set_port_flags(port, flags | PORT_MODIFIED);
-          Cell* buf = in_buffer(port);
-          if (is_series_type(buf->type)) {
-            if (count < 0) {   // a position before the index removes backwards
-              index += count;
-              if (index < 0) index = 0;
-              count = -count;
-            }
-            remove_series(VAL_SERIES(buf), (uint32_t)index, count);
-            set_port_state_int(port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(buf)));
-          }
-        }
-      }
-      return port_at(&pcopy, index);
-    }
-
-    case A_OPEN: {
-      if (flags & PORT_OPEN) {
-        Cell target = *port_field(port, PF_TARGET);
-        raise_error_arg(ERR_ALREADY_OPEN, &target);
-      }
-      handler_call(frame, A_OPEN);
-      if (!is_any_string(port_state_field(&pcopy, PS_WITH)->type))
-        set_series(port_state_field(&pcopy, PS_WITH), T_STRING, make_string_c("\n"));
-      flags = port_flags(&pcopy);
-      set_port_flags(&pcopy, (flags & ~PORT_CLOSED) | PORT_OPEN);
-      add_open_port(&pcopy);
-      if (is_buffered(flags)) read_all_into_buffer(&pcopy);
-      *RESULT_CELL = pcopy;
-      return RESULT_CELL;
-    }
-
-    case A_READ: {
-      Cell buf = frame[1];
-      save_value(&buf);
-      if (!is_any_string(buf.type)) raise_error_arg(ERR_INVALID_ARG, &buf);
-      uint32_t at = SER_TAIL(VAL_SERIES(&buf));
-      int32_t result = 0;
-      Cell* in = in_buffer(port);
-      bool served = false;
-      if ((flags & PORT_DIRECT) && in->type == T_STRING && VAL_SERIES(in) != VAL_SERIES(&buf) &&
-          count_remaining_units(in) > 0) {
-        int32_t num = port_state_int(port, PS_NUM);
-        uint32_t have = count_remaining_units(in);
-        uint32_t n = num < 0 ? 0 : ((uint32_t)num < have ? (uint32_t)num : have);
-        append_series(VAL_SERIES(&buf), VAL_BIN(in), n);
-        in = in_buffer(port);
-        remove_series(VAL_SERIES(in), 0, VAL_INDEX(in) + n);
-        in->w2 = 0;
-        num -= (int32_t)n;
-        set_port_state_int(port, PS_NUM, num);
-        result = (int32_t)n;
-        served = true;
-        if (num > 0) {
-          Cell* r = handler_call(frame, A_READ);
-          int32_t more = r->type == T_INTEGER ? VAL_INT(r) : 0;
-          result = more < 0 ? more : result + more;
-        }
-      }
-      if (!served) {
-        Cell* r = handler_call(frame, A_READ);
-        result = r->type == T_INTEGER ? VAL_INT(r) : 0;
-      }
-      if (port_flags(port) & PORT_CR_PENDING) {
-        set_port_flags(port, port_flags(port) & ~PORT_CR_PENDING);
-        SerH s = VAL_SERIES(&buf);
-        if (result > 0 && at < SER_TAIL(s) && STR_HEAD(s)[at] == '\n') {
-          remove_series(s, at, 1);
-          result--;
-          if (result == 0) {
-            Cell* r = handler_call(frame, A_READ);
-            result = r->type == T_INTEGER ? VAL_INT(r) : 0;
-          }
-        }
-      }
-      return result_int(result);
-    }
-
-    case A_UPDATE: {
-      if (flags & PORT_PASS_THRU) return handler_call(frame, action);
-      if (!buffered) {
-        handler_call(frame, action);
-        return UNSET_CELL;
-      }
-      if (flags & PORT_MODIFIED) {
-        write_back(&pcopy);
-        set_port_flags(&pcopy, port_flags(&pcopy) & ~PORT_MODIFIED);
-        // The file scheme makes the written data the file's content now.
-        if (port_handler_of(&pcopy) == file_port_handler) handler_call(frame, A_UPDATE);
-      }
-      return UNSET_CELL;
-    }
-
+    case A_PATH: return port_path(c);
+    case A_FIND: case A_SELECT: return port_find(c);
+    case A_COPY: return port_copy(c);
+    case A_INSERT: case A_CHANGE: return port_insert_change(c);
+    case A_REMOVE: case A_CLEAR: return port_remove_clear(c);
+    case A_OPEN: return port_open(c);
+    case A_READ: return port_read(c);
+    case A_UPDATE: return port_update(c);
     case A_CLOSE: return close_port(frame);
-
-    case A_AWAKE: {
-      Cell* r = handler_call(frame, action);
-      if (r->type == T_NONE) return call_port_awake(&pcopy);
-      return r;
-    }
-
+    case A_AWAKE: return port_awake(c);
     case A_GET_MODES: return get_modes(frame);
     case A_SET_MODES: return set_modes(frame);
-
     default:
+      if (is_position_action(action)) return port_position(c, action);
       return handler_call(frame, action);
   }
 }

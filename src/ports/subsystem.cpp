@@ -8,7 +8,7 @@ void add_subsystem_hooks(const Subsystem& s) {
 
 void add_subsystem_datatypes(const Subsystem& s) {
   for (const DatatypeHook* d = s.datatypes; d && d->type != T_END; d++)
-    if (d->type < T_MAX && d->handler) type_action_table[d->type] = d->handler;
+    if (d->row) set_type_row(d->type, *d->row);
 }
 
 static void register_schemes(const Subsystem& s) {
@@ -23,7 +23,7 @@ void start_subsystem(const Subsystem& s) {
 
 void load_subsystem_component(const Subsystem& s) {
   const ComponentEntry* c = s.component;
-  if (!c || (c->init && !c->init())) return;
+  if (!c) return;
   register_schemes(s);
-  load_component(*c);
+  if (!c->init || c->init()) load_component(*c);
 }

@@ -19,6 +19,7 @@
 
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
+#include "kernel/typerow.h"
 #include "ports/port.h"
 #include "ports/wait.h"
 
@@ -36,12 +37,12 @@ struct WaitReadyEntry {
   WaitReadyTest test;
 };
 
-// The action handler of a datatype the subsystem brings (routine!,
-// struct!, library!...).  Without it the datatype's actions raise
-// cannot-use.
+// The row of a datatype the subsystem brings (routine!, struct!,
+// library!...: kernel/typerow.h).  Without it the datatype keeps the core's
+// row, whose actions raise cannot-use.
 struct DatatypeHook {
   uint8_t type;              // T_END (0) ends the list
-  ActionFn handler;
+  const TypeRow* row;
 };
 
 struct Subsystem {
@@ -55,9 +56,8 @@ struct Subsystem {
   void (*close)() = nullptr;
   void (*shutdown)() = nullptr;
   // Registered in table order at boot level 1, before init; for a record
-  // with a component, when the component loads, once its init answered
-  // true (the component's script may use them, and a skipped component
-  // brings none).
+  // with a component, when the component loads, before its init (which may
+  // look its rows up) and its script.
   const SchemeEntry* schemes = nullptr;
   const WaitReadyEntry* ready_tests = nullptr;
   const DatatypeHook* datatypes = nullptr;
@@ -73,7 +73,7 @@ struct Subsystem {
 // the hooks (before the kernel starts), the datatype handlers (once the
 // datatype table exists), then at boot level 1 the ready tests, schemes and
 // init of each subsystem, and after the base code each component (its
-// init, its schemes, its script).
+// schemes, its init, its script).
 void add_subsystem_hooks(const Subsystem& s);
 void add_subsystem_datatypes(const Subsystem& s);
 void start_subsystem(const Subsystem& s);

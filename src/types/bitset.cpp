@@ -2,6 +2,8 @@
 // n / 8 under the mask 1 << (n mod 8).  A character set has 256 bits.
 #include "series.h"
 #include "compare.h"
+#include "typerow.h"
+#include "mold.h"
 
 using namespace series_frame;
 
@@ -164,3 +166,30 @@ Cell* T_Bitset(Cell* args, int action) {
       raise_cannot_use(bs->type, action);
   }
 }
+
+// ---- row -------------------------------------------------------------------------
+
+static int compare_bitsets(const Cell* a, const Cell* b, bool) { return compare_strings(a, b, true); }
+
+static void mold_bitset(std::string& o, const Cell* v, uint32_t flags) {
+  bool all = (flags & MOLD_ALL) && !(flags & MOLD_FORM);
+  MoldLevel construct(all);
+  o += all ? "#[bitset! " : "make bitset! ";
+  SerH s = VAL_SERIES(v);
+  mold_binary_bytes(o, STR_HEAD(s), SER_TAIL(s));
+  if (all) o += ']';
+}
+
+// #[bitset! #{bits}]
+static bool construct_bitset(Cell* result, int, const Cell* bits, const Cell*) {
+  if (bits->type != T_BINARY) return false;
+  set_series(result, T_BITSET, VAL_SERIES(bits), 0);
+  return true;
+}
+
+extern const TypeRow bitset_row = {
+    .actions = T_Bitset,
+    .mark = mark_bytes_cell,
+    .compare = compare_bitsets,
+    .mold = mold_bitset,
+    .construct = construct_bitset};

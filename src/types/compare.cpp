@@ -8,7 +8,7 @@
 // hold raw cell pointers across it.  Nested blocks recurse; the machine
 // stack check bounds that for deep or cyclic data.
 #include "compare.h"
-#include "object.h"   // compare_events
+#include "typerow.h"
 
 // ---- series comparisons ------------------------------------------------------
 
@@ -59,8 +59,6 @@ int compare_blocks(const Cell* a, const Cell* b, bool case_sensitive) {
 
 // ---- cell comparison ------------------------------------------------------------
 
-static inline int sign_of(int64_t d) { return (d > 0) - (d < 0); }
-
 static int compare_doubles(double x, double y) {
   if (decimals_near_equal(x, y)) return 0;
   return x >= y ? 1 : -1;
@@ -70,49 +68,21 @@ static double number_of(const Cell* c) {
   return c->type == T_INTEGER ? (double)VAL_INT(c) : get_double(c);
 }
 
+int compare_decimal_cells(const Cell* a, const Cell* b, bool) {
+  return compare_doubles(get_double(a), get_double(b));
+}
+
+// Within one datatype the order is the datatype row's compare hook; a
+// datatype without one has all its values equal (end, unset, error,
+// context, struct, library, the typesets, symbol, none).
 int compare_cells(const Cell* a, const Cell* b, bool case_sensitive) {
   int ta = a->type, tb = b->type;
   if (ta != tb) {
     if (same_kind(ta, tb)) return compare_doubles(number_of(a), number_of(b));
     return ta - tb;
   }
-  switch (ta) {
-    case T_DATATYPE:
-      return sign_of((int64_t)a->w1 - (int64_t)b->w1);
-    case T_NATIVE: case T_ROUTINE: case T_ACTION: case T_OP: case T_FUNCTION:
-      return sign_of((int64_t)a->w3 - (int64_t)b->w3);
-    case T_OBJECT: case T_PORT:
-      return sign_of((int64_t)a->w1 - (int64_t)b->w1);
-    case T_WORD: case T_SET_WORD: case T_GET_WORD: case T_LIT_WORD: case T_REFINEMENT:
-      return compare_words(a, b, case_sensitive);
-    case T_LOGIC:
-      return (int)VAL_LOGIC(a) - (int)VAL_LOGIC(b);
-    case T_INTEGER:
-      return sign_of((int64_t)VAL_INT(a) - (int64_t)VAL_INT(b));
-    case T_DECIMAL: case T_MONEY:
-      return compare_doubles(get_double(a), get_double(b));
-    case T_CHAR: {
-      int ca = VAL_CHAR(a), cb = VAL_CHAR(b);
-      if (!case_sensitive) { ca = upper_case_table[ca]; cb = upper_case_table[cb]; }
-      return sign_of(ca - cb);
-    }
-    case T_TIME: return compare_times(a, b);
-    case T_DATE: return compare_dates(a, b);
-    case T_PAIR: return compare_pairs(a, b);
-    case T_EVENT: return compare_events(a, b);
-    case T_TUPLE: return compare_tuples(a, b);
-    case T_BITSET: return compare_strings(a, b, true);
-    case T_STRING: case T_ISSUE: case T_FILE: case T_EMAIL: case T_URL: case T_TAG:
-      return compare_strings(a, b, case_sensitive);
-    case T_BINARY: return compare_binaries(a, b, false);
-    case T_IMAGE: return compare_binaries(a, b, true);
-    case T_BLOCK: case T_PAREN: case T_PATH: case T_SET_PATH: case T_LIT_PATH: case T_HASH:
-      return compare_blocks(a, b, case_sensitive);
-    case T_LIST: return compare_lists(a, b, case_sensitive);
-    default:
-      // end, unset, error, context, struct, library, typesets, symbol, none
-      return 0;
-  }
+  CompareFn f = ta < T_MAX ? type_rows[ta].compare : nullptr;
+  return f ? f(a, b, case_sensitive) : 0;
 }
 
 bool cells_equal(const Cell* a, const Cell* b, bool case_sensitive) {

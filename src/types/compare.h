@@ -16,6 +16,8 @@ int compare_cells(const Cell* a, const Cell* b, bool case_sensitive);
 int compare_strings(const Cell* a, const Cell* b, bool case_sensitive);
 int compare_binaries(const Cell* a, const Cell* b, bool pixels);
 int compare_blocks(const Cell* a, const Cell* b, bool case_sensitive);
+// The order of two decimals or two money values (nearly equal is equal).
+int compare_decimal_cells(const Cell* a, const Cell* b, bool case_sensitive);
 
 // Two cells are "the same value" for find, select, switch and the set
 // natives: equal datatypes (integer and decimal count as one) and

@@ -10,6 +10,8 @@
 #include "types/compare.h"
 #include "types/date.h"
 #include "types/number.h"
+#include "typerow.h"
+#include "mold.h"
 #include <cmath>
 #include <ctime>
 
@@ -409,3 +411,9 @@ Cell* T_Date(Cell* args, int action) {
   }
   raise_cannot_use(T_DATE, action);
 }
+
+static int compare_date_cells(const Cell* a, const Cell* b, bool) { return compare_dates(a, b); }
+static uint32_t hash_date(const Cell* v, uint32_t) { return v->w3 ^ v->w1; }
+
+extern const TypeRow date_row = {
+    .actions = T_Date, .compare = compare_date_cells, .hash = hash_date, .mold = mold_date_cell};

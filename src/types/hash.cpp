@@ -13,6 +13,8 @@
 // answer; a chain that lacks an entry the upkeep expects is repaired by a
 // full rebuild.
 #include "hash.h"
+#include "typerow.h"
+#include "mold.h"
 #include "series.h"
 #include "compare.h"
 #include "number.h"
@@ -196,32 +198,15 @@ uint32_t hash_bytes_nocase(const uint8_t* k, uint32_t length) {
   return c;
 }
 
+// A value's bucket is its datatype row's hash hook, folded into n; a
+// datatype without one files all its values in one bucket.
 uint32_t hash_value(const Cell* v, uint32_t n) {
-  uint32_t h;
-  switch (v->type) {
-    case T_OBJECT: h = v->w1 / 2; break;   // handles count 8-byte units; nodes are 16 bytes
-    case T_WORD: case T_SET_WORD: case T_GET_WORD: case T_LIT_WORD: case T_REFINEMENT: {
-      Sym s = VAL_CANON(v);
-      h = hash_bytes_nocase((const uint8_t*)symbol_name(s), symbol_name_len(s));
-      break;
-    }
-    case T_LOGIC: h = VAL_LOGIC(v) ? n / 5 : 2 * (n / 5) ; break;
-    case T_INTEGER: case T_DECIMAL: case T_MONEY: h = v->w1; break;
-    // Chars compare without case, so they are filed without it.
-    case T_CHAR: h = upper_case_table[VAL_CHAR(v)]; break;
-    case T_TIME: case T_PAIR: h = v->w2 ^ v->w1; break;
-    case T_DATE: h = v->w3 ^ v->w1; break;
-    case T_TUPLE: h = hash_bytes_nocase(tuple_bytes(v), (uint32_t)tuple_len(v)); break;
-    case T_STRING: case T_ISSUE: case T_BINARY: case T_FILE: case T_EMAIL: case T_URL: case T_TAG:
-      h = hash_bytes_nocase(VAL_BIN(v), count_remaining_units(v));
-      break;
-    case T_IMAGE:
-      h = hash_bytes_nocase(STR_HEAD(VAL_SERIES(v)) + (size_t)VAL_INDEX(v) * 4, count_remaining_units(v));
-      break;
-    default: h = (n / 5) * 3; break;
-  }
+  HashFn f = v->type < T_MAX ? type_rows[v->type].hash : nullptr;
+  uint32_t h = f ? f(v, n) : (n / 5) * 3;
   return (h & (n - 1)) + 1;
 }
+
+uint32_t hash_first_word(const Cell* v, uint32_t) { return v->w1; }
 
 uint32_t hash_index_size(uint64_t count) {
   uint64_t n = 256;
@@ -257,10 +242,6 @@ void block_to_hash(Cell* block) {
   rehash_values(block, n);
 }
 
-bool construct_hash_value(Cell* block) {
-  block_to_hash(block);
-  return true;
-}
 
 uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
                          uint32_t count, bool cs, bool backward, uint32_t skip) {
@@ -367,3 +348,19 @@ Cell* T_Hash(Cell* args, int action) {
       return handle_series_action(args, action);
   }
 }
+
+// ---- row -------------------------------------------------------------------------
+
+// #[hash! [values] index]
+static bool construct_hash(Cell* result, int, const Cell* values, const Cell* index) {
+  if (values->type != T_BLOCK) return true;
+  construct_series(result, T_BLOCK, values, index);
+  block_to_hash(result);
+  return true;
+}
+
+extern const TypeRow hash_row = {.actions = T_Hash,
+                                 .mark = mark_indexed_cell,
+                                 .compare = compare_blocks,
+                                 .mold = mold_block_cell,
+                                 .construct = construct_hash};

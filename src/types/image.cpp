@@ -12,6 +12,9 @@
 #include "compare.h"
 #include "number.h"
 #include "scan.h"
+#include "hash.h"
+#include "typerow.h"
+#include "mold.h"
 
 #include "kernel/hooks.h"
 
@@ -43,23 +46,51 @@ inline void forget_alpha(Cell* img) {
 
 // The pixel pick and poke reach; -1 outside the pixels.
 int64_t pick_position(const Cell* img, const Cell* sel) {
-  int64_t p;
   if (sel->type == T_PAIR) {
     int64_t x = VAL_PAIR_X(sel), y = VAL_PAIR_Y(sel);
     int64_t w = img_width(img);
     if (x < 0 || (w && x >= w)) return -1;
-    p = (int64_t)clamped_index(img) + y * w + x;
-  } else {
-    int64_t off = series_offset(sel);
-    if (off == 0) return -1;
-    p = (int64_t)clamped_index(img) + off - (off > 0 ? 1 : 0);
+    int64_t p = (int64_t)clamped_index(img) + y * w + x;
+    return p < 0 || p >= (int64_t)image_pixel_count(img) ? -1 : p;
   }
-  return p < 0 || p >= (int64_t)image_pixel_count(img) ? -1 : p;
+  return series_pick_position(img, sel);
 }
 
 Cell* pixel_result(uint32_t pixel) {
   pixel_to_tuple(pixel, RESULT_CELL);
   return RESULT_CELL;
+}
+
+// The position actions: a pair offset (x, y) counts whole rows, and
+// index?/xy answers the column and row; the rest is as for a series.
+Cell* position_action(Cell* args, int action) {
+  Cell* img = args;
+  const Cell* arg = args + 1;
+  if ((action == A_SKIP || action == A_AT) && arg->type == T_PAIR) {
+    int64_t p = (int64_t)clamped_index(img) + (int64_t)VAL_PAIR_Y(arg) * img_width(img) + VAL_PAIR_X(arg);
+    int64_t tail = image_pixel_count(img);
+    img->w2 = (uint32_t)(p < 0 ? 0 : p > tail ? tail : p);
+    return img;
+  }
+  if (action == A_PICK && arg->type == T_PAIR) {
+    int64_t p = pick_position(img, arg);
+    return p < 0 ? NONE_CELL : pixel_result(image_pixels(img)[p]);
+  }
+  if (action == A_INDEXQ && ref_on(args, ARG_indexq::xy)) {
+    uint32_t i = clamped_index(img), w = img_width(img);
+    set_pair(RESULT_CELL, w ? (int32_t)(i % w) : 0, w ? (int32_t)(i / w) : 0);
+    return RESULT_CELL;
+  }
+  PositionStep step = position_step(action, position_span(VAL_INDEX(img), image_pixel_count(img)), arg);
+  switch (step.what) {
+    case POS_MOVE: img->w2 = step.at; return img;
+    case POS_ANSWER: return step.answer;
+    case POS_ELEMENT: return pixel_result(image_pixels(img)[step.at]);
+    case POS_NONE: return NONE_CELL;
+    case POS_PAST_END: raise_error_arg(ERR_PAST_END, img);
+    case POS_NOT_POSITION: break;
+  }
+  raise_cannot_use(img->type, action);
 }
 
 // A copy of n pixels from the index, shaped by the source width.
@@ -570,12 +601,6 @@ bool make_image_from_spec(const Cell* cells, uint32_t count, Cell* out) {
   return true;
 }
 
-bool construct_image_value(Cell* result, const Cell* a1) {
-  uint32_t n = 0;
-  while (a1[n].type != T_END) n++;
-  SaveMark mark;
-  return make_image_from_spec(a1, n, result);
-}
 
 // The graphical editions render faces; elsewhere a face is no image spec.
 bool render_face_image(const Cell* face, Cell* out) {
@@ -694,6 +719,7 @@ Cell* T_Image(Cell* args, int action) {
   };
   if (action == A_MAKE || action == A_TO) return result(make_to(args, action, &out));
   if (!img->w3) raise_error_arg(ERR_INVALID_ARG, img);
+  if (is_position_action(action)) return position_action(args, action);
   switch (action) {
     case A_AND: case A_OR: case A_XOR:
       if (args[1].type != T_IMAGE) raise_cannot_use(img->type, action);
@@ -704,57 +730,6 @@ Cell* T_Image(Cell* args, int action) {
       return compare_action(args, action);
     case A_COMPLEMENT:
       return result(complement_image(img, &out));
-    case A_HEAD: img->w2 = 0; return img;
-    case A_TAIL: img->w2 = image_pixel_count(img); return img;
-    case A_HEADQ: return result_logic(VAL_INDEX(img) == 0);
-    case A_TAILQ: return result_logic(VAL_INDEX(img) >= image_pixel_count(img));
-    case A_NEXT: {
-      uint32_t i = clamped_index(img);
-      if (i < image_pixel_count(img)) img->w2 = i + 1;
-      return img;
-    }
-    case A_BACK: {
-      uint32_t i = clamped_index(img);
-      if (i > 0) img->w2 = i - 1;
-      return img;
-    }
-    case A_SKIP: case A_AT: {
-      const Cell* o = args + 1;
-      int64_t off;
-      if (o->type == T_PAIR) off = (int64_t)VAL_PAIR_Y(o) * img_width(img) + VAL_PAIR_X(o);
-      else {
-        off = series_offset(o);
-        if (action == A_SKIP && o->type == T_LOGIC) off -= 1;
-        if (action == A_AT && off > 0) off -= 1;
-      }
-      int64_t p = (int64_t)clamped_index(img) + off;
-      int64_t tail = image_pixel_count(img);
-      img->w2 = (uint32_t)(p < 0 ? 0 : p > tail ? tail : p);
-      return img;
-    }
-    case A_INDEXQ: {
-      uint32_t i = clamped_index(img);
-      if (!ref_on(args, ARG_indexq::xy)) return result_int((int32_t)i + 1);
-      uint32_t w = img_width(img);
-      set_pair(RESULT_CELL, w ? (int32_t)(i % w) : 0, w ? (int32_t)(i / w) : 0);
-      return RESULT_CELL;
-    }
-    case A_LENGTHQ: return result_int((int32_t)(image_pixel_count(img) - clamped_index(img)));
-    case A_PICK: {
-      int64_t p = pick_position(img, args + 1);
-      return p < 0 ? NONE_CELL : pixel_result(image_pixels(img)[p]);
-    }
-    case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH:
-    case A_SIXTH: case A_SEVENTH: case A_EIGHTH: case A_NINTH: case A_TENTH: {
-      uint64_t p = (uint64_t)clamped_index(img) + (action - A_FIRST);
-      if (p >= image_pixel_count(img)) raise_error_arg(ERR_PAST_END, img);
-      return pixel_result(image_pixels(img)[p]);
-    }
-    case A_LAST: {
-      uint32_t n = image_pixel_count(img);
-      if (clamped_index(img) >= n) raise_error_arg(ERR_PAST_END, img);
-      return pixel_result(image_pixels(img)[n - 1]);
-    }
     case A_PATH:
       return path_action(img, args + 1, args + 2);
     case A_FIND:
@@ -805,3 +780,63 @@ Cell* T_Image(Cell* args, int action) {
       raise_cannot_use(img->type, action);
   }
 }
+
+// ---- row -------------------------------------------------------------------------
+
+// make image! [WxH #{RGB...} #{T...}]: the pixels from the index, the
+// transparency only when some pixel has any.
+static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
+  int32_t w = 0, h = 0;
+  image_size(v, &w, &h);
+  bool all = flags & MOLD_ALL;
+  MoldLevel level;
+  o += all ? "#[image! " : "make image! [";
+  mold_int(o, w);
+  o += 'x';
+  mold_int(o, h);
+  o += " #{";
+  SerH s = VAL_SERIES(v);
+  uint32_t tail = SER_TAIL(s), idx = VAL_INDEX(v);
+  bool transparent = false;
+  for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
+    const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;   // blue, green, red, transparency
+    if (k % 10 == 0) o += '\n';
+    for (int c : {2, 1, 0}) mold_hex_byte(o, px[c]);
+    if (px[3]) transparent = true;
+  }
+  if (transparent) {
+    o += "\n} #{";
+    for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
+      const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;
+      if (k % 10 == 0) o += '\n';
+      mold_hex_byte(o, px[3]);
+    }
+  }
+  o += "\n}]";
+}
+
+static void mark_image(const Cell* v) {
+  gc_flag(v->w3);
+  gc_flag(v->w1);
+}
+
+static int compare_images(const Cell* a, const Cell* b, bool) { return compare_binaries(a, b, true); }
+
+static uint32_t hash_image(const Cell* v, uint32_t) {
+  return hash_bytes_nocase(STR_HEAD(VAL_SERIES(v)) + (size_t)VAL_INDEX(v) * 4, count_remaining_units(v));
+}
+
+// #[image! size pixels ...]: the cells after image! are a make image! spec.
+static bool construct_image(Cell* result, int, const Cell* spec, const Cell*) {
+  uint32_t n = 0;
+  while (spec[n].type != T_END) n++;
+  SaveMark mark;
+  return make_image_from_spec(spec, n, result);
+}
+
+extern const TypeRow image_row = {.actions = T_Image,
+                                  .mark = mark_image,
+                                  .compare = compare_images,
+                                  .hash = hash_image,
+                                  .mold = mold_image,
+                                  .construct = construct_image};

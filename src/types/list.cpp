@@ -10,6 +10,8 @@
 #include "series.h"
 #include "compare.h"
 #include "scan.h"
+#include "typerow.h"
+#include "mold.h"
 
 #include <vector>
 
@@ -403,11 +405,27 @@ void new_list(Cell* c, uint32_t count, bool linked) {
   c->w3 = ls;
 }
 
-bool construct_list_value(Cell* block) {
-  uint32_t index = VAL_INDEX(block);
-  uint32_t count = SER_TAIL(VAL_SERIES(block));
-  new_list(block, count, true);
-  block->w2 = index < count ? index + 2 : 0;
+// The list's values in link order from its position, as a block.
+static void mold_list(std::string& o, const Cell* v, uint32_t flags) {
+  Cell linear = *list_to_block(v);
+  if (flags & MOLD_FORM) {
+    form_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), flags);
+    return;
+  }
+  MoldLevel level(flags & MOLD_ALL);
+  o += (flags & MOLD_ALL) ? "#[list! " : "make list! ";
+  mold_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), "[]", flags);
+  if (flags & MOLD_ALL) o += ']';
+}
+
+// #[list! [values] index]
+static bool construct_list(Cell* result, int, const Cell* values, const Cell* index) {
+  if (values->type != T_BLOCK) return true;
+  construct_series(result, T_BLOCK, values, index);
+  uint32_t at = VAL_INDEX(result);
+  uint32_t count = SER_TAIL(VAL_SERIES(result));
+  new_list(result, count, true);
+  result->w2 = at < count ? at + 2 : 0;
   return true;
 }
 
@@ -599,3 +617,6 @@ Cell* T_List(Cell* args, int action) {
       raise_cannot_use(l->type, action);
   }
 }
+
+extern const TypeRow list_row = {
+    .actions = T_List, .mark = mark_indexed_cell, .compare = compare_lists, .mold = mold_list, .construct = construct_list};

@@ -6,6 +6,8 @@
 //         and wraps modulo 256; a char minus a char is an integer distance.
 #include "kernel/random.h"
 #include "types/number.h"
+#include "typerow.h"
+#include "mold.h"
 
 // ---- none! -------------------------------------------------------------------------
 
@@ -165,3 +167,24 @@ Cell* T_Char(Cell* args, int action) {
   set_char(v, (uint8_t)r);
   return v;
 }
+
+// ---- rows ------------------------------------------------------------------------
+
+static int compare_logic(const Cell* a, const Cell* b, bool) { return (int)VAL_LOGIC(a) - (int)VAL_LOGIC(b); }
+static uint32_t hash_logic(const Cell* v, uint32_t n) { return VAL_LOGIC(v) ? n / 5 : 2 * (n / 5); }
+
+static int compare_chars(const Cell* a, const Cell* b, bool case_sensitive) {
+  int ca = VAL_CHAR(a), cb = VAL_CHAR(b);
+  if (!case_sensitive) {
+    ca = upper_case_table[ca];
+    cb = upper_case_table[cb];
+  }
+  return (ca > cb) - (ca < cb);
+}
+// Chars compare without case, so they are filed without it.
+static uint32_t hash_char(const Cell* v, uint32_t) { return upper_case_table[VAL_CHAR(v)]; }
+
+extern const TypeRow none_row = {.actions = T_None, .mold = mold_none_cell};
+extern const TypeRow logic_row = {
+    .actions = T_Logic, .compare = compare_logic, .hash = hash_logic, .mold = mold_logic_cell};
+extern const TypeRow char_row = {.actions = T_Char, .compare = compare_chars, .hash = hash_char, .mold = mold_char_cell};

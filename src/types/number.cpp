@@ -13,6 +13,9 @@
 #include "kernel/random.h"
 #include "kernel/scan.h"
 #include "types/number.h"
+#include "types/compare.h"
+#include "typerow.h"
+#include "mold.h"
 #include <cstring>
 #include <strings.h>
 
@@ -559,3 +562,14 @@ Cell* T_Money(Cell* args, int action) {
       return T_Decimal(args, action);
   }
 }
+
+// ---- rows ------------------------------------------------------------------------
+
+static int compare_integers(const Cell* a, const Cell* b, bool) { return (VAL_INT(a) > VAL_INT(b)) - (VAL_INT(a) < VAL_INT(b)); }
+
+extern const TypeRow integer_row = {
+    .actions = T_Integer, .compare = compare_integers, .hash = hash_first_word, .mold = mold_integer_cell};
+extern const TypeRow decimal_row = {
+    .actions = T_Decimal, .compare = compare_decimal_cells, .hash = hash_first_word, .mold = mold_decimal_cell};
+extern const TypeRow money_row = {
+    .actions = T_Money, .compare = compare_decimal_cells, .hash = hash_first_word, .mold = mold_money_cell};

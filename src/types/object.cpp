@@ -16,6 +16,9 @@
 #include "object.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
+#include "boot_consts.h"
+#include "typerow.h"
+#include "mold.h"
 
 namespace {
 
@@ -218,7 +221,8 @@ const char* const event_type_names[] = {
     "close", "resize", "offset", "active", "inactive", "show", "hide", "minimize", "maximize"};
 const char* const event_field_names[] = {"type", "key", "offset", "time", "shift", "control", "face",
                                          "double-click"};
-enum { EVENT_FIELDS = 8, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = 221 };
+// Special key codes count from the `w_v:` group of the built-in words.
+enum { EVENT_FIELDS = 8, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = WG_W_V };
 
 // The field number of a word, 0 when it names none.
 int event_field_of(const Cell* w) {
@@ -308,3 +312,106 @@ Cell* T_Event(Cell* args, int action) {
       return action_cannot_use(args, action);
   }
 }
+
+// ---- the rows of the function, object and event datatypes --------------------
+
+// Functions and contexts are ordered by the node that identifies them.
+int compare_function_cells(const Cell* a, const Cell* b, bool) { return (a->w3 > b->w3) - (a->w3 < b->w3); }
+int compare_context_cells(const Cell* a, const Cell* b, bool) { return (a->w1 > b->w1) - (a->w1 < b->w1); }
+
+// Handles count 8-byte units; context nodes are 16 bytes.
+static uint32_t hash_object(const Cell* v, uint32_t) { return v->w1 / 2; }
+
+static int compare_event_cells(const Cell* a, const Cell* b, bool) { return compare_events(a, b); }
+
+// make object! [...], or #[object! [...]] under /all; formed, one field a line.
+void mold_object_cell(std::string& o, const Cell* v, uint32_t flags) {
+  CtxH ctx = VAL_CTX(v);
+  uint32_t len = CTX_LEN(ctx);
+  bool form = flags & MOLD_FORM, all = flags & MOLD_ALL;
+  if (form) {
+    for (uint32_t i = 1; i < len; i++) {
+      o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));
+      o += ": ";
+      mold_cell(o, CTX_VALUE(ctx, i), flags & ~(uint32_t)MOLD_FORM);
+      o += '\n';
+    }
+    return;
+  }
+  // A port has no construction syntax: #[port! ...] would not load.
+  if (all && v->type == T_PORT) raise_error_arg(ERR_INVALID_ARG, v);
+  const char* kind = v->type == T_PORT ? "port" : "object";
+  MoldLevel construct(all), block;
+  o += all ? "#[" : "make ";
+  o += kind;
+  o += "! [";
+  if (on_mold_stack(ctx | MOLD_CTX_TAG)) {
+    o += "...]";
+    if (all) o += ']';
+    return;
+  }
+  MoldGuard guard(ctx | MOLD_CTX_TAG);
+  {
+    MoldNest nest;
+    for (uint32_t i = 1; i < len; i++) {
+      mold_indent(o, flags);
+      if (all) mold_check_word(CTX_KEY(ctx, i), T_SET_WORD, VAL_SYM(CTX_KEY(ctx, i)));
+      o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));
+      o += ": ";
+      const Cell* val = CTX_VALUE(ctx, i);
+      // A word value gets a quote so that it loads as a word; the operator
+      // and slash words cannot take one and are written bare.
+      if (val->type == T_WORD && !all && !strchr("<>/", symbol_name(VAL_SYM(val))[0])) o += '\'';
+      mold_cell(o, val, flags);
+    }
+  }
+  mold_indent(o, flags);
+  o += ']';
+  if (all) o += ']';
+}
+
+// A function's spec and body; formed, only its name.
+static void mold_function(std::string& o, const Cell* v, uint32_t flags) {
+  if (flags & MOLD_FORM) {
+    mold_plain_name(o, v, flags);
+    return;
+  }
+  Cell spec, body;
+  set_series(&spec, T_BLOCK, VAL_FUNC_SPEC(v), 0);
+  set_series(&body, T_BLOCK, v->w3, 0);
+  mold_two_blocks(o, "#[function! ", "func ", &spec, &body, flags);
+}
+
+// An event has no text.
+static void mold_event(std::string&, const Cell*, uint32_t) {}
+
+static bool construct_function(Cell* result, int, const Cell* spec, const Cell* body) {
+  if (spec->type != T_BLOCK || body->type != T_BLOCK) return false;
+  make_function(result, spec, body, global_context);
+  return true;
+}
+
+static bool construct_object(Cell* result, int, const Cell* body, const Cell*) {
+  if (body->type != T_BLOCK) return false;
+  *result = *build_object(body, 0, nullptr, 0);
+  return true;
+}
+
+extern const TypeRow native_row = {
+    .actions = T_Function, .mark = mark_native_cell, .compare = compare_function_cells};
+extern const TypeRow function_row = {.actions = T_Function,
+                                     .mark = mark_function_cell,
+                                     .compare = compare_function_cells,
+                                     .mold = mold_function,
+                                     .construct = construct_function};
+// A port is a port object's context; the port system brings its actions
+// (ports/port_actions.cpp), which raise cannot-use until it starts.
+extern const TypeRow port_row = {
+    .actions = action_cannot_use, .mark = mark_context_cell, .compare = compare_context_cells, .mold = mold_object_cell};
+extern const TypeRow object_row = {.actions = T_Object,
+                                   .mark = mark_object_cell,
+                                   .compare = compare_context_cells,
+                                   .hash = hash_object,
+                                   .mold = mold_object_cell,
+                                   .construct = construct_object};
+extern const TypeRow event_row = {.actions = T_Event, .compare = compare_event_cells, .mold = mold_event};

@@ -1,5 +1,7 @@
 // Object, function and event values: what other modules need of them.
 #pragma once
+#include <string>
+
 #include "kernel/eval.h"
 
 // The words of an object's fields whose unchanged mark is clear (bound to
@@ -8,6 +10,12 @@
 Cell* query_object_changes(const Cell* obj, bool clear);
 // The three payload words of two events compared in order: -1, 0 or 1.
 int compare_events(const Cell* a, const Cell* b);
+// The order of function values (by body or routine) and of objects and
+// ports (by context): the compare hooks of their rows.
+int compare_function_cells(const Cell* a, const Cell* b, bool case_sensitive);
+int compare_context_cells(const Cell* a, const Cell* b, bool case_sensitive);
+// The text of an object or port (a port has no construction syntax).
+void mold_object_cell(std::string& out, const Cell* v, uint32_t flags);
 // The face object of the window an event came from; null when none (the
 // window layer defines it).
 Cell* event_window_face(uint32_t window);

@@ -10,6 +10,9 @@
 #include "kernel/random.h"
 #include "types/compare.h"
 #include "types/number.h"
+#include "typerow.h"
+#include "mold.h"
+#include "hash.h"
 #include <cstring>
 
 // ---- pair! ---------------------------------------------------------------------------
@@ -385,3 +388,15 @@ Cell* T_Tuple(Cell* args, int action) {
     default: raise_cannot_use(T_TUPLE, action);
   }
 }
+
+// ---- rows ------------------------------------------------------------------------
+
+static int compare_pair_cells(const Cell* a, const Cell* b, bool) { return compare_pairs(a, b); }
+static uint32_t hash_pair(const Cell* v, uint32_t) { return v->w2 ^ v->w1; }
+static int compare_tuple_cells(const Cell* a, const Cell* b, bool) { return compare_tuples(a, b); }
+static uint32_t hash_tuple(const Cell* v, uint32_t) { return hash_bytes_nocase(tuple_bytes(v), (uint32_t)tuple_len(v)); }
+
+extern const TypeRow pair_row = {
+    .actions = T_Pair, .compare = compare_pair_cells, .hash = hash_pair, .mold = mold_pair_cell};
+extern const TypeRow tuple_row = {
+    .actions = T_Tuple, .compare = compare_tuple_cells, .hash = hash_tuple, .mold = mold_tuple_cell};

@@ -13,6 +13,9 @@
 // evaluator copies at once.
 #include "series.h"
 #include "compare.h"
+#include "hash.h"
+#include "typerow.h"
+#include "mold.h"
 
 #include "kernel/mold.h"
 #include "kernel/scan.h"
@@ -50,35 +53,7 @@ uint32_t resolve_part_count(Cell* series, const Cell* range) {
   return (uint64_t)count > rest ? rest : (uint32_t)count;
 }
 
-// ---- offsets ------------------------------------------------------------------
-
-// Offsets of skip, at, pick and poke: integer, truncated decimal, or logic
-// (true 1, false 2).
-int64_t series_offset(const Cell* c) {
-  switch (c->type) {
-    case T_INTEGER: return VAL_INT(c);
-    case T_DECIMAL: {
-      double d = get_double(c);
-      if (d >= 4294967296.0) return 4294967296LL;
-      if (d <= -4294967296.0) return -4294967296LL;
-      return (int64_t)d;
-    }
-    case T_LOGIC: return VAL_LOGIC(c) ? 1 : 2;
-    default: raise_error_arg(ERR_INVALID_ARG, c);
-  }
-}
-
-static uint32_t limit_index(int64_t i, uint32_t tail) {
-  return i < 0 ? 0 : i > (int64_t)tail ? tail : (uint32_t)i;
-}
-
-int64_t series_pick_position(const Cell* series, const Cell* offset) {
-  int64_t off = series_offset(offset);
-  if (off == 0) return -1;
-  int64_t p = (int64_t)clamped_index(series) + off - (off > 0 ? 1 : 0);
-  if (p < 0 || p >= (int64_t)VAL_TAIL(series)) return -1;
-  return p;
-}
+// ---- elements ----------------------------------------------------------------
 
 // The element at p: a char (an integer for binary) in the shared cell, or
 // the cell inside a block.
@@ -453,6 +428,17 @@ static Cell* sort_action(Cell* args) {
 
 Cell* handle_series_action(Cell* args, int action) {
   Cell* v = args;
+  if (is_position_action(action)) {
+    PositionStep step = position_step(action, position_span(VAL_INDEX(v), VAL_TAIL(v)), args + 1);
+    switch (step.what) {
+      case POS_MOVE: v->w2 = step.at; return v;
+      case POS_ANSWER: return step.answer;
+      case POS_ELEMENT: return element_at(v, step.at);
+      case POS_NONE: return NONE_CELL;
+      case POS_PAST_END: raise_error_arg(ERR_PAST_END, v);
+      case POS_NOT_POSITION: break;
+    }
+  }
   bool block = is_any_block(v->type);
   switch (action) {
     case A_AND: case A_OR: case A_XOR:
@@ -468,49 +454,6 @@ Cell* handle_series_action(Cell* args, int action) {
     case A_RANDOM:
       return random_action(args);
 
-    case A_HEAD: v->w2 = 0; return v;
-    case A_TAIL: v->w2 = VAL_TAIL(v); return v;
-    case A_HEADQ: return result_logic(VAL_INDEX(v) == 0);
-    case A_TAILQ: return result_logic(VAL_INDEX(v) >= VAL_TAIL(v));
-    case A_NEXT: {
-      uint32_t i = clamped_index(v);
-      if (i < VAL_TAIL(v)) v->w2 = i + 1;
-      return v;
-    }
-    case A_BACK: {
-      uint32_t i = clamped_index(v);
-      if (i > 0) v->w2 = i - 1;
-      return v;
-    }
-    case A_SKIP: {
-      const Cell* o = args + 1;
-      int64_t off = series_offset(o);
-      if (o->type == T_LOGIC) off -= 1;
-      v->w2 = limit_index((int64_t)clamped_index(v) + off, VAL_TAIL(v));
-      return v;
-    }
-    case A_AT: {
-      int64_t off = series_offset(args + 1);
-      v->w2 = limit_index((int64_t)clamped_index(v) + off - (off > 0 ? 1 : 0), VAL_TAIL(v));
-      return v;
-    }
-    case A_INDEXQ: return result_int((int32_t)clamped_index(v) + 1);
-    case A_LENGTHQ: return result_int((int32_t)count_remaining_units(v));
-
-    case A_PICK: {
-      int64_t p = series_pick_position(v, args + 1);
-      return p < 0 ? NONE_CELL : element_at(v, (uint32_t)p);
-    }
-    case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH:
-    case A_SIXTH: case A_SEVENTH: case A_EIGHTH: case A_NINTH: case A_TENTH: {
-      uint64_t p = (uint64_t)clamped_index(v) + (action - A_FIRST);
-      if (p >= VAL_TAIL(v)) raise_error_arg(ERR_PAST_END, v);
-      return element_at(v, (uint32_t)p);
-    }
-    case A_LAST: {
-      if (count_remaining_units(v) == 0) raise_error_arg(ERR_PAST_END, v);
-      return element_at(v, VAL_TAIL(v) - 1);
-    }
     case A_PATH:
       return path_action(args);
     case A_FIND: case A_SELECT: case A_INSERT: case A_CHANGE:
@@ -545,3 +488,37 @@ Cell* handle_series_action(Cell* args, int action) {
 
 Cell* T_String(Cell* args, int action) { return handle_series_action(args, action); }
 Cell* T_Block(Cell* args, int action) { return handle_series_action(args, action); }
+
+// ---- rows of the string and block kinds -------------------------------------------
+
+static int compare_string_cells(const Cell* a, const Cell* b, bool case_sensitive) {
+  if (a->type == T_BINARY) return compare_binaries(a, b, false);
+  return compare_strings(a, b, case_sensitive);
+}
+
+static uint32_t hash_string(const Cell* v, uint32_t) { return hash_bytes_nocase(VAL_BIN(v), count_remaining_units(v)); }
+
+bool construct_series(Cell* result, int type, const Cell* data, const Cell* index) {
+  if (is_any_string(type) ? !is_any_string(data->type) : data->type != T_BLOCK) return true;
+  *result = *data;
+  result->type = (uint8_t)type;
+  result->lflags = 0;
+  if (index->type == T_INTEGER) {
+    int64_t i = (int64_t)VAL_INT(index) - 1;
+    uint32_t len = SER_TAIL(VAL_SERIES(data));
+    result->w2 = (uint32_t)(i < 0 ? 0 : i > len ? len : i);
+  }
+  return true;
+}
+
+extern const TypeRow string_row = {.actions = T_String,
+                                   .mark = mark_bytes_cell,
+                                   .compare = compare_string_cells,
+                                   .hash = hash_string,
+                                   .mold = mold_string_cell,
+                                   .construct = construct_series};
+extern const TypeRow block_row = {.actions = T_Block,
+                                  .mark = mark_block_cell,
+                                  .compare = compare_blocks,
+                                  .mold = mold_block_cell,
+                                  .construct = construct_series};

@@ -55,6 +55,38 @@ int64_t series_offset(const Cell* offset);
 // tail) with such an offset; -1 when outside the series.
 int64_t series_pick_position(const Cell* series, const Cell* offset);
 
+// ---- position actions (position.cpp) ------------------------------------------
+// Where a value's positions lie: moves stay within 0..tail and count from
+// base; elements lie below reach.
+struct PositionSpan {
+  uint32_t index;   // the index as stored in the value
+  uint32_t base;    // where moves, index? and element positions count from
+  uint32_t tail;
+  uint32_t reach;
+};
+// The span of a series-like value: counted from the index clamped to the tail.
+inline PositionSpan position_span(uint32_t index, uint32_t tail) {
+  return {index, index < tail ? index : tail, tail, tail};
+}
+inline bool is_position_action(int action) { return action >= A_HEAD && action <= A_LAST; }
+
+enum PositionDo : uint8_t {
+  POS_NOT_POSITION,   // not a position action
+  POS_MOVE,           // set the index to `at`; the value is the result
+  POS_ANSWER,         // `answer` (a shared result cell) is the result
+  POS_ELEMENT,        // the element at `at` is the result
+  POS_NONE,           // pick outside the elements: none
+  POS_PAST_END,       // first...last outside the elements: the past-end error
+};
+struct PositionStep {
+  PositionDo what;
+  uint32_t at;
+  Cell* answer;
+};
+// What position action `action` does on span; arg is the offset of skip, at
+// and pick (not read by the others).  Raises on a bad offset.
+PositionStep position_step(int action, const PositionSpan& span, const Cell* arg);
+
 Cell* series_find_insert(Cell* args, int action);
 // The record size of a find or select frame: 1 without /skip, a decimal
 // truncated, anything below 1 as 1.
@@ -66,6 +98,11 @@ Cell* trim_string(Cell* args);
 // Null when sorted; a comparator's break, return or throw value (in the
 // shared result cell) when one ended the sort, the series then untouched.
 Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count);
+
+// The construction syntax of the series kinds: #[type! data index] makes a
+// value of the data's series at the 1-based index (clipped to the series);
+// data of another kind leaves the construct block itself as the result.
+bool construct_series(Cell* result, int type, const Cell* data, const Cell* index);
 
 // The list datatype's block view (its values from the current node).
 Cell* list_to_block(const Cell* list);

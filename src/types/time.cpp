@@ -8,6 +8,8 @@
 #include "types/compare.h"
 #include "types/date.h"
 #include "types/number.h"
+#include "typerow.h"
+#include "mold.h"
 #include <cmath>
 #include <ctime>
 
@@ -284,3 +286,9 @@ Cell* T_Time(Cell* args, int action) {
   }
   raise_cannot_use(T_TIME, action);
 }
+
+static int compare_time_cells(const Cell* a, const Cell* b, bool) { return compare_times(a, b); }
+static uint32_t hash_time(const Cell* v, uint32_t) { return v->w2 ^ v->w1; }
+
+extern const TypeRow time_row = {
+    .actions = T_Time, .compare = compare_time_cells, .hash = hash_time, .mold = mold_time_cell};

@@ -57,6 +57,14 @@ with tempfile.TemporaryDirectory() as tmp:
         table = open(os.path.join(out, "native_table.cpp")).read()
         if "N_new_lineq," not in table or "N_to_tovra_file," not in table:
             failures.append("native table lacks expected routine names")
+        # The counts are counted from the sources, and the table keeps their order.
+        natives = re.findall(r"^([\w?~*!+=-]+): native \[", open(os.path.join(boot, "natives.r")).read(), re.M)
+        consts = open(os.path.join(out, "boot_consts.h")).read()
+        if f"CORE_NATIVE_COUNT = {len(natives)}," not in consts:
+            failures.append(f"CORE_NATIVE_COUNT is not the {len(natives)} natives of natives.r")
+        routines = re.findall(r"^    (N_\w+),$", table, re.M)
+        if len(routines) != len(natives) or routines[0] != "N_" + natives[0] or routines[-1] != "N_" + natives[-1].replace("-", "_"):
+            failures.append("native table is not in natives.r order")
 
     def broken(label, fname, change, expect, defs=None):
         d = os.path.join(tmp, label)
@@ -77,17 +85,21 @@ with tempfile.TemporaryDirectory() as tmp:
             failures.append(f"{label}: expected failure with '{expect}', got {r.returncode}: {r.stderr.strip()}")
 
     broken("missing-action", "actions.r",
-           lambda t: re.sub(r"negate: action \[.*?\n\]\n", "", t, count=1, flags=re.S), "expected 64 actions")
+           lambda t: re.sub(r"negate: action \[.*?\n\]\n", "", t, count=1, flags=re.S), "action 21 is complement")
     broken("action-order", "actions.r",
            lambda t: t.replace("odd?: action", "tmp-x: action").replace("even?: action", "odd?: action")
            .replace("tmp-x: action", "even?: action"), "action 25")
-    broken("operator-lines", "actions.r", lambda t: t.replace('infix "!=" not-equal?\n', ""), "19 operator lines")
-    broken("native-order", "natives.r",
-           lambda t: t.replace("sine: native", "tmp-x: native").replace("cosine: native", "sine: native")
-           .replace("tmp-x: native", "cosine: native"), "routine table has")
-    broken("extra-native", "natives.r", lambda t: t + "\nextra: native [a]\n", "expected 118 natives")
-    broken("word-count", "words.r", lambda t: t.replace(" julian ", " ", 1), "expected 400 built-in words")
-    broken("text-count", "texts.r", lambda t: t.replace('"delete: "', "", 1), "expected 36 boot texts")
+    broken("extra-action", "actions.r", lambda t: t.replace('infix "+" add', 'extra: action [a]\ninfix "+" add'),
+           "actions, actions.def lists")
+    broken("actions-def-drift", "actions.def",
+           lambda t: t.replace('PORT_ACT(65, INIT, "init")', 'ACT(65, INIT, "init")'),
+           "actions, actions.def lists", defs=True)
+    broken("operator-action", "actions.r", lambda t: t.replace('infix "!=" not-equal?', 'infix "!=" unequal?'),
+           "names no action: unequal?")
+    broken("twice-native", "natives.r", lambda t: t + "\nsine: native [a]\n", "native sine is defined twice")
+    broken("word-not-word", "words.r", lambda t: t.replace(" julian ", ' "julian" ', 1), "must be words")
+    broken("text-not-text", "texts.r", lambda t: t.replace('"delete: "', "[delete]", 1),
+           "strings or set-words")
     broken("error-order", "system.r",
            lambda t: t.replace('overflow: "Math or number overflow"\n            positive: "Positive number required"',
                                'positive: "Positive number required"\n            overflow: "Math or number overflow"'),

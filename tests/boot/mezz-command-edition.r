@@ -1,9 +1,11 @@
-Tovra [Title: "Components: tovra-command loads mezz first, then shell, then draw"]
-print mold extract system/components 3                  ;== [mezz shell draw crypt bignum dhdsa rsa crypt2 ssl]
+Tovra [Title: "Components: tovra-command loads mezz first, then protocols, shell, draw and the rest"]
+print mold extract system/components 3                  ;== [mezz protocols shell draw crypt bignum dhdsa rsa fastcgi crypt2 ssl]
 hdr: second system/components
 print [hdr/Title hdr/Version]                           ;== Tovra Mezzanine Extensions 1.2.0
 hdr: second find system/components 'shell
 print [hdr/Title hdr/Version]                           ;== Command Shell Access 1.0.0
+hdr: second find system/components 'protocols
+print [hdr/Title hdr/Version]                           ;== Tovra Internet Protocols 1.71.0
 hdr: second find system/components 'draw
 print [hdr/Title hdr/Version]                           ;== Draw System 1.0.0
 print native? :draw                                     ;== true

@@ -84,7 +84,8 @@ print get in disarm try [resolve/only t src 0] 'code
 ; ---- start-up helpers --------------------------------------------------------------
 print mold component? 'no-such-thing                ;== none
 print unset? get/any 'queue-boot                    ;== true
-set-net                                             ;== Set-Net not provided.
+; the protocols component replaces the base placeholder of set-net
+print first first :set-net                          ;== settings
 
 ; ---- constants ------------------------------------------------------------------------
 print [on off yes no zero]                          ;== true false true false 0

@@ -1,14 +1,14 @@
-Tovra [Title: "What the console edition answers for what no subsystem of its table provides"]
+Tovra [Title: "What an edition answers for what no subsystem of its table provides"]
+;; edition: tovra-pro
 
-; Each of these goes through a hook that only a subsystem the edition does
-; not carry (codecs, the Library component, the window layer, the desktop)
-; would fill: absent, it raises feature-na or keeps its noted default.
-outcome: func [blk /local e] [either error? set/any 'e try blk [e: disarm :e mold reduce [e/code e/id]] [mold :e]]
+; Each of these goes through a hook or a row that only a subsystem the pro
+; edition does not carry (the codecs, the Library component, the desktop,
+; the events, draw) would fill: absent, it raises feature-na or keeps its
+; noted default.
+outcome: func [blk /local e] [either error? set/any 'e try blk [e: disarm :e mold reduce [e/code e/id]] [mold get/any 'e]]
 
-png: join #{89504E470D0A1A0A0000000D49484452} head insert/dup copy #{} #{00} 17
 dir: join %/tmp/tovra-absent- random 1000000
 foreach [blk expected] reduce [
-    [load png]                                      "[328 feature-na]"
     [save/png join dir %.png make image! 2x2]       "[328 feature-na]"
     [save/bmp join dir %.bmp make image! 2x2]       "[328 feature-na]"
     [load/library %/nonexistent/lib.so]             "[328 feature-na]"
@@ -23,6 +23,7 @@ foreach [blk expected] reduce [
     if got <> expected [print ["for" mold blk "expected" expected "got" got]]
 ]
 print exists? join dir %.png                        ;== false
+print value? 'draw                                  ;== false
 
 ; an image molds with the size kept in its own data
 print mold make image! 2x1

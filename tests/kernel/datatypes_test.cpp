@@ -1,5 +1,6 @@
 // The datatype numbering, names and typeset ranges, and the cell layout.
 #include "data_support.h"
+#include "kernel/typerow.h"
 
 namespace {
 
@@ -60,6 +61,29 @@ TEST(Datatypes, TypesetRanges) {
   EXPECT_TRUE(T_IMAGE >= typeset_range(T_SERIES).lo);
   EXPECT_FALSE(is_word_kind(T_SYMBOL));
   EXPECT_TRUE(is_word_kind(T_REFINEMENT));
+}
+
+// The rows say what the kernel does with each datatype; a series kind
+// without a mark hook would lose its data at the next collection.
+TEST_F(KernelData, TypeRowsCoverEveryDatatype) {
+  for (int t = 0; t < T_MAX; t++) {
+    const TypeRow& row = type_rows[t];
+    EXPECT_EQ(type_action_table[t], row.actions) << datatype_names[t];
+    ASSERT_NE(row.actions, nullptr) << datatype_names[t];
+    bool holds_data = is_series_type(t) || is_word_kind(t) || is_function_kind(t) || t == T_BITSET ||
+                      t == T_OBJECT || t == T_PORT || t == T_ERROR || t == T_SYMBOL || t == T_STRUCT ||
+                      t == T_ROUTINE || t == T_LIBRARY;
+    EXPECT_EQ(row.mark != nullptr, holds_data) << datatype_names[t];
+    // Typesets, end and context are no values a script holds.
+    if (is_typeset(t) || t == T_END || t == T_CONTEXT) {
+      EXPECT_EQ(row.actions, action_cannot_use) << datatype_names[t];
+      EXPECT_TRUE(!row.compare && !row.hash && !row.mold && !row.construct) << datatype_names[t];
+    }
+  }
+  // Values that read back through #[type! ...] construct.
+  for (int t : {T_UNSET, T_DATATYPE, T_FUNCTION, T_OBJECT, T_BITSET, T_STRING, T_TAG, T_IMAGE, T_BLOCK,
+                T_LIT_PATH, T_HASH, T_LIST})
+    EXPECT_NE(type_rows[t].construct, nullptr) << datatype_names[t];
 }
 
 TEST(Datatypes, Truth) {

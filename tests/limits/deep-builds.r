@@ -10,15 +10,11 @@ Tovra [Title: "Building from data a million levels deep"]
 ; list finishes at any depth; one that recurses on the machine stack ends
 ; in stack-overflow, never in a crash.  At a million levels every recursive
 ; walk overflows in any build: the stack allows under 50 bytes a level.
-outcome: func [blk [block!] /local e r] [
-    either error? set/any 'e try [set/any 'r do blk] [e: disarm :e e/id] [
-        either value? 'r [type?/word get/any 'r] ['unset]
-    ]
-]
+do %data/deep-setup.r   ; outcome, nest
 ; The collector is held off while the data is built: collections of a heap
 ; this size would take most of the run under the sanitizers.
 recycle/off
-deep: copy [x] loop 1000000 [deep: reduce [deep]]
+deep: nest 1000000
 recycle/on
 
 ; ---- building from it ----------------------------------------------------------

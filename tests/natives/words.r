@@ -56,6 +56,18 @@ print value? 't                                     ;== false
 print mold reduce [1 + 1 'a]                        ;== [2 a]
 bb: 2
 print mold reduce/only [a bb 3] [a]                ;== [a 2 3]
+; Long reduces, crossing where results stop gathering and move into a block,
+; with reduces nested inside; a break mid-way leaves no block behind.
+big: make block! 300
+repeat i 150 [append big compose/deep [reduce [(i) (i) * 2]]]
+r: reduce big
+print [length? r mold first r mold pick r 64 mold pick r 65 mold last r]
+;== 150 [1 2] [64 128] [65 130] [150 300]
+sizes: copy []
+foreach n [63 64 65] [b: copy [] loop n [append b [1 + 1]] r: reduce b append sizes reduce [length? r last r]]
+print sizes                                         ;== 63 2 64 2 65 2
+print mold loop 1 [reduce [1 2 break/return 7 3]]   ;== 7
+print mold reduce [a: 1 + 1 a]                      ;== [2 2]
 print mold compose [a (1 + 1) ([b c])]              ;== [a 2 b c]
 print mold compose/only [a ([b c])]                 ;== [a [b c]]
 print mold compose [(()) x]                         ;== [x]

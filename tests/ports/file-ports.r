@@ -45,6 +45,18 @@ clear skip p 3
 close p
 print mold read %a.txt  ;== ">>X"
 
+; A port value left past a shrunk tail counts from its own index, where a
+; series value would count from the tail.
+write %b.txt "abcdef"
+p: open %b.txt
+q: skip p 5
+clear skip p 2
+print [index? q length? q tail? q index? back q index? next q index? skip q -1 index? at q 1]
+;== 6 0 true 5 6 3 3
+print [mold pick q -3 mold pick q 1 error? try [first q] error? try [last q] mold pick back back back q 1]
+;== none none true true none
+close p
+
 ; A closed port may be opened again; it reads the file afresh.
 p: open %a.txt
 print mold copy p  ;== ">>X"

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "kernel/hooks.h"
+#include "kernel/typerow.h"
 #include "kernel/words.h"
+#include "ports/port.h"
 #include "ports/subsystem.h"
 #include "support/boot.h"
 
@@ -15,10 +17,10 @@ namespace {
 // Restores the process-wide tables a test changes, however it ends.
 struct KeepTables {
   Hooks hooks_before = hooks;
-  ActionFn string_handler = type_action_table[T_STRING];
+  TypeRow string_row = type_rows[T_STRING];
   ~KeepTables() {
     hooks = hooks_before;
-    type_action_table[T_STRING] = string_handler;
+    set_type_row(T_STRING, string_row);
   }
 };
 
@@ -80,15 +82,35 @@ TEST(Subsystem, StartRegistersSchemesInOrderBeforeInit) {
   set_wait_ready_test(WAIT_SYSTEM_PORT, nullptr);
 }
 
-TEST(Subsystem, DatatypeHooksFillTheActionTable) {
+void mold_as_a(std::string& out, const Cell*, uint32_t) { out += "a"; }
+
+TEST(Subsystem, DatatypeRowsReplaceTheCoresRow) {
   boot_once();
   KeepTables keep;
-  static const DatatypeHook types[] = {{T_STRING, handler_a}, {}};
+  static const TypeRow row_a = {.actions = handler_a, .mold = mold_as_a};
+  static const DatatypeHook types[] = {{T_STRING, &row_a}, {}};
   static const Subsystem s = {.name = "test", .datatypes = types};
   add_subsystem_datatypes(s);
   EXPECT_EQ(type_action_table[T_STRING], handler_a);
+  EXPECT_EQ(type_rows[T_STRING].mold, mold_as_a);
   add_subsystem_datatypes(Subsystem{.name = "empty"});   // no list: nothing changes
   EXPECT_EQ(type_action_table[T_STRING], handler_a);
+}
+
+TEST(Subsystem, ThePortSystemBringsThePortActions) {
+  boot_once();
+  // The core's port row holds the layout (what the collector follows); the
+  // port system puts its actions in and keeps the rest.
+  EXPECT_EQ(type_action_table[T_PORT], T_Port);
+  EXPECT_EQ(type_rows[T_PORT].actions, T_Port);
+  EXPECT_EQ(type_rows[T_PORT].mark, port_row.mark);
+  EXPECT_EQ(type_rows[T_PORT].mold, port_row.mold);
+  Cell* r = do_string("p: open %/dev/null recycle recycle print-ok: port? p");
+  EXPECT_EQ(r->type, T_LOGIC);
+  EXPECT_TRUE(VAL_LOGIC(r));
+  Cell* closed = do_string("error? try [insert p {x}]");
+  EXPECT_FALSE(VAL_LOGIC(closed)) << "the collector closed a port that is still referred to";
+  do_string("close p");
 }
 
 TEST(Subsystem, TheEditionCarriesItsServicesInStartUpOrder) {

@@ -49,4 +49,39 @@ TEST_F(RoundTrip, RandomValuesComeBackTheSame) {
   EXPECT_LT(refused, kept / 5);
 }
 
+// Every datatype's mark hook keeps what its values hold: values of every
+// kind, reachable only from one saved block, read the same after
+// collections that reuse whatever was freed.
+TEST_F(RoundTrip, ValuesKeepTheirDataThroughCollections) {
+  std::mt19937 rng(7);
+  SaveMark mark;
+  Cell holder;
+  set_series(&holder, T_BLOCK, make_block(nullptr, 400), 0);
+  save_value(&holder);
+  std::vector<std::string> before;
+  for (int i = 0; i < 400; i++) {
+    SaveMark inner;   // each value's own series: kept by the holder alone
+    std::vector<uint8_t> data(96);
+    for (uint8_t& b : data) b = (uint8_t)rng();
+    value_builder::Bytes bytes{data.data(), data.size()};
+    Cell v;
+    ASSERT_FALSE(raises([&] { value_builder::build(bytes, 3, &v); })) << i;
+    *append_value(VAL_SERIES(&holder)) = v;
+  }
+  auto text_of = [](const Cell* v) {
+    std::string t;
+    if (raises([&] { mold_to_text(t, v, MOLD_ALL); })) t = "(refused)";
+    reset_mold_state();
+    return t;
+  };
+  for (uint32_t i = 0; i < SER_TAIL(VAL_SERIES(&holder)); i++) before.push_back(text_of(BLK_AT(VAL_SERIES(&holder), i)));
+  for (int round = 0; round < 3; round++) {
+    collect_garbage();
+    for (int k = 0; k < 2000; k++) make_string_c("garbage that takes the freed nodes");
+  }
+  collect_garbage();
+  for (uint32_t i = 0; i < before.size(); i++)
+    EXPECT_EQ(text_of(BLK_AT(VAL_SERIES(&holder), i)), before[i]) << i;
+}
+
 }  // namespace

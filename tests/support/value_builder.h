@@ -18,6 +18,7 @@
 #include "kernel/eval.h"
 #include "kernel/mold.h"
 #include "kernel/scan.h"
+#include "kernel/typerow.h"
 #include "kernel/words.h"
 #include "types/date.h"
 #include "types/number.h"
@@ -220,7 +221,7 @@ inline void build(Bytes& b, int depth, Cell* out) {
       set_series(&args[1], T_BINARY, make_string(px.data(), (uint32_t)px.size()), 0);
       save_value(&args[1]);
       set_end(&args[2]);
-      if (!construct_image_value(out, args)) set_none(out);
+      if (!type_rows[T_IMAGE].construct(out, T_IMAGE, args, &args[1])) set_none(out);
       save_value(out);
       return;
     }
@@ -234,8 +235,10 @@ inline void build(Bytes& b, int depth, Cell* out) {
       fill_block(b, depth, blk, n);
       if (b.byte() < 60) BLK_TAIL(blk)->lflags |= LF_NEWLINE;
       set_series(out, T_BLOCK, blk, 0);
-      if (type == T_HASH && !construct_hash_value(out)) set_none(out);
-      else if (type == T_LIST && !construct_list_value(out)) set_none(out);
+      Cell values = *out, no_index;
+      set_end(&no_index);
+      if ((type == T_HASH || type == T_LIST) && !type_rows[type].construct(out, type, &values, &no_index))
+        set_none(out);
       else if (type == T_BLOCK || type == T_PAREN) {
         out->type = (uint8_t)type;
         if (b.byte() < 40) out->w2 = b.below(n + 1);

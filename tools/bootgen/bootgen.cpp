@@ -20,10 +20,12 @@
 //   comp_NAME.h      (component mode) a component script as a CompressedBinary
 //                    with its native routine table
 //
-// It checks: 64 actions in the order of actions.def and the 19 operator
-// lines; the 118 natives in routine-table order; 400 built-in words; 36 boot
-// texts; the error catalogue against errors.def.  Any mismatch is a build
-// error, so the interpreter can never start from a block it cannot use.
+// It checks: the actions in the order of actions.def and operator lines
+// that name them; natives named once each (the routine table follows their
+// order); built-in words that are words; boot texts that are strings; the
+// error catalogue against errors.def.  Every count it writes is counted
+// from the sources, never typed here.  Any mismatch is a build error, so
+// the interpreter can never start from a block it cannot use.
 //
 // The tokenizer here is deliberately small: it knows strings ("..." and
 // {...} with ^ escapes), comments, chars, binaries, blocks and parens, and
@@ -42,6 +44,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/gen_output.h"
 
 namespace {
 
@@ -224,17 +228,9 @@ void write_bytes(std::string& out, const char* name, const std::vector<uint8_t>&
   out += "\n};\n";
 }
 
-// Writes only when the content changed, so unchanged outputs do not rebuild.
-void write_if_changed(const std::string& path, const std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str() == text) return;
-  }
-  std::ofstream o(path, std::ios::binary);
-  if (!o) fail(path, "cannot write");
-  o << text;
+// The output file, written only when its content changed.
+void write_output(const std::string& path, const std::string& text) {
+  if (!write_if_changed(path, text)) fail(path, "cannot write");
 }
 
 // C identifier fragment for a word: upper case, '-' -> '_', '?' -> 'Q', ...
@@ -327,27 +323,6 @@ std::string arg_names(const std::vector<std::pair<std::string, const Node*>>& ro
   return out;
 }
 
-// ---- the core native table, in routine order ---------------------------------
-// The routine table is fixed: component and edition code number these
-// routines, so a reordering in natives.r must fail the build, not shift them.
-const char* const core_native_order[] = {
-    "alias", "all", "any", "as-string", "as-binary", "bind", "unbind", "bound?", "break", "case",
-    "catch", "checksum", "comment", "debase", "dehex", "exclude", "difference", "disarm", "do",
-    "either", "else", "enbase", "exit", "foreach", "remove-each", "form", "free", "get", "get-env",
-    "list-env", "halt", "if", "in", "intersect", "load", "loop", "minimum-of", "maximum-of", "mold",
-    "new-line", "new-line?", "not", "now", "access-os", "parse", "prin", "print", "quit", "recycle",
-    "reduce", "compose", "construct", "repeat", "return", "reverse", "save", "script?", "set",
-    "set-env", "shift", "switch", "throw", "to-hex", "trace", "try", "type?", "union", "unique",
-    "unless", "unprotect", "unset", "until", "use", "value?", "while", "compress", "decompress",
-    "secure", "open", "close", "read", "read-io", "write-io", "write", "update", "query", "wait",
-    "input?", "exp", "log-10", "log-2", "log-e", "square-root", "cosine", "sine", "tangent",
-    "arccosine", "arcsine", "arctangent", "protect", "lowercase", "uppercase", "entab", "detab",
-    "connected?", "browse", "launch", "run", "set-browser-path", "stats", "get-modes", "set-modes",
-    "to-local-file", "to-tovra-file", "encloak", "decloak", "create-link", "do-browser",
-};
-constexpr int CORE_NATIVES = 118;
-static_assert(sizeof(core_native_order) / sizeof(core_native_order[0]) == CORE_NATIVES);
-
 // ---- checks -------------------------------------------------------------------
 
 struct DefEntry {
@@ -355,6 +330,7 @@ struct DefEntry {
   std::string name, word;
 };
 
+// The lines of a .def list that start with `macro(`.
 std::vector<DefEntry> read_def(const std::string& path, const char* macro) {
   std::vector<DefEntry> out;
   std::istringstream in(read_file(path));
@@ -443,7 +419,7 @@ int component_main(int argc, char** argv) {
   for (size_t k = 0; k < natives.size(); k++) out += (k ? ", N_" : "N_") + c_name(natives[k], false);
   out += "};\n";
   write_bytes(out, ("comp_" + id + "_script").c_str(), compressed(src));
-  write_if_changed(out_dir + "/comp_" + id + ".h", out);
+  write_output(out_dir + "/comp_" + id + ".h", out);
   return 0;
 }
 
@@ -479,37 +455,43 @@ int main(int argc, char** argv) {
   }
 
   // -- section 0: actions and operators
+  // actions.def lists the boot block's actions as ACT lines, the port
+  // actions (no action values) as PORT_ACT lines after them.
   auto acts = read_def(actions_def, "ACT");
   auto anames = definitions(sections[0], "action");
-  if (anames.size() != 64) fail(files[0][0], "expected 64 actions, found " + std::to_string(anames.size()));
-  for (int k = 0; k < 64; k++) {
-    if (k >= (int)acts.size() || acts[k].number != k + 1 || acts[k].word != anames[k])
-      fail(files[0][0], "action " + std::to_string(k + 1) + " is " + anames[k] +
-                            " but actions.def says " + (k < (int)acts.size() ? acts[k].word : "nothing"));
+  for (size_t k = 0; k < anames.size() && k < acts.size(); k++) {
+    if (acts[k].number != (int)k + 1 || acts[k].word != anames[k])
+      fail(files[0][0], "action " + std::to_string(k + 1) + " is " + anames[k] + " but actions.def says " +
+                            acts[k].word);
   }
-  int infix = 0;
-  for (auto& n : sections[0])
-    if (n.tok.kind == OTHER && n.tok.text == "infix") infix++;
-  if (infix != 19) fail(files[0][0], "expected 19 operator lines, found " + std::to_string(infix));
+  if (anames.size() != acts.size())
+    fail(files[0][0], "defines " + std::to_string(anames.size()) + " actions, actions.def lists " +
+                          std::to_string(acts.size()));
+  std::set<std::string> action_words(anames.begin(), anames.end());
+  for (size_t k = 0; k < sections[0].size(); k++) {
+    const Node& n = sections[0][k];
+    if (n.tok.kind != OTHER || n.tok.text != "infix") continue;
+    if (k + 2 >= sections[0].size() || sections[0][k + 1].tok.kind != STRING)
+      fail(where_of(n), "an operator line is infix \"name\" action");
+    if (!action_words.count(sections[0][k + 2].tok.text))
+      fail(where_of(n), "operator " + sections[0][k + 1].tok.text + " names no action: " +
+                            sections[0][k + 2].tok.text);
+  }
 
-  // -- section 1: natives
+  // -- section 1: natives, whose order is the routine table's
   auto nnames = definitions(sections[1], "native");
-  if ((int)nnames.size() != CORE_NATIVES)
-    fail(files[1][0], "expected " + std::to_string(CORE_NATIVES) + " natives, found " + std::to_string(nnames.size()));
-  for (int k = 0; k < CORE_NATIVES; k++)
-    if (nnames[k] != core_native_order[k])
-      fail(files[1][0], "native " + std::to_string(k + 1) + " is " + nnames[k] + ", the routine table has " +
-                            core_native_order[k]);
+  {
+    std::set<std::string> seen;
+    for (auto& n : nnames)
+      if (!seen.insert(c_name(n, false)).second) fail(files[1][0], "native " + n + " is defined twice");
+  }
+  const size_t native_count = nnames.size();
 
   // -- section 4: built-in words
-  if (sections[4].size() != 400)
-    fail(files[4][0], "expected 400 built-in words, found " + std::to_string(sections[4].size()));
   for (auto& n : sections[4])
     if (n.tok.kind != OTHER) fail(where_of(n), "built-in words must be words");
 
   // -- section 5: texts
-  if (sections[5].size() != 36)
-    fail(files[5][0], "expected 36 boot texts, found " + std::to_string(sections[5].size()));
   for (auto& n : sections[5])
     if (n.tok.kind != STRING && !is_set_word(n)) fail(where_of(n), "boot texts are strings or set-words");
 
@@ -574,8 +556,9 @@ int main(int argc, char** argv) {
   std::string consts =
       "// Generated from src/boot/*.r by tools/bootgen. Do not edit.\n"
       "// Positions native code uses to find boot block data.\n#pragma once\n\n";
-  consts += "enum { CORE_NATIVE_COUNT = " + std::to_string(CORE_NATIVES) +
-            ", BUILTIN_WORD_COUNT = 400, BOOT_TEXT_COUNT = 36 };\n\n";
+  consts += "enum { CORE_NATIVE_COUNT = " + std::to_string(native_count) +
+            ", BUILTIN_WORD_COUNT = " + std::to_string(sections[4].size()) +
+            ", BOOT_TEXT_COUNT = " + std::to_string(sections[5].size()) + " };\n\n";
   consts += "// Built-in words (section 4): the position of each word's first appearance.\n";
   consts += "enum BuiltinWord {\n";
   {
@@ -629,7 +612,7 @@ int main(int argc, char** argv) {
       "// that is slightly off fails to link.\n"
       "#include \"natives/core_natives.h\"\n\n";
   for (auto& n : nnames) table += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
-  std::string count = std::to_string(CORE_NATIVES);
+  std::string count = std::to_string(native_count);
   table += "\nconst NativeFn core_native_table[" + count + "] = {\n";
   for (auto& n : nnames) table += "    N_" + c_name(n, false) + ",\n";
   table += "};\n";
@@ -671,11 +654,11 @@ int main(int argc, char** argv) {
   args += "// Actions.\n" + arg_names(specs(sections[0], "action"));
   args += "\n// Natives.\n" + arg_names(specs(sections[1], "native"));
 
-  write_if_changed(out_dir + "/boot_args.h", args);
-  write_if_changed(out_dir + "/boot_block.h", block);
-  write_if_changed(out_dir + "/boot_consts.h", consts);
-  write_if_changed(out_dir + "/boot_errors.def", errs);
-  write_if_changed(out_dir + "/native_table.cpp", table);
-  write_if_changed(out_dir + "/boot_block.txt", text[0]);
+  write_output(out_dir + "/boot_args.h", args);
+  write_output(out_dir + "/boot_block.h", block);
+  write_output(out_dir + "/boot_consts.h", consts);
+  write_output(out_dir + "/boot_errors.def", errs);
+  write_output(out_dir + "/native_table.cpp", table);
+  write_output(out_dir + "/boot_block.txt", text[0]);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "boot_block.h"
+#include "common/gen_output.h"
 #include "kernel/boot.h"
 #include "kernel/image.h"
 #include "kernel/print.h"
@@ -74,17 +75,9 @@ void write_array(std::string& out, const std::string& name, const std::string& b
   out += "\n};\n";
 }
 
-// Writes only when the content changed, so unchanged outputs do not rebuild.
-void write_if_changed(const std::string& path, const std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str() == text) return;
-  }
-  std::ofstream o(path, std::ios::binary);
-  if (!o) fail(path + ": cannot write");
-  o << text;
+// The output file, written only when its content changed.
+void write_output(const std::string& path, const std::string& text) {
+  if (!write_if_changed(path, text)) fail(path + ": cannot write");
 }
 
 }  // namespace
@@ -127,7 +120,7 @@ int main(int argc, char** argv) {
     write_array(cpp, im.first, im.second);
     cpp += "extern const uint32_t " + im.first + "_size = " + std::to_string(im.second.size()) + ";\n";
   }
-  write_if_changed(out_dir + "/boot_images.h", h);
-  write_if_changed(out_dir + "/boot_images.cpp", cpp);
+  write_output(out_dir + "/boot_images.h", h);
+  write_output(out_dir + "/boot_images.cpp", cpp);
   return 0;
 }

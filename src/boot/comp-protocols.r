@@ -1,0 +1,889 @@
+Tovra [
+    Title: "Tovra Internet Protocols"
+    Name: protocols
+    Version: 1.71.0
+    Date: 13-Dec-2026
+]
+
+; The higher Internet protocols, written as script schemes: each handler is
+; an object of functions that the object scheme calls for the port actions,
+; and each talks to its server through a tcp sub-port.  The line protocols
+; (smtp, pop, finger...) open that sub-port in line mode; http reads its
+; whole answer as bytes, since a body need not be text.  Only definitions
+; run here, so the component cannot fail while it loads.
+
+net-utils: make object! [
+    loading?: true
+    net-log: func [data] [
+        if net-watch [print ["Net-log:" either block? data [reform data] [data]]]
+        data
+    ]
+
+    ; A user error with the text; returning it raises it in the caller.
+    net-error: func [text [string!]] [make error! text]
+
+    ; Sends each stimulus of the block and checks each reply against its
+    ; expected start (a block gives alternatives; * and ? are wildcards).
+    all-of: :all
+    confirm: func [
+        port [port!] pairs [block! none!] /multiline /all
+        /local sub stim want line lines code ok
+    ] [
+        ; /all names the refinement here, so the native is all-of.
+        if none? pairs [return none]
+        sub: port/sub-port
+        lines: copy []
+        foreach [stim want] bind/copy pairs port [
+            if all-of [word? stim stim <> 'none] [stim: get stim]
+            if stim <> 'none [
+                if block? stim [stim: reform reduce stim]
+                if not none? stim [net-log stim insert sub form stim]
+            ]
+            if all-of [word? want want <> 'none] [want: get want]
+            if all-of [want <> 'none not none? want] [
+                line: pick sub 1
+                if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                net-log line
+                clear lines
+                append lines line
+                if all-of [multiline (length? line) >= 4 line/4 = #"-"] [
+                    code: rejoin [copy/part line 3 " "]
+                    until [
+                        line: pick sub 1
+                        if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                        net-log line
+                        append lines line
+                        any [line = copy/part code 3 find/match line code]
+                    ]
+                ]
+                ok: false
+                foreach w either block? want [want] [reduce [want]] [
+                    if find/match/any first lines form w [ok: true break]
+                ]
+                if not ok [net-utils/net-error reform ["Server error:" port/scheme first lines]]
+            ]
+        ]
+        either all [copy lines] [last lines]
+    ]
+
+    net-install: func [proto-name [word!] proto-object [object!] port-id [integer!] /local entry] [
+        entry: make system/schemes/default [
+            scheme: proto-name
+            handler: proto-object
+        ]
+        entry/port-id: port-id
+        entry/proxy: make object! [host: port-id: user: pass: type: bypass: none]
+        system/schemes: make system/schemes reduce [to-set-word proto-name entry]
+        ; The component's own schemes are installed silently at start-up.
+        if not any [loading? system/options/quiet] [print [proto-name "protocol loaded"]]
+        entry
+    ]
+
+    export: func [obj [object!] /local out v] [
+        out: make string! 256
+        foreach w next first obj [
+            v: get in obj w
+            if all [not none? v not unset? v] [repend out [w ": " v crlf]]
+        ]
+        out
+    ]
+
+    url-parser: make object! [
+        parse-url: func [
+            port [port! object!] url [url! string!] /set-scheme /no-error
+            /local text scheme rest user pass host num path target at2 digits
+        ] [
+            text: form url
+            digits: charset "0123456789"
+            if not scheme: find text ":" [
+                if no-error [return none]
+                net-utils/net-error reform ["URL error:" url]
+            ]
+            rest: next scheme
+            scheme: copy/part text scheme
+            if set-scheme [port/scheme: to-word scheme]
+            if find/match rest "//" [rest: skip rest 2]
+            user: pass: none
+            ; The user part ends at the last "@" before the first "/".
+            at2: any [find rest "/" tail rest]
+            if host: find/last copy/part rest at2 "@" [
+                user: copy/part rest at2: index? host
+                user: copy/part rest (index? host) - 1
+                rest: skip rest index? host
+                if pass: find user ":" [
+                    user: copy/part user pass
+                    pass: copy next pass
+                ]
+            ]
+            at2: any [find rest "/" tail rest]
+            host: copy/part rest at2
+            num: none
+            if num: find host ":" [
+                if not parse next num [1 5 digits] [
+                    if no-error [return none]
+                    net-utils/net-error reform ["URL error:" url]
+                ]
+                num: to-integer copy next num
+                host: copy/part host find host ":"
+            ]
+            rest: at2
+            if rest: find rest "#" [rest: copy/part at2 rest] 
+            if none? rest [rest: at2]
+            rest: copy rest
+            if tail? rest [rest: none]
+            if rest [rest: next rest]
+            path: target: none
+            if all [rest not empty? rest] [
+                either at2: find/last rest "/" [
+                    path: copy/part rest next at2
+                    target: copy next at2
+                ] [target: copy rest]
+                if empty? target [target: none]
+            ]
+            if user [port/user: dehex user]
+            if pass [port/pass: dehex pass]
+            if not empty? host [port/host: host]
+            if num [port/port-id: num]
+            port/path: path
+            port/target: target
+            port
+        ]
+    ]
+
+    to-itime: func [t [time!]] [
+        rejoin [pad2 t/hour ":" pad2 t/minute ":" pad2 to-integer t/second]
+    ]
+    pad2: func [n] [n: form n either 1 = length? n [join "0" n] [n]]
+    to-idate: func [d [date!] /local z] [
+        z: any [d/zone 0:00]
+        rejoin [
+            pick ["Mon" "Tue" "Wed" "Thu" "Fri" "Sat" "Sun"] d/weekday ", "
+            d/day " "
+            pick ["Jan" "Feb" "Mar" "Apr" "May" "Jun" "Jul" "Aug" "Sep" "Oct" "Nov" "Dec"] d/month
+            " " d/year " " to-itime any [d/time 0:00] " "
+            either negative? z ["-"] ["+"] pad2 abs z/hour pad2 abs z/minute
+        ]
+    ]
+]
+
+decode-url: func ["Decodes a URL into an object of its parts." url [url! string!] /local o] [
+    o: make object! [user: pass: host: port-id: path: target: none]
+    net-utils/url-parser/parse-url o url
+    o
+]
+
+parse-header: func [
+    "Parses mail-style header lines into an object."
+    parent [object! none!] data [any-string!]
+    /local lines fields name val text body word blk i name-char
+] [
+    name-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "-_."]
+    text: to-string data
+    fields: copy []
+    body: none
+    if i: find text "^/^/" [body: copy skip i 2 text: copy/part text i]
+    if all [none? body i: find text "^M^/^M^/"] [body: copy skip i 4 text: copy/part text i]
+    replace/all text "^M" ""
+    name: none
+    foreach line parse/all text "^/" [
+        case [
+            all [name not empty? line find " ^-" first line] [
+                blk: select fields name
+                either block? blk [append last blk join " " trim copy line] [
+                    change/only find/tail fields name join blk join " " trim copy line
+                ]
+            ]
+            all [i: find line ":" parse/all copy/part line i [some name-char]] [
+                name: to-word copy/part line i
+                val: trim copy next i
+                either blk: find/tail fields name [
+                    either block? first blk [append first blk val] [change/only blk reduce [first blk val]]
+                ] [repend fields [name val]]
+            ]
+            true [name: none]
+        ]
+    ]
+    if body [repend fields ['content body]]
+    blk: copy []
+    foreach [name val] fields [repend blk [to-set-word name val]]
+    either parent [make parent blk] [make object! blk]
+]
+
+parse-header-date: func [
+    "Turns a mail or http date into a date; text that does not convert gives now."
+    data [string! none!] /local t parts zone d
+] [
+    if none? data [return now]
+    t: trim copy data
+    if d: find t "," [t: next d]
+    parts: parse t none
+    zone: ""
+    if all [(length? parts) >= 5 find "+-" first parts/5 (length? parts/5) = 5] [
+        zone: rejoin [copy/part parts/5 3 ":" copy skip parts/5 3]
+    ]
+    any [
+        attempt [to-date rejoin [parts/1 "-" parts/2 "-" parts/3 "/" any [parts/4 "0:00"] zone]]
+        now
+    ]
+]
+
+; A scheme's handler extends this one.
+root-protocol: make object! [
+    port-flags: 0
+    open-check: none
+    close-check: none
+    write-check: none
+
+    init: func [port spec] [
+        if url? spec [net-utils/url-parser/parse-url port spec]
+        if none? port/host [net-utils/net-error reform ["No network server for" port/scheme "is specified"]]
+        if none? port/port-id [net-utils/net-error reform ["No port address for" port/scheme "is specified"]]
+        if url? spec [port/url: spec]
+        port
+    ]
+
+    open-proto: func [port /sub-protocol subproto /secure /generic /local sub] [
+        if not sub-protocol [subproto: 'tcp]
+        if not system/options/quiet [net-utils/net-log ["connecting to:" port/host]]
+        sub: make port! compose [
+            scheme: (to-lit-word subproto) host: (port/host) port-id: (port/port-id)
+            timeout: (port/timeout)
+        ]
+        port/sub-port: system/words/open/lines sub
+        port/sub-port/timeout: port/timeout
+        if open-check [net-utils/confirm/multiline port open-check]
+        port/state/flags: port/state/flags or port-flags
+        port
+    ]
+
+    open: func [port] [open-proto port]
+    close: func [port] [
+        if port/sub-port [
+            attempt [net-utils/confirm port close-check]
+            attempt [system/words/close port/sub-port]
+            port/sub-port: none
+        ]
+    ]
+    read: func [port data] [read-io port/sub-port data port/state/num]
+    write: func [port data] [write-io port/sub-port data port/state/num]
+    get-sub-port: func [port] [port/sub-port]
+    awake: func [port] [none]
+    get-modes: func [port modes] [system/words/get-modes port/sub-port modes]
+    set-modes: func [port modes] [system/words/set-modes port/sub-port modes]
+]
+
+; ---- finger, whois, daytime ------------------------------------------------------
+
+use [finger-protocol whois-protocol daytime-protocol] [
+    ; A question line (finger, whois) then the whole answer, served from
+    ; the port's locals by read.
+    finger-protocol: make root-protocol [
+        question: func [port] [any [port/user port/target ""]]
+        open: func [port /local line out] [
+            open-proto port
+            if question port [insert port/sub-port form question port]
+            out: make string! 1024
+            while [line: pick port/sub-port 1] [append out line append out newline]
+            port/locals: out
+        ]
+        read: func [port data /local n] [
+            n: min port/state/num length? port/locals
+            append data copy/part port/locals n
+            remove/part port/locals n
+            n
+        ]
+    ]
+    whois-protocol: make finger-protocol [
+        question: func [port] [any [port/target port/user ""]]
+    ]
+    daytime-protocol: make finger-protocol [
+        question: func [port] [none]
+    ]
+    net-utils/net-install 'Finger finger-protocol 79
+    net-utils/net-install 'Whois whois-protocol 43
+    net-utils/net-install 'Daytime daytime-protocol 13
+]
+
+; ---- http -------------------------------------------------------------------------
+
+http-protocol: make root-protocol [
+    ; A redirect may go from https to http only when the request asked for
+    ; it; credentials go only to the host and port they were given for.
+    forward-check: func [from-scheme to-scheme allow [logic!] url] [
+        if not find [http https] to-scheme [
+            net-utils/net-error reform ["HTTP forwarding error: Scheme" to-scheme "for URL" url
+                "not supported in this Tovra."]
+        ]
+        if not in system/schemes to-scheme [
+            net-utils/net-error reform ["HTTP forwarding error: Scheme" to-scheme "for URL" url
+                "not supported in this Tovra."]
+        ]
+        if all [from-scheme = 'https to-scheme = 'http not allow] [
+            net-utils/net-error reform ["Error.  Target url:" url
+                "could not be retrieved.  Redirect from https to http refused"]
+        ]
+        true
+    ]
+
+    target-of: func [port /local t] [
+        t: rejoin ["/" any [port/path ""] any [port/target ""]]
+        t
+    ]
+
+    url-of: func [port] [
+        rejoin [port/scheme "://" port/host
+            either find [80 443] port/port-id [""] [join ":" port/port-id]
+            target-of port]
+    ]
+
+    request-of: func [port method post-data extra creds? /local h out u] [
+        h: make object! [
+            Accept: "*/*"
+            Connection: "close"
+            User-Agent: any [attempt [get in get in system/schemes port/scheme 'user-agent] "Tovra"]
+            Host: either find [80 443] port/port-id [port/host] [rejoin [port/host ":" port/port-id]]
+        ]
+        if all [creds? port/user port/pass] [
+            h: make h [Authorization: join "Basic " enbase rejoin [port/user ":" port/pass]]
+        ]
+        if post-data [
+            h: make h [
+                Referer: copy/part u: url-of port any [find u "?" tail u]
+                Content-Type: "application/x-www-form-urlencoded"
+                Content-Length: length? post-data
+            ]
+        ]
+        if block? extra [h: make h extra]
+        out: rejoin [method " " target-of port " HTTP/1.0" crlf net-utils/export h crlf]
+        out: to-binary out
+        if post-data [append out to-binary post-data]
+        out
+    ]
+
+    ; Sends one request on a fresh connection and answers every byte of the
+    ; answer (the server closes after it).
+    exchange: func [port request /local sub out chunk e] [
+        sub: system/words/open/binary/direct make port! compose [
+            scheme: (either port/scheme = 'https [to-lit-word 'ssl] [to-lit-word 'tcp])
+            host: (port/host) port-id: (port/port-id) timeout: (port/timeout)
+        ]
+        port/sub-port: sub
+        ; The connection is closed however the exchange ends.
+        if error? set/any 'e try [
+            ; The TLS handshake checks the certificate against the host name.
+            if port/scheme = 'https [system/words/set-modes sub [secure: true]]
+            insert sub request
+            out: make binary! 4096
+            while [chunk: copy sub] [append out chunk]
+        ] [
+            attempt [system/words/close sub]
+            port/sub-port: none
+            return e
+        ]
+        system/words/close sub
+        port/sub-port: none
+        out
+    ]
+
+    open: func [
+        port /local custom method post-data extra allow visited url home creds? answer
+        line code at-head head-text body status loc hdr p digit
+    ] [
+        digit: charset "0123456789"
+        custom: port/state/custom
+        method: "GET" post-data: extra: none allow: false
+        if block? custom [
+            if all [p: find custom 'post any [string? p/2 binary? p/2]] [
+                method: "POST" post-data: p/2
+                if block? pick p 3 [extra: pick p 3]
+            ]
+            if all [p: find custom 'header block? p/2] [
+                extra: append copy any [extra []] p/2
+            ]
+            if find custom 'allow-downgrade [allow: true]
+        ]
+        if port/locals = 'query [method: "HEAD"]
+        home: reduce [port/host port/port-id]
+        visited: copy []
+        forever [
+            url: url-of port
+            if find visited url [
+                net-utils/net-error reform ["Error.  Target url:" url
+                    "could not be retrieved.  Circular forwarding detected"]
+            ]
+            append visited url
+            creds?: home = reduce [port/host port/port-id]
+            answer: exchange port request-of port method post-data extra creds?
+            status: none
+            forever [
+                at-head: any [find answer #{0D0A} find answer #{0A}]
+                line: to-string copy/part answer any [at-head tail answer]
+                either parse/all line ["HTTP/" digit "." digit some " " 3 digit to end] [
+                    status: line
+                    code: to-integer trim copy/part next find line " " 3
+                    either p: find answer #{0D0A0D0A} [body: skip p 4] [
+                        either p: find answer #{0A0A} [body: skip p 2] [p: tail answer body: p]
+                    ]
+                    head-text: to-string copy/part any [at-head tail answer] p
+                    if code <> 100 [break]
+                    answer: copy body
+                ] [
+                    ; Not an HTTP answer: the whole of it is the body.
+                    code: 200 body: answer head-text: "" status: none
+                    break
+                ]
+            ]
+            if none? answer [net-utils/net-error reform ["Error.  Target url:" url "could not be retrieved."]]
+            if empty? answer [
+                net-utils/net-error reform ["Error.  Target url:" url
+                    "could not be retrieved.  Server response: none"]
+            ]
+            hdr: either status [parse-header none head-text] [make object! []]
+            switch/default code [
+                200 201 204 206 304 [
+                    port/locals: make object! [headers: hdr content: copy body]
+                    if p: in hdr 'Last-Modified [port/date: parse-header-date get p]
+                    either p: in hdr 'Content-Length [
+                        port/size: attempt [to-integer get p]
+                    ] [port/size: length? body]
+                    break
+                ]
+                300 301 302 307 [
+                    if none? loc: in hdr 'Location [
+                        net-utils/net-error reform ["Error.  Target url:" url
+                            "could not be retrieved.  Server response:" status]
+                    ]
+                    loc: get loc
+                    if block? loc [loc: first loc]
+                    follow port loc allow
+                    if post-data [method: "GET" post-data: none]
+                ]
+            ] [
+                net-utils/net-error reform ["Error.  Target url:" url
+                    "could not be retrieved.  Server response:" status]
+            ]
+        ]
+        port/state/flags: port/state/flags or port-flags
+        port
+    ]
+
+    ; Points the port at a Location: an absolute URL replaces scheme, host,
+    ; port, path and target; a relative one the path and target.
+    follow: func [port loc allow /local new scheme sep] [
+        either sep: find loc "://" [
+            scheme: to-word copy/part loc sep
+            forward-check port/scheme scheme allow loc
+            new: make object! [user: pass: host: port-id: path: target: none]
+            net-utils/url-parser/parse-url new loc
+            port/scheme: scheme
+            port/host: new/host
+            port/port-id: any [new/port-id either scheme = 'https [443] [80]]
+            port/path: new/path
+            port/target: new/target
+        ] [
+            either #"/" = first loc [
+                new: make object! [user: pass: host: port-id: path: target: none]
+                net-utils/url-parser/parse-url new join "http://x" loc
+                port/path: new/path
+                port/target: new/target
+            ] [
+                new: make object! [user: pass: host: port-id: path: target: none]
+                net-utils/url-parser/parse-url new rejoin ["http://x/" any [port/path ""] loc]
+                port/path: new/path
+                port/target: new/target
+            ]
+        ]
+    ]
+
+    read: func [port data /local n c] [
+        c: port/locals/content
+        n: min port/state/num length? c
+        append data copy/part c n
+        remove/part c n
+        n
+    ]
+    close: func [port] [port/sub-port: none]
+    query: func [port] [
+        port/locals: 'query
+        open port
+        port/locals: none
+        port
+    ]
+]
+
+; https is the http handler over an ssl sub-port (the ssl component, loaded
+; after this one, provides the scheme).
+net-utils/net-install 'http http-protocol 80
+net-utils/net-install 'https http-protocol 443
+system/schemes/http: make system/schemes/http [
+    user-agent: reform ["Tovra" system/product system/version]
+]
+system/schemes/https: make system/schemes/https [
+    user-agent: reform ["Tovra" system/product system/version]
+]
+
+net-utils/loading?: false
+
+; ---- mail: smtp, esmtp, pop ------------------------------------------------------------
+
+net-utils/loading?: true
+
+use [local-host] [
+    local-host: does [any [attempt [form read dns://] "localhost"]]
+
+    smtp-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/direct
+        open-check: [none "220" ["HELO" local-host] "250"]
+        close-check: ["QUIT" "221"]
+        write: func [port data /local sub text] [
+            text: copy/part data port/state/num
+            sub: port/sub-port
+            either find/match text "DATA" [
+                net-utils/confirm port ["DATA" "354"]
+                foreach line parse/all next any [find text newline tail text] "^/" [
+                    insert sub either #"." = first join line " " [join "." line] [line]
+                ]
+                net-utils/confirm port ["." "250"]
+            ] [
+                net-utils/confirm port reduce [text "250"]
+            ]
+            port/state/num
+        ]
+    ]
+
+    esmtp-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/pass-thru
+        close-check: ["QUIT" "221"]
+        open: func [port /local lines methods sub line] [
+            open-proto port
+            net-utils/confirm port [none "220"]
+            lines: attempt [net-utils/confirm/multiline/all port reduce [reform ["EHLO" local-host] "250"]]
+            if not lines [net-utils/confirm port reduce [reform ["HELO" local-host] "250"]]
+            methods: copy []
+            foreach line any [lines []] [
+                if find line "AUTH" [
+                    foreach m [CRAM-MD5 PLAIN LOGIN] [if find line form m [append methods m]]
+                ]
+            ]
+            if all [port/user port/pass] [
+                sub: port/sub-port
+                case [
+                    find methods 'CRAM-MD5 [
+                        line: net-utils/confirm port ["AUTH CRAM-MD5" "334"]
+                        line: to-string debase skip line 4
+                        line: lowercase enbase/base checksum/method/key line 'md5 port/pass 16
+                        net-utils/confirm port reduce [enbase rejoin [port/user " " line] "235"]
+                    ]
+                    find methods 'LOGIN [
+                        net-utils/confirm port reduce [
+                            "AUTH LOGIN" "334" enbase port/user "334" enbase port/pass "235"]
+                    ]
+                    find methods 'PLAIN [
+                        net-utils/confirm port reduce [
+                            join "AUTH PLAIN " enbase rejoin [port/user #"^@" port/user #"^@" port/pass]
+                            "235"]
+                    ]
+                ]
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        insert: func [port data /part range /only /dup count /local sub] [
+            if not all [
+                block? data 3 = length? data block? data/2 string? data/3
+                any [email? data/1 string? data/1]
+            ] [return net-utils/net-error "ESMTP: Invalid command"]
+            sub: port/sub-port
+            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" data/1 ">"] "250"]
+            foreach rcpt data/2 [
+                net-utils/confirm port reduce [rejoin ["RCPT TO: <" rcpt ">"] "250"]
+            ]
+            net-utils/confirm port ["DATA" "354"]
+            foreach line parse/all replace/all copy data/3 "^M" "" "^/" [
+                system/words/insert sub either #"." = first join line " " [join "." line] [line]
+            ]
+            net-utils/confirm port ["." "250"]
+            port
+        ]
+    ]
+
+    ; pick, copy and remove are this handler's own actions here, so the
+    ; natives are reached through system/words.
+    pop-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/pass-thru
+        close-check: ["QUIT" "+OK"]
+        open: func [port /local greet stamp sub sizes line] [
+            open-proto port
+            greet: net-utils/confirm port [none "+OK"]
+            ; APOP when asked for; a refused APOP is not retried with the
+            ; password in clear text, which is what APOP exists to avoid.
+            either port/algorithm = 'apop [
+                stamp: all [find greet "<" find/last greet ">"]
+                if not stamp [
+                    return net-utils/net-error "Server error: pop no APOP timestamp in the greeting"
+                ]
+                stamp: system/words/copy/part find greet "<" next find/last greet ">"
+                net-utils/confirm port reduce [
+                    reform ["APOP" port/user lowercase enbase/base checksum/method join stamp port/pass 'md5 16]
+                    "+OK"]
+            ] [
+                net-utils/confirm port reduce [reform ["USER" port/user] "+OK" reform ["PASS" port/pass] "+OK"]
+            ]
+            line: net-utils/confirm port ["STAT" "+OK"]
+            line: parse line none
+            port/state/tail: to-integer line/2
+            port/locals: make object! [total: to-integer line/3 sizes: make block! 8 numbers: make block! 8]
+            net-utils/confirm port ["LIST" "+OK"]
+            sub: port/sub-port
+            while [all [line: system/words/pick sub 1 line <> "."]] [
+                line: parse line none
+                append port/locals/sizes to-integer line/2
+                append port/locals/numbers to-integer line/1
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        get-message: func [port n /local sub out line] [
+            net-utils/confirm port reduce [reform ["RETR" system/words/pick port/locals/numbers n] "+OK"]
+            sub: port/sub-port
+            out: make string! 1024
+            while [all [line: system/words/pick sub 1 line <> "."]] [
+                if #"." = first join line " " [system/words/remove line]
+                append out line append out newline
+            ]
+            out
+        ]
+        pick: func [port index] [
+            if any [index < 1 index > length? port/locals/numbers] [return none]
+            get-message port index
+        ]
+        copy: func [port /part range /deep /local out i] [
+            out: make block! port/state/num
+            i: port/state/index
+            loop port/state/num [
+                i: i + 1
+                if i > length? port/locals/numbers [break]
+                append out get-message port i
+            ]
+            out
+        ]
+        remove: func [port /part range /local i] [
+            i: port/state/index + 1
+            loop port/state/num [
+                if i > length? port/locals/numbers [break]
+                net-utils/confirm port reduce [reform ["DELE" system/words/pick port/locals/numbers i] "+OK"]
+                system/words/remove at port/locals/numbers i
+                system/words/remove at port/locals/sizes i
+                port/state/tail: port/state/tail - 1
+            ]
+            port
+        ]
+    ]
+
+    net-utils/net-install 'smtp smtp-protocol 25
+    net-utils/net-install 'esmtp esmtp-protocol 25
+    net-utils/net-install 'pop pop-protocol 110
+]
+
+set-net: func [
+    "Network setup: email, default server, pop server, proxy host, port and type, esmtp user and password."
+    settings [block!] /local item val
+] [
+    val: func [n /local v] [
+        v: pick settings n
+        case [v = 'none [none] word? v [form v] true [v]]
+    ]
+    if item: val 1 [system/user/email: to-email item]
+    if item: val 2 [
+        foreach s [default smtp esmtp] [
+            if in system/schemes s [set in get in system/schemes s 'host item]
+        ]
+    ]
+    if item: val 3 [system/schemes/pop/host: item]
+    system/schemes/default/proxy/host: val 4
+    system/schemes/default/proxy/port-id: all [val 5 to-integer form val 5]
+    system/schemes/default/proxy/type: all [item: val 6 to-word form item]
+    if all [system/schemes/default/proxy/host none? system/schemes/default/proxy/type] [
+        system/schemes/default/proxy/type: 'socks
+    ]
+    if system/user/email [system/schemes/ftp/pass: form system/user/email]
+    either (pick settings 7) = 'ask [
+        system/schemes/esmtp/user: ask "Enter ESMTP authentication username: "
+        system/schemes/esmtp/pass: ask/hide "Enter ESMTP authentication password: "
+    ] [
+        system/schemes/esmtp/user: val 7
+        system/schemes/esmtp/pass: val 8
+    ]
+    exit
+]
+
+import-email: func [
+    "Parses a mail message into an object of its header fields and content."
+    data [any-string!] /multiple parent [object!]
+    /local msg addresses
+] [
+    ; The address is the text in angle brackets, or the first word; a
+    ; comment in parentheses is skipped.
+    addresses: func [v /local out a] [
+        if none? v [return none]
+        if block? v [v: rejoin collect [foreach x v [keep x keep ", "]]]
+        out: copy []
+        foreach part parse/all form v "," [
+            while [a: find part "("] [remove/part a any [find a ")" tail a] if a/1 = #")" [remove a]]
+            a: either find part "<" [copy/part next find part "<" any [find part ">" tail part]] [
+                first parse trim copy part " ^-;"
+            ]
+            if all [a not empty? trim a] [append out to-email a]
+        ]
+        out
+    ]
+    msg: parse-header any [parent system/standard/email] data
+    msg/Date: parse-header-date msg/Date
+    msg/From: addresses msg/From
+    msg/To: addresses msg/To
+    msg/Reply-To: addresses msg/Reply-To
+    if multiple [msg/CC: addresses msg/CC msg/BCC: addresses msg/BCC]
+    msg
+]
+
+; ---- ftp ---------------------------------------------------------------------------
+
+use [ftp-protocol] [
+    ; Files are read and written over passive data connections; the command
+    ; connection logs in at open.
+    ftp-protocol: make root-protocol [
+        close-check: ["QUIT" ["221" "421"]]
+        open: func [port] [
+            if none? port/user [port/user: "anonymous"]
+            if none? port/pass [port/pass: "tovra@localhost.localdomain"]
+            open-proto port
+            net-utils/confirm/multiline port [none ["220" "230"]]
+            net-utils/confirm port reduce [reform ["USER" port/user] ["331" "230"]]
+            if find/match net-utils/confirm port reduce [reform ["PASS" port/pass] ["230" "202"]] "230" []
+            port/locals: make object! [data: none]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        passive: func [port /local line nums] [
+            line: net-utils/confirm port ["PASV" "227"]
+            nums: all [find line "(" parse/all copy/part next find line "(" any [find line ")" tail line] ","]
+            if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
+                return net-utils/net-error join "Invalid port or id number string: " line
+            ]
+            system/words/open/binary/direct make port! compose [
+                scheme: 'tcp host: (rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4])
+                port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
+            ]
+        ]
+        target-of: func [port] [rejoin ["/" any [port/path ""] any [port/target ""]]]
+        read: func [port data /local d out chunk n] [
+            if none? port/locals/data [
+                net-utils/confirm port ["TYPE I" "200"]
+                d: passive port
+                net-utils/confirm port reduce [join "RETR " target-of port ["150" "125"]]
+                out: make binary! 4096
+                while [chunk: system/words/copy d] [append out chunk]
+                system/words/close d
+                net-utils/confirm port [none ["226" "250"]]
+                port/locals/data: out
+            ]
+            n: min port/state/num length? port/locals/data
+            append data system/words/copy/part port/locals/data n
+            remove/part port/locals/data n
+            n
+        ]
+        write: func [port data /local d n] [
+            n: port/state/num
+            net-utils/confirm port ["TYPE I" "200"]
+            d: passive port
+            net-utils/confirm port reduce [
+                join either zero? port/state/flags and system/standard/port-flags/open-append ["STOR "] ["APPE "]
+                    target-of port
+                ["150" "125"]]
+            insert d system/words/copy/part data n
+            system/words/close d
+            net-utils/confirm port [none ["226" "250"]]
+            n
+        ]
+    ]
+    net-utils/net-install 'ftp ftp-protocol 21
+]
+
+send: func [
+    "Sends a message to an address (or block of addresses)."
+    address [email! block!] message /only /header header-obj [object!]
+    /attach files [file! block!] /subject subj /show
+    /local hdr from addrs text boundary parts data name body smtp who
+] [
+    text: either string? message [copy message] [mold message]
+    hdr: either header [make header-obj []] [
+        make system/standard/email [
+            Subject: copy/part any [first parse/all text "^/" ""] 50
+        ]
+    ]
+    if subject [hdr/Subject: form subj]
+    if none? hdr/From [
+        if none? system/user/email [return net-utils/net-error "Email header not set: no from address"]
+        hdr/From: either all [string? system/user/name not empty? system/user/name] [
+            rejoin [system/user/name " <" system/user/email ">"]
+        ] [system/user/email]
+    ]
+    if none? hdr/Date [hdr/Date: net-utils/to-idate now]
+    from: either email? hdr/From [hdr/From] [
+        any [all [who: find hdr/From "<" to-email copy/part next who find who ">"] to-email hdr/From]
+    ]
+    if attach [
+        boundary: rejoin ["--__TOVRA--" system/product "--" system/version "--"
+            checksum form now/precise "__"]
+        hdr/MIME-Version: "1.0"
+        hdr/Content-Type: rejoin ["multipart/mixed; boundary=" mold boundary]
+        body: rejoin ["This is a multi-part message in MIME format." newline newline
+            "--" boundary newline "Content-Type: text/plain" newline newline text newline]
+        if not block? files [files: reduce [files]]
+        parts: copy []
+        foreach f files [
+            either file? f [repend parts [f none]] [
+                either block? f [repend parts [f/1 f/2]] [repend parts [f none]]
+            ]
+        ]
+        foreach [name data] parts [
+            if none? data [data: read/binary name]
+            if not any [string? data binary? data] [data: mold data]
+            data: enbase to-binary data
+            replace/all data newline ""
+            name: second split-path to-file name
+            append body rejoin ["--" boundary newline
+                "Content-Type: application/octet-stream; name=" mold form name newline
+                "Content-Transfer-Encoding: base64" newline
+                "Content-Disposition: attachment; filename=" mold form name newline newline]
+            while [not empty? data] [
+                append body copy/part data 72 append body newline
+                data: skip data 72
+            ]
+        ]
+        append body rejoin ["--" boundary "--" newline]
+        text: body
+    ]
+    addrs: either block? address [address] [reduce [address]]
+    smtp: open esmtp://
+    either only [
+        addrs: collect [foreach a addrs [if email? a [keep a]]]
+        hdr/To: rejoin collect [foreach a addrs [keep form a keep ", "]]
+        clear skip tail hdr/To -2
+        insert smtp reduce [from addrs rejoin [net-utils/export hdr newline text]]
+    ] [
+        foreach a addrs [
+            if email? a [
+                hdr/To: either show [
+                    who: rejoin collect [foreach b addrs [keep form b keep ", "]]
+                    clear skip tail who -2
+                    who
+                ] [a]
+                insert smtp reduce [from reduce [a] rejoin [net-utils/export hdr newline text]]
+            ]
+        ]
+    ]
+    close smtp
+]
+
+net-utils/loading?: false

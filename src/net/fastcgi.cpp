@@ -1,0 +1,669 @@
+// FastCGI 1.0 responder ports: `fastcgi-listen` hands out one request port
+// per accepted connection, `fastcgi` is that request port.  Only the
+// responder role, one request per connection, one connection at a time.
+//
+// Both sit over tcp ports and reach them only through the port actions, so
+// the socket layer stays in net.cpp.  A port's state lives in its
+// port-state `misc` block of five values (request record, record buffer,
+// PARAMS buffer, STDIN buffer, name/value pairs), where the collector sees
+// it; the routines below copy what they need out of those series before
+// anything that may collect.
+#include <sys/socket.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boot_consts.h"
+#include "boot_images.h"
+#include "comp_fastcgi.h"
+#include "kernel/boot.h"
+#include "kernel/memory.h"
+#include "kernel/words.h"
+#include "net/net.h"
+#include "platform/process.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
+#include "ports/wait.h"
+
+namespace {
+
+enum : uint8_t {
+  FCGI_BEGIN_REQUEST = 1, FCGI_ABORT_REQUEST, FCGI_END_REQUEST, FCGI_PARAMS, FCGI_STDIN, FCGI_STDOUT,
+  FCGI_GET_VALUES = 9, FCGI_GET_VALUES_RESULT, FCGI_UNKNOWN_TYPE
+};
+enum : uint8_t { FCGI_REQUEST_COMPLETE = 0, FCGI_CANT_MPX_CONN = 1, FCGI_UNKNOWN_ROLE = 3 };
+const uint32_t STDOUT_PIECE = 65280;
+
+// The misc block's slots.
+enum { M_REQUEST, M_RECORDS, M_PARAMS, M_STDIN, M_PAIRS, M_COUNT };
+
+// The request record, kept as the bytes of a binary.
+struct FastcgiRequest {
+  uint32_t conn_limit;
+  uint32_t id;
+  uint32_t app_status;
+  uint8_t active, stdin_done, params_done, aborted;
+};
+
+int fastcgi_row = -1, listen_row = -1;
+bool making_request = false;   // init of a request port made by pick
+
+Sym sym(const char* name) { return canonical_of(intern_word(name)); }
+
+// read-io and write-io on the tcp connection, through the action layer.
+int32_t conn_read(const Cell* conn, const Cell* buf, int32_t n) {
+  set_port_state_int(conn, PS_NUM, n);
+  Cell* r = call_port_action(conn, A_READ, buf, nullptr, nullptr);
+  return r->type == T_INTEGER ? VAL_INT(r) : 0;
+}
+void conn_write(const Cell* conn, const Cell* value, uint32_t n) {
+  set_port_state_int(conn, PS_NUM, (int32_t)n);
+  Cell* r = call_port_action(conn, A_WRITE, value, nullptr, nullptr);
+  if (r->type == T_INTEGER && (VAL_INT(r) < 0 || (uint32_t)VAL_INT(r) < n)) raise_error(ERR_TIMEOUT);
+}
+
+Cell* misc_slot(const Cell* port, int slot) {
+  Cell* m = port_state_field(port, PS_MISC);
+  if (m->type != T_BLOCK || VAL_TAIL(m) < M_COUNT) raise_error(ERR_INVALID_SPEC);
+  return BLK_AT(VAL_SERIES(m), (uint32_t)slot);
+}
+
+FastcgiRequest get_request(const Cell* port) {
+  FastcgiRequest r;
+  memcpy(&r, STR_HEAD(VAL_SERIES(misc_slot(port, M_REQUEST))), sizeof r);
+  return r;
+}
+void put_request(const Cell* port, const FastcgiRequest& r) {
+  memcpy(STR_HEAD(VAL_SERIES(misc_slot(port, M_REQUEST))), &r, sizeof r);
+}
+
+void init_state(const Cell* port) {
+  SerH blk = make_block(nullptr, M_COUNT);
+  Cell hold;
+  set_series(&hold, T_BLOCK, blk);
+  save_value(&hold);
+  SerH req = make_string(nullptr, sizeof(FastcgiRequest));
+  FastcgiRequest r{};
+  r.conn_limit = 1;
+  append_series(req, &r, sizeof r);
+  set_series(append_value(blk), T_BINARY, req);
+  for (int i = 0; i < 3; i++) set_series(append_value(blk), T_BINARY, make_string(nullptr, 4096));
+  set_series(append_value(blk), T_BLOCK, make_block(nullptr, 16));
+  *port_state_field(port, PS_MISC) = hold;
+}
+
+Cell* sub_port(const Cell* port) { return port_field(port, PF_SUB_PORT); }
+
+// ---- writing records ---------------------------------------------------------------
+
+void write_record(const Cell* port, uint8_t type, const uint8_t* content, uint32_t len, uint32_t id) {
+  uint32_t pad = (8 - len % 8) % 8;
+  std::vector<uint8_t> rec(8 + len + pad, 0);
+  rec[0] = 1;
+  rec[1] = type;
+  rec[2] = (uint8_t)(id >> 8);
+  rec[3] = (uint8_t)id;
+  rec[4] = (uint8_t)(len >> 8);
+  rec[5] = (uint8_t)len;
+  rec[6] = (uint8_t)pad;
+  if (len) memcpy(rec.data() + 8, content, len);
+  Cell bin;
+  set_series(&bin, T_BINARY, make_string(rec.data(), (uint32_t)rec.size()));
+  save_value(&bin);
+  Cell sub = *sub_port(port);
+  save_value(&sub);
+  conn_write(&sub, &bin, (uint32_t)rec.size());
+}
+
+void end_request(const Cell* port, uint32_t id, uint32_t app_status, uint8_t protocol_status) {
+  uint8_t body[8] = {(uint8_t)(app_status >> 24), (uint8_t)(app_status >> 16), (uint8_t)(app_status >> 8),
+                     (uint8_t)app_status, protocol_status, 0, 0, 0};
+  write_record(port, FCGI_END_REQUEST, body, 8, id);
+}
+
+// ---- name/value pairs ----------------------------------------------------------------
+
+bool read_length(const std::string& s, size_t* at, uint32_t* len) {
+  if (*at >= s.size()) return false;
+  uint8_t b = (uint8_t)s[*at];
+  if (!(b & 0x80)) {
+    *len = b;
+    (*at)++;
+    return true;
+  }
+  if (*at + 4 > s.size()) return false;
+  *len = ((uint32_t)(b & 0x7f) << 24) | ((uint32_t)(uint8_t)s[*at + 1] << 16) |
+         ((uint32_t)(uint8_t)s[*at + 2] << 8) | (uint8_t)s[*at + 3];
+  *at += 4;
+  return true;
+}
+
+// Reads the pairs that fit whole; answers how many bytes they used.
+size_t read_pairs(const std::string& s, std::vector<std::pair<std::string, std::string>>* out) {
+  size_t at = 0;
+  for (;;) {
+    size_t start = at;
+    uint32_t nl, vl;
+    if (!read_length(s, &at, &nl) || !read_length(s, &at, &vl) || at + (uint64_t)nl + vl > s.size()) return start;
+    out->emplace_back(s.substr(at, nl), s.substr(at + nl, vl));
+    at += nl + vl;
+  }
+}
+
+void append_length(std::string* out, size_t n) {
+  if (n < 128) {
+    out->push_back((char)n);
+  } else {
+    out->push_back((char)(0x80 | (n >> 24)));
+    out->push_back((char)(n >> 16));
+    out->push_back((char)(n >> 8));
+    out->push_back((char)n);
+  }
+}
+
+void append_pair(std::string* out, const std::string& name, const std::string& value) {
+  append_length(out, name.size());
+  append_length(out, value.size());
+  *out += name;
+  *out += value;
+}
+
+std::string series_text(SerH s, uint32_t from = 0) {
+  return std::string((const char*)STR_HEAD(s) + from, SER_TAIL(s) - from);
+}
+
+// The PARAMS stream is whole: its pairs go into the pairs block, a name
+// sent again keeping the later value.
+void parse_params(const Cell* port) {
+  std::string text = series_text(VAL_SERIES(misc_slot(port, M_PARAMS)));
+  std::vector<std::pair<std::string, std::string>> pairs;
+  read_pairs(text, &pairs);
+  SerH blk = VAL_SERIES(misc_slot(port, M_PAIRS));
+  for (auto& [name, value] : pairs) {
+    Cell v;
+    set_series(&v, T_STRING, make_string(value.data(), (uint32_t)value.size()));
+    save_value(&v);
+    bool found = false;
+    for (uint32_t i = 0; i + 1 < SER_TAIL(blk); i += 2) {
+      SerH n = VAL_SERIES(BLK_AT(blk, i));
+      if (SER_TAIL(n) == name.size() && memcmp(STR_HEAD(n), name.data(), name.size()) == 0) {
+        *BLK_AT(blk, i + 1) = v;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      Cell n;
+      set_series(&n, T_STRING, make_string(name.data(), (uint32_t)name.size()));
+      save_value(&n);
+      *append_value(blk) = n;
+      *append_value(blk) = v;
+    }
+  }
+}
+
+void get_values(const Cell* port, const std::string& content) {
+  std::vector<std::pair<std::string, std::string>> asked;
+  read_pairs(content, &asked);
+  FastcgiRequest r = get_request(port);
+  std::string out;
+  for (auto& [name, value] : asked) {
+    if (name == "FCGI_MAX_CONNS" || name == "FCGI_MAX_REQS")
+      append_pair(&out, name, std::to_string(r.conn_limit));
+    else if (name == "FCGI_MPXS_CONNS")
+      append_pair(&out, name, "0");
+  }
+  write_record(port, FCGI_GET_VALUES_RESULT, (const uint8_t*)out.data(), (uint32_t)out.size(), 0);
+}
+
+// ---- reading records ----------------------------------------------------------------
+
+bool has_record(SerH rec) {
+  uint32_t n = SER_TAIL(rec);
+  if (n < 8) return false;
+  const uint8_t* p = STR_HEAD(rec);
+  return n >= 8u + ((uint32_t)p[4] << 8 | p[5]) + p[6];
+}
+
+void process_record(const Cell* port) {
+  SerH rec = VAL_SERIES(misc_slot(port, M_RECORDS));
+  const uint8_t* p = STR_HEAD(rec);
+  uint8_t version = p[0], type = p[1];
+  uint32_t id = (uint32_t)p[2] << 8 | p[3];
+  uint32_t len = (uint32_t)p[4] << 8 | p[5];
+  std::string content((const char*)p + 8, len);
+  remove_series(rec, 0, 8 + len + p[6]);
+  if (version != 1) return;
+  FastcgiRequest r = get_request(port);
+  switch (type) {
+    case FCGI_BEGIN_REQUEST: {
+      uint32_t role = len >= 2 ? ((uint32_t)(uint8_t)content[0] << 8 | (uint8_t)content[1]) : 0;
+      if (r.active) {
+        end_request(port, id, 40, FCGI_CANT_MPX_CONN);
+      } else if (role != 1) {
+        end_request(port, id, 40, FCGI_UNKNOWN_ROLE);
+      } else {
+        r.id = id;
+        r.active = 1;
+        put_request(port, r);
+      }
+      break;
+    }
+    case FCGI_ABORT_REQUEST:
+      if (r.active && id == r.id) {
+        r.aborted = r.stdin_done = r.params_done = 1;
+        put_request(port, r);
+        end_request(port, id, 0, FCGI_REQUEST_COMPLETE);
+      } else {
+        end_request(port, id, 40, FCGI_CANT_MPX_CONN);
+      }
+      break;
+    case FCGI_PARAMS:
+      if (len == 0) {
+        r.params_done = 1;
+        put_request(port, r);
+        parse_params(port);
+      } else {
+        append_series(VAL_SERIES(misc_slot(port, M_PARAMS)), content.data(), len);
+      }
+      break;
+    case FCGI_STDIN:
+      if (len == 0) {
+        r.stdin_done = 1;
+        put_request(port, r);
+      } else {
+        append_series(VAL_SERIES(misc_slot(port, M_STDIN)), content.data(), len);
+      }
+      break;
+    case FCGI_GET_VALUES: get_values(port, content); break;
+    default: {
+      uint8_t body[8] = {type, 0, 0, 0, 0, 0, 0, 0};
+      write_record(port, FCGI_UNKNOWN_TYPE, body, 8, id);
+    }
+  }
+}
+
+// Processes one whole record, reading from the connection (blocking) until
+// one is there.  A web server that hangs up ends the request as aborted:
+// nothing more can come for it, and waiting on would be for ever.
+void pump(const Cell* port) {
+  SerH rec = VAL_SERIES(misc_slot(port, M_RECORDS));
+  if (has_record(rec)) {
+    process_record(port);
+    return;
+  }
+  Cell sub = *sub_port(port);
+  save_value(&sub);
+  Cell scratch;
+  set_series(&scratch, T_BINARY, make_string(nullptr, 4096));
+  save_value(&scratch);
+  for (;;) {
+    SER(VAL_SERIES(&scratch))->tail = 0;
+    int32_t r = conn_read(&sub, &scratch, 4096);
+    if (r <= 0) {
+      FastcgiRequest q = get_request(port);
+      q.aborted = q.stdin_done = q.params_done = 1;
+      put_request(port, q);
+      return;
+    }
+    rec = VAL_SERIES(misc_slot(port, M_RECORDS));
+    append_series(rec, STR_HEAD(VAL_SERIES(&scratch)), (uint32_t)r);
+    if (has_record(rec)) {
+      process_record(port);
+      return;
+    }
+  }
+}
+
+void pump_until_params(const Cell* port) {
+  for (;;) {
+    FastcgiRequest r = get_request(port);
+    if (r.aborted) raise_error(ERR_TIMEOUT);
+    if (r.params_done) return;
+    pump(port);
+  }
+}
+
+// ---- the CGI object ------------------------------------------------------------------
+
+Cell* make_cgi_object(const Cell* port) {
+  pump_until_params(port);
+  static const char* const names[][2] = {
+      {"SERVER_SOFTWARE", "server-software"}, {"SERVER_NAME", "server-name"},
+      {"GATEWAY_INTERFACE", "gateway-interface"}, {"SERVER_PROTOCOL", "server-protocol"},
+      {"SERVER_PORT", "server-port"}, {"REQUEST_METHOD", "request-method"}, {"PATH_INFO", "path-info"},
+      {"PATH_TRANSLATED", "path-translated"}, {"SCRIPT_NAME", "script-name"},
+      {"QUERY_STRING", "query-string"}, {"REMOTE_HOST", "remote-host"}, {"REMOTE_ADDR", "remote-addr"},
+      {"AUTH_TYPE", "auth-type"}, {"REMOTE_USER", "remote-user"}, {"REMOTE_IDENT", "remote-ident"},
+      {"CONTENT_TYPE", "Content-Type"}, {"CONTENT_LENGTH", "content-length"}};
+  Cell* opts = get_system_field(SYS_OPTIONS);
+  if (opts->type != T_OBJECT) raise_error(ERR_INVALID_SPEC);
+  int ci = find_canon_index(VAL_CTX(opts), sym("cgi"));
+  if (ci <= 0 || CTX_VALUE(VAL_CTX(opts), (uint32_t)ci)->type != T_OBJECT) raise_error(ERR_INVALID_SPEC);
+  CtxH ctx = copy_context(VAL_CTX(CTX_VALUE(VAL_CTX(opts), (uint32_t)ci)), false);
+  Cell obj;
+  set_cell(&obj, T_OBJECT, ctx);
+  save_value(&obj);
+  SerH headers = make_block(nullptr, 8);
+  Cell hb;
+  set_series(&hb, T_BLOCK, headers);
+  save_value(&hb);
+  int hi = find_canon_index(ctx, sym("other-headers"));
+  if (hi > 0) *CTX_VALUE(ctx, (uint32_t)hi) = hb;
+  SerH pairs = VAL_SERIES(misc_slot(port, M_PAIRS));
+  for (uint32_t i = 0; i + 1 < SER_TAIL(pairs); i += 2) {
+    std::string name = series_text(VAL_SERIES(BLK_AT(pairs, i)));
+    Cell value = *BLK_AT(pairs, i + 1);
+    for (auto& n : names) {
+      if (name == n[0]) {
+        int fi = find_canon_index(ctx, sym(n[1]));
+        if (fi > 0) *CTX_VALUE(ctx, (uint32_t)fi) = value;
+      }
+    }
+    if (name.compare(0, 5, "HTTP_") == 0) {
+      Cell nc = *BLK_AT(pairs, i);
+      *append_value(headers) = nc;
+      *append_value(headers) = value;
+    }
+  }
+  *RESULT_CELL = obj;
+  return RESULT_CELL;
+}
+
+// The port layer hands get-modes a block of set-word and value pairs: `cgi`
+// is answered here, every other mode by the tcp connection.
+void get_request_modes(const Cell* port, const Cell* pairs_cell) {
+  Cell pairs = *pairs_cell;
+  save_value(&pairs);
+  Cell sub = *sub_port(port);
+  save_value(&sub);
+  Sym cgi = sym("cgi");
+  for (uint32_t i = VAL_INDEX(&pairs); i + 1 < VAL_TAIL(&pairs); i += 2) {
+    Cell w = *BLK_AT(VAL_SERIES(&pairs), i);
+    Cell v;
+    if (VAL_CANON(&w) == cgi) {
+      v = *make_cgi_object(port);
+    } else {
+      init_word(&w, VAL_SYM(&w), T_WORD);
+      v = *call_port_action(&sub, A_GET_MODES, &w, nullptr, nullptr);
+    }
+    *BLK_AT(VAL_SERIES(&pairs), i + 1) = v;
+  }
+}
+
+// ---- request port -------------------------------------------------------------------
+
+int32_t request_read(const Cell* port, const Cell* buf) {
+  check_handler_buffer(buf);
+  for (;;) {
+    FastcgiRequest r = get_request(port);
+    if (r.aborted) raise_error(ERR_TIMEOUT);
+    if (r.params_done && (SER_TAIL(VAL_SERIES(misc_slot(port, M_STDIN))) > 0 || r.stdin_done)) break;
+    pump(port);
+  }
+  SerH in = VAL_SERIES(misc_slot(port, M_STDIN));
+  int32_t num = port_state_int(port, PS_NUM);
+  uint32_t n = SER_TAIL(in);
+  if (num >= 0 && (uint32_t)num < n) n = (uint32_t)num;
+  if (n == 0) return 0;
+  std::string piece((const char*)STR_HEAD(in), n);
+  remove_series(in, 0, n);
+  append_series(VAL_SERIES(buf), piece.data(), n);
+  return (int32_t)n;
+}
+
+int32_t request_write(const Cell* port, const Cell* data) {
+  check_handler_buffer(data);
+  pump_until_params(port);
+  int32_t num = port_state_int(port, PS_NUM);
+  SerH s = VAL_SERIES(data);
+  uint32_t at = VAL_INDEX(data);
+  if (num < 0 || at + (uint32_t)num > SER_TAIL(s)) num = (int32_t)(SER_TAIL(s) > at ? SER_TAIL(s) - at : 0);
+  std::string bytes((const char*)STR_HEAD(s) + at, (size_t)num);
+  uint32_t id = get_request(port).id;
+  for (size_t done = 0; done < bytes.size(); done += STDOUT_PIECE) {
+    size_t n = bytes.size() - done < STDOUT_PIECE ? bytes.size() - done : STDOUT_PIECE;
+    write_record(port, FCGI_STDOUT, (const uint8_t*)bytes.data() + done, (uint32_t)n, id);
+  }
+  return num;
+}
+
+void request_close(const Cell* port) {
+  Cell sub = *sub_port(port);
+  save_value(&sub);
+  if (port_state_field(port, PS_MISC)->type == T_BLOCK) {
+    FastcgiRequest r = get_request(port);
+    if (!r.aborted && r.active) {
+      // The web server may be gone already: the connection closes anyway.
+      CatchScope scope;
+      try {
+        write_record(port, FCGI_STDOUT, nullptr, 0, r.id);
+        end_request(port, r.id, r.app_status, FCGI_REQUEST_COMPLETE);
+      } catch (const RaiseSignal&) {
+        scope.restore();
+      }
+    }
+  }
+  if (sub.type == T_PORT) call_port_action(&sub, A_CLOSE, nullptr, nullptr, nullptr);
+}
+
+Cell* fastcgi_port_handler(Cell* frame, int action) {
+  Cell port = frame[0];
+  SaveMark keep;
+  save_value(&port);
+  switch (action) {
+    case A_INIT: {
+      if (making_request) {
+        *RESULT_CELL = port;
+        return RESULT_CELL;
+      }
+      // fastcgi://:port or fastcgi:// (the inherited socket); a host
+      // cannot be served.
+      Cell* spec = &frame[1];
+      std::string port_text;
+      if (spec->type == T_URL) {
+        std::string u = series_text(VAL_SERIES(spec), VAL_INDEX(spec));
+        size_t at = u.find("://");
+        std::string rest = at == std::string::npos ? "" : u.substr(at + 3);
+        size_t slash = rest.find('/');
+        if (slash != std::string::npos) rest = rest.substr(0, slash);
+        size_t colon = rest.find(':');
+        std::string host = rest.substr(0, colon);
+        if (!host.empty()) raise_error(ERR_FEATURE_NA);
+        if (colon != std::string::npos) {
+          port_text = rest.substr(colon + 1);
+          if (port_text.empty() || port_text.size() > 5 ||
+              port_text.find_first_not_of("0123456789") != std::string::npos)
+            raise_error_arg(ERR_INVALID_SPEC, spec);
+          set_integer(port_field(&port, PF_PORT_ID), std::stoi(port_text));
+        }
+        *port_field(&port, PF_URL) = *spec;
+      } else {
+        Cell* h = port_field(&port, PF_HOST);
+        if (h->type == T_STRING && VAL_TAIL(h) > VAL_INDEX(h)) raise_error(ERR_FEATURE_NA);
+      }
+      init_state(&port);
+      set_port_state_int(&port, PS_FUNC, listen_row);
+      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    }
+    case A_OPEN: raise_error(ERR_FEATURE_NA);
+    case A_READ: return result_int(request_read(&port, &frame[1]));
+    case A_WRITE: return result_int(request_write(&port, &frame[1]));
+    case A_CLOSE: request_close(&port); return UNSET_CELL;
+    case A_QUERY: {
+      Cell sub = *sub_port(&port);
+      save_value(&sub);
+      return call_port_action(&sub, A_QUERY, nullptr, nullptr, nullptr);
+    }
+    case A_AWAKE: return NONE_CELL;
+    case A_GET_MODES: get_request_modes(&port, &frame[1]); return UNSET_CELL;
+    case A_SET_MODES: {
+      Cell sub = *sub_port(&port);
+      save_value(&sub);
+      return call_port_action(&sub, A_SET_MODES, &frame[1], nullptr, nullptr);
+    }
+    default: raise_bad_port_action(action);
+  }
+}
+
+// ---- listen port ----------------------------------------------------------------------
+
+void listen_open(const Cell* port) {
+  Cell* id = port_field(port, PF_PORT_ID);
+  std::string code;
+  if (id->type == T_INTEGER) {
+    code = "open/binary/direct make port! [scheme: 'tcp port-id: " + std::to_string(VAL_INT(id)) + "]";
+  } else {
+    if (!(boot_options.flags & BOOT_FASTCGI)) {
+      Cell* url = port_field(port, PF_URL);
+      raise_error_arg(ERR_INVALID_SPEC, url);
+    }
+    code = "open/binary/direct make port! [scheme: 'tcp port-id: 'fastcgi-listen]";
+  }
+  Cell sub = *do_string(code.c_str());
+  save_value(&sub);
+  if (sub.type != T_PORT) raise_error(ERR_INVALID_SPEC);
+  // The responder waits for its next request as long as it takes.
+  set_none(port_field(&sub, PF_TIMEOUT));
+  *port_field(port, PF_SUB_PORT) = sub;
+  if (id->type != T_INTEGER) *port_field(port, PF_PORT_ID) = *port_field(&sub, PF_PORT_ID);
+  // Not in lines mode: print's output reaches the web server as written,
+  // each line end once.
+  set_port_flags(port, port_flags(port) | PORT_OPEN | PORT_DIRECT | PORT_PASS_THRU);
+}
+
+Cell* listen_pick(const Cell* port) {
+  Cell sub = *sub_port(port);
+  save_value(&sub);
+  if (sub.type != T_PORT) raise_error(ERR_INVALID_SPEC);
+  Cell one;
+  set_integer(&one, 1);
+  Cell conn = *call_port_action(&sub, A_PICK, &one, nullptr, nullptr);
+  save_value(&conn);
+  if (conn.type != T_PORT) return NONE_CELL;
+  Cell scheme;
+  init_word(&scheme, intern_word("fastcgi"), T_WORD);
+  Cell spec;
+  set_series(&spec, T_BLOCK, make_block(nullptr, 2));
+  save_value(&spec);
+  Cell sw;
+  init_word(&sw, intern_word("scheme"), T_SET_WORD);
+  *append_value(VAL_SERIES(&spec)) = sw;
+  init_word(&scheme, intern_word("fastcgi"), T_LIT_WORD);
+  *append_value(VAL_SERIES(&spec)) = scheme;
+  making_request = true;
+  Cell req;
+  try {
+    req = *port_from_spec(&spec, 0);
+  } catch (...) {
+    making_request = false;
+    throw;
+  }
+  making_request = false;
+  save_value(&req);
+  if (req.type != T_PORT) {
+    call_port_action(&conn, A_CLOSE, nullptr, nullptr, nullptr);
+    raise_error(ERR_INVALID_SPEC);
+  }
+  init_state(&req);
+  *port_field(&req, PF_SUB_PORT) = conn;
+  *port_field(&req, PF_TIMEOUT) = *port_field(port, PF_TIMEOUT);
+  uint32_t lf = port_flags(port);
+  set_port_state_int(&req, PS_FUNC, fastcgi_row);
+  if (lf & PORT_WITH) {
+    *port_state_field(&req, PS_WITH) = *port_state_field(port, PS_WITH);
+  } else {
+    set_series(port_state_field(&req, PS_WITH), T_STRING, make_string_c("\r\n"));
+  }
+  set_port_flags(&req, (lf & 0x960) | PORT_DIRECT | PORT_OPEN | PORT_WRITE | PORT_READ);
+  add_open_port(&req);
+  *RESULT_CELL = req;
+  return RESULT_CELL;
+}
+
+Cell* fastcgi_listen_handler(Cell* frame, int action) {
+  Cell port = frame[0];
+  SaveMark keep;
+  save_value(&port);
+  switch (action) {
+    case A_PICK: return listen_pick(&port);
+    case A_INIT:
+      init_state(&port);
+      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_OPEN: listen_open(&port); return UNSET_CELL;
+    case A_CLOSE: {
+      Cell sub = *sub_port(&port);
+      save_value(&sub);
+      if (sub.type == T_PORT) call_port_action(&sub, A_CLOSE, nullptr, nullptr, nullptr);
+      set_none(port_field(&port, PF_SUB_PORT));
+      return UNSET_CELL;
+    }
+    case A_QUERY:
+    case A_GET_MODES:
+    case A_SET_MODES: {
+      Cell sub = *sub_port(&port);
+      save_value(&sub);
+      if (sub.type != T_PORT) raise_bad_port_action(action);
+      return call_port_action(&sub, action, action == A_QUERY ? nullptr : &frame[1], nullptr, nullptr);
+    }
+    case A_AWAKE: return NONE_CELL;
+    default: raise_bad_port_action(action);
+  }
+}
+
+// Ready at once when a whole record or STDIN data is already here;
+// otherwise the connection's socket decides.
+int fastcgi_wait_check(WaitNode*, const Cell* port) {
+  if (port_state_field(port, PS_MISC)->type != T_BLOCK) return 2;
+  FastcgiRequest r = get_request(port);
+  if (r.aborted || r.stdin_done || SER_TAIL(VAL_SERIES(misc_slot(port, M_STDIN))) > 0 ||
+      has_record(VAL_SERIES(misc_slot(port, M_RECORDS))))
+    return 1;
+  return 2;
+}
+
+int fastcgi_listen_wait_check(WaitNode*, const Cell*) { return 2; }
+
+// A listening socket as standard input is how web servers and spawn-fcgi
+// start a responder.
+bool stdin_is_listening() {
+  int yes = 0;
+  socklen_t len = sizeof yes;
+  return getsockopt(0, SOL_SOCKET, SO_ACCEPTCONN, &yes, &len) == 0 && yes;
+}
+
+// ---- the subsystem ---------------------------------------------------------------
+
+// The record's schemes are registered before this runs.
+bool fastcgi_component_init() {
+  fastcgi_row = find_scheme_row(sym("fastcgi"));
+  listen_row = find_scheme_row(sym("fastcgi-listen"));
+  if (stdin_is_listening()) {
+    boot_options.flags |= BOOT_FASTCGI;
+    do_string("system/options/boot-flags: system/options/boot-flags or 8192");
+  }
+  return true;
+}
+
+const SchemeEntry fastcgi_schemes[] = {
+    {"fastcgi", fastcgi_port_handler, fastcgi_wait_check},
+    {"fastcgi-listen", fastcgi_listen_handler, fastcgi_listen_wait_check},
+    {},
+};
+const ComponentEntry fastcgi_component = {
+    sizeof comp_fastcgi_image, COMP_FASTCGI_NATIVE_COUNT, comp_fastcgi_image, comp_fastcgi_natives,
+    fastcgi_component_init,
+};
+
+}  // namespace
+
+const Subsystem fastcgi_subsystem = {
+    .name = "fastcgi",
+    .schemes = fastcgi_schemes,
+    .component = &fastcgi_component,
+};

@@ -1,0 +1,78 @@
+Tovra [Title: "FastCGI responder: records from a client, then nginx in front"]
+err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
+if not all [exists? %/usr/bin/spawn-fcgi exists? %/usr/sbin/nginx] [quit/return 77]
+home: to-tovra-file join get-env "HOME" "/"
+d: to-local-file home
+sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
+free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
+here: system/script/path
+fport: free-port hport: free-port
+
+; Outside responder mode a fastcgi port needs a port number, and takes no host.
+print err-of [open fastcgi://]                                  ;== 505
+print err-of [open fastcgi://example.com:9000]                  ;== 328
+
+; The responder: this interpreter started by spawn-fcgi, the socket on fd 0.
+sh rejoin ["timeout 120 spawn-fcgi -n -a 127.0.0.1 -p " fport " -- "
+    to-local-file system/options/boot " -qs " to-local-file here/data/fcgi_responder.r
+    " > responder.log 2>&1 & echo $! > responder.pid"]
+loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: fport] true] [break] wait 0.05]
+client: func [case /local out] [
+    out: make string! 100
+    call/wait/output rejoin ["/usr/bin/python3 " to-local-file here/fcgi_client.py " " fport " " case] out
+    trim/tail out
+]
+print client "values"                   ;== 10 0 b'\x0e\x01FCGI_MAX_CONNS1\r\x01FCGI_MAX_REQS1\x0f\x01FCGI_MPXS_CONNS0'
+print client "unknown"                  ;== 11 7
+print client "role"                     ;== 3 1 3
+print client "second-begin"             ;== 3 5 1 [6, 6, 6, 6, 3]
+print client "post"                     ;== POST "a=1" 10 "hello body" 1934233 later [6, 3] 0
+print client "big"                      ;== 70028 True 0 3
+; A web server that hangs up mid-request ends that request; the next is served.
+print client "hangup"                   ;== GET "after" 0 "" 0 none
+print client "abort"                    ;== [(3, 0)]
+print client "hangup"                   ;== GET "after" 0 "" 0 none
+
+; nginx in front, with real HTTP requests.
+conf: {daemon off;
+worker_processes 1;
+pid @D@/nginx.pid;
+error_log @D@/error.log;
+events { worker_connections 256; }
+http {
+  access_log off;
+  client_body_temp_path @D@/body; fastcgi_temp_path @D@/fastcgi;
+  proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
+  server {
+    listen 127.0.0.1:@H@;
+    location / {
+      include /etc/nginx/fastcgi_params;
+      fastcgi_pass 127.0.0.1:@F@;
+    }
+  }
+}
+}
+foreach [k v] reduce ["@D@" d "@H@" form hport "@F@" form fport] [replace/all conf k v]
+write home/nginx.conf conf
+sh rejoin ["chmod 755 " d "; timeout 120 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid"]
+url: rejoin ["http://127.0.0.1:" hport "/x"]
+loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: hport] true] [break] wait 0.05]
+curl: func [args /local out] [
+    out: make string! 100
+    call/wait/output rejoin ["curl -sS " args] out
+    trim/tail out
+]
+print curl rejoin [url "?q=1"]                                  ;== GET "q=1" 0 "" 0 none
+print curl rejoin ["-H 'X-Test: yes' --data-binary 'hello=world' " url]  ;== POST "" 11 "hello=world" 3324059 yes
+print first parse/all read rejoin [to-url url "?via=tovra"] "^M^/"                     ;== GET "via=tovra" 0 "" 0 none
+; A 200 kB body, and 40 requests at once.
+write home/big.txt head insert/dup make string! 200000 "y" 200000
+print curl rejoin ["--data-binary @" d "/big.txt " url]         ;== POST "" 200000 "yyyyyyyyyyyyyyyyyyyy" 3005242 none
+print curl rejoin ["-w '%{http_code}\n' --parallel --parallel-max 40 "
+    rejoin collect [loop 40 [keep "-o /dev/null " keep url keep " "]] " | sort | uniq -c | awk '{print $1, $2}'"]  ;== 40 200
+; A request given up by the client (nginx hangs up on the responder), then
+; the next one is answered.
+print curl rejoin ["-m 0.5 -o /dev/null -w '%{http_code}' " url "?slow"]  ;== 000
+print curl rejoin [url "?next"]                                 ;== GET "next" 0 "" 0 none
+
+sh "kill $(cat nginx.pid) $(cat responder.pid)"

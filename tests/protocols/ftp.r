@@ -1,0 +1,23 @@
+Tovra [Title: "ftp against pyftpdlib on loopback"]
+python: "/usr/bin/python3"
+if any [not exists? to-tovra-file python 0 <> call/wait rejoin [python " -c 'import pyftpdlib'"]] [quit/return 77]
+err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
+home: to-tovra-file join get-env "HOME" "/"
+free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
+n: free-port
+make-dir home/root
+write home/root/a.txt "hello ftp"
+call/wait/shell rejoin ["cd " to-local-file home " && (timeout 120 " python " -m pyftpdlib -i 127.0.0.1 -p " n
+    " -d root -u tovra -P secret -w > ftp.log 2>&1 & echo $! > ftp.pid)"]
+loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: n] true] [break] wait 0.05]
+base: rejoin [ftp://tovra:secret@127.0.0.1: n "/"]
+
+print read join base "a.txt"                                    ;== hello ftp
+write join base "up.txt" "uploaded"
+print read home/root/up.txt                                     ;== uploaded
+b: head insert/dup make binary! 300000 #{00FF10} 100000
+write/binary join base "b.bin" b
+print (read/binary join base "b.bin") = b                       ;== true
+print found? find err-of [read join base "missing.txt"] "Server error: ftp 550"  ;== true
+
+call/wait/shell rejoin ["kill $(cat " to-local-file home "/ftp.pid)"]

@@ -1,0 +1,67 @@
+Tovra [Title: "https against nginx with a test CA; redirects that step down to http"]
+err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
+if not exists? %/usr/sbin/nginx [quit/return 77]
+home: to-tovra-file join get-env "HOME" "/"
+sh: func [cmd] [call/wait/shell rejoin ["cd " to-local-file home " && (" cmd ") >/dev/null 2>&1"]]
+free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
+tls: free-port plain: free-port
+
+write home/certs.sh {
+key() { openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout $1.key -subj "$2" "${@:3}"; }
+key ca "/CN=Test CA" -x509 -days 2 -out ca.pem
+key good /CN=localhost -out good.csr
+printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > good.ext
+openssl x509 -req -in good.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -extfile good.ext -out good.pem
+mkdir www; printf 'hello over tls' > www/hello.txt
+chmod 755 . www; chmod 644 www/hello.txt
+}
+sh "bash certs.sh"
+set-env "SSL_CERT_FILE" to-local-file home/ca.pem
+d: to-local-file home
+conf: {daemon off;
+worker_processes 1;
+pid @D@/nginx.pid;
+error_log @D@/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path @D@/body; fastcgi_temp_path @D@/fastcgi;
+  proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
+  default_type text/plain;
+  server {
+    listen 127.0.0.1:@TLS@ ssl;
+    ssl_certificate @D@/good.pem; ssl_certificate_key @D@/good.key;
+    root @D@/www;
+    location = /auth { return 200 "$http_authorization"; }
+    location = /down { return 302 http://127.0.0.1:@PLAIN@/auth; }
+    location = /down-same { return 302 http://localhost:@PLAIN@/auth; }
+    location = /up { return 302 https://localhost:@TLS@/hello.txt; }
+  }
+  server {
+    listen 127.0.0.1:@PLAIN@;
+    location = /auth { return 200 "plain:$http_authorization"; }
+    location = /to-tls { return 301 https://localhost:@TLS@/auth; }
+  }
+}
+}
+foreach [k v] reduce ["@D@" d "@TLS@" form tls "@PLAIN@" form plain] [replace/all conf k v]
+write home/nginx.conf conf
+sh rejoin ["timeout 120 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid2"]
+loop 400 [if attempt [open/binary rejoin [tcp://127.0.0.1: plain]] [break] wait 0.05]
+
+base: rejoin [https://localhost: tls]
+print read join base "/hello.txt"                               ;== hello over tls
+print read rejoin [https://tovra:secret@localhost: tls "/auth"]  ;== Basic dG92cmE6c2VjcmV0
+; By address: the certificate carries it too.
+print read rejoin [https://127.0.0.1: tls "/hello.txt"]          ;== hello over tls
+
+; https to http: refused, unless the request asks for it; even then the
+; credentials stay behind, on another port of the same host too.
+print found? find err-of [read join base "/down"] "refused"     ;== true
+print read/custom join base "/down" [allow-downgrade]           ;== plain:
+print read/custom rejoin [https://tovra:secret@localhost: tls "/down-same"] [allow-downgrade]  ;== plain:
+; http to https is followed.
+print read rejoin [http://127.0.0.1: plain "/to-tls"]           ;== 
+print read join base "/up"                                      ;== hello over tls
+
+sh "kill $(cat nginx.pid2)"

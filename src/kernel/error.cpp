@@ -58,7 +58,7 @@ void init_errors() {
   const Cell* system = get_global_value(canonical_of(intern_word("system")));
   const Cell* catalog = object_field(system, "error");
   const Cell* tmpl = object_field(object_field(system, "standard"), "error");
-  if (!catalog || !tmpl || tmpl->type != T_OBJECT) fatal_error(1, 0);
+  if (!catalog || !tmpl || tmpl->type != T_OBJECT) fatal_error(FATAL_BOOT, 0);
   init_errors_from(tmpl, catalog);
 }
 
@@ -80,15 +80,15 @@ static void bind_key_word(Cell* out, CtxH ctx, uint32_t slot) {
 
 // A fresh error in a scratch cell: copy it at once.
 static Cell* make_error_object(int code) {
-  if (!error_template || error_template->type != T_ERROR) fatal_error(1, code);
+  if (!error_template || error_template->type != T_ERROR) fatal_error(FATAL_BOOT, code);
   CtxH catalog = VAL_CTX(error_catalog);
   uint32_t cat = (uint32_t)code / 100 + 1;
-  if (error_catalog->type != T_OBJECT || cat >= CTX_LEN(catalog)) fatal_error(4, code);
+  if (error_catalog->type != T_OBJECT || cat >= CTX_LEN(catalog)) fatal_error(FATAL_ERROR_CATEGORY, code);
   const Cell* category = CTX_VALUE(catalog, cat);
-  if (category->type != T_OBJECT) fatal_error(4, code);
+  if (category->type != T_OBJECT) fatal_error(FATAL_ERROR_CATEGORY, code);
   CtxH cat_ctx = VAL_CTX(category);
   uint32_t id = (uint32_t)code % 100 + 3;
-  if (id >= CTX_LEN(cat_ctx)) fatal_error(5, code);
+  if (id >= CTX_LEN(cat_ctx)) fatal_error(FATAL_ERROR_INDEX, code);
 
   GcBlock block;
   CtxH e = copy_context(VAL_CTX(error_template), false);

@@ -272,15 +272,15 @@ void define_native(const char* spec_text, NativeFn routine, uint8_t kind) {
       blk = scan_source((const uint8_t*)spec_text, strlen(spec_text));
     } catch (RaiseSignal&) {
       scope.restore();
-      fatal_error(405);
+      fatal_error(FATAL_BAD_NATIVE_SPEC);
     }
   }
-  if (!blk || SER_TAIL(blk) == 0 || BLK_HEAD(blk)->type != T_WORD) fatal_error(405);
+  if (!blk || SER_TAIL(blk) == 0 || BLK_HEAD(blk)->type != T_WORD) fatal_error(FATAL_BAD_NATIVE_SPEC);
   SaveMark mark;
   save_series(blk);
   Cell name = *BLK_HEAD(blk);
   bind_global_word(&name);
-  if (CTX_VALUE(global_context, VAL_WORD_INDEX(&name))->type == T_NATIVE) fatal_error(406);
+  if (CTX_VALUE(global_context, VAL_WORD_INDEX(&name))->type == T_NATIVE) fatal_error(FATAL_NATIVE_TWICE);
   SerH spec = copy_block_part(blk, 1, SER_TAIL(blk) - 1, false);
   Cell v;
   make_native_kind(&v, spec, routine, kind);
@@ -313,7 +313,7 @@ void check_c_stack() {
     ev.stack_overflowed = false;
     return;
   }
-  if (depth >= stack_budget) fatal_error(2, (int64_t)depth);
+  if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
   if (!ev.stack_overflowed) {
     ev.stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);
@@ -322,7 +322,7 @@ void check_c_stack() {
 
 // The per-call check, a little earlier than check_c_stack's limit.
 static void check_call_stack(size_t depth) {
-  if (depth >= stack_budget) fatal_error(2, (int64_t)depth);
+  if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
   if (!ev.stack_overflowed) {
     ev.stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);

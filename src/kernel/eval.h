@@ -199,8 +199,13 @@ void print_word_name(const Cell* word);
 void print_format(const char* fmt, ...);
 void print_format_line(const char* fmt, ...);
 void init_print_buffers();
-[[noreturn]] void fatal_error(int code, int64_t arg1 = 0, int64_t arg2 = 0, int64_t arg3 = 0);
-// The fatal text (prefix, message or "#code", closing text) as fatal_error
+enum FatalCode : int {
+#define FATAL(c, N, text) FATAL_##N = c,
+#include "fatal.def"
+#undef FATAL
+};
+[[noreturn]] void fatal_error(FatalCode code, int64_t arg1 = 0, int64_t arg2 = 0, int64_t arg3 = 0);
+// The fatal text (prefix, "#code" from 400 on, message, closing text) as fatal_error
 // shows it; answers its length.
 size_t build_fatal_text(char* out, size_t size, int code, int64_t a1, int64_t a2, int64_t a3);
 // Memory around a corrupt cell, to standard error; then fatal 6.

@@ -69,7 +69,7 @@ namespace {
 // collection allocates only when the data is deeper than ever before.
 std::vector<SerH> mark_stack;
 
-[[noreturn]] void crash_freed_series(SerH s) { fatal_error(7, (int64_t)s); }
+[[noreturn]] void crash_freed_series(SerH s) { fatal_error(FATAL_FREED_SERIES, (int64_t)s); }
 
 // Marks a series; a block series is queued to have its values followed.
 inline void mark(SerH h) {
@@ -152,7 +152,7 @@ void mark_cell(const Cell* c) {
     case T_TAG:
       if (c->w1) {
         uint8_t w = SER(c->w1)->width;
-        if (w > 1 && !SER(c->w1)->freed) fatal_error(8, 1, w, c->type);
+        if (w > 1 && !SER(c->w1)->freed) fatal_error(FATAL_SERIES_WIDTH, 1, w, c->type);
         flag(c->w1);
       }
       break;
@@ -167,7 +167,7 @@ void mark_cell(const Cell* c) {
     case T_LIT_PATH:
       if (c->w1) {
         uint8_t w = SER(c->w1)->width;
-        if (w != 16 && w != 4 && w != 0) fatal_error(8, 16, w, c->type);
+        if (w != 16 && w != 4 && w != 0) fatal_error(FATAL_SERIES_WIDTH, 16, w, c->type);
         mark(c->w1);
       }
       break;
@@ -177,7 +177,7 @@ void mark_cell(const Cell* c) {
       mark(c->w1);
       break;
     default:
-      if (c->type >= T_MAX) fatal_error(6, c->type, (int64_t)(uintptr_t)c);
+      if (c->type >= T_MAX) fatal_error(FATAL_CORRUPT_DATATYPE, c->type, (int64_t)(uintptr_t)c);
       break;
   }
 }
@@ -211,7 +211,7 @@ void mark_port_list(SerH ports) {
   uint32_t tail = SER(ports)->tail;
   for (uint32_t i = 0; i < tail; i++) {
     const Cell* p = BLK_AT(ports, i);
-    if (p->type != T_PORT) fatal_error(6, p->type, (int64_t)(uintptr_t)p);
+    if (p->type != T_PORT) fatal_error(FATAL_CORRUPT_DATATYPE, p->type, (int64_t)(uintptr_t)p);
     gc.marked_values++;
     if (!p->w1) continue;
     ContextNode* ctx = CTX(p->w1);

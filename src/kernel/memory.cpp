@@ -96,7 +96,7 @@ bool refill_pool(int p) {
   PoolSegment* seg;
   if (p == POOL_SERIES || p == POOL_CONTEXT) {
     bytes = (bytes + 7) & ~size_t(7);
-    if (arena_used + bytes > arena_bytes) fatal_error(3, (int64_t)bytes);
+    if (arena_used + bytes > arena_bytes) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
     seg = (PoolSegment*)(node_arena + arena_used);
     arena_used += bytes;
 #if defined(__SANITIZE_ADDRESS__)
@@ -193,7 +193,7 @@ void free_context_node(CtxH h) {
 // ---- series ---------------------------------------------------------------
 
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
-  if (width == 0) fatal_error(400);
+  if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
   if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc.blocker == 0) collect_garbage();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
   SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
@@ -565,7 +565,7 @@ static SerH root_series = 0;
 // The root block never grows: its cells are handed out as fixed pointers.
 Cell* alloc_root_cell() {
   SeriesNode* s = SER(root_series);
-  if ((uint64_t)(s->tail + 2) * 16 > s->allocated) fatal_error(401);
+  if ((uint64_t)(s->tail + 2) * 16 > s->allocated) fatal_error(FATAL_ROOT_FULL);
   Cell* c = BLK_AT(root_series, s->tail++);
   set_unset(c);
   set_end(c + 1);
@@ -601,7 +601,7 @@ void init_memory() {
     region = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region != MAP_FAILED) break;
   }
-  if (region == MAP_FAILED) fatal_error(3, (int64_t)ARENA_MIN_BYTES);
+  if (region == MAP_FAILED) fatal_error(FATAL_NO_MEMORY, (int64_t)ARENA_MIN_BYTES);
   arena_bytes = want;
   node_arena = (uint8_t*)region;
   init_pools();

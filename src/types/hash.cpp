@@ -226,14 +226,14 @@ uint32_t hash_value(const Cell* v, uint32_t n) {
 uint32_t hash_index_size(uint64_t count) {
   uint64_t n = 256;
   while (n < count) n *= 4;
-  if (n >= 0xFFFFFFFFull) fatal_error(413);
+  if (n >= 0xFFFFFFFFull) fatal_error(FATAL_HASH_TOO_LARGE);
   return (uint32_t)n;
 }
 
 void rehash_values(Cell* hash, uint32_t n) {
   SerH ix = index_of(hash);
   if (n == 0) n = bucket_count(ix);
-  if (SER_TAIL(ix) < n + 1) fatal_error(414);
+  if (SER_TAIL(ix) < n + 1) fatal_error(FATAL_HASH_INDEX_SHORT);
   HashEntry* e = entries(ix);
   for (uint32_t k = 0; k <= n; k++) e[k].next = e[k].value = NIL;
   e[0].next = n + 1;

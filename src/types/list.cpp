@@ -223,6 +223,7 @@ Cell* path_action(Cell* l, const Cell* sel, const Cell* newval) {
 }
 
 Cell* make_action(Cell* args, int action) {
+  SaveMark mark;   // the answer is in RESULT_CELL; blocks made on the way need no keeping
   Cell* spec = args + 1;
   if (action == A_TO) {
     Cell* r = handle_series_action(args, A_TO);   // a block of the spec
@@ -277,6 +278,7 @@ Cell* find_select(Cell* args, int action, uint32_t limit, const Cell* pat, uint3
     if (skip <= 1) return after ? node_cell(l, after) : NONE_CELL;
     uint32_t k = skip - 1;
     if (count_to_tail(l, after) < k) return NONE_CELL;
+    SaveMark mark;
     return result_list_of(nodes_to_block(l, after, k));
   }
   if (match && !tail_ref) {

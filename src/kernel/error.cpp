@@ -176,6 +176,7 @@ void do_quit(int code) { throw QuitSignal{code}; }
 // ---- catch points ------------------------------------------------------------
 
 bool have_catch_point() { return current_catch != nullptr; }
+const CatchState* current_catch_point() { return current_catch; }
 bool is_current_catch(const CatchState* s) { return current_catch == s; }
 
 void save_catch_state(CatchState* s) {
@@ -193,12 +194,25 @@ void save_catch_state(CatchState* s) {
   current_catch = s;
 }
 
+// The stacks a catch point saved are popped in order: by the time it is
+// popped or restored, nothing it saved has been popped past.
+static void check_catch_depths(const CatchState* s) {
+  ASSERT(save_depth() >= s->save_depth, "a catch point finds the save stack it saved");
+  ASSERT(call_frame_depth() >= s->call_depth, "a catch point finds the call frames it saved");
+  ASSERT(data_stack_depth() >= s->data_depth, "a catch point finds the data stack it saved");
+}
+
 void pop_catch_state(const CatchState* s) {
+  // After a halt has cleared the chain, the points it passes pop themselves.
+  ASSERT(current_catch == s || !current_catch, "catch points are popped innermost first");
+  check_catch_depths(s);
   ev.pos = s->eval_pos;
   current_catch = s->prev;
 }
 
 void restore_catch_state(const CatchState* s) {
+  ASSERT(current_catch == s, "a raise lands at the current catch point");
+  check_catch_depths(s);
   ev.func_word = s->func_word;
   ev.trace_depth = s->trace_depth;
   current_catch = s->prev;

@@ -110,6 +110,7 @@ uint32_t data_stack_depth() { return SER(data_stack)->tail; }
 
 void drop_data_stack(uint32_t depth) {
   SeriesNode* s = SER(data_stack);
+  ASSERT(depth <= s->tail, "argument frames are dropped in the order they were pushed");
   if (s->tail > depth) {
     s->tail = depth;
     set_end((Cell*)s->data + depth);
@@ -122,6 +123,7 @@ static inline Cell* push_frame(uint32_t n, bool fill = true) {
   SeriesNode* s = SER(data_stack);
   uint32_t d = s->tail;
   if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
+  ASSERT(s->allocated == (data_stack_cap + 1) * sizeof(Cell), "the data stack never moves or grows");
   Cell* c = (Cell*)s->data + d;
   if (fill)
     for (uint32_t i = 0; i < n; i++) set_none(c + i);
@@ -574,8 +576,31 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
   return set_result(make_struct_value(&frame[1], more));
 }
 
+#if TOVRA_CHECKS
+// A native or action that returns (rather than raising) leaves the stacks,
+// the collection blocks and the catch points as it found them: whatever it
+// pushed for its own use it has popped.
+struct NativeBalance {
+  uint32_t save = save_depth(), calls = call_frame_depth(), data = data_stack_depth();
+  int blocker = gc.blocker;
+  const CatchState* catch_point = current_catch_point();
+  int unwinding = std::uncaught_exceptions();
+  ~NativeBalance() {
+    if (std::uncaught_exceptions() != unwinding) return;
+    ASSERT(save_depth() == save, "a native returns with the save stack as it found it");
+    ASSERT(call_frame_depth() == calls, "a native returns with the call frames as it found them");
+    ASSERT(data_stack_depth() == data, "a native returns with the data stack as it found it");
+    ASSERT(gc.blocker == blocker, "a native returns with collection blocked as it found it");
+    ASSERT(current_catch_point() == catch_point, "a native returns with the catch point it found");
+  }
+};
+#endif
+
 // Runs a native, action or op on its filled frame.
 static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
+#if TOVRA_CHECKS
+  NativeBalance balance;
+#endif
   if (func->type == T_NATIVE) {
     NativeFn fn = native_routine(func->w3);
     if (!fn) raise_error(ERR_BAD_INTERNAL);

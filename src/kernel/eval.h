@@ -93,6 +93,7 @@ void save_catch_state(CatchState* s);
 void restore_catch_state(const CatchState* s);
 void pop_catch_state(const CatchState* s);
 bool have_catch_point();
+const CatchState* current_catch_point();
 bool is_current_catch(const CatchState* s);
 // A catch point for a C++ scope: leaving the scope by any path (return,
 // continue, halt or quit passing through) makes the previous point current

@@ -53,6 +53,7 @@ void save_series(SerH s) {
 
 void restore_save_depth(uint32_t depth) {
   SeriesNode* n = SER(VAL_SERIES(SAVE_STACK_CELL));
+  ASSERT(depth <= n->tail, "the save stack is popped in the order it was pushed");
   if (depth < n->tail) n->tail = depth;
 }
 
@@ -93,6 +94,8 @@ inline void flag(SerH h) {
 inline void mark_context(CtxH c) {
   if (!c) return;
   ContextNode* n = CTX(c);
+  ASSERT(!n->keys || !n->values || SER(n->keys)->tail == SER(n->values)->tail,
+         "a context's keys and values are in step");
   mark(n->keys);
   mark(n->values);
 }
@@ -284,6 +287,7 @@ void run_port_finalizers(SerH ports) {
 // ---- collection ---------------------------------------------------------------
 
 void collect_garbage() {
+  ASSERT(!gc.collecting, "the collector is not entered again while it marks and sweeps");
   if (gc.blocker) {
     gc.pending = true;
     return;
@@ -295,10 +299,14 @@ void collect_garbage() {
   gc.blocker = 1;
   // A halt or quit out of a port's close must not leave collection blocked.
   struct Unblock {
-    ~Unblock() { gc.blocker = 0; }
+    ~Unblock() {
+      gc.blocker = 0;
+      gc.collecting = false;
+    }
   } unblock;
   terminate_series(VAL_SERIES(SAVE_STACK_CELL));
   gc.marked_values = 0;
+  gc.collecting = true;
 
   SerH ports = 0;
   if (OPEN_PORTS_CELL && OPEN_PORTS_CELL->type == T_BLOCK && OPEN_PORTS_CELL->w1) {
@@ -317,6 +325,7 @@ void collect_garbage() {
   mark_keys_of_live_contexts();
 
   sweep_series();
+  gc.collecting = false;
 
   gc.last_contexts_freed = pool_free_units(POOL_CONTEXT) - contexts_free_before;
   gc.series_freed += gc.last_series_freed;

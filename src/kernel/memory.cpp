@@ -153,6 +153,10 @@ void for_each_unit(int p, F f) {
 
 }  // namespace
 
+bool node_handle_in_arena(uint32_t h) {
+  return node_arena && (size_t)h * 8 >= ARENA_FIRST && (size_t)h * 8 < arena_used;
+}
+
 int pool_for_size(size_t n) {
   size_t m = n ? n - 1 : 0;
   if (m < 256) return (int)(m / 16);
@@ -194,6 +198,7 @@ void free_context_node(CtxH h) {
 
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
+  ASSERT(!gc.collecting, "nothing allocates while the collector marks and sweeps");
   if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc.blocker == 0) collect_garbage();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
   SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
@@ -273,6 +278,7 @@ static std::vector<void*>* const poisoned_areas = new std::vector<void*>;
 
 void free_series(SerH h) {
   SeriesNode* s = SER(h);
+  ASSERT(s->width != 0 && !s->freed, "a series is freed once");
   if (gc.ballast_max != 0) {
     free_series_data(h);
     s->width = 0;
@@ -311,6 +317,7 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
   if (count & 0xA0000000u) raise_error(ERR_PAST_END);
   if (count == 0) return;
   SeriesNode* s = SER(h);
+  ASSERT(s->width != 0 && !s->freed, "only a series in use grows");
   uint32_t w = s->width;
   if (index > s->tail) index = s->tail;
   uint64_t need = (uint64_t)w * ((uint64_t)s->tail + count + 1);
@@ -429,6 +436,7 @@ Cell* append_value(SerH h) {
 
 void remove_series(SerH h, uint32_t index, int64_t count) {
   SeriesNode* s = SER(h);
+  ASSERT(s->width != 0 && !s->freed, "only a series in use shrinks");
   if (count <= 0 || index >= s->tail) return;
   uint32_t w = s->width;
   if ((uint64_t)index + (uint64_t)count < s->tail) {

@@ -259,6 +259,16 @@ void fatal_error(FatalCode code, int64_t arg1, int64_t arg2, int64_t arg3) {
   _exit(100);   // a display that returned must still end the process
 }
 
+#if TOVRA_CHECKS
+void assert_failed(const char* what, const char* file, int line) {
+  char text[512];
+  size_t n = format_text((uint8_t*)text, sizeof text - 2, "tovra: %s:%d: %s", file, line, what);
+  text[n++] = '\n';
+  term_write_all(2, text, n);
+  fatal_error(FATAL_BROKEN_INVARIANT);
+}
+#endif
+
 // Reads memory that may not be mapped without faulting: the dump runs on a
 // value already known to be corrupt, so the bytes around it may be anything.
 static bool read_memory_safely(const void* addr, uint8_t* out, size_t n) {

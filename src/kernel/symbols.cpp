@@ -235,9 +235,18 @@ Sym alias_word(Sym canon, const char* spelling, size_t len) {
   return s;
 }
 
-Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
-const char* symbol_name(Sym s) { return (const char*)STR_HEAD(BLK_AT(symbol_series, s)->w3); }
-uint32_t symbol_name_len(Sym s) { return SER_TAIL(BLK_AT(symbol_series, s)->w3); }
+Sym canonical_of(Sym s) {
+  ASSERT(s < SER_TAIL(symbol_series), "a symbol number names a table entry");
+  return BLK_AT(symbol_series, s)->w1;
+}
+const char* symbol_name(Sym s) {
+  ASSERT(s != 0 && s < SER_TAIL(symbol_series), "a named symbol is in the table");
+  return (const char*)STR_HEAD(BLK_AT(symbol_series, s)->w3);
+}
+uint32_t symbol_name_len(Sym s) {
+  ASSERT(s != 0 && s < SER_TAIL(symbol_series), "a named symbol is in the table");
+  return SER_TAIL(BLK_AT(symbol_series, s)->w3);
+}
 Sym get_last_symbol() { return SER_TAIL(symbol_series) - 1; }
 
 // ---- word helpers -----------------------------------------------------------

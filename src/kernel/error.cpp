@@ -175,6 +175,8 @@ void do_quit(int code) { throw QuitSignal{code}; }
 
 // ---- catch points ------------------------------------------------------------
 
+bool can_raise_errors() { return error_template && error_template->type == T_ERROR; }
+
 bool have_catch_point() { return current_catch != nullptr; }
 const CatchState* current_catch_point() { return current_catch; }
 bool is_current_catch(const CatchState* s) { return current_catch == s; }

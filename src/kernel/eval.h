@@ -42,6 +42,8 @@ struct HaltSignal {};
 struct QuitSignal { int code; };
 extern Cell* THROWN_CELL;
 
+// False until the error template is kept (boot): raising then is fatal.
+bool can_raise_errors();
 [[noreturn]] void raise_error(int code);
 [[noreturn]] void raise_error_arg(int code, const Cell* arg1);
 [[noreturn]] void raise_error_args(int code, const Cell* arg1, const Cell* arg2);

@@ -194,6 +194,55 @@ void free_context_node(CtxH h) {
   free_unit(POOL_CONTEXT, c);
 }
 
+// ---- failing allocation (checked builds) --------------------------------------
+// TOVRA_FAIL_ALLOC_AT=N makes the Nth data-area allocation of the run fail as
+// a full heap would, so the no-memory error can be tried at any point of a
+// script; TOVRA_FAIL_ALLOC_AT=count fails none and writes the number of
+// allocations to standard error at exit.  Either way a collection at exit
+// marks everything that is left, so damage the error left behind (a context
+// out of step, a freed series still referred to) is fatal there rather than
+// silent.  The variable is taken out of the environment once read, so
+// processes the run starts allocate normally.
+
+namespace {
+#if TOVRA_CHECKS
+uint64_t allocation_count = 0;
+uint64_t fail_allocation_at = 0;   // 0: none fails
+
+void after_failing_run() {
+  if (fail_allocation_at == 0)
+    fprintf(stderr, "tovra: %llu allocations\n", (unsigned long long)allocation_count);
+  if (memory_ready && !gc.blocker) collect_garbage();
+}
+
+void read_failing_allocation() {
+  const char* v = getenv("TOVRA_FAIL_ALLOC_AT");
+  if (!v || !*v) return;
+  fail_allocation_at = strcmp(v, "count") == 0 ? 0 : strtoull(v, nullptr, 10);
+  unsetenv("TOVRA_FAIL_ALLOC_AT");
+  atexit(after_failing_run);
+}
+#endif
+
+// Counts a data-area allocation; true when it is the one asked to fail.
+inline bool allocation_fails() {
+#if TOVRA_CHECKS
+  if (++allocation_count != fail_allocation_at) return false;
+  fprintf(stderr, "tovra: allocation %llu fails as asked\n", (unsigned long long)allocation_count);
+  return true;
+#else
+  return false;
+#endif
+}
+}  // namespace
+
+// No room for a data area.  Before the error catalogue is loaded there is no
+// error to raise, so that is fatal, as the arena running out always is.
+[[noreturn]] static void out_of_memory(uint64_t bytes) {
+  if (!can_raise_errors()) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
+  raise_error(ERR_NO_MEMORY);
+}
+
 // ---- series ---------------------------------------------------------------
 
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
@@ -206,11 +255,11 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   uint8_t* data;
   if (bytes <= 4096) {
     int p = pool_for_size((size_t)bytes);
-    data = (uint8_t*)alloc_unit(p);
+    data = allocation_fails() ? nullptr : (uint8_t*)alloc_unit(p);
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
-      raise_error(ERR_NO_MEMORY);
+      out_of_memory(bytes);
     }
     allocated = pools[p].width;
   } else {
@@ -221,11 +270,11 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
     } else {
       size = (bytes + 2047) & ~uint64_t(2047);
     }
-    data = (uint8_t*)malloc((size_t)size);
+    data = allocation_fails() ? nullptr : (uint8_t*)malloc((size_t)size);
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
-      raise_error(ERR_NO_MEMORY);
+      out_of_memory(size);
     }
     allocated = (uint32_t)size;
     pools[POOL_DIRECT].free_units++;
@@ -338,8 +387,8 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
       units * w <= MAX_SERIES_BYTES) {
     uint64_t size = 2048;
     while (size < units * w) size <<= 1;
-    uint8_t* data = (uint8_t*)realloc(s->data, (size_t)size);
-    if (!data) raise_error(ERR_NO_MEMORY);
+    uint8_t* data = allocation_fails() ? nullptr : (uint8_t*)realloc(s->data, (size_t)size);
+    if (!data) out_of_memory(size);
     uint32_t grown = (uint32_t)size - s->allocated;
     s->data = data;
     memmove(data + (size_t)(index + count) * w, data + (size_t)index * w,
@@ -596,6 +645,9 @@ GcState gc;
 
 void init_memory() {
   if (memory_ready) return;
+#if TOVRA_CHECKS
+  read_failing_allocation();
+#endif
   size_t want = ARENA_BYTES;
   for (int limit : {RLIMIT_AS, RLIMIT_DATA}) {
     struct rlimit rl;

@@ -36,7 +36,6 @@ print mold next first system/standard/port-state
 ; ---- the catalogue: code = category base + id position --------------------------
 print mold next first system/error
 ;== [throw note syntax script math access command resv700 user internal]
-code-of: func [blk] [get in disarm try blk 'code]
 print code-of [make error! [script no-value x]]     ;== 300
 print code-of [make error! [script permission x]]   ;== 335
 print code-of [make error! [math positive]]         ;== 402

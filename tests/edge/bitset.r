@@ -1,6 +1,5 @@
 Tovra [Title: "Bitset edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 count-bits: func [b /local n] [n: 0 repeat i 256 [if find b to char! i - 1 [n: n + 1]] n]
 
 probe make bitset! 8                    ;== make bitset! #{00}

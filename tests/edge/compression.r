@@ -1,6 +1,5 @@
 Tovra [Title: "Compression edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 
 probe decompress compress "abc"         ;== "abc"
 probe copy skip tail compress "abc" -4  ;== #{03000000}

@@ -1,7 +1,5 @@
 Tovra [Title: "Date edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
-
 ; leap years
 probe 28-Feb-2000 + 1                   ;== 29-Feb-2000
 probe 28-Feb-1900 + 1                   ;== 1-Mar-1900

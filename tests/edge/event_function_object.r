@@ -2,8 +2,6 @@ Tovra [Title: "Event, function and object edge cases"]
 
 ; field values of events made by the window host are checked by the unit tests
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
-
 ; a script can make only the empty event: a press at 0x0
 e: make event! []
 probe e/type                            ;== down

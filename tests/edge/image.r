@@ -1,6 +1,5 @@
 Tovra [Title: "Image edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 
 i: make image! 2x2
 probe i/size                            ;== 2x2

@@ -1,6 +1,5 @@
 Tovra [Title: "List edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 
 l: make list! [1 2 3]
 probe first back next next l            ;== 2

@@ -1,6 +1,5 @@
 Tovra [Title: "Logic, none and char edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 
 probe true and none                     ;== false
 probe false or true                     ;== true

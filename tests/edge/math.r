@@ -1,6 +1,5 @@
 Tovra [Title: "Math native edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 near?: func [a b] [1e-12 > abs a - b]
 
 probe sine 180                          ;== 0.0

@@ -1,7 +1,5 @@
 Tovra [Title: "Integer, decimal and money edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
-
 ; overflow and zero-divide
 codes: copy []
 foreach b [[2147483647 + 1] [-2147483648 - 1] [65536 * 65536] [-1 * -2147483648] [-2147483648 / -1] [negate -2147483648] [absolute -2147483648] [1 / 0]] [append codes code-of b]

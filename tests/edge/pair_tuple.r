@@ -1,6 +1,5 @@
 Tovra [Title: "Pair and tuple edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 
 probe 1x2 + 3x4                         ;== 4x6
 probe 10x10 / 3                         ;== 3x3

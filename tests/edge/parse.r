@@ -1,7 +1,5 @@
 Tovra [Title: "Parse dialect edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e reduce [e/code e/arg1]] [none]]
-
 ; whitespace is skipped unless /all
 probe parse "a b" ["a" "b"]             ;== true
 probe parse/all "a b" ["a" "b"]         ;== false
@@ -38,7 +36,8 @@ probe parse "a, ,b" ","                 ;== ["a" "" "b"]
 ; nesting limit: 512 rule blocks deep work, 513 raise limit-hit
 deep: func [n /local r] [r: [] loop n - 1 [r: reduce [r]] r]
 probe code-of [parse "" deep 512]       ;== none
-probe code-of [parse "" deep 513]       ;== [330 parse]
+e: disarm try [parse "" deep 513]
+probe reduce [e/code e/arg1]            ;== [330 parse]
 
 ; datatype rules on text
 probe parse "123x" [integer! "x"]       ;== true

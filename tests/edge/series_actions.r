@@ -1,7 +1,5 @@
 Tovra [Title: "Series action edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
-
 ; moving stops at the ends
 s: [1 2 3]
 probe index? next tail s                ;== 4

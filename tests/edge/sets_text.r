@@ -1,14 +1,13 @@
 Tovra [Title: "Set, text and series native edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e reduce [e/code e/arg1 e/arg2]] [none]]
-
 probe union [a b] [b c]                 ;== [a b c]
 probe intersect "abc" "bcd"             ;== "bc"
 probe exclude [1 2 3] [2]               ;== [1 3]
 probe difference [1 2] [2 3]            ;== [1 3]
 probe unique [1 1 2]                    ;== [1 2]
 probe union/skip [a 1 b 2] [a 1 c 3] 2  ;== [a 1 b 2 c 3]
-probe code-of [union "a" [a]]           ;== [304 string! block!]
+e: disarm try [union "a" [a]]
+probe reduce [e/code e/arg1 e/arg2]     ;== [304 string! block!]
 
 s: "abc" uppercase/part s 2 probe s     ;== "ABc"
 
@@ -29,5 +28,5 @@ d: #{0102030405}
 probe d = decloak encloak copy d "key" "key" ;== true
 probe d = decloak encloak copy d "key" "other" ;== false
 ; an empty key is refused rather than falling back on a built-in key
-probe first code-of [encloak copy d ""] ;== 305
-probe first code-of [decloak copy d ""] ;== 305
+probe code-of [encloak copy d ""]       ;== 305
+probe code-of [decloak copy d ""]       ;== 305

@@ -1,6 +1,5 @@
 Tovra [Title: "Sort edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 
 probe sort [3 1 2 1]                    ;== [1 1 2 3]
 ; equal keys keep their order, also reversed

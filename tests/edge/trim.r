@@ -1,6 +1,5 @@
 Tovra [Title: "Trim edge cases"]
 
-code-of: func [blk [block!] /local e] [either error? e: try blk [e: disarm e e/code] [none]]
 
 probe trim/auto "    a^/        b^/    c" ;== "a^/    b^/c"
 probe trim/lines "a^-b^/c  d"           ;== "a b c d"

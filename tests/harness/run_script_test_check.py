@@ -131,7 +131,7 @@ class Runner(unittest.TestCase):
             ;; args: a "b c" d
             ;; stdin: first
             ;; stdin: second
-            x ;== args: -qws|{os.path.join(self.dir, 't.r')}|a|b c|d
+            x ;== args: -qws|--do|do %"{runner.PRELUDE}"|{os.path.join(self.dir, 't.r')}|a|b c|d
             ;== stdin: first
             ;== second
             """

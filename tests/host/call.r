@@ -1,8 +1,6 @@
 Tovra [Title: "call: running programs with redirected standard streams"]
 ;; Works in the test's private home.
 change-dir dirize to-tovra-file get-env "HOME"
-show: func [v] [print mold v]
-
 ; ---- exit codes: waiting, not waiting, signals, /info ----------------------------
 print call/wait "exit 3"                                ;== 3
 print call/wait "true"                                  ;== 0

@@ -1,10 +1,6 @@
 Tovra [Title: "Error values, and the report of an uncaught error"]
 ;; error: 300
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
-
 ; ---- error objects ------------------------------------------------------------
 e: disarm try [1 / 0]
 print [e/code e/type e/id]                      ;== 400 math zero-divide

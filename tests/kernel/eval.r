@@ -1,10 +1,6 @@
 Tovra [Title: "Evaluator: expressions, arguments, calls and paths"]
 
 ; The code of the error a block raises, or none-raised.
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
-
 ; ---- operators: strictly left to right, no precedence ----------------------
 print 1 + 2 * 3                                 ;== 9
 print 2 * 3 + 1                                 ;== 7

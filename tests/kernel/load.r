@@ -1,8 +1,5 @@
 Tovra [Title: "Loader, script headers and binary text encodings"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
 needs-error: func [needs /local e] [
     either error? set/any 'e try [load/header rejoin ["Tovra [Needs: " needs "] 1"]] [
         e: disarm :e

@@ -3,20 +3,6 @@ Tovra [Title: "Parse: rule blocks over text and blocks"]
 ; Each table row is a block of code and the value it should give; a raised
 ; error is written [error code].  Only mismatches print, then the count.
 
-outcome: func [code /local e] [
-    either error? set/any 'e try code [reduce ['error get in disarm :e 'code]] [:e]
-]
-run-table: func [name table /local n r] [
-    n: 0
-    foreach [code expected] table [
-        n: n + 1
-        r: outcome code
-        if not equal? mold :r mold :expected [
-            print ["FAIL" name mold code "gave" mold :r "expected" mold :expected]
-        ]
-    ]
-    print [name n "cases"]
-]
 
 digit: #[bitset! #{000000000000FF03000000000000000000000000000000000000000000000000}]
 abc: #[bitset! #{0000000000000000000000000E00000000000000000000000000000000000000}]

@@ -2,9 +2,6 @@ Tovra [Title: "Unbounded recursion raises stack-overflow instead of crashing"]
 ;; skip-torture
 ;; error: 902
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
 down: func [n] [down n + 1]
 print code-of [down 0]                          ;== 902
 ; the interpreter goes on normally afterwards

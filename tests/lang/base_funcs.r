@@ -1,9 +1,5 @@
 Tovra [Title: "Conformance: base functions of the boot block"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- numbers ----------------------------------------------------------------------
 print [round 2.5 round -2.5 round/even 2.5 round/even 3.5 round/to 1.2345 0.01 type? round 2.5]
 ;== 3 -3 2 4 1.23 integer

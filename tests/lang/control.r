@@ -1,9 +1,5 @@
 Tovra [Title: "Conformance: control flow, catch/throw, errors"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- all / any / case / switch ---------------------------------------------------
 print [all [] any [] all [1 none 2] any [none 3] all [1 false] any [false none]]
 ;== true none none 3 none none

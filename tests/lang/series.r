@@ -1,9 +1,5 @@
 Tovra [Title: "Conformance: series actions, comparison and find"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- navigation -----------------------------------------------------------------
 s: "abc"
 print [mold next tail s index? back s mold at s 0 mold at s 1 mold skip s 100 mold skip s -100]

@@ -1,9 +1,5 @@
 Tovra [Title: "Conformance: words, contexts, load, do, save, print"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- set / get / unset -----------------------------------------------------------
 set [a b c] [1 2] print [a b c]                          ;== 1 2 none
 set [a b] 5 print [a b]                                  ;== 5 5

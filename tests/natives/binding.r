@@ -1,7 +1,5 @@
 Tovra [Title: "bind, use, reduce and compose on nested blocks"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- bind reaches into nested blocks and parens, only for the context's words -----
 x: 'global-x  y: 'global-y
 o: context [x: 1 z: 3]

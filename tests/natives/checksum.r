@@ -7,20 +7,6 @@ Tovra [Title: "Checksums, digests and HMAC"]
 ; from Python 3 hmac (MD4: `openssl dgst -md4 -hmac`).  The MiB input is
 ; "0123456789abcdef" repeated 65536 times (1,048,576 bytes).
 
-outcome: func [code /local e] [
-    either error? set/any 'e try code [reduce ['error get in disarm :e 'code]] [:e]
-]
-run-table: func [name table /local n r] [
-    n: 0
-    foreach [code expected] table [
-        n: n + 1
-        r: outcome code
-        if not equal? mold :r mold :expected [
-            print ["FAIL" name mold code "gave" mold :r "expected" mold :expected]
-        ]
-    ]
-    print [name n "cases"]
-]
 
 fox: "The quick brown fox jumps over the lazy dog"
 mib: head insert/dup copy "" "0123456789abcdef" 65536

@@ -3,9 +3,6 @@ Tovra [Title: "compress and decompress"]
 ; Expected bytes come from python3: zlib.compress(data).hex() plus the
 ; 4-byte little-endian length.
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
 arg-of: func [blk [block!] /local e] [
     either error? set/any 'e try blk [e: disarm :e e/arg1] ['none-raised]
 ]

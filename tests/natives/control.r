@@ -1,10 +1,6 @@
 Tovra [Title: "Control-flow natives"]
 
 ; The code of the error a block raises, or none-raised.
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
-
 ; ---- conditionals --------------------------------------------------------
 print mold if true [1]                          ;== 1
 print mold if false [1]                         ;== none
@@ -137,4 +133,4 @@ print [e/code e/type e/id]                      ;== 400 math zero-divide
 print object? disarm try [make error! "oops"]   ;== true
 print unset? comment "anything"                 ;== true
 print code-of [else]                            ;== 320
-print code-of [1 + 1]                           ;== none-raised
+print code-of [1 + 1]                           ;== none

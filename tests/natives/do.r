@@ -1,6 +1,5 @@
 Tovra [Title: "do of files, strings and blocks"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 home: dirize to-file get-env "HOME"
 
 data: join system/script/path %data/

@@ -1,7 +1,5 @@
 Tovra [Title: "Environment, process and browser natives"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- get-env, set-env, list-env -----------------------------------------------
 print string? get-env "PATH"                            ;== true
 print mold get-env "TOVRA_TEST_NEVER_SET"               ;== none

@@ -1,7 +1,5 @@
 Tovra [Title: "load: sources, modes and refinements"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- strings: one value, several, the header ------------------------------------
 foreach [src want] [
     "a b"                       [a b]

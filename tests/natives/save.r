@@ -1,6 +1,5 @@
 Tovra [Title: "save, and load of files and binaries"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 home: dirize to-file get-env "HOME"
 text-of: func [b [binary!]] [to-string b]
 

@@ -1,7 +1,5 @@
 Tovra [Title: "Load, do, mold and print natives"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- do ---------------------------------------------------------------------
 print do "1 + 2"                                    ;== 3
 print mold do/next [1 + 2 3]                        ;== [3 [3]]

@@ -1,9 +1,5 @@
 Tovra [Title: "now, trace, recycle and the seeded generator"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
-
 ; ---- now -------------------------------------------------------------------
 print date? now                                 ;== true
 print integer? now/year                         ;== true

@@ -1,7 +1,5 @@
 Tovra [Title: "Word, context and value natives"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- set and get --------------------------------------------------------------
 set [a b c] [1 2]
 print mold reduce [a b c]                           ;== [1 2 none]

@@ -2,8 +2,6 @@ Tovra [Title: "File errors: nothing is lost"]
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %err
 change-dir %err/
-id-of: func [blk] [get in disarm try blk 'id]
-
 ; Missing files.
 print id-of [read %missing.txt]  ;== cannot-open
 print id-of [open/read %missing.txt]  ;== cannot-open

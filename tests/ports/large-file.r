@@ -2,8 +2,6 @@ Tovra [Title: "Files over 2 GiB and ports the collector or the exit closes"]
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %lg
 change-dir %lg/
-id-of: func [blk] [get in disarm try blk 'id]
-
 ; A sparse 5 GiB file: its size is exact, and a whole read is refused rather
 ; than cut short; a direct read takes what it is asked for.
 call/wait "truncate -s 5368709127 big.bin"

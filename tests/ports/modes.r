@@ -2,7 +2,6 @@ Tovra [Title: "Port modes, file modes and script schemes"]
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %m
 change-dir %m/
-id-of: func [blk] [get in disarm try blk 'id]
 write %f.txt "data"
 write %.hid ""
 

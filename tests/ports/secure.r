@@ -1,6 +1,4 @@
 Tovra [Title: "secure: the dialect, query, levels per kind and raising"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
-
 ; The run starts with everything allowed (-s); query changes nothing.
 probe secure query
 ;== [net allow library allow shell allow registry allow envr allow file allow]

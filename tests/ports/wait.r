@@ -1,6 +1,5 @@
 Tovra [Title: "wait: times, ports, /all, timeouts and bad arguments"]
 ;; skip-torture
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 change-dir dirize to-tovra-file get-env "HOME"
 elapsed: func [blk /local t] [t: now/precise do blk to-integer 1000 * to-decimal difference now/precise t]
 within: func [ms lo hi] [all [ms >= lo ms < hi]]

@@ -1,8 +1,5 @@
 Tovra [Title: "Bitset datatype"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
 ; the members of a bitset among the codes 0-255, as text
 members: func [b /local out] [
     out: copy ""

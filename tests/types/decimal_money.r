@@ -1,6 +1,5 @@
 Tovra [Title: "decimal! and money!: near-equality, arithmetic, currencies"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 
 print 0.1 + 0.2 = 0.3                  ;== true
 print 0.1 + 0.2 > 0.3                  ;== false

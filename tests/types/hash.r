@@ -1,8 +1,5 @@
 Tovra [Title: "Hash datatype"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
 
 h: make hash! [a 1 b 2 "Key" 3 c 4 1.0 five 1 six]
 print [select h 'b select h "key" select h "KEY" select/case h "Key" select/case h "key"]

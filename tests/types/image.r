@@ -1,8 +1,5 @@
 Tovra [Title: "Image datatype"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
 ; every pixel of an image from its index, as tuples
 size-of: func [img] [img/size]
 pixels: func [img /local out] [out: copy [] repeat i length? img [append out pick img i] mold out]
@@ -180,7 +177,7 @@ print [c/size pixels c]                           ;== 2x1 [0.0.0.0 0.0.0.0]
 ; ---- mold and load ------------------------------------------------------------------------------------------------------------------
 i: make image! [2x1 [1.2.3 4.5.6.7]]
 print [(load mold/all i) = i (do mold i) = i]     ;== true true
-print code-of [next make list! reduce [i]]        ;== none-raised
+print code-of [next make list! reduce [i]]        ;== none
 
 ; sizes are computed in 64 bits: huge repeats are refused, never wrapped
 i: make image! 2x2

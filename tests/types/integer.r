@@ -1,7 +1,5 @@
 Tovra [Title: "integer! arithmetic, overflow and conversions"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; overflow is checked exactly on every operation
 print code-of [2147483647 + 1]         ;== 401
 print code-of [-2147483648 + -2147483648] ;== 401

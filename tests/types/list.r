@@ -1,9 +1,5 @@
 Tovra [Title: "List datatype"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- the series tables, run on a block and on a list of the same values ----
 ; A result that is a series is compared by its position and its values from
 ; there (and from its head); anything else by its mold.

@@ -1,6 +1,5 @@
 Tovra [Title: "logic!, none! and char!"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 
 print true and none                    ;== false
 print false or true                    ;== true

@@ -1,6 +1,5 @@
 Tovra [Title: "math natives"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 
 probe sine 180                         ;== 0.0
 probe cosine 90                        ;== 0.0

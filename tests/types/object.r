@@ -1,9 +1,5 @@
 Tovra [Title: "Object, function and event datatypes"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- objects: make, parents, copy -------------------------------------------------
 o: make object! [a: 1 b: "two" f: func [] [a] g: func [] [if true [reduce [a b]]]]
 print mold first o                       ;== [self a b f g]

@@ -1,6 +1,5 @@
 Tovra [Title: "pair! and tuple! component rules"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 
 probe 1x2 + 3x4                        ;== 4x6
 probe 10x10 / 3                        ;== 3x3

@@ -1,9 +1,5 @@
 Tovra [Title: "Series navigation and element access"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- navigation on string, binary and block -------------------------------
 foreach s reduce ["abcde" #{0102030405} [1 2 3 4 5]] [
     print [
@@ -48,7 +44,7 @@ b: [a 1 b 2 "k" 3]
 print [b/b b/B b/2]                             ;== 2 2 1
 b/a: 9 print mold b                             ;== [a 9 b 2 "k" 3]
 print code-of [b/zz]                            ;== 311
-print code-of [b/3]                             ;== none-raised
+print code-of [b/3]                             ;== none
 f: %dir print mold f/x                          ;== %dir/x
 e: joe@example.com
 print [e/user e/host]                           ;== joe example.com

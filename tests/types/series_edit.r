@@ -1,9 +1,5 @@
 Tovra [Title: "Series insert, change, remove, clear, copy, make and to"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- insert ---------------------------------------------------------------
 s: "abc" r: insert next s "xy" print [s index? r]          ;== axybc 4
 s: "abc" insert tail s #"-" print s                        ;== abc-

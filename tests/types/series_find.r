@@ -1,8 +1,5 @@
 Tovra [Title: "Series find and select"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
 at-of: func [r] [either r [index? r] ['none]]
 
 ; ---- text -----------------------------------------------------------------

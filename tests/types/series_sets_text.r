@@ -1,9 +1,5 @@
 Tovra [Title: "Set and text natives"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- sets -------------------------------------------------------------------
 print mold union [a b] [b c]                               ;== [a b c]
 print mold intersect "abc" "bcd"                           ;== "bc"

@@ -1,9 +1,5 @@
 Tovra [Title: "Sort and trim"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- sort -----------------------------------------------------------------
 print mold sort [3 1 2 1]                                  ;== [1 1 2 3]
 print mold sort/reverse [3 1 2]                            ;== [3 2 1]

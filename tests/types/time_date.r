@@ -1,6 +1,5 @@
 Tovra [Title: "time! and date! arithmetic, fields and limits"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 
 probe 0:00:01 - 0:00:00.5              ;== 0:00:00.5
 probe -0:00:01 + 0:00:00.25            ;== -0:00:00.75

@@ -7,7 +7,7 @@ probe copy skip tail compress "abc" -4  ;== #{03000000}
 ; a trailer that states less than the real data is refused
 b: compress "hello hello hello hello"
 change skip tail b -4 #{05000000}
-probe code-of [decompress b]            ;== 316
+probe error-of [decompress b]           ;== script/no-memory
 
 ; ports: tovra format ends in the length, deflate in the zlib stream
 p: open [scheme: 'compress direction: 'compress algorithm: 'tovra]

@@ -25,7 +25,7 @@ probe make date! [5 3 2011]             ;== 5-Mar-2011
 ; differences as times stop at 24855 days
 probe difference 2-Jan-2000 1-Jan-2000/12:00 ;== 12:00
 probe difference 1-Jan-2000 + 24855 1-Jan-2000 ;== 596520:00
-probe code-of [difference 1-Jan-2000 + 24856 1-Jan-2000] ;== 401
+probe error-of [difference 1-Jan-2000 + 24856 1-Jan-2000] ;== math/overflow
 
 ; random of a date without a time
 probe date? random 1-Jan-2000           ;== true

@@ -9,14 +9,14 @@ probe e/offset                          ;== 0x0
 probe e/key                             ;== none
 probe pick e 8                          ;== false
 probe pick e 9                          ;== none
-probe code-of [e/type: 'up]             ;== 311
+probe error-of [e/type: 'up]            ;== script/invalid-path
 
 ; functions
 f: func [a] [a + 1]
 probe second :f                         ;== [a + 1]
 probe second :add                       ;== 1
 probe second :print                     ;== none
-probe code-of [pick :f 4]               ;== 315
+probe error-of [pick :f 4]              ;== script/past-end
 
 ; objects
 o: make object! [a: 1 b: 2]
@@ -31,4 +31,4 @@ probe find o 'zz                        ;== false
 probe find o 'a                         ;== true
 probe select o 'zz                      ;== none
 probe select o 'b                       ;== 2
-probe code-of [find o "a"]              ;== 305
+probe error-of [find o "a"]             ;== script/invalid-arg

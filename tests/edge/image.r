@@ -35,7 +35,7 @@ foreach n [400 39996 40000 4] [b: head insert/dup copy #{} #{01} n i: to image! 
 ;== 500x20
 ;== 1x1
 
-probe code-of [find/case make image! 2x2 1.1.1] ;== 312
+probe error-of [find/case make image! 2x2 1.1.1] ;== script/cannot-use
 i: make image! 3x1 poke i 2 255 poke i 3 255
 probe index? find i 255                 ;== 2
 

@@ -11,8 +11,8 @@ probe index? tail l                     ;== 4
 l: make list! [1 2 3]
 probe remove l                          ;== make list! [2 3]
 probe head l                            ;== make list! [2 3]
-probe code-of [next l]                  ;== 315
-probe code-of [first l]                 ;== 315
+probe error-of [next l]                 ;== script/past-end
+probe error-of [first l]                ;== script/past-end
 
 ; insert at the tail appends; /dup repeats the whole value
 l: make list! [1 2 3]

@@ -20,9 +20,9 @@ probe #"a" - #"b"                       ;== 255
 probe equal? #"A" 65                    ;== true
 probe strict-equal? #"A" 65             ;== false
 
-probe code-of [to char! 256]            ;== 401
-probe code-of [to char! -1]             ;== 401
-probe code-of [to char! "ab"]           ;== 305
+probe error-of [to char! 256]           ;== math/overflow
+probe error-of [to char! -1]            ;== math/overflow
+probe error-of [to char! "ab"]          ;== script/invalid-arg
 probe to logic! "false"                 ;== true
 
 probe random #"^(00)"                   ;== #"^@"

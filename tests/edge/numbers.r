@@ -2,8 +2,9 @@ Tovra [Title: "Integer, decimal and money edge cases"]
 
 ; overflow and zero-divide
 codes: copy []
-foreach b [[2147483647 + 1] [-2147483648 - 1] [65536 * 65536] [-1 * -2147483648] [-2147483648 / -1] [negate -2147483648] [absolute -2147483648] [1 / 0]] [append codes code-of b]
-print codes                             ;== 401 401 401 401 401 401 401 400
+foreach b [[2147483647 + 1] [-2147483648 - 1] [65536 * 65536] [-1 * -2147483648] [-2147483648 / -1] [negate -2147483648] [absolute -2147483648] [1 / 0]] [append/only codes error-of b]
+probe codes
+;== [math/overflow math/overflow math/overflow math/overflow math/overflow math/overflow math/overflow math/zero-divide]
 
 probe 7 / 2                             ;== 3.5
 probe 6 / 2                             ;== 3
@@ -27,14 +28,14 @@ probe unset? random/seed 5              ;== true
 ; conversions
 probe to integer! #{0100}               ;== 256
 probe to integer! #FF                   ;== 255
-probe code-of [to integer! 1e10]        ;== 401
+probe error-of [to integer! 1e10]       ;== math/overflow
 probe to integer! "12"                  ;== 12
 probe to decimal! [15 -1]               ;== 1.5
 probe to decimal! 0:00:01.5             ;== 1.5
 
 ; money and currencies
 probe $1 + USD$1                        ;== $2.00
-probe code-of [USD$1 + $1]              ;== 319
+probe error-of [USD$1 + $1]             ;== script/wrong-denom
 probe $1 * 3                            ;== $3.00
 probe $3 / $1                           ;== 3.0
 m: make money! [usd 10 50]

@@ -35,9 +35,9 @@ probe parse "a, ,b" ","                 ;== ["a" "" "b"]
 
 ; nesting limit: 512 rule blocks deep work, 513 raise limit-hit
 deep: func [n /local r] [r: [] loop n - 1 [r: reduce [r]] r]
-probe code-of [parse "" deep 512]       ;== none
+probe error-of [parse "" deep 512]      ;== none
 e: disarm try [parse "" deep 513]
-probe reduce [e/code e/arg1]            ;== [330 parse]
+probe reduce [error-name e e/arg1]      ;== [script/limit-hit parse]
 
 ; datatype rules on text
 probe parse "123x" [integer! "x"]       ;== true

@@ -12,7 +12,7 @@ probe index? at tail "abc" -100         ;== 1
 
 ; element access
 probe pick s 0                          ;== none
-probe code-of [first tail s]            ;== 315
+probe error-of [first tail s]           ;== script/past-end
 probe pick #{0A0B} 2                    ;== 11
 probe type? pick "ab" 2                 ;== char!
 
@@ -20,10 +20,10 @@ probe type? pick "ab" 2                 ;== char!
 probe to string! [a b]                  ;== "ab"
 probe to file! [a b]                    ;== %a/b
 probe to url! [http www.x.com path]     ;== http://www.x.com/path
-probe code-of [to email! [a]]           ;== 305
+probe error-of [to email! [a]]          ;== script/invalid-arg
 probe make string! 10                   ;== ""
 probe make block! 2.9                   ;== []
-probe code-of [make string! 1.2.3]      ;== 305
+probe error-of [make string! 1.2.3]     ;== script/invalid-arg
 
 ; a negative part copies what lies before the position
 probe copy/part tail "abcde" -2         ;== "de"

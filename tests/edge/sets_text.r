@@ -7,7 +7,7 @@ probe difference [1 2] [2 3]            ;== [1 3]
 probe unique [1 1 2]                    ;== [1 2]
 probe union/skip [a 1 b 2] [a 1 c 3] 2  ;== [a 1 b 2 c 3]
 e: disarm try [union "a" [a]]
-probe reduce [e/code e/arg1 e/arg2]     ;== [304 string! block!]
+probe reduce [error-name e e/arg1 e/arg2]     ;== [script/expect-set string! block!]
 
 s: "abc" uppercase/part s 2 probe s     ;== "ABc"
 
@@ -28,5 +28,5 @@ d: #{0102030405}
 probe d = decloak encloak copy d "key" "key" ;== true
 probe d = decloak encloak copy d "key" "other" ;== false
 ; an empty key is refused rather than falling back on a built-in key
-probe code-of [encloak copy d ""]       ;== 305
-probe code-of [decloak copy d ""]       ;== 305
+probe error-of [encloak copy d ""]      ;== script/invalid-arg
+probe error-of [decloak copy d ""]      ;== script/invalid-arg

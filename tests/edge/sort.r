@@ -12,15 +12,15 @@ probe sort/reverse/compare [[1 a] [0 b] [1 c] [0 d]] 1 ;== [[1 a] [1 c] [0 b] [0
 probe sort/skip [b 2 a 1] 2             ;== [a 1 b 2]
 probe sort/skip [b 2 a 3 a 1] 2         ;== [a 3 a 1 b 2]
 probe sort/skip/all [b 2 a 3 a 1] 2     ;== [a 1 a 3 b 2]
-probe code-of [sort/skip [1 2 3] 2]     ;== 305
+probe error-of [sort/skip [1 2 3] 2]    ;== script/invalid-arg
 
 ; /compare with a field number
 probe sort/compare [[1 3] [2 1] [3 2]] 2 ;== [[2 1] [3 2] [1 3]]
-probe code-of [sort/compare [[1 3] [2]] 2] ;== 315
+probe error-of [sort/compare [[1 3] [2]] 2] ;== script/past-end
 
 ; /compare with a function
 probe sort/compare [1 3 2] func [a b] [a > b] ;== [3 2 1]
-probe code-of [sort/compare [1 3 2] func [a b c] [a > b]] ;== 305
+probe error-of [sort/compare [1 3 2] func [a b c] [a > b]] ;== script/invalid-arg
 
 ; comparator blocks: field numbers, ranges and directions
 probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 2] ;== [a 1 a 9 b 1 b 2]
@@ -28,10 +28,10 @@ probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 reverse 2] ;== [a 9 a 1 b 2 b 1]
 probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [2 1] ;== [a 1 b 1 b 2 a 9]
 probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 to 2] ;== [a 1 a 9 b 1 b 2]
 probe sort/reverse/skip/compare [b 2 a 9 a 1 b 1] 2 [1 2] ;== [b 2 b 1 a 9 a 1]
-probe code-of [sort/skip/compare [b 2 a 9] 2 [3]] ;== 315
-probe code-of [sort/skip/compare [b 2 a 9] 2 [0]] ;== 305
+probe error-of [sort/skip/compare [b 2 a 9] 2 [3]] ;== script/past-end
+probe error-of [sort/skip/compare [b 2 a 9] 2 [0]] ;== script/invalid-arg
 probe sort/compare [[b 2] [a 9] [a 1]] [reverse 1 2] ;== [[b 2] [a 9] [a 1]]
 ; all over sub-blocks of different lengths ends when both run out
 probe sort/compare [[1 2 3] [1 2] [0 5] [1 2]] [all] ;== [[0 5] [1 2] [1 2] [1 2 3]]
-probe code-of [sort/compare [1 2] [1]]  ;== 305
-probe code-of [sort/compare "ab" [1]]   ;== 305
+probe error-of [sort/compare [1 2] [1]] ;== script/invalid-arg
+probe error-of [sort/compare "ab" [1]]  ;== script/invalid-arg

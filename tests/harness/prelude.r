@@ -3,26 +3,30 @@ Tovra [Title: "Helpers shared by the script tests"]
 ; The test runner has this file done (with --do) before each script test,
 ; so a test uses these words without defining them.  --do is cleared again
 ; below: tests see the command line they were written for.
+;
+; Errors are named by their place in the catalogue, type/id (a path such as
+; script/invalid-arg), rather than by code number.
 
-code-of: func [
-    "The code of the error the block raises; none when it raises none."
-    code [block!] /local e
+error-name: func [
+    "The type/id path naming an error value."
+    error [error! object!]
 ] [
-    either error? set/any 'e try code [get in disarm :e 'code] [none]
+    if error? :error [error: disarm :error]
+    to path! reduce [error/type error/id]
 ]
 
-id-of: func [
-    "The id word of the error the block raises; none when it raises none."
+error-of: func [
+    "The type/id of the error the block raises; none when it raises none."
     code [block!] /local e
 ] [
-    either error? set/any 'e try code [get in disarm :e 'id] [none]
+    either error? set/any 'e try code [error-name :e] [none]
 ]
 
 outcome: func [
-    "What the block gives: its value, or [error code] when it raises an error."
+    "What the block gives: its value, or [error type/id] when it raises an error."
     code [block!] /local e
 ] [
-    either error? set/any 'e try code [reduce ['error get in disarm :e 'code]] [:e]
+    either error? set/any 'e try code [reduce ['error error-name :e]] [:e]
 ]
 
 run-table: func [

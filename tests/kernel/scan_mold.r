@@ -1,10 +1,10 @@
 Tovra [Title: "Scanner and mold through load, mold and form"]
 
-; The code, kind and near text of the syntax error a text raises.
+; The name, kind and near text of the syntax error a text raises.
 syntax-error: func [text /local e] [
     either error? set/any 'e try [load text] [
         e: disarm :e
-        reduce [e/code e/arg1 e/arg2 e/near]
+        reduce [error-name e e/arg1 e/arg2 e/near]
     ] ['none-raised]
 ]
 
@@ -42,20 +42,20 @@ print mold/all load "#[block! [a b c] 3]"       ;== #[block! [a b c] 3]
 print mold load "#[none]"                       ;== none
 
 ; ---- syntax errors: code, kind, text and line -----------------------------
-print mold syntax-error "a^/^/1%"               ;== [200 "integer" "1%" "(line 3) 1%"]
-print mold syntax-error "x^/[a"                 ;== [201 "end-of-script" "]" "(line 2) [a"]
-print mold syntax-error "a ]"                   ;== [201 "end-of-block" "[" "(line 1) a ]"]
-print mold syntax-error "a$b"                   ;== [200 "money" "a$b" "(line 1) a$b"]
-print mold syntax-error "a/ b"                  ;== [200 "path" "a/" "(line 1) a/ b"]
-print mold syntax-error "596523:00"             ;== [200 "time" "596523:00" "(line 1) 596523:00"]
-print mold syntax-error "99999999999x1"         ;== [200 "pair" "99999999999x1" "(line 1) 99999999999x1"]
-print mold syntax-error "http://x/%00"          ;== [200 "url" "http://x/%00" "(line 1) http://x/%00"]
-print mold syntax-error "a%00@b"                ;== [200 "email" "a%00@b" "(line 1) a%00@b"]
-print mold syntax-error "%a%00"                 ;== [200 "file" "%a%00" "(line 1) %a%00"]
-print mold syntax-error "#[foo]"                ;== [200 "construct" "#[" "(line 1) #[foo]"]
-print mold syntax-error "a^/b^@c"               ;== [200 "word" "^^@" "(line 2) b"]
+print mold syntax-error "a^/^/1%"               ;== [syntax/invalid "integer" "1%" "(line 3) 1%"]
+print mold syntax-error "x^/[a"                 ;== [syntax/missing "end-of-script" "]" "(line 2) [a"]
+print mold syntax-error "a ]"                   ;== [syntax/missing "end-of-block" "[" "(line 1) a ]"]
+print mold syntax-error "a$b"                   ;== [syntax/invalid "money" "a$b" "(line 1) a$b"]
+print mold syntax-error "a/ b"                  ;== [syntax/invalid "path" "a/" "(line 1) a/ b"]
+print mold syntax-error "596523:00"             ;== [syntax/invalid "time" "596523:00" "(line 1) 596523:00"]
+print mold syntax-error "99999999999x1"         ;== [syntax/invalid "pair" "99999999999x1" "(line 1) 99999999999x1"]
+print mold syntax-error "http://x/%00"          ;== [syntax/invalid "url" "http://x/%00" "(line 1) http://x/%00"]
+print mold syntax-error "a%00@b"                ;== [syntax/invalid "email" "a%00@b" "(line 1) a%00@b"]
+print mold syntax-error "%a%00"                 ;== [syntax/invalid "file" "%a%00" "(line 1) %a%00"]
+print mold syntax-error "#[foo]"                ;== [syntax/invalid "construct" "#[" "(line 1) #[foo]"]
+print mold syntax-error "a^/b^@c"               ;== [syntax/invalid "word" "^^@" "(line 2) b"]
 deep: copy "" loop 100000 [append deep "["]
-print first syntax-error deep                   ;== 200
+print first syntax-error deep                   ;== syntax/invalid
 
 ; ---- mold and form --------------------------------------------------------
 print mold "a^/b"                               ;== "a^/b"

@@ -52,7 +52,7 @@ run-table "digests" [
     [checksum/tcp/secure "abc"] #{A9993E364706816ABA3E25717850C26C9CD0D89D}
     [checksum/secure/method "abc" 'md5] #{900150983CD24FB0D6963F7D28E17F72}
     [checksum/secure next "xabc"] #{A9993E364706816ABA3E25717850C26C9CD0D89D}
-    [checksum/method "abc" 'sha256] [error 305]
+    [checksum/method "abc" 'sha256] [error script/invalid-arg]
     [length? checksum/method "abc" 'md4] 16
 ]
 ;== digests 18 cases
@@ -75,7 +75,7 @@ run-table "hmac" [
     [checksum/key/method mib "" 'md5] #{9693E26E02C1185DC4F0C42BB2F44DEB}
     [checksum/key fox next "xkey"] #{DE7C9B85B8B78AA6BC8A7A36F70A90701C9DB4D9}
     [equal? checksum/key fox k65 checksum/key fox checksum/secure k65] true
-    [checksum/key/method fox "key" 'crc] [error 305]
+    [checksum/key/method fox "key" 'crc] [error script/invalid-arg]
 ]
 ;== hmac 18 cases
 

@@ -25,14 +25,14 @@ print equal? big decompress compress big        ;== true
 print mold decompress next #{00789C4B4C4A0600024D012703000000}        ;== "abc"
 
 ; damaged input: refused, never trusted
-print code-of [decompress #{}]                  ;== 321
-print code-of [decompress #{0300}]              ;== 321
-print code-of [decompress #{03000000}]          ;== 321
+print error-of [decompress #{}]                 ;== script/bad-press
+print error-of [decompress #{0300}]             ;== script/bad-press
+print error-of [decompress #{03000000}]         ;== script/bad-press
 print arg-of [decompress #{010203}]             ;== -3
-print code-of [decompress #{789C4B4C4A0700024D012703000000}]          ;== 321
-print code-of [decompress #{789C4B4C4A0600024D012803000000}]          ;== 321
-print code-of [decompress #{789C4B4C4A060003000000}]                  ;== 321
+print error-of [decompress #{789C4B4C4A0700024D012703000000}]         ;== script/bad-press
+print error-of [decompress #{789C4B4C4A0600024D012803000000}]         ;== script/bad-press
+print error-of [decompress #{789C4B4C4A060003000000}]                 ;== script/bad-press
 ; a trailer smaller than the data: the output area is too small
-print code-of [decompress #{789C4B4C4A0600024D012702000000}]          ;== 316
+print error-of [decompress #{789C4B4C4A0600024D012702000000}]         ;== script/no-memory
 ; a trailer far larger than the data costs nothing and changes nothing
 print mold decompress #{789C4B4C4A0600024D0127FFFFFFFF}               ;== "abc"

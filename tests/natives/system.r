@@ -13,8 +13,8 @@ print none? d/time                              ;== true
 print d/zone                                    ;== 0:00
 t: now/time
 print t/second = to-integer t/second            ;== true
-print code-of [now/year/month]                  ;== 326
-print code-of [now/time/date]                   ;== 326
+print error-of [now/year/month]                 ;== script/too-many-refines
+print error-of [now/time/date]                  ;== script/too-many-refines
 print time? now/time/precise                    ;== true
 
 ; ---- trace -------------------------------------------------------------------

@@ -7,9 +7,9 @@ change-dir %lg/
 call/wait "truncate -s 5368709127 big.bin"
 print size? %big.bin  ;== 5368709127.0
 print (get in info? %big.bin 'size) = 5368709127.0  ;== true
-print id-of [read %big.bin]  ;== out-of-range
-print id-of [read/lines %big.bin]  ;== out-of-range
-print id-of [open/seek %big.bin]  ;== out-of-range
+print error-of [read %big.bin] ;== script/out-of-range
+print error-of [read/lines %big.bin] ;== script/out-of-range
+print error-of [open/seek %big.bin] ;== script/out-of-range
 p: open/direct/binary %big.bin
 print mold copy/part p 4  ;== #{00000000}
 close p

@@ -3,7 +3,7 @@ Tovra [Title: "secure: a path rule that changes only reading"]
 
 secure [file quit %/C/safe/ [allow read]]
 ; Reading is allowed (the file is simply not there); writing quits.
-print id-of [read %/C/safe/x]                       ;== cannot-open
+print error-of [read %/C/safe/x]                    ;== access/cannot-open
 write %/C/safe/x "y"
 ;== Tovra - Security Violation
 print "not reached"

@@ -4,7 +4,7 @@ write %f.txt "f"
 
 secure [file throw %/ [allow read]]
 print read %f.txt                                   ;== f
-print id-of [read %/etc/]                           ;== none
-print id-of [write %f.txt "x"]                      ;== security
+print error-of [read %/etc/]                        ;== none
+print error-of [write %f.txt "x"]                   ;== access/security
 probe secure query
 ;== [net allow library allow shell allow registry allow envr allow file throw %/ [allow read throw write throw execute]]

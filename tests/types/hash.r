@@ -78,7 +78,7 @@ print [select h 1.2.3 select h 3x4 select h true select h none select h <t> sele
 ;== 8 9 10 11 12 13 14
 print mold/all make hash! [1 2]                      ;== #[hash! [1 2]]
 print select load "#[hash! [a 1 b 2]]" 'b            ;== 2
-print code-of [poke make hash! [1] 2 0]              ;== 314
+print error-of [poke make hash! [1] 2 0]             ;== script/out-of-range
 
 ; set operations and reverse keep a working index
 u: union make hash! [a b] make hash! [b c]

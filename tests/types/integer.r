@@ -1,18 +1,18 @@
 Tovra [Title: "integer! arithmetic, overflow and conversions"]
 
 ; overflow is checked exactly on every operation
-print code-of [2147483647 + 1]         ;== 401
-print code-of [-2147483648 + -2147483648] ;== 401
-print code-of [-2147483648 - 1]        ;== 401
-print code-of [0 - -2147483648]        ;== 401
-print code-of [65536 * 65536]          ;== 401
-print code-of [-1 * -2147483648]       ;== 401
-print code-of [-2147483648 / -1]       ;== 401
-print code-of [negate -2147483648]     ;== 401
-print code-of [abs -2147483648]        ;== 401
+print error-of [2147483647 + 1]        ;== math/overflow
+print error-of [-2147483648 + -2147483648] ;== math/overflow
+print error-of [-2147483648 - 1]       ;== math/overflow
+print error-of [0 - -2147483648]       ;== math/overflow
+print error-of [65536 * 65536]         ;== math/overflow
+print error-of [-1 * -2147483648]      ;== math/overflow
+print error-of [-2147483648 / -1]      ;== math/overflow
+print error-of [negate -2147483648]    ;== math/overflow
+print error-of [abs -2147483648]       ;== math/overflow
 print -2147483647 - 1                  ;== -2147483648
-print code-of [1 / 0]                  ;== 400
-print code-of [1 // 0]                 ;== 400
+print error-of [1 / 0]                 ;== math/zero-divide
+print error-of [1 // 0]                ;== math/zero-divide
 
 ; division and remainder
 probe 7 / 2                            ;== 3.5
@@ -39,7 +39,7 @@ print 65 == #"A"                       ;== false
 print 1 = 1.0                          ;== true
 print 1 == 1.0                         ;== false
 print 1 = "1"                          ;== false
-print code-of [1 < "1"]                ;== 304
+print error-of [1 < "1"]               ;== script/expect-set
 
 ; random
 print random 1                         ;== 1
@@ -54,7 +54,7 @@ print to integer! "12"                 ;== 12
 print to integer! -2.9                 ;== -2
 print to integer! true                 ;== 1
 print to integer! 1:02:03              ;== 3723
-print code-of [to integer! 1e10]       ;== 401
-print code-of [to integer! "abc"]      ;== 305
-print code-of [to integer! $1]         ;== 305
+print error-of [to integer! 1e10]      ;== math/overflow
+print error-of [to integer! "abc"]     ;== script/invalid-arg
+print error-of [to integer! $1]        ;== script/invalid-arg
 print make integer! "12"               ;== 12

@@ -11,7 +11,7 @@ print make none! 5                     ;== none
 print to logic! "false"                ;== true
 print to logic! 0                      ;== false
 print to logic! 0.0                    ;== false
-print code-of [true and 1]             ;== 304
+print error-of [true and 1]            ;== script/expect-set
 
 probe #"a" + 1                         ;== #"b"
 probe #"^(FF)" + 1                     ;== #"^@"
@@ -19,10 +19,10 @@ probe #"b" - #"a"                      ;== 1
 probe #"a" - #"b"                      ;== 255
 print #"A" = 65                        ;== true
 print #"A" == 65                       ;== false
-print code-of [to char! 256]           ;== 401
-print code-of [to char! -1]            ;== 401
-print code-of [to char! "ab"]          ;== 305
+print error-of [to char! 256]          ;== math/overflow
+print error-of [to char! -1]           ;== math/overflow
+print error-of [to char! "ab"]         ;== script/invalid-arg
 probe to char! "q"                     ;== #"q"
 probe random #"^@"                     ;== #"^@"
 print positive? #"^@"                  ;== true
-print code-of [#"a" / 0]               ;== 400
+print error-of [#"a" / 0]              ;== math/zero-divide

@@ -30,21 +30,21 @@ print mold reduce [first s second s fourth s last s]
 ;== [#"a" #"b" #"d" #"d"]
 print mold reduce [first #{80} last #{0102} pick [a [b] c] 2]
 ;== [128 2 [b]]
-print code-of [first ""]                        ;== 315
-print code-of [last []]                         ;== 315
-print code-of [second "a"]                      ;== 315
+print error-of [first ""]                       ;== script/past-end
+print error-of [last []]                        ;== script/past-end
+print error-of [second "a"]                     ;== script/past-end
 print mold poke s 2 #"X"                        ;== #"X"
 print s                                         ;== aXcd
 b: [1 2 3] poke b 3 [x] print mold b            ;== [1 2 [x]]
-print code-of [poke s 5 #"x"]                   ;== 314
-print code-of [poke s 1 65]                     ;== 305
+print error-of [poke s 5 #"x"]                  ;== script/out-of-range
+print error-of [poke s 1 65]                    ;== script/invalid-arg
 
 ; ---- paths ----------------------------------------------------------------
 b: [a 1 b 2 "k" 3]
 print [b/b b/B b/2]                             ;== 2 2 1
 b/a: 9 print mold b                             ;== [a 9 b 2 "k" 3]
-print code-of [b/zz]                            ;== 311
-print code-of [b/3]                             ;== none
+print error-of [b/zz]                           ;== script/invalid-path
+print error-of [b/3]                            ;== none
 f: %dir print mold f/x                          ;== %dir/x
 e: joe@example.com
 print [e/user e/host]                           ;== joe example.com
@@ -53,10 +53,10 @@ e/user: "ann" print e                           ;== ann@example.com
 ; ---- comparison actions -----------------------------------------------------
 print ["abc" = "ABC" "abc" == "ABC" "abc" <> "ABD" "ab" < "abc" [1 3] > [1 2 3] "a" = %a]
 ;== true false true true true false
-print code-of ["a" < [a]]                       ;== 304
+print error-of ["a" < [a]]                      ;== script/expect-set
 s: "abc" print [same? s s same? s next s same? s copy s]
 ;== true false false
 print [mold minimum "b" "a" mold maximum [1] [1 0]]   ;== "a" [1 0]
 print mold #{F00FFF} and #{3C3C}                ;== #{300CFF}
 print mold complement #{00F0}                   ;== #{FF0F}
-print code-of [trim [1]]                        ;== 312
+print error-of [trim [1]]                       ;== script/cannot-use

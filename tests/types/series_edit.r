@@ -17,7 +17,7 @@ b: [a] insert/dup/only b [x] 2 print mold b                ;== [[x] [x] a]
 s: "abc" insert next s s print s                           ;== aabcbc
 b: [1 2] insert/dup tail b b 2 print mold b                ;== [1 2 1 2 1 2]
 ; a /dup count that cannot fit is refused, not wrapped
-print code-of [insert/dup "ab" "abcdefgh" 2147483647]      ;== 316
+print error-of [insert/dup "ab" "abcdefgh" 2147483647]     ;== script/no-memory
 
 ; ---- change ---------------------------------------------------------------
 s: "abcde" r: change next s "XY" print [s index? r]        ;== aXYde 4
@@ -51,12 +51,12 @@ print type? copy %a                                        ;== file
 ; ---- make and to --------------------------------------------------------------
 print mold reduce [to string! [a b] to file! [a b] to url! [http www.x.com i.html] to email! [joe example com]]
 ;== ["ab" %a/b http://www.x.com/i.html joe@example.com]
-print code-of [to email! [joe]]                            ;== 305
+print error-of [to email! [joe]]                           ;== script/invalid-arg
 print mold reduce [to binary! [1 2 255] to string! 'hello to string! #"q" to block! 12 to paren! next [1 2 3]]
 ;== [#{0102FF} "hello" "q" [12] (2 3)]
 print mold reduce [make string! 10 make block! 2.9 to block! "a [b] 1"]
 ;== ["" [] [a [b] 1]]
-print code-of [make string! 1.2.3]                         ;== 305
+print error-of [make string! 1.2.3]                        ;== script/invalid-arg
 
 ; ---- random -----------------------------------------------------------------
 s: "abcdefgh" r: random s

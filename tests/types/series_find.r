@@ -14,7 +14,7 @@ print [at-of find/skip "abcbxx" "b" 3  at-of find/skip "abcaxx" "b" 3  at-of fin
 ;== 4 none none 3
 print [at-of find/part at s 5 "c" -3  at-of find s #"c"  at-of find s 'c]
 ;== 3 3 3
-print code-of [find/part s "c" "abc"]           ;== 318
+print error-of [find/part s "c" "abc"]          ;== script/invalid-part
 
 ; ---- wildcards ------------------------------------------------------------
 print [

@@ -11,7 +11,7 @@ print mold union ["a"] ["A"]                               ;== ["a"]
 print mold union/case ["a"] ["A"]                          ;== ["a" "A"]
 print mold unique "aAbBa"                                  ;== "ab"
 print mold union %ab %bc                                   ;== "abc"
-print code-of [union "a" [a]]                              ;== 304
+print error-of [union "a" [a]]                             ;== script/expect-set
 
 ; ---- text -------------------------------------------------------------------
 s: "abc" uppercase/part s 2 print s                        ;== ABc
@@ -32,7 +32,7 @@ print mold dehex "a%20b%zz%00"                             ;== "a b%zz%00"
 s: "secret data" encloak s "key" print s = "secret data" decloak s "key" print s
 ;== false
 ;== secret data
-print code-of [encloak "x" ""]                             ;== 305
+print error-of [encloak "x" ""]                            ;== script/invalid-arg
 print index? minimum-of [3 1 2 1]                          ;== 2
 print index? maximum-of/skip [a 9 b 1 c 5] 2               ;== 5
 print mold minimum-of []                                   ;== none

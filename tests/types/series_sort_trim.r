@@ -21,17 +21,17 @@ print mold sort/compare [3 1 2 5 4] func [a b] [sort/compare [5 4] func [x y] [x
 ;== [5 4 3 2 1]
 print mold sort/skip/all/compare [a 3 b 1 c 2] 2 func [a b] [a/2 < b/2]
 ;== [b 1 c 2 a 3]
-print code-of [sort/skip [1 2 3] 2]                        ;== 305
-print code-of [sort/compare [[1 2] [1]] 2]                 ;== 315
-print code-of [sort/compare [1 2] func [a b c] [true]]     ;== 305
-print code-of [sort/part [1 2] 3]                          ;== 315
+print error-of [sort/skip [1 2 3] 2]                       ;== script/invalid-arg
+print error-of [sort/compare [[1 2] [1]] 2]                ;== script/past-end
+print error-of [sort/compare [1 2] func [a b c] [true]]    ;== script/invalid-arg
+print error-of [sort/part [1 2] 3]                         ;== script/past-end
 ; a comparator that cuts the series cannot make the sort read or write past it
 b: [5 4 3 2 1 0 9 8 7 6] n: 0
 sort/compare b func [x y] [n: n + 1 if n = 3 [clear at b 3] x < y]
 print mold b                                               ;== [0 1]
 ; an error from the comparator leaves the series as it was
-b: [2 1] print code-of [sort/compare b func [x y] [1 / 0]] print mold b
-;== 400
+b: [2 1] print error-of [sort/compare b func [x y] [1 / 0]] print mold b
+;== math/zero-divide
 ;== [2 1]
 
 ; ---- trim -------------------------------------------------------------------
@@ -45,6 +45,6 @@ print mold trim/with "a-b_c" "-_"                          ;== "abc"
 print mold trim/lines "  a^-^-b ^/ c  "                    ;== "a b c"
 print mold trim/auto "    a^/        b^/"                  ;== "a^/    b^/"
 print mold trim/auto "^/  ^/    a^/      b^/  c"           ;== "a^/  b^/c"
-print code-of [trim/all/head "x"]                          ;== 311
-print code-of [trim/auto/tail "x"]                         ;== 311
-print code-of [trim [a]]                                   ;== 312
+print error-of [trim/all/head "x"]                         ;== script/invalid-path
+print error-of [trim/auto/tail "x"]                        ;== script/invalid-path
+print error-of [trim [a]]                                  ;== script/cannot-use

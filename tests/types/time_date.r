@@ -8,9 +8,9 @@ probe 1:00 * -2                        ;== -2:00
 probe 10:00 / 2                        ;== 5:00
 probe 10:00 / 3:00                     ;== 3
 probe 10:00 // 3:00                    ;== 1:00
-print code-of [1:00 / 0]               ;== 400
-print code-of [1:00 / 0:00]            ;== 400
-print code-of [1:00 * 1000000]         ;== 401
+print error-of [1:00 / 0]              ;== math/zero-divide
+print error-of [1:00 / 0:00]           ;== math/zero-divide
+print error-of [1:00 * 1000000]        ;== math/overflow
 t: 1:30:45.5
 print [t/hour t/minute t/second]       ;== 1 30 45.5
 t: 1:30:45
@@ -43,8 +43,8 @@ probe make date! [2011 3 5]            ;== 5-Mar-2011
 probe make date! [5 3 2011]            ;== 5-Mar-2011
 probe make date! [31 2 2011]           ;== 3-Mar-2011
 probe to date! "1-Jan-2000"            ;== 1-Jan-2000
-print code-of [to date! "x"]           ;== 305
-print code-of [difference 1-Jan-2000 1-Jan-2000 + 24856] ;== 401
-print code-of [1-Jan-2011 + 1:00]      ;== 312
+print error-of [to date! "x"]          ;== script/invalid-arg
+print error-of [difference 1-Jan-2000 1-Jan-2000 + 24856] ;== math/overflow
+print error-of [1-Jan-2011 + 1:00]     ;== script/cannot-use
 print date? random 1-Jan-2011/0:00     ;== true
 print date? now                        ;== true

@@ -26,3 +26,28 @@ probe to char! "q"                     ;== #"q"
 probe random #"^@"                     ;== #"^@"
 print positive? #"^@"                  ;== true
 print error-of [#"a" / 0]              ;== math/zero-divide
+
+; ---- logic, none and char edge cases ---------------------------------------------
+
+probe true and none                     ;== false
+probe false or true                     ;== true
+probe true xor true                     ;== false
+probe complement false                  ;== true
+
+probe none = none                       ;== true
+probe none = false                      ;== false
+probe make none! 123                    ;== none
+probe make none! "x"                    ;== none
+
+; char arithmetic wraps in 8 bits; char minus char is an integer
+
+probe equal? #"A" 65                    ;== true
+probe strict-equal? #"A" 65             ;== false
+
+probe error-of [to char! 256]           ;== math/overflow
+probe error-of [to char! -1]            ;== math/overflow
+probe error-of [to char! "ab"]          ;== script/invalid-arg
+probe to logic! "false"                 ;== true
+
+probe random #"^(00)"                   ;== #"^@"
+probe positive? #"^(00)"                ;== true

@@ -36,3 +36,25 @@ t/1: 300
 print [t/1 t/2 length? t]              ;== 255 2 2
 probe to tuple! #{01020304}            ;== 1.2.3.4
 print error-of [to tuple! [1 2 3 4 5 6 7 8 9 10 11]] ;== script/out-of-range
+
+; ---- pair and tuple edge cases ---------------------------------------------------
+
+probe error-of [1x2 / 0x1]              ;== math/zero-divide
+probe error-of [1x2 > 0x0]              ;== script/expect-set
+
+; pairs order by y first
+probe positive? 0x0                     ;== true
+probe negative? 0x0                     ;== false
+
+probe error-of [to pair! [1 2 3]]       ;== script/invalid-arg
+
+probe 1.2.3 = 1.2.3.0                   ;== true
+probe 1.2.3 < 1.2.4                     ;== true
+probe error-of [10.20.30 / 0]           ;== math/zero-divide
+
+probe error-of [fourth 1.2.3]           ;== script/out-of-range
+probe pick 1.2.3 4                      ;== none
+t: poke 1.2.3 3 none
+probe length? t                         ;== 2
+
+probe error-of [to tuple! [1 2 3 4 5 6 7 8 9 10 11]] ;== script/out-of-range

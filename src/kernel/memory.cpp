@@ -16,11 +16,14 @@
 // wrapping around to a small area that later writes would overrun.
 #include "boot.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -208,6 +211,25 @@ namespace {
 #if TOVRA_CHECKS
 uint64_t allocation_count = 0;
 uint64_t fail_allocation_at = 0;   // 0: none fails
+std::unordered_set<uint64_t>* allocation_sites = nullptr;   // TOVRA_FAIL_ALLOC_AT=sites
+
+// The first allocation made from each chain of callers (the allocator's
+// own frames left out), by its number: failing those reaches every place
+// that allocates without trying each of its millions of allocations.
+void note_allocation_site() {
+  void* frames[16];
+  int n = backtrace(frames, 16);
+  uint64_t key = 1469598103934665603ull;
+  for (int i = 3; i < n && i < 13; i++) {
+    Dl_info info;
+    uintptr_t a = (uintptr_t)frames[i];
+    if (dladdr(frames[i], &info) && info.dli_fbase) a -= (uintptr_t)info.dli_fbase;
+    key = (key ^ a) * 1099511628211ull;
+  }
+  if (allocation_sites->insert(key).second)
+    fprintf(stderr, "tovra: site %016llx first at %llu\n", (unsigned long long)key,
+            (unsigned long long)allocation_count);
+}
 
 void after_failing_run() {
   if (fail_allocation_at == 0)
@@ -218,7 +240,8 @@ void after_failing_run() {
 void read_failing_allocation() {
   const char* v = getenv("TOVRA_FAIL_ALLOC_AT");
   if (!v || !*v) return;
-  fail_allocation_at = strcmp(v, "count") == 0 ? 0 : strtoull(v, nullptr, 10);
+  if (strcmp(v, "sites") == 0) allocation_sites = new std::unordered_set<uint64_t>;
+  fail_allocation_at = strcmp(v, "count") == 0 || allocation_sites ? 0 : strtoull(v, nullptr, 10);
   unsetenv("TOVRA_FAIL_ALLOC_AT");
   atexit(after_failing_run);
 }
@@ -227,8 +250,18 @@ void read_failing_allocation() {
 // Counts a data-area allocation; true when it is the one asked to fail.
 inline bool allocation_fails() {
 #if TOVRA_CHECKS
-  if (++allocation_count != fail_allocation_at) return false;
-  fprintf(stderr, "tovra: allocation %llu fails as asked\n", (unsigned long long)allocation_count);
+  ++allocation_count;
+  if (allocation_sites) note_allocation_site();
+  if (allocation_count != fail_allocation_at) return false;
+  // Named by the word being evaluated, when there is one, so a run's
+  // report says where without a debugger.
+  const char* near = "";
+  if (ev.pos.ser && node_handle_in_arena(ev.pos.ser) && SER(ev.pos.ser)->width == sizeof(Cell) &&
+      ev.pos.idx < SER(ev.pos.ser)->tail) {
+    const Cell* c = (const Cell*)SER(ev.pos.ser)->data + ev.pos.idx;
+    if (is_word_kind(c->type) && c->w1 && c->w1 <= get_last_symbol()) near = symbol_name(c->w1);
+  }
+  fprintf(stderr, "tovra: allocation %llu fails as asked (near %s)\n", (unsigned long long)allocation_count, near);
   return true;
 #else
   return false;

@@ -24,11 +24,13 @@ Where to fail: each test is first run counting its allocations
 evenly over the allocations it makes after start-up, from an offset of its
 own (taken from its name), so a rerun tries the same places and different
 tests try different phases.  Start-up is tried at --boot-points places with
-an empty script.  --every S fails every Sth allocation instead (slow; for
-hunting faults in a few files).
+an empty script.  --sites instead fails, once in the whole run, the first
+allocation made from each chain of callers (the ten frames above the
+allocator), so every place that allocates is tried; --every S fails every
+Sth allocation (slow; for hunting faults in a few files).
 
 Usage: failing_alloc.py [--bin-dir DIR] [--points N] [--boot-points N]
-                        [--every S] [--jobs N] [--timeout S] [FILE.r ...]
+                        [--sites | --every S] [--jobs N] [--timeout S] [FILE.r ...]
 With no files, every script test under tests/ is run.  The closing line is
 "failing-alloc: N passed, M failed"; the exit status is 0 when none failed.
 """
@@ -53,6 +55,7 @@ runner = importlib.util.module_from_spec(_spec)
 _loader.exec_module(runner)
 
 COUNT_LINE = re.compile(r"^tovra: (\d+) allocations$", re.M)
+SITE_LINE = re.compile(r"^tovra: site (\w+) first at (\d+)$", re.M)
 FAILED_LINE = "fails as asked"
 OOM_FATAL = "TOVRA Internal Error: Not enough memory"
 BAD_SIGNS = [
@@ -79,9 +82,9 @@ def script_tests():
 class Run:
     """One run of a test file, with the allocation to fail (None: count)."""
 
-    def __init__(self, path, spec, binary, fail_at, timeout):
+    def __init__(self, path, spec, binary, fail_at, timeout, mode="count"):
         self.path, self.spec, self.binary = path, spec, binary
-        self.fail_at, self.timeout = fail_at, timeout
+        self.fail_at, self.timeout, self.mode = fail_at, timeout, mode
         self.code = None
         self.out = self.err = ""
         self.timed_out = False
@@ -89,7 +92,7 @@ class Run:
     def go(self):
         with tempfile.TemporaryDirectory(prefix="tovra-failalloc-") as home:
             env = runner.test_environment(home)
-            env["TOVRA_FAIL_ALLOC_AT"] = "count" if self.fail_at is None else str(self.fail_at)
+            env["TOVRA_FAIL_ALLOC_AT"] = self.mode if self.fail_at is None else str(self.fail_at)
             env.pop("TOVRA_GC_TORTURE", None)
             try:
                 proc = subprocess.run(runner.test_command(self.binary, self.path, self.spec),
@@ -107,6 +110,10 @@ class Run:
     def allocations(self):
         counts = COUNT_LINE.findall(self.err)
         return int(counts[-1]) if counts else None
+
+    def sites(self):
+        """(site, number of its first allocation) of a run in sites mode."""
+        return [(k, int(n)) for k, n in SITE_LINE.findall(self.err)]
 
     def problems(self):
         """What is wrong with how a failing run ended (empty: nothing)."""
@@ -145,6 +152,10 @@ def main():
     ap.add_argument("--points", type=int, default=3, help="failing runs per test")
     ap.add_argument("--boot-points", type=int, default=12, help="failing runs over start-up")
     ap.add_argument("--every", type=int, default=0, help="fail every Sth allocation instead")
+    ap.add_argument("--sites", action="store_true",
+                    help="fail the first allocation of each chain of callers instead")
+    ap.add_argument("--absorbed", action="store_true",
+                    help="list the runs that failed an allocation yet gave the expected output and exit 0")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--timeout", type=float, default=float(os.environ.get("TOVRA_TEST_TIMEOUT", "0")) or 300)
     ap.add_argument("files", nargs="*")
@@ -166,19 +177,27 @@ def main():
         with open(empty, "w") as f:
             f.write("Tovra [Title: \"start-up only\"]\nprint \"done\"\n")
         empty_spec = runner.TestSpec()
+        mode = "sites" if opts.sites else "count"
         boot = {}
+        seen = set()
+        runs = []
         for edition in sorted({s.edition for s in specs.values()}):
             empty_spec.edition = edition
-            boot[edition] = Run(empty, empty_spec, binary_of(empty_spec), None, opts.timeout).go().allocations()
+            booted = Run(empty, empty_spec, binary_of(empty_spec), None, opts.timeout, mode).go()
+            boot[edition] = booted.allocations()
+            if opts.sites and edition == "tovra-command":
+                for site, n in booted.sites():
+                    seen.add(site)
+                    if not opts.files:
+                        runs.append(Run(empty, booted.spec, booted.binary, n, opts.timeout))
             if boot[edition] is None:
                 print(f"failing-alloc: {edition} reports no allocation count (not a checked build?)")
                 print("failing-alloc: 0 passed, 1 failed")
                 return 1
 
-        counted = list(pool.map(lambda f: Run(f, specs[f], binary_of(specs[f]), None, opts.timeout).go(),
+        counted = list(pool.map(lambda f: Run(f, specs[f], binary_of(specs[f]), None, opts.timeout, mode).go(),
                                 files))
-        runs = []
-        if not opts.files:
+        if not opts.files and not opts.sites:
             empty_spec.edition = "tovra-command"
             for n in spread(1, boot["tovra-command"], opts.boot_points, 0):
                 runs.append(Run(empty, empty_spec, binary_of(empty_spec), n, opts.timeout))
@@ -189,7 +208,13 @@ def main():
                 uncounted.append(c)
                 continue
             first = boot[c.spec.edition] + 1
-            if opts.every:
+            if opts.sites:
+                points = []
+                for site, n in c.sites():
+                    if site not in seen:
+                        seen.add(site)
+                        points.append(n)
+            elif opts.every:
                 points = range(first, total + 1, opts.every)
             else:
                 points = spread(first, total, opts.points, zlib.crc32(os.path.relpath(c.path, TESTS).encode()))
@@ -213,6 +238,8 @@ def main():
                 passed += 1
                 if r.code == 0 and FAILED_LINE in r.err:
                     caught += 1
+                    if opts.absorbed and runner.lines_of(r.out) == r.spec.expected:
+                        print(f"absorbed {name} at allocation {r.fail_at}")
         print(f"failing-alloc: {len(files)} files, {len(runs)} failing runs, {caught} ended with exit 0")
         print(f"failing-alloc: {passed} passed, {failed} failed")
         return 1 if failed else 0

@@ -269,6 +269,14 @@ inline bool allocation_fails() {
 }
 }  // namespace
 
+void fail_allocation_after(uint64_t n) {
+#if TOVRA_CHECKS
+  fail_allocation_at = n ? allocation_count + n : 0;
+#else
+  (void)n;
+#endif
+}
+
 // No room for a data area.  Before the error catalogue is loaded there is no
 // error to raise, so that is fatal, as the arena running out always is.
 [[noreturn]] static void out_of_memory(uint64_t bytes) {

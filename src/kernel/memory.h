@@ -163,6 +163,10 @@ inline uint32_t save_depth() { return SER_TAIL(VAL_SERIES(SAVE_STACK_CELL)); }
 void restore_save_depth(uint32_t depth);
 void collect_garbage();
 bool gc_torture_from_env();   // TOVRA_GC_TORTURE=1 in the environment
+// Checked builds: the nth data allocation from now fails with no-memory as
+// a full heap would, so tests can see what the error leaves behind (0
+// cancels).  Release builds ignore it: allocations there are not counted.
+void fail_allocation_after(uint64_t n);
 
 // RAII helpers: pop the save stack back / block collection for a scope.
 struct SaveMark {

@@ -76,7 +76,7 @@ bool graphical() { return tovra_edition.flags & EDITION_GRAPHICAL; }
 
 Cell* object_field(const Cell* obj, uint32_t n) {
   CtxH c = VAL_CTX(obj);
-  if (n >= CTX_LEN(c)) fatal_error(409);
+  if (n >= CTX_LEN(c)) fatal_error(FATAL_CONTEXT_OUT_OF_STEP);
   return CTX_VALUE(c, n);
 }
 
@@ -121,15 +121,15 @@ void load_boot_block() {
   SerH blk = load_value_image(data, size);
   if (!blk) {
     fprintf(stderr, "tovra: the core boot block is damaged\n");
-    fatal_error(403);
+    fatal_error(FATAL_BAD_BOOT_SCRIPT);
   }
   SaveMark keep;
   save_series(blk);   // until the sections are pinned below
-  if (SER_TAIL(blk) < 1 || BLK_HEAD(blk)->type != T_BLOCK) fatal_error(403);
+  if (SER_TAIL(blk) < 1 || BLK_HEAD(blk)->type != T_BLOCK) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   SerH sections = VAL_SERIES(BLK_HEAD(blk));
-  if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(403);
+  if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   for (uint32_t i = 0; i < BOOT_SECTIONS; i++)
-    if (BLK_AT(sections, i)->type != T_BLOCK) fatal_error(403);
+    if (BLK_AT(sections, i)->type != T_BLOCK) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   boot_block_root = pin_block_in_root(sections);
 }
 
@@ -162,7 +162,7 @@ Cell* get_standard_field(int n) {
 // set-word only marks a group and names no word.
 static void read_builtin_words() {
   Cell* sec = boot_section_cell(BOOT_WORDS);
-  if (VAL_TAIL(sec) != BUILTIN_WORD_COUNT) fatal_error(403);
+  if (VAL_TAIL(sec) != BUILTIN_WORD_COUNT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   for (uint32_t i = 0; i < BUILTIN_WORD_COUNT; i++) {
     Cell* w = BLK_AT(VAL_SERIES(sec), i);
     builtin_words[i] = w->type == T_WORD ? VAL_SYM(w) : 0;
@@ -212,7 +212,7 @@ void init_core_natives() {
     clear_native_cursor();
     throw;
   }
-  if (cursor_pos != CORE_NATIVE_COUNT) fatal_error(403);
+  if (cursor_pos != CORE_NATIVE_COUNT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   clear_native_cursor();
 }
 
@@ -222,7 +222,7 @@ void init_system_object() {
   Cell* sec = boot_section_cell(BOOT_SYSTEM);
   do_global_block(VAL_SERIES(sec), 0);
   Cell* sys = get_global_value(canonical_of(intern_word("system")));
-  if (!sys || sys->type != T_OBJECT) fatal_error(403);
+  if (!sys || sys->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   system_root = alloc_root_cell();
   *system_root = *sys;
 
@@ -252,7 +252,7 @@ static void set_dir_file(Cell* slot, std::string dir) {
 void set_system_options() {
   const BootOptions& o = boot_options;
   Cell* opts = get_system_field(SYS_OPTIONS);
-  if (opts->type != T_OBJECT) fatal_error(403);
+  if (opts->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   auto field = [&](int n) { return object_field(opts, (uint32_t)n); };
 
   set_logic(field(SYS_OPTIONS_QUIET), o.flags & BOOT_QUIET);
@@ -355,7 +355,7 @@ static bool header_field_is(const Cell* hdr, const char* name, uint8_t type) {
 
 void load_component(const ComponentEntry& c) {
   Cell* comps = get_system_field(SYS_COMPONENTS);
-  if (comps->type != T_BLOCK) fatal_error(402);
+  if (comps->type != T_BLOCK) fatal_error(FATAL_COMPONENTS_NOT_BLOCK);
   SerH list = VAL_SERIES(comps);
   uint32_t entry = SER_TAIL(list);
   for (int i = 0; i < 3; i++) set_none(append_value(list));
@@ -365,14 +365,14 @@ void load_component(const ComponentEntry& c) {
   if (is_value_image(c.script, c.script_size)) {
     // Scanned when the interpreter was built.
     blk = load_value_image(c.script, c.script_size);
-    if (!blk) fatal_error(403);
+    if (!blk) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   } else {
     std::vector<uint8_t> text;
     static const char product_word[] = "tovra";
     bool plain = c.script_size >= 5;
     for (int i = 0; plain && i < 5; i++) plain = tolower(c.script[i]) == product_word[i];
     if (plain) text.assign(c.script, c.script + c.script_size);
-    else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(403);
+    else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(FATAL_BAD_BOOT_SCRIPT);
     text.push_back(0);
     blk = scan_source(text.data(), text.size() - 1);
   }
@@ -380,13 +380,13 @@ void load_component(const ComponentEntry& c) {
 
   // A script is the header word, its header block, then the body.
   if (SER_TAIL(blk) < 2 || !is_word_kind(BLK_AT(blk, 0)->type) || BLK_AT(blk, 1)->type != T_BLOCK)
-    fatal_error(403);
+    fatal_error(FATAL_BAD_BOOT_SCRIPT);
   Cell* std_script = get_standard_field(STD_SCRIPT);
   Cell hdr = *build_object(BLK_AT(blk, 1), VAL_CTX(std_script), nullptr, 2);
   save_value(&hdr);
   if (!header_field_is(&hdr, "Title", T_STRING) || !header_field_is(&hdr, "Date", T_DATE) ||
       !header_field_is(&hdr, "Name", T_WORD) || !header_field_is(&hdr, "Version", T_TUPLE))
-    fatal_error(403);
+    fatal_error(FATAL_BAD_BOOT_SCRIPT);
   Cell w;
   init_word(&w, intern_word("Name"));
   *BLK_AT(list, entry) = *find_word_value(VAL_CTX(&hdr), &w);

@@ -52,7 +52,7 @@ static void set_dir_file(Cell* slot, std::string dir) {
 void set_system_options() {
   const BootOptions& o = boot_options;
   Cell* opts = get_system_field(SYS_OPTIONS);
-  if (opts->type != T_OBJECT) fatal_error(403);
+  if (opts->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   auto field = [&](int n) { return object_field(opts, (uint32_t)n); };
 
   set_logic(field(SYS_OPTIONS_QUIET), o.flags & BOOT_QUIET);

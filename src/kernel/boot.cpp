@@ -61,7 +61,7 @@ Cell* global_slot(const char* name) {
 
 Cell* object_field(const Cell* obj, uint32_t n) {
   CtxH c = VAL_CTX(obj);
-  if (n >= CTX_LEN(c)) fatal_error(409);
+  if (n >= CTX_LEN(c)) fatal_error(FATAL_CONTEXT_OUT_OF_STEP);
   return CTX_VALUE(c, n);
 }
 
@@ -88,15 +88,15 @@ void load_boot_block() {
   SerH blk = boot_image ? load_value_image(boot_image, boot_image_size) : 0;
   if (!blk) {
     fprintf(stderr, "tovra: the core boot block is damaged\n");
-    fatal_error(403);
+    fatal_error(FATAL_BAD_BOOT_SCRIPT);
   }
   SaveMark keep;
   save_series(blk);   // until the sections are pinned below
-  if (SER_TAIL(blk) < 1 || BLK_HEAD(blk)->type != T_BLOCK) fatal_error(403);
+  if (SER_TAIL(blk) < 1 || BLK_HEAD(blk)->type != T_BLOCK) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   SerH sections = VAL_SERIES(BLK_HEAD(blk));
-  if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(403);
+  if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   for (uint32_t i = 0; i < BOOT_SECTIONS; i++)
-    if (BLK_AT(sections, i)->type != T_BLOCK) fatal_error(403);
+    if (BLK_AT(sections, i)->type != T_BLOCK) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   boot_block_root = pin_block_in_root(sections);
 }
 
@@ -129,7 +129,7 @@ Cell* get_standard_field(int n) {
 // set-word only marks a group and names no word.
 static void read_builtin_words() {
   Cell* sec = boot_section_cell(BOOT_WORDS);
-  if (VAL_TAIL(sec) != BUILTIN_WORD_COUNT) fatal_error(403);
+  if (VAL_TAIL(sec) != BUILTIN_WORD_COUNT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   for (uint32_t i = 0; i < BUILTIN_WORD_COUNT; i++) {
     Cell* w = BLK_AT(VAL_SERIES(sec), i);
     builtin_words[i] = w->type == T_WORD ? VAL_SYM(w) : 0;
@@ -179,7 +179,7 @@ void init_core_natives(const NativeFn* natives, uint32_t native_count) {
     clear_native_cursor();
     throw;
   }
-  if (cursor_pos != native_count) fatal_error(403);
+  if (cursor_pos != native_count) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   clear_native_cursor();
 }
 
@@ -189,7 +189,7 @@ void init_system_object() {
   Cell* sec = boot_section_cell(BOOT_SYSTEM);
   do_global_block(VAL_SERIES(sec), 0);
   Cell* sys = get_global_value(canonical_of(intern_word("system")));
-  if (!sys || sys->type != T_OBJECT) fatal_error(403);
+  if (!sys || sys->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   system_root = alloc_root_cell();
   *system_root = *sys;
 
@@ -197,7 +197,7 @@ void init_system_object() {
   size_t used = 0;
   // The first three numbers are the language version; 4.2 names Linux on
   // x86 (the 64-bit build says so in the banner).
-  if (!scan_one_value((const uint8_t*)"2.7.8.4.2", 9, &v, &used)) fatal_error(403);
+  if (!scan_one_value((const uint8_t*)"2.7.8.4.2", 9, &v, &used)) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   *get_system_field(SYS_VERSION) = v;
   set_cell(&v, T_OBJECT, global_context);
   *get_system_field(SYS_WORDS) = v;
@@ -243,7 +243,7 @@ static bool header_field_is(const Cell* hdr, const char* name, uint8_t type) {
 
 void load_component(const ComponentEntry& c) {
   Cell* comps = get_system_field(SYS_COMPONENTS);
-  if (comps->type != T_BLOCK) fatal_error(402);
+  if (comps->type != T_BLOCK) fatal_error(FATAL_COMPONENTS_NOT_BLOCK);
   SerH list = VAL_SERIES(comps);
   uint32_t entry = SER_TAIL(list);
   for (int i = 0; i < 3; i++) set_none(append_value(list));
@@ -253,14 +253,14 @@ void load_component(const ComponentEntry& c) {
   if (is_value_image(c.script, c.script_size)) {
     // Scanned when the interpreter was built.
     blk = load_value_image(c.script, c.script_size);
-    if (!blk) fatal_error(403);
+    if (!blk) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   } else {
     std::vector<uint8_t> text;
     static const char product_word[] = "tovra";
     bool plain = c.script_size >= 5;
     for (int i = 0; plain && i < 5; i++) plain = tolower(c.script[i]) == product_word[i];
     if (plain) text.assign(c.script, c.script + c.script_size);
-    else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(403);
+    else if (press_inflate_bytes(c.script, c.script_size, text) != Z_OK) fatal_error(FATAL_BAD_BOOT_SCRIPT);
     text.push_back(0);
     blk = scan_source(text.data(), text.size() - 1);
   }
@@ -268,13 +268,13 @@ void load_component(const ComponentEntry& c) {
 
   // A script is the header word, its header block, then the body.
   if (SER_TAIL(blk) < 2 || !is_word_kind(BLK_AT(blk, 0)->type) || BLK_AT(blk, 1)->type != T_BLOCK)
-    fatal_error(403);
+    fatal_error(FATAL_BAD_BOOT_SCRIPT);
   Cell* std_script = get_standard_field(STD_SCRIPT);
   Cell hdr = *build_object(BLK_AT(blk, 1), VAL_CTX(std_script), nullptr, 2);
   save_value(&hdr);
   if (!header_field_is(&hdr, "Title", T_STRING) || !header_field_is(&hdr, "Date", T_DATE) ||
       !header_field_is(&hdr, "Name", T_WORD) || !header_field_is(&hdr, "Version", T_TUPLE))
-    fatal_error(403);
+    fatal_error(FATAL_BAD_BOOT_SCRIPT);
   Cell w;
   init_word(&w, intern_word("Name"));
   *BLK_AT(list, entry) = *find_word_value(VAL_CTX(&hdr), &w);

@@ -203,7 +203,7 @@ static uint32_t append_global(Sym canon) {
 
 Cell* define_global(const char* name, uint8_t type, uint32_t w1) {
   Sym canon = canonical_of(intern_word(name));
-  if (global_slot(canon) >= 0) fatal_error(404, canon);
+  if (global_slot(canon) >= 0) fatal_error(FATAL_GLOBAL_TWICE, canon);
   uint32_t slot = append_global(canon);
   Cell* v = CTX_VALUE(global_context, slot);
   set_cell(v, type, w1);
@@ -507,7 +507,7 @@ static void copy_field_value(Cell* slot, const Cell* value, CtxH new_obj, CtxH o
 }
 
 Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode) {
-  if (parent && SER_TAIL(CTX_KEYS(parent)) != SER_TAIL(CTX_VALUES(parent))) fatal_error(409);
+  if (parent && SER_TAIL(CTX_KEYS(parent)) != SER_TAIL(CTX_VALUES(parent))) fatal_error(FATAL_CONTEXT_OUT_OF_STEP);
   SaveMark keep;
   save_value(spec_block);
   if (second_object) save_value(second_object);

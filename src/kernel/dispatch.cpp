@@ -180,7 +180,7 @@ void init_datatypes() {
 // ---- natives -------------------------------------------------------------------
 
 Cell* N_action(Cell* args, Pos*) {
-  if (++action_count >= A_MAX) fatal_error(408);
+  if (++action_count >= A_MAX) fatal_error(FATAL_TOO_MANY_ACTIONS);
   SerH spec = VAL_SERIES(&args[0]);
   if (VAL_INDEX(&args[0]))
     spec = copy_block_part(spec, VAL_INDEX(&args[0]), count_remaining_units(&args[0]), false);
@@ -191,7 +191,7 @@ Cell* N_action(Cell* args, Pos*) {
 Cell* N_infix(Cell* args, Pos*) {
   Sym name = intern_word((const char*)VAL_BIN(&args[0]), count_remaining_units(&args[0]));
   Cell* target = get_global_value(canonical_of(name));
-  if (!target) fatal_error(407);
+  if (!target) fatal_error(FATAL_INFIX_NOT_GLOBAL);
   Cell op = *get_word_value(&args[1]);
   op.type = T_OP;
   *target = op;

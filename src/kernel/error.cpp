@@ -61,7 +61,7 @@ void init_errors() {
   const Cell* system = get_global_value(canonical_of(intern_word("system")));
   const Cell* catalog = object_field(system, "error");
   const Cell* tmpl = object_field(object_field(system, "standard"), "error");
-  if (!catalog || !tmpl || tmpl->type != T_OBJECT) fatal_error(1, 0);
+  if (!catalog || !tmpl || tmpl->type != T_OBJECT) fatal_error(FATAL_BOOT, 0);
   init_errors_from(tmpl, catalog);
 }
 
@@ -83,15 +83,15 @@ static void bind_key_word(Cell* out, CtxH ctx, uint32_t slot) {
 
 // A fresh error in a scratch cell: copy it at once.
 static Cell* make_error_object(int code) {
-  if (!error_template || error_template->type != T_ERROR) fatal_error(1, code);
+  if (!error_template || error_template->type != T_ERROR) fatal_error(FATAL_BOOT, code);
   CtxH catalog = VAL_CTX(error_catalog);
   uint32_t cat = (uint32_t)code / 100 + 1;
-  if (error_catalog->type != T_OBJECT || cat >= CTX_LEN(catalog)) fatal_error(4, code);
+  if (error_catalog->type != T_OBJECT || cat >= CTX_LEN(catalog)) fatal_error(FATAL_ERROR_CATEGORY, code);
   const Cell* category = CTX_VALUE(catalog, cat);
-  if (category->type != T_OBJECT) fatal_error(4, code);
+  if (category->type != T_OBJECT) fatal_error(FATAL_ERROR_CATEGORY, code);
   CtxH cat_ctx = VAL_CTX(category);
   uint32_t id = (uint32_t)code % 100 + 3;
-  if (id >= CTX_LEN(cat_ctx)) fatal_error(5, code);
+  if (id >= CTX_LEN(cat_ctx)) fatal_error(FATAL_ERROR_INDEX, code);
 
   GcBlock block;
   CtxH e = copy_context(VAL_CTX(error_template), false);
@@ -184,7 +184,10 @@ void do_quit(int code) { throw QuitSignal{code}; }
 
 // ---- catch points ------------------------------------------------------------
 
+bool can_raise_errors() { return error_template && error_template->type == T_ERROR; }
+
 bool have_catch_point() { return current_catch != nullptr; }
+const CatchState* current_catch_point() { return current_catch; }
 bool is_current_catch(const CatchState* s) { return current_catch == s; }
 
 void save_catch_state(CatchState* s) {
@@ -202,12 +205,25 @@ void save_catch_state(CatchState* s) {
   current_catch = s;
 }
 
+// The stacks a catch point saved are popped in order: by the time it is
+// popped or restored, nothing it saved has been popped past.
+static void check_catch_depths(const CatchState* s) {
+  ASSERT(save_depth() >= s->save_depth, "a catch point finds the save stack it saved");
+  ASSERT(call_frame_depth() >= s->call_depth, "a catch point finds the call frames it saved");
+  ASSERT(data_stack_depth() >= s->data_depth, "a catch point finds the data stack it saved");
+}
+
 void pop_catch_state(const CatchState* s) {
+  // After a halt has cleared the chain, the points it passes pop themselves.
+  ASSERT(current_catch == s || !current_catch, "catch points are popped innermost first");
+  check_catch_depths(s);
   ev.pos = s->eval_pos;
   current_catch = s->prev;
 }
 
 void restore_catch_state(const CatchState* s) {
+  ASSERT(current_catch == s, "a raise lands at the current catch point");
+  check_catch_depths(s);
   ev.func_word = s->func_word;
   ev.trace_depth = s->trace_depth;
   current_catch = s->prev;

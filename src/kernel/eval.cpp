@@ -150,6 +150,7 @@ uint32_t data_stack_depth() { return SER(data_stack)->tail; }
 
 void drop_data_stack(uint32_t depth) {
   SeriesNode* s = SER(data_stack);
+  ASSERT(depth <= s->tail, "argument frames are dropped in the order they were pushed");
   if (s->tail > depth) {
     s->tail = depth;
     set_end((Cell*)s->data + depth);
@@ -172,6 +173,7 @@ static inline Cell* push_frame(uint32_t n, bool fill = true) {
   SeriesNode* s = SER(data_stack);
   uint32_t d = s->tail;
   if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
+  ASSERT(s->allocated == (data_stack_cap + 1) * sizeof(Cell), "the data stack never moves or grows");
   Cell* c = (Cell*)s->data + d;
   if (fill) fill_none(c, n);
   set_end(c + n);
@@ -352,15 +354,15 @@ void define_native(const char* spec_text, NativeFn routine, uint8_t kind) {
       blk = scan_source((const uint8_t*)spec_text, strlen(spec_text));
     } catch (RaiseSignal&) {
       scope.restore();
-      fatal_error(405);
+      fatal_error(FATAL_BAD_NATIVE_SPEC);
     }
   }
-  if (!blk || SER_TAIL(blk) == 0 || BLK_HEAD(blk)->type != T_WORD) fatal_error(405);
+  if (!blk || SER_TAIL(blk) == 0 || BLK_HEAD(blk)->type != T_WORD) fatal_error(FATAL_BAD_NATIVE_SPEC);
   SaveMark mark;
   save_series(blk);
   Cell name = *BLK_HEAD(blk);
   bind_global_word(&name);
-  if (CTX_VALUE(global_context, VAL_WORD_INDEX(&name))->type == T_NATIVE) fatal_error(406);
+  if (CTX_VALUE(global_context, VAL_WORD_INDEX(&name))->type == T_NATIVE) fatal_error(FATAL_NATIVE_TWICE);
   SerH spec = copy_block_part(blk, 1, SER_TAIL(blk) - 1, false);
   Cell v;
   make_native_kind(&v, spec, routine, kind);
@@ -393,7 +395,7 @@ void check_c_stack() {
     ev.stack_overflowed = false;
     return;
   }
-  if (depth >= stack_budget) fatal_error(2, (int64_t)depth);
+  if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
   if (!ev.stack_overflowed) {
     ev.stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);
@@ -402,7 +404,7 @@ void check_c_stack() {
 
 // The per-call check, a little earlier than check_c_stack's limit.
 static void check_call_stack(size_t depth) {
-  if (depth >= stack_budget) fatal_error(2, (int64_t)depth);
+  if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
   if (!ev.stack_overflowed) {
     ev.stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);
@@ -794,8 +796,31 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
   return set_result(make_struct_value(&frame[1], more));
 }
 
+#if TOVRA_CHECKS
+// A native or action that returns (rather than raising) leaves the stacks,
+// the collection blocks and the catch points as it found them: whatever it
+// pushed for its own use it has popped.
+struct NativeBalance {
+  uint32_t save = save_depth(), calls = call_frame_depth(), data = data_stack_depth();
+  int blocker = gc.blocker;
+  const CatchState* catch_point = current_catch_point();
+  int unwinding = std::uncaught_exceptions();
+  ~NativeBalance() {
+    if (std::uncaught_exceptions() != unwinding) return;
+    ASSERT(save_depth() == save, "a native returns with the save stack as it found it");
+    ASSERT(call_frame_depth() == calls, "a native returns with the call frames as it found them");
+    ASSERT(data_stack_depth() == data, "a native returns with the data stack as it found it");
+    ASSERT(gc.blocker == blocker, "a native returns with collection blocked as it found it");
+    ASSERT(current_catch_point() == catch_point, "a native returns with the catch point it found");
+  }
+};
+#endif
+
 // Runs a native, action or op on its filled frame.
 static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
+#if TOVRA_CHECKS
+  NativeBalance balance;
+#endif
   if (func->type == T_NATIVE) {
     NativeFn fn = native_routine(func->w3);
     if (!fn) raise_error(ERR_BAD_INTERNAL);

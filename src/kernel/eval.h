@@ -46,6 +46,8 @@ struct HaltSignal { bool escape = false; };
 struct QuitSignal { int code; };
 extern Cell* THROWN_CELL;
 
+// False until the error template is kept (boot): raising then is fatal.
+bool can_raise_errors();
 [[noreturn]] void raise_error(int code);
 [[noreturn]] void raise_error_arg(int code, const Cell* arg1);
 [[noreturn]] void raise_error_args(int code, const Cell* arg1, const Cell* arg2);
@@ -98,6 +100,7 @@ void save_catch_state(CatchState* s);
 void restore_catch_state(const CatchState* s);
 void pop_catch_state(const CatchState* s);
 bool have_catch_point();
+const CatchState* current_catch_point();
 bool is_current_catch(const CatchState* s);
 // A catch point for a C++ scope: leaving the scope by any path (return,
 // continue, halt or quit passing through) makes the previous point current
@@ -200,8 +203,13 @@ Cell* N_infix(Cell* args, Pos* pos);
 
 // ---- fatal errors (print.cpp) ----------------------------------------------
 // The process cannot go on: the text goes to the fatal display (hooks.h).
-[[noreturn]] void fatal_error(int code, int64_t arg1 = 0, int64_t arg2 = 0, int64_t arg3 = 0);
-// The fatal text (prefix, message or "#code", closing text) as fatal_error
+enum FatalCode : int {
+#define FATAL(c, N, text) FATAL_##N = c,
+#include "fatal.def"
+#undef FATAL
+};
+[[noreturn]] void fatal_error(FatalCode code, int64_t arg1 = 0, int64_t arg2 = 0, int64_t arg3 = 0);
+// The fatal text (prefix, "#code" from 400 on, message, closing text) as fatal_error
 // shows it; answers its length.
 size_t build_fatal_text(char* out, size_t size, int code, int64_t a1, int64_t a2, int64_t a3);
 // Memory around a corrupt cell, to standard error; then fatal 6.

@@ -57,6 +57,7 @@ void save_series(SerH s) {
 
 void restore_save_depth(uint32_t depth) {
   SeriesNode* n = SER(VAL_SERIES(SAVE_STACK_CELL));
+  ASSERT(depth <= n->tail, "the save stack is popped in the order it was pushed");
   if (depth < n->tail) n->tail = depth;
 }
 
@@ -73,7 +74,7 @@ namespace {
 // collection allocates only when the data is deeper than ever before.
 std::vector<SerH> mark_stack;
 
-[[noreturn]] void crash_freed_series(SerH s) { fatal_error(7, (int64_t)s); }
+[[noreturn]] void crash_freed_series(SerH s) { fatal_error(FATAL_FREED_SERIES, (int64_t)s); }
 
 // Marks a series; a block series is queued to have its values followed.
 inline void mark(SerH h) {
@@ -97,6 +98,8 @@ inline void flag(SerH h) {
 inline void mark_context(CtxH c) {
   if (!c) return;
   ContextNode* n = CTX(c);
+  ASSERT(!n->keys || !n->values || SER(n->keys)->tail == SER(n->values)->tail,
+         "a context's keys and values are in step");
   mark(n->keys);
   mark(n->values);
 }
@@ -107,7 +110,7 @@ inline void mark_context(CtxH c) {
 // a fatal error instead of outside it.
 MarkFn mark_hooks[256];
 
-[[noreturn]] void crash_bad_type(const Cell* c) { fatal_error(6, c->type, (int64_t)(uintptr_t)c); }
+[[noreturn]] void crash_bad_type(const Cell* c) { fatal_error(FATAL_CORRUPT_DATATYPE, c->type, (int64_t)(uintptr_t)c); }
 
 inline void mark_cell(const Cell* c) {
   MarkFn f = mark_hooks[c->type];
@@ -143,7 +146,7 @@ void mark_port_list(SerH ports) {
   uint32_t tail = SER(ports)->tail;
   for (uint32_t i = 0; i < tail; i++) {
     const Cell* p = BLK_AT(ports, i);
-    if (p->type != T_PORT) fatal_error(6, p->type, (int64_t)(uintptr_t)p);
+    if (p->type != T_PORT) fatal_error(FATAL_CORRUPT_DATATYPE, p->type, (int64_t)(uintptr_t)p);
     gc.marked_values++;
     if (!p->w1) continue;
     ContextNode* ctx = CTX(p->w1);
@@ -191,7 +194,7 @@ void gc_mark_context(CtxH c) { mark_context(c); }
 void mark_block_cell(const Cell* c) {
   if (c->w1) {
     uint8_t w = SER(c->w1)->width;
-    if (w != 16 && w != 4 && w != 0) fatal_error(8, 16, w, c->type);
+    if (w != 16 && w != 4 && w != 0) fatal_error(FATAL_SERIES_WIDTH, 16, w, c->type);
     mark(c->w1);
   }
 }
@@ -204,7 +207,7 @@ void mark_indexed_cell(const Cell* c) {
 void mark_bytes_cell(const Cell* c) {
   if (c->w1) {
     uint8_t w = SER(c->w1)->width;
-    if (w > 1 && !SER(c->w1)->freed) fatal_error(8, 1, w, c->type);
+    if (w > 1 && !SER(c->w1)->freed) fatal_error(FATAL_SERIES_WIDTH, 1, w, c->type);
     flag(c->w1);
   }
 }
@@ -303,6 +306,7 @@ int64_t paced_budget(uint64_t live_bytes) {
 }
 
 void collect_garbage() {
+  ASSERT(!gc.collecting, "the collector is not entered again while it marks and sweeps");
   if (gc.blocker) {
     gc.pending = true;
     return;
@@ -315,10 +319,14 @@ void collect_garbage() {
   gc.blocker = 1;
   // A halt or quit out of a port's close must not leave collection blocked.
   struct Unblock {
-    ~Unblock() { gc.blocker = 0; }
+    ~Unblock() {
+      gc.blocker = 0;
+      gc.collecting = false;
+    }
   } unblock;
   terminate_series(VAL_SERIES(SAVE_STACK_CELL));
   gc.marked_values = 0;
+  gc.collecting = true;
 
   SerH ports = 0;
   if (OPEN_PORTS_CELL && OPEN_PORTS_CELL->type == T_BLOCK && OPEN_PORTS_CELL->w1) {
@@ -337,6 +345,7 @@ void collect_garbage() {
   mark_keys_of_live_contexts();
 
   sweep_series();
+  gc.collecting = false;
 
   gc.last_contexts_freed = pool_free_units(POOL_CONTEXT) - contexts_free_before;
   gc.series_freed += gc.last_series_freed;

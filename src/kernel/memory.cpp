@@ -16,11 +16,14 @@
 // wrapping around to a small area that later writes would overrun.
 #include "boot.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -99,7 +102,7 @@ bool refill_pool(int p) {
   PoolSegment* seg;
   if (p == POOL_SERIES || p == POOL_CONTEXT) {
     bytes = (bytes + 7) & ~size_t(7);
-    if (arena_used + bytes > arena_bytes) fatal_error(3, (int64_t)bytes);
+    if (arena_used + bytes > arena_bytes) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
     seg = (PoolSegment*)(node_arena + arena_used);
     arena_used += bytes;
 #if defined(__SANITIZE_ADDRESS__)
@@ -156,6 +159,10 @@ void for_each_unit(int p, F f) {
 
 }  // namespace
 
+bool node_handle_in_arena(uint32_t h) {
+  return node_arena && (size_t)h * 8 >= ARENA_FIRST && (size_t)h * 8 < arena_used;
+}
+
 int pool_for_size(size_t n) {
   size_t m = n ? n - 1 : 0;
   if (m < 256) return (int)(m / 16);
@@ -193,6 +200,89 @@ void free_context_node(CtxH h) {
   free_unit(POOL_CONTEXT, c);
 }
 
+// ---- failing allocation (checked builds) --------------------------------------
+// TOVRA_FAIL_ALLOC_AT=N makes the Nth data-area allocation of the run fail as
+// a full heap would, so the no-memory error can be tried at any point of a
+// script; TOVRA_FAIL_ALLOC_AT=count fails none and writes the number of
+// allocations to standard error at exit.  Either way a collection at exit
+// marks everything that is left, so damage the error left behind (a context
+// out of step, a freed series still referred to) is fatal there rather than
+// silent.  The variable is taken out of the environment once read, so
+// processes the run starts allocate normally.
+
+namespace {
+#if TOVRA_CHECKS
+uint64_t allocation_count = 0;
+uint64_t fail_allocation_at = 0;   // 0: none fails
+std::unordered_set<uint64_t>* allocation_sites = nullptr;   // TOVRA_FAIL_ALLOC_AT=sites
+
+// The first allocation made from each chain of callers (the allocator's
+// own frames left out), by its number: failing those reaches every place
+// that allocates without trying each of its millions of allocations.
+void note_allocation_site() {
+  void* frames[16];
+  int n = backtrace(frames, 16);
+  uint64_t key = 1469598103934665603ull;
+  for (int i = 3; i < n && i < 13; i++) {
+    Dl_info info;
+    uintptr_t a = (uintptr_t)frames[i];
+    if (dladdr(frames[i], &info) && info.dli_fbase) a -= (uintptr_t)info.dli_fbase;
+    key = (key ^ a) * 1099511628211ull;
+  }
+  if (allocation_sites->insert(key).second)
+    fprintf(stderr, "tovra: site %016llx first at %llu\n", (unsigned long long)key,
+            (unsigned long long)allocation_count);
+}
+
+void after_failing_run() {
+  if (fail_allocation_at == 0)
+    fprintf(stderr, "tovra: %llu allocations\n", (unsigned long long)allocation_count);
+  if (memory_ready && !gc.blocker) collect_garbage();
+}
+
+void read_failing_allocation() {
+  const char* v = getenv("TOVRA_FAIL_ALLOC_AT");
+  if (!v || !*v) return;
+  if (strcmp(v, "sites") == 0) allocation_sites = new std::unordered_set<uint64_t>;
+  fail_allocation_at = strcmp(v, "count") == 0 || allocation_sites ? 0 : strtoull(v, nullptr, 10);
+  unsetenv("TOVRA_FAIL_ALLOC_AT");
+  atexit(after_failing_run);
+}
+#endif
+
+// Counts a data-area allocation; true when it is the one asked to fail.
+inline bool allocation_fails() {
+#if TOVRA_CHECKS
+  ++allocation_count;
+  if (allocation_sites) note_allocation_site();
+  if (allocation_count != fail_allocation_at) return false;
+  // Named by the word being evaluated, when there is one, so a run's
+  // report says where without a debugger.
+  const char* near = "";
+  if (ev.pos.ser && node_handle_in_arena(ev.pos.ser) && SER(ev.pos.ser)->width == sizeof(Cell) &&
+      ev.pos.idx < SER(ev.pos.ser)->tail) {
+    const Cell* c = (const Cell*)SER(ev.pos.ser)->data + ev.pos.idx;
+    if (is_word_kind(c->type) && c->w1 && c->w1 <= get_last_symbol()) near = symbol_name(c->w1);
+  }
+  fprintf(stderr, "tovra: allocation %llu fails as asked (near %s)\n", (unsigned long long)allocation_count, near);
+  return true;
+#else
+  return false;
+#endif
+}
+}  // namespace
+
+void fail_allocation_after(uint64_t n) {
+#if TOVRA_CHECKS
+  fail_allocation_at = n ? allocation_count + n : 0;
+#else
+  (void)n;
+#endif
+}
+
+// No room for a data area.  Before the error catalogue is loaded there is no
+// error to raise, so that is fatal, as the arena running out always is.
+
 // ---- series ---------------------------------------------------------------
 
 // The system heap refused a data area.  Up to a share of the live data may
@@ -219,9 +309,10 @@ void keep_no_memory_reserve() {
 }
 
 [[noreturn]] static void raise_no_memory(uint64_t bytes) {
+  if (!can_raise_errors()) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
   free(no_memory_reserve);
   no_memory_reserve = nullptr;
-  if (making_no_memory_error) fatal_error(3, (int64_t)bytes);
+  if (making_no_memory_error) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
   making_no_memory_error = true;
   Cell* err = make_error(ERR_NO_MEMORY, nullptr, nullptr, nullptr);
   making_no_memory_error = false;
@@ -229,7 +320,8 @@ void keep_no_memory_reserve() {
 }
 
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
-  if (width == 0) fatal_error(400);
+  if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
+  ASSERT(!gc.collecting, "nothing allocates while the collector marks and sweeps");
   if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc.blocker == 0) collect_garbage();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
   SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
@@ -237,8 +329,9 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   uint8_t* data;
   if (bytes <= 4096) {
     int p = pool_for_size((size_t)bytes);
-    data = (uint8_t*)alloc_unit(p);
-    if (!data && collect_for_room(s)) data = (uint8_t*)alloc_unit(p);
+    bool injected = allocation_fails();
+    data = injected ? nullptr : (uint8_t*)alloc_unit(p);
+    if (!data && !injected && collect_for_room(s)) data = (uint8_t*)alloc_unit(p);
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
@@ -253,8 +346,9 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
     } else {
       size = (bytes + 2047) & ~uint64_t(2047);
     }
-    data = (uint8_t*)malloc((size_t)size);
-    if (!data && collect_for_room(s)) data = (uint8_t*)malloc((size_t)size);
+    bool injected = allocation_fails();
+    data = injected ? nullptr : (uint8_t*)malloc((size_t)size);
+    if (!data && !injected && collect_for_room(s)) data = (uint8_t*)malloc((size_t)size);
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
@@ -311,6 +405,7 @@ static std::vector<void*>* const poisoned_areas = new std::vector<void*>;
 
 void free_series(SerH h) {
   SeriesNode* s = SER(h);
+  ASSERT(s->width != 0 && !s->freed, "a series is freed once");
   if (gc.ballast_max != 0) {
     free_series_data(h);
     s->width = 0;
@@ -349,6 +444,7 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
   if (count & 0xA0000000u) raise_error(ERR_PAST_END);
   if (count == 0) return;
   SeriesNode* s = SER(h);
+  ASSERT(s->width != 0 && !s->freed, "only a series in use grows");
   uint32_t w = s->width;
   if (index > s->tail) index = s->tail;
   uint64_t need = (uint64_t)w * ((uint64_t)s->tail + count + 1);
@@ -369,7 +465,7 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
       units * w <= MAX_SERIES_BYTES) {
     uint64_t size = 2048;
     while (size < units * w) size <<= 1;
-    uint8_t* data = (uint8_t*)realloc(s->data, (size_t)size);
+    uint8_t* data = allocation_fails() ? nullptr : (uint8_t*)realloc(s->data, (size_t)size);
     if (!data) raise_no_memory(size);
     uint32_t grown = (uint32_t)size - s->allocated;
     s->data = data;
@@ -467,6 +563,7 @@ Cell* append_value(SerH h) {
 
 void remove_series(SerH h, uint32_t index, int64_t count) {
   SeriesNode* s = SER(h);
+  ASSERT(s->width != 0 && !s->freed, "only a series in use shrinks");
   if (count <= 0 || index >= s->tail) return;
   uint32_t w = s->width;
   if ((uint64_t)index + (uint64_t)count < s->tail) {
@@ -603,7 +700,7 @@ static SerH root_series = 0;
 // The root block never grows: its cells are handed out as fixed pointers.
 Cell* alloc_root_cell() {
   SeriesNode* s = SER(root_series);
-  if ((uint64_t)(s->tail + 2) * 16 > s->allocated) fatal_error(401);
+  if ((uint64_t)(s->tail + 2) * 16 > s->allocated) fatal_error(FATAL_ROOT_FULL);
   Cell* c = BLK_AT(root_series, s->tail++);
   set_unset(c);
   set_end(c + 1);
@@ -626,6 +723,9 @@ GcState gc;
 
 void init_memory() {
   if (memory_ready) return;
+#if TOVRA_CHECKS
+  read_failing_allocation();
+#endif
   size_t want = ARENA_BYTES;
   for (int limit : {RLIMIT_AS, RLIMIT_DATA}) {
     struct rlimit rl;
@@ -639,7 +739,7 @@ void init_memory() {
     region = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region != MAP_FAILED) break;
   }
-  if (region == MAP_FAILED) fatal_error(3, (int64_t)ARENA_MIN_BYTES);
+  if (region == MAP_FAILED) fatal_error(FATAL_NO_MEMORY, (int64_t)ARENA_MIN_BYTES);
   arena_bytes = want;
   node_arena = (uint8_t*)region;
   init_pools();

@@ -42,8 +42,16 @@ enum : uint32_t { CTXF_BUSY = 1 };
 #define BAD_DATA ((uint8_t*)(uintptr_t)0xbad1bad1)
 
 extern uint8_t* node_arena;
-inline SeriesNode* SER(SerH h) { return (SeriesNode*)(node_arena + (size_t)h * 8); }
-inline ContextNode* CTX(CtxH h) { return (ContextNode*)(node_arena + (size_t)h * 8); }
+// True when h lies in the part of the arena handed out to nodes (checks).
+bool node_handle_in_arena(uint32_t h);
+inline SeriesNode* SER(SerH h) {
+  ASSERT(node_handle_in_arena(h), "series handle names a node");
+  return (SeriesNode*)(node_arena + (size_t)h * 8);
+}
+inline ContextNode* CTX(CtxH h) {
+  ASSERT(node_handle_in_arena(h), "context handle names a node");
+  return (ContextNode*)(node_arena + (size_t)h * 8);
+}
 inline SerH ser_handle(const SeriesNode* s) { return (SerH)(((const uint8_t*)s - node_arena) / 8); }
 inline CtxH ctx_handle(const ContextNode* c) { return (CtxH)(((const uint8_t*)c - node_arena) / 8); }
 
@@ -51,7 +59,11 @@ inline uint32_t SER_TAIL(SerH h) { return SER(h)->tail; }
 inline uint8_t* SER_DATA(SerH h) { return SER(h)->data; }
 inline uint8_t SER_WIDTH(SerH h) { return SER(h)->width; }
 inline Cell* BLK_HEAD(SerH h) { return (Cell*)SER(h)->data; }
-inline Cell* BLK_AT(SerH h, uint32_t i) { return (Cell*)SER(h)->data + i; }
+inline Cell* BLK_AT(SerH h, uint32_t i) {
+  ASSERT(SER(h)->width == sizeof(Cell) && (uint64_t)i * sizeof(Cell) < SER(h)->allocated,
+         "block cell within its series");
+  return (Cell*)SER(h)->data + i;
+}
 inline Cell* BLK_TAIL(SerH h) { return (Cell*)SER(h)->data + SER(h)->tail; }
 inline uint8_t* STR_HEAD(SerH h) { return SER(h)->data; }
 inline uint32_t SER_ROOM(SerH h) { return SER(h)->allocated / SER(h)->width; }
@@ -135,6 +147,7 @@ void init_memory();
 struct GcState {
   bool enabled;
   bool pending;
+  bool collecting;   // marking or sweeping: nothing may allocate or collect then
   int blocker;
   int64_t ballast;       // bytes left to allocate before the next collection
   int64_t ballast_max;   // the floor of the budget; 0 is torture mode
@@ -159,6 +172,10 @@ void restore_save_depth(uint32_t depth);
 void collect_garbage();
 void keep_no_memory_reserve();   // heap held back so the no-memory error can be made
 bool gc_torture_from_env();   // TOVRA_GC_TORTURE=1 in the environment
+// Checked builds: the nth data allocation from now fails with no-memory as
+// a full heap would, so tests can see what the error leaves behind (0
+// cancels).  Release builds ignore it: allocations there are not counted.
+void fail_allocation_after(uint64_t n);
 
 // RAII helpers: pop the save stack back / block collection for a scope.
 struct SaveMark {
@@ -168,7 +185,10 @@ struct SaveMark {
 };
 struct GcBlock {
   GcBlock() { gc.blocker++; }
-  ~GcBlock() { gc.blocker--; }
+  ~GcBlock() {
+    ASSERT(gc.blocker > 0, "collection blocks released once each");
+    gc.blocker--;
+  }
 };
 
 // Open-ports list (a block of port values in a root cell the port layer

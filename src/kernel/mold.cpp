@@ -569,7 +569,7 @@ void mold_block_values(std::string& o, SerH s, uint32_t idx, const char* bracket
       } else if (i > idx) {
         o += slash ? '/' : ' ';
       }
-      if (c->type >= T_MAX) fatal_error(6);
+      if (c->type >= T_MAX) fatal_error(FATAL_CORRUPT_DATATYPE);
       mold_cell(o, c, flags);
     }
   }

@@ -96,7 +96,7 @@ struct FmtSink {
 };
 
 static void fmt_value(FmtSink& sink, const Cell* v, uint32_t flags) {
-  if (!mold_buffer) fatal_error(411);
+  if (!mold_buffer) fatal_error(FATAL_NO_PRINT_BUFFER);
   // Mold into a fresh area at the end of the buffer so that a value molded
   // while another format is using the buffer does not disturb it.
   uint32_t start = SER_TAIL(mold_buffer);
@@ -202,7 +202,7 @@ void print_word_name(const Cell* word) {
 }
 
 static void print_format_va(const char* fmt, va_list ap, bool newline) {
-  if (!mold_buffer) fatal_error(411);
+  if (!mold_buffer) fatal_error(FATAL_NO_PRINT_BUFFER);
   // A buffer of each call's own: a nested print (the console routing output
   // through script code) never disturbs the text being written.
   uint8_t local[1000];
@@ -227,19 +227,25 @@ void print_format_line(const char* fmt, ...) {
 
 // ---- fatal errors -----------------------------------------------------------
 
-static const char* const fatal_messages[] = {
-    "TOVRA Internal Error: ",
-    "Boot error: %d",
-    "Stack overflow",
-    "Not enough memory (wanted %d)",
-    "Invalid error catagory: %d",
-    "Invalid error index: %d",
-    "Corrupt datatype: %d at %d",
-    "Recycling freed memory",
-    "Invalid series width %d was %d (type %d)",
-    ("\n\nProgram terminated abnormally.\nThis should never happen.\n"
-     "Please report it to the Tovra developers with the details above.\n"),
+struct FatalMessage {
+  int code;
+  const char* text;
 };
+static const FatalMessage fatal_messages[] = {
+#define FATAL(c, N, text) {c, text},
+#include "fatal.def"
+#undef FATAL
+};
+static const char fatal_prefix[] = "TOVRA Internal Error: ";
+static const char fatal_closing[] =
+    "\n\nProgram terminated abnormally.\nThis should never happen.\n"
+    "Please report it to the Tovra developers with the details above.\n";
+
+static const char* fatal_message(int code) {
+  for (const FatalMessage& m : fatal_messages)
+    if (m.code == code) return m.text;
+  return nullptr;
+}
 
 static int fatal_arg(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
@@ -250,22 +256,36 @@ static int fatal_arg(int64_t v) {
 size_t build_fatal_text(char* out, size_t size, int code, int64_t a1, int64_t a2, int64_t a3) {
   size_t n = 0;
   size_t body_limit = size > 256 ? 255 : size - 1;
-  n = format_text((uint8_t*)out, body_limit, "%s", fatal_messages[0]);
-  if (code >= 1 && code <= 8)
-    n += format_text((uint8_t*)out + n, body_limit - n, fatal_messages[code],
-                     fatal_arg(a1), fatal_arg(a2), fatal_arg(a3));
-  else
+  n = format_text((uint8_t*)out, body_limit, "%s", fatal_prefix);
+  // The low codes show their message alone; the others their number too,
+  // which is what a report of one quotes.
+  const char* message = fatal_message(code);
+  if (!message || code >= 400) {
     n += format_text((uint8_t*)out + n, body_limit - n, "#%d", code);
-  n += format_text((uint8_t*)out + n, size - 1 - n, "%s", fatal_messages[9]);
+    if (message) n += format_text((uint8_t*)out + n, body_limit - n, " ");
+  }
+  if (message)
+    n += format_text((uint8_t*)out + n, body_limit - n, message, fatal_arg(a1), fatal_arg(a2), fatal_arg(a3));
+  n += format_text((uint8_t*)out + n, size - 1 - n, "%s", fatal_closing);
   return n;
 }
 
-void fatal_error(int code, int64_t arg1, int64_t arg2, int64_t arg3) {
+void fatal_error(FatalCode code, int64_t arg1, int64_t arg2, int64_t arg3) {
   char text[512];
   build_fatal_text(text, sizeof text, code, arg1, arg2, arg3);
   host_fatal_display(text);
   _exit(100);   // a display that returned must still end the process
 }
+
+#if TOVRA_CHECKS
+void assert_failed(const char* what, const char* file, int line) {
+  char text[512];
+  size_t n = format_text((uint8_t*)text, sizeof text - 2, "tovra: %s:%d: %s", file, line, what);
+  text[n++] = '\n';
+  term_write_all(2, text, n);
+  fatal_error(FATAL_BROKEN_INVARIANT);
+}
+#endif
 
 // Reads memory that may not be mapped without faulting: the dump runs on a
 // value already known to be corrupt, so the bytes around it may be anything.
@@ -303,5 +323,5 @@ void dump_value_memory(const Cell* cell) {
 
 void crash_bad_value(const Cell* cell, int where) {
   dump_value_memory(cell);
-  fatal_error(6, cell->type, where);
+  fatal_error(FATAL_CORRUPT_DATATYPE, cell->type, where);
 }

@@ -190,10 +190,13 @@ Sym intern_word(const char* text, size_t len) {
   if (len == 0) len = strlen(text);
   const uint8_t* bytes = (const uint8_t*)text;
   if (slot_count / 2 < canon_count) rehash_symbols();
-  if ((uint64_t)16 * (SER_TAIL(symbol_series) + 2) >= SER(symbol_series)->allocated) {
+  // Each table is checked on its own: when memory ran out between the two
+  // reserves, the next word still finds room for its index entry before its
+  // symbol entry is made, so the two never get out of step.
+  if ((uint64_t)16 * (SER_TAIL(symbol_series) + 2) >= SER(symbol_series)->allocated)
     reserve_series(symbol_series, 256);
+  if ((uint64_t)16 * (SER_TAIL(global_index_series) + 2) >= SER(global_index_series)->allocated)
     reserve_series(global_index_series, 256);
-  }
   uint32_t h = hash_name(bytes, len);
   uint32_t size = slot_count;
   uint32_t slot = (h & 0xFFFF00) % size;
@@ -241,8 +244,14 @@ Sym alias_word(Sym canon, const char* spelling, size_t len) {
   return s;
 }
 
-const char* symbol_name(Sym s) { return (const char*)STR_HEAD(BLK_AT(symbol_series, s)->w3); }
-uint32_t symbol_name_len(Sym s) { return SER_TAIL(BLK_AT(symbol_series, s)->w3); }
+const char* symbol_name(Sym s) {
+  ASSERT(s != 0 && s < SER_TAIL(symbol_series), "a named symbol is in the table");
+  return (const char*)STR_HEAD(BLK_AT(symbol_series, s)->w3);
+}
+uint32_t symbol_name_len(Sym s) {
+  ASSERT(s != 0 && s < SER_TAIL(symbol_series), "a named symbol is in the table");
+  return SER_TAIL(BLK_AT(symbol_series, s)->w3);
+}
 Sym get_last_symbol() { return SER_TAIL(symbol_series) - 1; }
 
 // ---- word helpers -----------------------------------------------------------

@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "checks.h"
+
 typedef uint32_t SerH;   // series node handle; 0 = no series
 typedef uint32_t CtxH;   // context node handle; 0 = no context
 typedef uint32_t Sym;    // symbol number; 0 = no symbol

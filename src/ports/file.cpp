@@ -128,9 +128,17 @@ bool start_replacement(const Cell* port, int64_t mode) {
   std::string temp;
   int fd = fs_start_replacement(target, mode, &temp);
   if (fd < 0) return false;
-  set_misc_int(port, M_TEMP_FD, fd);
+  // The path value is made before the port records the file: with no room
+  // for it the port must not be left holding a descriptor without its path.
   Cell t;
-  new_file_value(&t, temp, T_STRING);
+  try {
+    new_file_value(&t, temp, T_STRING);
+  } catch (RaiseSignal&) {
+    fs_close(fd);
+    fs_unlink(temp);
+    throw;
+  }
+  set_misc_int(port, M_TEMP_FD, fd);
   *misc_cell(port, M_TEMP_PATH) = t;
   set_logic(misc_cell(port, M_FAILED), false);
   return true;

@@ -475,8 +475,13 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
   uint32_t index = VAL_INDEX(series);
   if (N > SERIES_UNIT_CAP || (tail + N + 2) * width > 0x7fffffffull) raise_error(ERR_NO_MEMORY);
 
-  // A hash files the values it loses and gains in its index.
+  // A hash files the values it loses and gains in its index.  The block's
+  // room is made before the index is touched, so no-memory leaves both whole.
   bool hashed = series->type == T_HASH;
+  if (hashed) {
+    int64_t grow = action == A_INSERT ? (int64_t)N : (int64_t)N - (int64_t)L;
+    if (grow > 0) reserve_series(s, (uint32_t)grow);
+  }
   if (action == A_INSERT) {
     if (hashed) hash_before_replace(series, index, 0, (uint32_t)N);
     if (N) expand_series(s, index, (uint32_t)N);

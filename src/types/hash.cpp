@@ -11,7 +11,9 @@
 // names the same index node.  Searches compare every candidate with the
 // block itself, so an entry that went stale costs time, never a wrong
 // answer; a chain that lacks an entry the upkeep expects is repaired by a
-// full rebuild.
+// full rebuild.  The index is grown before the block changes, so that filing
+// the changed values never allocates: running out of memory leaves the
+// block and its index as they were, never a value the index has lost.
 #include "hash.h"
 #include "typerow.h"
 #include "mold.h"
@@ -44,6 +46,12 @@ void grow_hash_index(SerH ix, uint32_t at_least) {
   if (extra < at_least) extra = at_least;
   if (extra < 16) extra = 16;
   expand_series(ix, tail, extra);
+}
+
+// Room to file count values into n buckets without growing again.
+void reserve_index(SerH ix, uint32_t n, uint64_t count) {
+  uint64_t want = (uint64_t)n + 1 + count;
+  if (SER_TAIL(ix) < want) grow_hash_index(ix, (uint32_t)(want - SER_TAIL(ix)));
 }
 
 uint32_t take_overflow(SerH ix) {
@@ -211,14 +219,14 @@ uint32_t hash_first_word(const Cell* v, uint32_t) { return v->w1; }
 uint32_t hash_index_size(uint64_t count) {
   uint64_t n = 256;
   while (n < count) n *= 4;
-  if (n >= 0xFFFFFFFFull) fatal_error(413);
+  if (n >= 0xFFFFFFFFull) fatal_error(FATAL_HASH_TOO_LARGE);
   return (uint32_t)n;
 }
 
 void rehash_values(Cell* hash, uint32_t n) {
   SerH ix = index_of(hash);
   if (n == 0) n = bucket_count(ix);
-  if (SER_TAIL(ix) < n + 1) fatal_error(414);
+  if (SER_TAIL(ix) < n + 1) fatal_error(FATAL_HASH_INDEX_SHORT);
   HashEntry* e = entries(ix);
   for (uint32_t k = 0; k <= n; k++) e[k].next = e[k].value = NIL;
   e[0].next = n + 1;
@@ -274,6 +282,15 @@ void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, u
   SerH ix = hash->w3, blk = VAL_SERIES(hash);
   if (!ix) return;
   uint32_t tail = SER_TAIL(blk);
+  // Everything hash_after_replace may file, made room for first.
+  uint32_t removed = index >= tail ? 0 : old_count < tail - index ? old_count : tail - index;
+  uint64_t after = (uint64_t)tail - removed + new_count;
+  if (after >= 2ull * bucket_count(ix)) {
+    reserve_index(ix, hash_index_size(after), after);
+  } else if (new_count) {
+    uint64_t want = (uint64_t)entries(ix)[0].next + new_count;
+    if (SER_TAIL(ix) < want) grow_hash_index(ix, (uint32_t)(want - SER_TAIL(ix)));
+  }
   bool ok = true;
   for (uint32_t i = index; i < index + old_count && i < tail && ok; i++) ok = unlink_value(ix, blk, i);
   if (!ok) {
@@ -313,6 +330,10 @@ Cell* T_Hash(Cell* args, int action) {
       return r;
     }
     case A_SORT: case A_CLEAR: {
+      // Room to file every value anew is made first: once the values have
+      // moved, filing them must not fail.
+      SerH ix = index_of(v);
+      reserve_index(ix, bucket_count(ix), VAL_TAIL(v));
       Cell* r = handle_series_action(args, action);
       if (is_throw_value(r)) return r;   // a comparator's throw: nothing moved
       rehash_values(v, 0);

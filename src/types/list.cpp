@@ -84,9 +84,13 @@ void reserve_nodes(Cell* l, uint64_t need) {
   SerH blk = VAL_SERIES(l);
   uint32_t t = SER_TAIL(blk);
   if ((uint64_t)t + g + 2 > (1u << 27)) raise_error(ERR_NO_MEMORY);
+  // Both series get their room before either grows, so running out of
+  // memory leaves values and links in step.
+  SerH ls = l->w3;
+  reserve_series(blk, (uint32_t)g);
+  reserve_series(ls, (uint32_t)g);
   expand_series(blk, t, (uint32_t)g);
   for (uint32_t i = 0; i < g; i++) set_unset(BLK_AT(blk, t + i));
-  SerH ls = l->w3;
   expand_series(ls, SER_TAIL(ls), (uint32_t)g);
   // Put them on the free list so that they are taken in order.
   Link* L = links(l);
@@ -225,6 +229,7 @@ Cell* path_action(Cell* l, const Cell* sel, const Cell* newval) {
 }
 
 Cell* make_action(Cell* args, int action) {
+  SaveMark mark;   // the answer is in RESULT_CELL; blocks made on the way need no keeping
   Cell* spec = args + 1;
   if (action == A_TO) {
     Cell* r = handle_series_action(args, A_TO);   // a block of the spec
@@ -279,6 +284,7 @@ Cell* find_select(Cell* args, int action, uint32_t limit, const Cell* pat, uint3
     if (skip <= 1) return after ? node_cell(l, after) : NONE_CELL;
     uint32_t k = skip - 1;
     if (count_to_tail(l, after) < k) return NONE_CELL;
+    SaveMark mark;
     return result_list_of(nodes_to_block(l, after, k));
   }
   if (match && !tail_ref) {
@@ -306,8 +312,15 @@ Cell* insert_change(Cell* args, int action, bool part_limits_list, uint32_t L, S
   };
   uint32_t k = l->w2;
   uint64_t written = 0;
+  uint64_t room = action == A_CHANGE ? (part_limits_list ? L : 0xFFFFFFFFull) : 0;
+  {
+    // The nodes a change cannot overwrite are taken before any value is
+    // changed: with no memory for them the list stays as it was.
+    uint64_t over = 0;
+    for (uint32_t j = k; over < total && over < room && j; j = next_of(l, j)) over++;
+    if (total > over) reserve_nodes(l, total - over);
+  }
   if (action == A_CHANGE) {
-    uint64_t room = part_limits_list ? L : 0xFFFFFFFFull;
     while (written < total && written < room && k) {
       *node_cell(l, k) = *value(written);
       written++;

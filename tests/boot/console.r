@@ -17,6 +17,6 @@ answer: "nein"     print confirm/with "?" [["si" "ja"] ["no" "nein"]]
 ;== false
 answer: "x"        print confirm/with "?" ["x" "y"] ;== true
 answer: "y"        print confirm/with "?" ["x" "y"] ;== false
-print get in disarm try [confirm/with "?" ["a" "b" "c"]] 'code
-;== 305
+print error-of [confirm/with "?" ["a" "b" "c"]]
+;== script/invalid-arg
 ask: :real-ask

@@ -15,7 +15,7 @@ o: context [a: 1 b: a + 1]
 print o/b                                           ;== 2
 
 ; func has the catch attribute: an error in the spec is reported at the call
-print code: get in disarm try [func [a a] []] 'code ;== 327
+print error-of [func [a a] []]                      ;== script/dup-vars
 
 ; ---- funct collects set-words as locals ---------------------------------------
 fc: funct [a] [b: a + 1 c: [d: 1] b]
@@ -49,13 +49,13 @@ print mold apply :mold ['word]                      ;== "word"
 
 ; ---- errors ------------------------------------------------------------------
 e: disarm try [cause-error 'script 'invalid-arg 10]
-print [e/code e/arg1]                               ;== 305 10
+print [error-name e e/arg1]                         ;== script/invalid-arg 10
 e: disarm try [cause-error 'script 'no-refine [f x]]
-print [e/code e/arg2]                               ;== 310 x
+print [error-name e e/arg2]                         ;== script/no-refine x
 print attempt [1 + 1]                               ;== 2
 print mold attempt [1 / 0]                          ;== none
 te: func [] [throw-error 'math 'overflow []]
-print get in disarm try [te] 'code                  ;== 401
+print error-of [te]                                 ;== math/overflow
 print mold throw-on-error [1 + 2]                   ;== 3
 
 ; ---- debugging -------------------------------------------------------------------

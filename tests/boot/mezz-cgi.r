@@ -1,6 +1,4 @@
 Tovra [Title: "Mezzanine: CGI decoding and reading"]
-show: func [v] [print mold :v]
-
 ; ---- decode-cgi -------------------------------------------------------------------
 show decode-cgi "a=1&b=2&a=3"                           ;== [a: ["1" "3"] b: "2"]
 show decode-cgi "name=J+Doe&city=New%20York"            ;== [name: "J Doe" city: "New York"]

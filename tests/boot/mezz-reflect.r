@@ -1,5 +1,4 @@
 Tovra [Title: "Mezzanine: reflection, compatibility words and assertions"]
-show: func [v] [print mold :v]
 f: func ["Adds." a [integer!] "first" b /opt c [string! number!] /local x] [x: a + b]
 o: make object! [a: 1 b: "two"]
 

@@ -1,6 +1,4 @@
 Tovra [Title: "Mezzanine: text and encoding helpers"]
-show: func [v] [print mold :v]
-
 ; ---- ascii? and latin1? -------------------------------------------------------------
 each: func [f values /local out] [out: copy [] foreach v values [append out f v] print out]
 each :ascii? reduce ["abc" "caf^(E9)" #"a" #"^(80)" 127 128 "" #{41}]

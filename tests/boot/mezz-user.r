@@ -1,7 +1,6 @@
 Tovra [Title: "Mezzanine: preferences, start-up files, timing and protection"]
 ;; skip-torture
 change-dir dirize to-tovra-file get-env "HOME"
-show: func [v] [print mold :v]
 print system/options/home = what-dir
 ;== true
 

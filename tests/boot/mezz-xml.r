@@ -1,6 +1,4 @@
 Tovra [Title: "Mezzanine: the XML parser"]
-show: func [v] [print mold :v]
-
 ; ---- documents: declaration, comments, instructions, doctype, attributes ------------
 show parse-xml "<a/>"
 ;== [document none [["a" none none]]]

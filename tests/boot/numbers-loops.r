@@ -36,13 +36,13 @@ print mold out                                      ;== [3 2 1]
 out: copy []
 for i 1.0 2.0 0.5 [append out i]
 print mold out                                      ;== [1.0 1.5 2.0]
-print get in disarm try [for i 1 2.0 1 [i]] 'code   ;== 303
+print error-of [for i 1 2.0 1 [i]]                  ;== script/expect-arg
 print value? 'i                                     ;== false
 s: [a b c]
 out: copy []
 for p s at s 3 1 [append out index? p]
 print mold out                                      ;== [1 2 3]
-print get in disarm try [for p [a] [b] 1 [p]] 'code ;== 305
+print error-of [for p [a] [b] 1 [p]]                ;== script/invalid-arg
 s: [1 2 3]
 out: copy []
 forall s [append out first s]
@@ -52,9 +52,9 @@ s: [a 1 b 2]
 out: copy []
 forskip s 2 [append out first s]
 print mold out                                      ;== [a b]
-print get in disarm try [forskip s 0 [1]] 'code     ;== 305
+print error-of [forskip s 0 [1]]                    ;== script/invalid-arg
 n: 1
-print get in disarm try [forall n [1]] 'code        ;== 800
+print error-of [forall n [1]]                       ;== user/message
 n: 0
 print forever [n: n + 1 if n = 5 [break/return n]]  ;== 5
 
@@ -78,8 +78,8 @@ print [t/a t/b]                                     ;== 10 20
 t: context [a: 1 b: 2]
 resolve/only/all t src [b]
 print [t/a t/b]                                     ;== 1 20
-print get in disarm try [resolve/only t src 0] 'code
-;== 314
+print error-of [resolve/only t src 0]
+;== script/out-of-range
 
 ; ---- start-up helpers --------------------------------------------------------------
 print mold component? 'no-such-thing                ;== none

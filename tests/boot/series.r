@@ -31,7 +31,7 @@ print mold array/initial 2 0                        ;== [0 0]
 a: array/initial 2 "x"
 append first a "y"
 print mold a                                        ;== ["xy" "x"]
-print get in disarm try [array [2 x]] 'code         ;== 303
+print error-of [array [2 x]]                        ;== script/expect-arg
 
 ; ---- replace ----------------------------------------------------------------
 print replace "a-b-c" "-" "+"                       ;== a+b-c
@@ -80,7 +80,7 @@ print mold b                                        ;== [3]
 print mold take none                                ;== none
 print mold take []                                  ;== none
 b: [1 2 3]
-print get in disarm try [take/part b [9]] 'code     ;== 318
+print error-of [take/part b [9]]                    ;== script/invalid-part
 
 ; ---- map-each, collect, collect-words ----------------------------------------------
 print mold map-each x [1 2 3] [x * 10]              ;== [10 20 30]
@@ -89,7 +89,7 @@ print mold map-each x [1 2 3] [if odd? x [x]]       ;== [1 none 3]
 print mold map-each x [1 2 3] [either odd? x [x] [()]]
 ;== [1 3]
 print value? 'x                                     ;== false
-print get in disarm try [map-each [] [1] [1]] 'code ;== 305
+print error-of [map-each [] [1] [1]]                ;== script/invalid-arg
 print mold map-each x [1 2 3] [if x = 2 [break] x]  ;== [1]
 print mold collect [keep 1 keep [2 3]]              ;== [1 2 3]
 print mold collect [keep/only [2 3]]                ;== [[2 3]]
@@ -107,7 +107,7 @@ print n                                             ;== 1
 s: [a b]
 ++ s
 print mold s                                        ;== [b]
-print get in disarm try [x: "a" x: 'w ++ x] 'code   ;== 303
+print error-of [x: "a" x: 'w ++ x]                  ;== script/expect-arg
 print suffix? %file.txt                             ;== .txt
 print mold suffix? %dir.d/file                      ;== none
 print mold suffix? %file                            ;== none

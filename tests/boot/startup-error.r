@@ -1,5 +1,5 @@
 Tovra [Title: "Start-up: an uncaught error ends a prompt-less run with exit code 1"]
-;; error: 300
+;; error: script/no-value
 
 print "before"                                      ;== before
 undefined-word-here

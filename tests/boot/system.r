@@ -36,16 +36,15 @@ print mold next first system/standard/port-state
 ; ---- the catalogue: code = category base + id position --------------------------
 print mold next first system/error
 ;== [throw note syntax script math access command resv700 user internal]
-code-of: func [blk] [get in disarm try blk 'code]
-print code-of [make error! [script no-value x]]     ;== 300
-print code-of [make error! [script permission x]]   ;== 335
-print code-of [make error! [math positive]]         ;== 402
-print code-of [make error! [access invalid-path x]] ;== 515
-print code-of [make error! [access not-open-lib]]   ;== 520
-print code-of [make error! [command ssl-error x]]   ;== 612
-print code-of [make error! [internal bad-internal]] ;== 904
-print code-of [make error! "oops"]                  ;== 800
-print code-of [1 / 0]                               ;== 400
+print error-of [make error! [script no-value x]]    ;== script/no-value
+print error-of [make error! [script permission x]]  ;== script/permission
+print error-of [make error! [math positive]]        ;== math/positive
+print error-of [make error! [access invalid-path x]] ;== access/invalid-path
+print error-of [make error! [access not-open-lib]]  ;== access/not-open-lib
+print error-of [make error! [command ssl-error x]]  ;== command/ssl-error
+print error-of [make error! [internal bad-internal]] ;== internal/bad-internal
+print error-of [make error! "oops"]                 ;== user/message
+print error-of [1 / 0]                              ;== math/zero-divide
 print system/error/math/type                        ;== Math Error
 print system/error/syntax/header                    ;== Script is missing a Tovra header
 print mold system/error/script/no-value             ;== [:arg1 "has no value"]
@@ -56,8 +55,8 @@ print value? 'action                                ;== false
 print value? 'infix                                 ;== false
 
 ; ---- native stays callable after boot, with nothing left to bind -----------
-print get in disarm try [native [a]] 'code          ;== 904
-print get in disarm try [x: native []] 'code        ;== 904
+print error-of [native [a]]                         ;== internal/bad-internal
+print error-of [x: native []]                       ;== internal/bad-internal
 
 ; ---- stats answers ----------------------------------------------------------------
 print integer? stats                                ;== true

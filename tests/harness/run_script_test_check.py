@@ -118,11 +118,11 @@ class Runner(unittest.TestCase):
         self.assertIn("exit code 0, expected 3", out)
 
     def test_error_directive(self):
-        script = ";; error: 305\nfoo ;== ** Script Error: bad\n"
+        script = ";; error: script/invalid-arg\nfoo ;== ** Script Error: bad\n"
         self.assertEqual(self.run_test(script, FAKE_OUT="** Script Error: bad\\n", FAKE_EXIT=1)[0], 0)
         # Wrong exit code, or a report of another category, fails.
         self.assertEqual(self.run_test(script, FAKE_OUT="** Script Error: bad\\n", FAKE_EXIT=0)[0], 1)
-        script = ";; error: 400\nfoo ;== ** Script Error: bad\n"
+        script = ";; error: math/zero-divide\nfoo ;== ** Script Error: bad\n"
         rc, out = self.run_test(script, FAKE_OUT="** Script Error: bad\\n", FAKE_EXIT=1)
         self.assertEqual(rc, 1)
         self.assertIn("** Math Error", out)
@@ -132,7 +132,7 @@ class Runner(unittest.TestCase):
             ;; args: a "b c" d
             ;; stdin: first
             ;; stdin: second
-            x ;== args: -qws|{os.path.join(self.dir, 't.r')}|a|b c|d
+            x ;== args: -qws|--do|do %"{runner.PRELUDE}"|{os.path.join(self.dir, 't.r')}|a|b c|d
             ;== stdin: first
             ;== second
             """
@@ -181,6 +181,10 @@ class Runner(unittest.TestCase):
     def test_bad_directive(self):
         rc, out = self.run_test(";; exit: three\nx\n")
         self.assertNotEqual(rc, 0)
+        # An expected error is named by type/id, not by its number.
+        for bad in ("305", "script", "nothing/invalid-arg", "script/"):
+            rc, out = self.run_test(f";; error: {bad}\nx\n", FAKE_EXIT=1)
+            self.assertNotEqual(rc, 0, bad)
 
 
 if __name__ == "__main__":

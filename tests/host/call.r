@@ -1,8 +1,6 @@
 Tovra [Title: "call: running programs with redirected standard streams"]
 ;; Works in the test's private home.
 change-dir dirize to-tovra-file get-env "HOME"
-show: func [v] [print mold v]
-
 ; ---- exit codes: waiting, not waiting, signals, /info ----------------------------
 print call/wait "exit 3"                                ;== 3
 print call/wait "true"                                  ;== 0
@@ -15,9 +13,9 @@ print get in call/info/wait "exit 6" 'exit-code        ;== 6
 
 ; ---- a missing program: the error, never a made-up exit code --------------------
 e: disarm try [call/wait [%/no/such/program "x"]]
-show reduce [e/code e/id e/arg1]                        ;== [800 message "Cannot execute command"]
+show reduce [error-name e e/arg1]                       ;== [user/message "Cannot execute command"]
 e: disarm try [call/wait %/no/such/program]
-print e/code                                            ;== 800
+print error-name e                                      ;== user/message
 print call/wait "/no/such/program 2>/dev/null"          ;== 127
 print error? try [call []]                              ;== true
 print error? try [call ""]                              ;== true

@@ -1,9 +1,5 @@
 Tovra [Title: "Error values, and the report of an uncaught error"]
-;; error: 300
-
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
+;; error: script/no-value
 
 ; ---- error objects ------------------------------------------------------------
 e: disarm try [1 / 0]
@@ -34,12 +30,12 @@ e: disarm make error! [script no-value x]
 print [e/code e/type e/id e/arg1]               ;== 300 script no-value x
 e: disarm make error! [math zero-divide 1 2 3 [here we are]]
 print [e/code e/arg1 e/arg2 e/arg3 mold e/near] ;== 400 1 2 3 [here we are]
-print code-of [make error! [nothing no-value]]  ;== 305
-print code-of [make error! [script nothing]]    ;== 305
-print code-of [make error! 12]                  ;== 305
+print error-of [make error! [nothing no-value]] ;== script/invalid-arg
+print error-of [make error! [script nothing]]   ;== script/invalid-arg
+print error-of [make error! 12]                 ;== script/invalid-arg
 ; an error value a block yields is raised again; error? takes it as a value
 print error? try [1 / 0]                        ;== true
-print code-of [try [1 / 0] 5]                   ;== 400
+print error-of [try [1 / 0] 5]                  ;== math/zero-divide
 
 ; ---- the report of an uncaught error ----------------------------------------------
 explode: func [] [make error! [script no-value x]]

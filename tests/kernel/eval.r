@@ -1,10 +1,6 @@
 Tovra [Title: "Evaluator: expressions, arguments, calls and paths"]
 
 ; The code of the error a block raises, or none-raised.
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
-
 ; ---- operators: strictly left to right, no precedence ----------------------
 print 1 + 2 * 3                                 ;== 9
 print 2 * 3 + 1                                 ;== 7
@@ -13,21 +9,21 @@ x: - 5 print x                                  ;== -5
 print 10 - - 3                                  ;== 13
 print (1 + 2) * (3 + 4)                         ;== 21
 print 1 + (2 * 3)                               ;== 7
-print code-of [1 +]                             ;== 307
-print code-of [-]                               ;== 307
-print code-of [1 + print "right"]
+print error-of [1 +]                            ;== script/no-op-arg
+print error-of [-]                              ;== script/no-op-arg
+print error-of [1 + print "right"]
 ;== right
-;== 307
+;== script/no-op-arg
 
 ; ---- words ------------------------------------------------------------------
 a: b: 4 print a + b                             ;== 8
 print mold 'word                                ;== word
 p: 'a/b/c print mold p                          ;== a/b/c
-print code-of [zzz-never-set]                   ;== 300
-print code-of [x:]                              ;== 301
-print code-of [x: print "set"]
+print error-of [zzz-never-set]                  ;== script/no-value
+print error-of [x:]                             ;== script/need-value
+print error-of [x: print "set"]
 ;== set
-;== 301
+;== script/need-value
 
 ; ---- argument kinds -----------------------------------------------------------
 args3: func [a 'b :c] [reduce [a b :c]]
@@ -37,20 +33,20 @@ print mold args3 1 :y (9)                       ;== [1 5 (9)]
 lit-end: func ['w] [value? 'w]
 print (lit-end)                                 ;== false
 two: func [a b] [a]
-print code-of [two 1]                           ;== 302
+print error-of [two 1]                          ;== script/no-arg
 typed: func [a [integer!]] [a]
-print code-of [typed "x"]                       ;== 303
-print code-of [typed]                           ;== 302
-print code-of [typed try [1 / 0]]               ;== 303
+print error-of [typed "x"]                      ;== script/expect-arg
+print error-of [typed]                          ;== script/no-arg
+print error-of [typed try [1 / 0]]              ;== script/expect-arg
 plain: func [a] [a]
-print code-of [plain try [1 / 0]]               ;== 400
+print error-of [plain try [1 / 0]]              ;== math/zero-divide
 
 ; ---- refinements, in any order ---------------------------------------------------
 refs: func [p /a x /b y] [reduce [p a x b y]]
 print mold refs/b/a 0 1 2                       ;== [0 true 2 true 1]
 print mold refs/a/b 0 1 2                       ;== [0 true 1 true 2]
 print mold refs 0                               ;== [0 none none none none]
-print code-of [refs/c 0]                        ;== 310
+print error-of [refs/c 0]                       ;== script/no-refine
 
 ; ---- recursion keeps each call's arguments ------------------------------------------
 sum-down: func [n] [either n = 0 [0] [n + sum-down n - 1]]
@@ -76,7 +72,7 @@ outer2: func [] [inner2 10]
 print outer2                                    ;== 10
 thrower: func [[catch]] [throw make error! "boom"]
 e: disarm try [thrower]
-print e/code                                    ;== 800
+print error-name e                              ;== user/message
 print mold e/near                               ;== [thrower]
 
 ; ---- paths ------------------------------------------------------------------------
@@ -89,7 +85,7 @@ bl: [1 2 3] i: 3 print bl/:i                    ;== 3
 print bl/(i - 1)                                ;== 2
 print bl/2: 9                                   ;== 9
 print mold bl                                   ;== [1 9 3]
-print code-of [p/x:]                            ;== 301
+print error-of [p/x:]                           ;== script/need-value
 pf: func [/twice n] [either twice [n * 2] [1]]
 holder: reduce [:pf]
 print holder/1                                  ;== 1
@@ -97,10 +93,10 @@ print holder/1                                  ;== 1
 ; ---- datatypes ----------------------------------------------------------------------
 print mold to datatype! 'integer!               ;== integer!
 print mold to datatype! 'list!                  ;== list!
-print code-of [to datatype! 'foo]               ;== 305
+print error-of [to datatype! 'foo]              ;== script/invalid-arg
 print integer! = integer!                       ;== true
 print integer! = block!                         ;== false
 print mold first datatypes                      ;== end!
 print length? datatypes                         ;== 54
-print code-of [to unset! 1]                     ;== 312
-print code-of [make end! 1]                     ;== 312
+print error-of [to unset! 1]                    ;== script/cannot-use
+print error-of [make end! 1]                    ;== script/cannot-use

@@ -875,9 +875,14 @@ TEST_F(Eval, PrintPrimitives) {
 
 TEST(FatalErrors, Texts) {
   char text[512];
-  build_fatal_text(text, sizeof text, 401, 0, 0, 0);
-  EXPECT_EQ(std::string(text).rfind("TOVRA Internal Error: #401\n\nProgram terminated abnormally.\n"
+  build_fatal_text(text, sizeof text, FATAL_ROOT_FULL, 0, 0, 0);
+  EXPECT_EQ(std::string(text).rfind("TOVRA Internal Error: #401 Root block full\n\nProgram terminated abnormally.\n"
                                     "This should never happen.\n", 0), 0u);
+  build_fatal_text(text, sizeof text, FATAL_GLOBAL_TWICE, 77, 0, 0);
+  EXPECT_EQ(std::string(text).rfind("TOVRA Internal Error: #404 Global word defined twice (symbol 77)\n\n", 0), 0u);
+  // A number outside the list is still shown, by its number alone.
+  build_fatal_text(text, sizeof text, 499, 0, 0, 0);
+  EXPECT_EQ(std::string(text).rfind("TOVRA Internal Error: #499\n\nProgram terminated abnormally.\n", 0), 0u);
   build_fatal_text(text, sizeof text, 6, 99, 3, 0);
   EXPECT_EQ(std::string(text).rfind("TOVRA Internal Error: Corrupt datatype: 99 at 3\n\n", 0), 0u);
   build_fatal_text(text, sizeof text, 3, 5000000000LL, 0, 0);
@@ -885,7 +890,7 @@ TEST(FatalErrors, Texts) {
 }
 
 TEST(FatalErrorsDeathTest, EndsWithCode100OnStandardError) {
-  EXPECT_EXIT(fatal_error(2, 1), ::testing::ExitedWithCode(100), "TOVRA Internal Error: Stack overflow");
+  EXPECT_EXIT(fatal_error(FATAL_STACK_OVERFLOW, 1), ::testing::ExitedWithCode(100), "TOVRA Internal Error: Stack overflow");
 }
 
 // The memory dump before a corrupt-value fatal error goes to standard error;

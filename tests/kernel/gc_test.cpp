@@ -365,4 +365,24 @@ TEST_F(CollectorDeath, TextSeriesOfCellsIsFatal) {
       "");
 }
 
+// Debug builds check the stated invariants; popping the save stack past
+// where a mark left it, or releasing a collection block twice, is fatal
+// there at once instead of freeing live series later.
+TEST_F(CollectorDeath, BrokenInvariantsAreFatalInCheckedBuilds) {
+  if (!TOVRA_CHECKS) GTEST_SKIP() << "checks are compiled out of this build";
+  EXPECT_EXIT(
+      {
+        SaveMark outer;
+        save_series(make_string_c("x"));
+        restore_save_depth(save_depth() + 1);
+      },
+      ::testing::ExitedWithCode(100), "save stack is popped in the order(.|\n)*#412 Broken invariant");
+  EXPECT_EXIT(
+      {
+        GcBlock block;
+        gc.blocker = 0;
+      },
+      ::testing::ExitedWithCode(100), "collection blocks released once each");
+}
+
 }  // namespace

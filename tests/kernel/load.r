@@ -1,12 +1,9 @@
 Tovra [Title: "Loader, script headers and binary text encodings"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
 needs-error: func [needs /local e] [
     either error? set/any 'e try [load/header rejoin ["Tovra [Needs: " needs "] 1"]] [
         e: disarm :e
-        reduce [e/code e/arg1 e/arg2]
+        reduce [error-name e e/arg1 e/arg2]
     ] ['passes]
 ]
 
@@ -25,7 +22,7 @@ print mold load "[Tovra [] a b] c"
 print mold load "[Tovra [Title: {e}]^/a^/] c"   ;== a
 h: first load/header "Tovra [Title: {t} Date: 1-Jan-2000 Version: 1.2.3] 1"
 print [h/title h/date h/version]                ;== t 1-Jan-2000 1.2.3
-print code-of [load/header "a b"]               ;== 202
+print error-of [load/header "a b"]              ;== syntax/header
 
 ; ---- Content: true keeps the whole text -------------------------------------
 text: "x^/Tovra [Content: true]^/1 2"
@@ -35,9 +32,9 @@ print equal? h/content text                     ;== true
 ; ---- Needs -------------------------------------------------------------------
 print mold needs-error "2.7.8"                  ;== passes
 print mold needs-error "[core 1.0.0]"           ;== passes
-print mold needs-error "99.0.0"                 ;== [324 Command 99.0.0]
-print mold needs-error "[nosuch]"               ;== [324 nosuch none]
-print mold needs-error "[core 99.0.0]"          ;== [324 core 99.0.0]
+print mold needs-error "99.0.0"                 ;== [script/needs Command 99.0.0]
+print mold needs-error "[nosuch]"               ;== [script/needs nosuch none]
+print mold needs-error "[core 99.0.0]"          ;== [script/needs core 99.0.0]
 
 ; ---- load modes --------------------------------------------------------------
 print mold load/next "a b"                      ;== [a " b"]

@@ -3,20 +3,6 @@ Tovra [Title: "Parse: rule blocks over text and blocks"]
 ; Each table row is a block of code and the value it should give; a raised
 ; error is written [error code].  Only mismatches print, then the count.
 
-outcome: func [code /local e] [
-    either error? set/any 'e try code [reduce ['error get in disarm :e 'code]] [:e]
-]
-run-table: func [name table /local n r] [
-    n: 0
-    foreach [code expected] table [
-        n: n + 1
-        r: outcome code
-        if not equal? mold :r mold :expected [
-            print ["FAIL" name mold code "gave" mold :r "expected" mold :expected]
-        ]
-    ]
-    print [name n "cases"]
-]
 
 digit: #[bitset! #{000000000000FF03000000000000000000000000000000000000000000000000}]
 abc: #[bitset! #{0000000000000000000000000E00000000000000000000000000000000000000}]
@@ -86,8 +72,8 @@ run-table "skip end to thru" [
     [parse "ab" [to 10]] true
     [parse "a<b>c" [thru <b> "c"]] true
     [parse "a#bc" [thru #b "c"]] true
-    [parse "abc" [to [x]]] [error 305]
-    [parse "abc" [to 1.5]] [error 305]
+    [parse "abc" [to [x]]] [error script/invalid-arg]
+    [parse "abc" [to 1.5]] [error script/invalid-arg]
     [parse "abcabc" [2 thru "c"]] true
 ]
 ;== skip end to thru 20 cases
@@ -107,9 +93,9 @@ run-table "repetition" [
     [parse "aaa" [0 "a" to end]] true
     [n: 2 parse "aa" [n "a"]] true
     [n: 1 m: 2 parse "aa" [n m "a"]] true
-    [parse "a" [some]] [error 305]
-    [parse "a" [some copy x "a"]] [error 305]
-    [parse "a" [2]] [error 305]
+    [parse "a" [some]] [error script/invalid-arg]
+    [parse "a" [some copy x "a"]] [error script/invalid-arg]
+    [parse "a" [2]] [error script/invalid-arg]
 ]
 ;== repetition 17 cases
 
@@ -155,7 +141,7 @@ run-table "parens" [
     [c: 0 parse "aaa" [some ["a" (c: c + 1)]] c] 3
     [f: func [] [parse "a" [(return 5)] 6] f] 5
     [catch [parse "a" [(throw 7)] 8]] 7
-    [parse "a" [(1 / 0)]] [error 400]
+    [parse "a" [(1 / 0)]] [error math/zero-divide]
     [s: "abc" parse s [(clear s) end]] true
     [s: "abcdef" parse s [3 skip p: (clear s) :p end]] true
     [s: "abc" parse s [skip (remove s) "c"]] true
@@ -170,9 +156,9 @@ run-table "positions" [
     [parse "abc" [skip p: to end] index? p] 2
     [parse "abc" [skip p: to end] head? p] false
     [parse #{4142} [skip p: to end] p] #{42}
-    [x: "zz" parse "abc" [:x]] [error 305]
-    [x: next "abc" parse "abc" [:x]] [error 305]
-    [s: "abc" x: [1] parse s [:x]] [error 305]
+    [x: "zz" parse "abc" [:x]] [error script/invalid-arg]
+    [x: next "abc" parse "abc" [:x]] [error script/invalid-arg]
+    [s: "abc" x: [1] parse s [:x]] [error script/invalid-arg]
     [s: "abcd" parse s [p: 2 skip :p 4 skip]] true
 ]
 ;== positions 8 cases
@@ -187,9 +173,9 @@ run-table "copy and set" [
     [parse #{4142} [copy x skip to end] x] #{41}
     [parse "ab" [copy x ["a" | "b"] copy y skip] reduce [x y]] ["a" "b"]
     [x: 1 parse "ab" ["z" copy x skip | skip skip] x] 1
-    [parse "a" [set x skip]] [error 305]
-    [parse "a" [copy "a"]] [error 305]
-    [pw: 1 protect 'pw parse "a" [copy pw skip]] [error 325]
+    [parse "a" [set x skip]] [error script/invalid-arg]
+    [parse "a" [copy "a"]] [error script/invalid-arg]
+    [pw: 1 protect 'pw parse "a" [copy pw skip]] [error script/locked-word]
 ]
 ;== copy and set 12 cases
 
@@ -200,11 +186,11 @@ run-table "sub-rules by word" [
     [r: "ab" parse "ab" [r]] true
     [o: make object! [r: ["a" "b"]] parse "ab" o/r] true
     [o: make object! [r: ["a" "b"]] parse "abab" [2 o/r]] true
-    [parse "a" [undefined-rule-word]] [error 300]
-    [parse "http://x" [http://x]] [error 305]
-    [parse "a" ['a]] [error 305]
-    [parse "1" [1.5]] [error 305]
-    [parse "a" [into ["a"]]] [error 305]
+    [parse "a" [undefined-rule-word]] [error script/no-value]
+    [parse "http://x" [http://x]] [error script/invalid-arg]
+    [parse "a" ['a]] [error script/invalid-arg]
+    [parse "1" [1.5]] [error script/invalid-arg]
+    [parse "a" [into ["a"]]] [error script/invalid-arg]
 ]
 ;== sub-rules by word 11 cases
 
@@ -252,7 +238,7 @@ run-table "into" [
     [parse [a/b] [into ['a 'b]]] true
     [parse [[1] [2]] [2 into [integer!]]] true
     [parse [[[x]]] [into [into ['x]]]] true
-    [parse [[1]] [into integer!]] [error 305]
+    [parse [[1]] [into integer!]] [error script/invalid-arg]
     [parse [[1 2]] [into [integer!]]] false
 ]
 ;== into 9 cases
@@ -280,8 +266,8 @@ run-table "split" [
     [parse next "a,b" ","] ["" "b"]
     [parse "a-b+c" next "+-"] ["a" "b+c"]
     [parse #{612C62} ","] ["a" "b"]
-    [parse [a] none] [error 304]
-    [parse [a] ","] [error 304]
+    [parse [a] none] [error script/expect-set]
+    [parse [a] ","] [error script/expect-set]
 ]
 ;== split 24 cases
 
@@ -289,12 +275,56 @@ run-table "split" [
 nest: func [n /local r] [r: copy [] loop n - 1 [r: reduce [r]] r]
 run-table "depth" [
     [parse "" nest 512] true
-    [parse "" nest 513] [error 330]
+    [parse "" nest 513] [error script/limit-hit]
     [r: ["a" r | "a"] parse "aaa" r] true
-    [r: ["a" r | "a"] parse head insert/dup copy "" "a" 600 r] [error 330]
-    [r: [r] parse "a" r] [error 330]
+    [r: ["a" r | "a"] parse head insert/dup copy "" "a" 600 r] [error script/limit-hit]
+    [r: [r] parse "a" r] [error script/limit-hit]
     [r: [into r] parse [[[[]]]] r] false
 ]
 ;== depth 6 cases
 e: disarm try [parse "" nest 513]
 print [e/code e/id mold e/arg1]     ;== 330 limit-hit parse
+
+; ---- parse dialect edge cases ----------------------------------------------------
+
+; whitespace is skipped unless /all
+probe parse "a b" ["a" "b"]             ;== true
+probe parse/all "a b" ["a" "b"]         ;== false
+
+; to, thru and end
+probe parse "abc" [to "c" end]          ;== false
+probe parse "abc" [thru "c" end]        ;== true
+probe parse "abc" [to end]              ;== true
+
+; repetition
+probe parse "aaa" [some "a"]            ;== true
+probe parse "aaa" [2 "a"]               ;== false
+probe parse "aaa" [2 3 "a"]             ;== true
+probe parse "aaaa" [2 3 "a"]            ;== false
+
+; alternatives
+probe parse "ab" ["x" | "a" "b"]        ;== true
+probe parse "ab" ["x" | "y"]            ;== false
+
+; copy
+x: 0 parse "abc" [copy x to "c" skip] probe x ;== "ab"
+x: 0 parse "abc" [copy x any "z" to end] probe x ;== none
+
+; block input
+probe parse [a 1 "b"] [word! integer! string!] ;== true
+probe parse [a 1 "b"] ['a integer! to end] ;== true
+probe parse [[1 2]] [into [some integer!]] ;== true
+probe parse [[1 x]] [into [some integer!]] ;== false
+
+; splitting
+probe parse "a,b;c" none                ;== ["a" "b" "c"]
+probe parse "a, ,b" ","                 ;== ["a" "" "b"]
+
+; nesting limit: 512 rule blocks deep work, 513 raise limit-hit
+deep: func [n /local r] [r: [] loop n - 1 [r: reduce [r]] r]
+probe error-of [parse "" deep 512]      ;== none
+e: disarm try [parse "" deep 513]
+probe reduce [error-name e e/arg1]      ;== [script/limit-hit parse]
+
+; datatype rules on text
+probe parse "123x" [integer! "x"]       ;== true

@@ -1,15 +1,12 @@
 Tovra [Title: "Unbounded recursion raises stack-overflow instead of crashing"]
 ;; skip-torture
-;; error: 902
+;; error: internal/stack-overflow
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
 down: func [n] [down n + 1]
-print code-of [down 0]                          ;== 902
+print error-of [down 0]                         ;== internal/stack-overflow
 ; the interpreter goes on normally afterwards
 print 1 + 1                                     ;== 2
-print code-of [down 0]                          ;== 902
+print error-of [down 0]                         ;== internal/stack-overflow
 forever-down: func [] [forever-down]
 forever-down
 ;== ** Internal Error: Stack overflow

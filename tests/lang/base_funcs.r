@@ -1,9 +1,5 @@
 Tovra [Title: "Conformance: base functions of the boot block"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- numbers ----------------------------------------------------------------------
 print [round 2.5 round -2.5 round/even 2.5 round/even 3.5 round/to 1.2345 0.01 type? round 2.5]
 ;== 3 -3 2 4 1.23 integer
@@ -55,7 +51,7 @@ print mold replace/all "a<b>c<b>" <b> "!"                  ;== "a!c!"
 print mold replace/all [1 2 3 1 2] [1 2] 'x               ;== [x 3 x]
 print mold replace/case "Aa" "a" "b"                       ;== "Ab"
 print mold array [2 3]                                    ;== [[none none none] [none none none]]
-print [mold array/initial 3 0 mold array/initial 2 "" code-of [array [2 x]]]   ;== [0 0 0] ["" ""] 303
+print [mold array/initial 3 0 mold array/initial 2 "" error-of [array [2 x]]]  ;== [0 0 0] ["" ""] script/expect-arg
 b: array/initial 2 [1] append first b 2 print mold b       ;== [[1 2] [1]]
 print [mold reform [1 + 1 "x"] mold remold [1 + 1 "x"] mold ajoin [1 "a" 'b]]   ;== "2 x" {[2 "x"]} "1ab"
 print [mold join "a" [1 2] mold join [1] [2 3] mold join 'a "b" mold join %a/ 'b]   ;== "a12" [1 2 3] "ab" %a/b
@@ -77,18 +73,18 @@ print mold extract/index/default [1 2 3] 2 [2 3] does [0]  ;== [2 3 0 0]
 print [mold take [1 2 3] mold take/last [1 2 3] mold take/part [1 2 3] 2 mold take none mold take []]
 ;== 1 3 [1 2] none none
 s: [1 2 3 4] print [mold take/part s next next s mold s]   ;== [1 2] [3 4]
-print code-of [take/part [1 2 3] next [1 2 3]]            ;== 318
+print error-of [take/part [1 2 3] next [1 2 3]]           ;== script/invalid-part
 print [mold move [1 2 3 4] 2 mold head move/to [1 2 3 4] 3 mold head move/skip [1 2 3 4] 1 2]
 ;== [4] [2 3 1 4] [3 4 1 2]
 x: 5 print [++ x x -- x x]                                ;== 5 6 6 5
 b: [1 2] ++ b print mold b                                ;== [2]
-print code-of [++ "x"]                                     ;== 303
+print error-of [++ "x"]                                    ;== script/expect-arg
 print mold collect [repeat i 3 [keep i] keep [a b] keep/only [c d]]   ;== [1 2 3 a b [c d]]
 out: copy [0] r: collect/into [keep 1] out print [mold out mold r]   ;== [1 0] [0]
 print [mold map-each x [1 2 3] [x * 2] mold map-each [k v] [a 1 b 2] [v] mold map-each x [1 2] []]
 ;== [2 4 6] [1 2] []
 print mold map-each [p: x] [a b] [index? p]               ;== [1 2]
-print code-of [map-each [] [1] [1]]                       ;== 305
+print error-of [map-each [] [1] [1]]                      ;== script/invalid-arg
 print [offset? b: [1 2 3] next next b found? find [1 2] 2 found? none last? [1] last? []]
 ;== 2 true false true false
 
@@ -100,7 +96,7 @@ t: context [a: none b: 2 c: none] unset in t 'c s: context [a: 1 b: 20 c: 3]
 resolve t s print [t/a t/b t/c] resolve/all t s print [t/a t/b]   ;== none 2 3
 ;== 1 20
 t: context [a: 0 b: 0] resolve/only/all t s [b] print [t/a t/b]   ;== 0 20
-print code-of [resolve/only t s 0]                          ;== 314
+print error-of [resolve/only t s 0]                         ;== script/out-of-range
 
 ; ---- constants -----------------------------------------------------------------------
 print [on yes off no zero mold null mold tab mold lf mold cr mold crlf mold escape]

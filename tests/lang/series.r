@@ -1,21 +1,17 @@
 Tovra [Title: "Conformance: series actions, comparison and find"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- navigation -----------------------------------------------------------------
 s: "abc"
 print [mold next tail s index? back s mold at s 0 mold at s 1 mold skip s 100 mold skip s -100]
 ;== "" 1 "abc" "abc" "" "abc"
 print [index? at next s 0 index? at next s -5 mold at tail s -1]   ;== 2 1 "c"
-print [mold pick s 0 code-of [first tail s] pick #{0102} 1 mold pick s 4 mold last s]   ;== none 315 1 none #"c"
-print [code-of [last ""] code-of [poke s 4 #"x"] code-of [poke s 1 1]]   ;== 315 314 305
+print [mold pick s 0 error-of [first tail s] pick #{0102} 1 mold pick s 4 mold last s]  ;== none script/past-end 1 none #"c"
+print [error-of [last ""] error-of [poke s 4 #"x"] error-of [poke s 1 1]] ;== script/past-end script/out-of-range script/invalid-arg
 
 ; ---- conversions ------------------------------------------------------------------
-print [mold to string! [a b] mold to file! [a b] mold to url! [http www.x.com a] code-of [to email! [a]]]
-;== "ab" %a/b http://www.x.com/a 305
-print [mold make string! 10 mold make block! 2.9 code-of [make string! 1.2.3]]   ;== "" [] 305
+print [mold to string! [a b] mold to file! [a b] mold to url! [http www.x.com a] error-of [to email! [a]]]
+;== "ab" %a/b http://www.x.com/a script/invalid-arg
+print [mold make string! 10 mold make block! 2.9 error-of [make string! 1.2.3]]  ;== "" [] script/invalid-arg
 print [mold to block! "a b 1" mold to string! 3.5 mold to integer! "42" mold to decimal! 3]
 ;== [a b 1] "3.5" 42 3.0
 print [mold to char! 65 mold to integer! #"A" mold to tuple! [1 2 3] mold to pair! [1 2] mold to issue! "abc"]
@@ -40,7 +36,7 @@ print type? random 'a/b/c                                ;== block
 ; ---- comparison -------------------------------------------------------------------
 print [1 = 1.0 $1 = 1.0 "abc" = "ABC" "abc" == "ABC" "abc" < "abcd" [1 2] < [1 2 3] 1.0 = (1.0 + 1e-16)]
 ;== true false true false true true true
-print [strict-equal? 1 1.0 equal? 'a 'A same? "a" "a" [a b] = [A B] code-of [2x3 < 3x2]]   ;== false true false true 304
+print [strict-equal? 1 1.0 equal? 'a 'A same? "a" "a" [a b] = [A B] error-of [2x3 < 3x2]]  ;== false true false true script/expect-set
 print mold sort [1x2 5x1 0x0]                            ;== [0x0 5x1 1x2]
 
 ; ---- find / select ----------------------------------------------------------------
@@ -65,4 +61,4 @@ print mold sort/compare [1 5 3] func [a b] [a > b]        ;== [5 3 1]
 ; values of different datatypes order by datatype: words before numbers before text
 print mold sort [b "a" 2 1.5 #"c" A]                     ;== [A b 1.5 2 #"c" "a"]
 print [mold sort/case ["b" "B" "a"] mold sort ["b" "B" "a"]]   ;== ["B" "a" "b"] ["a" "b" "B"]
-print [mold minimum-of [3 1 2 1] mold maximum-of "abca" code-of [minimum-of make bitset! 8]]   ;== [1 2 1] "ca" 303
+print [mold minimum-of [3 1 2 1] mold maximum-of "abca" error-of [minimum-of make bitset! 8]]  ;== [1 2 1] "ca" script/expect-arg

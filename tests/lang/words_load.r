@@ -1,16 +1,12 @@
 Tovra [Title: "Conformance: words, contexts, load, do, save, print"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- set / get / unset -----------------------------------------------------------
 set [a b c] [1 2] print [a b c]                          ;== 1 2 none
 set [a b] 5 print [a b]                                  ;== 5 5
 o: make object! [x: 1 y: 2 z: 3]
 set o [9] print [o/x o/y o/z]                            ;== 9 2 3
 set/pad o [8] print [o/x o/y o/z]                        ;== 8 none none
-print [code-of [set 'x ()] code-of [get 'no-such-word-h18] code-of [set [a 1] [2 3]]]   ;== 301 300 305
+print [error-of [set 'x ()] error-of [get 'no-such-word-h18] error-of [set [a 1] [2 3]]] ;== script/need-value script/no-value script/invalid-arg
 set/any 'x () print [unset? get/any 'x value? 'x]        ;== true false
 v: 1 set [a :b] [v v] print [a b]                        ;== v 1
 unset [a b] print [value? 'a value? 'b]                  ;== false false
@@ -43,7 +39,7 @@ print mold third construct/with [a: 9] context [a: 1 b: 2]    ;== [a: 9 b: 2]
 ; the new spelling must not be scanned before the alias exists, so it runs from text
 alias 'print "imprime-h18"
 do {imprime-h18 "one word"}                              ;== one word
-print code-of [alias 'print "imprime-h18"]                ;== 313
+print error-of [alias 'print "imprime-h18"]               ;== script/already-used
 
 ; ---- load / do ------------------------------------------------------------------
 ; a loaded block ends with a new-line marker, so mold breaks before its bracket
@@ -52,7 +48,7 @@ print mold load "a b"                                    ;== [a b
 print [mold load "a" mold copy load/all "a" length? load/all "a"]   ;== a [a] 1
 print mold load/next "a b"                               ;== [a " b"]
 print [block? b: load/next "" empty? b]                  ;== true true
-print code-of [load/header "a b"]                        ;== 202
+print error-of [load/header "a b"]                       ;== syntax/header
 print mold load #{0102}                                  ;== #{0102}
 print mold load [1 (2)]                                  ;== [1 (2)]
 print do "1 + 2"                                         ;== 3

@@ -1,24 +1,20 @@
 Tovra [Title: "100,000 levels of nesting end in an error or work, never crash"]
 ;; skip-torture
-;; error: 902
+;; error: internal/stack-overflow
 
-; The error's code and id, or none-raised.
-outcome: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e mold reduce [e/code e/id]] ["none-raised"]
-]
 deep: func [open [string!]] [head insert/dup copy "" open 100000]
 ; Whether a walk this deep fits the machine stack depends on the build's
 ; frame sizes: finishing and the stack-overflow error are both right.
 finishes-or-overflows: func [blk [block!]] [
-    found? find ["none-raised" "[902 stack-overflow]"] outcome blk
+    found? find ["none" "internal/stack-overflow"] mold error-of blk
 ]
 
 ; Text nested 100,000 deep: the scanner refuses it with a syntax error.
-print outcome [load deep "["]                      ;== [200 invalid]
-print outcome [load deep "("]                      ;== [200 invalid]
-print outcome [to block! deep "["]                 ;== [200 invalid]
-print outcome [do deep "("]                        ;== [200 invalid]
-print outcome [load rejoin [deep "[" "1"]]         ;== [200 invalid]
+print error-of [load deep "["]                      ;== syntax/invalid
+print error-of [load deep "("]                      ;== syntax/invalid
+print error-of [to block! deep "["]                 ;== syntax/invalid
+print error-of [do deep "("]                        ;== syntax/invalid
+print error-of [load rejoin [deep "[" "1"]]         ;== syntax/invalid
 ; ...while nesting within the limit still loads.
 print length? load rejoin [head insert/dup copy "" "[" 100 head insert/dup copy "" "]" 100] ;== 1
 
@@ -30,10 +26,10 @@ print finishes-or-overflows [mold b]               ;== true
 print finishes-or-overflows [form b]               ;== true
 print finishes-or-overflows [copy/deep b]          ;== true
 print finishes-or-overflows [equal? b copy/deep b] ;== true
-print outcome [same? b b]                          ;== none-raised
-print outcome [bind b 'system]                     ;== none-raised
-print outcome [find/only b [x]]                    ;== none-raised
-print outcome [sort b]                             ;== none-raised
+print error-of [same? b b]                          ;== none
+print error-of [bind b 'system]                     ;== none
+print error-of [find/only b [x]]                    ;== none
+print error-of [sort b]                             ;== none
 print finishes-or-overflows [checksum mold b]      ;== true
 p: copy []
 loop 100000 [p: to paren! reduce [p]]

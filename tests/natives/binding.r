@@ -1,7 +1,5 @@
 Tovra [Title: "bind, use, reduce and compose on nested blocks"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- bind reaches into nested blocks and parens, only for the context's words -----
 x: 'global-x  y: 'global-y
 o: context [x: 1 z: 3]
@@ -32,11 +30,11 @@ print mold reduce bind [x z] w                          ;== [1 3]
 ; ---- unbind ---------------------------------------------------------------------
 b: [x [x]]
 unbind b
-print code-of [get first b]                             ;== 309
+print error-of [get first b]                            ;== script/not-defined
 print get first b/2                                     ;== global-x
 b: [x [x]]
 unbind/deep b
-print code-of [get first b/2]                           ;== 309
+print error-of [get first b/2]                          ;== script/not-defined
 print mold bound? first b                               ;== none
 print same? bound? in o 'x bound? in o 'z               ;== true
 
@@ -50,7 +48,7 @@ print use 'u [u: 7 u + 1]                               ;== 8
 print value? 'u                                         ;== false
 f: func [] [use [v] [v: 1 return v + 1]]
 print f                                                 ;== 2
-print code-of [use [v] [1 / 0]]                         ;== 400
+print error-of [use [v] [1 / 0]]                        ;== math/zero-divide
 print value? 'v                                         ;== false
 ; a block of words may be given at any position
 print use next [a b] [b: 2]                             ;== 2
@@ -80,15 +78,15 @@ print mold get obj                                      ;== [none none]
 print mold get context []                               ;== []
 set/any [p q] reduce [()]
 print [value? 'p value? 'q]                             ;== false true
-print code-of [set [p q] ()]                            ;== 301
-print code-of [get 'p]                                  ;== 300
+print error-of [set [p q] ()]                           ;== script/need-value
+print error-of [get 'p]                                 ;== script/no-value
 print unset? get/any 'p                                 ;== true
 
 ; ---- reduce and compose with /deep and /only --------------------------------------------
 n: 2
 print mold reduce [n [n] (n)]                          ;== [2 [n] 2]
 print mold reduce/only [n [n] none print] [print]      ;== [2 [n] none print]
-print code-of [reduce/only 1 []]                       ;== 305
+print error-of [reduce/only 1 []]                      ;== script/invalid-arg
 print reduce 5                                          ;== 5
 print mold compose/deep [a [b (n) [c (n + 1)]] (n)]    ;== [a [b 2 [c 3]] 2]
 print mold compose/deep/only [[([x y])] ([z])]         ;== [[[x y]] [z]]
@@ -97,32 +95,32 @@ print mold compose [(reduce [n [n]])]                  ;== [2 [n]]
 print mold compose/only [(reduce [n [n]])]             ;== [[2 [n]]]
 print mold compose next [(1) (2)]                      ;== [2]
 print compose "not a block"                            ;== not a block
-print code-of [compose [(1 / 0)]]                      ;== 400
+print error-of [compose [(1 / 0)]]                     ;== math/zero-divide
 f: does [compose [(return 1) (2)]]
 print f                                                 ;== 1
 
 ; ---- wrong values: each raises its error ------------------------------------------------
 foreach [code blk] [
-    303 [set 1 2]
-    303 [get "x"]
-    303 [unset 1]
-    303 [in 1 'x]
-    303 [in o "x"]
-    303 [bind 1 o]
-    303 [bind [x] 1]
-    309 [bind [x] first unbind [zz]]
-    303 [unbind 1]
-    303 [bound? 1]
-    303 [alias 1 "x"]
-    303 [alias 'x 1]
-    303 [protect 1]
-    309 [protect first unbind [zz]]
-    303 [use 1 []]
-    303 [use [a] 1]
-    303 [construct 1]
-    303 [construct/with [] 1]
-    303 [new-line 1 true]
-    303 [new-line? 1]
-    303 [as-string 1]
-    303 [as-binary 1]
-] [if code <> code-of blk [print ["wrong error for" mold blk code-of blk]]]
+    script/expect-arg [set 1 2]
+    script/expect-arg [get "x"]
+    script/expect-arg [unset 1]
+    script/expect-arg [in 1 'x]
+    script/expect-arg [in o "x"]
+    script/expect-arg [bind 1 o]
+    script/expect-arg [bind [x] 1]
+    script/not-defined [bind [x] first unbind [zz]]
+    script/expect-arg [unbind 1]
+    script/expect-arg [bound? 1]
+    script/expect-arg [alias 1 "x"]
+    script/expect-arg [alias 'x 1]
+    script/expect-arg [protect 1]
+    script/not-defined [protect first unbind [zz]]
+    script/expect-arg [use 1 []]
+    script/expect-arg [use [a] 1]
+    script/expect-arg [construct 1]
+    script/expect-arg [construct/with [] 1]
+    script/expect-arg [new-line 1 true]
+    script/expect-arg [new-line? 1]
+    script/expect-arg [as-string 1]
+    script/expect-arg [as-binary 1]
+] [if code <> error-of blk [print ["wrong error for" mold blk error-of blk]]]

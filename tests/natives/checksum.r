@@ -7,20 +7,6 @@ Tovra [Title: "Checksums, digests and HMAC"]
 ; from Python 3 hmac (MD4: `openssl dgst -md4 -hmac`).  The MiB input is
 ; "0123456789abcdef" repeated 65536 times (1,048,576 bytes).
 
-outcome: func [code /local e] [
-    either error? set/any 'e try code [reduce ['error get in disarm :e 'code]] [:e]
-]
-run-table: func [name table /local n r] [
-    n: 0
-    foreach [code expected] table [
-        n: n + 1
-        r: outcome code
-        if not equal? mold :r mold :expected [
-            print ["FAIL" name mold code "gave" mold :r "expected" mold :expected]
-        ]
-    ]
-    print [name n "cases"]
-]
 
 fox: "The quick brown fox jumps over the lazy dog"
 mib: head insert/dup copy "" "0123456789abcdef" 65536
@@ -66,7 +52,7 @@ run-table "digests" [
     [checksum/tcp/secure "abc"] #{A9993E364706816ABA3E25717850C26C9CD0D89D}
     [checksum/secure/method "abc" 'md5] #{900150983CD24FB0D6963F7D28E17F72}
     [checksum/secure next "xabc"] #{A9993E364706816ABA3E25717850C26C9CD0D89D}
-    [checksum/method "abc" 'sha256] [error 305]
+    [checksum/method "abc" 'sha256] [error script/invalid-arg]
     [length? checksum/method "abc" 'md4] 16
 ]
 ;== digests 18 cases
@@ -89,7 +75,7 @@ run-table "hmac" [
     [checksum/key/method mib "" 'md5] #{9693E26E02C1185DC4F0C42BB2F44DEB}
     [checksum/key fox next "xkey"] #{DE7C9B85B8B78AA6BC8A7A36F70A90701C9DB4D9}
     [equal? checksum/key fox k65 checksum/key fox checksum/secure k65] true
-    [checksum/key/method fox "key" 'crc] [error 305]
+    [checksum/key/method fox "key" 'crc] [error script/invalid-arg]
 ]
 ;== hmac 18 cases
 
@@ -102,3 +88,28 @@ run-table "hash" [
 ]
 ;== hash 5 cases
 
+
+; ---- checksum edge cases ---------------------------------------------------------
+
+probe checksum "abc"                    ;== 1664899
+probe checksum/method "abc" 'md4        ;== #{A448017AAF21D8525FC10AE87AA6729D}
+probe checksum/secure "abc"             ;== #{A9993E364706816ABA3E25717850C26C9CD0D89D}
+probe checksum/key "data" "key"         ;== #{104152C5BFDCA07BC633EEBD46199F0255C9F49D}
+
+; a key longer than 64 bytes is replaced by its SHA-1 digest
+k: head insert/dup copy "" "k" 65
+probe (checksum/key "data" k) = checksum/key "data" to string! checksum/secure k ;== true
+probe checksum/key "data" k             ;== #{CE69E0604A581A20B9758FAFEA17888F2FBF15EC}
+
+probe checksum/hash "abc" 0             ;== 0
+probe checksum/hash "abc" 1             ;== 0
+probe checksum/tcp/secure "abc"         ;== #{A9993E364706816ABA3E25717850C26C9CD0D89D}
+
+; checksum port: nothing before update, the digest after
+p: open [scheme: 'checksum algorithm: 'sha1]
+probe copy p                            ;== none
+insert p "abc" update p
+x: copy p
+probe length? x                         ;== 20
+probe x                                 ;== #{A9993E364706816ABA3E25717850C26C9CD0D89D}
+close p

@@ -30,4 +30,4 @@ print length? copy p                    ;== 20
 print mold copy p                       ;== none
 close p
 e: disarm try [open [scheme: 'checksum algorithm: 'sha256]]
-print e/code                            ;== 505
+print error-name e                      ;== access/invalid-spec

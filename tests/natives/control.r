@@ -1,10 +1,6 @@
 Tovra [Title: "Control-flow natives"]
 
 ; The code of the error a block raises, or none-raised.
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
-
 ; ---- conditionals --------------------------------------------------------
 print mold if true [1]                          ;== 1
 print mold if false [1]                         ;== none
@@ -43,7 +39,7 @@ print mold case [true [print "in"]]             ;== in
 n: 0
 print mold case/all [true [n: n + 1] false [n: 99] true [n: n + 10]]   ;== 11
 print n                                         ;== 11
-print code-of [case [() 1]]                     ;== 308
+print error-of [case [() 1]]                    ;== script/no-return
 
 ; ---- switch ----------------------------------------------------------------
 print mold switch 2 [1 ["one"] 2 ["two"]]       ;== "two"
@@ -76,11 +72,11 @@ i: 'outer repeat i 2 [] print i                 ;== outer
 n: 0 print mold while [n < 3] [n: n + 1]        ;== 3
 print mold while [false] [1]                    ;== none
 n: 0 print mold while [true] [n: n + 1 if n = 5 [break/return n]]     ;== 5
-print code-of [while [()] [1]]                  ;== 308
+print error-of [while [()] [1]]                 ;== script/no-return
 n: 0 print mold until [n: n + 1 n = 4]          ;== true
 print n                                         ;== 4
 print mold until [break/return "out"]           ;== "out"
-print code-of [until []]                        ;== 308
+print error-of [until []]                       ;== script/no-return
 
 ; ---- foreach / remove-each ------------------------------------------------------
 out: copy [] foreach x [1 2 3] [append out x * 2] print mold out       ;== [2 4 6]
@@ -92,8 +88,8 @@ print mold foreach x [1 2 3] [if x = 2 [break/return 'two]]           ;== two
 print mold foreach c "hi" [c]                   ;== #"i"
 print mold foreach b #{FF} [b]                  ;== 255
 x: 'outer foreach x [1] [] print x              ;== outer
-print code-of [foreach [a 1] [1 2] []]          ;== 305
-print code-of [foreach [] [1 2] []]             ;== 305
+print error-of [foreach [a 1] [1 2] []]         ;== script/invalid-arg
+print error-of [foreach [] [1 2] []]            ;== script/invalid-arg
 ; the body may change the series it walks
 blk: [1 2 3] out: copy [] foreach x blk [append out x if x = 1 [append blk 4]]
 print mold out                                  ;== [1 2 3 4]
@@ -136,5 +132,5 @@ e: disarm try [1 / 0]
 print [e/code e/type e/id]                      ;== 400 math zero-divide
 print object? disarm try [make error! "oops"]   ;== true
 print unset? comment "anything"                 ;== true
-print code-of [else]                            ;== 320
-print code-of [1 + 1]                           ;== none-raised
+print error-of [else]                           ;== script/else-gone
+print error-of [1 + 1]                          ;== none

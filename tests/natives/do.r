@@ -1,6 +1,5 @@
 Tovra [Title: "do of files, strings and blocks"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 home: dirize to-file get-env "HOME"
 
 data: join system/script/path %data/
@@ -25,12 +24,12 @@ system/options/quiet: true
 
 ; ---- an error inside a script still restores system/script ---------------------------
 save/header home/bad.r [x: 1 / 0] [Title: "Bad"]
-print code-of [do home/bad.r]                           ;== 400
+print error-of [do home/bad.r]                          ;== math/zero-divide
 print system/script/title                               ;== do of files, strings and blocks
 ; no header, no script
 save home/plain.r [1 + 2]
-print code-of [do home/plain.r]                         ;== 202
-print code-of [do home/missing.r]                       ;== 500
+print error-of [do home/plain.r]                        ;== syntax/header
+print error-of [do home/missing.r]                      ;== access/cannot-open
 
 ; ---- do/next of a script: the first expression and the rest --------------------------
 save/header home/two.r [10 + 1 20] [Title: "Two"]
@@ -53,5 +52,5 @@ r: do/next next [9 1 + 1 8]
 print [first r mold second r]                           ;== 2 [8]
 print do (1 + 1)                                        ;== 2
 print mold loop 1 [do "break/return 4" 5]               ;== 4
-print code-of [do "1 +"]                                ;== 307
-print code-of [do "#{zz}"]                              ;== 200
+print error-of [do "1 +"]                               ;== script/no-op-arg
+print error-of [do "#{zz}"]                             ;== syntax/invalid

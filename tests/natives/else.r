@@ -1,5 +1,5 @@
 Tovra [Title: "else is gone"]
-;; error: 320
+;; error: script/else-gone
 
 print "before"                                  ;== before
 if false [1] else [2]

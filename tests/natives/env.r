@@ -1,7 +1,5 @@
 Tovra [Title: "Environment, process and browser natives"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- get-env, set-env, list-env -----------------------------------------------
 print string? get-env "PATH"                            ;== true
 print mold get-env "TOVRA_TEST_NEVER_SET"               ;== none
@@ -36,21 +34,21 @@ print mold to-tovra-file "//srv/x"                      ;== %/srv/x
 
 ; ---- wrong values: each raises its error -----------------------------------------
 foreach [code blk] [
-    303 [get-env 1]
-    303 [set-env "A" 1]
-    305 [set-env "" "x"]
-    305 [set-env "A=B" "x"]
-    328 [launch {"quoted"}]
-    328 [launch/as-is "x"]
-    303 [launch 1]
-    515 [to-local-file %//x]
-    303 [to-local-file 1]
-    303 [to-tovra-file 1]
-    303 [browse 1]
-    303 [run 1]
-    303 [set-browser-path 1]
-    303 [access-os 1]
-] [if code <> code-of blk [print ["wrong error for" mold blk code-of blk]]]
+    script/expect-arg [get-env 1]
+    script/expect-arg [set-env "A" 1]
+    script/invalid-arg [set-env "" "x"]
+    script/invalid-arg [set-env "A=B" "x"]
+    script/feature-na [launch {"quoted"}]
+    script/feature-na [launch/as-is "x"]
+    script/expect-arg [launch 1]
+    access/invalid-path [to-local-file %//x]
+    script/expect-arg [to-local-file 1]
+    script/expect-arg [to-tovra-file 1]
+    script/expect-arg [browse 1]
+    script/expect-arg [run 1]
+    script/expect-arg [set-browser-path 1]
+    script/expect-arg [access-os 1]
+] [if code <> error-of blk [print ["wrong error for" mold blk error-of blk]]]
 
 ; ---- browse starts the browser command with the target as one argument ------------
 ; The "browser" is this interpreter running a recorder script that saves its
@@ -89,5 +87,5 @@ print wait-args = ["pre" "http://example.com/?a=1&b=2"]     ;== true
 ; No browser at all: the failure is raised, never silent.
 set-env "BROWSER" none
 set-env "PATH" "/nonexistent-dir"
-print code-of [browse "x"]                              ;== 331
+print error-of [browse "x"]                             ;== script/call-fail
 print run %x.txt                                        ;== false

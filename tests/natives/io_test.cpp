@@ -96,6 +96,27 @@ TEST_F(LoadSave, AFailedSaveLeavesTheOldFileWhole) {
   EXPECT_EQ(entries(), 1);
 }
 
+// Running out of memory at any point of writing a file through a port
+// leaves the old content or the new, never a temporary file beside it, and
+// the next write works.
+TEST_F(LoadSave, AWriteOutOfMemoryLeavesNoTemporaryFile) {
+  if (!TOVRA_CHECKS) GTEST_SKIP() << "allocations fail on demand in checked builds only";
+  std::string code = "p: open %" + path("keep.r") + " insert p {new } error? try [update p] close p";
+  put("keep.r", "old");
+  EXPECT_EQ(run_tovra(code), "unset");
+  std::string written = get("keep.r");
+  EXPECT_EQ(written, "new old");
+  for (uint64_t k = 1; k <= 60; k++) {
+    put("keep.r", "old");
+    fail_allocation_after(k);
+    std::string result = run_tovra(code);
+    fail_allocation_after(0);
+    std::string now = get("keep.r");
+    EXPECT_TRUE(now == "old" || now == written) << "allocation " << k << ": " << now;
+    EXPECT_EQ(entries(), 1) << "allocation " << k << ": " << result;
+  }
+}
+
 TEST_F(LoadSave, SaveErrors) {
   EXPECT_EQ(run_tovra("save %" + dir + "/no-dir/x.r 1"), "error 500");
   EXPECT_EQ(run_tovra("save %" + dir + "/ 1"), "error 500");

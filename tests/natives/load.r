@@ -1,7 +1,5 @@
 Tovra [Title: "load: sources, modes and refinements"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- strings: one value, several, the header ------------------------------------
 foreach [src want] [
     "a b"                       [a b]
@@ -19,8 +17,8 @@ foreach [src want] [
 print mold load "1"                                     ;== 1
 print mold load next "xab"                              ;== ab
 s: copy "abc" t: tail s clear s
-print code-of [load t]                                  ;== 315
-print code-of [load "a ["]                              ;== 201
+print error-of [load t]                                 ;== script/past-end
+print error-of [load "a ["]                             ;== syntax/missing
 
 ; /all keeps the header text as values and never unwraps one value
 print [Tovra [] x] = load/all "Tovra [] x"              ;== true
@@ -29,8 +27,8 @@ print block? load/all "1"                               ;== true
 ; /header: the header object first; a header is required
 r: load/header "Tovra [Title: {T} Version: 2.0.0] a b"
 print [object? r/1 r/1/title r/1/version (next r) = [a b]]   ;== true T 2.0.0 true
-print code-of [load/header "a b"]                       ;== 202
-print code-of [load/header ""]                          ;== 202
+print error-of [load/header "a b"]                      ;== syntax/header
+print error-of [load/header ""]                         ;== syntax/header
 
 ; /next: the value and the text after it
 r: load/next "1 two [3]"
@@ -69,5 +67,5 @@ foreach data [#{} #{00FF} #{424D} #{474946} #{FFD8} #{89504E47}] [
 print mold load skip #{0102} 1                          ;== #{02}
 
 ; ---- files: a NUL byte never cuts a path short ----------------------------------------
-print code-of [load %"/etc/hostname^@.r"]               ;== 515
-print code-of [load %/nonexistent-dir/x.r]              ;== 500
+print error-of [load %"/etc/hostname^@.r"]              ;== access/invalid-path
+print error-of [load %/nonexistent-dir/x.r]             ;== access/cannot-open

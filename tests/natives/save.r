@@ -1,6 +1,5 @@
 Tovra [Title: "save, and load of files and binaries"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
 home: dirize to-file get-env "HOME"
 text-of: func [b [binary!]] [to-string b]
 
@@ -73,11 +72,11 @@ print mold load f                                       ;== [z]
 save home/child.r [Tovra [] save %rel.r [relative 1]]
 do home/child.r
 print [relative 1] = load home/rel.r                    ;== true
-print code-of [save %/nonexistent-dir/x.r 1]            ;== 500
-print code-of [save home 1]                             ;== 500
+print error-of [save %/nonexistent-dir/x.r 1]           ;== access/cannot-open
+print error-of [save home 1]                            ;== access/cannot-open
 
 ; ---- load of files ------------------------------------------------------------------
-print code-of [load %no-such-file.r]                    ;== 500
+print error-of [load %no-such-file.r]                   ;== access/cannot-open
 print mold load/next "a b"                              ;== [a " b"]
 print mold load/markup "<p>Hi</p> there"               ;== [<p> "Hi" </p> " there"]
 save f "<b>x"
@@ -101,12 +100,12 @@ print mold first load f                                 ;== GIF
 
 ; ---- wrong values ------------------------------------------------------------------
 foreach [code blk] [
-    303 [save 1 2]
-    303 [save/header f 1 "x"]
-    515 [save %"x^@y" 1]
-    305 [save/bmp f 1]
-    305 [save/png f [1]]
-    303 [load 1]
-    304 [load/library "x.so"]
-    303 [script? 1]
-] [if code <> code-of blk [print ["wrong error for" mold blk code-of blk]]]
+    script/expect-arg [save 1 2]
+    script/expect-arg [save/header f 1 "x"]
+    access/invalid-path [save %"x^@y" 1]
+    script/invalid-arg [save/bmp f 1]
+    script/invalid-arg [save/png f [1]]
+    script/expect-arg [load 1]
+    script/expect-set [load/library "x.so"]
+    script/expect-arg [script? 1]
+] [if code <> error-of blk [print ["wrong error for" mold blk error-of blk]]]

@@ -1,7 +1,5 @@
 Tovra [Title: "Load, do, mold and print natives"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- do ---------------------------------------------------------------------
 print do "1 + 2"                                    ;== 3
 print mold do/next [1 + 2 3]                        ;== [3 [3]]
@@ -11,7 +9,7 @@ print do 7                                          ;== 7
 f: func [a] [a * 2]
 print do :f 4                                       ;== 8
 print do 'f 5                                       ;== 10
-print code-of [do "1 +"]                            ;== 307
+print error-of [do "1 +"]                           ;== script/no-op-arg
 print mold loop 1 [do [break/return 9]]             ;== 9
 
 ; ---- do of a script file: its own system/script, args, the header ---------------
@@ -22,7 +20,7 @@ print do/args dir/data/child-script.r "x y"
 ;== parent title: Load, do, mold and print natives
 ;== 42
 print system/script/title                           ;== Load, do, mold and print natives
-print code-of [do %no-such-file.r]                  ;== 500
+print error-of [do %no-such-file.r]                 ;== access/cannot-open
 
 ; ---- load ------------------------------------------------------------------------
 print [a b] = load "a b"                            ;== true
@@ -30,7 +28,7 @@ print mold load "a"                                 ;== a
 print [a] = load/all "a"                            ;== true
 print mold load/next "a b"                          ;== [a " b"]
 print empty? load/next ""                           ;== true
-print code-of [load/header "x"]                     ;== 202
+print error-of [load/header "x"]                    ;== syntax/header
 print mold load #{0102}                             ;== #{0102}
 h: load/header "Tovra [Title: {T}] 1 2"
 print [object? first h h/2 h/3]                     ;== true 1 2

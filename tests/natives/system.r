@@ -1,9 +1,5 @@
 Tovra [Title: "now, trace, recycle and the seeded generator"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
-
 ; ---- now -------------------------------------------------------------------
 print date? now                                 ;== true
 print integer? now/year                         ;== true
@@ -17,8 +13,8 @@ print none? d/time                              ;== true
 print d/zone                                    ;== 0:00
 t: now/time
 print t/second = to-integer t/second            ;== true
-print code-of [now/year/month]                  ;== 326
-print code-of [now/time/date]                   ;== 326
+print error-of [now/year/month]                 ;== script/too-many-refines
+print error-of [now/time/date]                  ;== script/too-many-refines
 print time? now/time/precise                    ;== true
 
 ; ---- trace -------------------------------------------------------------------

@@ -1,7 +1,5 @@
 Tovra [Title: "Word, context and value natives"]
 
-code-of: func [blk [block!] /local r] [either error? r: try blk [r: disarm r r/code] [none]]
-
 ; ---- set and get --------------------------------------------------------------
 set [a b c] [1 2]
 print mold reduce [a b c]                           ;== [1 2 none]
@@ -12,20 +10,20 @@ set o [10]
 print mold reduce [o/x o/y o/z]                     ;== [10 2 3]
 set/pad o [20]
 print mold reduce [o/x o/y o/z]                     ;== [20 none none]
-print code-of [set 'q ()]                           ;== 301
+print error-of [set 'q ()]                          ;== script/need-value
 set/any 'q ()
 print value? 'q                                     ;== false
 w: 'a
 set [:w] 7
 print a                                             ;== 5
-print code-of [set [1] 2]                           ;== 305
-print code-of [get 'never-set-anywhere]             ;== 300
+print error-of [set [1] 2]                          ;== script/invalid-arg
+print error-of [get 'never-set-anywhere]            ;== script/no-value
 print unset? get/any 'never-set-anywhere            ;== true
 print mold get o                                    ;== [20 none none]
 print mold get none                                 ;== none
 protect 'a
-print code-of [a: 1]                                ;== 325
-print code-of [set 'a 1]                            ;== 325
+print error-of [a: 1]                               ;== script/locked-word
+print error-of [set 'a 1]                           ;== script/locked-word
 unprotect 'a
 a: 1
 print a                                             ;== 1
@@ -48,7 +46,7 @@ print mold reduce blk                               ;== [20 none]
 print head? bind next [x] o                         ;== true
 b2: bind/copy [x] context [x: 99]
 print do b2                                         ;== 99
-print code-of [do unbind [x]]                       ;== 309
+print error-of [do unbind [x]]                      ;== script/not-defined
 print use [t] [t: 3 t * 2]                          ;== 6
 print value? 't                                     ;== false
 
@@ -87,7 +85,7 @@ print mold reduce [new-line? nb new-line? next nb new-line? skip nb 2]
 ; The new spelling must not be a word yet, so the script names it in strings.
 alias 'print "show-it"
 do "show-it {aliased}"                              ;== aliased
-print code-of [alias 'print "show-it"]              ;== 313
+print error-of [alias 'print "show-it"]             ;== script/already-used
 s: as-binary "ab"
 print binary? s                                     ;== true
 print string? as-string s                           ;== true

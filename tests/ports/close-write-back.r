@@ -42,6 +42,6 @@ clear log
 p: open memfail://x
 insert p "new "
 e: disarm try [close p]
-print [e/code e/id mold e/arg1]               ;== 519 write-error %mem
+print [error-name e mold e/arg1]              ;== access/write-error %mem
 print mold log                                ;== [open truncate close]
 print error? try [close p]                    ;== false

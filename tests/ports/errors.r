@@ -2,52 +2,50 @@ Tovra [Title: "File errors: nothing is lost"]
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %err
 change-dir %err/
-id-of: func [blk] [get in disarm try blk 'id]
-
 ; Missing files.
-print id-of [read %missing.txt]  ;== cannot-open
-print id-of [open/read %missing.txt]  ;== cannot-open
-print id-of [load %missing.r]  ;== cannot-open
-print id-of [do %missing.r]  ;== cannot-open
+print error-of [read %missing.txt] ;== access/cannot-open
+print error-of [open/read %missing.txt] ;== access/cannot-open
+print error-of [load %missing.r] ;== access/cannot-open
+print error-of [do %missing.r] ;== access/cannot-open
 e: disarm try [read %missing.txt]
 print equal? e/arg1 join what-dir %missing.txt  ;== true
 print exists? %missing.txt  ;== false
 
 ; Permission denied (the kernel refuses these even to root), and a
 ; directory that does not exist.
-print id-of [read %/proc/1/mem]  ;== cannot-open
-print id-of [write %/proc/1/mem "x"]  ;== cannot-open
-print id-of [write %no/such/dir/f.txt "x"]  ;== cannot-open
+print error-of [read %/proc/1/mem] ;== access/cannot-open
+print error-of [write %/proc/1/mem "x"] ;== access/cannot-open
+print error-of [write %no/such/dir/f.txt "x"] ;== access/cannot-open
 
 ; A directory opened as a file is refused, never read.
 make-dir %adir
-print id-of [read %adir]  ;== cannot-open
-print id-of [open %adir]  ;== cannot-open
-print id-of [write %adir "x"]  ;== cannot-open
-print id-of [load %adir]  ;== cannot-open
+print error-of [read %adir] ;== access/cannot-open
+print error-of [open %adir] ;== access/cannot-open
+print error-of [write %adir "x"] ;== access/cannot-open
+print error-of [load %adir] ;== access/cannot-open
 print dir? %adir  ;== true
-print id-of [write %adir/ "x"]  ;== cannot-open
-print id-of [save %adir/ [x]]  ;== cannot-open
+print error-of [write %adir/ "x"] ;== access/cannot-open
+print error-of [save %adir/ [x]] ;== access/cannot-open
 print mold read %adir/  ;== []
 
 ; Disk full (the platform's fault-injection hook): the write error is
 ; raised and the old content stays.
 write %keep.txt "old content"
 set-env "TOVRA_FAIL_WRITE_AFTER" "4"
-print id-of [write %keep.txt "a new and longer content"]  ;== write-error
+print error-of [write %keep.txt "a new and longer content"] ;== access/write-error
 print mold read %keep.txt  ;== "old content"
-print id-of [save %keep.txt [a b c d e f]]  ;== write-error
+print error-of [save %keep.txt [a b c d e f]] ;== access/write-error
 print mold read %keep.txt  ;== "old content"
-print id-of [write/lines %keep.txt ["aaaa" "bbbb"]]  ;== write-error
+print error-of [write/lines %keep.txt ["aaaa" "bbbb"]] ;== access/write-error
 print mold read %keep.txt  ;== "old content"
 p: open %keep.txt
 insert p "more and more text"
-print id-of [update p]  ;== write-error
-print id-of [close p]  ;== write-error
+print error-of [update p] ;== access/write-error
+print error-of [close p] ;== access/write-error
 print mold read %keep.txt  ;== "old content"
 set-env "TOVRA_FAIL_WRITE_AFTER" "6"
 p: open/direct/new/write %stream.txt
-print id-of [insert p "0123456789"]  ;== write-error
+print error-of [insert p "0123456789"] ;== access/write-error
 close p
 set-env "TOVRA_FAIL_WRITE_AFTER" ""
 ; A stream port writes in place: what was written before the failure stays.
@@ -60,7 +58,7 @@ write %keep.txt "new"
 print mold read %keep.txt  ;== "new"
 
 ; A failed write in the middle of write/lines: an error in the data.
-print id-of [write/lines %keep.txt ["ok" 42]]  ;== block-lines
+print error-of [write/lines %keep.txt ["ok" 42]] ;== script/block-lines
 print mold read %keep.txt  ;== "new"
 
 ; Refinements that cannot go together, and bad /allow and /mode blocks.
@@ -75,16 +73,16 @@ foreach [blk name] [
     prin [e/id e/arg1 = name ""]
 ]
 print ""  ;== bad-refine true bad-refine true bad-refine true bad-refine true bad-refine true 
-print id-of [open/allow %keep.txt [read fly]]  ;== invalid-arg
-print id-of [open/allow %keep.txt ["read"]]  ;== invalid-arg
-print id-of [read/mode %keep.txt [seek]]  ;== invalid-arg
+print error-of [open/allow %keep.txt [read fly]] ;== script/invalid-arg
+print error-of [open/allow %keep.txt ["read"]] ;== script/invalid-arg
+print error-of [read/mode %keep.txt [seek]] ;== script/invalid-arg
 print mold read/mode %keep.txt [binary]  ;== #{6E6577}
-print id-of [read-io open/direct %keep.txt make string! 10 -1]  ;== invalid-arg
+print error-of [read-io open/direct %keep.txt make string! 10 -1] ;== script/invalid-arg
 
 ; Ports that are closed refuse actions; closing twice is harmless.
 p: open %keep.txt
 close p
-print id-of [copy p]  ;== not-open
-print id-of [insert p "x"]  ;== not-open
+print error-of [copy p] ;== access/not-open
+print error-of [insert p "x"] ;== access/not-open
 print error? try [close p]  ;== false
 print mold read %keep.txt  ;== "new"

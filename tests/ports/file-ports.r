@@ -2,7 +2,6 @@ Tovra [Title: "File ports: series actions, buffering and write-back"]
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %fp
 change-dir %fp/
-show: func [v] [print replace/all mold v "^/" "\n"]
 
 ; A buffered port reads everything at open and behaves as a series.
 write %a.txt "abcdef"
@@ -74,7 +73,7 @@ print mold copy/part next p 2  ;== ["two" "three"]
 insert tail p "four"
 remove p
 close p
-show read %l.txt  ;== "two^/three^/four^/"
+show-flat read %l.txt  ;== "two^/three^/four^/"
 
 ; With size set before open only that many bytes are read.
 p: make port! %l.txt
@@ -141,8 +140,8 @@ open/direct p
 s: copy ""
 while [x: copy/part p 2] [append s x]
 close p
-show s  ;== {ax\n\nxy\n\nz\n}
-show read/direct %pieces.txt  ;== {ax\n\nxy\n\nz\n}
+show-flat s  ;== {ax\n\nxy\n\nz\n}
+show-flat read/direct %pieces.txt  ;== {ax\n\nxy\n\nz\n}
 
 ; Line ends are written with the port's terminator, in buffer-size pieces.
 p: make port! %crlf.txt

@@ -2,16 +2,14 @@ Tovra [Title: "Files over 2 GiB and ports the collector or the exit closes"]
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %lg
 change-dir %lg/
-id-of: func [blk] [get in disarm try blk 'id]
-
 ; A sparse 5 GiB file: its size is exact, and a whole read is refused rather
 ; than cut short; a direct read takes what it is asked for.
 call/wait "truncate -s 5368709127 big.bin"
 print size? %big.bin  ;== 5368709127.0
 print (get in info? %big.bin 'size) = 5368709127.0  ;== true
-print id-of [read %big.bin]  ;== out-of-range
-print id-of [read/lines %big.bin]  ;== out-of-range
-print id-of [open/seek %big.bin]  ;== out-of-range
+print error-of [read %big.bin] ;== script/out-of-range
+print error-of [read/lines %big.bin] ;== script/out-of-range
+print error-of [open/seek %big.bin] ;== script/out-of-range
 p: open/direct/binary %big.bin
 print mold copy/part p 4  ;== #{00000000}
 close p

@@ -2,7 +2,6 @@ Tovra [Title: "Port modes, file modes and script schemes"]
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %m
 change-dir %m/
-id-of: func [blk] [get in disarm try blk 'id]
 write %f.txt "data"
 write %.hid ""
 
@@ -21,12 +20,12 @@ set-modes p [no-wait: binary: false]
 print [get-modes p 'no-wait get-modes p 'binary]  ;== false false
 set-modes p [no-wait: (1 = 1)]
 print get-modes p 'no-wait  ;== true
-print id-of [set-modes p [read: true]]  ;== invalid-arg
-print id-of [set-modes p [direct: false]]  ;== invalid-arg
-print id-of [set-modes p [binary: 1]]  ;== invalid-arg
-print id-of [set-modes p [binary:]]  ;== past-end
-print id-of [set-modes p [binary true]]  ;== invalid-arg
-print id-of [get-modes p [binary 1]]  ;== invalid-arg
+print error-of [set-modes p [read: true]] ;== script/invalid-arg
+print error-of [set-modes p [direct: false]] ;== script/invalid-arg
+print error-of [set-modes p [binary: 1]] ;== script/invalid-arg
+print error-of [set-modes p [binary:]] ;== script/past-end
+print error-of [set-modes p [binary true]] ;== script/invalid-arg
+print error-of [get-modes p [binary 1]] ;== script/invalid-arg
 print mold get-modes p [binary: lines:]  ;== [binary: false]
 close p
 p: open/seek %f.txt
@@ -48,11 +47,11 @@ set-modes %f.txt [modification-date: 1-Jan-2001/10:00 access-date: 2-Feb-2002/12
 print (get-modes %f.txt 'modification-date) = 1-Jan-2001/10:00  ;== true
 print (get-modes %f.txt 'access-date) = 2-Feb-2002/12:00  ;== true
 print (modified? %f.txt) = 1-Jan-2001/10:00  ;== true
-print id-of [set-modes %f.txt [full-path: %/x]]  ;== invalid-arg
-print id-of [set-modes %f.txt [modification-date: "today"]]  ;== invalid-arg
-print id-of [set-modes %f.txt [owner-write: 1]]  ;== invalid-arg
-print id-of [get-modes %f.txt 'colour]  ;== invalid-arg
-print id-of [get-modes %none.txt 'owner-write]  ;== cannot-open
+print error-of [set-modes %f.txt [full-path: %/x]] ;== script/invalid-arg
+print error-of [set-modes %f.txt [modification-date: "today"]] ;== script/invalid-arg
+print error-of [set-modes %f.txt [owner-write: 1]] ;== script/invalid-arg
+print error-of [get-modes %f.txt 'colour] ;== script/invalid-arg
+print error-of [get-modes %none.txt 'owner-write] ;== access/cannot-open
 print mold read %f.txt  ;== "data"
 
 ; /allow: read-only unless write is named; modes change only after a
@@ -61,8 +60,8 @@ close open/new/allow %ro.txt [read]
 print get-modes %ro.txt 'owner-write  ;== false
 close open/new/allow %rw.txt [read write]
 print get-modes %rw.txt 'owner-write  ;== true
-print id-of [open/allow/new %nodir/x.txt [read]]  ;== cannot-open
+print error-of [open/allow/new %nodir/x.txt [read]] ;== access/cannot-open
 print exists? %nodir/x.txt  ;== false
 make-dir %adir
-print id-of [open/allow %adir [read]]  ;== cannot-open
+print error-of [open/allow %adir [read]] ;== access/cannot-open
 print get-modes %adir 'owner-write  ;== true

@@ -1,6 +1,4 @@
 Tovra [Title: "secure: file rules guard read, write, delete, rename and make-dir"]
-id-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e to-word e/id] ['ok]]
-
 ; The run's home directory is a fresh temporary directory.
 change-dir dirize to-tovra-file get-env "HOME"
 make-dir %pub/
@@ -19,33 +17,33 @@ print read %pub/a.txt                               ;== a
 ; writing under %pub/sub throws (the last rule that matches wins).
 secure [file [throw read throw write] %pub [allow read allow write] %pub/sub [throw write]]
 print read %pub/a.txt                               ;== a
-print id-of [write %pub/new.txt "n"]                ;== ok
+print error-of [write %pub/new.txt "n"]             ;== none
 print read %pub/sub/b.txt                           ;== b
-print id-of [write %pub/sub/b.txt "x"]              ;== security
+print error-of [write %pub/sub/b.txt "x"]           ;== access/security
 print read %pub/sub/b.txt                           ;== b
-print id-of [read %pub/]                            ;== ok
-print id-of [read %pub/sub/]                        ;== ok
-print id-of [make-dir %pub/d/]                      ;== ok
-print id-of [make-dir %pub/sub/d/]                  ;== security
+print error-of [read %pub/]                         ;== none
+print error-of [read %pub/sub/]                     ;== none
+print error-of [make-dir %pub/d/]                   ;== none
+print error-of [make-dir %pub/sub/d/]               ;== access/security
 
 ; A rule covers its directory and what is below it, not a longer name.
-print id-of [read %pub-2/c.txt]                     ;== security
-print id-of [read %victim.txt]                      ;== security
+print error-of [read %pub-2/c.txt]                  ;== access/security
+print error-of [read %victim.txt]                   ;== access/security
 
 ; ".." is cleaned away before the rules are looked at.
-print id-of [read %pub/../victim.txt]               ;== security
-print id-of [write %pub/../victim.txt "x"]          ;== security
-print id-of [delete %pub/../victim.txt]             ;== security
-print id-of [write %pub/sub/../../victim.txt "x"]   ;== security
+print error-of [read %pub/../victim.txt]            ;== access/security
+print error-of [write %pub/../victim.txt "x"]       ;== access/security
+print error-of [delete %pub/../victim.txt]          ;== access/security
+print error-of [write %pub/sub/../../victim.txt "x"] ;== access/security
 
 ; A rename is checked at its target too: nothing moves out of %pub into a
 ; place the rules guard.
-print id-of [rename %pub/a.txt %../moved.txt]       ;== security
+print error-of [rename %pub/a.txt %../moved.txt]    ;== access/security
 print exists? %pub/a.txt                            ;== true
-print id-of [rename %pub/a.txt %sub/moved.txt]      ;== security
-print id-of [rename %pub/a.txt %renamed.txt]        ;== ok
+print error-of [rename %pub/a.txt %sub/moved.txt]   ;== access/security
+print error-of [rename %pub/a.txt %renamed.txt]     ;== none
 print read %pub/renamed.txt                         ;== a
-print id-of [delete %pub/renamed.txt]               ;== ok
+print error-of [delete %pub/renamed.txt]            ;== none
 
 ; Nothing that was refused changed anything.
 print read %pub/sub/b.txt                           ;== b

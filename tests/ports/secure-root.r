@@ -1,11 +1,10 @@
 Tovra [Title: "secure: a rule on the root covers the whole tree"]
-id-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e to-word e/id] ['ok]]
 change-dir dirize to-tovra-file get-env "HOME"
 write %f.txt "f"
 
 secure [file throw %/ [allow read]]
 print read %f.txt                                   ;== f
-print id-of [read %/etc/]                           ;== ok
-print id-of [write %f.txt "x"]                      ;== security
+print error-of [read %/etc/]                        ;== none
+print error-of [write %f.txt "x"]                   ;== access/security
 probe secure query
 ;== [net allow library allow shell allow registry allow envr allow file throw %/ [allow read throw write throw execute]]

@@ -1,23 +1,21 @@
 Tovra [Title: "secure: the dialect, query, levels per kind and raising"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
-
 ; The run starts with everything allowed (-s); query changes nothing.
 probe secure query
 ;== [net allow library allow shell allow registry allow envr allow file allow]
 print equal? secure query secure query  ;== true
 
 ; Bad arguments raise and change nothing.
-print code-of [secure bogus]                      ;== 305
-print code-of [secure [net]]                      ;== 305
-print code-of [secure [net read]]                 ;== 305
-print code-of [secure [net 1]]                    ;== 305
-print code-of [secure [bogus quit]]               ;== 305
-print code-of [secure ["net" quit]]               ;== 305
-print code-of [secure [file [quit]]]              ;== 307
-print code-of [secure [file [quit bogus]]]        ;== 305
-print code-of [secure [file [read quit]]]         ;== 305
-print code-of [secure [file [quit read write]]]   ;== 305
-print code-of [secure [file ask %/x]]             ;== 305
+print error-of [secure bogus]                     ;== script/invalid-arg
+print error-of [secure [net]]                     ;== script/invalid-arg
+print error-of [secure [net read]]                ;== script/invalid-arg
+print error-of [secure [net 1]]                   ;== script/invalid-arg
+print error-of [secure [bogus quit]]              ;== script/invalid-arg
+print error-of [secure ["net" quit]]              ;== script/invalid-arg
+print error-of [secure [file [quit]]]             ;== script/no-op-arg
+print error-of [secure [file [quit bogus]]]       ;== script/invalid-arg
+print error-of [secure [file [read quit]]]        ;== script/invalid-arg
+print error-of [secure [file [quit read write]]]  ;== script/invalid-arg
+print error-of [secure [file ask %/x]]            ;== script/invalid-arg
 probe secure query
 ;== [net allow library allow shell allow registry allow envr allow file allow]
 

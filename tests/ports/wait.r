@@ -1,6 +1,5 @@
 Tovra [Title: "wait: times, ports, /all, timeouts and bad arguments"]
 ;; skip-torture
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 change-dir dirize to-tovra-file get-env "HOME"
 elapsed: func [blk /local t] [t: now/precise do blk to-integer 1000 * to-decimal difference now/precise t]
 within: func [ms lo hi] [all [ms >= lo ms < hi]]
@@ -22,10 +21,10 @@ print within elapsed [wait [n]] 95 1000             ;== true
 print within elapsed [wait [n + 0.1]] 195 1000      ;== true
 
 ; Only one timeout; other kinds of values are refused.
-print code-of [wait [1 2]]                          ;== 305
-print code-of [wait [0.1 0:00:01]]                  ;== 305
-print code-of [wait ["x"]]                          ;== 305
-print code-of [wait [%file]]                        ;== 305
+print error-of [wait [1 2]]                         ;== script/invalid-arg
+print error-of [wait [0.1 0:00:01]]                 ;== script/invalid-arg
+print error-of [wait ["x"]]                         ;== script/invalid-arg
+print error-of [wait [%file]]                       ;== script/invalid-arg
 
 ; A script scheme whose get-sub-port answers true is ready, false never.
 ready-handler: make object! [
@@ -79,6 +78,6 @@ system/ports/wait-list: []
 
 ; A port of a scheme without a wait hook cannot be waited for.
 f: open/direct %wait-test.tmp
-print code-of [wait f]                              ;== 305
+print error-of [wait f]                             ;== script/invalid-arg
 close f
 delete %wait-test.tmp

@@ -1,8 +1,5 @@
 Tovra [Title: "Hash datatype"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
 
 h: make hash! [a 1 b 2 "Key" 3 c 4 1.0 five 1 six]
 print [select h 'b select h "key" select h "KEY" select/case h "Key" select/case h "key"]
@@ -81,10 +78,52 @@ print [select h 1.2.3 select h 3x4 select h true select h none select h <t> sele
 ;== 8 9 10 11 12 13 14
 print mold/all make hash! [1 2]                      ;== #[hash! [1 2]]
 print select load "#[hash! [a 1 b 2]]" 'b            ;== 2
-print code-of [poke make hash! [1] 2 0]              ;== 314
+print error-of [poke make hash! [1] 2 0]             ;== script/out-of-range
 
 ; set operations and reverse keep a working index
 u: union make hash! [a b] make hash! [b c]
 print [type? u mold u index? find u 'c type? unique make hash! [1 1]]   ;== hash make hash! [a b c] 3 hash
 h: reverse make hash! [1 2 3]
 print [mold h index? find h 1 index? find h 3]      ;== make hash! [3 2 1] 3 1
+
+; ---- hash edge cases -------------------------------------------------------------
+
+; the bucket counts themselves are checked by the unit tests
+
+; strings are found ignoring case, unless /case
+h: make hash! ["Abc" 1 "x" 2]
+probe find h "abc"                      ;== make hash! ["Abc" 1 "x" 2]
+probe find/case h "abc"                 ;== none
+probe find/case h "Abc"                 ;== make hash! ["Abc" 1 "x" 2]
+
+; integer and decimal keys are different keys
+h: make hash! [1.0 a]
+probe find h 1                          ;== none
+probe find h 1.0                        ;== make hash! [1.0 a]
+h: make hash! [1.0 a 1 b]
+probe select h 1                        ;== b
+
+; removing the head keeps later lookups right
+h: make hash! [a b c d]
+remove h
+probe select h 'b                       ;== c
+probe select h 'a                       ;== none
+
+; a copy has its own index
+h2: copy h
+append h2 [x y]
+probe select h2 'x                      ;== y
+probe select h 'x                       ;== none
+print type? h2                          ;== hash
+
+; sort gives a hash whose lookups still work
+s: sort make hash! [c 3 a 1 b 2]
+print type? s                           ;== hash
+probe select s 'a                       ;== b
+probe find s 3                          ;== make hash! [3]
+
+; growing past the first table sizes
+h: make hash! [] repeat i 2100 [append h i]
+probe select h 2000                     ;== 2001
+probe index? find h 2100                ;== 2100
+probe index? find h 1                   ;== 1

@@ -3,6 +3,7 @@
 // step, plus the bucket sizing and the key hash.
 #include "series_support.h"
 #include "types/hash.h"
+#include "support/catch.h"
 
 #include <random>
 
@@ -153,6 +154,47 @@ TEST_F(Series, HashRepairsAChainThatLostItsEntry) {
   EXPECT_EQ(M(run(A_SELECT, h, {{1, S("xyz")}})), "2");
   Cell f = run(A_FIND, h, {{1, S("abc")}});
   EXPECT_EQ(VAL_INDEX(&f), 3u);
+}
+
+// An edit that runs out of memory at any of its allocations leaves the
+// hash as it was, or as the edit makes it, with every value filed: never a
+// value the index has lost.
+TEST_F(Series, HashEditsOutOfMemoryKeepIndexInStep) {
+  if (!TOVRA_CHECKS) GTEST_SKIP() << "allocations fail on demand in checked builds only";
+  auto numbers = [](int from, int count) {
+    std::string text;
+    for (int i = 0; i < count; i++) text += std::to_string(from + i) + " ";
+    return text;
+  };
+  // The values are made before any allocation is made to fail.
+  struct Edit { const char* what; int action; uint32_t at; Cell value; };
+  Edit edits[] = {
+      // past twice the buckets: a rebuild with four times as many
+      {"append many", A_INSERT, 1500, B(numbers(5000, 700))},
+      // every filed index moves, new values take overflow entries
+      {"insert at head", A_INSERT, 0, B(numbers(9000, 300))},
+      {"change more", A_CHANGE, 10, B(numbers(7000, 300))},
+      {"sort", A_SORT, 0, B("")},
+  };
+  for (Edit& e : edits) {
+    auto edit = [&](Cell& h) {
+      if (e.action == A_SORT) run(A_SORT, at_index(h, e.at));
+      else run(e.action, at_index(h, e.at), {{1, e.value}});
+    };
+    for (uint64_t k = 1; k <= 8; k++) {
+      Cell h = make_hash(numbers(0, 1500));
+      Cell done = make_hash(numbers(0, 1500));
+      edit(done);
+      std::string before = M(h), after = M(done);
+      fail_allocation_after(k);
+      bool failed = raises([&] { edit(h); });
+      fail_allocation_after(0);
+      ASSERT_NO_FATAL_FAILURE(expect_index_complete(h)) << e.what << ", allocation " << k;
+      std::string now = M(h);
+      EXPECT_TRUE(now == (failed ? before : after)) << e.what << ", allocation " << k
+                                                    << (failed ? ": changed although it failed" : ": not done");
+    }
+  }
 }
 
 TEST(HashKey, SizesAndCaseFolding) {

@@ -1,9 +1,5 @@
 Tovra [Title: "List datatype"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- the series tables, run on a block and on a list of the same values ----
 ; A result that is a series is compared by its position and its values from
 ; there (and from its head); anything else by its mold.
@@ -16,10 +12,10 @@ norm: func [v] [
 run-both: func [code [block!] /local rb rl eb el] [
     s: copy [1 2 3 4 5 2 3]
     eb: error? set/any 'rb try code
-    rb: either eb [join "error " get in disarm :rb 'code] [norm get/any 'rb]
+    rb: either eb [join "error " mold error-name :rb] [norm get/any 'rb]
     s: make list! [1 2 3 4 5 2 3]
     el: error? set/any 'rl try code
-    rl: either el [join "error " get in disarm :rl 'code] [norm get/any 'rl]
+    rl: either el [join "error " mold error-name :rl] [norm get/any 'rl]
     if rb <> rl [print ["differs:" mold code "block" rb "list" rl]]
 ]
 cases: [
@@ -59,7 +55,7 @@ print [first back next next l  first back tail l  length? l  index? tail l]   ;=
 ; a removed position raises past-end, head still works
 m: l
 r: remove m
-print [mold r code-of [next m] mold head m mold head l]   ;== make list! [2 3] 315 make list! [2 3] make list! [2 3]
+print [mold r error-of [next m] mold head m mold head l]  ;== make list! [2 3] script/past-end make list! [2 3] make list! [2 3]
 ; freed nodes are reused before the series grow
 l: make list! [a b c d]
 l: remove/part l 2
@@ -71,30 +67,30 @@ print [length? head l mold head l]             ;== 6 make list! [a b a b a b]
 ; make from none, an integer, a block from its index, a list from its node
 print [mold make list! none mold make list! 10 mold make list! next [1 2 3] mold make list! next make list! [4 5 6]]
 ;== make list! [] make list! [] make list! [2 3] make list! [5 6]
-print code-of [make list! "abc"]               ;== 305
+print error-of [make list! "abc"]              ;== script/invalid-arg
 print [mold to list! [a b] mold to list! "a b"] ;== make list! [a b] make list! [a b]
 ; path with a missing selector or one in the last node
 l: make list! [a 1 b 2]
-print [l/a l/b code-of [l/c] code-of [l/2/x] code-of [l/b: 1 l/zz: 3]]   ;== 1 2 311 312 311
+print [l/a l/b error-of [l/c] error-of [l/2/x] error-of [l/b: 1 l/zz: 3]] ;== 1 2 script/invalid-path script/cannot-use script/invalid-path
 ; where the list's rules differ from a block's: skip by logic (true 1, false 0),
 ; last from the tail, poke past the end
 print [index? skip make list! [1 2 3] true index? skip make list! [1 2 3] false last tail make list! [1 2 3]]
 ;== 2 1 3
-print [code-of [poke make list! [1 2] 3 'z] code-of [poke make list! [1 2] 0 'z] code-of [last make list! []]]
-;== 315 315 315
+print [error-of [poke make list! [1 2] 3 'z] error-of [poke make list! [1 2] 0 'z] error-of [last make list! []]]
+;== script/past-end script/past-end script/past-end
 ; poke answers the list; beyond the end raises past-end
-print [mold poke make list! [1 2] 2 'z code-of [poke make list! [1 2] 3 'z]]   ;== make list! [1 z] 315
+print [mold poke make list! [1 2] 2 'z error-of [poke make list! [1 2] 3 'z]]  ;== make list! [1 z] script/past-end
 ; comparison with another datatype
-print [equal? make list! [1] [1] not-equal? make list! [1] [1] code-of [lesser? make list! [1] [1]]]
-;== false true 304
+print [equal? make list! [1] [1] not-equal? make list! [1] [1] error-of [lesser? make list! [1] [1]]]
+;== false true script/expect-set
 print [lesser? make list! [1 2] make list! [1 3] greater? make list! [1 2 3] make list! [1 2]]   ;== true true
-print [code-of [sort make list! [2 1]] code-of [trim make list! [1]]]   ;== 312 312
+print [error-of [sort make list! [2 1]] error-of [trim make list! [1]]] ;== script/cannot-use script/cannot-use
 ; /part with a list position: back to an earlier node moves the current node
 l: make list! [1 2 3 4 5]
 p: next l
 q: skip l 3
 print [mold copy/part p q mold copy/part q p]  ;== make list! [2 3] make list! [2 3]
-print code-of [copy/part l [1]]                ;== 318
+print error-of [copy/part l [1]]               ;== script/invalid-part
 ; random: /only picks one value, otherwise a shuffled new list of the same values
 print [random/only make list! [7] random/only tail make list! [7]]   ;== 7 none
 print length? random make list! [1 2 3 4]      ;== 4
@@ -107,5 +103,49 @@ print mold/all make list! [1 [2] "three"]     ;== #[list! [1 [2] "three"]]
 l: make list! [1 2 3 4]
 r: reverse l
 print [mold r mold head r mold l]                ;== make list! [4 3 2 1] make list! [4 3 2 1] make list! [1]
-print [mold head reverse/part head r 2 mold reverse next make list! [1 2 3] code-of [reverse/part l 0]]
-;== make list! [3 4 2 1] make list! [3 2] 314
+print [mold head reverse/part head r 2 mold reverse next make list! [1 2 3] error-of [reverse/part l 0]]
+;== make list! [3 4 2 1] make list! [3 2] script/out-of-range
+
+; ---- list edge cases -------------------------------------------------------------
+
+l: make list! [1 2 3]
+probe first back next next l            ;== 2
+probe first back tail l                 ;== 3
+probe length? l                         ;== 3
+probe index? tail l                     ;== 4
+
+; removing the first node: the old position is gone, head still works
+l: make list! [1 2 3]
+probe remove l                          ;== make list! [2 3]
+probe head l                            ;== make list! [2 3]
+probe error-of [next l]                 ;== script/past-end
+probe error-of [first l]                ;== script/past-end
+
+; insert at the tail appends; /dup repeats the whole value
+l: make list! [1 2 3]
+probe head insert tail l 4              ;== make list! [1 2 3 4]
+probe length? head insert/dup l [a b] 3 ;== 10
+l: make list! [1 2 3]
+r: remove l
+insert r 'z
+probe head r                            ;== make list! [z 2 3]
+
+; change/part with one value replaces two
+l: make list! [1 2 3]
+probe change/part l 9 2                 ;== make list! [3]
+probe head l                            ;== make list! [9 3]
+
+; skip truncates, at 0 stays, pick 0 is none
+l: make list! [1 2 3]
+probe first skip l 1.9                  ;== 2
+p: next l
+probe first at p 0                      ;== 2
+probe pick l 0                          ;== none
+
+; /skip tries only every second position, also after a partial match
+probe find/skip make list! [x a a b] [a b] 2 ;== make list! [a b]
+probe find/skip make list! [a a b c] [a b] 2 ;== none
+probe find/skip make list! [a b x a b a b] [b x] 2 ;== none
+
+; a negative part walks back
+probe copy/part at make list! [1 2 3 4] 3 -1 ;== make list! [2]

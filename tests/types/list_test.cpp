@@ -2,6 +2,7 @@
 // adds exactly the missing nodes in one step.
 #include "series_support.h"
 #include "types/list.h"
+#include "support/catch.h"
 
 using namespace series_frame;
 
@@ -57,6 +58,36 @@ TEST_F(Series, ListFindMatchesBlockFindOnRecords) {
     ASSERT_EQ(fl.type == T_NONE, fb.type == T_NONE) << c.pat;
     if (fb.type == T_NONE) continue;
     EXPECT_EQ(M(*list_to_block(&fl)), M(fb)) << c.pat << " skip " << c.skip << " last " << c.last;
+  }
+}
+
+// An insert or change that runs out of memory at any of its allocations
+// leaves the list as it was, or as the edit makes it, with values and links
+// in step.
+TEST_F(Series, ListEditsOutOfMemoryLeaveTheListWhole) {
+  if (!TOVRA_CHECKS) GTEST_SKIP() << "allocations fail on demand in checked builds only";
+  struct Edit { const char* what; std::function<void(Cell&)> run; };
+  Edit edits[] = {
+      {"append", [](Cell& l) { run(A_INSERT, run(A_TAIL, l), {{1, B("x y z")}}); }},
+      {"insert/dup", [](Cell& l) { run(A_INSERT, l, {{1, B("p q")}, on(INS_DUP), {INS_COUNT, I(40)}}); }},
+      {"change past the tail", [](Cell& l) { run(A_CHANGE, run(A_SKIP, l, {{1, I(2)}}), {{1, B("1 2 3 4 5 6")}}); }},
+  };
+  for (Edit& e : edits) {
+    for (uint64_t k = 1; k <= 6; k++) {
+      Cell l = make_list("a b c d");
+      Cell done = make_list("a b c d");
+      e.run(done);
+      Cell done_head = run(A_HEAD, done);
+      std::string before = M(*list_to_block(&l)), after = M(*list_to_block(&done_head));
+      fail_allocation_after(k);
+      bool failed = raises([&] { e.run(l); });
+      fail_allocation_after(0);
+      Cell h = run(A_HEAD, l);
+      std::string now = M(*list_to_block(&h));
+      EXPECT_EQ(now, failed ? before : after) << e.what << ", allocation " << k;
+      EXPECT_EQ(M(run(A_LENGTHQ, h)), failed ? "4" : M(run(A_LENGTHQ, done_head)))
+          << e.what << ", allocation " << k;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 Tovra [Title: "money of another currency ends the script with wrong-denom"]
-;; error: 319
+;; error: script/wrong-denom
 
 probe $1 + USD$1                       ;== $2.00
 print USD$1 + $1

@@ -1,5 +1,5 @@
 Tovra [Title: "integer overflow ends the script with a math error"]
-;; error: 401
+;; error: math/overflow
 
 x: 2147483647
 print x + 1

@@ -1,9 +1,5 @@
 Tovra [Title: "Series insert, change, remove, clear, copy, make and to"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- insert ---------------------------------------------------------------
 s: "abc" r: insert next s "xy" print [s index? r]          ;== axybc 4
 s: "abc" insert tail s #"-" print s                        ;== abc-
@@ -21,7 +17,7 @@ b: [a] insert/dup/only b [x] 2 print mold b                ;== [[x] [x] a]
 s: "abc" insert next s s print s                           ;== aabcbc
 b: [1 2] insert/dup tail b b 2 print mold b                ;== [1 2 1 2 1 2]
 ; a /dup count that cannot fit is refused, not wrapped
-print code-of [insert/dup "ab" "abcdefgh" 2147483647]      ;== 316
+print error-of [insert/dup "ab" "abcdefgh" 2147483647]     ;== script/no-memory
 
 ; ---- change ---------------------------------------------------------------
 s: "abcde" r: change next s "XY" print [s index? r]        ;== aXYde 4
@@ -55,15 +51,39 @@ print type? copy %a                                        ;== file
 ; ---- make and to --------------------------------------------------------------
 print mold reduce [to string! [a b] to file! [a b] to url! [http www.x.com i.html] to email! [joe example com]]
 ;== ["ab" %a/b http://www.x.com/i.html joe@example.com]
-print code-of [to email! [joe]]                            ;== 305
+print error-of [to email! [joe]]                           ;== script/invalid-arg
 print mold reduce [to binary! [1 2 255] to string! 'hello to string! #"q" to block! 12 to paren! next [1 2 3]]
 ;== [#{0102FF} "hello" "q" [12] (2 3)]
 print mold reduce [make string! 10 make block! 2.9 to block! "a [b] 1"]
 ;== ["" [] [a [b] 1]]
-print code-of [make string! 1.2.3]                         ;== 305
+print error-of [make string! 1.2.3]                        ;== script/invalid-arg
 
 ; ---- random -----------------------------------------------------------------
 s: "abcdefgh" r: random s
 print [type? r same? r s sort copy r]                      ;== string false abcdefgh
 print type? random to path! [a b c]                        ;== block
 print random/only [7 7 7]                                  ;== 7
+
+; ---- find, select, insert and change edge cases ----------------------------------
+
+; select from a binary gives a char, pick an integer
+probe select #{010203} #{02}            ;== #"^C"
+probe pick #{010203} 3                  ;== 3
+
+; /dup 0 inserts nothing and keeps the index
+s: "abc"
+r: insert/dup next s "x" 0
+probe s                                 ;== "abc"
+probe index? r                          ;== 2
+
+; inserting a string into itself inserts its old contents
+s: "abc" insert s s probe s             ;== "abcabc"
+b: [1 2] insert/only b b probe length? b ;== 3
+
+; change grows and shrinks
+s: "abc" change back tail s "xyz" probe s ;== "abxyz"
+s: "abcdef" change/part s "X" 3 probe s ;== "Xdef"
+
+probe find/match "abcb" "b"             ;== none
+probe find/match "abcb" "ab"            ;== "cb"
+probe find/tail "abcb" "bc"             ;== "b"

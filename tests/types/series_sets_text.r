@@ -1,9 +1,5 @@
 Tovra [Title: "Set and text natives"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- sets -------------------------------------------------------------------
 print mold union [a b] [b c]                               ;== [a b c]
 print mold intersect "abc" "bcd"                           ;== "bc"
@@ -15,7 +11,7 @@ print mold union ["a"] ["A"]                               ;== ["a"]
 print mold union/case ["a"] ["A"]                          ;== ["a" "A"]
 print mold unique "aAbBa"                                  ;== "ab"
 print mold union %ab %bc                                   ;== "abc"
-print code-of [union "a" [a]]                              ;== 304
+print error-of [union "a" [a]]                             ;== script/expect-set
 
 ; ---- text -------------------------------------------------------------------
 s: "abc" uppercase/part s 2 print s                        ;== ABc
@@ -36,7 +32,40 @@ print mold dehex "a%20b%zz%00"                             ;== "a b%zz%00"
 s: "secret data" encloak s "key" print s = "secret data" decloak s "key" print s
 ;== false
 ;== secret data
-print code-of [encloak "x" ""]                             ;== 305
+print error-of [encloak "x" ""]                            ;== script/invalid-arg
 print index? minimum-of [3 1 2 1]                          ;== 2
 print index? maximum-of/skip [a 9 b 1 c 5] 2               ;== 5
 print mold minimum-of []                                   ;== none
+
+; ---- set, text and series native edge cases --------------------------------------
+
+probe union [a b] [b c]                 ;== [a b c]
+probe intersect "abc" "bcd"             ;== "bc"
+probe exclude [1 2 3] [2]               ;== [1 3]
+probe difference [1 2] [2 3]            ;== [1 3]
+probe unique [1 1 2]                    ;== [1 2]
+probe union/skip [a 1 b 2] [a 1 c 3] 2  ;== [a 1 b 2 c 3]
+e: disarm try [union "a" [a]]
+probe reduce [error-name e e/arg1 e/arg2]     ;== [script/expect-set string! block!]
+
+s: "abc" uppercase/part s 2 probe s     ;== "ABc"
+
+probe entab "        x"                 ;== "^-^-x"
+probe detab "ab^-c"                     ;== "ab  c"
+
+probe reverse [1 2 3]                   ;== [3 2 1]
+probe reverse 1x2                       ;== 2x1
+probe reverse/part [1 2 3] 2            ;== [2 1 3]
+
+probe shift -8 1                        ;== -4
+probe shift/logical -8 1                ;== 2147483644
+probe shift/left 1 33                   ;== 2
+
+probe to-hex 255                        ;== #000000FF
+
+d: #{0102030405}
+probe d = decloak encloak copy d "key" "key" ;== true
+probe d = decloak encloak copy d "key" "other" ;== false
+; an empty key is refused rather than falling back on a built-in key
+probe error-of [encloak copy d ""]      ;== script/invalid-arg
+probe error-of [decloak copy d ""]      ;== script/invalid-arg

@@ -1,9 +1,5 @@
 Tovra [Title: "Sort and trim"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
-
 ; ---- sort -----------------------------------------------------------------
 print mold sort [3 1 2 1]                                  ;== [1 1 2 3]
 print mold sort/reverse [3 1 2]                            ;== [3 2 1]
@@ -25,17 +21,17 @@ print mold sort/compare [3 1 2 5 4] func [a b] [sort/compare [5 4] func [x y] [x
 ;== [5 4 3 2 1]
 print mold sort/skip/all/compare [a 3 b 1 c 2] 2 func [a b] [a/2 < b/2]
 ;== [b 1 c 2 a 3]
-print code-of [sort/skip [1 2 3] 2]                        ;== 305
-print code-of [sort/compare [[1 2] [1]] 2]                 ;== 315
-print code-of [sort/compare [1 2] func [a b c] [true]]     ;== 305
-print code-of [sort/part [1 2] 3]                          ;== 315
+print error-of [sort/skip [1 2 3] 2]                       ;== script/invalid-arg
+print error-of [sort/compare [[1 2] [1]] 2]                ;== script/past-end
+print error-of [sort/compare [1 2] func [a b c] [true]]    ;== script/invalid-arg
+print error-of [sort/part [1 2] 3]                         ;== script/past-end
 ; a comparator that cuts the series cannot make the sort read or write past it
 b: [5 4 3 2 1 0 9 8 7 6] n: 0
 sort/compare b func [x y] [n: n + 1 if n = 3 [clear at b 3] x < y]
 print mold b                                               ;== [0 1]
 ; an error from the comparator leaves the series as it was
-b: [2 1] print code-of [sort/compare b func [x y] [1 / 0]] print mold b
-;== 400
+b: [2 1] print error-of [sort/compare b func [x y] [1 / 0]] print mold b
+;== math/zero-divide
 ;== [2 1]
 
 ; ---- trim -------------------------------------------------------------------
@@ -49,6 +45,52 @@ print mold trim/with "a-b_c" "-_"                          ;== "abc"
 print mold trim/lines "  a^-^-b ^/ c  "                    ;== "a b c"
 print mold trim/auto "    a^/        b^/"                  ;== "a^/    b^/"
 print mold trim/auto "^/  ^/    a^/      b^/  c"           ;== "a^/  b^/c"
-print code-of [trim/all/head "x"]                          ;== 311
-print code-of [trim/auto/tail "x"]                         ;== 311
-print code-of [trim [a]]                                   ;== 312
+print error-of [trim/all/head "x"]                         ;== script/invalid-path
+print error-of [trim/auto/tail "x"]                        ;== script/invalid-path
+print error-of [trim [a]]                                  ;== script/cannot-use
+
+; ---- sort edge cases -------------------------------------------------------------
+
+probe sort [3 1 2 1]                    ;== [1 1 2 3]
+; equal keys keep their order, also reversed
+probe sort/skip [3 "x" 1 "a" 2 "y" 1 "b"] 2 ;== [1 "a" 1 "b" 2 "y" 3 "x"]
+probe sort/skip/reverse [3 "x" 1 "a" 2 "y" 1 "b"] 2 ;== [3 "x" 2 "y" 1 "a" 1 "b"]
+probe sort/compare [[1 a] [0 b] [1 c] [0 d]] 1 ;== [[0 b] [0 d] [1 a] [1 c]]
+probe sort/reverse/compare [[1 a] [0 b] [1 c] [0 d]] 1 ;== [[1 a] [1 c] [0 b] [0 d]]
+
+; /skip orders by the first field, /all by all of them
+probe sort/skip [b 2 a 1] 2             ;== [a 1 b 2]
+probe sort/skip [b 2 a 3 a 1] 2         ;== [a 3 a 1 b 2]
+probe sort/skip/all [b 2 a 3 a 1] 2     ;== [a 1 a 3 b 2]
+probe error-of [sort/skip [1 2 3] 2]    ;== script/invalid-arg
+
+; /compare with a field number
+probe sort/compare [[1 3] [2 1] [3 2]] 2 ;== [[2 1] [3 2] [1 3]]
+probe error-of [sort/compare [[1 3] [2]] 2] ;== script/past-end
+
+; /compare with a function
+probe sort/compare [1 3 2] func [a b] [a > b] ;== [3 2 1]
+probe error-of [sort/compare [1 3 2] func [a b c] [a > b]] ;== script/invalid-arg
+
+; comparator blocks: field numbers, ranges and directions
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 2] ;== [a 1 a 9 b 1 b 2]
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 reverse 2] ;== [a 9 a 1 b 2 b 1]
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [2 1] ;== [a 1 b 1 b 2 a 9]
+probe sort/skip/compare [b 2 a 9 a 1 b 1] 2 [1 to 2] ;== [a 1 a 9 b 1 b 2]
+probe sort/reverse/skip/compare [b 2 a 9 a 1 b 1] 2 [1 2] ;== [b 2 b 1 a 9 a 1]
+probe error-of [sort/skip/compare [b 2 a 9] 2 [3]] ;== script/past-end
+probe error-of [sort/skip/compare [b 2 a 9] 2 [0]] ;== script/invalid-arg
+probe sort/compare [[b 2] [a 9] [a 1]] [reverse 1 2] ;== [[b 2] [a 9] [a 1]]
+; all over sub-blocks of different lengths ends when both run out
+probe sort/compare [[1 2 3] [1 2] [0 5] [1 2]] [all] ;== [[0 5] [1 2] [1 2] [1 2 3]]
+probe error-of [sort/compare [1 2] [1]] ;== script/invalid-arg
+probe error-of [sort/compare "ab" [1]]  ;== script/invalid-arg
+
+; ---- trim edge cases -------------------------------------------------------------
+
+probe trim/auto "    a^/        b^/    c" ;== "a^/    b^/c"
+probe trim/lines "a^-b^/c  d"           ;== "a b c d"
+probe error-of [trim/all/head " a "]    ;== script/invalid-path
+probe trim "  ^- ^/ "                   ;== ""
+probe trim/head "ab  "                  ;== "ab  "
+probe trim "a  ^/b  ^/"                 ;== "a^/b^/"

@@ -1,0 +1,53 @@
+Tovra [Title: "Helpers shared by the script tests"]
+
+; The test runner has this file done (with --do) before each script test,
+; so a test uses these words without defining them.  --do is cleared again
+; below: tests see the command line they were written for.
+;
+; Errors are named by their place in the catalogue, type/id (a path such as
+; script/invalid-arg), rather than by code number.
+
+error-name: func [
+    "The type/id path naming an error value."
+    error [error! object!]
+] [
+    if error? :error [error: disarm :error]
+    to path! reduce [error/type error/id]
+]
+
+error-of: func [
+    "The type/id of the error the block raises; none when it raises none."
+    code [block!] /local e
+] [
+    either error? set/any 'e try code [error-name :e] [none]
+]
+
+outcome: func [
+    "What the block gives: its value, or [error type/id] when it raises an error."
+    code [block!] /local e
+] [
+    either error? set/any 'e try code [reduce ['error error-name :e]] [:e]
+]
+
+run-table: func [
+    "Runs each code block of the table and prints the rows whose outcome differs from the value beside it, then the count."
+    name [string!] table [block!] /local n r
+] [
+    n: 0
+    foreach [code expected] table [
+        n: n + 1
+        r: outcome code
+        if not equal? mold :r mold :expected [
+            print ["FAIL" name mold code "gave" mold :r "expected" mold :expected]
+        ]
+    ]
+    print [name n "cases"]
+]
+
+show: func ["Prints the value molded." value] [print mold :value]
+
+show-flat: func ["Prints the value molded on one line: line breaks as \n." value] [
+    print replace/all mold :value "^/" "\n"
+]
+
+system/options/do-arg: none

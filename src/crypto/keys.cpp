@@ -367,11 +367,11 @@ Cell* N_dh_make_key(Cell* args, Pos*) {
   Cell obj = *new_key_object(dh_template);
   SaveMark keep;
   save_value(&obj);
-  if (is_true(&args[0])) {
+  if (is_true(&args[ARG_dh_make_key::generate])) {
     std::unique_ptr<DH, DhFree> dh(ossl().DH_new());
     GenCb cb;
     if (!dh || !cb.cb) raise_error(ERR_NO_MEMORY);
-    int ok = ossl().DH_generate_parameters_ex(dh.get(), VAL_INT(&args[1]), VAL_INT(&args[2]), cb.cb);
+    int ok = ossl().DH_generate_parameters_ex(dh.get(), VAL_INT(&args[ARG_dh_make_key::length]), VAL_INT(&args[ARG_dh_make_key::generator]), cb.cb);
     cb.rethrow();
     if (!ok) {
       clear_library_errors();
@@ -385,7 +385,7 @@ Cell* N_dh_make_key(Cell* args, Pos*) {
 
 // dh-generate-key obj
 Cell* N_dh_generate_key(Cell* args, Pos*) {
-  Cell obj = args[0];
+  Cell obj = args[ARG_dh_generate_key::obj];
   check_object(&obj);
   Cell* g = field(&obj, "g");
   if (g && g->type == T_NONE) set_integer(g, 5);
@@ -400,10 +400,10 @@ Cell* N_dh_generate_key(Cell* args, Pos*) {
 
 // dh-compute-key obj public-key
 Cell* N_dh_compute_key(Cell* args, Pos*) {
-  Cell obj = args[0];
+  Cell obj = args[ARG_dh_compute_key::obj];
   check_object(&obj);
   std::unique_ptr<DH, DhFree> dh = dh_from_object(&obj, true);
-  Bn peer(ossl().BN_bin2bn(VAL_BIN(&args[1]), (int)count_remaining_units(&args[1]), nullptr));
+  Bn peer(ossl().BN_bin2bn(VAL_BIN(&args[ARG_dh_compute_key::public_key]), (int)count_remaining_units(&args[ARG_dh_compute_key::public_key]), nullptr));
   if (!peer) raise_error(ERR_NO_MEMORY);
   std::string secret((size_t)ossl().DH_size(dh.get()), '\0');
   int n = ossl().DH_compute_key((unsigned char*)secret.data(), peer.get(), dh.get());
@@ -421,11 +421,11 @@ Cell* N_dsa_make_key(Cell* args, Pos*) {
   Cell obj = *new_key_object(dsa_template);
   SaveMark keep;
   save_value(&obj);
-  if (is_true(&args[0])) {
+  if (is_true(&args[ARG_dsa_make_key::generate])) {
     std::unique_ptr<DSA, DsaFree> dsa(ossl().DSA_new());
     GenCb cb;
     if (!dsa || !cb.cb) raise_error(ERR_NO_MEMORY);
-    int ok = ossl().DSA_generate_parameters_ex(dsa.get(), VAL_INT(&args[1]), nullptr, 0, nullptr, nullptr, cb.cb);
+    int ok = ossl().DSA_generate_parameters_ex(dsa.get(), VAL_INT(&args[ARG_dsa_make_key::length]), nullptr, 0, nullptr, nullptr, cb.cb);
     cb.rethrow();
     if (!ok) {
       clear_library_errors();
@@ -439,7 +439,7 @@ Cell* N_dsa_make_key(Cell* args, Pos*) {
 
 // dsa-generate-key obj
 Cell* N_dsa_generate_key(Cell* args, Pos*) {
-  Cell obj = args[0];
+  Cell obj = args[ARG_dsa_generate_key::obj];
   check_object(&obj);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, false, false);
   if (!ossl().DSA_generate_key(dsa.get())) {
@@ -456,14 +456,14 @@ Cell* N_dsa_generate_key(Cell* args, Pos*) {
 // peers do), only the leftmost bits of it, as many as q has, are signed; the
 // rest of a longer input takes no part in the signature.
 Cell* N_dsa_make_signature(Cell* args, Pos*) {
-  if (!is_true(&args[0])) return new_key_object(dsa_sig_template);
-  Cell obj = args[1];
+  if (!is_true(&args[ARG_dsa_make_signature::sign])) return new_key_object(dsa_sig_template);
+  Cell obj = args[ARG_dsa_make_signature::obj];
   check_object(&obj);
   Cell sig = *new_key_object(dsa_sig_template);
   SaveMark keep;
   save_value(&sig);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, true, true);
-  std::unique_ptr<DSA_SIG, SigFree> s(ossl().DSA_do_sign(VAL_BIN(&args[2]), (int)count_remaining_units(&args[2]), dsa.get()));
+  std::unique_ptr<DSA_SIG, SigFree> s(ossl().DSA_do_sign(VAL_BIN(&args[ARG_dsa_make_signature::data]), (int)count_remaining_units(&args[ARG_dsa_make_signature::data]), dsa.get()));
   if (!s) {
     clear_library_errors();
     raise_error(ERR_OUT_OF_RANGE);
@@ -479,17 +479,17 @@ Cell* N_dsa_make_signature(Cell* args, Pos*) {
 
 // dsa-verify-signature obj data signature
 Cell* N_dsa_verify_signature(Cell* args, Pos*) {
-  Cell obj = args[0];
+  Cell obj = args[ARG_dsa_verify_signature::obj];
   check_object(&obj);
-  check_object(&args[2]);
-  Bn r = value_to_bignum(&args[2], "r", true);
-  Bn s = value_to_bignum(&args[2], "s", true);
+  check_object(&args[ARG_dsa_verify_signature::signature]);
+  Bn r = value_to_bignum(&args[ARG_dsa_verify_signature::signature], "r", true);
+  Bn s = value_to_bignum(&args[ARG_dsa_verify_signature::signature], "s", true);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, false, true);
   std::unique_ptr<DSA_SIG, SigFree> sig(ossl().DSA_SIG_new());
   if (!sig || !ossl().DSA_SIG_set0(sig.get(), r.get(), s.get())) raise_error(ERR_NO_MEMORY);
   r.release();
   s.release();
-  int ok = ossl().DSA_do_verify(VAL_BIN(&args[1]), (int)count_remaining_units(&args[1]), sig.get(), dsa.get());
+  int ok = ossl().DSA_do_verify(VAL_BIN(&args[ARG_dsa_verify_signature::data]), (int)count_remaining_units(&args[ARG_dsa_verify_signature::data]), sig.get(), dsa.get());
   clear_library_errors();
   if (ok < 0) raise_error(ERR_OUT_OF_RANGE);
   dsa_to_object(dsa.get(), &obj);
@@ -500,12 +500,12 @@ Cell* N_rsa_make_key(Cell*, Pos*) { return new_key_object(rsa_template); }
 
 // rsa-generate-key obj length generator
 Cell* N_rsa_generate_key(Cell* args, Pos*) {
-  Cell obj = args[0];
+  Cell obj = args[ARG_rsa_generate_key::obj];
   check_object(&obj);
   std::unique_ptr<RSA, RsaFree> rsa(ossl().RSA_new());
   Bn e(ossl().BN_new());
-  if (!rsa || !e || !ossl().BN_set_word(e.get(), (uint32_t)VAL_INT(&args[2]))) raise_error(ERR_NO_MEMORY);
-  if (!ossl().RSA_generate_key_ex(rsa.get(), VAL_INT(&args[1]), e.get(), nullptr)) {
+  if (!rsa || !e || !ossl().BN_set_word(e.get(), (uint32_t)VAL_INT(&args[ARG_rsa_generate_key::generator]))) raise_error(ERR_NO_MEMORY);
+  if (!ossl().RSA_generate_key_ex(rsa.get(), VAL_INT(&args[ARG_rsa_generate_key::length]), e.get(), nullptr)) {
     clear_library_errors();
     raise_error(ERR_NO_RETURN);
   }

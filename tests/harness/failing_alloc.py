@@ -8,8 +8,10 @@ expects, and that is not judged; how the run ends is.  A run passes when
 
   - it ends by itself within the time limit, not by a signal;
   - its exit code is the one the test expects, 0, or 1 (an error no script
-    caught ends a run with 1), or 100 with the out-of-memory fatal text (a
-    failure during start-up, before errors can be raised);
+    caught ends a run with 1), 77 (the test skipped itself: a check such
+    as `exists?` answers false on any error, out of memory included), or
+    100 with the out-of-memory fatal text (a failure during start-up,
+    before errors can be raised);
   - standard error holds no sanitizer report, no broken invariant and no
     other fatal error.
 
@@ -45,6 +47,9 @@ import subprocess
 import sys
 import tempfile
 import zlib
+
+# The exit code with which a script test skips itself (ctest SKIP_RETURN_CODE).
+SKIP_CODE = 77
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
@@ -125,7 +130,7 @@ class Run:
         elif self.code == 100:
             if OOM_FATAL not in self.err:
                 found.append("exit code 100 without the out-of-memory fatal text")
-        elif self.code not in (0, 1, self.spec.exit_code):
+        elif self.code not in (0, 1, SKIP_CODE, self.spec.exit_code):
             found.append(f"exit code {self.code}")
         for name, pattern in BAD_SIGNS:
             if pattern.search(self.err):

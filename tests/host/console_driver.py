@@ -196,7 +196,8 @@ def terminal_session(binary):
         p.keys("End", "BSpace", "BSpace")
         p.literal('c"')
         p.keys("Enter")
-        s = p.wait_for("ab" + "y" * 10)
+        # The echoed line holds "ab" too: wait for the printed line itself.
+        s = p.wait_for("\nab" + "y" * 59 + "c\n")
         check("resized terminal", ('>> print "ab' + "y" * 59 + 'c"\nab' + "y" * 59 + "c\n") in s, s)
 
         p.literal("quit")

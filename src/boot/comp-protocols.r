@@ -70,6 +70,8 @@ net-utils: make object! [
         entry: make system/schemes/default [
             scheme: proto-name
             handler: proto-object
+            passive: none
+            cache-size: 5
         ]
         entry/port-id: port-id
         entry/proxy: make object! [host: port-id: user: pass: type: bypass: none]
@@ -748,25 +750,38 @@ import-email: func [
 
 ; ---- ftp ---------------------------------------------------------------------------
 
-use [ftp-protocol] [
-    ; Files are read and written over passive data connections; the command
-    ; connection logs in at open.
+use [ftp-protocol dir-cache month-names] [
+    month-names: ["jan" "feb" "mar" "apr" "may" "jun" "jul" "aug" "sep" "oct" "nov" "dec"]
+    ; Listings recently read, newest first: the key (host, port, user and
+    ; directory) then the entries.  Any change made through ftp drops it.
+    dir-cache: make block! 10
+
+    ; A file is read or written over one data connection; a directory URL
+    ; opens as a series of names (directories with a trailing "/").  Data
+    ; connections are active (PORT) unless the port or its scheme asks for
+    ; passive, and fall back to passive when PORT is refused.
     ftp-protocol: make root-protocol [
         close-check: ["QUIT" ["221" "421"]]
-        open: func [port] [
+        login: func [port] [
             if none? port/user [port/user: "anonymous"]
             if none? port/pass [port/pass: "tovra@localhost.localdomain"]
             open-proto port
             net-utils/confirm/multiline port [none ["220" "230"]]
-            net-utils/confirm port reduce [reform ["USER" port/user] ["331" "230"]]
-            if find/match net-utils/confirm port reduce [reform ["PASS" port/pass] ["230" "202"]] "230" []
-            port/locals: make object! [data: none]
-            port/state/flags: port/state/flags or port-flags
-            port
+            if not system/words/find/match net-utils/confirm port reduce [reform ["USER" port/user] ["331" "230"]] "230" [
+                net-utils/confirm port reduce [reform ["PASS" port/pass] ["230" "202"]]
+            ]
+            attempt [net-utils/confirm port ["SYST" "2"]]
+            port/locals: make object! [data: none dir: none listen: none]
         ]
+        ; Server paths are the URL's with its %xx escapes decoded.
+        dir-of: func [port] [dehex rejoin ["/" any [port/path ""]]]
+        target-of: func [port] [dehex rejoin ["/" any [port/path ""] any [port/target ""]]]
+        cache-key: func [port dir] [reduce [port/host port/port-id port/user dir]]
+        forget: func [] [clear dir-cache]
+
         passive: func [port /local line nums] [
             line: net-utils/confirm port ["PASV" "227"]
-            nums: all [find line "(" parse/all copy/part next find line "(" any [find line ")" tail line] ","]
+            nums: all [system/words/find line "(" parse/all system/words/copy/part next system/words/find line "(" any [system/words/find line ")" tail line] ","]
             if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
                 return net-utils/net-error join "Invalid port or id number string: " line
             ]
@@ -775,35 +790,204 @@ use [ftp-protocol] [
                 port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
             ]
         ]
-        target-of: func [port] [rejoin ["/" any [port/path ""] any [port/target ""]]]
-        read: func [port data /local d out chunk n] [
-            if none? port/locals/data [
-                net-utils/confirm port ["TYPE I" "200"]
-                d: passive port
-                net-utils/confirm port reduce [join "RETR " target-of port ["150" "125"]]
-                out: make binary! 4096
-                while [chunk: system/words/copy d] [append out chunk]
-                system/words/close d
-                net-utils/confirm port [none ["226" "250"]]
-                port/locals/data: out
+        ; Active: a listening port whose address goes out with PORT; the
+        ; server connects once the transfer command is accepted.
+        active: func [port /local l ip n ok] [
+            l: system/words/open/binary/direct make port! [scheme: 'tcp]
+            ip: form any [port/sub-port/local-ip 127.0.0.1]
+            replace/all ip "." ","
+            n: l/port-id
+            ok: not error? try [
+                net-utils/confirm port reduce [rejoin ["PORT " ip "," to-integer n / 256 "," n // 256] "200"]
+            ]
+            either ok [l] [system/words/close l none]
+        ]
+        use-passive?: func [port] [
+            any [
+                true = attempt [port/passive]
+                true = attempt [system/schemes/ftp/passive]
+            ]
+        ]
+        ; Opens a data connection, sends the transfer command and answers
+        ; the connected data port.
+        transfer: func [port type cmd /rest at /local l d err] [
+            net-utils/confirm port reduce [join "TYPE " type "200"]
+            l: none
+            if not use-passive? port [l: active port]
+            if none? l [d: passive port]
+            if error? set/any 'err try [
+                ; REST goes right before the command it applies to.
+                if integer? at [net-utils/confirm port reduce [join "REST " at "350"]]
+                net-utils/confirm port reduce [cmd ["150" "125"]]
+            ] [
+                if l [system/words/close l]
+                if d [system/words/close d]
+                return err
+            ]
+            if l [
+                if not system/words/wait [l port/timeout] [
+                    system/words/close l
+                    return net-utils/net-error "Server error: ftp data connection not made"
+                ]
+                d: system/words/first l
+                system/words/close l
+            ]
+            d
+        ]
+        receive: func [port type cmd /rest at /local d out chunk] [
+            d: transfer/rest port type cmd at
+            out: make binary! 4096
+            while [chunk: system/words/copy d] [append out chunk]
+            system/words/close d
+            net-utils/confirm port [none ["226" "250"]]
+            out
+        ]
+
+        ; One entry of a listing: name (a file, "/" ended for a directory),
+        ; size and date, from Unix "ls -l" or DOS style lines; a line of
+        ; another form is taken as a bare name (as NLST gives).
+        parse-entry: func [line /local w name dir size date m t y] [
+            w: parse line none
+            if empty? w [return none]
+            dir: false size: none date: none
+            either all [(length? w) >= 9 system/words/find "-dlbcps" first w/1 (length? w/1) >= 10] [
+                dir: #"d" = first w/1
+                size: attempt [to-integer w/5]
+                m: index? any [system/words/find month-names lowercase system/words/copy/part w/6 3 [0]]
+                either system/words/find w/8 ":" [
+                    t: to-time w/8 y: now/year
+                ] [t: none y: attempt [to-integer w/8]]
+                date: attempt [to-date rejoin [w/7 "-" m "-" y]]
+                if all [date t] [date/time: t]
+                ; The name is what follows the eighth field, spaces and all.
+                name: line
+                loop 8 [name: system/words/find/tail trim/head name first parse name none]
+                name: trim/head name
+                if all [#"l" = first w/1 m: system/words/find name " -> "] [name: system/words/copy/part name m]
+            ] [
+                either all [(length? w) >= 4 system/words/find w/1 "-" system/words/find w/2 ":"] [
+                    dir: w/3 = "<DIR>"
+                    if not dir [size: attempt [to-integer w/3]]
+                    name: system/words/find/tail system/words/find/tail line w/2 w/3
+                    name: trim/head name
+                ] [name: trim system/words/copy line]
+            ]
+            if system/words/find ["." ".."] name [return none]
+            name: to-file name
+            if dir [append name "/"]
+            reduce [name size date]
+        ]
+        listing: func [port dir /names /local key hit text out e] [
+            key: cache-key port dir
+            if hit: system/words/find/only dir-cache key [return second hit]
+            text: to-string receive port "A" join either names ["NLST "] ["LIST "] dir
+            out: make block! 16
+            foreach line parse/all replace/all text "^M" "" "^/" [
+                if e: parse-entry line [append/only out e]
+            ]
+            insert/only insert/only dir-cache key out
+            clear skip dir-cache 10   ; five listings at most
+            out
+        ]
+
+        open: func [port /local new rest-at entries] [
+            login port
+            new: 0 <> (port/state/flags and system/standard/port-flags/open-new)
+            either none? port/target [
+                ; A directory: made with open/new, else listed.
+                if new [
+                    forget
+                    net-utils/confirm port reduce [join "MKD " dir-of port "25"]
+                ]
+                entries: either new [make block! 0] [listing port dir-of port]
+                port/locals/dir: make block! length? entries
+                foreach e entries [append port/locals/dir first e]
+                port/state/tail: length? port/locals/dir
+                port/state/flags: port/state/flags or system/standard/port-flags/pass-thru
+            ] [
+                ; A read position starts the transfer that far in (REST).
+                rest-at: port/state/index
+                port/state/index: 0
+                if rest-at > 0 [port/locals/data: rest-at]
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        read: func [port data /local n] [
+            if not binary? port/locals/data [
+                port/locals/data: receive/rest port "I" join "RETR " target-of port port/locals/data
             ]
             n: min port/state/num length? port/locals/data
             append data system/words/copy/part port/locals/data n
-            remove/part port/locals/data n
+            system/words/remove/part port/locals/data n
             n
         ]
         write: func [port data /local d n] [
+            forget
             n: port/state/num
-            net-utils/confirm port ["TYPE I" "200"]
-            d: passive port
-            net-utils/confirm port reduce [
-                join either zero? port/state/flags and system/standard/port-flags/open-append ["STOR "] ["APPE "]
-                    target-of port
-                ["150" "125"]]
-            insert d system/words/copy/part data n
+            d: transfer port "I" join either zero? port/state/flags and system/standard/port-flags/open-append ["STOR "] ["APPE "]
+                target-of port
+            system/words/insert d system/words/copy/part data n
             system/words/close d
             net-utils/confirm port [none ["226" "250"]]
             n
+        ]
+        query: func [port /local entries hit ok] [
+            port/status: none
+            if error? try [login port] [attempt [close port] return port]
+            either none? port/target [
+                if not error? try [net-utils/confirm port reduce [join "CWD " dir-of port ["25" "200"]]] [
+                    port/status: 'directory
+                ]
+            ] [
+                if entries: attempt [listing port dir-of port] [
+                    foreach e entries [
+                        if any [e/1 = to-file dehex port/target e/1 = join to-file dehex port/target "/"] [
+                            port/status: either #"/" = last e/1 ['directory] ['file]
+                            port/size: e/2
+                            port/date: e/3
+                            break
+                        ]
+                    ]
+                ]
+            ]
+            close port
+            port
+        ]
+        ; Directory ports: the names, found, removed (DELE, or RMD for a
+        ; directory) and changed (RNFR and RNTO) in place.
+        pick: func [port index] [system/words/pick port/locals/dir index]
+        copy: func [port /part range /deep] [
+            system/words/copy/part system/words/at port/locals/dir port/state/index + 1 port/state/num
+        ]
+        find: func [
+            port value /part range /only /case /any /with wild /skip size /match /tail /last /reverse
+            /local at
+        ] [
+            at: system/words/find port/locals/dir value
+            either at [system/words/at system/words/head port system/words/index? at] [none]
+        ]
+        remove: func [port /part range /local i name] [
+            forget
+            loop port/state/num [
+                i: port/state/index + 1
+                if none? name: system/words/pick port/locals/dir i [break]
+                net-utils/confirm port reduce [
+                    join either #"/" = last name ["RMD "] ["DELE "] join dir-of port name "250"]
+                system/words/remove at port/locals/dir i
+                port/state/tail: port/state/tail - 1
+            ]
+            port
+        ]
+        change: func [port value /part range /only /dup count /local i name] [
+            forget
+            i: port/state/index + 1
+            if none? name: system/words/pick port/locals/dir i [return port]
+            net-utils/confirm port reduce [
+                join "RNFR " join dir-of port name "350"
+                join "RNTO " either #"/" = first form value [form value] [join dir-of port value] "250"]
+            system/words/change at port/locals/dir i to-file value
+            port
         ]
     ]
     net-utils/net-install 'ftp ftp-protocol 21

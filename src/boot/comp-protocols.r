@@ -152,6 +152,119 @@ net-utils: make object! [
         ]
     ]
 
+    ; The proxy a port goes through: its scheme's, else the default one,
+    ; unless the host matches a pattern of the bypass list (by name or,
+    ; failing that, by address).
+    proxy-of: func [port /local p addr] [
+        p: attempt [port/proxy]
+        if not all [object? p p/host] [p: attempt [system/schemes/default/proxy]]
+        if not all [object? p p/host] [return none]
+        if block? p/bypass [
+            foreach pat p/bypass [
+                if bypassed? port/host form pat [return none]
+                if all [
+                    addr: any [addr attempt [form read join dns:// port/host] ""]
+                    bypassed? addr form pat
+                ] [return none]
+            ]
+        ]
+        p
+    ]
+    bypassed?: func [host pat /local r] [
+        all [string? host r: find/match/any host pat tail? r]
+    ]
+    socks?: func [p] [all [p find [socks socks4 socks5] p/type]]
+    ; A proxy credential set-net left to be asked for is a function that
+    ; has not run yet: it counts as none until asked.
+    given: func [p field /local v] [
+        v: get in p field
+        if any-function? :v [return none]
+        v
+    ]
+
+    port-bytes: func [n] [skip debase/base to-hex n 16 2]
+    read-exact: func [sub n /local buf] [
+        buf: make binary! n
+        while [n > length? buf] [
+            if 0 >= read-io sub buf n - length? buf [net-error "Failed proxy handshake"]
+        ]
+        buf
+    ]
+    ; The SOCKS 5 dialogue on a connection to the proxy: greeting with no
+    ; authentication and user/password, the sub-negotiation when the
+    ; proxy picks the latter, then the connect or bind request.
+    socks5-request: func [port sub mode p /local r user pass req n] [
+        write-io sub #{05020002} 4
+        r: read-exact sub 2
+        if any [r/1 <> 5 r/2 = 255 not find [0 2] r/2] [net-error "Failed proxy handshake"]
+        if r/2 = 2 [
+            user: form any [p/user ""] pass: form any [p/pass ""]
+            req: rejoin [#{01} to-char length? user user to-char length? pass pass]
+            write-io sub req length? req
+            r: read-exact sub 2
+            if r/2 <> 0 [net-error "Failed proxy user authentication"]
+        ]
+        req: rejoin [#{05} to-char either mode = 'bind [2] [1] #{0003}
+            to-char length? form port/host form port/host port-bytes port/port-id]
+        write-io sub req length? req
+        socks5-reply port sub
+    ]
+    ; One SOCKS 5 answer: answers the address and port it names.
+    socks5-reply: func [port sub /local r ip n] [
+        r: read-exact sub 4
+        if any [r/1 <> 5 r/2 <> 0] [net-error reform ["Connection to" port/host "failed"]]
+        ip: switch/default r/4 [
+            1 [to-tuple read-exact sub 4]
+            3 [to-string read-exact sub to-integer first read-exact sub 1]
+            4 [read-exact sub 16]
+        ] [net-error "Failed proxy handshake"]
+        n: read-exact sub 2
+        reduce [ip n/1 * 256 + n/2]
+    ]
+    socks4-request: func [port sub /local ip req r] [
+        ip: attempt [to-tuple port/host]
+        if not all [tuple? ip 4 = length? ip] [
+            ip: attempt [read join dns:// port/host]
+            if not tuple? ip [net-error reform ["Connection to" port/host "failed"]]
+        ]
+        req: rejoin [#{0401} port-bytes port/port-id to-binary ip #{00}]
+        write-io sub req length? req
+        r: read-exact sub 8
+        if r/2 <> 90 [net-error reform ["Connection to" port/host "failed"]]
+        reduce [ip port/port-id]
+    ]
+    ; Opens the sub-port to the proxy and asks it for the port's host.
+    ; For bind, the sub-port's local-ip and local-port become the address
+    ; the proxy listens on, which the caller hands to the server.
+    connect-proxy: func [
+        port mode [word!] /sub-protocol subproto /lines /local p sub e at
+    ] [
+        p: proxy-of port
+        if not socks? p [net-error "Failed proxy handshake"]
+        sub: make port! compose [
+            scheme: (to-lit-word any [subproto 'tcp]) host: (p/host) port-id: (any [p/port-id 1080])
+            timeout: (port/timeout)
+        ]
+        sub: either lines [system/words/open/lines sub] [system/words/open/binary/direct sub]
+        if error? set/any 'e try [
+            at: either p/type = 'socks4 [socks4-request port sub] [socks5-request port sub mode p]
+        ] [
+            attempt [system/words/close sub]
+            return e
+        ]
+        if mode = 'bind [sub/local-ip: at/1 sub/local-port: at/2]
+        sub
+    ]
+    connect-proxy-socks4: func [port /sub-protocol subproto /local p] [
+        either sub-protocol [connect-proxy/sub-protocol port 'connect subproto] [connect-proxy port 'connect]
+    ]
+    ; The second answer of a bind: the peer that connected.
+    accept-proxy: func [port sub /local at] [
+        at: socks5-reply port sub
+        sub/remote-ip: at/1 sub/remote-port: at/2
+        sub
+    ]
+
     to-itime: func [t [time!]] [
         rejoin [pad2 t/hour ":" pad2 t/minute ":" pad2 to-integer t/second]
     ]
@@ -244,14 +357,25 @@ root-protocol: make object! [
         port
     ]
 
-    open-proto: func [port /sub-protocol subproto /secure /generic /local sub] [
+    open-proto: func [port /sub-protocol subproto /secure /generic /local sub p] [
         if not sub-protocol [subproto: 'tcp]
         if not system/options/quiet [net-utils/net-log ["connecting to:" port/host]]
-        sub: make port! compose [
-            scheme: (to-lit-word subproto) host: (port/host) port-id: (port/port-id)
-            timeout: (port/timeout)
+        p: net-utils/proxy-of port
+        either net-utils/socks? p [
+            port/sub-port: net-utils/connect-proxy/sub-protocol/lines port 'connect subproto
+        ] [
+            sub: make port! compose [
+                scheme: (to-lit-word subproto)
+                host: (either all [generic p] [p/host] [port/host])
+                port-id: (either all [generic p] [p/port-id] [port/port-id])
+                timeout: (port/timeout)
+            ]
+            port/sub-port: system/words/open/lines sub
         ]
-        port/sub-port: system/words/open/lines sub
+        if all [secure find [ssl tls] subproto] [
+            port/sub-port/host: port/host
+            system/words/set-modes port/sub-port [secure: true]
+        ]
         port/sub-port/timeout: port/timeout
         if open-check [net-utils/confirm/multiline port open-check]
         port/state/flags: port/state/flags or port-flags
@@ -338,7 +462,19 @@ http-protocol: make root-protocol [
             target-of port]
     ]
 
-    request-of: func [port method post-data extra creds? /local h out u] [
+    ; The proxy that takes whole requests (not a SOCKS one), if any.
+    generic-proxy: func [port /local p] [
+        p: net-utils/proxy-of port
+        if all [p not net-utils/socks? p] [p]
+    ]
+    proxy-auth: func [p] [
+        if all [p net-utils/given p 'user] [
+            join "Basic " enbase rejoin [net-utils/given p 'user ":" any [net-utils/given p 'pass ""]]
+        ]
+    ]
+
+    request-of: func [port method post-data extra creds? /local h out u p] [
+        p: generic-proxy port
         h: make object! [
             Accept: "*/*"
             Connection: "close"
@@ -348,6 +484,9 @@ http-protocol: make root-protocol [
         if all [creds? port/user port/pass] [
             h: make h [Authorization: join "Basic " enbase rejoin [port/user ":" port/pass]]
         ]
+        if all [p port/scheme = 'http proxy-auth p] [
+            h: make h [Proxy-Authorization: proxy-auth p]
+        ]
         if post-data [
             h: make h [
                 Referer: copy/part u: url-of port any [find u "?" tail u]
@@ -355,8 +494,13 @@ http-protocol: make root-protocol [
                 Content-Length: length? post-data
             ]
         ]
+        ; A read position asks for the rest of the resource only.
+        if port/state/index > 0 [h: make h [Range: join "bytes=" join port/state/index "-"]]
         if block? extra [h: make h extra]
-        out: rejoin [method " " target-of port " HTTP/1.0" crlf net-utils/export h crlf]
+        ; Through a proxy that takes whole requests, the request names the
+        ; whole URL (https goes through a CONNECT tunnel instead).
+        out: rejoin [method " " either all [p port/scheme = 'http] [url-of port] [target-of port]
+            either port/state/index > 0 [" HTTP/1.1"] [" HTTP/1.0"] crlf net-utils/export h crlf]
         out: to-binary out
         if post-data [append out to-binary post-data]
         out
@@ -364,16 +508,45 @@ http-protocol: make root-protocol [
 
     ; Sends one request on a fresh connection and answers every byte of the
     ; answer (the server closes after it).
-    exchange: func [port request /local sub out chunk e] [
+    exchange: func [port request /local sub out chunk e p via line auth] [
+        p: net-utils/proxy-of port
+        via: either p [p] [port]
         sub: system/words/open/binary/direct make port! compose [
             scheme: (either port/scheme = 'https [to-lit-word 'ssl] [to-lit-word 'tcp])
-            host: (port/host) port-id: (port/port-id) timeout: (port/timeout)
+            host: (via/host) port-id: (any [via/port-id either net-utils/socks? p [1080] [80]])
+            timeout: (port/timeout)
         ]
         port/sub-port: sub
         ; The connection is closed however the exchange ends.
         if error? set/any 'e try [
+            case [
+                none? p []
+                p/type = 'socks4 [net-utils/socks4-request port sub]
+                net-utils/socks? p [net-utils/socks5-request port sub 'connect p]
+                port/scheme = 'https [
+                    ; A tunnel through the proxy; the TLS runs inside it.
+                    auth: proxy-auth p
+                    insert sub rejoin [
+                        "CONNECT " port/host ":" port/port-id " HTTP/1.1" crlf
+                        "Host: " port/host ":" port/port-id crlf
+                        either auth [rejoin ["Proxy-Authorization: " auth crlf]] [""]
+                        crlf]
+                    out: make binary! 256
+                    ; Only the proxy's answer is read: the tunnel stays open.
+                    while [not find out #{0D0A0D0A}] [
+                        if 0 >= read-io sub out 4096 [break]
+                    ]
+                    line: to-string copy/part out any [find out #{0D0A} tail out]
+                    if not parse/all line ["HTTP/" thru " 200" to end] [
+                        return make object! [proxy-status: line]
+                    ]
+                ]
+            ]
             ; The TLS handshake checks the certificate against the host name.
-            if port/scheme = 'https [system/words/set-modes sub [secure: true]]
+            if port/scheme = 'https [
+                sub/host: port/host
+                system/words/set-modes sub [secure: true]
+            ]
             insert sub request
             out: make binary! 4096
             while [chunk: copy sub] [append out chunk]
@@ -382,6 +555,7 @@ http-protocol: make root-protocol [
             port/sub-port: none
             return e
         ]
+        if object? out [attempt [system/words/close sub] port/sub-port: none return out]
         system/words/close sub
         port/sub-port: none
         out
@@ -389,9 +563,10 @@ http-protocol: make root-protocol [
 
     open: func [
         port /local custom method post-data extra allow visited url home creds? answer
-        line code at-head head-text body status loc hdr p digit
+        line code at-head head-text body status loc hdr p digit asked
     ] [
         digit: charset "0123456789"
+        asked: false
         custom: port/state/custom
         method: "GET" post-data: extra: none allow: false
         if block? custom [
@@ -416,6 +591,8 @@ http-protocol: make root-protocol [
             append visited url
             creds?: home = reduce [port/host port/port-id]
             answer: exchange port request-of port method post-data extra creds?
+            ; A CONNECT the proxy refused: its answer stands for the server's.
+            if object? answer [answer: to-binary join answer/proxy-status "^M^/^M^/"]
             status: none
             forever [
                 at-head: any [find answer #{0D0A} find answer #{0A}]
@@ -443,6 +620,8 @@ http-protocol: make root-protocol [
             hdr: either status [parse-header none head-text] [make object! []]
             switch/default code [
                 200 201 204 206 304 [
+                    ; A server that ignores Range sends the whole resource.
+                    if all [code = 200 port/state/index > 0] [body: skip body port/state/index]
                     port/locals: make object! [headers: hdr content: copy body]
                     if p: in hdr 'Last-Modified [port/date: parse-header-date get p]
                     either p: in hdr 'Content-Length [
@@ -460,11 +639,25 @@ http-protocol: make root-protocol [
                     follow port loc allow
                     if post-data [method: "GET" post-data: none]
                 ]
+                407 [
+                    ; Asked once for credentials the proxy lacked; refused
+                    ; ones are final.
+                    p: generic-proxy port
+                    if any [none? p asked net-utils/given p 'user] [
+                        net-utils/net-error reform ["Error. Target url:" url
+                            "could not be retrieved: Proxy authentication denied"]
+                    ]
+                    asked: true
+                    p/user: ask "Enter proxy authentication username: "
+                    p/pass: ask/hide "Enter proxy authentication password: "
+                    remove back tail visited
+                ]
             ] [
                 net-utils/net-error reform ["Error.  Target url:" url
                     "could not be retrieved.  Server response:" status]
             ]
         ]
+        port/state/index: 0
         port/state/flags: port/state/flags or port-flags
         port
     ]
@@ -708,6 +901,19 @@ set-net: func [
     if all [system/schemes/default/proxy/host none? system/schemes/default/proxy/type] [
         system/schemes/default/proxy/type: 'socks
     ]
+    ; Proxy credentials not given are asked for once, when first needed.
+    if system/schemes/default/proxy/host [
+        if none? system/schemes/default/proxy/user [
+            system/schemes/default/proxy/user: func [] [
+                system/schemes/default/proxy/user: ask "Enter proxy authentication username: "
+            ]
+        ]
+        if none? system/schemes/default/proxy/pass [
+            system/schemes/default/proxy/pass: func [] [
+                system/schemes/default/proxy/pass: ask/hide "Enter proxy authentication password: "
+            ]
+        ]
+    ]
     if system/user/email [system/schemes/ftp/pass: form system/user/email]
     either (pick settings 7) = 'ask [
         system/schemes/esmtp/user: ask "Enter ESMTP authentication username: "
@@ -785,6 +991,13 @@ use [ftp-protocol dir-cache month-names] [
             if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
                 return net-utils/net-error join "Invalid port or id number string: " line
             ]
+            ; Through SOCKS, the data connection goes through the proxy too.
+            if net-utils/socks? net-utils/proxy-of port [
+                return net-utils/connect-proxy make object! [
+                    host: rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4]
+                    port-id: nums/5 * 256 + nums/6 timeout: port/timeout proxy: port/proxy
+                ] 'connect
+            ]
             system/words/open/binary/direct make port! compose [
                 scheme: 'tcp host: (rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4])
                 port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
@@ -802,8 +1015,10 @@ use [ftp-protocol dir-cache month-names] [
             ]
             either ok [l] [system/words/close l none]
         ]
+        ; Passive through any proxy: the server could not reach our port.
         use-passive?: func [port] [
             any [
+                net-utils/proxy-of port
                 true = attempt [port/passive]
                 true = attempt [system/schemes/ftp/passive]
             ]

@@ -76,6 +76,19 @@ print read join base "with%20space.txt"                         ;== spaced
 print p < sent "PASV"                                           ;== true
 system/schemes/ftp/passive: none
 
+; Through a SOCKS proxy both connections go through it, the data one
+; always passive.
+call/wait/shell rejoin [python " " to-local-file join system/script/path %proxy_peer.py " "
+    to-local-file home "proxy.port " to-local-file home "proxy.log >/dev/null 2>&1 </dev/null & echo $! > " to-local-file home "proxy.pid"]
+loop 400 [if exists? home/proxy.port [break] wait 0.05]
+px: system/schemes/ftp/proxy
+px/host: "127.0.0.1" px/port-id: to-integer first parse read home/proxy.port none px/type: 'socks5
+p: sent "PASV"
+print read join base "a.txt"                                    ;== hello ftp
+print p + 1 = sent "PASV"                                       ;== true
+print length? parse/all read home/proxy.log "^/"                ;== 2
+px/host: px/port-id: px/type: none
+
 ; A server that answers garbage, one that never answers.
 call/wait/shell rejoin [python " " to-local-file join system/script/path %bad_peer.py " "
     to-local-file home "bad.port >/dev/null 2>&1 </dev/null & echo $! > " to-local-file home "bad.pid"]
@@ -86,4 +99,4 @@ p: make port! rejoin [ftp://127.0.0.1: bad/2 "/x"]
 p/timeout: 1
 print get in disarm try [open p] 'code                          ;== 512
 
-call/wait/shell rejoin ["kill $(cat " to-local-file home "ftp.pid) $(cat " to-local-file home "bad.pid)"]
+call/wait/shell rejoin ["kill $(cat " to-local-file home "ftp.pid) $(cat " to-local-file home "bad.pid) $(cat " to-local-file home "proxy.pid)"]

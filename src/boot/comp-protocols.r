@@ -903,12 +903,12 @@ set-net: func [
     ]
     ; Proxy credentials not given are asked for once, when first needed.
     if system/schemes/default/proxy/host [
-        if none? system/schemes/default/proxy/user [
+        if none? get in system/schemes/default/proxy 'user [
             system/schemes/default/proxy/user: func [] [
                 system/schemes/default/proxy/user: ask "Enter proxy authentication username: "
             ]
         ]
-        if none? system/schemes/default/proxy/pass [
+        if none? get in system/schemes/default/proxy 'pass [
             system/schemes/default/proxy/pass: func [] [
                 system/schemes/default/proxy/pass: ask/hide "Enter proxy authentication password: "
             ]

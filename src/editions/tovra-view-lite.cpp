@@ -32,6 +32,7 @@ static const Subsystem* const subsystems[] = {
     &events_subsystem,
     &codecs_subsystem,
     // components
+    &getprefs_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_reduced_subsystem,

@@ -34,6 +34,7 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &getprefs_subsystem,
     &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,

@@ -15,21 +15,28 @@ foreach s ["one" "two" "three"] [send tovra@test.example rejoin [s "^/body of " 
 loop 100 [p: open join base "/" if 3 <= length? p [break] close p wait 0.05]
 
 ; The mailbox as a series of messages, fetched whole.
+; (The server keeps the messages in the order it found them, which need
+; not be the order they were sent in.)
+subjects: func [msgs] [map-each t msgs [get in import-email t 'subject]]
 print length? p                                                 ;== 3
 m: import-email pick p 1
-print [m/subject m/to/1]                                        ;== one tovra@test.example
-print found? find m/content "body of one^/.dotted"              ;== true
-print mold map-each t copy/part at p 2 2 [get in import-email t 'subject]  ;== ["two" "three"]
+print [found? find ["one" "two" "three"] m/subject m/to/1]      ;== true tovra@test.example
+print found? find m/content join "body of " m/subject           ;== true
+print found? find m/content "^/.dotted"                         ;== true
+all-three: subjects copy p
+print mold sort copy all-three                                  ;== ["one" "three" "two"]
+print (subjects copy/part at p 2 2) = next all-three            ;== true
 print none? pick p 4                                            ;== true
 ; Removing the second message: marked deleted and expunged.
 remove at p 2
 print length? p                                                 ;== 2
 close p
 p: open join base "/INBOX"
-print mold map-each t copy p [get in import-email t 'subject]   ;== ["one" "three"]
+print (subjects copy p) = head remove next copy all-three       ;== true
 close p
 ; A section of each message, and a mailbox list.
-print mold map-each t read join base "/INBOX;section=HEADER.FIELDS%20(SUBJECT)" [first parse/all t "^/"]  ;== ["Subject: one" "Subject: three"]
+print (map-each t read join base "/INBOX;section=HEADER.FIELDS%20(SUBJECT)" [first parse/all t "^/"])
+    = map-each s head remove next copy all-three [join "Subject: " s]  ;== true
 print found? find read join base "/*" "INBOX"                   ;== true
 ; A wrong password fails both CRAM-MD5 and LOGIN; an unknown mailbox.
 print err-of [open rejoin [imap://tovra:wrong@127.0.0.1: ports/3 "/"]]  ;== No authentication method available

@@ -956,8 +956,12 @@ import-email: func [
 
 ; ---- ftp ---------------------------------------------------------------------------
 
-use [ftp-protocol dir-cache month-names] [
+use [ftp-protocol dir-cache conn-cache month-names] [
     month-names: ["jan" "feb" "mar" "apr" "may" "jun" "jul" "aug" "sep" "oct" "nov" "dec"]
+    ; Logged-in command connections kept after close, oldest first: the
+    ; key (see conn-key), the sub-port and the home directory.  One is
+    ; used again once a CWD to its home directory succeeds.
+    conn-cache: make block! 15
     ; Listings recently read, newest first: the key (host, port, user and
     ; directory) then the entries.  Any change made through ftp drops it.
     dir-cache: make block! 10
@@ -968,16 +972,71 @@ use [ftp-protocol dir-cache month-names] [
     ; passive, and fall back to passive when PORT is refused.
     ftp-protocol: make root-protocol [
         close-check: ["QUIT" ["221" "421"]]
-        login: func [port] [
+        login: func [port /local key at line home] [
             if none? port/user [port/user: "anonymous"]
             if none? port/pass [port/pass: "tovra@localhost.localdomain"]
+            port/locals: make object! [data: none dir: none home: none clean: false]
+            key: conn-key port
+            if at: system/words/find/only conn-cache key [
+                port/sub-port: second at
+                home: third at
+                system/words/remove/part at 3
+                port/sub-port/timeout: port/timeout
+                either error? try [net-utils/confirm port reduce [join "CWD " home ["25" "200"]]] [
+                    quit-sub port
+                ] [
+                    port/locals/home: home
+                    port/locals/clean: true
+                    exit
+                ]
+            ]
             open-proto port
             net-utils/confirm/multiline port [none ["220" "230"]]
             if not system/words/find/match net-utils/confirm port reduce [reform ["USER" port/user] ["331" "230"]] "230" [
                 net-utils/confirm port reduce [reform ["PASS" port/pass] ["230" "202"]]
             ]
             attempt [net-utils/confirm port ["SYST" "2"]]
-            port/locals: make object! [data: none dir: none listen: none]
+            ; The home directory, which a cached connection goes back to.
+            if all [
+                line: attempt [net-utils/confirm port ["PWD" "25"]]
+                at: system/words/find line {"}
+                home: system/words/find next at {"}
+            ] [port/locals/home: system/words/copy/part next at home]
+            port/locals/clean: true
+        ]
+        ; A connection serves the same host, port and user by the same
+        ; route (directly or through the same proxy).
+        conn-key: func [port /local p] [
+            p: net-utils/proxy-of port
+            reduce [port/host port/port-id port/user all [p p/host] all [p p/port-id] all [p p/type]]
+        ]
+        quit-sub: func [port] [
+            attempt [net-utils/confirm port close-check]
+            attempt [system/words/close port/sub-port]
+            port/sub-port: none
+        ]
+        ; A connection that finished what it was doing (and knows its home)
+        ; is kept for the next port to the same host and user.
+        close: func [port /local old limit] [
+            if none? port/sub-port [exit]
+            either all [object? port/locals port/locals/clean port/locals/home] [
+                append conn-cache reduce [conn-key port port/sub-port port/locals/home]
+                port/sub-port: none
+                limit: any [attempt [to-integer system/schemes/ftp/cache-size] 5]
+                while [(length? conn-cache) > (3 * max 0 limit)] [
+                    old: make object! [sub-port: second conn-cache]
+                    attempt [system/words/insert old/sub-port "QUIT"]
+                    attempt [system/words/close old/sub-port]
+                    system/words/remove/part conn-cache 3
+                ]
+            ] [quit-sub port]
+        ]
+        ; Runs a step of the dialogue; a step cut short by an error leaves
+        ; the connection unfit to be kept.
+        step: func [port body] [
+            port/locals/clean: false
+            do body
+            port/locals/clean: true
         ]
         ; Server paths are the URL's with its %xx escapes decoded.
         dir-of: func [port] [dehex rejoin ["/" any [port/path ""]]]
@@ -1026,6 +1085,7 @@ use [ftp-protocol dir-cache month-names] [
         ; Opens a data connection, sends the transfer command and answers
         ; the connected data port.
         transfer: func [port type cmd /rest at /local l d err] [
+            port/locals/clean: false
             net-utils/confirm port reduce [join "TYPE " type "200"]
             l: none
             if not use-passive? port [l: active port]
@@ -1055,6 +1115,7 @@ use [ftp-protocol dir-cache month-names] [
             while [chunk: system/words/copy d] [append out chunk]
             system/words/close d
             net-utils/confirm port [none ["226" "250"]]
+            port/locals/clean: true
             out
         ]
 
@@ -1112,7 +1173,7 @@ use [ftp-protocol dir-cache month-names] [
                 ; A directory: made with open/new, else listed.
                 if new [
                     forget
-                    net-utils/confirm port reduce [join "MKD " dir-of port "25"]
+                    step port [net-utils/confirm port reduce [join "MKD " dir-of port "25"]]
                 ]
                 entries: either new [make block! 0] [listing port dir-of port]
                 port/locals/dir: make block! length? entries
@@ -1145,13 +1206,14 @@ use [ftp-protocol dir-cache month-names] [
             system/words/insert d system/words/copy/part data n
             system/words/close d
             net-utils/confirm port [none ["226" "250"]]
+            port/locals/clean: true
             n
         ]
         query: func [port /local entries hit ok] [
             port/status: none
             if error? try [login port] [attempt [close port] return port]
             either none? port/target [
-                if not error? try [net-utils/confirm port reduce [join "CWD " dir-of port ["25" "200"]]] [
+                if not error? try [step port [net-utils/confirm port reduce [join "CWD " dir-of port ["25" "200"]]]] [
                     port/status: 'directory
                 ]
             ] [
@@ -1187,8 +1249,8 @@ use [ftp-protocol dir-cache month-names] [
             loop port/state/num [
                 i: port/state/index + 1
                 if none? name: system/words/pick port/locals/dir i [break]
-                net-utils/confirm port reduce [
-                    join either #"/" = last name ["RMD "] ["DELE "] join dir-of port name "250"]
+                step port [net-utils/confirm port reduce [
+                    join either #"/" = last name ["RMD "] ["DELE "] join dir-of port name "250"]]
                 system/words/remove at port/locals/dir i
                 port/state/tail: port/state/tail - 1
             ]
@@ -1198,9 +1260,9 @@ use [ftp-protocol dir-cache month-names] [
             forget
             i: port/state/index + 1
             if none? name: system/words/pick port/locals/dir i [return port]
-            net-utils/confirm port reduce [
+            step port [net-utils/confirm port reduce [
                 join "RNFR " join dir-of port name "350"
-                join "RNTO " either #"/" = first form value [form value] [join dir-of port value] "250"]
+                join "RNTO " either #"/" = first form value [form value] [join dir-of port value] "250"]]
             system/words/change at port/locals/dir i to-file value
             port
         ]

@@ -89,6 +89,21 @@ print p + 1 = sent "PASV"                                       ;== true
 print length? parse/all read home/proxy.log "^/"                ;== 2
 px/host: px/port-id: px/type: none
 
+; Command connections are kept and used again (after a CWD home) by the
+; next port to the same host and user; another host gets a new one.
+u: sent "USER"  c: sent "CWD"
+read join base "a.txt"
+read join base "digits.txt"
+print [(sent "USER") - u (sent "CWD") - c]                      ;== 0 2
+read rejoin [ftp://tovra:secret@localhost: n "/a.txt"]
+print (sent "USER") - u                                         ;== 1
+; A transfer that fails leaves its connection out of the cache.
+u: sent "USER"
+error? try [read join base "missing.txt"]
+read join base "a.txt"
+read join base "a.txt"
+print (sent "USER") - u                                         ;== 1
+
 ; A server that answers garbage, one that never answers.
 call/wait/shell rejoin [python " " to-local-file join system/script/path %bad_peer.py " "
     to-local-file home "bad.port >/dev/null 2>&1 </dev/null & echo $! > " to-local-file home "bad.pid"]

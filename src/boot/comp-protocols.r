@@ -37,7 +37,11 @@ net-utils: make object! [
             if all-of [word? stim stim <> 'none] [stim: get stim]
             if stim <> 'none [
                 if block? stim [stim: reform reduce stim]
-                if not none? stim [net-log stim insert sub form stim]
+                if not none? stim [
+                    stim: form stim
+                    net-utils/line-check port stim
+                    net-log stim insert sub stim
+                ]
             ]
             if all-of [word? want want <> 'none] [want: get want]
             if all-of [want <> 'none not none? want] [
@@ -64,6 +68,14 @@ net-utils: make object! [
             ]
         ]
         either all [copy lines] [last lines]
+    ]
+
+    ; A command is one line: a line break inside it (a %0D%0A decoded
+    ; from a URL, say) would send the server a second command.
+    line-check: func [port text [string!]] [
+        if any [find text "^M" find text "^/" find text "^@"] [
+            net-error reform ["Invalid command for" port/scheme "(a line break or NUL inside)"]
+        ]
     ]
 
     net-install: func [proto-name [word!] proto-object [object!] port-id [integer!] /local entry] [
@@ -1305,6 +1317,7 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
             sub: port/sub-port
             port/locals/tag: port/locals/tag + 1
             tag: join "T" port/locals/tag
+            net-utils/line-check port text
             net-utils/net-log rejoin [tag " " either quiet ["..."] [text]]
             system/words/insert sub rejoin [tag " " text]
             lines: make block! 8
@@ -1323,7 +1336,8 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                 either all [n: find/last line "{" parse/all next n [copy need some digit "}"]] [
                     append lines line
                     need: to-integer need
-                    lit: make string! need
+                    ; The size is the server's word: room grows as lines come.
+                    lit: make string! min need 65536
                     size: 0
                     while [size < need] [
                         line: system/words/pick sub 1
@@ -1381,7 +1395,9 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                     line: system/words/pick sub 1
                     if not all [line find/match line "+ "] [make error! "no challenge"]
                     text: lowercase enbase/base checksum/method/key to-string debase skip line 2 'md5 port/pass 16
-                    system/words/insert sub enbase rejoin [port/user " " text]
+                    text: enbase rejoin [port/user " " text]
+                    replace/all text newline ""
+                    system/words/insert sub text
                     until [
                         line: system/words/pick sub 1
                         any [none? line find/match line join n " "]

@@ -63,6 +63,11 @@ delete join base "new/"
 print exists? home/root/new                                    ;== false
 print found? find err-of [delete join base "nothing.txt"] "nothing.txt"  ;== true
 
+; A line break decoded from the URL cannot smuggle in a second command.
+print found? find err-of [read join base "a.txt%0D%0ADELE%20a.txt"] "Invalid command for ftp"  ;== true
+print found? find err-of [read rejoin [ftp://tovra:secret%0AX@127.0.0.1: n "/a.txt"]] "Invalid command for ftp"  ;== true
+print exists? home/root/a.txt                                   ;== true
+
 ; A read position restarts the transfer there (REST).
 print read/skip join base "digits.txt" 4                        ;== 456789
 print sent "REST"                                               ;== 1

@@ -389,6 +389,7 @@ root-protocol: make object! [
             system/words/set-modes port/sub-port [secure: true]
         ]
         port/sub-port/timeout: port/timeout
+        foreach f [user pass path target] [set in port/sub-port f get in port f]
         if open-check [net-utils/confirm/multiline port open-check]
         port/state/flags: port/state/flags or port-flags
         port
@@ -1369,7 +1370,7 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
         quote-text: func [s] [
             rejoin [{"} replace/all replace/all form s "\" "\\" {"} {\"} {"}]
         ]
-        open: func [port /local sub lines caps line ok text mailbox n] [
+        open: func [port /local sub lines caps line ok text mailbox n list-type] [
             open-proto port
             sub: port/sub-port
             line: system/words/pick sub 1
@@ -1411,20 +1412,40 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                 ]
             ]
             if not ok [net-utils/net-error "No authentication method available"]
+            ; The mailbox, then parameters after ";": TYPE=LIST or LSUB
+            ; asks for a list of mailboxes, SECTION= for a part of each
+            ; message (imap://host/box/;SECTION=HEADER).
             mailbox: rejoin [any [port/path ""] any [port/target ""]]
+            list-type: none
             if n: find mailbox ";" [
-                if find/match n ";section=" [port/locals/section: dehex system/words/copy skip n 9]
-                mailbox: system/words/copy/part mailbox n
+                foreach item parse/all system/words/copy n ";/" [
+                    if n: find item "=" [
+                        switch lowercase system/words/copy/part item n [
+                            "type" [list-type: uppercase dehex system/words/copy next n]
+                            "section" [port/locals/section: dehex system/words/copy next n]
+                        ]
+                    ]
+                ]
+                mailbox: system/words/copy/part mailbox find mailbox ";"
             ]
-            if all [not empty? mailbox #"/" = last mailbox] [remove back tail mailbox]
-            either any [find mailbox "*" find mailbox "%"] [
-                ; A pattern lists the mailboxes that match it.
+            mailbox: dehex mailbox
+            if all [not empty? mailbox #"/" = last mailbox] [system/words/remove back tail mailbox]
+            if all [list-type not find ["LIST" "LSUB"] list-type] [
+                net-utils/net-error reform ["Server error: imap list type" list-type "unknown"]
+            ]
+            either any [list-type find mailbox "*" find mailbox "%"] [
+                ; A list, of the mailboxes that match the name as a pattern.
+                list-type: any [list-type "LIST"]
+                if empty? mailbox [mailbox: "*"]
                 port/locals/list: system/words/copy []
-                foreach line command port reform ["LIST" {""} quote-text mailbox] [
-                    if all [string? line find/match line "* LIST "] [
-                        line: trim system/words/copy skip line index? find/last line " "
-                        if {"} = system/words/copy/part line 1 [line: system/words/copy/part next line back tail line]
-                        append port/locals/list line
+                foreach line command port reform [list-type {""} quote-text mailbox] [
+                    case [
+                        block? line [append port/locals/list first line]
+                        all [find/match line rejoin ["* " list-type " "] #"}" <> last line] [
+                            line: trim system/words/copy skip line index? find/last line " "
+                            if {"} = system/words/copy/part line 1 [line: system/words/copy/part next line back tail line]
+                            append port/locals/list line
+                        ]
                     ]
                 ]
                 port/state/tail: length? port/locals/list

@@ -35,9 +35,18 @@ p: open join base "/INBOX"
 print (subjects copy p) = head remove next copy all-three       ;== true
 close p
 ; A section of each message, and a mailbox list.
-print (map-each t read join base "/INBOX;section=HEADER.FIELDS%20(SUBJECT)" [first parse/all t "^/"])
-    = map-each s head remove next copy all-three [join "Subject: " s]  ;== true
-print found? find read join base "/*" "INBOX"                   ;== true
+foreach url ["/INBOX/;SECTION=HEADER.FIELDS%20(SUBJECT)" "/INBOX;section=HEADER.FIELDS%20(SUBJECT)"] [
+    print (map-each t read join base url [first parse/all t "^/"])
+        = map-each s head remove next copy all-three [join "Subject: " s]
+]
+;== true
+;== true
+; Lists: a pattern, TYPE=LIST, and TYPE=LSUB (nothing is subscribed yet).
+print mold read join base "/*"                                  ;== ["INBOX"]
+print mold read join base "/;TYPE=LIST"                         ;== ["INBOX"]
+print mold read join base "/IN%25;type=list"                    ;== ["INBOX"]
+print mold read join base "/;TYPE=LSUB"                         ;== []
+print err-of [read join base "/;TYPE=FIND"]                     ;== Server error: imap list type FIND unknown
 ; A wrong password fails both CRAM-MD5 and LOGIN; an unknown mailbox.
 print err-of [open rejoin [imap://tovra:wrong@127.0.0.1: ports/3 "/"]]  ;== No authentication method available
 print found? find/match err-of [open join base "/Nowhere"] "Server error: imap T"  ;== true

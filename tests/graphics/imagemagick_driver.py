@@ -10,7 +10,7 @@ transparent colour, BMPs of every depth (and RLE8, bit fields, OS/2) and
 JPEGs, baseline, progressive and grey.  Each is decoded by the interpreter
 (`load`) and by `convert ... rgba:-`; the pixels must match, the colour of
 fully transparent pixels aside.  JPEG decoders may round differently, so
-there a small difference is allowed; 16-bit samples may be brought to 8
+there one step of difference is allowed; 16-bit samples may be brought to 8
 bits by either rounding, so one step is allowed there.
 
 Usage: imagemagick_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
@@ -57,9 +57,9 @@ CASES = [
     ("bmp-24.bmp", "-alpha off -type TrueColor", "BMP3:", 0),
     ("bmp-8-os2.bmp", "-alpha off -colors 200 -type Palette", "BMP2:", 0),
     ("bmp-24-os2.bmp", "-alpha off -type TrueColor", "BMP2:", 0),
-    ("jpeg-baseline.jpg", "-alpha off -quality 90 -interlace none", "", 3),
-    ("jpeg-progressive.jpg", "-alpha off -quality 90 -interlace JPEG", "", 3),
-    ("jpeg-grey.jpg", "-alpha off -colorspace Gray -quality 85", "", 3),
+    ("jpeg-baseline.jpg", "-alpha off -quality 90 -interlace none", "", 1),
+    ("jpeg-progressive.jpg", "-alpha off -quality 90 -interlace JPEG", "", 1),
+    ("jpeg-grey.jpg", "-alpha off -colorspace Gray -quality 85", "", 1),
 ]
 # Bit-field BMPs (16 and 32 bits, large headers) are outside the subset
 # the decoder reads: each must be refused as bad image data (516).

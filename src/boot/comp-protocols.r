@@ -267,7 +267,7 @@ net-utils: make object! [
         if mode = 'bind [sub/local-ip: at/1 sub/local-port: at/2]
         sub
     ]
-    connect-proxy-socks4: func [port /sub-protocol subproto /local p] [
+    connect-proxy-socks4: func [port /sub-protocol subproto] [
         either sub-protocol [connect-proxy/sub-protocol port 'connect subproto] [connect-proxy port 'connect]
     ]
     ; The second answer of a bind: the peer that connected.

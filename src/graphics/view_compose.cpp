@@ -650,7 +650,7 @@ bool view_render_face_image(const Cell* face, Cell* out) {
   if (ViewWindow* w = view_window_of_face(f)) {
     int32_t x, y;
     face_window_offset(f, &x, &y);
-    if (view_window_face(w) == f) x = y = 0;
+    face_size_of(w, f, &fw, &fh);
     PixRect p = to_pixels(w, x, y, fw, fh);
     Cell img;
     new_image(nullptr, p.w < 0 ? 0 : p.w, p.h < 0 ? 0 : p.h, &img);

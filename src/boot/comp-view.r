@@ -43,6 +43,7 @@ system/view: make object! [
     line-info: make object! [start: num-chars: offset: size: none]
     VID: event-port: debug: pop-face: none
     pop-list: copy []
+    wake-event: none
 ]
 
 view?: tovra-view?: true
@@ -95,5 +96,36 @@ unview: func [
 ]
 
 do-events: func ["Process all View events."] [wait []]
+
+open-events: func [/local p] [
+    if system/view/event-port [exit]
+    p: open [scheme: 'event target: "events"]
+    p/awake: func [port] [wake-event port]
+    insert tail system/ports/wait-list p
+    system/view/event-port: p
+]
+
+system/view/wake-event: wake-event: func [port /local event no-btn] [
+    event: pick port 1
+    if none? event [
+        if system/view/debug [print "Event port awoke, but no event was present."]
+        return false
+    ]
+    either system/view/pop-face [
+        if in system/view/pop-face/feel 'pop-detect [
+            event: system/view/pop-face/feel/pop-detect system/view/pop-face event
+        ]
+        do event
+        found? all [
+            system/view/pop-face <> pick tail system/view/pop-list -1
+            (system/view/pop-face: pick tail system/view/pop-list -1 true)
+        ]
+    ] [
+        do event
+        empty? system/view/screen-face/pane
+    ]
+]
+
+open-events
 
 init-view-system

@@ -451,6 +451,8 @@ static void open_windows(const Cell* screen) {
     if (w->os) w->flags |= WIN_ALIVE | WIN_ACTIVE;
     for (ViewWindow* o : windows)
       if (o && o != w) o->flags &= ~WIN_ACTIVE;
+    // The first size, move and focus news are queued before going on.
+    view_backend()->pump();
     show_face(&item, false);
     view_refresh_window(w);
   }

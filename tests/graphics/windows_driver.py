@@ -74,7 +74,10 @@ def check(what, cond, detail=""):
 
 
 def run(args, env, timeout=20):
-    return subprocess.run(args, capture_output=True, text=True, timeout=timeout, env=env)
+    try:
+        return subprocess.run(args, capture_output=True, text=True, errors="replace", timeout=timeout, env=env)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(args, -1, "", "timed out")
 
 
 def xwd_rgb(data):
@@ -237,7 +240,8 @@ def session(binary, env, tmp, with_wm):
 
 def start_xvfb():
     """A fresh Xvfb on a free display; retried when the server it got does not take clients."""
-    for _ in range(5):
+    for attempt in range(10):
+        time.sleep(0.2 * attempt)
         rfd, wfd = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                                  "-noreset"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -278,8 +282,6 @@ def main():
                                       stderr=subprocess.DEVNULL, env=env)
                 for _ in range(200):
                     if "window id" in run(["xprop", "-root", "_NET_CLIENT_LIST"], env).stdout:
-                        break
-                    if "_NET_SUPPORTING_WM_CHECK" in run(["xprop", "-root"], env).stdout:
                         break
                     time.sleep(0.05)
             with tempfile.TemporaryDirectory() as tmp:

@@ -19,6 +19,21 @@ hide: native [
     /show "Refreshes the area under the face being hidden."
 ]
 
+local-request-file: native [
+    "Creates an OS-specific file requester"
+    parms [block!] "Parameter block"
+]
+
+rgb-to-hsv: native [
+    "Converts RGB value to HSV (hue, saturation, value)"
+    rgb [tuple!]
+]
+
+hsv-to-rgb: native [
+    "Converts HSV (hue, saturation, value) to RGB"
+    hsv [tuple!]
+]
+
 system/view: make object! [
     screen-face: make face [
         offset: 0x0

@@ -19,6 +19,30 @@ hide: native [
     /show "Refreshes the area under the face being hidden."
 ]
 
+size-text: native [
+    "Returns the size of the text in a face."
+    face [object!]
+]
+
+textinfo: native [
+    "Sets the line text information in an object for a face."
+    face [object!] "The face for which the information is defined."
+    line-info [object!] "The object where the information will be set."
+    line [number! any-string!] "The line to get information for."
+]
+
+offset-to-caret: native [
+    "Returns the offset in the face's text corresponding to the offset pair."
+    face [object!] "The face containing the text."
+    offset [pair!] "The XY offset relative to the face."
+]
+
+caret-to-offset: native [
+    "Returns the offset position relative to the face of the character position."
+    face [object!] "The face containing the text."
+    offset [any-string!] "The offset in the text."
+]
+
 local-request-file: native [
     "Creates an OS-specific file requester"
     parms [block!] "Parameter block"

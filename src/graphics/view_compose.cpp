@@ -535,6 +535,8 @@ void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
             plain_body(w, &colour, c.r, x, y, fw, fh);
           }
         }
+        // A window face's text is its title, unless the window has none.
+        if (face_parent(f) || (w->flags & WIN_NO_TITLE)) view_draw_face_text(w, f, x, y, c.r);
       }
       each_pane_face(&self, true, [&](const Cell* pf) { view_draw_face(w, pf, x, y); });
     }

@@ -67,6 +67,10 @@ void view_refresh_window(ViewWindow* w);
 void view_scroll_face(ViewWindow* w, int32_t dx, int32_t dy, const Region* r);
 bool view_render_face_image(const Cell* face, Cell* out);
 
+// Face text (view_text.cpp): drawn at (x, y), the face's corner inside
+// its edge, through the clip region.
+void view_draw_face_text(ViewWindow* w, CtxH f, int32_t x, int32_t y, const Region* clip);
+
 // The event dispatch (view_events.cpp).
 void view_handle_event(const Cell* event);
 // What a backend reports of a window: input and state changes become

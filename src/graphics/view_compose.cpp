@@ -602,6 +602,7 @@ bool view_render_face_image(const Cell* face, Cell* out) {
   pair_of(face_field(f, FACE_SIZE), &fw, &fh);
   if (fw < 0 || fh < 0) raise_error(ERR_FACE_ERROR);
   if (ViewWindow* w = view_window_of_face(f)) {
+    SaveMark keep;
     int32_t x, y;
     face_window_offset(f, &x, &y);
     face_size_of(w, f, &fw, &fh);

@@ -615,6 +615,7 @@ void backend_ready(int, short, void*) { view_backend()->pump(); }
 }  // namespace
 
 Cell* N_init_view_system(Cell*, Pos*) {
+  SaveMark keep;
   view_init_symbols();
   if (!view_root) {
     window_news_sink = news_sink;

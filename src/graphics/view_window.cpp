@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <unordered_set>
 
 #include "boot_consts.h"
 #include "comp_view.h"
@@ -280,22 +281,18 @@ void view_remove_window_record(ViewWindow* w) {
   delete w;
 }
 
-void view_add_face_to_window(ViewWindow* w, const Cell* face, const Cell* parent) {
-  CtxH f = get_face(face);
-  if (!f) return;
+// The faces registered in any window while a tree is being registered, so
+// that a face met twice is found without walking every list per face.
+static std::unordered_set<CtxH>* registering = nullptr;
+
+static void add_face_tree(ViewWindow* w, CtxH f, const Cell* parent) {
   SaveMark keep;
   Cell self;
   set_cell(&self, T_OBJECT, f);
   save_value(&self);
-  for (ViewWindow* other : windows) {
-    if (!other) continue;
-    if (other == w && parent->type == T_NONE) {
-      Cell* shown = window_values(w) + WV_SHOWN;
-      if (shown->type == T_BLOCK) clear_series(VAL_SERIES(shown));
-    } else if (shown_list_holds(other, f)) {
-      Cell text = *face_field(f, FACE_TEXT);
-      raise_error_arg(ERR_FACE_REUSED, &text);
-    }
+  if (!registering->insert(f).second) {
+    Cell text = *face_field(f, FACE_TEXT);
+    raise_error_arg(ERR_FACE_REUSED, &text);
   }
   Cell* shown = window_values(w) + WV_SHOWN;
   *append_value(VAL_SERIES(shown)) = self;
@@ -305,14 +302,42 @@ void view_add_face_to_window(ViewWindow* w, const Cell* face, const Cell* parent
   save_value(&pane);
   if (is_function_kind(pane.type)) pane = *call_pane_function(&pane, &self, 1);
   if (pane.type == T_OBJECT) {
-    view_add_face_to_window(w, &pane, &self);
+    if (CtxH c = get_face(&pane)) add_face_tree(w, c, &self);
   } else if (pane.type == T_BLOCK) {
     save_value(&pane);
     for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
       Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-      view_add_face_to_window(w, &item, &self);
+      if (CtxH c = get_face(&item)) add_face_tree(w, c, &self);
     }
   }
+}
+
+void view_add_face_to_window(ViewWindow* w, const Cell* face, const Cell* parent) {
+  CtxH f = get_face(face);
+  if (!f) return;
+  if (registering) {
+    add_face_tree(w, f, parent);
+    return;
+  }
+  // The window face's registration starts its window's list afresh; every
+  // face already shown by a window counts as taken.
+  if (parent->type == T_NONE) {
+    Cell* shown = window_values(w) + WV_SHOWN;
+    if (shown->type == T_BLOCK) clear_series(VAL_SERIES(shown));
+  }
+  std::unordered_set<CtxH> taken;
+  for (ViewWindow* o : windows) {
+    if (!o) continue;
+    Cell* shown = window_values(o) + WV_SHOWN;
+    if (shown->type != T_BLOCK) continue;
+    for (Cell *at = VAL_BLK(shown), *end = BLK_TAIL(VAL_SERIES(shown)); at < end; at++)
+      if (at->type == T_OBJECT) taken.insert(VAL_CTX(at));
+  }
+  struct Scope {
+    explicit Scope(std::unordered_set<CtxH>* s) { registering = s; }
+    ~Scope() { registering = nullptr; }
+  } scope(&taken);
+  add_face_tree(w, f, parent);
 }
 
 // ---- focus -----------------------------------------------------------------------------

@@ -238,6 +238,40 @@ def session(binary, env, tmp, with_wm):
         s.stop()
 
 
+SECURE = r'''Tovra []
+secure [envr ask]
+write %OUT either error? try [set-env "TOVRA_X" "1"] ["refused"] ["allowed"]
+quit
+'''
+
+
+def security_dialog(binary, env, tmp):
+    """The security requester on the display answers for a script with no terminal."""
+    for key, want in (("y", "allowed"), ("n", "refused"), ("q", None)):
+        out = os.path.join(tmp, "answer-" + key)
+        script = os.path.join(tmp, "secure-" + key + ".r")
+        with open(script, "w") as f:
+            f.write(SECURE.replace("%OUT", '%"' + out + '"'))
+        proc = subprocess.Popen([binary, "-qs", script], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+        try:
+            r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - Security Check$"], env)
+            ids = r.stdout.split()
+            check("the security requester opens (%s)" % key, bool(ids), r.stderr)
+            if ids:
+                run(["xdotool", "key", "--window", ids[0], key], env)
+            try:
+                code = proc.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                code = None
+            got = open(out).read() if os.path.exists(out) else None
+            check("answer %s gives %s" % (key, want), got == want and code is not None, "%r, exit %r" % (got, code))
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
 def start_xvfb():
     """A fresh Xvfb on a free display; retried when the server it got does not take clients."""
     for attempt in range(10):
@@ -287,6 +321,8 @@ def main():
             with tempfile.TemporaryDirectory() as tmp:
                 before = len(failures)
                 session(binary, env, tmp, with_wm)
+                if not with_wm:
+                    security_dialog(binary, env, tmp)
                 for i in range(before, len(failures)):
                     failures[i] = ("[openbox] " if with_wm else "[no window manager] ") + failures[i]
         finally:

@@ -64,6 +64,7 @@ struct WindowBackend {
 // The null backend; its windows' records, for tests of what was painted.
 const WindowBackend* window_backend_null();
 struct NullWindowState {
+  int id;
   int x, y, width, height, state;
   std::string title;
   uint64_t put_calls;       // rectangles painted since creation

@@ -115,3 +115,104 @@ TEST_F(Redraw, HideAndMove) {
 }
 
 }  // namespace
+
+// ---- events: what a window reports, through the queue, to the feels ----------------
+
+namespace {
+
+std::string eval_text(const char* text) {
+  Cell r = *do_string(text);
+  if (r.type != T_STRING) return "?";
+  return std::string((const char*)VAL_BIN(&r), count_remaining_units(&r));
+}
+
+WindowNews news(int kind, int x = 0, int y = 0) {
+  WindowNews n{};
+  n.kind = kind;
+  n.x = x;
+  n.y = y;
+  return n;
+}
+
+class Events : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    boot_once();
+    eval(
+        "log: copy [] "
+        "clear system/view/screen-face/pane show system/view/screen-face "
+        "system/view/focal-face: none system/view/caret: none "
+        "btn: make face [offset: 10x10 size: 30x20 edge: none text: \"btn\" feel: make face/feel ["
+        "  engage: func [f a e] [append log reduce [a either a = 'key [e/key] [e/offset]]] "
+        "  over: func [f o p] [append log reduce ['over o]]]] "
+        "win: make face [offset: 0x0 size: 100x100 edge: none pane: reduce [btn] feel: make face/feel ["
+        "  detect: func [f e] [either all [e/type = 'key e/key = #\"x\"] [none] [e]]]] "
+        "append system/view/screen-face/pane win show system/view/screen-face "
+        "loop 40 [wait 0] clear log");
+  }
+  void send(const WindowNews& n) { gfx::view_window_news(0, n); }
+  std::string log() {
+    // The port's awake takes one event a time.
+    eval("loop 40 [wait 0]");
+    return eval_text("mold log");
+  }
+};
+
+TEST_F(Events, PressDragOutAndBackRelease) {
+  send(news(WN_MOTION, 20, 20));
+  WindowNews d = news(WN_BUTTON_DOWN, 20, 20);
+  d.button = 1;
+  send(d);
+  send(news(WN_MOTION, 80, 80));
+  send(news(WN_MOTION, 25, 15));
+  WindowNews u = news(WN_BUTTON_UP, 25, 15);
+  u.button = 1;
+  send(u);
+  EXPECT_EQ(log(), "[over true down 10x10 away 70x70 over 15x5 up 15x5]");
+}
+
+TEST_F(Events, SecondButtonWhileHeldIsIgnoredAndDeactivationReleases) {
+  WindowNews d = news(WN_BUTTON_DOWN, 20, 20);
+  d.button = 1;
+  send(d);
+  WindowNews r = news(WN_BUTTON_DOWN, 20, 20);
+  r.button = 3;
+  send(r);
+  send(news(WN_FOCUS_OUT, 20, 20));
+  EXPECT_EQ(log(), "[down 10x10 up 10x10]");
+}
+
+TEST_F(Events, WheelNotches) {
+  eval("system/view/focal-face: btn");
+  WindowNews w = news(WN_WHEEL);
+  w.wheel = 120;  // one notch away from the user
+  send(w);
+  w.mods = WN_MOD_SHIFT;
+  send(w);
+  w.mods = WN_MOD_CONTROL;
+  send(w);
+  w.mods = 0;
+  w.wheel = -60;  // half a notch towards: nothing yet
+  send(w);
+  EXPECT_EQ(log(), "[scroll-line 0x-3 scroll-line 0x-1 scroll-page 0x-1]");
+  send(w);
+  EXPECT_EQ(log(), "[scroll-line 0x-3 scroll-line 0x-1 scroll-page 0x-1 scroll-line 0x3]");
+}
+
+TEST_F(Events, KeysNeedAFocalFaceAndACaret) {
+  WindowNews k = news(WN_KEY);
+  k.chr = 'a';
+  send(k);
+  eval("system/view/focal-face: btn");
+  send(k);
+  EXPECT_EQ(log(), "[]");
+  eval("system/view/caret: copy \"\"");
+  send(k);
+  k.chr = 127;  // the delete key
+  send(k);
+  k.chr = 'x';  // the window's detect swallows it
+  send(k);
+  EXPECT_EQ(log(), "[key #\"a\" key #\"^~\"]");
+}
+
+}  // namespace

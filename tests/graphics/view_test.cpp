@@ -13,6 +13,7 @@
 #include "kernel/boot.h"
 #include "ports/event_port.h"
 #include "ports/subsystem.h"
+#include "types/image.h"
 
 namespace {
 
@@ -213,6 +214,50 @@ TEST_F(Events, KeysNeedAFocalFaceAndACaret) {
   k.chr = 'x';  // the window's detect swallows it
   send(k);
   EXPECT_EQ(log(), "[key #\"a\" key #\"^~\"]");
+}
+
+}  // namespace
+
+// ---- the pixel helpers the effect pipeline uses ----------------------------------------
+
+namespace {
+
+TEST_F(Redraw, BlendModesAndClip) {
+  gfx::ViewWindow* w = gfx::view_window_at(0);
+  ASSERT_NE(w, nullptr);
+  SaveMark keep;
+  Cell src, dst;
+  new_image(nullptr, 4, 1, &src);
+  new_image(nullptr, 4, 1, &dst);
+  uint32_t* s = image_pixels(&src);
+  uint32_t* d = image_pixels(&dst);
+  struct Case {
+    int mode;
+    uint32_t key, source, target, want;
+  } cases[] = {
+      {0, 0x00FF00FF, 0x00FF00FF, 0x00000001, 0x00000001},   // the key colour is left out
+      {0, 0x00FF00FF, 0x00123456, 0x00000001, 0x00123456},
+      {1, 100, 0x00101010, 0x00000001, 0x00000001},          // luma 16, not above the key
+      {1, 100, 0x00F0F0F0, 0x00000001, 0x00F0F0F0},
+      {2, 0, 0x00102030, 0x7F000000, 0x00102030},            // opaque: copied whole
+      {2, 0, 0xFF102030, 0x00405060, 0x00405060},            // clear: target stays
+      {2, 0, 0x80FF0000, 0x110000FF, 0x117F0080},            // half: mixed, target's T kept
+  };
+  for (const Case& c : cases) {
+    s[0] = c.source;
+    d[0] = c.target;
+    gfx::view_set_clip(w, nullptr, 0, 0, 100, 100);
+    gfx::view_blend_image_rect(w, &dst, 0, 0, 1, 1, &src, 0, 0, c.key, c.mode, false);
+    EXPECT_EQ(d[0], c.want) << "mode " << c.mode << " source " << std::hex << c.source;
+  }
+  // Nothing is written outside the clip.
+  s[2] = 0x00ABCDEF;
+  d[2] = 0x00000002;
+  gfx::view_set_clip(w, nullptr, 0, 0, 2, 1);
+  gfx::view_blend_image_rect(w, &dst, 0, 0, 4, 1, &src, 0, 0, 0, 2, false);
+  EXPECT_EQ(d[2], 0x00000002u);
+  gfx::image_fill_transparent(&dst);
+  EXPECT_EQ(d[3], 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -261,3 +261,22 @@ TEST_F(Redraw, BlendModesAndClip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Events, IteratedFacesReplayTheirItem) {
+  eval(
+      "clear system/view/screen-face/pane show system/view/screen-face "
+      "cell: make face [size: 20x20 edge: none feel: make face/feel ["
+      "  over: func [f o p] [append log reduce ['over o f/text]]]] "
+      "grid: make face [offset: 0x0 size: 100x20 edge: none pane: func [f n] ["
+      "  either pair? n [1 + to integer! n/x / 20] ["
+      "    if n <= 5 [cell/offset: as-pair n - 1 * 20 0 cell/text: n cell]]]] "
+      "append system/view/screen-face/pane grid show system/view/screen-face "
+      "loop 40 [wait 0] clear log");
+  send(news(WN_MOTION, 45, 5));   // item 3
+  send(news(WN_MOTION, 65, 5));   // item 4
+  EXPECT_EQ(log(), "[over true 3 over false 3 over true 4]");
+}
+
+}  // namespace

@@ -214,6 +214,7 @@ print ["binary:" length? b b/1 b/4]
 f: #include-files %data [%one.txt %two.txt]
 print ["files:" length? f mold f/1 to string! f/2 mold f/3 to string! f/4]
 #unknown
+print ["packager rsa:" #do [either error? e: try [rsa-generate-key rsa-make-key 512 65537] [form get in disarm e 'id] ["made"]]]
 print "end"
 """
 
@@ -242,7 +243,9 @@ def check_preprocessor(bindir, root):
     lines = [l for l in out.splitlines()]
     want = ["a-start", "b 20", "a-end", "if-true", "either-else", "either-a", "either-b", "do: 3",
             "[none end]", "string: some text", "binary: 4 1 255",
-            'files: 4 %one.txt first %two.txt second', "end", "extra"]
+            'files: 4 %one.txt first %two.txt second',
+            # #do runs in the packager, which makes no keys.
+            "packager rsa: feature-na", "end", "extra"]
     check("preprocessor: the packaged program's output", lines == want, out)
 
     # -q: no processing lines, no summary.

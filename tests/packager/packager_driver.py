@@ -313,6 +313,15 @@ def check_packager_faults(bindir, root):
     rc, out = run([packager, "f.r", "-o", "f.r"], src)
     check("faults: -o naming the source is refused", rc != 0 and open(os.path.join(src, "f.r")).read() == HELLO, out)
 
+    # The marker is cleared in the packager's copy by the first call, so a
+    # second call in the same run (here one made by #do) finds none.
+    write(os.path.join(src, "twice.r"), 'Tovra []\n#do [encapsulate "print 1" %first-call [] none]\n')
+    rc, out = run([packager, "twice.r"], src)
+    check("faults: a second encapsulate in one run", rc != 0 and "Tovra encap token not found" in out
+          and "out-of-range" in out and "Encap aborted." in out, out)
+    check("faults: the first call wrote its file", os.path.exists(os.path.join(src, "first-call")))
+    check("faults: the second call wrote nothing", not os.path.exists(os.path.join(src, "twice")))
+
     # A source that does not exist, and the usage.
     rc, out = run([packager, "absent.r"], src)
     check("faults: a missing source", rc != 0 and "File not found: absent.r" in out, out)

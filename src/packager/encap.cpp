@@ -34,7 +34,7 @@ int64_t find_encap_marker(const uint8_t* image, size_t n) {
   uint8_t marker[ENCAP_MARKER_SIZE];
   memcpy(marker, "$$ENC", 5);
   memcpy(marker + 5, "AP$$", 5);   // and the terminating zero
-  if (n < ENCAP_MARKER_SIZE + ENCAP_HEADER_SIZE - ENCAP_MARKER_SIZE) return -1;
+  if (n < ENCAP_HEADER_SIZE) return -1;
   for (size_t at = 0; at + ENCAP_MARKER_SIZE <= n; at++)
     if (image[at] == '$' && memcmp(image + at, marker, ENCAP_MARKER_SIZE) == 0) return (int64_t)at;
   return -1;

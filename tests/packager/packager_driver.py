@@ -19,6 +19,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 failures = []
 KINDS = ["base", "pro", "command", "view"]
@@ -137,6 +138,89 @@ def check_layout(bindir, root):
     check("layout: every output gets a key of its own", a[off:] != b[off:])
     # A second packaging run of the same packager finds its carried stub
     # fresh (the patch is made in a copy), which the loop above showed.
+
+
+def unpress(b):
+    """A CompressedBinary: a zlib stream, then the length in 4 bytes."""
+    text = zlib.decompress(b[:-4])
+    assert struct.unpack("<I", b[-4:])[0] == len(text)
+    return text
+
+
+def press(b):
+    return zlib.compress(b) + struct.pack("<I", len(b))
+
+
+def scramble(b, key):
+    b = bytearray(b)
+    for i in range(1, len(b)):
+        b[i] ^= b[i - 1] ^ key[i % 20]
+    return bytes(b)
+
+
+def unscramble(b, key):
+    b = bytearray(b)
+    for i in range(len(b) - 1, 0, -1):
+        b[i] ^= b[i - 1] ^ key[i % 20]
+    return bytes(b)
+
+
+def check_format(bindir, root):
+    """The output read back by the format alone, and executables made here
+    by the same format: the stub runs what it is given, and refuses what
+    does not hold together."""
+    src = os.path.join(root, "format")
+    write(os.path.join(src, "p.r"), HELLO)
+    packager = os.path.join(bindir, "tovra-encap-base")
+    stub = os.path.join(bindir, "stubs", "tovra-stub-base.bin")
+    rc, out = package(packager, ["p.r"], src)
+    data = open(os.path.join(src, "p"), "rb").read()
+    at, h = header_of(stub, data)
+    off, klen, plen, slen = h[4], h[5], h[6], h[3]
+    block = unpress(data[off:off + klen])
+    key, i = [], 0
+    for _ in range(20):
+        key.append(block[i])
+        n = block[i + 1]
+        check("format: filler is one byte repeated", len(set(block[i + 2:i + 2 + n])) <= 1)
+        i += 2 + n
+    check("format: the key block is 20 entries and nothing more", i == len(block), "%d %d" % (i, len(block)))
+    params = unpress(unscramble(data[off + klen:off + klen + plen], key))
+    check("format: params are the molded Encap block", params == b'[title "Hi"]', repr(params))
+    script = unpress(unscramble(data[off + klen + plen:], key)).decode()
+    check("format: the script is the molded source with its header", "Tovra [Title: \"Hello\"" in script
+          and "system/options/args" in script, script)
+
+    stub_bytes = open(stub, "rb").read()
+
+    def make(name, script_text, params_text=b"[]", key=bytes(range(7, 27)), entries=20, setf=0x10):
+        raw = b"".join(bytes([key[j], 3]) + b"\xAB" * 3 for j in range(entries))
+        kb = press(raw)
+        pp = scramble(press(params_text), key)
+        sp = scramble(press(script_text), key)
+        hdr = bytearray(stub_bytes[at:at + 48])
+        hdr[0:10] = bytes(10)
+        struct.pack_into("<6I", hdr, 24, len(sp), len(stub_bytes), len(kb), len(pp), setf, 0)
+        path = os.path.join(src, name)
+        with open(path, "wb") as f:
+            f.write(stub_bytes[:at] + bytes(hdr) + stub_bytes[at + 48:] + kb + pp + sp)
+        os.chmod(path, 0o755)
+        return path
+
+    cases = [
+        # name, script, params, entries, exit ok, wanted text
+        ("made", b'Tovra [Title: "Made"] print ["made" system/script/header/title]', b"[]", 20, True,
+         "made Made"),
+        # The stub loads the text with its header; the packager always keeps it.
+        ("no-header", b'print "bare"', b"[]", 20, False, "PROGRAM ERROR: Invalid encapsulated data."),
+        ("params-not-block", b'Tovra [] print "runs"', b"42 [secure quit]", 20, True, "runs"),
+        ("unloadable", b'Tovra [] print "unclosed', b"[]", 20, False, "PROGRAM ERROR: Invalid encapsulated data."),
+        ("short-key", b'Tovra [] print 1', b"[]", 19, False, "PROGRAM ERROR: Invalid encapsulated data."),
+    ]
+    for name, text, ptext, entries, ok, want in cases:
+        rc, out = run([make(name, text, ptext, entries=entries)], src)
+        check("format %s: exit" % name, (rc == 0) == ok, out)
+        check("format %s: output" % name, want in out, out)
 
 
 def check_params(bindir, root):
@@ -409,6 +493,7 @@ def main():
     try:
         check_deliverables(bindir, root)
         check_layout(bindir, root)
+        check_format(bindir, root)
         check_params(bindir, root)
         check_preprocessor(bindir, root)
         check_packager_faults(bindir, root)

@@ -44,6 +44,10 @@ btn: make face [
                 btn/color: 0.255.0 show btn
                 out ["shown" btn/color]
             ]
+            if all [a = 'key e/key = #"k"] [
+                hide btn
+                out ["hidden" btn/show?]
+            ]
         ]
         over: func [f o p] [out ["over" o]]
     ]
@@ -222,9 +226,30 @@ def session(binary, env, tmp, with_wm):
             s.x("windowsize", wid, "300", "150")
             t = s.wait_for("window resize")
             check("resize through the window manager", t is not None, s.text()[s.mark:])
+            # The resized window is drawn again at its new size.
+            time.sleep(0.3)
+            s.x("key", "--window", wid, "s")
+            t = s.wait_for("shot 300x150")
+            check("the face takes the new size", t is not None, s.text()[s.mark:])
+            time.sleep(0.3)
+            r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
+            rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+            want = open(s.shot, "rb").read() if os.path.exists(s.shot) else b""
+            check("xwd of the resized window equals to image! of its face", rgb == want and (w, h) == (300, 150),
+                  "xwd %dx%d, %d bytes; image %d bytes" % (w, h, len(rgb or b""), len(want)))
             s.x("windowmove", wid, "40", "50")
             t = s.wait_for("window offset")
             check("move through the window manager", t is not None, s.text()[s.mark:])
+
+        # Hiding a face uncovers the window under it, on the screen too.
+        s.x("key", "--window", wid, "k")
+        s.wait_for("hidden false")
+        time.sleep(0.3)
+        r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
+        rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+        if rgb:
+            i = (20 * w + 30) * 3
+            check("hide repaints the screen", rgb[i:i + 3] == bytes((0, 0, 255)), repr(rgb[i:i + 3]))
 
         # Closing the window ends do-events.
         if with_wm:

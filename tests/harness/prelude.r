@@ -44,6 +44,10 @@ run-table: func [
     print [name n "cases"]
 ]
 
+; The view editions have a native `show` (it shows faces), which the helper
+; below replaces: their tests reach the native as `show-face`.
+if value? 'show [show-face: :show]
+
 show: func ["Prints the value molded." value] [print mold :value]
 
 show-flat: func ["Prints the value molded on one line: line breaks as \n." value] [

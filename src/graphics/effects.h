@@ -30,11 +30,14 @@ struct EffectView {
 // words and of `draw` propagate.
 void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* image, const Cell* effect,
                         Cell* saved_area, int32_t x, int32_t y, int32_t w, int32_t h, int64_t edge);
-using ApplyFaceEffectsFn = decltype(&apply_face_effects);
 
 // False when one of the values is an effect that shows what lies under the
 // face (`round`, `merge`); the compositor's opacity test.
 bool effects_keep_backdrop_hidden(const Cell* values, uint32_t count);
+
+// Puts the pipeline into the compositor's hooks (view_effects.cpp); the
+// view's init calls it.
+void view_effects_install();
 
 // Builds the map from words to effects; the graphics component's init
 // calls it (the pipeline also builds it on first use).

@@ -17,6 +17,7 @@
 #include "boot_consts.h"
 #include "comp_view.h"
 #include "boot_images.h"
+#include "graphics/effects.h"
 #include "graphics/faces.h"
 #include "graphics/view_internal.h"
 #include "ports/subsystem.h"
@@ -598,6 +599,7 @@ using namespace gfx;
 
 Cell* N_init_view_system(Cell*, Pos*) {
   view_init_symbols();
+  view_effects_install();
   if (!view_root) {
     SerH blk = make_block(nullptr, ROOT_CELLS);
     save_series(blk);

@@ -127,16 +127,22 @@ void rotate(Px dst, Px src, int angle) {
     }
     return;
   }
-  // Rows of the source become columns of the target; walking the source in
-  // row order keeps its reads sequential.
-  for (int i = 0; i < h; i++) {
-    const uint32_t* row = &src.at(0, i);
-    if (angle == 90) {
-      for (int j = 0; j < w; j++) dst.at(h - 1 - i, j) = row[j];
-    } else {
-      for (int j = 0; j < w; j++) dst.at(i, w - 1 - j) = row[j];
+  // Rows of the source become columns of the target.  Walking in square
+  // tiles keeps both the reads and the strided writes within a few cache
+  // lines; a plain row walk writes a new line for every pixel.
+  constexpr int TILE = 32;
+  for (int i0 = 0; i0 < h; i0 += TILE)
+    for (int j0 = 0; j0 < w; j0 += TILE) {
+      int i1 = std::min(i0 + TILE, h), j1 = std::min(j0 + TILE, w);
+      for (int i = i0; i < i1; i++) {
+        const uint32_t* row = &src.at(0, i);
+        if (angle == 90) {
+          for (int j = j0; j < j1; j++) dst.at(h - 1 - i, j) = row[j];
+        } else {
+          for (int j = j0; j < j1; j++) dst.at(i, w - 1 - j) = row[j];
+        }
+      }
     }
-  }
 }
 
 void extend(Px dst, Px src, int px, int py, int dx, int dy) {

@@ -598,6 +598,8 @@ using namespace gfx;
 // ---- natives ---------------------------------------------------------------------------------
 
 Cell* N_init_view_system(Cell*, Pos*) {
+  // The new blocks are held on the save stack only until the root holds them.
+  SaveMark keep;
   view_init_symbols();
   view_effects_install();
   if (!view_root) {

@@ -74,6 +74,7 @@ uint32_t grayscale_colour(uint32_t c) {
 }
 
 uint32_t luma_colour(uint32_t c, int n) {
+  n = std::clamp(n, -255, 255);
   return (c & 0xFF000000u) | pix(0, clamp255(ch_r(c) + n), clamp255(ch_g(c) + n), clamp255(ch_b(c) + n));
 }
 
@@ -142,7 +143,7 @@ void contrast(Px dst, Px src, int n) {
   }
   int mean[3];
   for (int c = 0; c < 3; c++) mean[c] = (int)(sum[c] / (int64_t)count);
-  int a = std::min(std::abs(n), 128);
+  int a = (int)std::min<int64_t>(std::abs((int64_t)n), 128);
   // A table per channel: 256 entries instead of a division per pixel.
   uint8_t table[3][256];
   for (int c = 0; c < 3; c++)
@@ -218,7 +219,7 @@ void per_channel(Px dst, Px src, Op op) {
 template <class Op>
 void with_image(Px dst, Px src, Px m, int ox, int oy, Op op) {
   if (dst.p != src.p) std::copy(src.p, src.p + src.count(), dst.p);
-  int y1 = std::min(src.h, oy + m.h), x1 = std::min(src.w, ox + m.w);
+  int y1 = (int)std::min<int64_t>(src.h, (int64_t)oy + m.h), x1 = (int)std::min<int64_t>(src.w, (int64_t)ox + m.w);
   for (int y = oy; y < y1; y++)
     for (int x = ox; x < x1; x++) {
       uint32_t p = src.at(x, y), q = m.at(x - ox, y - oy);

@@ -18,8 +18,9 @@ namespace {
 void put(Px img, int x, int y, uint32_t c) {
   if (x >= 0 && y >= 0 && x < img.w && y < img.h) img.at(x, y) = c;
 }
-void fill_rect(Px img, int x, int y, int w, int h, uint32_t c) {
-  int x0 = std::max(x, 0), y0 = std::max(y, 0), x1 = std::min(x + w, img.w), y1 = std::min(y + h, img.h);
+void fill_rect(Px img, int64_t x, int64_t y, int64_t w, int64_t h, uint32_t c) {
+  int x0 = (int)std::max<int64_t>(x, 0), y0 = (int)std::max<int64_t>(y, 0);
+  int x1 = (int)std::min<int64_t>(x + w, img.w), y1 = (int)std::min<int64_t>(y + h, img.h);
   for (int yy = y0; yy < y1; yy++)
     for (int xx = x0; xx < x1; xx++) img.at(xx, yy) = c;
 }
@@ -77,9 +78,11 @@ void oval(Px img, uint32_t c) {
 
 void arrow(Px img, uint32_t c, double s, double xs) {
   int W = img.w, H = img.h;
-  int e = std::min(W, (int)std::trunc((W - (W * 10 / 100) * 2) * s));
-  int f = std::min(H, (int)std::trunc(s * (H - (H * 30 / 100) * 2)));
-  if (e <= 0 || f <= 0 || !(xs > 0)) return;
+  // Compared as decimals first: a huge or non-number scale never reaches
+  // an integer conversion.
+  double ed = std::trunc((W - (W * 10 / 100) * 2) * s), fd = std::trunc(s * (H - (H * 30 / 100) * 2));
+  if (!(ed > 0) || !(fd > 0) || !(xs > 0)) return;
+  int e = ed < W ? (int)ed : W, f = fd < H ? (int)fd : H;
   int y0 = f + (H - f) * 23 / 60;
   int n = (int)std::lround(f / xs), band = std::max(1, (int)std::lround(xs));
   for (int i = 0; i < n; i++) {
@@ -88,18 +91,22 @@ void arrow(Px img, uint32_t c, double s, double xs) {
   }
 }
 
-void grid(Px img, int sx, int sy, int ox, int oy, uint32_t c, int wx, int wy) {
-  sx = std::abs(sx);
-  sy = std::abs(sy);
+void grid(Px img, int sx_, int sy_, int ox, int oy, uint32_t c, int wx, int wy) {
+  int64_t sx = std::abs((int64_t)sx_), sy = std::abs((int64_t)sy_);
   if (wx <= 0) wx = 1;
   if (wy <= 0) wy = 1;
+  // The first line that can reach the image: lines wholly left of (or
+  // above) it are stepped over at once, whatever the offset.
+  auto first = [](int64_t start, int64_t len, int64_t step) {
+    return start + len > 0 ? start : start + (-(start + len)) / step * step;
+  };
   if (sx != 0) {
-    int lw = std::min(wx, sx);
-    for (int x = ox - (lw - 1) / 2 - sx; x < img.w; x += sx) fill_rect(img, x, 0, lw, img.h, c);
+    int64_t lw = std::min<int64_t>(wx, sx);
+    for (int64_t x = first(ox - (lw - 1) / 2 - sx, lw, sx); x < img.w; x += sx) fill_rect(img, x, 0, lw, img.h, c);
   }
   if (sy != 0) {
-    int lh = std::min(wy, sy);
-    for (int y = oy - (lh - 1) / 2 - sy; y < img.h; y += sy) fill_rect(img, 0, y, img.w, lh, c);
+    int64_t lh = std::min<int64_t>(wy, sy);
+    for (int64_t y = first(oy - (lh - 1) / 2 - sy, lh, sy); y < img.h; y += sy) fill_rect(img, 0, y, img.w, lh, c);
   }
 }
 
@@ -109,6 +116,7 @@ void round_tab(Px img, int px, int py, uint32_t k, int r, int bw, uint32_t face)
   if ((px != 0) == (py != 0)) return;
   bool horizontal = py != 0;
   int W = horizontal ? img.w : img.h, H = horizontal ? img.h : img.w;
+  if (r < 0) r = 0;   // no negative radius: the default one
   int t = H <= r ? H - 1 : r;
   if (t == 0) t = H / 2;
   if (W < 2 * t + 2) t = W / 2 - 1;

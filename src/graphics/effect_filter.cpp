@@ -6,6 +6,7 @@
 // window for the floating one) and both fall back to clamping pixel by
 // pixel on images too small for a 3x3 window, so no read leaves the image.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -105,6 +106,8 @@ void convolve(Px dst, Px src, const double k[9], double divisor, double offset, 
     for (int i = 0; i < 9; i++) divisor += k[i];
   }
   if (!(divisor > 0)) divisor = 1;
+  // A decimal argument may be infinite or not a number: no channel from it.
+  if (!std::isfinite(offset)) offset = 0;
   for (int y = 0; y < h; y++) {
     int r0 = window_start(y, h);
     int rows[3];
@@ -128,7 +131,10 @@ void convolve(Px dst, Px src, const double k[9], double divisor, double offset, 
           }
         }
       int c[3];
-      for (int i = 0; i < 3; i++) c[i] = (int)std::clamp(offset + s[i] / divisor, 0.0, 255.0);
+      for (int i = 0; i < 3; i++) {
+        double v = offset + s[i] / divisor;
+        c[i] = v >= 0 ? v <= 255 ? (int)v : 255 : 0;   // NaN (inf / inf) gives 0
+      }
       dst.at(x, y) = pix(0, c[0], c[1], c[2]);
     }
   }

@@ -18,14 +18,17 @@ void fill(Px img, uint32_t pixel) {
 }
 
 void copy_rect(Px dst, int dx, int dy, Px src, int sx, int sy, int w, int h) {
-  if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-  if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; h += dy; dy = 0; }
-  w = std::min({w, src.w - sx, dst.w - dx});
-  h = std::min({h, src.h - sy, dst.h - dy});
-  if (w <= 0 || h <= 0) return;
-  for (int y = 0; y < h; y++) memmove(&dst.at(dx, dy + y), &src.at(sx, sy + y), (size_t)w * 4);
+  // 64-bit, so offsets from script values near the integer limits cannot wrap.
+  int64_t DX = dx, DY = dy, SX = sx, SY = sy, Wd = w, Ht = h;
+  if (SX < 0) { DX -= SX; Wd += SX; SX = 0; }
+  if (SY < 0) { DY -= SY; Ht += SY; SY = 0; }
+  if (DX < 0) { SX -= DX; Wd += DX; DX = 0; }
+  if (DY < 0) { SY -= DY; Ht += DY; DY = 0; }
+  Wd = std::min({Wd, (int64_t)src.w - SX, (int64_t)dst.w - DX});
+  Ht = std::min({Ht, (int64_t)src.h - SY, (int64_t)dst.h - DY});
+  if (Wd <= 0 || Ht <= 0) return;
+  for (int64_t y = 0; y < Ht; y++)
+    memmove(&dst.at((int)DX, (int)(DY + y)), &src.at((int)SX, (int)(SY + y)), (size_t)Wd * 4);
 }
 
 namespace {

@@ -92,6 +92,7 @@ static_assert(ROW_COUNT == 41, "one row per effect word");
 std::vector<uint8_t> effect_map;   // canonical symbol -> row, 255 for none
 Cell* work_root = nullptr;
 Cell* result_root = nullptr;
+int effect_depth = 0;   // runs of the pipeline under way (an effect may draw faces)
 
 bool is_word_value(const Cell* v) { return v->type == T_WORD || v->type == T_LIT_WORD; }
 
@@ -765,6 +766,16 @@ void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* 
                         Cell* saved_area, int32_t x, int32_t y, int32_t w, int32_t h, int64_t edge) {
   effect_init_keywords();
   SaveMark keep;
+  // Only a nested run has outer values to give back; an error may have left
+  // images in the cells, and the outermost run drops them at its end.
+  struct Depth {
+    Depth() { effect_depth++; }
+    ~Depth() { effect_depth--; }
+  } depth;
+  if (effect_depth == 1) {
+    set_none(work_root);
+    set_none(result_root);
+  }
   Cell outer_work = *work_root, outer_result = *result_root;
   save_value(&outer_work);
   save_value(&outer_result);

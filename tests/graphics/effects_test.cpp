@@ -7,6 +7,7 @@
 // working-image rules, keys and the final composition.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -618,6 +619,38 @@ TEST_F(Pipeline, ColourAndLumaKeys) {
   run(none(), img, value("[key 255.0.255 blur]"), 0, 0, 2, 1);
   EXPECT_EQ(at(0, 0), U);
   EXPECT_EQ(image_pixels(&img)[0], M);
+  // Keying at the end of an image with transparency works on a copy too.
+  window(2, 1, U);
+  Cell clear = image(2, 1, {M, pix(128, 0, 0, 0)});
+  run(none(), clear, value("[key 255.0.255]"), 0, 0, 2, 1);
+  EXPECT_EQ(at(0, 0), U);
+  EXPECT_EQ(at(1, 0), rgb(3, 3, 3));   // (7 x 128 + 0 x 127) / 255
+  EXPECT_EQ(image_pixels(&clear)[0], M);
+}
+
+TEST_F(Pipeline, WindowUnitsAtTwoUnitsAPixel) {
+  // A span twice the window size: 4x4 units are 2x2 backing pixels.
+  window(3, 3, 0);
+  region = {{0, 0, 6, 6}};
+  view.sx = view.sy = 2;
+  run(value("9.9.9"), none(), value("[]"), 2, 2, 4, 4);
+  EXPECT_EQ(at(0, 0), 0u);
+  EXPECT_EQ(at(1, 1), rgb(9, 9, 9));
+  EXPECT_EQ(at(2, 2), rgb(9, 9, 9));
+  // A 2x2-pixel image is 4x4 units: it covers the face, drawn pixel for pixel.
+  window(3, 3, 0);
+  region = {{0, 0, 6, 6}};
+  Cell img = image(2, 2, {1, 2, 3, 4});
+  run(value("9.9.9"), img, value("[invert]"), 2, 2, 4, 4);
+  EXPECT_EQ(at(1, 1), 1u ^ 0xFFFFFFu);
+  EXPECT_EQ(at(2, 2), 4u ^ 0xFFFFFFu);
+  // New images of the pipeline are sized in units: the cross image is 2x2.
+  window(3, 3, 0);
+  region = {{0, 0, 6, 6}};
+  run(value("0.0.0"), none(), value("[cross]"), 0, 0, 4, 4);
+  EXPECT_EQ(at(0, 0), rgb(255, 255, 255));
+  EXPECT_EQ(at(2, 2), 0u);
+  view.sx = view.sy = 1;
 }
 
 TEST_F(Pipeline, ArgumentsByTypeAndWords) {
@@ -752,6 +785,49 @@ TEST_F(Pipeline, DrawRunsTheDialectOnTheWorkingImage) {
   window(2, 2, 0);
   run(value("1.1.1"), none(), value("[draw]"), 0, 0, 2, 2);
   EXPECT_EQ(at(1, 1), rgb(1, 1, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Arguments at the limits of their types reach the pixel routines without
+// wrapping or leaving the image (the sanitizer build checks the reads).
+TEST(EffectLimits, ExtremeArgumentsStayInside) {
+  const int big = 2147483647, small = -2147483647 - 1;
+  Img src = numbered(5, 4), out(5, 4, 7);
+  Img copy = out;
+  fx::copy_rect(out.px(), small, small, src.px(), big, big, big, big);
+  fx::copy_rect(out.px(), big, 0, src.px(), small, 0, big, 4);
+  EXPECT_EQ(out.v, copy.v);
+  fx::copy_rect(out.px(), 0, 0, src.px(), -2, -1, 4, 4);   // a negative source start shortens
+  EXPECT_EQ(out.at(2, 1), num(0, 0));
+  EXPECT_EQ(out.at(0, 0), 7u);
+  const int grids[][6] = {{small, small, small, small, small, small}, {big, big, big, big, big, big},
+                          {1, 1, small, big, big, small}, {small, 3, 0, 0, 1, 1}};
+  for (auto& g : grids) fx::grid(out.px(), g[0], g[1], g[2], g[3], 1, g[4], g[5]);
+  fx::tile(out.px(), src.px(), big, small);
+  fx::tile(out.px(), src.px(), small, big);
+  Img l(1, 1, rgb(10, 20, 30));
+  fx::luma(l.px(), l.px(), small);
+  EXPECT_EQ(l.at(0, 0), rgb(0, 0, 0));
+  fx::luma(l.px(), l.px(), big);
+  EXPECT_EQ(l.at(0, 0), rgb(255, 255, 255));
+  fx::contrast(out.px(), src.px(), small);
+  fx::tint(out.px(), src.px(), small);
+  fx::alphamul(out.px(), src.px(), small);
+  fx::alphamul(out.px(), src.px(), big);
+  fx::add(out.px(), src.px(), src.px(), big, big);
+  fx::mix(out.px(), src.px(), src.px(), small, big);
+  fx::round_tab(out.px(), 0, 1, 1, small, small, 2);
+  fx::round_tab(out.px(), 0, 1, 1, big, big, 2);
+  fx::arrow(out.px(), 1, 1e300, 1.0);
+  fx::arrow(out.px(), 1, std::nan(""), 1.0);
+  fx::arrow(out.px(), 1, -1e300, 1.0);
+  const double k[9] = {1e308, 1e308, 0, 0, 0, 0, 0, 0, -1e308};
+  fx::convolve(out.px(), src.px(), k, 0, std::nan(""), false);
+  fx::convolve(out.px(), src.px(), k, 1e-308, 1e300, true);
+  EXPECT_EQ(fx::ch_t(out.at(0, 0)), 0);
 }
 
 }  // namespace

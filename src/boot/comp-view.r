@@ -19,6 +19,45 @@ hide: native [
     /show "Refreshes the area under the face being hidden."
 ]
 
+size-text: native [
+    "Returns the size of the text in a face."
+    face [object!]
+]
+
+textinfo: native [
+    "Sets the line text information in an object for a face."
+    face [object!] "The face for which the information is defined."
+    line-info [object!] "The object where the information will be set."
+    line [number! any-string!] "The line to get information for."
+]
+
+offset-to-caret: native [
+    "Returns the offset in the face's text corresponding to the offset pair."
+    face [object!] "The face containing the text."
+    offset [pair!] "The XY offset relative to the face."
+]
+
+caret-to-offset: native [
+    "Returns the offset position relative to the face of the character position."
+    face [object!] "The face containing the text."
+    offset [any-string!] "The offset in the text."
+]
+
+local-request-file: native [
+    "Creates an OS-specific file requester"
+    parms [block!] "Parameter block"
+]
+
+rgb-to-hsv: native [
+    "Converts RGB value to HSV (hue, saturation, value)"
+    rgb [tuple!]
+]
+
+hsv-to-rgb: native [
+    "Converts HSV (hue, saturation, value) to RGB"
+    hsv [tuple!]
+]
+
 system/view: make object! [
     screen-face: make face [
         offset: 0x0
@@ -43,6 +82,7 @@ system/view: make object! [
     line-info: make object! [start: num-chars: offset: size: none]
     VID: event-port: debug: pop-face: none
     pop-list: copy []
+    wake-event: none
 ]
 
 view?: tovra-view?: true
@@ -95,5 +135,36 @@ unview: func [
 ]
 
 do-events: func ["Process all View events."] [wait []]
+
+open-events: func [/local p] [
+    if system/view/event-port [exit]
+    p: open [scheme: 'event target: "events"]
+    p/awake: func [port] [wake-event port]
+    insert tail system/ports/wait-list p
+    system/view/event-port: p
+]
+
+system/view/wake-event: wake-event: func [port /local event no-btn] [
+    event: pick port 1
+    if none? event [
+        if system/view/debug [print "Event port awoke, but no event was present."]
+        return false
+    ]
+    either system/view/pop-face [
+        if in system/view/pop-face/feel 'pop-detect [
+            event: system/view/pop-face/feel/pop-detect system/view/pop-face event
+        ]
+        do event
+        found? all [
+            system/view/pop-face <> pick tail system/view/pop-list -1
+            (system/view/pop-face: pick tail system/view/pop-list -1 true)
+        ]
+    ] [
+        do event
+        empty? system/view/screen-face/pane
+    ]
+]
+
+open-events
 
 init-view-system

@@ -37,6 +37,8 @@ struct ViewWindow {
   int capture;              // 0 none, 2 left button held, 3 right button held
   uint32_t timer_id;
   int rate_count;
+  int32_t client_w, client_h;  // the OS window's client size, as last reported
+  int32_t wheel_total;         // wheel deltas not yet turned into events
 };
 
 // The backing image of a window (an image! cell in the window list; valid

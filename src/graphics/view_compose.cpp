@@ -11,6 +11,7 @@
 // change or collect what a pointer into an object would see.
 #include <cstring>
 
+#include "graphics/colour.h"
 #include "graphics/view_internal.h"
 #include "types/image.h"
 #include "types/number.h"
@@ -377,61 +378,13 @@ namespace {
 
 uint32_t rgb_pixel(int64_t rgb) { return (uint32_t)rgb & 0xFFFFFF; }
 
-void rgb_to_hsv(uint32_t rgb, double* h, double* s, double* v) {
-  double r = ((rgb >> 16) & 255) / 255.0, g = ((rgb >> 8) & 255) / 255.0, b = (rgb & 255) / 255.0;
-  double mx = r > g ? (r > b ? r : b) : (g > b ? g : b), mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
-  double d = mx - mn;
-  *v = mx;
-  *s = mx > 0 ? d / mx : 0;
-  if (d == 0) {
-    *h = 0;
-  } else if (mx == r) {
-    *h = (g - b) / d;
-  } else if (mx == g) {
-    *h = 2 + (b - r) / d;
-  } else {
-    *h = 4 + (r - g) / d;
-  }
-  *h /= 6;
-  if (*h < 0) *h += 1;
-}
-
-uint32_t hsv_to_rgb(double h, double s, double v) {
-  if (v < 0) v = 0;
-  if (v > 1) v = 1;
-  double r, g, b;
-  if (s <= 0) {
-    r = g = b = v;
-  } else {
-    double hh = h * 6;
-    int i = (int)hh % 6;
-    double fr = hh - (int)hh, p = v * (1 - s), q = v * (1 - s * fr), t = v * (1 - s * (1 - fr));
-    switch (i) {
-      case 0: r = v, g = t, b = p; break;
-      case 1: r = q, g = v, b = p; break;
-      case 2: r = p, g = v, b = t; break;
-      case 3: r = p, g = q, b = v; break;
-      case 4: r = t, g = p, b = v; break;
-      default: r = v, g = p, b = q; break;
-    }
-  }
-  auto c = [](double x) { return (uint32_t)(x * 255 + 0.5); };
-  return c(r) << 16 | c(g) << 8 | c(b);
-}
-
-bool has_saturation(uint32_t rgb) {
-  uint32_t r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
-  return !(r == g && g == b);
-}
-
 }  // namespace
 
 void compute_edge_bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark) {
-  if (colour >= 0 && has_saturation((uint32_t)colour)) {
-    double h, s, v;
-    rgb_to_hsv((uint32_t)colour, &h, &s, &v);
-    *light = hsv_to_rgb(h, s, v + 0.25 > 1 ? 1 : v + 0.25);
-    *dark = v - 0.25 > 0 ? hsv_to_rgb(h, s, v - 0.25) : 0;
+  double h, s, v;
+  if (colour >= 0 && colour_rgb_to_hsv((uint32_t)colour, &h, &s, &v)) {
+    *light = colour_hsv_to_rgb(h, s, v + 0.25 > 1 ? 1 : v + 0.25);
+    *dark = v - 0.25 > 0 ? colour_hsv_to_rgb(h, s, v - 0.25) : 0;
     return;
   }
   int b = colour < 0 ? 0 : (int)(colour & 255);
@@ -472,10 +425,9 @@ static void draw_edge(ViewWindow* w, CtxH f, const Region* c, int32_t x, int32_t
   }
   if (k == vsym.bezel || k == vsym.ibezel) {
     uint32_t base = rgb_pixel(colour < 0 ? 0 : colour), dark;
-    if (has_saturation(base)) {
-      double h, s, v;
-      rgb_to_hsv(base, &h, &s, &v);
-      dark = hsv_to_rgb(h, s, v / 2);
+    double h, s, v;
+    if (colour_rgb_to_hsv(base, &h, &s, &v)) {
+      dark = colour_hsv_to_rgb(h, s, v / 2);
     } else {
       dark = (base >> 1) & 0x7F7F7F;
     }
@@ -585,6 +537,8 @@ void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
             plain_body(w, &colour, c.r, x, y, fw, fh);
           }
         }
+        // A window face's text is its title, unless the window has none.
+        if (face_parent(f) || (w->flags & WIN_NO_TITLE)) view_draw_face_text(w, f, x, y, c.r);
       }
       each_pane_face(&self, true, [&](const Cell* pf) { view_draw_face(w, pf, x, y); });
     }

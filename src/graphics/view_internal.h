@@ -37,7 +37,15 @@ inline bool face_shown(CtxH f) { return is_true(face_field(f, FACE_SHOWQ)); }
 CtxH face_parent(CtxH f);
 void face_edge_size(CtxH f, int32_t* ex, int32_t* ey);
 
-// The window list.
+// The window list and the holders beside it.
+enum { MAX_WINDOWS = 256 };
+enum { ROOT_WINDOWS, ROOT_ENGAGED_PATH, ROOT_OVER_PATH, ROOT_HIT_PATH, ROOT_ENGAGED, ROOT_OVER, ROOT_RATES,
+       ROOT_CELLS = 10 };
+Cell* root_at(int n);
+bool view_started();
+Cell* screen_face();   // system/view/screen-face, or null
+void size_backing_store(ViewWindow* w, CtxH f);
+void close_window(const Cell* screen, ViewWindow* w);
 ViewWindow* view_window_of_face(CtxH f);
 ViewWindow* view_window_at(int slot);
 CtxH view_window_face(ViewWindow* w);
@@ -58,6 +66,16 @@ void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y);
 void view_refresh_window(ViewWindow* w);
 void view_scroll_face(ViewWindow* w, int32_t dx, int32_t dy, const Region* r);
 bool view_render_face_image(const Cell* face, Cell* out);
+
+// Face text (view_text.cpp): drawn at (x, y), the face's corner inside
+// its edge, through the clip region.
+void view_draw_face_text(ViewWindow* w, CtxH f, int32_t x, int32_t y, const Region* clip);
+
+// The event dispatch (view_events.cpp).
+void view_handle_event(const Cell* event);
+// What a backend reports of a window: input and state changes become
+// queued events, exposed areas are painted again from the backing image.
+void view_window_news(int slot, const WindowNews& news);
 
 // Calls a pane function with the face and n; the answer is on the save stack.
 Cell* call_pane_function(const Cell* pane, const Cell* face, int n);

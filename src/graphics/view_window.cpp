@@ -12,6 +12,8 @@
 // Windows are opened through the X11 backend when a display can be
 // reached, else through the null backend (windows that exist only as
 // records), so that faces can be shown and drawn with no display at all.
+#include <poll.h>
+
 #include <cstring>
 
 #include "boot_consts.h"
@@ -20,6 +22,7 @@
 #include "graphics/effects.h"
 #include "graphics/faces.h"
 #include "graphics/view_internal.h"
+#include "platform/oswait.h"
 #include "ports/subsystem.h"
 #include "types/image.h"
 
@@ -29,16 +32,18 @@ ViewSyms vsym;
 
 namespace {
 
-enum { MAX_WINDOWS = 256 };
-enum { ROOT_WINDOWS, ROOT_ENGAGED_PATH, ROOT_OVER_PATH, ROOT_HIT_PATH, ROOT_ENGAGED, ROOT_OVER, ROOT_RATES,
-       ROOT_CELLS = 10 };
 enum { WV_FACE, WV_SHOWN, WV_BACKING, WV_PARENT, WV_MIN_SIZE, WV_CELLS };
 
 Cell* view_root = nullptr;  // root cell: the holder block
 ViewWindow* windows[MAX_WINDOWS];
 const WindowBackend* backend = nullptr;
 
+}  // namespace
+
 Cell* root_at(int n) { return BLK_AT(VAL_SERIES(view_root), (uint32_t)n); }
+bool view_started() { return view_root != nullptr; }
+
+namespace {
 Cell* window_values(ViewWindow* w) {
   Cell* list = root_at(ROOT_WINDOWS);
   return BLK_HEAD(VAL_SERIES(BLK_AT(VAL_SERIES(list), (uint32_t)w->slot)));
@@ -66,6 +71,8 @@ bool shown_list_holds(ViewWindow* w, CtxH f) {
   return false;
 }
 
+}  // namespace
+
 Cell* screen_face() {
   Cell* sys = get_global_value(vsym.system);
   if (!sys || sys->type != T_OBJECT) return nullptr;
@@ -73,8 +80,6 @@ Cell* screen_face() {
   if (!view || view->type != T_OBJECT) return nullptr;
   return view_field(view, vsym.screen_face);
 }
-
-}  // namespace
 
 // ---- faces ---------------------------------------------------------------------------
 
@@ -159,7 +164,7 @@ static ViewWindow* active_window() {
   return nullptr;
 }
 
-static void size_backing_store(ViewWindow* w, CtxH f) {
+void size_backing_store(ViewWindow* w, CtxH f) {
   Cell* size = face_field(f, FACE_SIZE);
   int32_t sw = 640, sh = 400;
   if (size->type == T_PAIR) sw = VAL_PAIR_X(size), sh = VAL_PAIR_Y(size);
@@ -375,7 +380,7 @@ static Cell title_of(ViewWindow* w, CtxH f) {
   return out;
 }
 
-static void close_window(const Cell* screen, ViewWindow* w) {
+void close_window(const Cell* screen, ViewWindow* w) {
   CtxH f = view_window_face(w);
   if (w->os) view_backend()->destroy(w->os);
   w->os = nullptr;
@@ -440,10 +445,15 @@ static void open_windows(const Cell* screen) {
     spec.no_border = w->flags & WIN_NO_BORDER;
     Cell* ms = window_values(w) + WV_MIN_SIZE;
     if (ms->type == T_PAIR) spec.min_width = VAL_PAIR_X(ms), spec.min_height = VAL_PAIR_Y(ms);
+    spec.id = w->slot;
+    w->client_w = w->win_w;
+    w->client_h = w->win_h;
     w->os = view_backend()->create(spec);
     if (w->os) w->flags |= WIN_ALIVE | WIN_ACTIVE;
     for (ViewWindow* o : windows)
       if (o && o != w) o->flags &= ~WIN_ACTIVE;
+    // The first size, move and focus news are queued before going on.
+    view_backend()->pump();
     show_face(&item, false);
     view_refresh_window(w);
   }
@@ -597,12 +607,28 @@ using namespace gfx;
 
 // ---- natives ---------------------------------------------------------------------------------
 
+namespace {
+
+void news_sink(int id, const WindowNews& news) { view_window_news(id, news); }
+
+void backend_ready(int, short, void*) { view_backend()->pump(); }
+
+}  // namespace
+
 Cell* N_init_view_system(Cell*, Pos*) {
   // The new blocks are held on the save stack only until the root holds them.
   SaveMark keep;
   view_init_symbols();
   view_effects_install();
   if (!view_root) {
+    window_news_sink = news_sink;
+    const WindowBackend* be = view_backend();
+    if (be->event_fd() >= 0) add_wait_fd(be->event_fd(), POLLIN, backend_ready, nullptr);
+    // The screen face's size is the screen's.
+    int sw, sh;
+    be->screen_size(&sw, &sh);
+    if (Cell* scr = screen_face())
+      if (CtxH sf = get_face(scr)) set_pair(face_field(sf, FACE_SIZE), sw, sh);
     SerH blk = make_block(nullptr, ROOT_CELLS);
     save_series(blk);
     for (int i = 0; i < ROOT_CELLS; i++) set_none(append_value(blk));
@@ -656,9 +682,12 @@ void view_close() {
   }
 }
 
+void handle_event_hook(const Cell* event) { view_handle_event(event); }
+
 const Hooks view_hooks = {
     .render_face_image = render_face_image_hook,
     .event_window_face = event_window_face_hook,
+    .handle_event = handle_event_hook,
 };
 
 const ComponentEntry view_component = {

@@ -51,5 +51,7 @@ const WindowBackend null_backend = {
 
 }  // namespace
 
+void (*window_news_sink)(int id, const WindowNews& news) = nullptr;
+
 const WindowBackend* window_backend_null() { return &null_backend; }
 const NullWindowState* null_window_state(void* w) { return static_cast<NullWindowState*>(w); }

@@ -58,13 +58,14 @@ std::vector<uint32_t> snapshot(Px src) { return std::vector<uint32_t>(src.p, src
 
 void tile(Px dst, Px src, int ox, int oy) {
   if (src.w <= 0 || src.h <= 0) return;
-  for (int ky = floor_div(oy, src.h);; ky++) {
-    int y = ky * src.h - oy;
+  // In 64 bits: a window offset near the integer limit stays exact.
+  for (int64_t ky = floor_div(oy, src.h);; ky++) {
+    int64_t y = ky * src.h - oy;
     if (y >= dst.h) break;
-    for (int kx = floor_div(ox, src.w);; kx++) {
-      int x = kx * src.w - ox;
+    for (int64_t kx = floor_div(ox, src.w);; kx++) {
+      int64_t x = kx * src.w - ox;
       if (x >= dst.w) break;
-      copy_rect(dst, x, y, src, 0, 0, src.w, src.h);
+      copy_rect(dst, (int)x, (int)y, src, 0, 0, src.w, src.h);
     }
   }
 }

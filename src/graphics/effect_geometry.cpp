@@ -86,6 +86,7 @@ void fit(Px dst, Px src) {
 }
 
 void flip(Px dst, Px src, bool mirror, bool upside_down) {
+  if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
   std::vector<uint32_t> keep;
   Px s = src;
   if (dst.p == src.p) { keep = snapshot(src); s.p = keep.data(); }
@@ -101,6 +102,7 @@ void flip(Px dst, Px src, bool mirror, bool upside_down) {
 }
 
 void reflect(Px dst, Px src, int rx, int ry) {
+  if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
   if (dst.p != src.p) memcpy(dst.p, src.p, src.count() * 4);
   int w = dst.w, h = dst.h;
   // The kept half is never written, so working in place reads only
@@ -121,6 +123,7 @@ void reflect(Px dst, Px src, int rx, int ry) {
 }
 
 void rotate(Px dst, Px src, int angle) {
+  if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
   int w = src.w, h = src.h;
   if (angle == 180) {
     size_t n = src.count();
@@ -150,6 +153,7 @@ void rotate(Px dst, Px src, int angle) {
 }
 
 void extend(Px dst, Px src, int px, int py, int dx, int dy) {
+  if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) return;
   for (int y = 0; y < dst.h; y++) {
     int sy = y <= py ? y : y <= py + dy ? py : y - dy;
     const uint32_t* row = &src.at(0, sy);

@@ -189,7 +189,9 @@ Px px_of(const Cell* img) {
 
 // A window coordinate as a backing-image pixel, rounding half away from 0.
 int32_t to_pixel(double c, double s) {
-  return c >= 0 ? (int32_t)(c / s + 0.5) : -(int32_t)(-c / s + 0.5);
+  double v = c >= 0 ? std::floor(c / s + 0.5) : -std::floor(-c / s + 0.5);
+  // Offsets from script values may sit at the integer limits.
+  return (int32_t)std::clamp(v, -2147483647.0, 2147483647.0);
 }
 
 struct Pipe {
@@ -444,8 +446,8 @@ void run_effect(Pipe& p, int number, Args& a) {
       if (a.set[1]) {
         ox = VAL_PAIR_X(&a.v[1]);
         oy = VAL_PAIR_Y(&a.v[1]);
-        if (ox < 0 || ox >= std::abs(sx)) ox = 0;
-        if (oy < 0 || oy >= std::abs(sy)) oy = 0;
+        if (ox < 0 || ox >= std::abs((int64_t)sx)) ox = 0;
+        if (oy < 0 || oy >= std::abs((int64_t)sy)) oy = 0;
       }
       int wx = 1, wy = 1;
       if (a.set[3]) wx = wy = VAL_INT(&a.v[3]);

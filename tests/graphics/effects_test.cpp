@@ -14,6 +14,7 @@
 #include "graphics/effect_ops.h"
 #include "graphics/effects.h"
 #include "kernel/memory.h"
+#include "kernel/words.h"
 #include "support/boot.h"
 #include "support/catch.h"
 #include "types/image.h"
@@ -838,64 +839,80 @@ namespace {
 // small images and faces: every run either draws or raises a script error,
 // and nothing outside the backing image is touched.  The sanitizer build
 // checks every read and write.
-TEST_F(Pipeline, RandomListsStayInsideTheImages) {
-  const char* words[] = {"clip", "tile", "tile-view", "fit", "cross", "oval", "arrow", "aspect", "flip", "blur",
-                         "crop", "sharpen", "luma", "tint", "contrast", "grayscale", "emboss", "convolve", "invert",
-                         "reflect", "rotate", "colorize", "gradient", "gradmul", "gradcol", "difference",
-                         "multiply", "add", "hsv", "mix", "key", "shadow", "chisel", "smooth", "grid", "round",
-                         "extend", "merge", "anti-alias", "alphamul"};
-  const char* args[] = {"0", "1", "-1", "2", "90", "180", "270", "255", "256", "-300", "2147483647", "-2147483648",
-                        "0x0", "1x1", "-1x0", "0x-1", "3x2", "-5x-5", "100x100", "2147483647x-2147483648",
-                        "1.5", "0.0", "-2.5", "1e300", "255.0.255", "0.0.0", "128.128.128", "1.2", "true",
-                        "false", "[1 1 1 1 1 1 1 1 1]", "[0 0 0 0 1]", "[]", "[a b c]", "pic", "smooth",
-                        "none", "\"text\""};
-  uint32_t seed = 12345;
-  auto rnd = [&](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
-  Cell pic = image(3, 2, {rgb(255, 0, 255), pix(128, 1, 2, 3), pix(255, 0, 0, 0), rgb(9, 9, 9), 0, 1});
-  Cell* slot = define_global("pic", T_NONE, 0);
-  *slot = pic;
-  int raised_count = 0;
-  const int rounds = 2000;
-  for (int round = 0; round < rounds; round++) {
-    std::string list = "[";
-    for (int n = 1 + (int)rnd(5); n > 0; n--) {
-      list += words[rnd(sizeof words / sizeof *words)];
-      for (int k = (int)rnd(4); k > 0; k--) {
-        list += " ";
-        list += args[rnd(sizeof args / sizeof *args)];
-      }
-      list += " ";
-    }
-    list += "]";
-    int bw = 1 + (int)rnd(12), bh = 1 + (int)rnd(12);
-    window(bw, bh, 0x00ABCDEF);
-    region = {{(int)rnd(4) - 2, (int)rnd(4) - 2, (int)rnd(14), (int)rnd(14)}};
-    int fw = (int)rnd(10), fh = (int)rnd(10), fx0 = (int)rnd(8) - 3, fy0 = (int)rnd(8) - 3;
-    Cell effect = value(list.c_str());
-    Cell colour = rnd(3) ? value("200.100.50") : none();
-    Cell img = none();
-    if (rnd(2)) {
-      int iw = (int)rnd(5), ih = (int)rnd(5);
-      std::vector<uint32_t> px((size_t)(iw * ih), pix(rnd(2) ? 0 : 255, 7, 8, 9));
-      if (!px.empty()) px[0] = rgb(255, 0, 255);
-      img = image(iw, ih, px);
-    }
-    Cell saved = rnd(4) ? none() : value("true");
-    int64_t edge = rnd(2) ? -1 : 0x00FF00;
-    if (raises([&] { run(colour, img, effect, fx0, fy0, fw, fh, edge, &saved); })) raised_count++;
-    // Outside the face rectangle the backing image is as it was.
-    Px b = pixels(backing);
-    for (int y = 0; y < b.h; y++)
-      for (int x = 0; x < b.w; x++)
-        if (x < fx0 || y < fy0 || x >= fx0 + fw || y >= fy0 + fh) {
-          ASSERT_EQ(b.at(x, y), 0x00ABCDEFu) << list << " at " << x << "," << y;
+class RandomPipeline : public Pipeline {
+ protected:
+  void lists(int rounds, uint32_t seed) {
+    const char* words[] = {"clip", "tile", "tile-view", "fit", "cross", "oval", "arrow", "aspect", "flip", "blur",
+                           "crop", "sharpen", "luma", "tint", "contrast", "grayscale", "emboss", "convolve", "invert",
+                           "reflect", "rotate", "colorize", "gradient", "gradmul", "gradcol", "difference",
+                           "multiply", "add", "hsv", "mix", "key", "shadow", "chisel", "smooth", "grid", "round",
+                           "extend", "merge", "anti-alias", "alphamul"};
+    const char* args[] = {"0", "1", "-1", "2", "90", "180", "270", "255", "256", "-300", "2147483647", "-2147483648",
+                          "0x0", "1x1", "-1x0", "0x-1", "3x2", "-5x-5", "100x100", "2147483647x-2147483648",
+                          "1.5", "0.0", "-2.5", "1e300", "255.0.255", "0.0.0", "128.128.128", "1.2", "true",
+                          "false", "[1 1 1 1 1 1 1 1 1]", "[0 0 0 0 1]", "[]", "[a b c]", "pic", "smooth",
+                          "none", "\"text\""};
+    auto rnd = [&](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    Cell pic = image(3, 2, {rgb(255, 0, 255), pix(128, 1, 2, 3), pix(255, 0, 0, 0), rgb(9, 9, 9), 0, 1});
+    value("pic: none");
+    *get_global_value(canonical_of(intern_word("pic"))) = pic;
+    int raised_count = 0;
+    for (int round = 0; round < rounds; round++) {
+      std::string list = "[";
+      for (int n = 1 + (int)rnd(5); n > 0; n--) {
+        list += words[rnd(sizeof words / sizeof *words)];
+        for (int k = (int)rnd(4); k > 0; k--) {
+          list += " ";
+          list += args[rnd(sizeof args / sizeof *args)];
         }
+        list += " ";
+      }
+      list += "]";
+      int bw = 1 + (int)rnd(12), bh = 1 + (int)rnd(12);
+      window(bw, bh, 0x00ABCDEF);
+      region = {{(int)rnd(4) - 2, (int)rnd(4) - 2, (int)rnd(14), (int)rnd(14)}};
+      int fw = (int)rnd(10), fh = (int)rnd(10), fx0 = (int)rnd(8) - 3, fy0 = (int)rnd(8) - 3;
+      Cell effect = value(list.c_str());
+      Cell colour = rnd(3) ? value("200.100.50") : none();
+      Cell img = none();
+      if (rnd(2)) {
+        int iw = (int)rnd(5), ih = (int)rnd(5);
+        std::vector<uint32_t> px((size_t)(iw * ih), pix(rnd(2) ? 0 : 255, 7, 8, 9));
+        if (!px.empty()) px[0] = rgb(255, 0, 255);
+        img = image(iw, ih, px);
+      }
+      Cell saved = rnd(4) ? none() : value("true");
+      int64_t edge = rnd(2) ? -1 : 0x00FF00;
+      if (raises([&] { run(colour, img, effect, fx0, fy0, fw, fh, edge, &saved); })) raised_count++;
+      // Outside the face rectangle the backing image is as it was.
+      Px b = pixels(backing);
+      for (int y = 0; y < b.h; y++)
+        for (int x = 0; x < b.w; x++)
+          if (x < fx0 || y < fy0 || x >= fx0 + fw || y >= fy0 + fh) {
+            ASSERT_EQ(b.at(x, y), 0x00ABCDEFu) << list << " at " << x << "," << y;
+          }
+    }
+    // Only negative crop sizes raise here (every word is set).
+    EXPECT_LT(raised_count, rounds / 4);
   }
-  // Only negative crop sizes raise here (every word is set).
-  EXPECT_LT(raised_count, rounds / 4);
+};
+
+TEST_F(RandomPipeline, ListsStayInsideTheImages) { lists(2000, 12345); }
+
+// The same with a collection at every allocation: the working and result
+// images, arguments and snapshots are all reachable while effects run.
+TEST_F(RandomPipeline, ListsSurviveCollectionAtEveryAllocation) {
+  int64_t ballast_max = gc.ballast_max, ballast = gc.ballast;
+  gc.blocker--;
+  gc.ballast_max = 0;
+  gc.ballast = 0;
+  lists(60, 777);
+  gc.ballast_max = ballast_max;
+  gc.ballast = ballast;
+  gc.blocker++;
 }
 
 }  // namespace

@@ -214,19 +214,26 @@ void gradient(Px img, bool has_dir, int dx, int dy, uint32_t c1, uint32_t c2) {
     }
     return;
   }
-  // From a corner: distances with the longer axis scaled to the shorter,
-  // each row's values computed once per distinct scaled index.
+  // From a corner: distances with the longer axis scaled to the shorter.
+  // Each row needs only `shorter` distances (the scaled index repeats), and
+  // each distance one colour, so both are tabled.
   int shorter = std::min(W, H), longer = std::max(W, H);
   int64_t den = std::max<int64_t>(1, (int64_t)std::trunc(shorter * 1.4142135624));
+  int64_t far = isqrt_dist(shorter, shorter);
+  std::vector<uint32_t> colour((size_t)far + 1);
+  for (int64_t d = 0; d <= far; d++) colour[(size_t)d] = ramp(c1, c2, d, den);
+  std::vector<int> index((size_t)W);
+  for (int x = 0; x < W; x++) {
+    int xx = dx > 0 ? x : W - 1 - x;
+    index[(size_t)x] = W > H ? (int)((int64_t)xx * shorter / longer) : xx;
+  }
+  std::vector<uint32_t> by_i((size_t)W);
   for (int y = 0; y < H; y++) {
     int yy = dy > 0 ? y : H - 1 - y;
-    for (int x = 0; x < W; x++) {
-      int xx = dx > 0 ? x : W - 1 - x;
-      int64_t i = xx, j = yy;
-      if (W > H) i = (int64_t)xx * shorter / longer;
-      else if (H > W) j = (int64_t)yy * shorter / longer;
-      img.at(x, y) = ramp(c1, c2, isqrt_dist(i, j), den);
-    }
+    int64_t j = H > W ? (int64_t)yy * shorter / longer : yy;
+    for (int i = 0; i < (W > H ? shorter : W); i++) by_i[(size_t)i] = colour[(size_t)isqrt_dist(i, j)];
+    uint32_t* out = &img.at(0, y);
+    for (int x = 0; x < W; x++) out[x] = by_i[(size_t)index[(size_t)x]];
   }
 }
 

@@ -283,9 +283,14 @@ void blit_clipped(const Pipe& p, const std::vector<PixRect>& rects, const Cell* 
   for (const PixRect& r : rects) {
     int x0 = std::max({r.x0, 0, ox}), y0 = std::max({r.y0, 0, oy});
     int x1 = std::min({r.x1, t.w, ox + s.w}), y1 = std::min({r.y1, t.h, oy + s.h});
+    if (x1 <= x0) continue;
     for (int yy = y0; yy < y1; yy++) {
       const uint32_t* src = &s.at(x0 - ox, yy - oy);
       uint32_t* dst = &t.at(0, yy);
+      if (mode < 0) {
+        memcpy(dst + x0, src, (size_t)(x1 - x0) * 4);
+        continue;
+      }
       for (int xx = x0; xx < x1; xx++) {
         uint32_t q = *src++;
         switch (mode) {

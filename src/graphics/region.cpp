@@ -180,9 +180,13 @@ static bool spans_equal(const RegionNode* a, const RegionNode* b) {
 
 // ---- bands -------------------------------------------------------------------
 
-static void bands_merge(Region* r) {
+// Merges adjacent equal bands; only bands from the one ending just above
+// row y1 to the one starting just below row y2 can have changed, so the
+// walk compares nothing outside them.
+static void bands_merge(Region* r, int64_t y1 = INT32_MIN, int64_t y2 = INT32_MAX) {
   RegionNode* b = r->bands;
-  while (b && b->next) {
+  while (b && b->next && (int64_t)b->next->high < y1 - 1) b = b->next;
+  while (b && b->next && (int64_t)b->low <= y2 + 1) {
     RegionNode* n = b->next;
     if ((int64_t)n->low == (int64_t)b->high + 1 && spans_equal(b->first, n->first)) {
       b->high = n->high;
@@ -258,7 +262,7 @@ static void add_box(Region* r, const Box& bx) {
     n->next = *link;
     *link = n;
   }
-  bands_merge(r);
+  bands_merge(r, bx.y1, bx.y2);
 }
 
 static void subtract_box(Region* r, const Box& bx) {
@@ -290,7 +294,7 @@ static void subtract_box(Region* r, const Box& bx) {
     }
     link = &b->next;
   }
-  bands_merge(r);
+  bands_merge(r, bx.y1, bx.y2);
 }
 
 static void intersect_box(Region* r, const Box& bx) {
@@ -376,6 +380,12 @@ void region_subtract(Region* target, const Region* source) {
 
 void region_intersect(Region* target, const Region* source) {
   if (target == source) return;
+  // One rectangle (the usual damage): cut in place.
+  if (source->bands && !source->bands->next && !source->bands->first->next) {
+    const RegionNode *b = source->bands, *s = b->first;
+    intersect_box(target, Box{s->low, b->low, s->high, b->high});
+    return;
+  }
   Region* piece = region_new();
   Region* result = region_new();
   for (const RegionNode* b = source->bands; b; b = b->next)

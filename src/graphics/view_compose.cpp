@@ -271,12 +271,27 @@ Region* view_visible_region_of_face(ViewWindow* w, CtxH f, bool own, bool all) {
       SaveMark keep;
       save_value(&pane);
       bool after = false;
+      int32_t bx, by, bw, bh;
       for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
         Cell item = *BLK_AT(VAL_SERIES(&pane), i);
         if (after) {
+          // Siblings wholly outside what is left cannot cover any of it:
+          // a look at their rectangle spares the full face check.
+          if (item.type == T_OBJECT && CTX_LEN(VAL_CTX(&item)) > FACE_SIZE) {
+            Cell* off = face_field(VAL_CTX(&item), FACE_OFFSET);
+            Cell* sz = face_field(VAL_CTX(&item), FACE_SIZE);
+            if (off->type == T_PAIR && sz->type == T_PAIR) {
+              int64_t x1 = (int64_t)aix + VAL_PAIR_X(off), y1 = (int64_t)aiy + VAL_PAIR_Y(off);
+              if (x1 >= (int64_t)bx + bw || y1 >= (int64_t)by + bh || x1 + VAL_PAIR_X(sz) <= bx ||
+                  y1 + VAL_PAIR_Y(sz) <= by)
+                continue;
+            }
+          }
           subtract_covering_faces(w, r, &item, aix, aiy, p.r, all);
+          if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
         } else if (item.type == T_OBJECT && VAL_CTX(&item) == child) {
           after = true;
+          if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
         }
       }
     }
@@ -604,6 +619,7 @@ bool view_render_face_image(const Cell* face, Cell* out) {
   pair_of(face_field(f, FACE_SIZE), &fw, &fh);
   if (fw < 0 || fh < 0) raise_error(ERR_FACE_ERROR);
   if (ViewWindow* w = view_window_of_face(f)) {
+    SaveMark keep;
     int32_t x, y;
     face_window_offset(f, &x, &y);
     face_size_of(w, f, &fw, &fh);

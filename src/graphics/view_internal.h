@@ -46,6 +46,9 @@ bool view_started();
 Cell* screen_face();   // system/view/screen-face, or null
 void size_backing_store(ViewWindow* w, CtxH f);
 void close_window(const Cell* screen, ViewWindow* w);
+// Rate timers: enter (force) or drop a face's entry; drop a whole tree's.
+void view_set_face_timer(ViewWindow* w, CtxH f, bool force);
+void view_drop_face_timers(ViewWindow* w, const Cell* face);
 ViewWindow* view_window_of_face(CtxH f);
 ViewWindow* view_window_at(int slot);
 CtxH view_window_face(ViewWindow* w);

@@ -13,8 +13,11 @@
 // reached, else through the null backend (windows that exist only as
 // records), so that faces can be shown and drawn with no display at all.
 #include <poll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <unordered_set>
 
 #include "boot_consts.h"
 #include "comp_view.h"
@@ -23,7 +26,9 @@
 #include "graphics/faces.h"
 #include "graphics/view_internal.h"
 #include "platform/oswait.h"
+#include "ports/event_port.h"
 #include "ports/subsystem.h"
+#include "types/date.h"
 #include "types/image.h"
 
 namespace gfx {
@@ -265,8 +270,11 @@ ViewWindow* view_make_window_record(const Cell* face) {
   return w;
 }
 
+static void drop_window_timers(ViewWindow* w);
+
 void view_remove_window_record(ViewWindow* w) {
   if (!w || windows[w->slot] != w) return;
+  drop_window_timers(w);
   set_none(BLK_AT(VAL_SERIES(root_at(ROOT_WINDOWS)), (uint32_t)w->slot));
   windows[w->slot] = nullptr;
   region_free(w->clip);
@@ -274,38 +282,63 @@ void view_remove_window_record(ViewWindow* w) {
   delete w;
 }
 
-void view_add_face_to_window(ViewWindow* w, const Cell* face, const Cell* parent) {
-  CtxH f = get_face(face);
-  if (!f) return;
+// The faces registered in any window while a tree is being registered, so
+// that a face met twice is found without walking every list per face.
+static std::unordered_set<CtxH>* registering = nullptr;
+
+static void add_face_tree(ViewWindow* w, CtxH f, const Cell* parent) {
   SaveMark keep;
   Cell self;
   set_cell(&self, T_OBJECT, f);
   save_value(&self);
-  for (ViewWindow* other : windows) {
-    if (!other) continue;
-    if (other == w && parent->type == T_NONE) {
-      Cell* shown = window_values(w) + WV_SHOWN;
-      if (shown->type == T_BLOCK) clear_series(VAL_SERIES(shown));
-    } else if (shown_list_holds(other, f)) {
-      Cell text = *face_field(f, FACE_TEXT);
-      raise_error_arg(ERR_FACE_REUSED, &text);
-    }
+  if (!registering->insert(f).second) {
+    Cell text = *face_field(f, FACE_TEXT);
+    raise_error_arg(ERR_FACE_REUSED, &text);
   }
   Cell* shown = window_values(w) + WV_SHOWN;
   *append_value(VAL_SERIES(shown)) = self;
+  view_set_face_timer(w, f, true);
   *face_field(f, FACE_PARENT) = *parent;
   Cell pane = *face_field(f, FACE_PANE);
   save_value(&pane);
   if (is_function_kind(pane.type)) pane = *call_pane_function(&pane, &self, 1);
   if (pane.type == T_OBJECT) {
-    view_add_face_to_window(w, &pane, &self);
+    if (CtxH c = get_face(&pane)) add_face_tree(w, c, &self);
   } else if (pane.type == T_BLOCK) {
     save_value(&pane);
     for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
       Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-      view_add_face_to_window(w, &item, &self);
+      if (CtxH c = get_face(&item)) add_face_tree(w, c, &self);
     }
   }
+}
+
+void view_add_face_to_window(ViewWindow* w, const Cell* face, const Cell* parent) {
+  CtxH f = get_face(face);
+  if (!f) return;
+  if (registering) {
+    add_face_tree(w, f, parent);
+    return;
+  }
+  // The window face's registration starts its window's list afresh; every
+  // face already shown by a window counts as taken.
+  if (parent->type == T_NONE) {
+    Cell* shown = window_values(w) + WV_SHOWN;
+    if (shown->type == T_BLOCK) clear_series(VAL_SERIES(shown));
+  }
+  std::unordered_set<CtxH> taken;
+  for (ViewWindow* o : windows) {
+    if (!o) continue;
+    Cell* shown = window_values(o) + WV_SHOWN;
+    if (shown->type != T_BLOCK) continue;
+    for (Cell *at = VAL_BLK(shown), *end = BLK_TAIL(VAL_SERIES(shown)); at < end; at++)
+      if (at->type == T_OBJECT) taken.insert(VAL_CTX(at));
+  }
+  struct Scope {
+    explicit Scope(std::unordered_set<CtxH>* s) { registering = s; }
+    ~Scope() { registering = nullptr; }
+  } scope(&taken);
+  add_face_tree(w, f, parent);
 }
 
 // ---- focus -----------------------------------------------------------------------------
@@ -332,6 +365,133 @@ static void release_face_focus(const Cell* face) {
       release_face_focus(&item);
     }
   }
+}
+
+// ---- rate timers ------------------------------------------------------------------------
+// The rate list holds pairs: a face, then (tick of its last time event,
+// interval in ms).  Each window with rate faces runs a 20 ms tick; one
+// timerfd in the OS wait serves them all, queueing a time event for each
+// window whose timer is on.
+
+namespace {
+
+int timer_fd = -1;
+uint32_t next_timer_id = 1;
+
+int32_t rate_interval(const Cell* rate, bool* valid) {
+  *valid = true;
+  if (rate->type == T_INTEGER) return VAL_INT(rate) > 0 ? 1000 / VAL_INT(rate) : 1;
+  if (rate->type == T_TIME) {
+    int64_t ms = (int64_t)VAL_TIME_SECS(rate) * 1000 + VAL_TIME_NANO(rate) / 1000000;
+    return ms < 1 ? 1 : ms > INT32_MAX ? INT32_MAX : (int32_t)ms;
+  }
+  *valid = false;
+  return 0;
+}
+
+int rate_entry(CtxH f) {
+  Cell* rates = root_at(ROOT_RATES);
+  for (uint32_t i = 0; i + 1 < VAL_TAIL(rates); i += 2)
+    if (same_face(BLK_AT(VAL_SERIES(rates), i), f)) return (int)i;
+  return -1;
+}
+
+void on_timer_ready(int fd, short, void*) {
+  uint64_t ticks;
+  while (read(fd, &ticks, sizeof ticks) > 0) {
+  }
+  for (ViewWindow* w : windows)
+    if (w && (w->flags & WIN_TIMER) && (w->flags & WIN_ALIVE))
+      queue_gui_event(w->slot, 1, 1, EVT_TIME, 0, 0, 0, 0, 0, (uint32_t)wait_tick_ms());
+}
+
+void set_window_timer(ViewWindow* w, bool on) {
+  if (on == ((w->flags & WIN_TIMER) != 0)) return;
+  if (on) {
+    w->flags |= WIN_TIMER;
+    w->timer_id = next_timer_id++;
+    if (timer_fd < 0) {
+      timer_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+      if (timer_fd < 0) return;
+      itimerspec its{};
+      its.it_interval.tv_nsec = its.it_value.tv_nsec = 20 * 1000000;
+      timerfd_settime(timer_fd, 0, &its, nullptr);
+      add_wait_fd(timer_fd, POLLIN, on_timer_ready, nullptr);
+    }
+  } else {
+    w->flags &= ~WIN_TIMER;
+    bool any = false;
+    for (ViewWindow* o : windows) any = any || (o && (o->flags & WIN_TIMER));
+    if (!any && timer_fd >= 0) {
+      remove_wait_fd(timer_fd);
+      close(timer_fd);
+      timer_fd = -1;
+    }
+  }
+}
+
+void drop_entry(ViewWindow* w, int at) {
+  remove_series(VAL_SERIES(root_at(ROOT_RATES)), (uint32_t)at, 2);
+  if (w && w->rate_count > 0 && --w->rate_count == 0) set_window_timer(w, false);
+}
+
+}  // namespace
+
+// Every rate entry of the window's faces goes, and its timer stops.
+static void drop_window_timers(ViewWindow* w) {
+  for (uint32_t i = 0; i + 1 < VAL_TAIL(root_at(ROOT_RATES));) {
+    Cell* e = BLK_AT(VAL_SERIES(root_at(ROOT_RATES)), i);
+    if (e->type == T_OBJECT && view_window_of_face(VAL_CTX(e)) == w) {
+      remove_series(VAL_SERIES(root_at(ROOT_RATES)), i, 2);
+    } else {
+      i += 2;
+    }
+  }
+  w->rate_count = 0;
+  set_window_timer(w, false);
+}
+
+void view_set_face_timer(ViewWindow* w, CtxH f, bool force) {
+  int at = rate_entry(f);
+  if (!force) {
+    if (at >= 0) drop_entry(w, at);
+    return;
+  }
+  bool valid;
+  int32_t ms = rate_interval(face_field(f, FACE_RATE), &valid);
+  if (!valid) {
+    if (at >= 0) drop_entry(w, at);
+    return;
+  }
+  if (at < 0) {
+    SerH rates = VAL_SERIES(root_at(ROOT_RATES));
+    set_cell(append_value(rates), T_OBJECT, f);
+    set_pair(append_value(rates), (int32_t)wait_tick_ms(), ms);
+    w->rate_count++;
+  } else {
+    Cell* timing = BLK_AT(VAL_SERIES(root_at(ROOT_RATES)), (uint32_t)at + 1);
+    set_pair(timing, VAL_PAIR_X(timing), ms);
+  }
+  set_window_timer(w, true);
+}
+
+void view_drop_face_timers(ViewWindow* w, const Cell* face) {
+  CtxH f = get_face(face);
+  if (!f) return;
+  SaveMark keep;
+  Cell pane = *face_field(f, FACE_PANE);
+  save_value(&pane);
+  if (is_function_kind(pane.type)) pane = *call_pane_function(&pane, face, 1);
+  if (pane.type == T_OBJECT) {
+    view_drop_face_timers(w, &pane);
+  } else if (pane.type == T_BLOCK) {
+    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
+      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
+      view_drop_face_timers(w, &item);
+    }
+  }
+  int at = rate_entry(f);
+  if (at >= 0) drop_entry(w, at);
 }
 
 // ---- redraw notification ---------------------------------------------------------------
@@ -487,6 +647,7 @@ static ViewWindow* show_face(const Cell* v, bool light) {
     }
     if (!(w->flags & WIN_ACTIVE) && (w->flags & WIN_ACTIVATE_ON_SHOW) && w->os) be->set_state(w->os, WSTATE_RAISE);
   }
+  view_set_face_timer(w, f, true);
   set_logic(face_field(f, FACE_SHOWQ), true);
   uint32_t changes = 0;
   {
@@ -564,7 +725,11 @@ static ViewWindow* hide_face(const Cell* v) {
   CtxH f = get_face(v);
   if (!f) raise_error(ERR_FACE_ERROR);
   ViewWindow* w = view_window_of_face(f);
-  if (!w || !(w->flags & WIN_ALIVE)) return nullptr;
+  if (!w) return nullptr;
+  Cell self0;
+  set_cell(&self0, T_OBJECT, f);
+  view_drop_face_timers(w, &self0);
+  if (!(w->flags & WIN_ALIVE)) return nullptr;
   if (view_window_face(w) == f) {
     if (w->os) view_backend()->set_state(w->os, WSTATE_RESTORE);
     return nullptr;
@@ -616,7 +781,6 @@ void backend_ready(int, short, void*) { view_backend()->pump(); }
 }  // namespace
 
 Cell* N_init_view_system(Cell*, Pos*) {
-  // The new blocks are held on the save stack only until the root holds them.
   SaveMark keep;
   view_init_symbols();
   view_effects_install();
@@ -671,6 +835,11 @@ Cell* event_window_face_hook(uint32_t slot) {
 }
 
 void view_close() {
+  if (timer_fd >= 0) {
+    remove_wait_fd(timer_fd);
+    close(timer_fd);
+    timer_fd = -1;
+  }
   for (ViewWindow*& w : windows) {
     if (!w) continue;
     if (w->os) view_backend()->destroy(w->os);

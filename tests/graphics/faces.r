@@ -81,7 +81,7 @@ print i/size                                                            ;== 4x4
 scr: system/view/screen-face
 win: make face [offset: 10x10 size: 20x20 color: 0.0.0 edge: none pane: reduce [bad]]
 append scr/pane win
-print error-of [show-face scr]                                          ;== none
+print error-of [show scr]                                          ;== none
 i: to image! bad
 print [i/size px i 0x0]                                                 ;== 4x4 200.200.200
 
@@ -92,11 +92,11 @@ a: make face [text: "a" offset: 0x0 size: 5x5 color: 255.0.0 edge: none feel: rf
 b: make face [text: "b" offset: 10x0 size: 5x5 color: 0.255.0 edge: none feel: rf]
 w2: make face [text: "w" offset: 50x50 size: 20x10 color: 0.0.0 edge: none feel: rf pane: reduce [a b]]
 append scr/pane w2
-show-face scr
+show scr
 print mold log                                                          ;== ["w" show 0x0 "a" show 0x0 "b" show 0x0 "w" draw 0x0 "a" draw 0x0 "b" draw 10x0]
 clear log
 b/color: 0.0.255
-show-face b
+show b
 ; the window face lies wholly under b there: only b is drawn again
 print mold log                                                          ;== ["b" show 0x0 "b" draw 10x0]
 i: to image! w2
@@ -107,13 +107,13 @@ print [i/size px i 0x0]                                                 ;== 5x5 
 ; moving an opaque face copies what stays visible and redraws only the strip
 clear log
 a/offset: 2x0 a/changes: 'offset
-show-face a
+show a
 print mold log                                                          ;== ["w" draw 0x0]
 i: to image! w2
 print [px i 0x0 px i 1x0 px i 2x0 px i 6x4 px i 7x4]                    ;== 0.0.0 0.0.0 255.0.0 255.0.0 0.0.0
 clear log
 a/changes: 'offset
-show-face a
+show a
 print mold log                                                          ;== []
 
 ; hide damages the face's place; hiding twice does nothing more
@@ -125,26 +125,26 @@ print [px i 3x3 a/show?]                                                ;== 0.0.
 clear log
 hide a
 print mold log                                                          ;== []
-show-face a
+show a
 print px to image! w2 3x3                                               ;== 255.0.0
 
 ; a face may be in one pane of one window only
 c: make face [text: "twice" size: 2x2]
 append w2/pane c
 append win/pane c
-print mold outcome [show-face w2 show-face win]                         ;== [error script/face-reused]
+print mold outcome [show w2 show win]                         ;== [error script/face-reused]
 remove find win/pane c
 remove find w2/pane c
 
 ; errors of show and hide
-print error-of [show-face make object! [a: 1]]                          ;== script/face-error
+print error-of [show make object! [a: 1]]                          ;== script/face-error
 print error-of [hide make object! [a: 1]]                               ;== script/face-error
-print error-of [show-face [1]]                                          ;== script/face-error
+print error-of [show [1]]                                          ;== script/face-error
 
 ; window options
 opt-error: func [o /local e] [
     append scr/pane e: make face [options: o]
-    o: error-of [show-face scr]
+    o: error-of [show scr]
     remove find scr/pane e
     o
 ]
@@ -153,12 +153,12 @@ print opt-error [min-size 3]                                            ;== user
 print opt-error [shiny]                                                 ;== user/message
 print opt-error 'resize                                                 ;== none
 print opt-error [min-size 30x30 no-title parent none]                   ;== none
-e: disarm try [append scr/pane make face [options: [shiny]] show-face scr]
+e: disarm try [append scr/pane make face [options: [shiny]] show scr]
 print mold e/arg1                                                       ;== "Bad option value"
-clear scr/pane show-face scr
+clear scr/pane show scr
 ; the span never falls below the size
 e: make face [span: 200x200 size: 400x300 offset: 5x5]
-append scr/pane e show-face scr
+append scr/pane e show scr
 i: to image! e
 print [e/offset e/size i/size]                                          ;== 5x5 400x300 400x300
 ; a span twice the size draws everything at half size
@@ -167,11 +167,11 @@ e: plain [
     span: 40x40 size: 20x20 offset: 5x5 color: 0.0.0
     pane: reduce [plain [offset: 10x10 size: 10x10 color: 255.0.0]]
 ]
-append scr/pane e show-face scr
+append scr/pane e show scr
 i: to image! e
 print [i/size px i 4x4 px i 5x5 px i 9x9 px i 10x10]                    ;== 20x20 0.0.0 255.0.0 255.0.0 0.0.0
 i: to image! e/pane/1
 print [i/size px i 0x0]                                                 ;== 5x5 255.0.0
-print error-of [append scr/pane 7 show-face scr]                        ;== user/message
+print error-of [append scr/pane 7 show scr]                        ;== user/message
 clear scr/pane
-show-face scr
+show scr

@@ -44,11 +44,12 @@ run-table: func [
     print [name n "cases"]
 ]
 
-; The view editions have a native `show` (it shows faces), which the helper
-; below replaces: their tests reach the native as `show-face`.
-if value? 'show [show-face: :show]
-
-show: func ["Prints the value molded." value] [print mold :value]
+; The view editions have a native `show` that shows faces, which their
+; View functions call: there it is left as it is, and tests print with
+; print mold.
+if not value? 'show [
+    show: func ["Prints the value molded." value] [print mold :value]
+]
 
 show-flat: func ["Prints the value molded on one line: line breaks as \n." value] [
     print replace/all mold :value "^/" "\n"

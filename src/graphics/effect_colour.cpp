@@ -9,48 +9,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "graphics/colour.h"
 #include "graphics/effect_ops.h"
 
 namespace fx {
 
-// ---- HSV and bevels ---------------------------------------------------------------
+// ---- HSV (the shared conversions) and bevels ---------------------------------------------------------------
 
-bool rgb_to_hsv(uint32_t c, Hsv* out) {
-  double r = ch_r(c) / 255.0, g = ch_g(c) / 255.0, b = ch_b(c) / 255.0;
-  double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  out->v = mx;
-  out->s = mx > 0 ? (mx - mn) / mx : 0;
-  out->h = 0;
-  if (out->s == 0) return false;
-  double d = mx - mn, rc = (mx - r) / d, gc = (mx - g) / d, bc = (mx - b) / d, h;
-  // The tests run in this order, so red wins ties (pure red is hue 360).
-  if (r == mx) {
-    h = g == mn ? 5 + bc : 1 - gc;
-  } else if (g == mx) {
-    h = b == mn ? 1 + rc : 3 - bc;
-  } else {
-    h = r == mn ? 3 + gc : 5 - rc;
-  }
-  out->h = h * 60;
-  return true;
-}
+bool rgb_to_hsv(uint32_t c, Hsv* out) { return gfx::colour_rgb_to_hsv(c & 0xFFFFFF, &out->h, &out->s, &out->v); }
 
-uint32_t hsv_to_rgb(double h, double s, double v) {
-  if (h == 360) h = 0;
-  int i = (int)(h / 60);
-  double f = h / 60 - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-  double r, g, b;
-  switch (i) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
-  }
-  return pix(0, clamp255((int)(r * 255)), clamp255((int)(g * 255)), clamp255((int)(b * 255)));
-}
+uint32_t hsv_to_rgb(double h, double s, double v) { return gfx::colour_hsv_to_rgb(h, s, v); }
 
+// As the compositor's edge bevels, so a chisel matches a bevelled edge.
 void bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark) {
   Hsv k;
   if (colour >= 0 && rgb_to_hsv((uint32_t)colour, &k)) {
@@ -58,7 +28,7 @@ void bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark) {
     *dark = k.v - 0.25 > 0 ? hsv_to_rgb(k.h, k.s, k.v - 0.25) : 0;
     return;
   }
-  int b = colour >= 0 ? (int)(colour & 255) : 255;
+  int b = colour >= 0 ? (int)(colour & 255) : 0;
   int l = std::min(b + 63, 255), d = std::max(b - 63, 0);
   *light = pix(0, l, l, l);
   *dark = pix(0, d, d, d);
@@ -253,22 +223,6 @@ void mix(Px dst, Px src, Px m, int ox, int oy) {
 
 void gradcol(Px dst, Px src, Px g) {
   with_image(dst, src, g, 0, 0, [](int c, int v, uint32_t) { return std::min(c * v / 128, 255); });
-}
-
-bool key_to_alpha(Px img, int64_t key, int mode) {
-  bool changed = false;
-  size_t n = img.count();
-  for (size_t i = 0; i < n; i++) {
-    uint32_t p = img.p[i];
-    bool hit = mode == 0 ? (int64_t)p == key
-             : mode == 1 ? (int64_t)((30 * ch_r(p) + 59 * ch_g(p) + 11 * ch_b(p)) * 0.01) <= key
-                         : false;
-    if (hit && ch_t(p) != 255) {
-      img.p[i] = p | 0xFF000000u;
-      changed = true;
-    }
-  }
-  return changed;
 }
 
 }  // namespace fx

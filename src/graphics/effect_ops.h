@@ -77,9 +77,6 @@ void difference_colour(Px dst, Px src, uint32_t k);
 void add(Px dst, Px src, Px m, int ox, int oy);
 void mix(Px dst, Px src, Px m, int ox, int oy);
 void gradcol(Px dst, Px src, Px g);
-// Mode 0: pixels equal to the key as a whole; mode 1: luma at most the key.
-// True when a pixel changed.
-bool key_to_alpha(Px img, int64_t key, int mode);
 
 // ---- filters (effect_filter.cpp) ------------------------------------------------
 // These read neighbours, so dst and src must differ.

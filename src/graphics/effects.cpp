@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/colour.h"
 #include "graphics/effect_ops.h"
 #include "kernel/memory.h"
 #include "kernel/words.h"
@@ -192,6 +193,16 @@ int32_t to_pixel(double c, double s) {
   double v = c >= 0 ? std::floor(c / s + 0.5) : -std::floor(-c / s + 0.5);
   // Offsets from script values may sit at the integer limits.
   return (int32_t)std::clamp(v, -2147483647.0, 2147483647.0);
+}
+
+// A recorded key applied to an image.  A luma threshold comes from any
+// script integer: below 0 no pixel is at most it, above 255 every one is.
+void apply_key(Cell* image, int64_t key, int mode) {
+  if (mode == 1) {
+    if (key < 0) return;
+    key = std::min<int64_t>(key, 255);
+  }
+  gfx::image_key_to_alpha(image, (uint32_t)key, mode);
 }
 
 struct Pipe {
@@ -647,7 +658,7 @@ bool prepare(Pipe& p, const EffectRow& row) {
   if ((f & EF_KEY) && p.key_pending) {
     // Keying changes pixels: never those of the face's own image.
     p.make_private();
-    image_key_to_alpha(work_root, p.key, p.key_mode);
+    apply_key(work_root, p.key, p.key_mode);
     p.key_pending = false;
   }
   if ((f & EF_IN_PLACE) && !p.priv) {
@@ -711,7 +722,7 @@ void compose(Pipe& p) {
     blit_clipped(p, clip, work_root, ox, oy, alpha ? 2 : -1, 0);
   } else if (alpha) {
     p.make_private();
-    image_key_to_alpha(work_root, p.key, p.key_mode);
+    apply_key(work_root, p.key, p.key_mode);
     blit_clipped(p, clip, work_root, ox, oy, 2, 0);
   } else {
     blit_clipped(p, clip, work_root, ox, oy, p.key_mode, p.key);
@@ -753,10 +764,6 @@ bool effects_keep_backdrop_hidden(const Cell* values, uint32_t count) {
     if (r >= 0 && (effect_rows[r].flags & EF_SHOWS_UNDER)) return false;
   }
   return true;
-}
-
-void image_key_to_alpha(Cell* image, int64_t key, int mode) {
-  if (fx::key_to_alpha(px_of(image), key, mode)) image_info(image)->flags = IMAGE_HAS_ALPHA;
 }
 
 void effect_load_kernel(const Cell* values, uint32_t count, double kernel[9]) {

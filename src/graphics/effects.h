@@ -43,11 +43,6 @@ void view_effects_install();
 // calls it (the pipeline also builds it on first use).
 void effect_init_keywords();
 
-// In mode 0 pixels equal to the key (0xRRGGBB, opaque) become clear, in
-// mode 1 pixels whose luma is at most the key; the image's alpha flag is
-// set when a pixel changed.
-void image_key_to_alpha(Cell* image, int64_t key, int mode);
-
 // The nine numbers of a 3x3 kernel, in row order: integers and decimals are
 // taken as decimals, anything else as 0; entries past the block's end are 0.
 void effect_load_kernel(const Cell* values, uint32_t count, double kernel[9]);

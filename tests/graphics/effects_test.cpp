@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/colour.h"
 #include "graphics/effect_ops.h"
 #include "graphics/effects.h"
 #include "kernel/memory.h"
@@ -237,23 +238,6 @@ TEST(EffectColour, AlphaAndCombinations) {
   fx::mix(mixed.px(), base.px(), over.px(), -3, 0);
   EXPECT_EQ(mixed.at(0, 0), rgb((255 * 204 + 250 * 51) / 255, 0, 0));
   EXPECT_EQ(mixed.at(1, 0), rgb(250, 0, 0));
-}
-
-TEST(EffectColour, KeysToAlpha) {
-  Img m(3, 1);
-  m.at(0, 0) = rgb(255, 0, 255);
-  m.at(1, 0) = pix(3, 255, 0, 255);   // not opaque: not the whole key
-  m.at(2, 0) = rgb(200, 200, 200);
-  EXPECT_TRUE(fx::key_to_alpha(m.px(), 0xFF00FF, 0));
-  EXPECT_EQ(m.at(0, 0), pix(255, 255, 0, 255));
-  EXPECT_EQ(m.at(1, 0), pix(3, 255, 0, 255));
-  Img l(2, 1);
-  l.at(0, 0) = rgb(128, 128, 128);
-  l.at(1, 0) = rgb(129, 129, 129);
-  EXPECT_TRUE(fx::key_to_alpha(l.px(), 128, 1));
-  EXPECT_EQ(l.at(0, 0), pix(255, 128, 128, 128));
-  EXPECT_EQ(l.at(1, 0), rgb(129, 129, 129));
-  EXPECT_FALSE(fx::key_to_alpha(l.px(), 128, 7));
 }
 
 // ---- filters -----------------------------------------------------------------------
@@ -627,6 +611,32 @@ TEST_F(Pipeline, ColourAndLumaKeys) {
   EXPECT_EQ(at(0, 0), U);
   EXPECT_EQ(at(1, 0), rgb(3, 3, 3));   // (7 x 128 + 0 x 127) / 255
   EXPECT_EQ(image_pixels(&clear)[0], M);
+}
+
+TEST_F(Pipeline, KeysMarkPixelsClear) {
+  const uint32_t M = rgb(255, 0, 255);
+  Cell m = image(3, 1, {M, pix(3, 255, 0, 255), rgb(200, 200, 200)});
+  gfx::image_key_to_alpha(&m, 0xFF00FF, 0);
+  EXPECT_EQ(image_pixels(&m)[0], pix(255, 255, 0, 255));
+  EXPECT_EQ(image_pixels(&m)[1], pix(3, 255, 0, 255));   // not opaque: not the whole key
+  EXPECT_EQ(image_pixels(&m)[2], rgb(200, 200, 200));
+  EXPECT_TRUE(image_has_alpha(&m, false));
+  Cell l = image(2, 1, {rgb(128, 128, 128), rgb(129, 129, 129)});
+  gfx::image_key_to_alpha(&l, 128, 1);
+  EXPECT_EQ(image_pixels(&l)[0], pix(255, 128, 128, 128));
+  EXPECT_EQ(image_pixels(&l)[1], rgb(129, 129, 129));
+  // Luma thresholds from any integer: below 0 keys nothing, above 255 all.
+  const uint32_t U = rgb(7, 7, 7);
+  Cell greys = image(2, 1, {rgb(0, 0, 0), rgb(255, 255, 255)});
+  struct Case { const char* list; uint32_t left, right; } cases[] = {
+      {"[key -5]", rgb(0, 0, 0), rgb(255, 255, 255)}, {"[key 0]", U, rgb(255, 255, 255)},
+      {"[key 255]", U, U}, {"[key 2147483647]", U, U}, {"[key -2147483648]", rgb(0, 0, 0), rgb(255, 255, 255)}};
+  for (auto& c : cases) {
+    window(2, 1, U);
+    run(none(), greys, value(c.list), 0, 0, 2, 1);
+    EXPECT_EQ(at(0, 0), c.left) << c.list;
+    EXPECT_EQ(at(1, 0), c.right) << c.list;
+  }
 }
 
 TEST_F(Pipeline, WindowUnitsAtTwoUnitsAPixel) {

@@ -627,7 +627,9 @@ void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
         Cell font = *face_field(f, FACE_FONT);
         if (colour.type != T_NONE || image.type != T_NONE || effect.type != T_NONE || saved.type != T_NONE) {
           if (apply_face_effects_hook) {
-            apply_face_effects_hook(w, &colour, &image, &effect, &saved, c.r, x, y, fw, fh, edge_colour, &font);
+            // The face's own saved-area cell: the pipeline may store a snapshot there.
+            apply_face_effects_hook(w, &colour, &image, &effect, face_field(f, FACE_SAVED_AREA), c.r, x, y, fw,
+                                    fh, edge_colour, &font);
           } else {
             plain_body(w, &colour, c.r, x, y, fw, fh);
           }

@@ -22,6 +22,7 @@
 #include "boot_consts.h"
 #include "comp_view.h"
 #include "boot_images.h"
+#include "graphics/effects.h"
 #include "graphics/faces.h"
 #include "graphics/view_internal.h"
 #include "platform/oswait.h"
@@ -783,6 +784,7 @@ void backend_ready(int, short, void*) { view_backend()->pump(); }
 Cell* N_init_view_system(Cell*, Pos*) {
   SaveMark keep;
   view_init_symbols();
+  view_effects_install();
   if (!view_root) {
     window_news_sink = news_sink;
     const WindowBackend* be = view_backend();

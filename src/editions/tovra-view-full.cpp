@@ -17,6 +17,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
 #include "natives/mezz.h"
 #include "net/net.h"
 #include "platform/process.h"
@@ -35,6 +36,7 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &library_subsystem,
     &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,

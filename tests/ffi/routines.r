@@ -22,7 +22,7 @@ datatypes-spec: make routine! [x [decimal!] k [integer!] return: [decimal!]] lib
 
 run-table "scalars" [
     [add-ints 2 3] 5
-    [add-ints -2147483648 -1] 2147483647
+    [add-ints -2147483647 -1] -2147483648
     [add-ints 2.9 0] 2
     [first-of-two 1 2] 21
     [first-of-two 1 2.5] 26

@@ -34,6 +34,7 @@
 
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>

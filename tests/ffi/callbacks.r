@@ -53,6 +53,12 @@ show count-until-zero func [i] [either i < 5 [1] [0]] ;== 5
 show catch [count-until-zero func [i] [if i = 2 [throw 'out] 1] 'missed] ;== out
 show loop 3 [count-until-zero func [i] [if i = 1 [break/return 'left] 1]] ;== left
 
+; Routine calls nest inside callbacks: an error two levels down comes out
+; of the outer call, and a nested call that succeeds gives its value.
+show apply-int func [a b] [a + count-until-zero func [i] [either i < 3 [1] [0]]] 10 0 ;== 13
+show error-of [apply-int func [a b] [count-until-zero func [i] [1 / 0]] 1 2] ;== math/zero-divide
+show apply-int func [a b] [a * b] 6 7 ;== 42
+
 ; A string a callback returns stays alive until the callback's next call,
 ; while C still reads it (here across a collection).
 keep-text: make routine! [f [callback [int return: [char*]]] g [callback []] return: [int]] lib "keep_text"

@@ -36,8 +36,8 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &mezz_subsystem,
-    &library_subsystem,
     &protocols_subsystem,
+    &library_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

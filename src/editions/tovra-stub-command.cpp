@@ -19,6 +19,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
 #include "net/net.h"
 #include "packager/packager.h"
 #include "platform/process.h"
@@ -34,6 +35,7 @@ static const Subsystem* const subsystems[] = {
     &console_subsystem,
     &codecs_subsystem,
     // components
+    &library_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

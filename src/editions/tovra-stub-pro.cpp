@@ -13,6 +13,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
 #include "net/net.h"
 #include "packager/packager.h"
 #include "platform/process.h"
@@ -27,6 +28,7 @@ static const Subsystem* const subsystems[] = {
     &checksum_subsystem,
     &console_subsystem,
     // components
+    &library_subsystem,
     &shell_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,

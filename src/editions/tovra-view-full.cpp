@@ -18,6 +18,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
 #include "natives/mezz.h"
 #include "net/net.h"
 #include "platform/process.h"
@@ -37,6 +38,7 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &protocols_subsystem,
+    &library_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

@@ -17,6 +17,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/event_port.h"
@@ -33,6 +34,7 @@ static const Subsystem* const subsystems[] = {
     &events_subsystem,
     &codecs_subsystem,
     // components
+    &library_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

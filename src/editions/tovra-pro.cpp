@@ -15,6 +15,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
@@ -28,6 +29,7 @@ static const Subsystem* const subsystems[] = {
     &checksum_subsystem,
     &console_subsystem,
     // components
+    &registry_subsystem,
     &shell_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,

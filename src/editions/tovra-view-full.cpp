@@ -18,6 +18,7 @@
 #include "natives/checksum.h"
 #include "natives/compress.h"
 #include "natives/mezz.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/event_port.h"
@@ -35,6 +36,7 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &registry_subsystem,
     &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,

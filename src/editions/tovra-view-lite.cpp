@@ -16,6 +16,7 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/event_port.h"
@@ -32,6 +33,7 @@ static const Subsystem* const subsystems[] = {
     &events_subsystem,
     &codecs_subsystem,
     // components
+    &registry_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_reduced_subsystem,

@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "ports/event_port.h"
 #include "ports/port.h"
+#include "ports/sound.h"
 #include "ports/subsystem.h"
 
 static const Subsystem* const subsystems[] = {
@@ -40,6 +41,7 @@ static const Subsystem* const subsystems[] = {
     &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,
+    &sound_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

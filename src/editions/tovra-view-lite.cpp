@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "ports/event_port.h"
 #include "ports/port.h"
+#include "ports/sound.h"
 #include "ports/subsystem.h"
 
 static const Subsystem* const subsystems[] = {
@@ -36,6 +37,7 @@ static const Subsystem* const subsystems[] = {
     &registry_subsystem,
     &shell_subsystem,
     &draw_subsystem,
+    &sound_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

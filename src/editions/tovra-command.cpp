@@ -22,6 +22,7 @@
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
 
 static const Subsystem* const subsystems[] = {
@@ -31,6 +32,7 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     &codecs_subsystem,
     // components
     &mezz_subsystem,

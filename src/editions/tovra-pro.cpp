@@ -19,6 +19,7 @@
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
 
 static const Subsystem* const subsystems[] = {
@@ -28,6 +29,7 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     // components
     &registry_subsystem,
     &shell_subsystem,

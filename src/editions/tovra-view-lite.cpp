@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "ports/event_port.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/sound.h"
 #include "ports/subsystem.h"
 
@@ -31,6 +32,7 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     &events_subsystem,
     &codecs_subsystem,
     // components

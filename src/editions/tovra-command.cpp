@@ -24,6 +24,7 @@
 #include "ports/port.h"
 #include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -45,6 +46,7 @@ static const Subsystem* const subsystems[] = {
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     nullptr,

@@ -21,6 +21,7 @@
 #include "ports/port.h"
 #include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -38,6 +39,7 @@ static const Subsystem* const subsystems[] = {
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     nullptr,
 };
 

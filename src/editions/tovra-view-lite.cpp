@@ -24,6 +24,7 @@
 #include "ports/serial.h"
 #include "ports/sound.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -44,6 +45,7 @@ static const Subsystem* const subsystems[] = {
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
+    &sysport_subsystem,
     nullptr,
 };
 

@@ -25,6 +25,7 @@
 #include "ports/serial.h"
 #include "ports/sound.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -47,6 +48,7 @@ static const Subsystem* const subsystems[] = {
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
+    &sysport_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     nullptr,

@@ -18,6 +18,7 @@
 #include "natives/checksum.h"
 #include "natives/compress.h"
 #include "natives/mezz.h"
+#include "natives/install.h"
 #include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
@@ -41,6 +42,7 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &registry_subsystem,
+    &install_subsystem,
     &protocols_subsystem,
     &shell_subsystem,
     &draw_subsystem,

@@ -2,8 +2,8 @@ Tovra [Title: "What an edition answers for what no subsystem of its table provid
 ;; edition: tovra-pro
 
 ; Each of these goes through a hook or a row that only a subsystem the pro
-; edition does not carry (the codecs, the Library component, the desktop,
-; the events, draw) would fill: absent, it raises feature-na or keeps its
+; edition does not carry (the codecs, the Library component, sound, the
+; events, draw) would fill: absent, it raises feature-na or keeps its
 ; noted default.
 dir: join %/tmp/tovra-absent- random 1000000
 run-table "absent" reduce [
@@ -13,7 +13,7 @@ run-table "absent" reduce [
     [make routine! [] none]                         [error script/cannot-use]
     [make struct! [a [int]] none]                   [error script/cannot-use]
     [load "#[struct! [a [int]] [1]]"]               [error syntax/invalid]
-    [create-link %/tmp/a %/tmp/b]                   [error script/feature-na]
+    [open sound://]                                 [error access/invalid-spec]
     [open event://]                                 [error access/invalid-spec]
     [open clipboard://]                             [error access/invalid-spec]
     [value? 'draw]                                  false

@@ -72,9 +72,24 @@ void filter_message(int32_t msg, int32_t wparam, int32_t lparam) {
   queue_message(&blk);
 }
 
-// SIGTERM while the close request is watched arrives as a flag.
+uint32_t signals_noted = 0;
+
+void note_signal() { signals_noted++; }
+
+// What arrived as flags becomes messages: SIGTERM while the close request
+// is watched, and escapes taken as [signal].
 void take_close_request() {
   if (take_sigterm_message()) filter_message(MSG_CLOSE, 0, 0);
+  while (signals_noted > 0 && queue_root) {
+    signals_noted--;
+    SaveMark keep;
+    SerH b = make_block(nullptr, 1);
+    save_series(b);
+    init_word(append_value(b), intern_word("signal"));
+    Cell blk;
+    set_series(&blk, T_BLOCK, b);
+    queue_message(&blk);
+  }
 }
 
 void update_watch() { set_sigterm_as_message(watching(MSG_CLOSE)); }
@@ -276,7 +291,7 @@ bool sysport_component_init() {
 
 const SchemeEntry sysport_schemes[] = {{"system", system_port_handler, system_port_wait_hook}, {}};
 const WaitReadyEntry sysport_ready_tests[] = {{WAIT_SYSTEM_PORT, system_port_ready}, {}};
-const Hooks sysport_hooks = {.queue_system_message = queue_message};
+const Hooks sysport_hooks = {.queue_system_message = queue_message, .note_signal_message = note_signal};
 const ComponentEntry sysport_component = {
     sizeof comp_sysport_image, COMP_SYSPORT_NATIVE_COUNT, comp_sysport_image, comp_sysport_natives,
     sysport_component_init,

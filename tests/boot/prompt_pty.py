@@ -113,6 +113,33 @@ check("escape halts a loop", "(escape)" in out and out.endswith(">> "), out)
 out = exchange(fd, "1 + 2")
 check("prompt works after escape", out == "== 3\n>> ", out)
 
+# The Escape key (a lone ESC byte) halts running code as Ctrl+C does; an
+# arrow key's sequence typed meanwhile does not, and stays typed ahead.
+os.write(fd, b"n: 0 forever [n: n + 1]\n")
+time.sleep(0.5)
+os.write(fd, b"\x1b[A")
+time.sleep(0.3)
+os.write(fd, b"\x1b")
+out = read_until(fd, b">> ")
+check("Escape key halts a loop", "(escape)" in out and out.endswith(">> "), out)
+out = exchange(fd, "1 + 3")
+check("prompt works after the Escape key", out.endswith("== 4\n>> "), out)
+
+# With break 'signal, Ctrl+C and Escape while code runs queue [signal] on
+# the system port instead of halting.
+out = exchange(fd, "system/console/break: 'signal")
+os.write(fd, b"p: system/ports/system clear p n: 0 until [n: n + 1 wait [p 0.05] not none? m: pick p 1] print mold m\n")
+time.sleep(0.5)
+os.write(fd, b"\x03")
+out = read_until(fd, b">> ")
+check("Ctrl+C queues [signal]", "[signal]" in out and "(escape)" not in out, out)
+os.write(fd, b"n: 0 until [n: n + 1 not none? m: pick p 1] print mold m\n")
+time.sleep(0.5)
+os.write(fd, b"\x1b")
+out = read_until(fd, b">> ")
+check("Escape queues [signal]", "[signal]" in out and "(escape)" not in out, out)
+out = exchange(fd, "system/console/break: true")
+
 os.write(fd, b"quit/return 4\n")
 read_until(fd, None, 5)
 _, status = os.waitpid(pid, 0)

@@ -291,7 +291,11 @@ bool sysport_component_init() {
 
 const SchemeEntry sysport_schemes[] = {{"system", system_port_handler, system_port_wait_hook}, {}};
 const WaitReadyEntry sysport_ready_tests[] = {{WAIT_SYSTEM_PORT, system_port_ready}, {}};
-const Hooks sysport_hooks = {.queue_system_message = queue_message, .note_signal_message = note_signal};
+const Hooks sysport_hooks = {
+    .queue_system_message = queue_message,
+    .note_signal_message = note_signal,
+    .filter_host_message = filter_message,
+};
 const ComponentEntry sysport_component = {
     sizeof comp_sysport_image, COMP_SYSPORT_NATIVE_COUNT, comp_sysport_image, comp_sysport_natives,
     sysport_component_init,

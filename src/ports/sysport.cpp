@@ -73,6 +73,7 @@ void filter_message(int32_t msg, int32_t wparam, int32_t lparam) {
 }
 
 uint32_t signals_noted = 0;
+bool prompt_end_requested = false;
 
 void note_signal() { signals_noted++; }
 
@@ -195,8 +196,7 @@ void set_system_modes(const Cell* pairs) {
     } else if (word_is(&w, "tray")) {
       set_tray(&v);
     } else if (word_is(&w, "prompt")) {
-      // Kept for scripts that turn the prompt off; the prompt loop here ends
-      // with the script's own `quit`.
+      if (v.type == T_LOGIC && !VAL_LOGIC(&v)) prompt_end_requested = true;
     } else {
       raise_error_arg(ERR_INVALID_ARG, &w);
     }
@@ -302,6 +302,12 @@ const ComponentEntry sysport_component = {
 };
 
 }  // namespace
+
+bool take_prompt_end_request() {
+  bool r = prompt_end_requested;
+  prompt_end_requested = false;
+  return r;
+}
 
 const Subsystem sysport_subsystem = {
     .name = "sysport",

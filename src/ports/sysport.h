@@ -4,3 +4,7 @@
 
 struct Subsystem;
 extern const Subsystem sysport_subsystem;
+
+// True once (then cleared) after a script set the system port's `prompt`
+// mode to false: the console prompt loop ends after the current line.
+bool take_prompt_end_request();

@@ -146,6 +146,25 @@ _, status = os.waitpid(pid, 0)
 code = os.waitstatus_to_exitcode(status)
 check("quit/return exit code", code == 4, code)
 
+# The system port's prompt mode set to false ends the prompt loop once the
+# line has run.
+pid, fd = start(["-q", "-s"])
+read_until(fd, b">> ")
+os.write(fd, b"print 1 set-modes system/ports/system [prompt: false] print 2\n")
+out = read_until(fd, None, 5)
+code = None
+for _ in range(50):
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        code = os.waitstatus_to_exitcode(status)
+        break
+    time.sleep(0.1)
+if code is None:
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+check("prompt: false ends the loop", "1\n2\n" in out and ">> " not in out.split("2\n", 1)[-1] and code == 0,
+      (out, code))
+
 if failures:
     print("FAIL prompt_pty")
     for f in failures:

@@ -11,18 +11,24 @@
 //
 // The tray list holds triples: icon name (word), icon id (from a counter,
 // never reused), specification block.  The icons are kept here whether or
-// not a tray shows them: without a notification area (the console
-// editions, no display) adding one succeeds and nothing is shown.
+// not a tray shows them (ports/tray.h): without a notification area (the
+// console editions, no display, no tray running) adding one succeeds and
+// nothing is shown.  Clicks arrive as host messages with the icon's id.
 #include "ports/sysport.h"
+
+#include <string>
+#include <vector>
 
 #include "boot_images.h"
 #include "comp_sysport.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
 #include "kernel/words.h"
+#include "platform/oswait.h"
 #include "platform/signals.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
+#include "ports/tray.h"
 #include "ports/wait.h"
 
 namespace {
@@ -147,6 +153,90 @@ void check_tray_spec(const Cell* spec) {
   }
 }
 
+// The tool tip of a specification: its help: text cut to 63 bytes, or
+// "TOVRA".
+std::string tray_tip(const Cell* spec) {
+  SerH s = VAL_SERIES(spec);
+  for (uint32_t i = VAL_INDEX(spec); i + 1 < SER_TAIL(s); i += 2) {
+    Cell* k = BLK_AT(s, i);
+    Cell* v = BLK_AT(s, i + 1);
+    if (VAL_CANON(k) == canon("help") && v->type == T_STRING) {
+      uint32_t n = count_remaining_units(v);
+      return std::string((const char*)VAL_BIN(v), n > 63 ? 63 : n);
+    }
+  }
+  return "TOVRA";
+}
+
+// The menu: block of a specification, or null.
+Cell* tray_menu_block(const Cell* spec) {
+  SerH s = VAL_SERIES(spec);
+  for (uint32_t i = VAL_INDEX(spec); i + 1 < SER_TAIL(s); i += 2)
+    if (VAL_CANON(BLK_AT(s, i)) == canon("menu") && BLK_AT(s, i + 1)->type == T_BLOCK) return BLK_AT(s, i + 1);
+  return nullptr;
+}
+
+void show_tray(uint32_t at) {
+  tray_icon_show(VAL_INT(BLK_AT(trays(), at + 1)), tray_tip(BLK_AT(trays(), at + 2)));
+}
+
+// A click on an icon (a host message, on the interpreter thread): the left
+// button queues [tray name activate]; the right one opens the icon's menu,
+// when it has one, and queues [tray name menu item] for the chosen item.
+void on_tray_message(uint32_t, uint64_t id, uint64_t what) {
+  if (!tray_root) return;
+  SerH t = trays();
+  for (uint32_t i = 0; i + 2 < SER_TAIL(t); i += 3) {
+    if ((uint64_t)(uint32_t)VAL_INT(BLK_AT(t, i + 1)) != id) continue;
+    SaveMark keep;
+    Cell name = *BLK_AT(t, i);
+    Cell spec = *BLK_AT(t, i + 2);
+    save_value(&spec);
+    SerH b = make_block(nullptr, 4);
+    save_series(b);
+    init_word(append_value(b), intern_word("tray"));
+    *append_value(b) = name;
+    if (what == TRAY_LEFT_DOWN) {
+      init_word(append_value(b), intern_word("activate"));
+    } else if (what == TRAY_RIGHT_DOWN) {
+      Cell* menu = tray_menu_block(&spec);
+      if (!menu) return;
+      std::vector<std::string> texts;
+      std::vector<Cell> items;
+      SerH m = VAL_SERIES(menu);
+      for (uint32_t j = VAL_INDEX(menu); j < SER_TAIL(m); j++) {
+        Cell* e = BLK_AT(m, j);
+        if (e->type == T_SET_WORD && j + 1 < SER_TAIL(m) && BLK_AT(m, j + 1)->type == T_STRING) {
+          Cell* text = BLK_AT(m, ++j);
+          texts.emplace_back((const char*)VAL_BIN(text), count_remaining_units(text));
+          Cell w;
+          init_word(&w, VAL_SYM(e));
+          items.push_back(w);
+        } else if (e->type == T_WORD) {
+          texts.emplace_back();
+          items.push_back(*NONE_CELL);
+        }
+      }
+      int chosen = tray_menu(texts);
+      if (chosen < 0 || (size_t)chosen >= items.size() || items[(size_t)chosen].type == T_NONE) return;
+      init_word(append_value(b), intern_word("menu"));
+      *append_value(b) = items[(size_t)chosen];
+    } else {
+      return;
+    }
+    Cell blk;
+    set_series(&blk, T_BLOCK, b);
+    queue_message(&blk);
+    return;
+  }
+}
+
+void hide_all_trays() {
+  SerH t = trays();
+  for (uint32_t i = 0; i + 2 < SER_TAIL(t); i += 3) tray_icon_hide(VAL_INT(BLK_AT(t, i + 1)));
+  empty_block(t);
+}
+
 void set_tray(const Cell* v) {
   if (v->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, v);
   SerH cmds = VAL_SERIES(v);
@@ -168,15 +258,20 @@ void set_tray(const Cell* v) {
       } else {
         Cell w;
         init_word(&w, VAL_SYM(name));
+        at = (int32_t)SER_TAIL(trays());
         *append_value(trays()) = w;
         set_integer(append_value(trays()), ++tray_counter);
         *append_value(trays()) = copy;
       }
+      show_tray((uint32_t)at);
       i += 3;
     } else if (word_is(cmd, "remove")) {
       if (!name || !is_word_kind(name->type)) raise_error_arg(ERR_INVALID_ARG, cmd);
       int32_t at = find_tray(name);
-      if (at >= 0) remove_series(trays(), (uint32_t)at, 3);
+      if (at >= 0) {
+        tray_icon_hide(VAL_INT(BLK_AT(trays(), (uint32_t)at + 1)));
+        remove_series(trays(), (uint32_t)at, 3);
+      }
       i += 2;
     } else {
       raise_error_arg(ERR_INVALID_ARG, cmd);
@@ -257,7 +352,7 @@ Cell* system_port_handler(Cell* frame, int action) {
       empty_block(queue());
       return UNSET_CELL;
     case A_CLOSE:
-      empty_block(trays());
+      hide_all_trays();
       return UNSET_CELL;
     case A_AWAKE:
       return NONE_CELL;
@@ -286,6 +381,7 @@ bool sysport_component_init() {
   if (!queue_root) queue_root = pin_block_in_root(make_block(nullptr, 64));
   if (!tray_root) tray_root = pin_block_in_root(make_block(nullptr, 12));
   if (!watch_root) watch_root = pin_block_in_root(make_block(nullptr, 4));
+  set_host_message_handler(HOST_MSG_TRAY, HOST_MSG_TRAY, on_tray_message);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "crypto/crypto.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -45,7 +46,9 @@ static const Subsystem* const subsystems[] = {
     &install_subsystem,
     &protocols_subsystem,
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
+    &view_subsystem,
     &sound_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,

@@ -12,6 +12,7 @@
 #include "crypto/crypto.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -39,7 +40,9 @@ static const Subsystem* const subsystems[] = {
     // components
     &registry_subsystem,
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
+    &view_subsystem,
     &sound_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,

@@ -29,11 +29,11 @@ installed?: func [] [
 
 ; ---- without a display, nothing happens, whatever the option ----------------------
 print child false "--reinstall"                         ;== HOME/
-show installed?                                         ;== [false false false false false false]
+print mold installed?                                         ;== [false false false false false false]
 
 ; ---- installing: the program, its record, the association and shortcuts -------------
 print child true "--reinstall"                          ;== 
-show installed?                                         ;== [true true true true true true]
+print mold installed?                                         ;== [true true true true true true]
 reg: ctx-install/registered? "Tovra" system/product
 print [reg/1 = system/version  reg/2 = join data %tovra/view/  reg/3 = join data %tovra/]   ;== true true true
 print ctx-install/associated-file? system/product       ;== text/x-tovra
@@ -58,12 +58,12 @@ print child true ""                                     ;== HOME/
 
 ; ---- uninstalling removes it all --------------------------------------------------------
 print child true "--uninstall"                          ;== 
-show installed?                                         ;== [false false false false false false]
+print mold installed?                                         ;== [false false false false false false]
 print exists-reg? "Software\Tovra"                      ;== false
 
 ; ---- the pieces, called directly ------------------------------------------------------------
 print ctx-install/register "Tovra" "Test" 1.2.3 %/a/b/ %/c/ %/a/b/tovra   ;== true
-show ctx-install/registered? "Tovra" "Test"             ;== [1.2.3 %/a/b/ %/c/]
+print mold ctx-install/registered? "Tovra" "Test"             ;== [1.2.3 %/a/b/ %/c/]
 print ctx-install/unregister "Tovra" "Test"             ;== true
-show ctx-install/registered? "Tovra" "Test"             ;== none
-show ctx-install/associated-file? "Test"                ;== none
+print mold ctx-install/registered? "Tovra" "Test"             ;== none
+print mold ctx-install/associated-file? "Test"                ;== none

@@ -20,10 +20,13 @@
 #include "natives/compress.h"
 #include "natives/ffi.h"
 #include "natives/mezz.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -32,9 +35,11 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &registry_subsystem,
     &protocols_subsystem,
     &library_subsystem,
     &shell_subsystem,
@@ -45,6 +50,7 @@ static const Subsystem* const subsystems[] = {
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     nullptr,

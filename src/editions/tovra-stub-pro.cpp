@@ -14,11 +14,14 @@
 #include "natives/checksum.h"
 #include "natives/compress.h"
 #include "natives/ffi.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "packager/packager.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -27,7 +30,9 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     // components
+    &registry_subsystem,
     &library_subsystem,
     &shell_subsystem,
     &crypt_reduced_subsystem,
@@ -35,6 +40,7 @@ static const Subsystem* const subsystems[] = {
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     &decap_subsystem,
     nullptr,
 };

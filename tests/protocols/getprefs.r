@@ -1,4 +1,4 @@
-Tovra [Title: "Network auto-configuration from the environment"]
+Tovra [Title: "Network auto-configuration from the registry and the environment"]
 ;; edition: tovra-view-full
 d: system/schemes/default/proxy
 show: does [
@@ -51,3 +51,43 @@ foreach value ["ftp://x.example" "host:port" "http://:80" "https://tls.example:3
     prin [d/host ""]
 ]
 print ""                                                        ;== none none none none 
+
+; ---- the registry: the browser and mailer the Windows keys name --------------------
+reg: func [root key id value] [
+    either root = 'hkcr [create-reg/hkcr key set-reg/hkcr key id value] [create-reg key set-reg key id value]
+]
+clear-env
+set-env "http_proxy" "http://env.test.example:3128"
+ie: "Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+reg 'hkcr "http\shell\open\command" "" {"C:\Program Files\iexplore.exe" -nohome "%1"}
+print netscan/browser-command                                   ;== "C:\Program Files\iexplore.exe" -nohome
+; Internet Explorer's proxy when enabled: one host and port is a generic
+; proxy, a "socks=" entry a SOCKS one; disabled, the environment's counts.
+foreach [enable server] ["1" "proxy.corp.example:8080" "1" "http=web.corp.example:80;socks=socks.corp.example:1080"
+    "0" "proxy.corp.example:8080"] [
+    reg 'hkcu ie "ProxyEnable" enable
+    reg 'hkcu ie "ProxyServer" server
+    get-net-info
+    print [d/host d/port-id d/type]
+]
+;== proxy.corp.example 8080 generic
+;== socks.corp.example 1080 socks
+;== env.test.example 3128 generic
+
+; Outlook Express: the default account's address and servers.
+reg 'hkcr "mailto\shell\open\command" "" {C:\Program Files\Outlook Express\msimn.exe /mailurl:%1}
+oe: "Software\Microsoft\Internet Account Manager"
+reg 'hkcu oe "Default Mail Account" "00000001"
+foreach [id value] ["SMTP Email Address" "me@corp.example" "SMTP Server" "smtp.corp.example" "POP3 Server" "pop.corp.example"] [
+    reg 'hkcu join oe "\Accounts\00000001" id value
+]
+get-net-info
+print [system/user/email system/schemes/esmtp/host system/schemes/pop/host]  ;== me@corp.example smtp.corp.example pop.corp.example
+
+; Eudora: the preference file the command line names.
+ini: join to-tovra-file get-env "HOME" "/eudora.ini"
+write ini "[Settings]^/RealName=Me^/ReturnAddress=eu@corp.example^/PopServer=pop.eu.example^/SMTPServer=smtp.eu.example^/"
+reg 'hkcr "mailto\shell\open\command" "" "C:\Eudora\Eudora.exe %1"
+reg 'hkcu "Software\Qualcomm\Eudora\CommandLine" "Current" join "C:\Eudora\Eudora.exe " to-local-file ini
+get-net-info
+print [system/user/email system/schemes/esmtp/host system/schemes/pop/host]  ;== eu@corp.example smtp.eu.example pop.eu.example

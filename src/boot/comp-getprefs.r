@@ -166,3 +166,9 @@ get-net-info: func [
     ]
     true
 ]
+
+; The graphical editions take the user's network settings at start-up:
+; queued, so it runs before the default security policy (which asks before
+; the environment or the registry is read) and before the user's start-up
+; files, whose set-net then overrides what was found.
+queue-boot "Network-Config" 30 [if view? [attempt [get-net-info]]]

@@ -3,10 +3,6 @@
 ; start-up files, evaluates the --do text and runs the script, then quits;
 ; without a script it returns and the prompt loop starts.
 
-; The graphical editions take the user's network settings from the
-; system first, so the user's own start-up files can override them.
-if all [view? value? 'get-net-info] [attempt [get-net-info]]
-
 use [home] [
     if home: system/options/home [
         home: dirize home

@@ -91,3 +91,13 @@ reg 'hkcr "mailto\shell\open\command" "" "C:\Eudora\Eudora.exe %1"
 reg 'hkcu "Software\Qualcomm\Eudora\CommandLine" "Current" join "C:\Eudora\Eudora.exe " to-local-file ini
 get-net-info
 print [system/user/email system/schemes/esmtp/host system/schemes/pop/host]  ;== eu@corp.example smtp.eu.example pop.eu.example
+
+; At start-up the edition takes the settings itself, before the security
+; policy is set (so nothing asks) and before the user's files.
+clear-env
+set-env "HTTP_PROXY" "socks5://start.test.example:1090"
+script: join to-tovra-file get-env "HOME" "/show.r"
+write script {Tovra [] p: system/schemes/default/proxy print [p/host p/port-id p/type]}
+out: copy ""
+call/wait/output rejoin [to-local-file system/options/boot " -qw " to-local-file script " </dev/null"] out
+print trim/tail out                                             ;== start.test.example 1090 socks5

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Starts a throwaway MariaDB server on a free loopback port for the mysql
+# scheme tests: everything under the directory given ($1), which gets `port`
+# once the server answers and the test database and users exist, and `pid`.
+# Users: tovra/secret (mysql_native_password, the default) and tovraold,
+# whose account asks for the pre-4.1 scramble.  Exits 77 without the server.
+set -eu
+TMP=$1
+command -v mariadbd >/dev/null || [ -x /usr/sbin/mariadbd ] || exit 77
+command -v mariadb-install-db >/dev/null || exit 77
+PATH=$PATH:/usr/sbin
+PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+mkdir -p $TMP
+ME=$(id -un)
+mariadb-install-db --no-defaults --datadir=$TMP/data --user=$ME --skip-test-db >$TMP/install.log 2>&1
+timeout 300 mariadbd --no-defaults --user=$ME --datadir=$TMP/data --socket=$TMP/sock --pid-file=$TMP/pid.file \
+  --port=$PORT --bind-address=127.0.0.1 --skip-name-resolve --skip-log-bin \
+  --innodb-buffer-pool-size=16M --secure-auth=0 --log-error=$TMP/error.log </dev/null >/dev/null 2>&1 & PID=$!
+echo $PID > $TMP/pid
+n=0
+until mariadb-admin --no-defaults --socket=$TMP/sock -u$ME ping >/dev/null 2>&1; do
+  kill -0 $PID 2>/dev/null || { cat $TMP/error.log >&2; exit 1; }
+  n=$((n+1)); [ $n -lt 600 ] || exit 1; sleep 0.1
+done
+mariadb --no-defaults --socket=$TMP/sock -u$ME <<'SQL'
+CREATE DATABASE tovratest;
+CREATE USER 'tovra'@'%' IDENTIFIED BY 'secret';
+GRANT ALL ON tovratest.* TO 'tovra'@'%';
+CREATE USER 'tovraold'@'%' IDENTIFIED VIA mysql_old_password USING PASSWORD('secret');
+GRANT ALL ON tovratest.* TO 'tovraold'@'%';
+GRANT PROCESS, CONNECTION ADMIN ON *.* TO 'tovra'@'%';
+SQL
+echo $PORT > $TMP/port

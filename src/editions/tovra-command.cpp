@@ -11,6 +11,7 @@
 //   sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "host/call.h"
@@ -34,6 +35,8 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &protocols_subsystem,
+    &odbc_subsystem,
+    &mysql_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_subsystem,

@@ -11,6 +11,7 @@
 //   rsa (3)*, fastcgi*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -28,6 +29,7 @@ static const Subsystem* const subsystems[] = {
     &checksum_subsystem,
     &console_subsystem,
     // components
+    &odbc_subsystem,
     &shell_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,

@@ -10,6 +10,7 @@
 //   view (10)*, sound*, crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "host/call.h"
@@ -32,6 +33,7 @@ static const Subsystem* const subsystems[] = {
     &events_subsystem,
     &codecs_subsystem,
     // components
+    &odbc_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_reduced_subsystem,

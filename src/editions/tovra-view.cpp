@@ -10,6 +10,7 @@
 //   bignum, dhdsa (7)*, rsa (3)*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "host/call.h"
@@ -35,6 +36,7 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &protocols_subsystem,
+    &odbc_subsystem,
     &shell_subsystem,
     &draw_subsystem,
     &crypt_subsystem,

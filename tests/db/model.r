@@ -16,8 +16,11 @@ run-table "urls" [
     [fields [scheme: 'mysql user: "a:b" pass: "p@q" host: "h"]] ["a:b" "p@q" "h" 3306 none]
     ; Every "/" after the scheme is skipped.
     [fields mysql:///db.example/x] [none none "db.example" 3306 "x"]
+    ; The other schemes read URLs the same way, with no default port.
+    [fields odbc://ann:pw@dsn] ["ann" "pw" "dsn" none none]
+    [fields odbc://dsn] [none none "dsn" none none]
 ]
-;== urls 8 cases
+;== urls 10 cases
 p: make port! mysql://h/d
 print mold reduce [p/locals/auto-commit p/locals/access p/locals/rows p/locals/sub-port p/sub-port]
 ;== [true write 10 none []]

@@ -36,6 +36,7 @@ static const Subsystem* const subsystems[] = {
     &mezz_subsystem,
     &protocols_subsystem,
     &odbc_subsystem,
+    &oracle_subsystem,
     &mysql_subsystem,
     &shell_subsystem,
     &draw_subsystem,

@@ -36,3 +36,5 @@ print none? p/port-id                                       ;== true
 print error-of [first p]                                    ;== access/not-open
 p: open make port! [scheme: 'mysql target: "nothing"]
 print mold arg2-of [first p]                                ;== [bad-bad "MySQL" "Bad data source specification"]
+; The Oracle client is opened at the first oracle port; none is installed.
+print mold arg2-of [make port! oracle://scott:tiger@orcl]  ;== [bad-bad "Oracle" "Unable to locate client library."]

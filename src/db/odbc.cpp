@@ -416,11 +416,12 @@ struct Column {
 bool is_binary_type(SQLSMALLINT t) { return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY; }
 
 // A whole column value: false for NULL.
-bool column_data(SQLHSTMT s, SQLUSMALLINT col, bool binary, std::string* out) {
+bool column_data(SQLHSTMT s, SQLUSMALLINT col, SQLSMALLINT type, std::string* out) {
   const OdbcLibrary& f = odbc();
   char buf[8192];
-  SQLSMALLINT c_type = binary ? SQL_C_BINARY : SQL_C_CHAR;
-  size_t terminator = binary ? 0 : 1;
+  // Bits as the byte 0 or 1: drivers differ in the text they give them.
+  SQLSMALLINT c_type = is_binary_type(type) ? SQL_C_BINARY : type == SQL_BIT ? SQL_C_BIT : SQL_C_CHAR;
+  size_t terminator = c_type == SQL_C_CHAR ? 1 : 0;
   out->clear();
   for (;;) {
     SQLLEN ind = 0;
@@ -457,7 +458,7 @@ void convert_value(SQLSMALLINT type, bool present, const std::string& t, Cell* o
       db_scan_time(t.data(), t.size(), out);
       break;
     case SQL_BIT:
-      set_logic(out, !t.empty() && t[0] == '1');
+      set_logic(out, !t.empty() && (t[0] == 1 || t[0] == '1'));
       break;
     default:
       set_series(out, is_binary_type(type) ? T_BINARY : T_STRING, make_string(t.data(), (uint32_t)t.size()));
@@ -492,7 +493,7 @@ void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
     save_value(&row);
     for (size_t c = 0; c < cols.size(); c++) {
       std::string t;
-      bool present = column_data(s, (SQLUSMALLINT)(c + 1), is_binary_type(cols[c].type), &t);
+      bool present = column_data(s, (SQLUSMALLINT)(c + 1), cols[c].type, &t);
       Cell v;
       convert_value(cols[c].type, present, t, &v);
       *append_value(VAL_SERIES(&row)) = v;

@@ -292,6 +292,7 @@ void handshake(const Cell* conn) {
   s.end_of_rows = 1;
   Cell data;
   set_series(&data, T_BINARY, make_string(nullptr, 20));
+  save_value(&data);
   append_series(VAL_SERIES(&data), "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
   *conn_field(conn, "data") = data;
   Cell cols;
@@ -570,6 +571,7 @@ void fetch_rows(const Cell* conn, int64_t count, Cell* out) {
       put_session(conn, s);
       break;
     }
+    SaveMark per_row;   // what a row saves is held by the result once it is in
     Cell row;
     set_series(&row, T_BLOCK, make_block(nullptr, (uint32_t)cols.size()));
     save_value(&row);
@@ -579,6 +581,7 @@ void fetch_rows(const Cell* conn, int64_t count, Cell* out) {
       Cell v;
       if (read_coded_text(b, &at, &t)) convert_value(c, t, &v);
       else set_none(&v);
+      save_value(&v);
       *append_value(VAL_SERIES(&row)) = v;
     }
     *append_value(VAL_SERIES(&rows)) = row;

@@ -13,6 +13,7 @@
 // none for every type.  Values are passed as bound parameters, so the
 // driver does the quoting.  All calls are synchronous and none calls back
 // into the interpreter, so no exception crosses a library frame.
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -61,6 +62,10 @@ const OdbcLibrary& odbc() {
   if (lib_state == 0) {
     void* slots[std::size(routine_names)];
     lib_state = open_lazy_library("libodbc.so.2", routine_names, slots, std::size(routine_names)) ? 1 : -1;
+    // Drivers open the installer library to read data source entries and
+    // close it again; held open here, it keeps its cache of the ini files
+    // for the process instead of being unloaded with that cache lost.
+    if (lib_state > 0) dlopen("libodbcinst.so.2", RTLD_LAZY | RTLD_GLOBAL);
     if (lib_state > 0) {
       size_t i = 0;
 #define ODBC_SET(name) lib.name = reinterpret_cast<decltype(lib.name)>(slots[i++]);
@@ -351,6 +356,12 @@ void execute(const Cell* stmt, const std::string& sql, const Cell* values, uint3
   SQLSMALLINT count = 0;
   check(f.SQLNumParams(s, &count), env, nullptr, s);
   std::vector<Param> params((size_t)(count > 0 ? count : 0));
+  // The bound buffers die with this call, raising or not: no binding may
+  // point at them after it (catalog calls run on the same statement).
+  struct Unbind {
+    SQLHSTMT s;
+    ~Unbind() { odbc().SQLFreeStmt(s, SQL_RESET_PARAMS); }
+  } unbind{s};
   for (SQLSMALLINT i = 0; i < count && (uint32_t)i < n; i++) {
     Param& p = params[(size_t)i];
     bind_value(&values[i], &p);
@@ -373,6 +384,7 @@ void run_catalog(const Cell* stmt, bool tables, const Cell* items, uint32_t n) {
   const OdbcLibrary& f = odbc();
   SQLHSTMT s = statement_of(stmt);
   f.SQLFreeStmt(s, SQL_CLOSE);
+  f.SQLFreeStmt(s, SQL_RESET_PARAMS);
   set_port_state_int(stmt, PS_FPOS, 0);
   bool g1, g2, g3;
   std::string p1 = pattern(items, n, 0, &g1), p2 = pattern(items, n, 1, &g2), p3 = pattern(items, n, 2, &g3);
@@ -488,6 +500,7 @@ void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
     SQLRETURN r = f.SQLFetch(s);
     if (r == SQL_NO_DATA) break;
     check(r, env, nullptr, s);
+    SaveMark per_row;   // what a row saves is held by the result once it is in
     Cell row;
     set_series(&row, T_BLOCK, make_block(nullptr, (uint32_t)cols.size()));
     save_value(&row);
@@ -496,6 +509,7 @@ void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
       bool present = column_data(s, (SQLUSMALLINT)(c + 1), cols[c].type, &t);
       Cell v;
       convert_value(cols[c].type, present, t, &v);
+      save_value(&v);
       *append_value(VAL_SERIES(&row)) = v;
     }
     *append_value(VAL_SERIES(&rows)) = row;

@@ -477,6 +477,7 @@ bool fetch_row(OracleRecord* s, Cell* out) {
   for (const OracleColumn& c : s->columns) {
     Cell v;
     convert_value(c, s->buffers.data() + c.at, &v);
+    save_value(&v);
     *append_value(VAL_SERIES(out)) = v;
   }
   return true;
@@ -489,6 +490,7 @@ void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
   save_value(&rows);
   int64_t got = 0;
   while (count < 0 || got < count) {
+    SaveMark per_row;   // what a row saves is held by the result once it is in
     Cell row;
     if (!fetch_row(s, &row)) break;
     *append_value(VAL_SERIES(&rows)) = row;

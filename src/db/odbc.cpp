@@ -569,6 +569,7 @@ Cell* odbc_port_handler(Cell* frame, int action) {
         Cell db = *port_field(&port, PF_SUB_PORT);
         save_value(&db);
         open_statement(&db, &port);
+        set_port_flags(&port, 0x480203);
         *append_value(VAL_SERIES(port_field(&db, PF_SUB_PORT))) = port;
       }
       return UNSET_CELL;

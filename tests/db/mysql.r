@@ -98,7 +98,12 @@ insert s ["kill ?" id]
 print mold arg2-of [insert k "select 1"]                    ;== [bad-bad "MySQL" "Connection lost"]
 
 ; ---- closing ----
-print length? db/sub-port                                   ;== 2
+close k
+print length? db/sub-port                                   ;== 1
+; A closed statement port connects again.
+open k
+insert k "select 7"
+print [mold copy k length? db/sub-port]                     ;== [[7]] 2
 close db
 print [length? db/sub-port none? db/port-id none? s/port-id]  ;== 0 true true
 print error-of [insert s "select 1"]                        ;== access/not-open

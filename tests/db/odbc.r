@@ -103,6 +103,11 @@ print db/status                                             ;== true
 s2: first db
 close s2
 print length? db/sub-port                                   ;== 1
+; A closed statement port opens again on its database port.
+open s2
+insert s2 "select 7"
+print [mold copy s2 length? db/sub-port]                    ;== [[7]] 2
+close s2
 close db
 print [length? db/sub-port none? db/port-id none? s/port-id]  ;== 0 true true
 query db

@@ -103,8 +103,13 @@ print db/status                                             ;== true
 s2: first db
 close s2
 print length? db/sub-port                                   ;== 1
+open s2
+print length? db/sub-port                                   ;== 2
+close s2
 close db
 calls
+;== oopen
+;== oclose
 ;== oopen
 ;== oclose
 ;== oclose

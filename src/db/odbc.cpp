@@ -18,7 +18,6 @@
 #include <sqlext.h>
 
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,21 +58,13 @@ OdbcLibrary lib;
 int lib_state = 0;   // 0 not tried, 1 loaded, -1 missing
 
 const OdbcLibrary& odbc() {
-  if (lib_state == 0) {
-    void* slots[std::size(routine_names)];
-    lib_state = open_lazy_library("libodbc.so.2", routine_names, slots, std::size(routine_names)) ? 1 : -1;
-    // Drivers open the installer library to read data source entries and
-    // close it again; held open here, it keeps its cache of the ini files
-    // for the process instead of being unloaded with that cache lost.
-    if (lib_state > 0) dlopen("libodbcinst.so.2", RTLD_LAZY | RTLD_GLOBAL);
-    if (lib_state > 0) {
-      size_t i = 0;
-#define ODBC_SET(name) lib.name = reinterpret_cast<decltype(lib.name)>(slots[i++]);
-      ODBC_ROUTINES(ODBC_SET)
-#undef ODBC_SET
-    }
-  }
-  if (lib_state < 0) db_raise(O, "Unable to load the ODBC driver manager (libodbc.so.2)");
+  bool first = lib_state == 0;
+  if (!load_lazy_table("libodbc.so.2", routine_names, lib, lib_state))
+    db_raise(O, "Unable to load the ODBC driver manager (libodbc.so.2)");
+  // Drivers open the installer library to read data source entries and
+  // close it again; held open here, it keeps its cache of the ini files
+  // for the process instead of being unloaded with that cache lost.
+  if (first) dlopen("libodbcinst.so.2", RTLD_LAZY | RTLD_GLOBAL);
   return lib;
 }
 

@@ -60,18 +60,12 @@ struct OracleLibrary {
 };
 const char* const routine_names[] = {"olog",  "ologof", "oopen", "oparse", "orol",   "oclose", "ocof",  "ocom",
                                      "ocon",  "odescr", "oerhms", "oexec", "ofetch", "odefin", "obndrv"};
-static_assert(std::size(routine_names) * sizeof(void*) == sizeof(OracleLibrary), "one slot per entry point");
 
 OracleLibrary lib;
-bool loaded = false;
+int lib_state = 0;   // 0 not tried, 1 loaded, -1 missing
 
 void load_oracle_client() {
-  if (loaded) return;
-  void* slots[std::size(routine_names)];
-  if (!open_lazy_library("libclntsh.so", routine_names, slots, std::size(routine_names)))
-    db_raise(OR, "Unable to locate client library.");
-  memcpy(&lib, slots, sizeof lib);
-  loaded = true;
+  if (!load_lazy_table("libclntsh.so", routine_names, lib, lib_state)) db_raise(OR, "Unable to locate client library.");
 }
 
 // ---- records -------------------------------------------------------------------------

@@ -28,7 +28,7 @@ extern const Subsystem oracle_subsystem;
 // Makes the DatabasePortLocals prototype once (every component's init
 // calls it; the first one makes it).
 void db_make_locals_prototype();
-// The shared part of init: the spec into the fields, sub-port an empty
+// The shared part of init: the URL or block into the fields, sub-port an empty
 // block, locals a fresh copy of the prototype.
 void init_database_port(const Cell* port, const Cell* spec);
 // A locals field ("auto-commit", "access", "rows", "sub-port") of a port;

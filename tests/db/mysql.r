@@ -22,7 +22,7 @@ tricky: {it's "q" \ ? -- /* x */ ^/^M^-^@^(1A)end}
 long: head insert/dup copy "" "ab" 150
 insert s ["insert into t values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     1 2.5e300 tricky #{00FF275C0A} 3-Feb-2001/4:05:06 3-Feb-2001 4:05:06 12.5 12345678901 2024 none 0.5 ""]
-insert s ["insert into t (i, s, b, txt) values (?, ?, ?, ?)" 2 next "xyz" next #{010203} long]
+insert s ["insert into t (i, s, b, txt, ts) values (?, ?, ?, ?, ?)" 2 next "xyz" next #{010203} long 4-May-2010/6:07:08]
 insert s ["insert into t (i) values (?)" 3]
 insert s "select * from t order by i"
 row: pick s 1
@@ -32,7 +32,7 @@ types: copy [] foreach v row [append types type? :v] print types
 print mold reduce [row/1 row/2 row/4 row/5 row/6 row/7 row/8 row/9 row/10 row/12 row/13]
 ;== [1 2.5E+300 #{00FF275C0A} 3-Feb-2001/4:05:06 3-Feb-2001 4:05:06 12.5 12345678901.0 2024 0.5 ""]
 row: first s
-print mold reduce [row/1 row/3 row/4 equal? row/13 long]   ;== [2 "yz" #{0203} true]
+print mold reduce [row/1 row/3 row/4 equal? row/13 long row/11]   ;== [2 "yz" #{0203} true 4-May-2010/6:07:08]
 ; NULLs in every kind of column are none, and the columns after them are
 ; read in their places.
 print mold copy s                                           ;== [[3 none none none none none none none none none none none none]]
@@ -50,6 +50,15 @@ run-table "placeholders" [
     [insert s [join "select " "?" 1 + 1] copy s] [["2"]]
 ]
 ;== placeholders 6 cases
+
+; A server that takes backslashes as plain characters says so, and
+; literals are then written its way.
+insert s "set sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"
+insert s ["select ?" tricky]
+print equal? tricky first first copy s                      ;== true
+insert s "set sql_mode = replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')"
+insert s ["select ?" tricky]
+print equal? tricky first first copy s                      ;== true
 
 ; ---- result ports: pick, first, copy/part, draining ----
 insert s "create table five (n int)"

@@ -17,6 +17,14 @@ timeout 300 mariadbd --no-defaults --user=$ME --datadir=$TMP/data --socket=$TMP/
   --port=$PORT --bind-address=127.0.0.1 --skip-name-resolve --skip-log-bin \
   --innodb-buffer-pool-size=16M --secure-auth=0 --log-error=$TMP/error.log </dev/null >/dev/null 2>&1 & PID=$!
 echo $PID > $TMP/pid
+# The test stops the server when it ends; one that dies before (a failing
+# allocation, a crash) is watched for, so the server goes with it.
+W=$PPID
+while [ "${W:-1}" -gt 1 ] && ! ps -o comm= -p "$W" | grep -q '^tovra'; do W=$(ps -o ppid= -p "$W" | tr -d ' '); done
+if [ "${W:-1}" -gt 1 ]; then
+  (while kill -0 "$W" 2>/dev/null && kill -0 $PID 2>/dev/null; do sleep 0.2; done; kill $PID 2>/dev/null) \
+    </dev/null >/dev/null 2>&1 &
+fi
 n=0
 until mariadb-admin --no-defaults --socket=$TMP/sock -u$ME ping >/dev/null 2>&1; do
   kill -0 $PID 2>/dev/null || { cat $TMP/error.log >&2; exit 1; }

@@ -808,6 +808,7 @@ void close_database(const Cell* db) {
       save_value(&stmt);
       if (stmt.type != T_PORT) continue;
       set_port_flags(&stmt, PORT_CLOSED);
+      remove_open_port(&stmt);   // a statement opened again is on the list
       quit_connection(&stmt);
       set_none(port_field(&stmt, PF_PORT_ID));
     }

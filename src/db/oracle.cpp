@@ -258,6 +258,7 @@ void close_database(const Cell* db) {
       Cell stmt = *BLK_AT(b, i);
       if (stmt.type != T_PORT) continue;
       set_port_flags(&stmt, PORT_CLOSED);
+      remove_open_port(&stmt);   // a statement opened again is on the list
       close_statement(&stmt);
     }
   }

@@ -42,6 +42,8 @@ enum : uint32_t {
   CL_PLUGIN_AUTH = 0x80000
 };
 const uint16_t STATUS_NO_BACKSLASH_ESCAPES = 0x200;
+// The largest logical packet taken: the server's own limit is 1 GiB.
+const size_t PACKET_LIMIT = (size_t)1 << 30;
 
 // The session record, as the bytes of the tcp port's locals/data.
 struct MysqlSession {
@@ -121,6 +123,7 @@ std::string read_raw_packet(const Cell* conn) {
     s.seq = (uint8_t)h[3];
     put_session(conn, s);
     if (len == 0 && body.empty()) db_raise(M, "Packet length error");
+    if (body.size() + len > PACKET_LIMIT) db_raise(M, "Packet too large");
     body += read_exact(conn, len);
     if (len < 0xFFFFFF) return body;
   }
@@ -271,11 +274,13 @@ std::string text_field(const Cell* port, int field) {
 }
 
 void note_ok_status(const Cell* conn, const std::string& ok) {
+  // The status follows two length-coded numbers; a short packet has none.
   size_t at = 1;
-  uint64_t n;
-  if (ok.size() < 2) return;
-  read_length(ok, &at, &n);
-  read_length(ok, &at, &n);
+  for (int k = 0; k < 2; k++) {
+    if (at >= ok.size()) return;
+    uint8_t c = (uint8_t)ok[at];
+    at += c < 251 ? 1 : c == 252 ? 3 : c == 253 ? 4 : c == 254 ? 9 : 1;
+  }
   if (at + 2 > ok.size()) return;
   uint16_t status = (uint16_t)((uint8_t)ok[at] | (uint8_t)ok[at + 1] << 8);
   MysqlSession s = get_session(conn);
@@ -327,6 +332,7 @@ void handshake(const Cell* conn) {
   put_session(conn, s);
   std::string body;
   if (v41) {
+    if (at > g.size()) at = g.size();
     size_t more = auth_len > 8 ? auth_len - 8 : 13;
     if (more > 13) more = 13;
     if (at + more > g.size()) more = g.size() - at;
@@ -400,13 +406,21 @@ void skip_rows(const Cell* conn) {
   put_session(conn, s);
 }
 
+// A result the client cannot read is over: nothing of it is drained later.
+[[noreturn]] void result_failed(const Cell* conn, const char* text) {
+  MysqlSession s = get_session(conn);
+  s.end_of_rows = 1;
+  put_session(conn, s);
+  db_raise(M, text);
+}
+
 void read_result_header(const Cell* conn) {
   std::string b;
-  if (!read_packet(conn, &b)) db_raise(M, "Bad response");
+  if (!read_packet(conn, &b)) result_failed(conn, "Bad response");
   if ((uint8_t)b[0] == 0xFB) {
     // The server asks for a local file: none is ever sent.
     write_packet(conn, std::string());
-    if (!read_packet(conn, &b)) db_raise(M, "Bad response");
+    if (!read_packet(conn, &b)) result_failed(conn, "Bad response");
   }
   SerH cols = VAL_SERIES(conn_field(conn, "columns"));
   remove_series(cols, 0, SER_TAIL(cols));
@@ -427,14 +441,18 @@ void read_result_header(const Cell* conn) {
   }
   for (uint64_t i = 0; i < count; i++) {
     std::string def;
-    if (!read_packet(conn, &def)) db_raise(M, "Too few column specs");
+    if (!read_packet(conn, &def)) result_failed(conn, "Too few column specs");
     Cell c;
     set_series(&c, T_BINARY, make_string(def.data(), (uint32_t)def.size()));
     save_value(&c);
     *append_value(VAL_SERIES(conn_field(conn, "columns"))) = c;
   }
   std::string end;
-  if (read_packet(conn, &end)) db_raise(M, "Too many column specs");
+  if (read_packet(conn, &end)) {
+    while (read_packet(conn, &end)) {
+    }
+    result_failed(conn, "Too many column specs");
+  }
 }
 
 void send_command(const Cell* conn, uint8_t command, const std::string& text) {

@@ -657,6 +657,11 @@ std::string value_literal(const Cell* v, bool no_backslash) {
       if (date_has_time(v)) {
         int32_t s = VAL_DATE_TIME(v);
         t += " " + two(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
+        int32_t micros = VAL_DATE_NANO(v) / 1000;
+        if (micros > 0) {
+          std::string f = std::to_string(1000000 + micros);
+          t += "." + f.substr(1);
+        }
       }
       break;
     }

@@ -50,6 +50,17 @@ run-table "placeholders" [
     [insert s [join "select " "?" 1 + 1] copy s] [["2"]]
 ]
 ;== placeholders 6 cases
+; Values as the server reads them back.
+run-table "literals" [
+    [insert s ["select cast(? as datetime(6))" 3-Feb-2001/4:05:06.5] copy s] [[3-Feb-2001/4:05:06.5]]
+    [insert s ["select cast(? as time)" -1:30] copy s] [[-1:30]]
+    [insert s ["select ? + 0" $12.34] copy s] [[12.34]]
+    [insert s ["select ? + 0, ? + 0" true false] copy s] [[1.0 0.0]]
+    [insert s ["select cast(? as date)" 29-Feb-2000] copy s] [[29-Feb-2000]]
+    [insert s ["select ?" [a "b" 1]] copy s] [[{[a "b" 1]}]]
+    [insert s ["select length(?)" #{00}] copy s] [[1]]
+]
+;== literals 7 cases
 
 ; A server that takes backslashes as plain characters says so, and
 ; literals are then written its way.

@@ -58,6 +58,13 @@ static_assert(sizeof(MysqlSession) <= 20, "the session fits its 20-byte binary")
 
 Cell* conn_locals_prototype = nullptr;
 
+// False from a command going out until its result header has come whole,
+// and within a packet: an error there (no memory, an escape, a timeout)
+// leaves the conversation where no later command can pick it up, so the
+// connection is closed (guard_exchange).  Errors the server sends and
+// results cut short here end at a packet boundary and keep it.
+bool in_sync = true;
+
 Sym sym(const char* name) { return canonical_of(intern_word(name)); }
 
 Cell* conn_field(const Cell* conn, const char* name) {
@@ -116,6 +123,8 @@ void write_bytes(const Cell* conn, const std::string& bytes) {
 // its content; the sequence becomes the one it carried.
 std::string read_raw_packet(const Cell* conn) {
   std::string body;
+  bool was = in_sync;
+  in_sync = false;
   for (;;) {
     std::string h = read_exact(conn, 4);
     uint32_t len = (uint8_t)h[0] | (uint32_t)(uint8_t)h[1] << 8 | (uint32_t)(uint8_t)h[2] << 16;
@@ -125,7 +134,10 @@ std::string read_raw_packet(const Cell* conn) {
     if (len == 0 && body.empty()) db_raise(M, "Packet length error");
     if (body.size() + len > PACKET_LIMIT) db_raise(M, "Packet too large");
     body += read_exact(conn, len);
-    if (len < 0xFFFFFF) return body;
+    if (len < 0xFFFFFF) {
+      in_sync = was;
+      return body;
+    }
   }
 }
 
@@ -139,6 +151,7 @@ std::string error_text(const std::string& body, bool v41) {
   MysqlSession s = get_session(conn);
   s.end_of_rows = 1;
   put_session(conn, s);
+  in_sync = true;
   db_raise(M, error_text(body, s.v41));
 }
 
@@ -411,6 +424,7 @@ void skip_rows(const Cell* conn) {
   MysqlSession s = get_session(conn);
   s.end_of_rows = 1;
   put_session(conn, s);
+  in_sync = true;
   db_raise(M, text);
 }
 
@@ -462,12 +476,36 @@ void send_command(const Cell* conn, uint8_t command, const std::string& text) {
   s.seq = 0xFF;   // the command packet carries 0
   s.end_of_rows = 0;
   put_session(conn, s);
+  in_sync = false;
   write_packet(conn, std::string(1, (char)command) + text);
   if (command == 1) {
+    in_sync = true;
     call_port_action(conn, A_CLOSE, nullptr, nullptr, nullptr);
     return;
   }
   read_result_header(conn);
+  in_sync = true;
+}
+
+// Runs one exchange with the server; one broken off where the
+// conversation cannot go on closes the connection before the error passes.
+template <class F>
+void guard_exchange(const Cell* conn_in, F body) {
+  Cell conn = *conn_in;
+  save_value(&conn);
+  in_sync = true;
+  CatchScope scope;
+  try {
+    body();
+  } catch (const RaiseSignal&) {
+    if (in_sync) throw;
+    in_sync = true;
+    Cell err = *THROWN_CELL;
+    scope.restore();
+    save_value(&err);
+    call_port_action_caught(&conn, A_CLOSE, nullptr, nullptr, nullptr);
+    throw_to_catch(&err);
+  }
 }
 
 struct Column {
@@ -737,12 +775,10 @@ void run_query_block(const Cell* conn, const Cell* block) {
 bool is_database_port(const Cell* port) { return port_field(port, PF_SUB_PORT)->type != T_PORT; }
 
 Cell* statement_conn(const Cell* stmt) {
+  // The statement is open, so its database port is: a connection closed
+  // under it was lost.
   Cell* c = db_locals_field(stmt, "sub-port");
-  if (!c || c->type != T_PORT || !(port_flags(c) & PORT_OPEN)) {
-    Cell name = *port_field(stmt, PF_TARGET);
-    save_value(&name);
-    db_raise_database_closed(&name);
-  }
+  if (!c || c->type != T_PORT || !(port_flags(c) & PORT_OPEN)) db_raise(M, "Connection lost");
   return c;
 }
 
@@ -886,7 +922,7 @@ Cell* mysql_port_handler(Cell* frame, int action) {
       Cell conn = *statement_conn(&port);
       save_value(&conn);
       Cell rows;
-      fetch_rows(&conn, 1, &rows);
+      guard_exchange(&conn, [&] { fetch_rows(&conn, 1, &rows); });
       if (rows.type == T_BLOCK && VAL_TAIL(&rows) > 0) {
         *RESULT_CELL = *BLK_AT(VAL_SERIES(&rows), 0);
         return RESULT_CELL;
@@ -898,7 +934,7 @@ Cell* mysql_port_handler(Cell* frame, int action) {
       Cell conn = *statement_conn(&port);
       save_value(&conn);
       Cell rows;
-      fetch_rows(&conn, db_copy_count(frame), &rows);
+      guard_exchange(&conn, [&] { fetch_rows(&conn, db_copy_count(frame), &rows); });
       *RESULT_CELL = rows;
       return RESULT_CELL;
     }
@@ -913,11 +949,11 @@ Cell* mysql_port_handler(Cell* frame, int action) {
         set_port_state_int(&port, PS_FPOS, 0);
         std::string sql;
         db_string_bytes(&v, &sql);
-        send_command(&conn, 3, sql);
+        guard_exchange(&conn, [&] { send_command(&conn, 3, sql); });
       } else if (v.type == T_BLOCK) {
         Cell conn = *statement_conn(&port);
         save_value(&conn);
-        run_query_block(&conn, &v);
+        guard_exchange(&conn, [&] { run_query_block(&conn, &v); });
       } else {
         raise_error_arg(ERR_INVALID_ARG, &v);
       }

@@ -117,4 +117,4 @@ for kind in ("short", "old8", "v10"):
     threading.Thread(target=serve, args=(s, kind), daemon=True).start()
 with open(sys.argv[1] + ".tmp", "w") as f: f.write(" ".join(ports))
 os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Event().wait(120)
+threading.Event().wait(60)

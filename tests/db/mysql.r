@@ -117,6 +117,14 @@ id: first first copy k
 insert s ["kill ?" id]
 print mold arg2-of [insert k "select 1"]                    ;== [bad-bad "MySQL" "Connection lost"]
 
+; A reply that does not come in time breaks the exchange off: the
+; connection is closed, and reported lost at its next use.
+t: first db
+t/locals/sub-port/timeout: 1
+print error-of [insert t "select sleep(3)"]                 ;== access/timeout
+print mold arg2-of [insert t "select 1"]                    ;== [bad-bad "MySQL" "Connection lost"]
+close t
+
 ; ---- closing ----
 close k
 print length? db/sub-port                                   ;== 1

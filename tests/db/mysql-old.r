@@ -43,6 +43,8 @@ print mold arg2-of [insert s "bad"]                         ;== [bad-bad "MySQL"
 ; After each, the connection still serves the next query.
 insert s "rows"
 print length? copy s                                        ;== 3
+; A server asking for a local file gets none.
+print mold arg2-of [insert s "infile"]                      ;== ok
 print mold arg2-of [insert s "hang"]                        ;== [bad-bad "MySQL" "Connection lost"]
 close db
 call/wait/shell join "kill $(cat " [home "/mysql.pid)"]

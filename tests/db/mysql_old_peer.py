@@ -8,6 +8,7 @@
 #   few    two columns announced, one sent   many  one announced, two sent
 #   bad    the end marker for a result header
 #   hang   the connection closed
+#   infile a request for a local file, answered OK when none is sent
 # anything else is answered with OK.
 import math, os, socket, struct, sys, threading
 
@@ -77,6 +78,13 @@ def session(c):
             s += 1
         if text == "hang":
             return
+        if text == "infile":
+            # Asks for a local file; only an empty packet (no file) is right.
+            send(b"\xfb/etc/passwd")
+            seq, reply = read_packet(f)
+            s = seq + 1
+            send(b"\x00\x00\x00" if reply == b"" else b"\xff\x00\x00file content was sent")
+            continue
         if text == "bad":
             send(b"\xfe")
         elif text == "few":

@@ -15,6 +15,7 @@
 #include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -38,6 +39,7 @@ static const Subsystem* const subsystems[] = {
     &oracle_subsystem,
     &mysql_subsystem,
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,

@@ -13,6 +13,7 @@
 #include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -35,7 +36,9 @@ static const Subsystem* const subsystems[] = {
     // components
     &odbc_subsystem,
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
+    &view_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

@@ -11,6 +11,7 @@
 //   bignum, dhdsa (7)*, rsa (3)*, fastcgi*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -46,7 +47,10 @@ static const Subsystem* const subsystems[] = {
     &registry_subsystem,
     &install_subsystem,
     &protocols_subsystem,
+    &odbc_subsystem,
     &library_subsystem,
+    &oracle_subsystem,
+    &mysql_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

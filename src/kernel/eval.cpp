@@ -51,6 +51,9 @@ EvalState ev;
 // ---- state ---------------------------------------------------------------
 
 static SerH data_stack = 0;
+// Its node, reached without the arena base (nodes never move), for the
+// pushes and pops of every call.
+static SeriesNode* data_stack_node = nullptr;
 static uint32_t data_stack_cap = 0;
 enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
 
@@ -142,14 +145,15 @@ void init_evaluator() {
   data_stack = make_block(nullptr, DATA_STACK_CELLS);
   pin_block_in_root(data_stack);
   data_stack_cap = SER_ROOM(data_stack) - 1;
+  data_stack_node = SER(data_stack);
 }
 
 // ---- the data stack (argument frames of natives, actions, ops, paths) ----
 
-uint32_t data_stack_depth() { return SER(data_stack)->tail; }
+uint32_t data_stack_depth() { return data_stack_node->tail; }
 
-void drop_data_stack(uint32_t depth) {
-  SeriesNode* s = SER(data_stack);
+static inline void drop_data_frames(uint32_t depth) {
+  SeriesNode* s = data_stack_node;
   ASSERT(depth <= s->tail, "argument frames are dropped in the order they were pushed");
   if (s->tail > depth) {
     s->tail = depth;
@@ -157,8 +161,10 @@ void drop_data_stack(uint32_t depth) {
   }
 }
 
+void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
+
 // n none cells, written as two 8-byte words each (the header word holds
-// only the datatype), which the compiler turns into wide stores.
+// only the datatype).
 static inline void fill_none(Cell* c, uint32_t n) {
   uint64_t* w = (uint64_t*)(void*)c;
   for (uint32_t i = 0; i < 2 * n; i += 2) {
@@ -170,7 +176,7 @@ static inline void fill_none(Cell* c, uint32_t n) {
 // n cells on top of the data stack (its data never moves); none unless the
 // caller fills every one itself before anything can run the collector.
 static inline Cell* push_frame(uint32_t n, bool fill = true) {
-  SeriesNode* s = SER(data_stack);
+  SeriesNode* s = data_stack_node;
   uint32_t d = s->tail;
   if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
   ASSERT(s->allocated == (data_stack_cap + 1) * sizeof(Cell), "the data stack never moves or grows");
@@ -183,8 +189,8 @@ static inline Cell* push_frame(uint32_t n, bool fill = true) {
 
 struct DataMark {
   uint32_t depth;
-  DataMark() : depth(SER(data_stack)->tail) {}
-  ~DataMark() { drop_data_stack(depth); }
+  DataMark() : depth(data_stack_node->tail) {}
+  ~DataMark() { drop_data_frames(depth); }
 };
 
 // ---- call frames ---------------------------------------------------------
@@ -610,6 +616,41 @@ static inline bool fetch_expr(Pos& pos, Cell* out) {
   return true;
 }
 
+// A step of a block taken as fetch_expr takes an expression, and also a
+// set-word followed by such an expression (`x: x + 1`) as the set-word's
+// step would do it: the same value set, result and counts.  A protected
+// word and anything fetch_expr declines answer false with nothing
+// consumed, and the ordinary step raises or evaluates.
+static inline bool fetch_step(Pos& pos, Cell* out) {
+  SeriesNode* s = SER(pos.ser);
+  uint32_t i = pos.idx, tail = s->tail;
+  if (i >= tail || ev.trace) return false;
+  const Cell* data = (const Cell*)s->data;
+  const Cell* c = data + i;
+  if (c->type == T_SET_WORD) {
+    if (c->flags & CF_UNBOUND) return false;
+    CtxH ctx = VAL_WORD_CTX(c);
+    uint32_t slot = VAL_WORD_INDEX(c);
+    if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) return false;
+    Pos q{pos.ser, i + 1};
+    if (!fetch_expr(q, out)) return false;
+    Cell* v = CTX_VALUE(ctx, slot);
+    *v = *out;
+    v->flags &= (uint8_t)~CF_UNCHANGED;
+    ev.evals++;
+    pos.idx = q.idx;
+    return true;
+  }
+  const Cell* v = plain_value(c);
+  if (!v) return false;
+  uint32_t k = i + 1;
+  if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
+  *out = *v;
+  pos.idx = k;
+  ev.evals++;
+  return true;
+}
+
 // Most arguments are a literal or a word holding plain data with no
 // operator after it: those are taken here without a full evaluation step.
 // Anything else (and everything while tracing) answers false.
@@ -636,17 +677,23 @@ static inline bool fetch_simple(Pos& pos, Cell* out, bool no_infix) {
   return true;
 }
 
-static bool type_block_accepts(const Cell* types, uint8_t t) {
-  if (!is_any_block(types->type)) return false;
-  for (const Cell* c = VAL_BLK(types); c->type != T_END; c++) {
-    if (c->type != T_DATATYPE) continue;
-    if (is_typeset((int)c->w1)) {
-      if (t >= c->w2 && t <= c->w3) return true;
-    } else if (c->w1 == t) {
-      return true;
-    }
-  }
+static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
+  if (is_typeset((int)c->w1)) return t >= c->w2 && t <= c->w3;
+  return c->w1 == t;
+}
+
+[[gnu::noinline]] static bool type_cells_accept(const Cell* c, uint8_t t) {
+  for (; c->type != T_END; c++)
+    if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
   return false;
+}
+
+// Inline for the usual case, a type block whose first cell accepts.
+static inline bool type_block_accepts(const Cell* types, uint8_t t) {
+  if (!is_any_block(types->type)) return false;
+  const Cell* c = VAL_BLK(types);
+  if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
+  return type_cells_accept(c, t);
 }
 
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
@@ -683,57 +730,67 @@ static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg,
   check_arg_slow(func, key, arg, fword, end_ok, missing);
 }
 
-// first: the arguments before it are in vals already.
-static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
-                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
-  CtxH ctx = VAL_FUNC_ARGS(func);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  uint32_t n = CTX_LEN(ctx);
-  uint32_t i = first;
-  for (;;) {
-    for (; i < n; i++) {
-      const Cell* key = keys + i;
-      if (key->type == T_REFINEMENT) break;
-      Cell* arg = vals + i;
-      bool end_ok = false, missing = false;
-      switch (key->type) {
-        case T_WORD:
-          if (fetch_expr(pos, arg)) break;
-          missing = pos_at_end(pos);
-          *arg = *do_next_value(pos, false);
-          break;
-        case T_LIT_WORD:
-          if (pos_at_end(pos)) {
-            set_unset(arg);
-            end_ok = true;
-          } else {
-            const Cell* v = pos_cell(pos);
-            pos.idx++;
-            if (v->type == T_GET_WORD) *arg = *get_word_value(v);
-            else *arg = *v;
-          }
-          break;
-        case T_GET_WORD:
-          if (pos_at_end(pos)) {
-            set_unset(arg);
-            end_ok = true;
-          } else {
-            const Cell* v = pos_cell(pos);
-            pos.idx++;
-            if (v->type == T_WORD && word_is_bound(v)) *arg = *get_word_value_unset_ok(v);
-            else *arg = *v;
-          }
-          break;
-        default:
-          raise_error_arg(ERR_INVALID_ARG, key);
+// An argument whose key is a lit-word or get-word: taken as written.
+// end_ok: the block ended there (the argument gets unset).
+[[gnu::noinline]] static void take_quoted_arg(const Cell* key, Cell* arg, Pos& pos, bool* end_ok) {
+  switch (key->type) {
+    case T_LIT_WORD:
+      if (pos_at_end(pos)) {
+        set_unset(arg);
+        *end_ok = true;
+      } else {
+        const Cell* v = pos_cell(pos);
+        pos.idx++;
+        if (v->type == T_GET_WORD) *arg = *get_word_value(v);
+        else *arg = *v;
       }
-      ev.pos = call_pos;
-      if (is_throw_value(arg)) return arg;
-      check_arg(func, key, arg, fword, end_ok, missing);
+      break;
+    case T_GET_WORD:
+      if (pos_at_end(pos)) {
+        set_unset(arg);
+        *end_ok = true;
+      } else {
+        const Cell* v = pos_cell(pos);
+        pos.idx++;
+        if (v->type == T_WORD && word_is_bound(v)) *arg = *get_word_value_unset_ok(v);
+        else *arg = *v;
+      }
+      break;
+    default:
+      raise_error_arg(ERR_INVALID_ARG, key);
+  }
+}
+
+// The arguments from key i up to the next refinement (or the end).
+// Answers a break/return/throw met on the way.
+static inline Cell* gather_run(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
+                               const Cell* fword, const Pos& call_pos, uint32_t i) {
+  for (; i < n; i++) {
+    const Cell* key = keys + i;
+    if (key->type == T_REFINEMENT) break;
+    Cell* arg = vals + i;
+    bool end_ok = false, missing = false;
+    if (key->type == T_WORD) {
+      if (!fetch_expr(pos, arg)) {
+        missing = pos_at_end(pos);
+        *arg = *do_next_value(pos, false);
+      }
+    } else {
+      take_quoted_arg(key, arg, pos, &end_ok);
     }
-    if (!refs || refs->type == T_END) return nullptr;
-    // The next refinement of the path, wherever it is in the spec: they may
-    // be given in any order, each gathering its own arguments.
+    ev.pos = call_pos;
+    if (is_throw_value(arg)) return arg;
+    check_arg(func, key, arg, fword, end_ok, missing);
+  }
+  return nullptr;
+}
+
+// The refinements of a path, in the order given: each sets its flag and
+// gathers its own arguments, wherever it is in the spec.
+[[gnu::noinline]] static Cell* gather_refinements(const Cell* func, const Cell* keys, uint32_t n, Cell* vals,
+                                                  Pos& pos, const Cell* fword, const Cell* refs,
+                                                  const Pos& call_pos) {
+  for (; refs->type != T_END; refs++) {
     uint32_t j = n;
     if (is_word_kind(refs->type)) {
       Sym want = canonical_of(VAL_SYM(refs));
@@ -745,9 +802,20 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
       raise_error_args(ERR_NO_REFINE, fword, &r);
     }
     set_logic(vals + j, true);
-    i = j + 1;
-    refs++;
+    if (Cell* thrown = gather_run(func, keys, n, vals, pos, fword, call_pos, j + 1)) return thrown;
   }
+  return nullptr;
+}
+
+// first: the arguments before it are in vals already.
+static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
+                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t n = CTX_LEN(ctx);
+  if (Cell* thrown = gather_run(func, keys, n, vals, pos, fword, call_pos, first)) return thrown;
+  if (!refs || refs->type == T_END) return nullptr;
+  return gather_refinements(func, keys, n, vals, pos, fword, refs, call_pos);
 }
 
 // ---- calls -------------------------------------------------------------------
@@ -1432,8 +1500,9 @@ Cell* do_block(SerH blk, uint32_t index) {
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
   while (p.idx < SER_TAIL(blk)) {
-    // Plain values and ops on plain numbers need no evaluation step.
-    if (fetch_expr(p, RESULT_CELL)) {
+    // Plain values and ops on plain numbers need no evaluation step, nor
+    // does setting a word to one.
+    if (fetch_step(p, RESULT_CELL)) {
       r = RESULT_CELL;
       continue;
     }

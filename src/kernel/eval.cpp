@@ -55,6 +55,10 @@ static SerH data_stack = 0;
 // pushes and pops of every call.
 static SeriesNode* data_stack_node = nullptr;
 static uint32_t data_stack_cap = 0;
+// The call-frame stack's node, set when the evaluator starts (the root cell
+// keeps that one series, and nodes never move; its data may).  Every
+// function call pushes and pops an entry through it.
+static SeriesNode* frames_node = nullptr;
 enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
 
 static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
@@ -142,6 +146,7 @@ void init_evaluator() {
   init_error_cells();
   if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
     set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
+  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
   data_stack = make_block(nullptr, DATA_STACK_CELLS);
   pin_block_in_root(data_stack);
   data_stack_cap = SER_ROOM(data_stack) - 1;
@@ -198,25 +203,28 @@ struct DataMark {
 static inline SerH call_frames() { return VAL_SERIES(CALL_FRAMES_CELL); }
 
 uint32_t call_frame_depth() { return SER_TAIL(call_frames()); }
+static inline uint32_t frames_depth() { return frames_node->tail; }
 
 // Growing may run the collector, so callers reserve before they make a
 // series that only the new entry will keep alive.
 static inline void reserve_call_frames() {
-  SerH s = call_frames();
-  if ((uint64_t)(SER_TAIL(s) + 3) * sizeof(Cell) > SER(s)->allocated) {
-    uint32_t t = SER_TAIL(s);
+  SeriesNode* n = frames_node;
+  if ((uint64_t)(n->tail + 3) * sizeof(Cell) > n->allocated) {
+    SerH s = call_frames();
+    uint32_t t = n->tail;
     expand_series(s, t, 32);
-    SER(s)->tail = t;
+    n->tail = t;
     terminate_series(s);
   }
 }
 
 static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
-  SerH s = call_frames();
-  uint32_t t = SER_TAIL(s);
-  set_cell(BLK_AT(s, t), T_OBJECT, ctx, displaced, flags);
-  SER(s)->tail = t + 1;
-  set_end(BLK_AT(s, t + 1));
+  SeriesNode* n = frames_node;
+  uint32_t t = n->tail;
+  Cell* e = (Cell*)n->data + t;
+  set_cell(e, T_OBJECT, ctx, displaced, flags);
+  n->tail = t + 1;
+  set_end(e + 1);
 }
 
 void push_call_frame(CtxH ctx) {
@@ -289,8 +297,7 @@ void unwind_call_frames(uint32_t depth) {
 // flag; a recursive one puts the displaced values back and keeps its
 // fresh series for the next.  Anything else takes the full unwind.
 static inline void pop_call_frames(uint32_t depth) {
-  SerH s = call_frames();
-  SeriesNode* n = SER(s);
+  SeriesNode* n = frames_node;
   if (n->tail == depth + 1) {
     Cell* e = (Cell*)n->data + depth;
     CtxH ctx = e->w1;
@@ -321,9 +328,9 @@ struct CallGuard {
   uint32_t depth;
   Cell func_word;
   int trace_depth;
-  CallGuard() : depth(call_frame_depth()), func_word(ev.func_word), trace_depth(ev.trace_depth) {}
+  CallGuard() : depth(frames_depth()), func_word(ev.func_word), trace_depth(ev.trace_depth) {}
   ~CallGuard() {
-    if (call_frame_depth() > depth) unwind_call_frames(depth);
+    if (frames_depth() > depth) unwind_call_frames(depth);
     ev.func_word = func_word;
     ev.trace_depth = trace_depth;
   }
@@ -1038,7 +1045,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   *push_frame(1, false) = *func;   // spec, context and body stay alive while the call runs
   reserve_call_frames();
   uint32_t n = CTX_LEN(ctx);
-  uint32_t entry = call_frame_depth();
+  uint32_t entry = frames_depth();
   SerH fresh = 0;
   if (CTX(ctx)->flags & CTXF_BUSY) {
     fresh = take_fresh_series(n);
@@ -1052,7 +1059,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   set_end(vals + n);
   if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos)) return set_result(thrown);
   if (fresh) {
-    Cell* e = BLK_AT(call_frames(), entry);
+    Cell* e = (Cell*)frames_node->data + entry;
     e->w2 = CTX(ctx)->values;
     e->w3 = CFR_DISPLACED | CFR_FREE_FRESH;
     CTX(ctx)->values = fresh;

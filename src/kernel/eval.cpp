@@ -825,6 +825,32 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
   return gather_refinements(func, keys, n, vals, pos, fword, refs, call_pos);
 }
 
+// The leading arguments that are plain expressions (a literal, a word
+// holding data, `n - 1`), taken inline since most function calls have only
+// such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
+// gather_args from there.
+static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
+                                    const Cell* fword, const Pos& call_pos) {
+  uint32_t i = 0;
+  for (; i < n; i++) {
+    const Cell* key = keys + i;
+    if (key->type != T_WORD || !fetch_expr(pos, vals + i)) break;
+    ev.pos = call_pos;
+    check_arg(func, key, vals + i, fword, false, false);
+  }
+  return i;
+}
+
+// gather_plain, then gather_args for whatever is left.
+static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
+                               const Cell* refs, const Pos& call_pos) {
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t done = gather_plain(func, keys, n, vals, pos, fword, call_pos);
+  if (refs || (done < n && keys[done].type != T_REFINEMENT))
+    return gather_args(func, vals, pos, fword, refs, call_pos, done);
+  return nullptr;
+}
+
 // ---- calls -------------------------------------------------------------------
 
 static Cell* set_result(const Cell* r) {
@@ -1057,7 +1083,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
   fill_none(vals, n);
   set_end(vals + n);
-  if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos)) return set_result(thrown);
+  if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) return set_result(thrown);
   if (fresh) {
     Cell* e = (Cell*)frames_node->data + entry;
     e->w2 = CTX(ctx)->values;

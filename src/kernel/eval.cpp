@@ -939,7 +939,13 @@ static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword
   // Two spare cells keep the extra values of make function! and friends
   // visible to the collector.
   Cell* frame = push_frame(n + 2);
-  if (Cell* thrown = gather_args(func, frame, pos, fword, refs, call_pos)) return set_result(thrown);
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  if (Cell* thrown = gather_run(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, call_pos, 0))
+    return set_result(thrown);
+  if (refs && refs->type != T_END) {
+    if (Cell* thrown = gather_refinements(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, refs, call_pos))
+      return set_result(thrown);
+  }
   if (func->type != T_NATIVE && func->w3 == A_MAKE && frame[0].type == T_DATATYPE &&
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);

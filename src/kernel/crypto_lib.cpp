@@ -1,8 +1,6 @@
 // libcrypto loaded at first use (see crypto_lib.h).
 #include "kernel/crypto_lib.h"
 
-#include <iterator>
-
 #include "kernel/eval.h"
 #include "platform/lazylib.h"
 
@@ -23,17 +21,7 @@ int state = 0;   // 0 not tried yet, 1 loaded, -1 missing
 }  // namespace
 
 const CryptoLibrary& crypto() {
-  if (state == 0) {
-    void* slots[std::size(routine_names)];
-    state = open_lazy_library(CRYPTO_SONAME, routine_names, slots, std::size(routine_names)) ? 1 : -1;
-    if (state > 0) {
-      size_t i = 0;
-#define CRYPTO_SET(name) library.name = reinterpret_cast<decltype(library.name)>(slots[i++]);
-      CRYPTO_ROUTINES(CRYPTO_SET)
-#undef CRYPTO_SET
-    }
-  }
-  if (state < 0) raise_missing_library(CRYPTO_SONAME);
+  if (!load_lazy_table(CRYPTO_SONAME, routine_names, library, state)) raise_missing_library(CRYPTO_SONAME);
   return library;
 }
 

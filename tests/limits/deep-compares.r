@@ -2,20 +2,11 @@ Tovra [Title: "Comparing, parsing and evaluating data a million levels deep"]
 ;; skip-torture
 ;; timeout: 300
 
-; The walks of deep-builds.r that compare, parse and evaluate.  Each line
-; runs one operation inside `try` and states its outcome: the datatype of
-; the result, or the id of the error raised.  A walk that keeps
-; its own work list finishes at any depth; one that recurses on the machine
-; stack ends in stack-overflow, never in a crash.  At a million levels every
-; recursive walk overflows in any build: the stack allows under 50 bytes a
-; level.
-do %data/deep-setup.r   ; outcome, nest
-; The collector is held off while the data is built: collections of a heap
-; this size would take most of the run under the sanitizers.
-recycle/off
-deep: nest 1000000
-deep2: nest 1000000
-recycle/on
+; The walks of deep-builds.r that compare, parse and evaluate.  The way
+; each line states its outcome is told in data/deep-setup.r.
+do %data/deep-setup.r   ; outcome, nest, deep-data
+deep: deep-data 1000000
+deep2: deep-data 1000000
 
 ; ---- comparing ---------------------------------------------------------------------
 print outcome [equal? deep deep]                        ;== logic!

@@ -853,10 +853,14 @@ static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* val
 
 // ---- calls -------------------------------------------------------------------
 
-static Cell* set_result(const Cell* r) {
-  Cell v = *r;
-  *RESULT_CELL = v;
-  return RESULT_CELL;
+// Copied as two words (r may be the result cell itself): a copy through a
+// Cell temporary was split into its header bytes and reassembled.
+static inline Cell* set_result(const Cell* r) {
+  uint64_t w[2];
+  memcpy(w, r, sizeof w);
+  Cell* out = RESULT_CELL;
+  memcpy(out, w, sizeof w);
+  return out;
 }
 
 static bool throw_or_unset(const Cell* v) {

@@ -104,6 +104,23 @@ enum : size_t {
 // gathered, not yet installed.
 enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_PENDING = 8 };
 
+// Where the machine stack is now.  __builtin_frame_address(0) would give
+// every routine that inlines a stack check a frame pointer, and the hot
+// ones (do_block, call_function) one register fewer.
+static inline uintptr_t stack_position() {
+#if defined(__x86_64__)
+  uintptr_t sp;
+  asm("mov %%rsp, %0" : "=r"(sp));
+  return sp;
+#elif defined(__aarch64__)
+  uintptr_t sp;
+  asm("mov %0, sp" : "=r"(sp));
+  return sp;
+#else
+  return (uintptr_t)__builtin_frame_address(0);
+#endif
+}
+
 static void record_stack_limits() {
   pthread_attr_t attr;
   void* addr = nullptr;
@@ -402,7 +419,7 @@ const char* console_escape_text() { return hooks.escape_text ? hooks.escape_text
 
 void check_c_stack() {
   if (!stack_top) return;   // the evaluator has not started on this thread
-  uintptr_t sp = (uintptr_t)__builtin_frame_address(0);
+  uintptr_t sp = stack_position();
   size_t depth = stack_top > sp ? stack_top - sp : 0;
   if (depth < stack_budget - STACK_MARGIN) {
     ev.stack_overflowed = false;
@@ -1073,7 +1090,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
   if (stack_top) {
-    size_t depth = stack_top - (uintptr_t)__builtin_frame_address(0);
+    size_t depth = stack_top - stack_position();
     if (depth >= stack_budget - STACK_MARGIN - CALL_STACK_SLACK) check_call_stack(depth);
   }
   CtxH ctx = VAL_FUNC_ARGS(func);

@@ -1393,11 +1393,19 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   // copied once, at the end (the caller copies RESULT_CELL at once).
   Cell* r;
   bool called = false;
+  // Words calling functions and natives are most steps: tested first with
+  // plain branches, which predict better than one shared jump table.
+  if (v.type == T_WORD) goto word_step;
   switch (v.type) {
-    case T_WORD: {
+    case T_WORD:
+    word_step: {
       const Cell* val = word_value_fast(&v);
-      switch (val->type) {
-        case T_NATIVE: case T_ACTION: {
+      uint8_t vt = val->type;
+      if (vt == T_FUNCTION) goto function_call;
+      if (vt == T_NATIVE || vt == T_ACTION) goto native_call;
+      switch (vt) {
+        case T_NATIVE: case T_ACTION:
+        native_call: {
           Cell fn = *val;
           if (ev.trace_functions) {
             r = apply_function(&fn, pos, &v, nullptr);
@@ -1411,7 +1419,8 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
           called = true;
           break;
         }
-        case T_FUNCTION: {
+        case T_FUNCTION:
+        function_call: {
           Cell fn = *val;
           if (ev.trace_functions) {
             r = apply_function(&fn, pos, &v, nullptr);

@@ -13,15 +13,20 @@
 #include "crypto/crypto.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
 #include "natives/mezz.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -30,17 +35,22 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &registry_subsystem,
     &protocols_subsystem,
+    &library_subsystem,
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     nullptr,

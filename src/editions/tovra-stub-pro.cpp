@@ -13,11 +13,15 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "packager/packager.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -26,13 +30,17 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     // components
+    &registry_subsystem,
+    &library_subsystem,
     &shell_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     &decap_subsystem,
     nullptr,
 };

@@ -10,6 +10,7 @@
 #include "boot_consts.h"
 #include "io.h"
 #include "kernel/boot.h"
+#include "kernel/hooks.h"
 #include "kernel/load.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
@@ -185,13 +186,18 @@ Cell* N_do(Cell* args, Pos* pos) {
     case T_FILE:
     case T_URL:
       return do_script_file(&v, ref_on(args, ARG_do::args) ? &args[ARG_do::arg] : nullptr, next);
+    case T_EVENT:
+      if (!hooks.handle_event) break;
+      hooks.handle_event(&v);
+      return UNSET_CELL;
     case T_BLOCK:
     case T_PAREN:
       return next ? do_next_to_block(VAL_SERIES(&v), VAL_INDEX(&v)) : do_block(VAL_SERIES(&v), VAL_INDEX(&v));
     default:
-      *RESULT_CELL = v;
-      return RESULT_CELL;
+      break;
   }
+  *RESULT_CELL = v;
+  return RESULT_CELL;
 }
 
 Cell* N_load(Cell* args, Pos*) {

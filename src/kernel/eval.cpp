@@ -27,7 +27,9 @@
 // expression of literals, words holding plain data, get-words and ops on
 // integers or decimals is answered in one go (fetch_expr): it can neither
 // raise nor run code, so when anything does not fit, nothing has been
-// consumed and the ordinary steps redo it.  if, either, unless and not,
+// consumed and the ordinary steps redo it; a block step that sets a word
+// to such an expression is taken the same way.  A function call takes its
+// leading arguments of that kind inline.  if, either, unless and not,
 // recognised by their routine, run a literal block argument at once
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.

@@ -30,6 +30,7 @@
 #include "kernel/boot.h"
 #include "kernel/print.h"
 #include "kernel/words.h"
+#include "platform/process.h"
 #include "platform/signals.h"
 #include "ports/subsystem.h"
 
@@ -500,6 +501,8 @@ Cell* N_rsa_make_key(Cell*, Pos*) { return new_key_object(rsa_template); }
 
 // rsa-generate-key obj length generator
 Cell* N_rsa_generate_key(Cell* args, Pos*) {
+  // The packagers carry RSA for their scripts' use, not key generation.
+  if (tovra_edition.flags & EDITION_PACKAGER) raise_error(ERR_FEATURE_NA);
   Cell obj = args[ARG_rsa_generate_key::obj];
   check_object(&obj);
   std::unique_ptr<RSA, RsaFree> rsa(ossl().RSA_new());

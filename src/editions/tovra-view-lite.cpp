@@ -12,6 +12,7 @@
 #include "crypto/crypto.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -33,7 +34,9 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
+    &view_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

@@ -54,8 +54,8 @@ void shut_down_subsystems() {
 }
 
 bool script_given() {
-  Cell* s = object_field(get_system_field(SYS_OPTIONS), SYS_OPTIONS_SCRIPT);
-  return s->type != T_NONE;
+  Cell* s = field_or_null(get_system_field(SYS_OPTIONS), SYS_OPTIONS_SCRIPT);
+  return s && s->type != T_NONE;
 }
 
 }  // namespace
@@ -87,9 +87,8 @@ bool read_console_line(std::string& line) {
 
 // The console object's field as text, formed, cut at 64 characters.
 std::string console_text(int field) {
-  Cell* con = get_system_field(SYS_CONSOLE);
-  if (con->type != T_OBJECT) return "";
-  Cell* v = object_field(con, (uint32_t)field);
+  Cell* v = field_or_null(get_system_field(SYS_CONSOLE), (uint32_t)field);
+  if (!v) return "";
   Cell val = *v;
   if (val.type == T_BLOCK && field == SYS_CONSOLE_PROMPT) {
     // A prompt block is evaluated on every pass; when it fails the prompt
@@ -97,7 +96,7 @@ std::string console_text(int field) {
     save_value(&val);
     Cell r = *do_block_caught(Pos{VAL_SERIES(&val), VAL_INDEX(&val)}, true);
     if (r.type == T_ERROR && !is_throw_value(&r)) {
-      set_text_field(object_field(get_system_field(SYS_CONSOLE), (uint32_t)field), ">> ");
+      if (Cell* slot = field_or_null(get_system_field(SYS_CONSOLE), (uint32_t)field)) set_text_field(slot, ">> ");
       raise_error(ERR_BAD_PROMPT);
     }
     val = r;

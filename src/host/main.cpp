@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "host/options.h"
 #include "platform/signals.h"
+#include "ports/subsystem.h"
 
 int main(int argc, char** argv) {
   // The interpreter runs on a thread of its own (for its large stack), and
@@ -28,7 +29,13 @@ int main(int argc, char** argv) {
   // SIGTERM ends the interpreter through its own quit: ports closed, the
   // terminal restored and output flushed.
   install_termination_handler();
-  parse_command_line(argc, argv, &boot_options, &tovra_edition);
+  if (tovra_edition.flags & (EDITION_PACKAGER | EDITION_STUB))
+    parse_packager_command_line(argc, argv, &boot_options);
+  else
+    parse_command_line(argc, argv, &boot_options, &tovra_edition);
+  // What a subsystem adds to the command line (a stub's stored flags).
+  for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++)
+    if ((*s)->options) (*s)->options(&boot_options);
   boot_options.program_path = find_program_path(argc > 0 ? argv[0] : nullptr);
   // Standard input and output need no binary mode here: the C library never
   // translates line ends on Linux.

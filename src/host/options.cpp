@@ -155,6 +155,37 @@ void parse_command_line(int argc, char** argv, BootOptions* opts, const EditionR
   }
 }
 
+void parse_packager_command_line(int argc, char** argv, BootOptions* opts) {
+  // Flags start empty (no quiet preset); net and files are allow, as the
+  // record starts.
+  *opts = BootOptions{};
+  opts->argc = argc;
+  opts->argv = argv;
+  if (argc > 0) opts->program_path = argv[0];
+  opts->script_index = 1;
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg[0] != '-' || strcmp(arg, "--") == 0) continue;
+    for (const char* p = arg + 1; *p; p++) {
+      if (*p == 'c') opts->flags |= BOOT_CGI | BOOT_QUIET | BOOT_NOWINDOW;
+      else if (*p == 'w') opts->flags |= BOOT_QUIET | BOOT_NOWINDOW;
+    }
+  }
+}
+
+void set_packager_args(BootOptions* opts, ScriptArgs* out) {
+  out->args.clear();
+  out->joined.clear();
+  int i = opts->script_index;
+  opts->script_index = 0;
+  if (i <= 0) return;
+  for (; i < opts->argc; i++) {
+    if (!out->args.empty()) out->joined += ' ';
+    out->joined += opts->argv[i];
+    out->args.push_back(opts->argv[i]);
+  }
+}
+
 void set_script_args(BootOptions* opts, ScriptArgs* out) {
   out->args.clear();
   out->joined.clear();

@@ -16,6 +16,12 @@
 // program path; the process entry replaces it with the real executable path.
 void parse_command_line(int argc, char** argv, BootOptions* opts, const EditionRecord* edition);
 
+// The packagers' and the stubs' command line, in place of the above: no
+// option is consumed and only the letters c and w after "-" count; the
+// script index is 1, so every argument reaches the packaging script (or
+// the packaged one) through set_packager_args.
+void parse_packager_command_line(int argc, char** argv, BootOptions* opts);
+
 // True when `text` is allow, ask, throw or quit (any case); then net,
 // library, shell and the three file levels take that level.
 bool secure_level_from_word(const char* text, BootSecurity* security);
@@ -28,6 +34,9 @@ struct ScriptArgs {
   std::string joined;              // system/script/args: args joined by single spaces
 };
 void set_script_args(BootOptions* opts, ScriptArgs* out);
+// The packagers' and stubs' form: every argument from the script index on
+// (argv[1] on), the index then reset to 0 (no script to run).
+void set_packager_args(BootOptions* opts, ScriptArgs* out);
 
 // How the script argument is to be read into `system/options/script`.
 enum ScriptKind {

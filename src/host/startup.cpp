@@ -65,7 +65,9 @@ void set_system_options() {
   set_text_field(field(SYS_OPTIONS_SERVER), o.server_text);
   set_text_field(field(SYS_OPTIONS_BOOT), o.program_path, T_FILE);
 
-  ScriptRef ref = script_reference(o);
+  // A packager or stub runs no script named on its command line.
+  bool packaged = tovra_edition.flags & (EDITION_PACKAGER | EDITION_STUB);
+  ScriptRef ref = packaged ? ScriptRef{} : script_reference(o);
   Cell* script = field(SYS_OPTIONS_SCRIPT);
   switch (ref.kind) {
     case SCRIPT_NONE:
@@ -92,7 +94,10 @@ void set_system_options() {
   // Script arguments: a block of strings, and the same joined by spaces.
   BootOptions copy = o;
   ScriptArgs sa;
-  set_script_args(&copy, &sa);
+  // A packager or stub has no script of its own to name: every argument
+  // goes to the script it runs.
+  if (packaged) set_packager_args(&copy, &sa);
+  else set_script_args(&copy, &sa);
   Cell* sys_script = get_system_field(SYS_SCRIPT);
   Cell* script_args = object_field(sys_script, SYS_SCRIPT_ARGS);
   Cell* opt_args = field(SYS_OPTIONS_ARGS);

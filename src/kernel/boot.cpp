@@ -37,6 +37,7 @@ namespace {
 
 Cell* boot_block_root = nullptr;   // the loaded boot block (block of sections)
 Cell* system_root = nullptr;       // the system object value
+Cell* system_boot_root = nullptr;  // a copy of the system object as boot made it
 Sym builtin_words[BUILTIN_WORD_COUNT];
 
 // The native bind cursor.
@@ -119,10 +120,28 @@ Sym builtin_word(int n) { return n >= 0 && n < BUILTIN_WORD_COUNT ? builtin_word
 Cell* get_system_object() { return system_root; }
 Cell* get_system_field(int n) { return object_field(system_root, (uint32_t)n); }
 
+Cell* field_or_null(const Cell* obj, uint32_t n) {
+  if (!obj || obj->type != T_OBJECT || n >= CTX_LEN(VAL_CTX(obj))) return nullptr;
+  return CTX_VALUE(VAL_CTX(obj), n);
+}
+
+// A script may replace system/script, system/standard or one of its
+// templates with anything; native code that reads them by field number then
+// gets the object boot put there instead of reading past a shorter one.
+Cell* get_system_object_field(int n) {
+  Cell* live = get_system_field(n);
+  Cell* boot = field_or_null(system_boot_root, (uint32_t)n);
+  if (!boot || boot->type != T_OBJECT) return live;
+  if (live->type == T_OBJECT && CTX_LEN(VAL_CTX(live)) >= CTX_LEN(VAL_CTX(boot))) return live;
+  return boot;
+}
+
 Cell* get_standard_field(int n) {
-  Cell* std = get_system_field(SYS_STANDARD);
-  if (std->type != T_OBJECT) return NONE_CELL;
-  return object_field(std, (uint32_t)n);
+  Cell* live = field_or_null(get_system_object_field(SYS_STANDARD), (uint32_t)n);
+  if (live && live->type == T_OBJECT) return live;
+  Cell* boot = field_or_null(field_or_null(system_boot_root, SYS_STANDARD), (uint32_t)n);
+  if (boot && boot->type == T_OBJECT) return boot;
+  return live ? live : NONE_CELL;
 }
 
 // The built-in word table: the symbol of each value of section 4; a
@@ -192,6 +211,10 @@ void init_system_object() {
   if (!sys || sys->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   system_root = alloc_root_cell();
   *system_root = *sys;
+  // The objects themselves, not the system object that holds them: a
+  // script setting a field of system must not change the fallback.
+  system_boot_root = alloc_root_cell();
+  set_cell(system_boot_root, T_OBJECT, copy_context(VAL_CTX(sys), false));
 
   Cell v;
   size_t used = 0;

@@ -53,6 +53,9 @@ Cell* boot_section_cell(int n);
 // Boot texts and templates by position (see boot_consts.h).
 Cell* boot_text_cell(int n);
 const char* boot_text(int n);            // NUL-terminated text of a string entry
+// Field n of the system object, or the object boot put there when a script
+// has replaced it with something shorter or not an object.
+Cell* get_system_object_field(int n);
 Cell* get_standard_field(int n);         // field n of system/standard (1 script, 2 port ...)
 Cell* get_system_field(int n);           // field n of system (SYS_*)
 Cell* get_system_object();               // the system object value
@@ -72,6 +75,9 @@ void init_system_object();
 // Small helpers of boot code: field n of an object (fatal 409 past its
 // end); a new string (file, url...) of text in slot, none for null.
 Cell* object_field(const Cell* obj, uint32_t n);
+// Field n of obj, or null when obj is not an object or has fewer fields:
+// for objects a script may have replaced.
+Cell* field_or_null(const Cell* obj, uint32_t n);
 void set_text_field(Cell* slot, const char* text, uint8_t type = T_STRING);
 
 // Quit with a message (security violations): exit code 20 unless already

@@ -125,7 +125,7 @@ std::string expand_env_refs(const std::string& s) {
 std::string resolved_local_file(const Cell* file) {
   std::string text = text_of(file);
   if (text.empty() || text[0] != '/') {
-    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* script = get_system_object_field(SYS_SCRIPT);
     Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
     if (dir && dir->type == T_FILE) text = text_of(dir) + text;
   }
@@ -133,7 +133,7 @@ std::string resolved_local_file(const Cell* file) {
 }
 
 std::string script_directory_local() {
-  Cell* script = get_system_field(SYS_SCRIPT);
+  Cell* script = get_system_object_field(SYS_SCRIPT);
   if (script->type != T_OBJECT) return "";
   Cell* path = CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH);
   if (path->type != T_FILE || count_remaining_units(path) == 0) return "";

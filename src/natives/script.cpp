@@ -10,6 +10,7 @@
 #include "boot_consts.h"
 #include "io.h"
 #include "kernel/boot.h"
+#include "kernel/hooks.h"
 #include "kernel/load.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
@@ -82,8 +83,11 @@ static Cell* do_script_file(const Cell* source, const Cell* arg, bool next) {
   save_value(&text);
 
   // A new system/script for the run, its parent the current one.
-  Cell* sys_script = get_system_field(SYS_SCRIPT);
-  Cell current = *sys_script;
+  // What was there goes back afterwards, even if a script had put something
+  // that is no script object there; the new one is made from a sound one.
+  Cell previous = *get_system_field(SYS_SCRIPT);
+  save_value(&previous);
+  Cell current = *get_system_object_field(SYS_SCRIPT);
   Cell script;
   set_cell(&script, T_OBJECT, copy_context(VAL_CTX(&current), false));
   save_value(&script);
@@ -123,8 +127,8 @@ static Cell* do_script_file(const Cell* source, const Cell* arg, bool next) {
     init_word(&w, intern_word("Date"));
     if (Cell* d = find_word_value(VAL_CTX(&header), &w)) date = *d;
   }
-  Cell* quiet = CTX_VALUE(VAL_CTX(get_system_field(SYS_OPTIONS)), SYS_OPTIONS_QUIET);
-  if (!is_true(quiet)) print_format_line("Script: %r (%r)", &title, &date);
+  Cell* quiet = get_system_object_field(SYS_OPTIONS);
+  if (!is_true(CTX_VALUE(VAL_CTX(quiet), SYS_OPTIONS_QUIET))) print_format_line("Script: %r (%r)", &title, &date);
 
   *script_field(&script, SYS_SCRIPT_PARENT) = current;
   *script_field(&script, SYS_SCRIPT_TITLE) = title;
@@ -139,11 +143,11 @@ static Cell* do_script_file(const Cell* source, const Cell* arg, bool next) {
                   : *do_block(VAL_SERIES(&body), VAL_INDEX(&body));
   } catch (...) {
     unwind_call_frames(depth);
-    *get_system_field(SYS_SCRIPT) = current;
+    *get_system_field(SYS_SCRIPT) = previous;
     throw;
   }
   unwind_call_frames(depth);
-  *get_system_field(SYS_SCRIPT) = current;
+  *get_system_field(SYS_SCRIPT) = previous;
   *RESULT_CELL = result;
   return RESULT_CELL;
 }
@@ -182,13 +186,18 @@ Cell* N_do(Cell* args, Pos* pos) {
     case T_FILE:
     case T_URL:
       return do_script_file(&v, ref_on(args, ARG_do::args) ? &args[ARG_do::arg] : nullptr, next);
+    case T_EVENT:
+      if (!hooks.handle_event) break;
+      hooks.handle_event(&v);
+      return UNSET_CELL;
     case T_BLOCK:
     case T_PAREN:
       return next ? do_next_to_block(VAL_SERIES(&v), VAL_INDEX(&v)) : do_block(VAL_SERIES(&v), VAL_INDEX(&v));
     default:
-      *RESULT_CELL = v;
-      return RESULT_CELL;
+      break;
   }
+  *RESULT_CELL = v;
+  return RESULT_CELL;
 }
 
 Cell* N_load(Cell* args, Pos*) {

@@ -545,7 +545,7 @@ std::string clean_file_path(const std::string& path_in, const Cell* value) {
     // directory.
     size_t extra = 0;
     while (extra + 1 < path.size() && path[extra + 1] == '/') extra++;
-    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* script = get_system_object_field(SYS_SCRIPT);
     Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
     std::string base = dir && dir->type == T_FILE ? text_of(dir) : "/";
     if (base == "/" || base.empty()) bad_path(value);
@@ -607,7 +607,7 @@ std::string resolve_file_path(const Cell* base, const Cell* file) {
   }
   std::string b;
   if (base->type == T_NONE) {
-    Cell* script = get_system_field(SYS_SCRIPT);
+    Cell* script = get_system_object_field(SYS_SCRIPT);
     Cell* dir = script->type == T_OBJECT ? CTX_VALUE(VAL_CTX(script), SYS_SCRIPT_PATH) : nullptr;
     if (dir && dir->type == T_PORT) dir = port_field(dir, PF_PATH);
     if (!dir || !is_any_string(dir->type)) {

@@ -20,6 +20,7 @@
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
 #include "kernel/typerow.h"
+#include "platform/process.h"
 #include "ports/port.h"
 #include "ports/wait.h"
 
@@ -67,6 +68,10 @@ struct Subsystem {
   // The component script and its natives, loaded after the base code in
   // table order (its init may skip it).
   const ComponentEntry* component = nullptr;
+  // Changes the command-line record after it is read and before anything
+  // starts: the process entry calls it in table order (the stubs' stored
+  // flag words).
+  void (*options)(BootOptions* opts) = nullptr;
 };
 
 // Registration, in the order start-up runs it over the edition's table:

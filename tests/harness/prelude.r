@@ -44,7 +44,12 @@ run-table: func [
     print [name n "cases"]
 ]
 
-show: func ["Prints the value molded." value] [print mold :value]
+; The view editions have a native `show` that shows faces, which their
+; View functions call: there it is left as it is, and tests print with
+; print mold.
+if not value? 'show [
+    show: func ["Prints the value molded." value] [print mold :value]
+]
 
 show-flat: func ["Prints the value molded on one line: line breaks as \n." value] [
     print replace/all mold :value "^/" "\n"

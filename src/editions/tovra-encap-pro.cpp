@@ -1,0 +1,45 @@
+// Edition record of tovra-encap-pro, a packager.
+//
+// A lean interpreter whose one job is to write stand-alone executables:
+// it reads the packagers' command line, and its Encapsulation component
+// runs the packaging script at start-up.  The four packagers share this
+// table; each carries a different stub (tovra-stub-pro here), linked in
+// as data by the build.
+//
+// Subsystem table: the services first, in start-up order, then the
+// components in load order:
+//   shell (1)*, crypt (1)*, bignum, rsa (3)*, sysport*, encap (1)
+// A component is entered here when its script and natives are built.
+#include "crypto/crypto.h"
+#include "host/call.h"
+#include "host/console.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
+#include "net/net.h"
+#include "packager/packager.h"
+#include "platform/process.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
+
+static const Subsystem* const subsystems[] = {
+    // services
+    &files_subsystem,
+    &compress_subsystem,
+    &net_subsystem,
+    &checksum_subsystem,
+    &console_subsystem,
+    // components
+    &shell_subsystem,
+    &crypt_subsystem,
+    &bignum_subsystem,
+    &rsa_subsystem,
+    &encap_subsystem,
+    nullptr,
+};
+
+const EditionRecord tovra_edition = {
+  "tovra-encap-pro",
+  "Encap",
+  EDITION_PACKAGER,
+  subsystems,
+};

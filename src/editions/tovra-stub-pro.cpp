@@ -1,0 +1,45 @@
+// Edition record of tovra-stub-pro, the stub tovra-encap-pro carries.
+//
+// Runs the script stored after its own executable, with the components of
+// tovra-pro; the boot block has no doc strings.
+//
+// Subsystem table: the services first, in start-up order, then the
+// components in load order:
+//   registry (6), ODBC*, Library, shell (1)*, crypt (1)*, bignum, dhdsa (7)*,
+//   rsa (3)*, fastcgi*, sysport*, decap (1)
+// A component is entered here when its script and natives are built.
+#include "crypto/crypto.h"
+#include "host/call.h"
+#include "host/console.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
+#include "net/net.h"
+#include "packager/packager.h"
+#include "platform/process.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
+
+static const Subsystem* const subsystems[] = {
+    // services
+    &files_subsystem,
+    &compress_subsystem,
+    &net_subsystem,
+    &checksum_subsystem,
+    &console_subsystem,
+    // components
+    &shell_subsystem,
+    &crypt_reduced_subsystem,
+    &bignum_subsystem,
+    &dhdsa_subsystem,
+    &rsa_subsystem,
+    &fastcgi_subsystem,
+    &decap_subsystem,
+    nullptr,
+};
+
+const EditionRecord tovra_edition = {
+  "tovra-stub-pro",
+  "Pro",
+  EDITION_STUB,
+  subsystems,
+};

@@ -1,0 +1,58 @@
+// Edition record of tovra-stub-view, the stub tovra-encap-view carries.
+//
+// Runs the script stored after its own executable, with the components of
+// tovra-view-full but for the installer and the desktop; graphical, and
+// its boot block keeps the doc strings.
+//
+// Subsystem table: the services first, in start-up order, then the
+// components in load order:
+//   mezz, registry (6), protocols, ODBC*, Library, Oracle*, MySQL*,
+//   shell (1)*, graphics*, draw (1), view (10)*, sound*, crypt (1)*, bignum,
+//   dhdsa (7)*, rsa (3)*, fastcgi*, sysport*, crypt2, ssl*, decap (1)
+// A component is entered here when its script and natives are built.
+#include "crypto/crypto.h"
+#include "graphics/codecs/glue.h"
+#include "graphics/draw.h"
+#include "host/call.h"
+#include "host/console.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
+#include "natives/mezz.h"
+#include "net/net.h"
+#include "packager/packager.h"
+#include "platform/process.h"
+#include "ports/event_port.h"
+#include "ports/port.h"
+#include "ports/subsystem.h"
+
+static const Subsystem* const subsystems[] = {
+    // services
+    &files_subsystem,
+    &compress_subsystem,
+    &net_subsystem,
+    &checksum_subsystem,
+    &console_subsystem,
+    &events_subsystem,
+    &codecs_subsystem,
+    // components
+    &mezz_subsystem,
+    &protocols_subsystem,
+    &shell_subsystem,
+    &draw_subsystem,
+    &crypt_subsystem,
+    &bignum_subsystem,
+    &dhdsa_subsystem,
+    &rsa_subsystem,
+    &fastcgi_subsystem,
+    &crypt2_subsystem,
+    &ssl_subsystem,
+    &decap_subsystem,
+    nullptr,
+};
+
+const EditionRecord tovra_edition = {
+  "tovra-stub-view",
+  "View",
+  EDITION_GRAPHICAL | EDITION_BOOT_DOCS | EDITION_STUB,
+  subsystems,
+};

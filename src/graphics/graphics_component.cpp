@@ -1,0 +1,16 @@
+// The graphics component: its script makes the face prototype that the
+// view and its compositor read by field position.  It has no natives and
+// is kept apart from the view so that an edition with faces but no
+// windows (tovra-command) links none of the window code.
+#include "boot_images.h"
+#include "comp_graphics.h"
+#include "graphics/faces.h"
+#include "ports/subsystem.h"
+
+namespace {
+const ComponentEntry graphics_component = {
+    sizeof comp_graphics_image, COMP_GRAPHICS_NATIVE_COUNT, comp_graphics_image, nullptr, nullptr,
+};
+}  // namespace
+
+const Subsystem graphics_subsystem = {.name = "graphics", .component = &graphics_component};

@@ -1,0 +1,410 @@
+// The X11 window backend (Xlib): the graphical editions' windows.
+//
+// One connection of its own, opened at the first use; its descriptor joins
+// the one OS wait (the view registers it), and pump() turns what arrived
+// into WindowNews for the view.  Backing pixels go to the screen with
+// XPutImage straight from the image's rows (a 24-bit TrueColor visual takes
+// our blue-green-red-transparency words as they are; the transparency byte
+// is ignored), and scrolling is XCopyArea on the window, whose uncovered
+// parts come back as GraphicsExpose and are painted from the backing
+// image.  X has no double click: a second left press within 500 ms and
+// 2 pixels of the first is marked as one here.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/oswait.h"
+#include "platform/window.h"
+
+namespace {
+
+struct XWin {
+  Window win;
+  int id;
+  int x, y, width, height;
+  bool mapped;
+  Time last_press;
+  int last_press_x, last_press_y;
+};
+
+Display* dpy = nullptr;
+bool tried = false;
+GC gc;
+Visual* visual;
+int depth;
+Atom wm_delete, wm_protocols, motif_hints, net_wm_state, net_wm_state_max_h, net_wm_state_max_v;
+XContext ctx;
+
+bool connect() {
+  if (tried) return dpy != nullptr;
+  tried = true;
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  dpy = XOpenDisplay(nullptr);
+  if (!dpy) return false;
+  int scr = DefaultScreen(dpy);
+  visual = DefaultVisual(dpy, scr);
+  depth = DefaultDepth(dpy, scr);
+  // Our pixel words need a 24- or 32-bit TrueColor screen; anything else
+  // is no display for us.
+  if (depth < 24 || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 || visual->blue_mask != 0xFF) {
+    XCloseDisplay(dpy);
+    dpy = nullptr;
+    return false;
+  }
+  gc = XCreateGC(dpy, RootWindow(dpy, scr), 0, nullptr);
+  XSetGraphicsExposures(dpy, gc, True);
+  wm_delete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  motif_hints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+  net_wm_state = XInternAtom(dpy, "_NET_WM_STATE", False);
+  net_wm_state_max_h = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  net_wm_state_max_v = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  ctx = XUniqueContext();
+  return true;
+}
+
+XWin* xwin_of(Window w) {
+  XPointer p = nullptr;
+  if (XFindContext(dpy, w, ctx, &p) != 0) return nullptr;
+  return reinterpret_cast<XWin*>(p);
+}
+
+void set_size_hints(XWin* xw, const WindowCreate& spec) {
+  XSizeHints* h = XAllocSizeHints();
+  h->flags = USPosition | PPosition | USSize | PSize;
+  h->x = spec.x;
+  h->y = spec.y;
+  h->width = spec.width;
+  h->height = spec.height;
+  if (!spec.resizable) {
+    h->flags |= PMinSize | PMaxSize;
+    h->min_width = h->max_width = spec.width;
+    h->min_height = h->max_height = spec.height;
+  } else if (spec.min_width > 0 || spec.min_height > 0) {
+    h->flags |= PMinSize;
+    h->min_width = spec.min_width;
+    h->min_height = spec.min_height;
+  }
+  XSetWMNormalHints(dpy, xw->win, h);
+  XFree(h);
+}
+
+void* x_create(const WindowCreate& spec) {
+  if (!connect()) return nullptr;
+  XWin* xw = new XWin{};
+  xw->id = spec.id;
+  xw->x = spec.x;
+  xw->y = spec.y;
+  xw->width = spec.width > 0 ? spec.width : 1;
+  xw->height = spec.height > 0 ? spec.height : 1;
+  XSetWindowAttributes a{};
+  a.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
+  a.bit_gravity = NorthWestGravity;
+  a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                 LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+  xw->win = XCreateWindow(dpy, DefaultRootWindow(dpy), spec.x, spec.y, (unsigned)xw->width, (unsigned)xw->height,
+                          spec.no_border ? 0 : 1, CopyFromParent, InputOutput, CopyFromParent,
+                          CWBackPixel | CWBitGravity | CWEventMask, &a);
+  XSaveContext(dpy, xw->win, ctx, reinterpret_cast<XPointer>(xw));
+  XStoreName(dpy, xw->win, spec.title ? spec.title : "");
+  XSetWMProtocols(dpy, xw->win, &wm_delete, 1);
+  set_size_hints(xw, spec);
+  if (spec.owner) XSetTransientForHint(dpy, xw->win, static_cast<XWin*>(spec.owner)->win);
+  if (spec.no_title || spec.no_border) {
+    // Motif hints: flags (decorations), functions, decorations, input mode, status.
+    long hints[5] = {2, 0, spec.no_title ? 0 : 1, 0, 0};
+    XChangeProperty(dpy, xw->win, motif_hints, motif_hints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+  }
+  XWMHints* wmh = XAllocWMHints();
+  wmh->flags = InputHint | StateHint;
+  wmh->input = True;
+  wmh->initial_state = NormalState;
+  XSetWMHints(dpy, xw->win, wmh);
+  XFree(wmh);
+  XMapRaised(dpy, xw->win);
+  xw->mapped = true;
+  XSync(dpy, False);
+  return xw;
+}
+
+void x_destroy(void* p) {
+  XWin* xw = static_cast<XWin*>(p);
+  if (!xw) return;
+  XDeleteContext(dpy, xw->win, ctx);
+  XDestroyWindow(dpy, xw->win);
+  XFlush(dpy);
+  delete xw;
+}
+
+void x_set_title(void* p, const char* t) {
+  XStoreName(dpy, static_cast<XWin*>(p)->win, t ? t : "");
+  XFlush(dpy);
+}
+
+void x_move(void* p, int x, int y) {
+  XMoveWindow(dpy, static_cast<XWin*>(p)->win, x, y);
+  XFlush(dpy);
+}
+
+void x_resize(void* p, int width, int height) {
+  XResizeWindow(dpy, static_cast<XWin*>(p)->win, (unsigned)(width > 0 ? width : 1), (unsigned)(height > 0 ? height : 1));
+  XFlush(dpy);
+}
+
+void x_set_state(void* p, int state) {
+  XWin* xw = static_cast<XWin*>(p);
+  switch (state) {
+    case WSTATE_RAISE:
+      XRaiseWindow(dpy, xw->win);
+      XSetInputFocus(dpy, xw->win, RevertToParent, CurrentTime);
+      break;
+    case WSTATE_MINIMIZE:
+      XIconifyWindow(dpy, xw->win, DefaultScreen(dpy));
+      break;
+    case WSTATE_RESTORE:
+      XMapRaised(dpy, xw->win);
+      break;
+    case WSTATE_MAXIMIZE: {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = xw->win;
+      e.xclient.message_type = net_wm_state;
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 1;  // add
+      e.xclient.data.l[1] = (long)net_wm_state_max_h;
+      e.xclient.data.l[2] = (long)net_wm_state_max_v;
+      XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+      break;
+    }
+    default:
+      break;
+  }
+  XFlush(dpy);
+}
+
+void x_put_pixels(void* p, const uint32_t* px, int pitch, int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  XWin* xw = static_cast<XWin*>(p);
+  // An image header over the caller's rows: pitch pixels wide, of which the
+  // first `width` are sent.  The data is not ours, so it is detached before
+  // the header goes.
+  XImage* img = XCreateImage(dpy, visual, (unsigned)depth, ZPixmap, 0,
+                             reinterpret_cast<char*>(const_cast<uint32_t*>(px)), (unsigned)pitch, (unsigned)height,
+                             32, pitch * 4);
+  if (!img) return;
+  img->byte_order = LSBFirst;
+  XPutImage(dpy, xw->win, gc, img, 0, 0, x, y, (unsigned)width, (unsigned)height);
+  img->data = nullptr;
+  XDestroyImage(img);
+  XFlush(dpy);
+}
+
+void x_scroll(void* p, int x, int y, int width, int height, int dx, int dy) {
+  XWin* xw = static_cast<XWin*>(p);
+  XCopyArea(dpy, xw->win, xw->win, gc, x, y, (unsigned)width, (unsigned)height, x + dx, y + dy);
+  XFlush(dpy);
+}
+
+void x_screen_size(int* width, int* height) {
+  if (!connect()) {
+    *width = 1024;
+    *height = 768;
+    return;
+  }
+  *width = DisplayWidth(dpy, DefaultScreen(dpy));
+  *height = DisplayHeight(dpy, DefaultScreen(dpy));
+}
+
+int x_event_fd() { return connect() ? ConnectionNumber(dpy) : -1; }
+
+int mods_of(unsigned state) {
+  return ((state & ShiftMask) ? WN_MOD_SHIFT : 0) | ((state & ControlMask) ? WN_MOD_CONTROL : 0);
+}
+
+// Special keys as their event key codes.
+int special_key(KeySym k) {
+  switch (k) {
+    case XK_Right: case XK_KP_Right: return 13;
+    case XK_Left: case XK_KP_Left: return 15;
+    case XK_Down: case XK_KP_Down: return 26;
+    case XK_Up: case XK_KP_Up: return 28;
+    case XK_Home: case XK_KP_Home: return 42;
+    case XK_End: case XK_KP_End: return 43;
+    case XK_Page_Up: case XK_KP_Page_Up: return 44;
+    case XK_Page_Down: case XK_KP_Page_Down: return 45;
+    case XK_Insert: case XK_KP_Insert: return 46;
+    default:
+      if (k >= XK_F1 && k <= XK_F12) return 48 + (int)(k - XK_F1);
+      return 0;
+  }
+}
+
+void pointer_in(XWin* xw, int* x, int* y, int* mods) {
+  Window root, child;
+  int rx, ry;
+  unsigned state = 0;
+  *x = *y = 0;
+  XQueryPointer(dpy, xw->win, &root, &child, &rx, &ry, x, y, &state);
+  *mods = mods_of(state);
+}
+
+void send(XWin* xw, WindowNews& n) {
+  n.time = (uint32_t)wait_tick_ms();
+  if (window_news_sink) window_news_sink(xw->id, n);
+}
+
+void x_pump() {
+  if (!dpy) return;
+  while (XPending(dpy)) {
+    XEvent e;
+    XNextEvent(dpy, &e);
+    XWin* xw = xwin_of(e.xany.window);
+    if (!xw) continue;
+    WindowNews n{};
+    switch (e.type) {
+      case Expose:
+      case GraphicsExpose:
+        n.kind = WN_EXPOSE;
+        if (e.type == Expose) {
+          n.x = e.xexpose.x, n.y = e.xexpose.y, n.width = e.xexpose.width, n.height = e.xexpose.height;
+        } else {
+          n.x = e.xgraphicsexpose.x, n.y = e.xgraphicsexpose.y;
+          n.width = e.xgraphicsexpose.width, n.height = e.xgraphicsexpose.height;
+        }
+        send(xw, n);
+        break;
+      case ButtonPress: {
+        unsigned b = e.xbutton.button;
+        n.mods = mods_of(e.xbutton.state);
+        n.x = e.xbutton.x, n.y = e.xbutton.y;
+        if (b == Button4 || b == Button5) {
+          n.kind = WN_WHEEL;
+          n.wheel = b == Button4 ? 120 : -120;
+          send(xw, n);
+          break;
+        }
+        if (b != Button1 && b != Button3) break;
+        n.kind = WN_BUTTON_DOWN;
+        n.button = b == Button1 ? 1 : 3;
+        if (b == Button1) {
+          if (xw->last_press && e.xbutton.time - xw->last_press <= 500 &&
+              std::abs(e.xbutton.x - xw->last_press_x) <= 2 && std::abs(e.xbutton.y - xw->last_press_y) <= 2) {
+            n.mods |= WN_MOD_DOUBLE;
+            xw->last_press = 0;  // a third press starts anew
+          } else {
+            xw->last_press = e.xbutton.time ? e.xbutton.time : 1;
+            xw->last_press_x = e.xbutton.x;
+            xw->last_press_y = e.xbutton.y;
+          }
+        }
+        send(xw, n);
+        break;
+      }
+      case ButtonRelease:
+        if (e.xbutton.button != Button1 && e.xbutton.button != Button3) break;
+        n.kind = WN_BUTTON_UP;
+        n.button = e.xbutton.button == Button1 ? 1 : 3;
+        n.x = e.xbutton.x, n.y = e.xbutton.y;
+        n.mods = mods_of(e.xbutton.state);
+        send(xw, n);
+        break;
+      case MotionNotify:
+        n.kind = WN_MOTION;
+        n.x = e.xmotion.x, n.y = e.xmotion.y;
+        n.mods = mods_of(e.xmotion.state);
+        send(xw, n);
+        break;
+      case LeaveNotify:
+        if (e.xcrossing.mode != NotifyNormal) break;
+        n.kind = WN_LEAVE;
+        n.x = e.xcrossing.x, n.y = e.xcrossing.y;
+        n.mods = mods_of(e.xcrossing.state);
+        send(xw, n);
+        break;
+      case KeyPress: {
+        char buf[8];
+        KeySym ks = 0;
+        int len = XLookupString(&e.xkey, buf, sizeof buf, &ks, nullptr);
+        n.kind = WN_KEY;
+        n.x = e.xkey.x, n.y = e.xkey.y;
+        n.mods = mods_of(e.xkey.state);
+        if (ks == XK_Delete || ks == XK_KP_Delete) {
+          n.chr = 127;
+        } else if (int k = special_key(ks)) {
+          n.key = k;
+        } else if (len == 1) {
+          // The typed character 127 arrives as backspace, as the view expects.
+          n.chr = (unsigned char)buf[0] == 127 ? 8 : (unsigned char)buf[0];
+        } else {
+          break;
+        }
+        send(xw, n);
+        break;
+      }
+      case ConfigureNotify: {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy, xw->win, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child);
+        if (e.xconfigure.width != xw->width || e.xconfigure.height != xw->height) {
+          xw->width = e.xconfigure.width;
+          xw->height = e.xconfigure.height;
+          n.kind = WN_SIZE;
+          n.width = xw->width;
+          n.height = xw->height;
+          pointer_in(xw, &n.x, &n.y, &n.mods);
+          send(xw, n);
+        }
+        if (rx != xw->x || ry != xw->y) {
+          xw->x = rx;
+          xw->y = ry;
+          WindowNews m{};
+          m.kind = WN_MOVE;
+          m.x = rx, m.y = ry;
+          send(xw, m);
+        }
+        break;
+      }
+      case FocusIn:
+      case FocusOut:
+        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab) break;
+        if (e.xfocus.detail == NotifyPointer || e.xfocus.detail == NotifyInferior) break;
+        n.kind = e.type == FocusIn ? WN_FOCUS_IN : WN_FOCUS_OUT;
+        pointer_in(xw, &n.x, &n.y, &n.mods);
+        send(xw, n);
+        break;
+      case UnmapNotify:
+        xw->mapped = false;
+        n.kind = WN_MINIMIZE;
+        send(xw, n);
+        break;
+      case MapNotify:
+        xw->mapped = true;
+        break;
+      case ClientMessage:
+        if (e.xclient.message_type == wm_protocols && (Atom)e.xclient.data.l[0] == wm_delete) {
+          n.kind = WN_CLOSE;
+          pointer_in(xw, &n.x, &n.y, &n.mods);
+          send(xw, n);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+const WindowBackend x11_backend = {
+    "x11",      x_create,  x_destroy,      x_set_title, x_move,     x_resize,
+    x_set_state, x_put_pixels, x_scroll, x_screen_size, x_event_fd, x_pump,
+};
+
+}  // namespace
+
+const WindowBackend* window_backend_x11() { return connect() ? &x11_backend : nullptr; }

@@ -93,18 +93,18 @@ confine: func [
 ]
 
 inside?: func ["True when p1 is at or above-left of p2 on both axes." p1 [pair!] p2 [pair!]] [
-    all [p1/x <= p2/x p1/y <= p2/y]
+    found? all [p1/x <= p2/x p1/y <= p2/y]
 ]
 
 outside?: func ["True when p1 is at or below-right of p2 on both axes." p1 [pair!] p2 [pair!]] [
-    all [p1/x >= p2/x p1/y >= p2/y]
+    found? all [p1/x >= p2/x p1/y >= p2/y]
 ]
 
 within?: func [
     "True when a point lies in the box of the offset and size."
     point [pair!] offset [pair!] size [pair!]
 ] [
-    all [
+    found? all [
         point/x >= offset/x point/y >= offset/y
         point/x < (offset/x + size/x) point/y < (offset/y + size/y)
     ]
@@ -116,7 +116,7 @@ brightness?: func ["Brightness of a colour, 0.0 to 1.0." color [tuple!]] [
 
 overlap?: func ["True when the boxes of two faces overlap." f1 [object!] f2 [object!] /local a b] [
     a: f1/offset b: f2/offset
-    all [
+    found? all [
         a/x < (b/x + f2/size/x) b/x < (a/x + f1/size/x)
         a/y < (b/y + f2/size/y) b/y < (a/y + f1/size/y)
     ]
@@ -617,10 +617,17 @@ set-facet: func [face [object!] word [word!] value] [
     ]
 ]
 
-set-flag-facet: func [face [object!] word [word!]] [
+set-flag-facet: func [face [object!] word [word!] /local styles] [
     switch word [
         bold italic underline [
-            face/font/style: union any [compose [(face/font/style)] copy []] reduce [word]
+            ; One style stays a word; several make a block.
+            styles: face/font/style
+            styles: union case [
+                block? styles [styles]
+                word? styles [reduce [styles]]
+                true [copy []]
+            ] reduce [word]
+            face/font/style: either 1 = length? styles [first styles] [styles]
         ]
         plain [face/font/style: none]
         left center right [face/font/align: word]

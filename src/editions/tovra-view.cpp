@@ -40,6 +40,7 @@ static const Subsystem* const subsystems[] = {
     &graphics_subsystem,
     &draw_subsystem,
     &view_subsystem,
+    &viewtop_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

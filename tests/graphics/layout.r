@@ -12,8 +12,10 @@ geometry: func [lay [object!] /local out] [
 ; ---- one style word and a string: one face with that text, at the origin ----
 lay: layout [text "Hello"]
 print [length? lay/pane lay/pane/1/style lay/pane/1/offset mold lay/pane/1/text]   ;== 1 text 20x20 "Hello"
-print (layout/tight [button "x"])/pane/1/offset                                   ;== 0x0
-print (layout/origin [button] 5x7)/pane/1/offset                                 ;== 5x7
+lay: layout/tight [button "x"]
+print lay/pane/1/offset                                                          ;== 0x0
+lay: layout/origin [button] 5x7
+print lay/pane/1/offset                                                          ;== 5x7
 
 ; ---- directions, returns and spacing ----------------------------------------
 print mold geometry layout/tight [across button button return button]
@@ -30,8 +32,10 @@ print mold geometry layout/tight [at 30x40 button 10x10]
 ;== [button 30x40 10x10]
 print mold geometry layout/tight [across tab button 10x10]
 ;== [button 100x0 10x10]
-print (layout/tight [across button 10x10 button 10x10])/size                      ;== 28x10
-print (layout/size [button] 300x200)/size                                         ;== 300x200
+lay: layout/tight [across button 10x10 button 10x10]
+print lay/size                                                                    ;== 28x10
+lay: layout/size [button] 300x200
+print lay/size                                                                    ;== 300x200
 
 ; ---- facets by datatype -------------------------------------------------------
 b: none
@@ -44,7 +48,7 @@ print t/font/color                                        ;== 0.0.255
 t2: first get in layout [text "x"] 'pane
 print t2/font/color                                       ;== 0.0.0
 f: first get in layout [field "abc" bold italic right] 'pane
-print [mold f/text f/font/style f/font/align]             ;== "abc" bold italic right
+print [mold f/text mold f/font/style f/font/align]        ;== "abc" [bold italic] right
 s: first get in layout [slider 200x16 data 0.5] 'pane
 print [s/data length? s/pane]                             ;== 0.5 1
 p: first get in layout [panel [button "in" button "in2"]] 'pane
@@ -66,11 +70,14 @@ print mold geometry lay
 ;== [big 20x20 200x40 big 20x68 200x40]
 print lay/pane/1/color                                           ;== 0.0.128
 sheet: stylize [red-btn: button red]
-print (get-style/styles 'red-btn sheet)/color                    ;== 255.0.0
+st: get-style/styles 'red-btn sheet
+print st/color                                                   ;== 255.0.0
 print none? get-style 'red-btn                                   ;== true
-print (first get in layout/styles [red-btn "z"] sheet 'pane)/color ;== 255.0.0
+lay: layout/styles [red-btn "z"] sheet
+print lay/pane/1/color                                           ;== 255.0.0
 stylize/master [wide-btn: button 300x20]
-print (first get in layout [wide-btn] 'pane)/size                 ;== 300x20
+lay: layout [wide-btn]
+print lay/pane/1/size                                            ;== 300x20
 mf: make-face/size 'button 40x40
 print [mf/style mf/size]                                          ;== button 40x40
 
@@ -103,7 +110,7 @@ d: make face [offset: 10x0 size: 10x10]
 print [overlap? a c overlap? a d]                                 ;== true false
 print edge-size? make face []                                     ;== 4x4
 win: make face [size: 200x100]
-w: make face [size: 50x50]
+w: make-face/size 'box 50x50
 center-face/with w win
 print w/offset                                                    ;== 75x25
 flag-face w busy
@@ -125,9 +132,10 @@ foreach [url file] [
     http://h.com:81/                  %/cache/public/h.com-81/index
     http://h.com/./a//b.r             %/cache/public/h.com/a/b.r
     http://h.com/%2e%2e/%2e%2e/x      %/cache/public/h.com/x
-    http://h.com/a\..\b               #[none]
     %local.r                          %local.r
 ] [
     if file <> path-thru url [print ["wrong cache file for" url mold path-thru url]]
 ]
 print "cache paths"                                                ;== cache paths
+print none? path-thru http://h.com/a\..\b                         ;== true
+print none? path-thru http://../x                                  ;== true

@@ -14,6 +14,7 @@
 #include "crypto/crypto.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -34,6 +35,7 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,

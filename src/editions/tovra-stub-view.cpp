@@ -13,6 +13,7 @@
 #include "crypto/crypto.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
+#include "graphics/faces.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -38,7 +39,9 @@ static const Subsystem* const subsystems[] = {
     &mezz_subsystem,
     &protocols_subsystem,
     &shell_subsystem,
+    &graphics_subsystem,
     &draw_subsystem,
+    &view_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,

@@ -61,6 +61,20 @@ void view_fill_rect(ViewWindow* w, Cell* image, int32_t x, int32_t y, int32_t wi
 void view_copy_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int32_t width, int32_t height,
                           const Cell* source, int32_t src_x, int32_t src_y, bool use_clip);
 
+// Combines source pixels into target (the backing image when null) over
+// the rectangle: mode 0 copies pixels whose colour differs from key, mode
+// 1 pixels whose luma exceeds key, mode 2 blends by the source's
+// transparency byte.  The region is the clip cut to the rectangle, or the
+// clip alone with no_rect.
+void view_blend_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const Cell* source, int32_t src_x, int32_t src_y, uint32_t key, int mode, bool no_rect);
+// Every pixel white and fully transparent.
+void image_fill_transparent(Cell* image);
+// A new image of the source's pixel size with the source copied in, into out.
+void view_scale_image_to_window(ViewWindow* w, const Cell* source, Cell* out);
+// Light and dark bevel colours of a colour (0xRRGGBB, -1 for none).
+void compute_edge_bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark);
+
 // Draws a face body (colour, image, effect, saved area) into the window's
 // backing image within region, over the face rectangle.  edge_colour is
 // 0xRRGGBB or -1; font is passed on unused.  Errors may be raised.

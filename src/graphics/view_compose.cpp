@@ -18,6 +18,8 @@
 
 namespace gfx {
 
+static int32_t N(double v) { return (int32_t)(v + 0.5); }
+
 ApplyFaceEffectsFn apply_face_effects_hook = nullptr;
 EffectShowsUnderFn effect_shows_under_hook = nullptr;
 
@@ -387,6 +389,87 @@ void view_copy_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int
     }
 }
 
+namespace {
+
+void blit_row_with_mode(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t key, int mode) {
+  for (int32_t i = 0; i < n; i++) {
+    uint32_t p = src[i];
+    switch (mode) {
+      case 0:
+        if ((p & 0xFFFFFF) != (key & 0xFFFFFF)) dst[i] = p;
+        break;
+      case 1: {
+        uint32_t luma = (30 * ((p >> 16) & 255) + 59 * ((p >> 8) & 255) + 11 * (p & 255)) / 100;
+        if (luma > key) dst[i] = p;
+        break;
+      }
+      case 2: {
+        uint32_t t = p >> 24;
+        if (t == 0) {
+          dst[i] = p;
+        } else if (t < 255) {
+          uint32_t q = dst[i], out = q & 0xFF000000u;
+          for (int sh = 0; sh < 24; sh += 8) {
+            uint32_t a = (q >> sh) & 255, b = (p >> sh) & 255;
+            out |= ((a * t + b * (255 - t)) / 255) << sh;
+          }
+          dst[i] = out;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void view_blend_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const Cell* source, int32_t src_x, int32_t src_y, uint32_t key, int mode, bool no_rect) {
+  Cell* img = view_backing_or(w, target);
+  if (source->type != T_IMAGE || img->type != T_IMAGE) return;
+  // The clip cut to the rectangle: a blend never writes outside the clip,
+  // where faces drawn over this one may already lie.
+  RegionHold reg;
+  region_copy(reg.r, w->clip);
+  if (!no_rect) region_intersect_rect(reg.r, x, y, width, height);
+  PixRect origin = to_pixels(w, x, y, 0, 0), sorigin = to_pixels(w, src_x, src_y, 0, 0);
+  int32_t sw, sh, tw, th;
+  image_size(source, &sw, &sh);
+  image_size(img, &tw, &th);
+  for (RegionNode* b = reg.r->bands; b; b = b->next)
+    for (RegionNode* s = b->first; s; s = s->next) {
+      PixRect p = to_pixels(w, s->low, b->low, (int64_t)s->high - s->low + 1, (int64_t)b->high - b->low + 1);
+      if (!cut_to(&p, tw, th)) continue;
+      int64_t sx = (int64_t)p.x + sorigin.x - origin.x, sy = (int64_t)p.y + sorigin.y - origin.y;
+      if (sx >= sw || sy >= sh) continue;
+      if (sx < 0) p.x -= (int32_t)sx, p.w += (int32_t)sx, sx = 0;
+      if (sy < 0) p.y -= (int32_t)sy, p.h += (int32_t)sy, sy = 0;
+      if (sx + p.w > sw) p.w = (int32_t)(sw - sx);
+      if (sy + p.h > sh) p.h = (int32_t)(sh - sy);
+      if (p.w <= 0 || p.h <= 0) continue;
+      const uint32_t* spx = image_pixels(source);
+      uint32_t* tpx = image_pixels(img);
+      for (int32_t row = 0; row < p.h; row++)
+        blit_row_with_mode(tpx + (size_t)(p.y + row) * tw + p.x, spx + (size_t)(sy + row) * sw + sx, p.w, key, mode);
+    }
+}
+
+void image_fill_transparent(Cell* image) {
+  if (image->type != T_IMAGE) return;
+  fill_image_color(image_pixels(image), 0xFFFFFFFFu, image_pixel_count(image), false);
+}
+
+void view_scale_image_to_window(ViewWindow* w, const Cell* source, Cell* out) {
+  int32_t sw, sh;
+  image_size(source, &sw, &sh);
+  new_image(nullptr, sw, sh, out);
+  int32_t uw = N(sw * w->sx), uh = N(sh * w->sy);
+  view_set_clip(w, nullptr, 0, 0, uw, uh);
+  view_copy_image_rect(w, out, 0, 0, uw, uh, source, 0, 0, true);
+}
+
 // ---- edges ------------------------------------------------------------------------------
 
 namespace {
@@ -408,7 +491,6 @@ void compute_edge_bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark)
   *dark = d << 16 | d << 8 | d;
 }
 
-static int32_t N(double v) { return (int32_t)(v + 0.5); }
 
 static void draw_edge(ViewWindow* w, CtxH f, const Region* c, int32_t x, int32_t y, int32_t fw, int32_t fh,
                       int32_t ex, int32_t ey, int64_t colour) {

@@ -487,7 +487,9 @@ void view_window_news(int slot, const WindowNews& n) {
   if (!active) return;
   switch (n.kind) {
     case WN_KEY:
-      queue(EVT_KEY, n.chr == 127 && !n.key ? 8 : n.chr, n.key, n.x, n.y, n.mods);
+      // The backend has already turned a typed 127 into 8 (the delete key
+      // is 127 itself).
+      queue(EVT_KEY, n.chr, n.key, n.x, n.y, n.mods);
       return;
     case WN_MOTION:
     case WN_LEAVE:

@@ -357,6 +357,71 @@ int string_index(const Cell* v, const Cell* text) {
   return (int)VAL_INDEX(v);
 }
 
+// ---- the line cache -------------------------------------------------------------
+// A text longer than LINE_CACHE_MIN keeps its line breaks in the face's
+// `line-list`: a block of cells of type none (the collector ignores their
+// payload), a header (text length, a key of the width, font and scale it
+// was laid out for, line count) and two cells a line.  It is used only
+// while all of these still match, so a resized face or another font is
+// laid out afresh, not drawn with stale breaks.
+
+enum { LINE_CACHE_MIN = 200 };
+
+uint32_t line_cache_key(const Layout& L, int width) {
+  uint32_t k = (uint32_t)width * 2654435761u;
+  k ^= (uint32_t)(uintptr_t)L.f * 40503u;
+  k ^= (uint32_t)(sx_of(L) * 4096) << 7;
+  k ^= (uint32_t)L.space_x * 31u ^ (uint32_t)L.space_y * 131u ^ L.align * 7u;
+  k ^= (L.para.have ? 1u : 0u) | (L.para.wrap ? 2u : 0u) | (uint32_t)L.para.indent_x << 3;
+  const Cell* t = L.para.tabs;
+  if (t && t->type == T_INTEGER) k ^= (uint32_t)VAL_INT(t) << 11;
+  if (t && t->type == T_BLOCK) k ^= 0x5bd1e995u;
+  return k;
+}
+
+bool read_line_cache(const Cell* ll, int len, uint32_t key, std::vector<Line>* out) {
+  if (ll->type != T_BLOCK || VAL_TAIL(ll) < 1) return false;
+  const Cell* c = BLK_HEAD(VAL_SERIES(ll));
+  uint32_t n = c[0].w3;
+  if (c[0].type != T_NONE || (int)c[0].w1 != len || c[0].w2 != key || VAL_TAIL(ll) != 1 + 2 * n) return false;
+  int sum = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    const Cell* a = &c[1 + 2 * i];
+    const Cell* b = a + 1;
+    Line ln{};
+    ln.start = (int)a->w1, ln.count = (int)a->w2, ln.shown = (int)a->w3;
+    ln.x = (int16_t)(b->w1 & 0xFFFF), ln.y = (int16_t)(b->w1 >> 16);
+    ln.width = (int)b->w2, ln.height = (int)b->w3;
+    if (ln.start != sum || ln.count <= 0) {
+      out->clear();
+      return false;
+    }
+    sum += ln.count;
+    out->push_back(ln);
+  }
+  if (sum != len) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+void write_line_cache(CtxH f, int len, uint32_t key, const std::vector<Line>& lines) {
+  for (const Line& ln : lines)
+    if (ln.x != (int16_t)ln.x || ln.y != (int16_t)ln.y) return;  // beyond what a cell packs: not kept
+  SaveMark keep;
+  SerH blk = make_block(nullptr, (uint32_t)(1 + 2 * lines.size()));
+  save_series(blk);
+  Cell* h = append_value(blk);
+  set_cell(h, T_NONE, (uint32_t)len, key, (uint32_t)lines.size());
+  for (const Line& ln : lines) {
+    set_cell(append_value(blk), T_NONE, (uint32_t)ln.start, (uint32_t)ln.count, (uint32_t)ln.shown);
+    set_cell(append_value(blk), T_NONE, (uint32_t)(uint16_t)ln.x | (uint32_t)(uint16_t)ln.y << 16,
+             (uint32_t)ln.width, (uint32_t)ln.height);
+  }
+  set_series(face_field(f, FACE_LINE_LIST), T_BLOCK, blk);
+}
+
 struct LayoutResult {
   int a, b;   // size, point or index
   int line_start, line_count, line_x, line_y, line_w, line_h;
@@ -402,18 +467,24 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
     if (get_pair(&para, tsym.margin, &px, &py)) width -= px, height -= py;
     if (get_pair(&para, tsym.scroll, &px, &py)) ox += px, oy += py;
   }
-  // First pass: every line.
+  // First pass: every line, or the breaks kept from the last layout.
   std::vector<Line> lines;
   int total = 0, widest = 0;
-  bool first = true;
-  for (int at = 0; at < L.len;) {
-    Line ln = break_line(L, at, width, first);
-    first = ln.count && L.text[at + ln.count - 1] == '\n';
-    if (ln.count <= 0) ln.count = 1;
-    lines.push_back(ln);
+  uint32_t key = line_cache_key(L, width);
+  if (!read_line_cache(face_field(f, FACE_LINE_LIST), L.len, key, &lines)) {
+    bool first = true;
+    for (int at = 0; at < L.len;) {
+      Line ln = break_line(L, at, width, first);
+      first = ln.count && L.text[at + ln.count - 1] == '\n';
+      if (ln.count <= 0) ln.count = 1;
+      lines.push_back(ln);
+      at += ln.count;
+    }
+    if (L.len > LINE_CACHE_MIN) write_line_cache(f, L.len, key, lines);
+  }
+  for (const Line& ln : lines) {
     total += ln.y + ln.height;
     if (ln.width > widest) widest = ln.width;
-    at += ln.count;
   }
   if (L.len == 0 || L.text[L.len - 1] == '\n') {
     Line ln{};

@@ -27,6 +27,7 @@
 #include "graphics/view_internal.h"
 #include "platform/oswait.h"
 #include "ports/event_port.h"
+#include "ports/security.h"
 #include "ports/subsystem.h"
 #include "types/date.h"
 #include "types/image.h"
@@ -865,5 +866,8 @@ const ComponentEntry view_component = {
 
 }  // namespace
 
+// The security requester takes over from the terminal when there is none.
+void view_init() { security_dialog_hook = x11_security_dialog; }
+
 const Subsystem view_subsystem = {
-    .name = "view", .close = view_close, .hooks = &view_hooks, .component = &view_component};
+    .name = "view", .init = view_init, .close = view_close, .hooks = &view_hooks, .component = &view_component};

@@ -64,6 +64,7 @@ struct WindowBackend {
 // The null backend; its windows' records, for tests of what was painted.
 const WindowBackend* window_backend_null();
 struct NullWindowState {
+  int id;
   int x, y, width, height, state;
   std::string title;
   uint64_t put_calls;       // rectangles painted since creation
@@ -75,3 +76,7 @@ const NullWindowState* null_window_state(void* w);
 // The X11 backend of the graphical editions; null when this program has no
 // display side or no display can be opened (it connects at the first call).
 const WindowBackend* window_backend_x11();
+
+// The security requester on the display: 0 Yes, 1 Allow all, 2 No, 3 Quit,
+// -1 when no display can be opened.
+int x11_security_dialog(const char* text);

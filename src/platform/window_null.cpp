@@ -8,10 +8,13 @@
 
 #include "platform/window.h"
 
+void (*window_news_sink)(int id, const WindowNews& news) = nullptr;
+
 namespace {
 
 void* null_create(const WindowCreate& spec) {
   NullWindowState* w = new NullWindowState{};
+  w->id = spec.id;
   w->x = spec.x;
   w->y = spec.y;
   w->width = spec.width;
@@ -22,13 +25,24 @@ void* null_create(const WindowCreate& spec) {
 
 void null_destroy(void* w) { delete static_cast<NullWindowState*>(w); }
 void null_set_title(void* w, const char* t) { static_cast<NullWindowState*>(w)->title = t ? t : ""; }
-void null_move(void* w, int x, int y) {
-  static_cast<NullWindowState*>(w)->x = x;
-  static_cast<NullWindowState*>(w)->y = y;
+// Moves and resizes are reported back as a real window's would be.
+void null_move(void* p, int x, int y) {
+  NullWindowState* w = static_cast<NullWindowState*>(p);
+  w->x = x;
+  w->y = y;
+  WindowNews n{};
+  n.kind = WN_MOVE;
+  n.x = x, n.y = y;
+  if (window_news_sink) window_news_sink(w->id, n);
 }
-void null_resize(void* w, int width, int height) {
-  static_cast<NullWindowState*>(w)->width = width;
-  static_cast<NullWindowState*>(w)->height = height;
+void null_resize(void* p, int width, int height) {
+  NullWindowState* w = static_cast<NullWindowState*>(p);
+  w->width = width;
+  w->height = height;
+  WindowNews n{};
+  n.kind = WN_SIZE;
+  n.width = width, n.height = height;
+  if (window_news_sink) window_news_sink(w->id, n);
 }
 void null_set_state(void* w, int state) { static_cast<NullWindowState*>(w)->state = state; }
 void null_put(void* w, const uint32_t*, int, int, int, int width, int height) {
@@ -50,8 +64,6 @@ const WindowBackend null_backend = {
 };
 
 }  // namespace
-
-void (*window_news_sink)(int id, const WindowNews& news) = nullptr;
 
 const WindowBackend* window_backend_null() { return &null_backend; }
 const NullWindowState* null_window_state(void* w) { return static_cast<NullWindowState*>(w); }

@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/oswait.h"
 #include "platform/window.h"
@@ -399,6 +401,110 @@ void x_pump() {
     }
   }
 }
+
+// ---- the security requester --------------------------------------------------------
+// A small window of its own: the question, four buttons, and the keys
+// y, a, n, q.  Only its own events are taken while it waits; those of the
+// view's windows stay queued for the view.
+
+struct DialogButton {
+  const char* label;
+  int answer, x, y, w, h;
+};
+
+Bool dialog_event(Display*, XEvent* e, XPointer arg) { return e->xany.window == *reinterpret_cast<Window*>(arg); }
+
+void dialog_lines(const char* text, std::vector<std::string>* out) {
+  std::string t = text ? text : "", line;
+  for (size_t i = 0; i <= t.size(); i++) {
+    char c = i < t.size() ? t[i] : '\n';
+    if (c == '\n' || line.size() >= 60) {
+      out->push_back(line);
+      line.clear();
+      if (c == '\n') continue;
+    }
+    line += c;
+  }
+}
+
+}  // namespace
+
+int x11_security_dialog(const char* text) {
+  if (!connect()) return -1;
+  std::vector<std::string> lines;
+  lines.push_back("Tovra - Security Check");
+  dialog_lines(text, &lines);
+  XFontStruct* font = XLoadQueryFont(dpy, "fixed");
+  int lh = font ? font->ascent + font->descent + 2 : 15, cw = font ? font->max_bounds.width : 7;
+  int width = 64 * cw + 20, text_h = (int)lines.size() * lh + 16, height = text_h + 40;
+  DialogButton buttons[4] = {{"Yes", 0, 0, 0, 0, 0}, {"Allow all", 1, 0, 0, 0, 0}, {"No", 2, 0, 0, 0, 0},
+                             {"Quit", 3, 0, 0, 0, 0}};
+  int bw = (width - 50) / 4;
+  for (int i = 0; i < 4; i++) buttons[i] = {buttons[i].label, buttons[i].answer, 10 + i * (bw + 10), text_h, bw, 26};
+  int scr = DefaultScreen(dpy);
+  XSetWindowAttributes a{};
+  a.background_pixel = WhitePixel(dpy, scr);
+  a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | StructureNotifyMask;
+  Window win = XCreateWindow(dpy, DefaultRootWindow(dpy), (DisplayWidth(dpy, scr) - width) / 2,
+                             (DisplayHeight(dpy, scr) - height) / 2, (unsigned)width, (unsigned)height, 1,
+                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+  XStoreName(dpy, win, "Tovra - Security Check");
+  XSetWMProtocols(dpy, win, &wm_delete, 1);
+  GC dgc = XCreateGC(dpy, win, 0, nullptr);
+  if (font) XSetFont(dpy, dgc, font->fid);
+  XMapRaised(dpy, win);
+  XFlush(dpy);
+  int answer = -1;
+  while (answer < 0) {
+    XEvent e;
+    XIfEvent(dpy, &e, dialog_event, reinterpret_cast<XPointer>(&win));
+    switch (e.type) {
+      case Expose:
+        if (e.xexpose.count) break;
+        XSetForeground(dpy, dgc, BlackPixel(dpy, scr));
+        for (size_t i = 0; i < lines.size(); i++)
+          XDrawString(dpy, win, dgc, 10, 8 + (int)(i + 1) * lh - 2, lines[i].data(), (int)lines[i].size());
+        for (const DialogButton& b : buttons) {
+          XDrawRectangle(dpy, win, dgc, b.x, b.y, (unsigned)b.w, (unsigned)b.h);
+          int tw = (int)std::strlen(b.label) * cw;
+          XDrawString(dpy, win, dgc, b.x + (b.w - tw) / 2, b.y + b.h / 2 + lh / 3, b.label, (int)std::strlen(b.label));
+        }
+        break;
+      case ButtonPress:
+        for (const DialogButton& b : buttons)
+          if (e.xbutton.x >= b.x && e.xbutton.x < b.x + b.w && e.xbutton.y >= b.y && e.xbutton.y < b.y + b.h)
+            answer = b.answer;
+        break;
+      case KeyPress: {
+        char buf[8];
+        KeySym ks;
+        if (XLookupString(&e.xkey, buf, sizeof buf, &ks, nullptr) == 1) {
+          switch (buf[0] | 0x20) {
+            case 'y': answer = 0; break;
+            case 'a': answer = 1; break;
+            case 'n': answer = 2; break;
+            case 'q': answer = 3; break;
+            default: break;
+          }
+        }
+        break;
+      }
+      case ClientMessage:
+        // Closing the requester refuses, as No does.
+        if ((Atom)e.xclient.data.l[0] == wm_delete) answer = 2;
+        break;
+      default:
+        break;
+    }
+  }
+  XFreeGC(dpy, dgc);
+  if (font) XFreeFont(dpy, font);
+  XDestroyWindow(dpy, win);
+  XFlush(dpy);
+  return answer;
+}
+
+namespace {
 
 const WindowBackend x11_backend = {
     "x11",      x_create,  x_destroy,      x_set_title, x_move,     x_resize,

@@ -3,3 +3,4 @@
 #include "platform/window.h"
 
 const WindowBackend* window_backend_x11() { return nullptr; }
+int x11_security_dialog(const char*) { return -1; }

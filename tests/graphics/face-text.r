@@ -85,3 +85,22 @@ print p/x                                                       ;== 42
 f/para/tabs: [25 70]
 p: caret-to-offset f at f/text 3
 print p/x                                                       ;== 27
+
+; long texts keep their line breaks, and lay out afresh when the face or
+; the text changes
+long: copy "" loop 50 [append long "word "]
+f: tf long
+f/size: 120x400
+a: size-text f
+print [block? f/line-list a = size-text f]                      ;== true true
+f/size: 240x400
+b: size-text f
+print b/y < a/y                                                 ;== true
+append f/text "more more more"
+c: size-text f
+print c/y >= b/y                                                ;== true
+f/font/size: 24
+d: size-text f
+print d/y > c/y                                                 ;== true
+i: to image! f
+print i/size                                                    ;== 240x400

@@ -37,6 +37,10 @@ i: to image! plain [
 ]
 print [px i 0x0 px i 3x3 px i 5x3 px i 5x1 px i 10x10]                  ;== 255.255.0 255.255.0 255.255.0 0.0.0 0.0.200
 
+; a face's effect draws its body through the effect pipeline
+i: to image! plain [size: 10x4 effect: [gradient 1x0 255.0.0 0.0.255]]
+print [px i 0x0 (px i 9x0) <> 255.0.0]                          ;== 255.0.0 true
+
 ; panes: later faces over earlier ones, offsets inside the parent's edge
 t: make face [
     size: 10x10 color: 10.10.10 edge: make edge [size: 1x1 color: 0.0.0]

@@ -44,6 +44,10 @@ btn: make face [
                 btn/color: 0.255.0 show btn
                 out ["shown" btn/color]
             ]
+            if all [a = 'key e/key = #"k"] [
+                hide btn
+                out ["hidden" btn/show?]
+            ]
         ]
         over: func [f o p] [out ["over" o]]
     ]
@@ -222,9 +226,30 @@ def session(binary, env, tmp, with_wm):
             s.x("windowsize", wid, "300", "150")
             t = s.wait_for("window resize")
             check("resize through the window manager", t is not None, s.text()[s.mark:])
+            # The resized window is drawn again at its new size.
+            time.sleep(0.3)
+            s.x("key", "--window", wid, "s")
+            t = s.wait_for("shot 300x150")
+            check("the face takes the new size", t is not None, s.text()[s.mark:])
+            time.sleep(0.3)
+            r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
+            rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+            want = open(s.shot, "rb").read() if os.path.exists(s.shot) else b""
+            check("xwd of the resized window equals to image! of its face", rgb == want and (w, h) == (300, 150),
+                  "xwd %dx%d, %d bytes; image %d bytes" % (w, h, len(rgb or b""), len(want)))
             s.x("windowmove", wid, "40", "50")
             t = s.wait_for("window offset")
             check("move through the window manager", t is not None, s.text()[s.mark:])
+
+        # Hiding a face uncovers the window under it, on the screen too.
+        s.x("key", "--window", wid, "k")
+        s.wait_for("hidden false")
+        time.sleep(0.3)
+        r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
+        rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+        if rgb:
+            i = (20 * w + 30) * 3
+            check("hide repaints the screen", rgb[i:i + 3] == bytes((0, 0, 255)), repr(rgb[i:i + 3]))
 
         # Closing the window ends do-events.
         if with_wm:
@@ -236,6 +261,40 @@ def session(binary, env, tmp, with_wm):
             check("close event ends the event loop", t is not None, s.text()[s.mark:])
     finally:
         s.stop()
+
+
+SECURE = r'''Tovra []
+secure [envr ask]
+write %OUT either error? try [set-env "TOVRA_X" "1"] ["refused"] ["allowed"]
+quit
+'''
+
+
+def security_dialog(binary, env, tmp):
+    """The security requester on the display answers for a script with no terminal."""
+    for key, want in (("y", "allowed"), ("n", "refused"), ("q", None)):
+        out = os.path.join(tmp, "answer-" + key)
+        script = os.path.join(tmp, "secure-" + key + ".r")
+        with open(script, "w") as f:
+            f.write(SECURE.replace("%OUT", '%"' + out + '"'))
+        proc = subprocess.Popen([binary, "-qs", script], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+        try:
+            r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - Security Check$"], env)
+            ids = r.stdout.split()
+            check("the security requester opens (%s)" % key, bool(ids), r.stderr)
+            if ids:
+                run(["xdotool", "key", "--window", ids[0], key], env)
+            try:
+                code = proc.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                code = None
+            got = open(out).read() if os.path.exists(out) else None
+            check("answer %s gives %s" % (key, want), got == want and code is not None, "%r, exit %r" % (got, code))
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
 
 def start_xvfb():
@@ -287,6 +346,8 @@ def main():
             with tempfile.TemporaryDirectory() as tmp:
                 before = len(failures)
                 session(binary, env, tmp, with_wm)
+                if not with_wm:
+                    security_dialog(binary, env, tmp)
                 for i in range(before, len(failures)):
                     failures[i] = ("[openbox] " if with_wm else "[no window manager] ") + failures[i]
         finally:

@@ -173,16 +173,19 @@ system/view/wake-event: wake-event: func [port /local event no-btn] [
     ]
 ]
 
+; A layout's window runs the action of the face whose key was pressed (a
+; button's shortcut) and swallows that key; other keys reach the focal face.
 system/view/window-feel: make face/feel [
     detect: func [face event /local key-face] [
-        either event/type = 'key [
-            all [
-                key-face: find-key-face face event/key
-                get in key-face 'action
-                do-face key-face event/key
-            ]
-            none
-        ] [event]
+        if all [
+            event/type = 'key
+            key-face: find-key-face face event/key
+            get in key-face 'action
+        ] [
+            do-face key-face event/key
+            return none
+        ]
+        event
     ]
 ]
 

@@ -431,7 +431,14 @@ static void print_escape_text() {
 }
 
 static void poll_escape() {
+  // A terminal sends the Escape key as a byte, not a signal: the console
+  // looks for one now and then (it limits how often itself).
+  if (!escape_pending && hooks.poll_escape_key && hooks.poll_escape_key()) escape_pending = 1;
   if (!escape_pending) return;
+  if (!termination_requested() && hooks.divert_escape && hooks.divert_escape()) {
+    escape_pending = 0;   // a [signal] message for the system port instead
+    return;
+  }
   escape_pending = 0;
   // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
   if (!termination_requested()) print_escape_text();

@@ -80,7 +80,10 @@ static SerH object_to_block(const Cell* obj) {
 Cell* T_Object(Cell* args, int action) {
   Cell* obj = &args[0];
   if (is_comparison(action))
-    return same_result(obj, &args[1], action, obj->w1 == args[1].w1 && obj->w2 == args[1].w2);
+    // An object is its context: a cell made from the context alone (as
+    // native code makes them) and the script's own cell, which also carries
+    // the spec, are the same object.
+    return same_result(obj, &args[1], action, obj->w1 == args[1].w1);
 
   switch (action) {
     case A_PICK:

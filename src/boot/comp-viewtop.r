@@ -1061,15 +1061,19 @@ slider-feel: make face/feel [
 ]
 
 ; A text list's data is the block of its chosen lines; control adds to it.
+; The line under the pointer is found through the text layout itself, so
+; it is the line drawn there whatever the font.
 list-feel: make face/feel [
-    engage: func [face action event /local line picked] [
-        if all [action = 'down block? face/texts] [
-            line: 1 + to-integer (event/offset/y - face/para/scroll/y) / line-height? face
-            if all [line >= 1 line <= length? face/texts] [
+    engage: func [face action event /local caret line picked] [
+        if all [action = 'down block? face/texts string? face/text] [
+            caret: offset-to-caret face event/offset
+            if none? caret [exit]
+            line: 1
+            foreach ch copy/part face/text caret [if ch = newline [line: line + 1]]
+            if line <= length? face/texts [
                 picked: pick face/texts line
                 if any [not block? face/data not event/control] [face/data: copy []]
                 append face/data picked
-                face/text: form picked
                 show face
                 do-face face picked
             ]

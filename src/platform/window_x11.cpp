@@ -57,6 +57,12 @@ void flush() {
   note_queued();
 }
 
+// Another client may destroy one of our windows at any moment (a window
+// manager killing it, a test tool closing it), and requests already on
+// their way then fail.  Xlib's default would end the process; such an error
+// is no reason to, and the window's DestroyNotify reports it as closed.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 bool connect() {
   if (tried) return dpy != nullptr;
   tried = true;
@@ -83,6 +89,7 @@ bool connect() {
   net_wm_state_max_h = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   net_wm_state_max_v = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   ctx = XUniqueContext();
+  XSetErrorHandler(ignore_x_error);
   set_host_message_handler(HOST_MSG_WINDOW_EVENTS, HOST_MSG_WINDOW_EVENTS,
                            [](uint32_t, uint64_t, uint64_t) { x_pump(); });
   return true;
@@ -411,6 +418,15 @@ void x_pump() {
         if (e.xclient.message_type == wm_protocols && (Atom)e.xclient.data.l[0] == wm_delete) {
           n.kind = WN_CLOSE;
           pointer_in(xw, &n.x, &n.y, &n.mods);
+          send(xw, n);
+        }
+        break;
+      case DestroyNotify:
+        // Destroyed by someone else (our own destroy forgets the window
+        // first): the window is gone, so it is closed.
+        if (e.xdestroywindow.window == xw->win) {
+          XDeleteContext(dpy, xw->win, ctx);
+          n.kind = WN_CLOSE;
           send(xw, n);
         }
         break;

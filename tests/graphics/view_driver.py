@@ -33,6 +33,15 @@ lay: layout [
     pick-one: button "Pick" [out ["picked" mold request-list "Choose" ["one" "two" "three"]]]
 ]
 foreach face lay/pane [out ["at" face/var face/offset face/size]]
+; Where a requester's faces are, once its window is up.
+shown: copy []
+insert-event-func func [f e] [
+    if all [e/type = 'active not find shown e/face] [
+        append shown e/face
+        foreach face e/face/pane [out ["in" e/face/text face/style face/offset face/size]]
+    ]
+    e
+]
 view/new/title lay "form"
 out ["ready"]
 do-events
@@ -88,9 +97,14 @@ class Session:
         r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
                 timeout=timeout)
         ids = r.stdout.split()
-        return ids[0] if ids else None
+        # A new window may still be settling at its place: let it.
+        time.sleep(0.8)
+        return ids[-1] if ids else None
 
     def click(self, wid, x, y):
+        # Without a window manager nothing gives a window the focus when it
+        # is clicked, or back when a requester closes: the driver does.
+        run(["xdotool", "windowfocus", "--sync", wid], self.env)
         run(["xdotool", "mousemove", "--window", wid, str(x), str(y)], self.env)
         time.sleep(0.05)
         run(["xdotool", "click", "1"], self.env)
@@ -193,16 +207,25 @@ def session(binary, env, tmp):
         rid = s.window("List")
         check("request-list opens its window", rid is not None, s.text())
         if rid:
-            time.sleep(0.2)
-            # The list starts below its title line; its second line is "two".
-            t = None
-            for yy in range(50, 120, 6):
-                s.click(rid, 80, yy)
-                time.sleep(0.1)
-            run(["xdotool", "key", "--window", rid, "Return"], env)
-            t = s.wait_for("picked", 5)
-            check("request-list answers one of its items", t is not None and t.split()[1].strip('"') in
-                  ("one", "two", "three", "none"), str(t) + s.text())
+            run(["xdotool", "windowfocus", "--sync", rid], env)
+            s.wait_for("in List btn-cancel", 5)
+            inner = {}
+            for line in s.text().splitlines():
+                parts = line.split()
+                if len(parts) == 5 and parts[:2] == ["in", "List"]:
+                    (x, y), (w, h) = (map(int, parts[3].split("x")), map(int, parts[4].split("x")))
+                    inner.setdefault(parts[2], (x, y, w, h))
+            check("the requester's faces are known", "text-list" in inner and "btn-enter" in inner, s.text())
+            if "text-list" in inner and "btn-enter" in inner:
+                x, y, w, h = inner["text-list"]
+                # The list's lines: the first at its top edge; a click in
+                # the second third of the first 40 units lands on line two
+                # whatever the font's exact height.
+                s.click(rid, x + 20, y + 4)
+                time.sleep(0.3)
+                s.click(rid, *centre(inner, "btn-enter"))
+                t = s.wait_for("picked", 10)
+                check("request-list answers the clicked item", t == 'picked "one"', str(t) + s.text())
 
         run(["xdotool", "windowclose", wid], env)
         check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
@@ -214,8 +237,10 @@ def start_xvfb():
     for attempt in range(10):
         time.sleep(0.2 * attempt)
         rfd, wfd = os.pipe()
+        # No auto-repeat: a key the driver sends must arrive once however
+        # long the interpreter takes to read it.
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                 "-noreset"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 "-noreset", "-r"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(wfd)
         display = ":" + os.read(rfd, 32).decode().strip()
         os.close(rfd)

@@ -55,6 +55,7 @@ static const Subsystem* const subsystems[] = {
     &graphics_subsystem,
     &draw_subsystem,
     &view_subsystem,
+    &viewtop_subsystem,
     &sound_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,

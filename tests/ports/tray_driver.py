@@ -65,7 +65,9 @@ def main():
     display = ":" + os.read(rfd, 32).decode().strip()
     os.close(rfd)
     env = dict(os.environ, DISPLAY=display, HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, ".config"))
-    for _ in range(50):
+    # A loaded machine (the whole suite runs in parallel) can take a while
+    # to bring a server up.
+    for _ in range(300):
         if run(["xdotool", "getmouselocation"], env=env).returncode == 0:
             break
         time.sleep(0.1)
@@ -74,9 +76,11 @@ def main():
     failures = []
     try:
         tray = subprocess.Popen([PY, os.path.join(HERE, "fake_tray.py"), log], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         procs.append(tray)
-        if not wait_for(log, ("ready", 1)):
+        if not wait_for(log, ("ready", 1), 30):
+            if tray.poll() is not None:
+                print(tray.stderr.read()[-2000:])
             print("FAIL: the stand-in tray did not start")
             return 1
         script = os.path.join(tmp, "tray.r")

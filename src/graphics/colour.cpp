@@ -52,6 +52,20 @@ uint32_t colour_hsv_to_rgb(double hue, double sat, double val) {
   return c(r) << 16 | c(g) << 8 | c(b);
 }
 
+void colour_bevel(int64_t colour, uint32_t* light, uint32_t* dark) {
+  double h, s, v;
+  if (colour >= 0 && colour_rgb_to_hsv((uint32_t)colour & 0xFFFFFF, &h, &s, &v)) {
+    *light = colour_hsv_to_rgb(h, s, v + 0.25 > 1 ? 1 : v + 0.25);
+    *dark = v - 0.25 > 0 ? colour_hsv_to_rgb(h, s, v - 0.25) : 0;
+    return;
+  }
+  // A grey (or no colour) moves by a fixed step on every channel.
+  uint32_t b = colour < 0 ? 0 : (uint32_t)(colour & 255);
+  uint32_t l = b + 63 > 255 ? 255 : b + 63, d = b < 63 ? 0 : b - 63;
+  *light = l << 16 | l << 8 | l;
+  *dark = d << 16 | d << 8 | d;
+}
+
 void image_key_to_alpha(Cell* image, uint32_t key, int mode) {
   if (image->type != T_IMAGE || (mode != 0 && mode != 1)) return;
   uint32_t* px = image_pixels(image);

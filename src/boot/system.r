@@ -56,7 +56,8 @@ or loss caused by its use.}
     ]
 
     ports: make object! [
-        input: output: echo: system: serial: none
+        input: output: echo: system: none
+        serial: [com1 com2]
         wait-list: []
     ]
 

@@ -19,7 +19,9 @@
 #include "packager/packager.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -28,11 +30,13 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     // components
     &shell_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &rsa_subsystem,
+    &sysport_subsystem,
     &encap_subsystem,
     nullptr,
 };

@@ -11,14 +11,19 @@
 //   rsa (3)*, fastcgi*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -27,13 +32,18 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     // components
+    &registry_subsystem,
+    &odbc_subsystem,
+    &library_subsystem,
     &shell_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     nullptr,
 };
 

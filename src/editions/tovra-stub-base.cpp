@@ -17,7 +17,9 @@
 #include "packager/packager.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -26,8 +28,10 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     // components
     &shell_subsystem,
+    &sysport_subsystem,
     &decap_subsystem,
     nullptr,
 };

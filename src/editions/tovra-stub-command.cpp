@@ -12,6 +12,7 @@
 //   crypt2, ssl*, decap (1)
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -19,11 +20,15 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "packager/packager.h"
 #include "platform/process.h"
 #include "ports/port.h"
+#include "ports/serial.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -32,8 +37,14 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     &codecs_subsystem,
     // components
+    &registry_subsystem,
+    &odbc_subsystem,
+    &library_subsystem,
+    &oracle_subsystem,
+    &mysql_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,
@@ -42,6 +53,7 @@ static const Subsystem* const subsystems[] = {
     &dhdsa_subsystem,
     &rsa_subsystem,
     &fastcgi_subsystem,
+    &sysport_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     &decap_subsystem,

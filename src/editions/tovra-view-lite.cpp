@@ -10,6 +10,7 @@
 //   view (10)*, sound*, crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -17,11 +18,16 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/event_port.h"
 #include "ports/port.h"
+#include "ports/serial.h"
+#include "ports/sound.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -30,17 +36,23 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     &events_subsystem,
     &codecs_subsystem,
     // components
+    &registry_subsystem,
+    &odbc_subsystem,
+    &library_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,
     &view_subsystem,
+    &sound_subsystem,
     &crypt_reduced_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
+    &sysport_subsystem,
     nullptr,
 };
 

@@ -10,6 +10,7 @@
 //   bignum, dhdsa (7)*, rsa (3)*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -17,12 +18,18 @@
 #include "host/console.h"
 #include "natives/checksum.h"
 #include "natives/compress.h"
+#include "natives/ffi.h"
 #include "natives/mezz.h"
+#include "natives/install.h"
+#include "natives/registry.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/event_port.h"
 #include "ports/port.h"
+#include "ports/serial.h"
+#include "ports/sound.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 static const Subsystem* const subsystems[] = {
     // services
@@ -31,19 +38,26 @@ static const Subsystem* const subsystems[] = {
     &net_subsystem,
     &checksum_subsystem,
     &console_subsystem,
+    &serial_subsystem,
     &events_subsystem,
     &codecs_subsystem,
     // components
     &mezz_subsystem,
+    &registry_subsystem,
+    &install_subsystem,
     &protocols_subsystem,
+    &odbc_subsystem,
+    &library_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,
     &view_subsystem,
+    &sound_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,
     &dhdsa_subsystem,
     &rsa_subsystem,
+    &sysport_subsystem,
     &crypt2_subsystem,
     &ssl_subsystem,
     nullptr,

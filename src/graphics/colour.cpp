@@ -5,6 +5,7 @@
 // bevels and the colour effects depend on the exact bytes.
 #include "graphics/colour.h"
 
+#include "comp_view.h"
 #include "kernel/eval.h"
 #include "types/image.h"
 #include "types/number.h"
@@ -108,14 +109,14 @@ static Cell* tuple_with(const Cell* t, uint8_t a, uint8_t b, uint8_t c) {
 }
 
 Cell* N_rgb_to_hsv(Cell* args, Pos*) {
-  const Cell* t = &args[0];
+  const Cell* t = &args[ARG_rgb_to_hsv::rgb];
   double h, s, v;
   colour_rgb_to_hsv(tuple_rgb(t), &h, &s, &v);
   return tuple_with(t, (uint8_t)(h / 360 * 255), (uint8_t)(s * 255), (uint8_t)(v * 255));
 }
 
 Cell* N_hsv_to_rgb(Cell* args, Pos*) {
-  const Cell* t = &args[0];
+  const Cell* t = &args[ARG_hsv_to_rgb::hsv];
   uint32_t hsv = tuple_rgb(t);
   uint32_t rgb = colour_hsv_to_rgb(((hsv >> 16) & 255) * 360.0 / 255, ((hsv >> 8) & 255) / 255.0, (hsv & 255) / 255.0);
   return tuple_with(t, (uint8_t)(rgb >> 16), (uint8_t)(rgb >> 8), (uint8_t)rgb);

@@ -732,6 +732,37 @@ bool handle_escape_key() {
   return false;
 }
 
+bool poll_console_escape_key() {
+  if (!opened || mode != CONSOLE_MODE_TERMINAL || editor->state != 0) return false;
+  static int64_t last_look = -1000;
+  int64_t now = wait_tick_ms();
+  if (now - last_look < 30) return false;
+  last_look = now;
+  struct pollfd p = {0, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  std::deque<uint8_t>& k = editor->keys;
+  size_t before = k.size();
+  terminal_host.wait_input(*editor, 1);
+  // The translator gives a lone Escape key as ESC ESC; a sequence that
+  // starts with ESC (an arrow) comes out as ESC [ and is only typed ahead.
+  for (size_t i = before; i + 1 < k.size(); i++) {
+    if (k[i] == 27 && k[i + 1] == 27) {
+      k.erase(k.begin() + (ptrdiff_t)i, k.begin() + (ptrdiff_t)i + 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool divert_console_escape() {
+  Cell* brk = console_field(SYS_CONSOLE_BREAK);
+  if (!brk || !hooks.note_signal_message) return false;
+  if ((brk->type != T_WORD && brk->type != T_LIT_WORD) || strcasecmp(symbol_name(VAL_SYM(brk)), "signal") != 0)
+    return false;
+  hooks.note_signal_message();
+  return true;
+}
+
 void reset_console_input() {
   escape_pending = 0;
   if (!opened) return;

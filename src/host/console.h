@@ -133,6 +133,13 @@ void console_put_string(const char* text);
 int console_read_line(uint8_t* dest, int max, bool wait, bool raw);
 int count_pending_input();
 bool handle_escape_key();
+// While code runs: reads what the terminal has (keys typed ahead stay
+// queued) and answers true for a lone Escape key.  Looks at most every few
+// tens of milliseconds, so the evaluator may ask often.
+bool poll_console_escape_key();
+// An escape about to halt: with system/console/break 'signal it becomes a
+// [signal] message for the system port (true), else false.
+bool divert_console_escape();
 void reset_console_input();
 void report_escape();
 // The prompt loop's logical line (brackets open: continuation prompts).

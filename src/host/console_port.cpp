@@ -138,6 +138,8 @@ const Hooks console_hooks = {
     .fatal_display = console_fatal_display,
     .pending_input = count_pending_input,
     .busy_text = console_busy_text,
+    .poll_escape_key = poll_console_escape_key,
+    .divert_escape = divert_console_escape,
 };
 
 }  // namespace

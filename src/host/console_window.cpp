@@ -24,6 +24,7 @@
 #include "host/console.h"
 #include "host/term_buffer.h"
 #include "kernel/eval.h"
+#include "kernel/hooks.h"
 #include "platform/oswait.h"
 #include "platform/signals.h"
 #include "ports/event_port.h"
@@ -428,6 +429,8 @@ void handle_event(XEvent& e, ConsoleEditor& ed) {
       break;
     case ClientMessage:
       if ((Atom)e.xclient.data.l[0] == W.wm_delete) {
+        // The close request passes the system port's filter first.
+        if (hooks.filter_host_message) hooks.filter_host_message(16, 0, 0);
         W.closed = true;
         ed.state = CONSOLE_CLOSED;
         XDestroyWindow(W.dpy, W.win);

@@ -24,6 +24,7 @@
 #include "platform/signals.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
+#include "ports/sysport.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ void run_console_loop() {
       save_value(&result);
       if (result.type == T_ERROR) {
         print_error(&result);
+        if (take_prompt_end_request()) return;
         continue;
       }
       if (echo && (result.type == T_DATATYPE || result.type >= T_WORD)) {
@@ -146,6 +148,8 @@ void run_console_loop() {
         out.append((const char*)STR_HEAD(m), n);
         print_line(out.c_str());
       }
+      // set-modes on the system port with prompt: false ends the loop here.
+      if (take_prompt_end_request()) return;
     } catch (RaiseSignal&) {
       // Raised outside the evaluation (the scanner, the prompt).
       scope.restore();

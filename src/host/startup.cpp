@@ -113,6 +113,8 @@ void set_system_options() {
 
   // Home and the current directory, unless a device layer already set them.
   const char* home = getenv("HOME");
+  // A HOME written as "%path" gives the path in the language's own form.
+  if (home && *home == '%') home++;
   if (field(SYS_OPTIONS_HOME)->type == T_NONE && home && *home) set_dir_file(field(SYS_OPTIONS_HOME), home);
   Cell* user = get_system_field(SYS_USER);
   if (user->type == T_OBJECT && object_field(user, SYS_USER_HOME)->type == T_NONE)

@@ -594,6 +594,20 @@ SerH make_string(const void* bytes, uint32_t n) {
   return h;
 }
 
+// A byte series over memory the interpreter does not own (a struct an
+// external function returned): the collector frees the node, never the bytes.
+SerH make_external_series(void* data, uint32_t bytes) {
+  SerH h = make_series(0, 1);
+  free_series_data(h);
+  SeriesNode* s = SER(h);
+  s->width = 1;
+  s->data = (uint8_t*)data;
+  s->allocated = bytes;
+  s->tail = bytes;
+  s->external = 1;
+  return h;
+}
+
 SerH make_string_c(const char* text) { return make_string(text, (uint32_t)strlen(text)); }
 
 Cell* init_string_value(Cell* c, const void* bytes, uint32_t n) {

@@ -106,6 +106,8 @@ void clear_series(SerH s);
 void terminate_series(SerH s);
 SerH make_string(const void* bytes, uint32_t n);   // bytes may be null: empty, room for n
 SerH make_string_c(const char* text);
+// Bytes not owned by the memory manager; never grown, never freed by it.
+SerH make_external_series(void* data, uint32_t bytes);
 Cell* init_string_value(Cell* c, const void* bytes, uint32_t n);  // c null: result cell
 SerH make_quad_series(const void* src, uint32_t n);
 SerH make_block(const Cell* cells, uint32_t n);    // cells may be null: empty, room for n

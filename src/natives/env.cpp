@@ -95,6 +95,8 @@ Cell* browser_command_cell() {
   return cell;
 }
 
+}  // namespace
+
 // %NAME% references replaced by the variables' values; an unknown or empty
 // name stays as it was written.
 std::string expand_env_refs(const std::string& s) {
@@ -119,8 +121,6 @@ std::string expand_env_refs(const std::string& s) {
   out.append(s, i, std::string::npos);
   return out;
 }
-
-}  // namespace
 
 std::string resolved_local_file(const Cell* file) {
   std::string text = text_of(file);

@@ -10,6 +10,10 @@ std::string script_directory_local();
 // A file value resolved against the current script directory, in local form.
 std::string resolved_local_file(const Cell* file);
 
+// %NAME% references replaced by the variables' values; an unknown or empty
+// name stays as it was written.
+std::string expand_env_refs(const std::string& s);
+
 // Starts a program with an argument vector (argv[0] is the program; it is
 // searched in PATH when it holds no "/"), sharing the standard streams, in
 // the current script directory, without waiting for it.  Answers false with

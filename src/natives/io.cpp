@@ -22,6 +22,10 @@ inline uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16
 // ---- hooks of the codecs and the external-library component ----------------
 
 Cell* decode_media(MediaKind kind, const Cell* binary) {
+  if (kind == MEDIA_WAV) {
+    if (!hooks.decode_wav) raise_error(ERR_FEATURE_NA);
+    return hooks.decode_wav(binary);
+  }
   if (!hooks.decode_media) raise_error(ERR_FEATURE_NA);
   return hooks.decode_media(kind, binary);
 }

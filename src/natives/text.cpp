@@ -239,13 +239,23 @@ namespace {
 
 const uint8_t CLOAK_CHECK_START = 0xA5;
 
-// The key from its index; unless /with it is stretched to 20 bytes and
-// replaced by their SHA-1 digest.  An empty key is refused: scrambling with
-// a key everybody knows would only look like protection.
+// The built-in key an empty key stands for (a build setting, see
+// CMakeLists.txt): data cloaked with it must still decloak.
+#ifndef TOVRA_CLOAK_KEY
+#define TOVRA_CLOAK_KEY "Tovra2.7.8"
+#endif
+constexpr char CLOAK_DEFAULT_KEY[] = TOVRA_CLOAK_KEY;
+static_assert(sizeof CLOAK_DEFAULT_KEY - 1 == 10, "the default cloak key has 10 bytes");
+
+// The key from its index (an empty one is the default key); unless /with
+// it is stretched to 20 bytes and replaced by their SHA-1 digest.
 uint32_t cloak_key(const Cell* key, bool with, uint8_t out[64], const uint8_t** kp) {
   uint32_t n = count_remaining_units(key);
-  if (n == 0) raise_error_arg(ERR_INVALID_ARG, key);
   const uint8_t* k = VAL_BIN(key);
+  if (n == 0) {
+    k = (const uint8_t*)CLOAK_DEFAULT_KEY;
+    n = sizeof CLOAK_DEFAULT_KEY - 1;
+  }
   if (with) { *kp = k; return n; }
   uint8_t fill[20];
   for (uint32_t i = 0; i < 20; i++) fill[i] = k[i % n];

@@ -13,10 +13,17 @@ volatile sig_atomic_t escape_pending = 0;
 namespace {
 
 volatile sig_atomic_t terminate_pending = 0;
+volatile sig_atomic_t term_as_message = 0;
+volatile sig_atomic_t term_message_pending = 0;
 sigset_t inherited_ignored;
 bool inherited_noted = false;
 
 void on_sigterm(int sig) {
+  if (term_as_message && !term_message_pending) {
+    term_message_pending = 1;
+    ring_wait_doorbell();
+    return;
+  }
   if (terminate_pending) {
     // Asked twice: whatever runs did not get back to a check in time.
     term_restore();
@@ -62,3 +69,11 @@ void install_termination_handler() {
 }
 
 bool termination_requested() { return terminate_pending != 0; }
+
+void set_sigterm_as_message(bool on) { term_as_message = on ? 1 : 0; }
+
+bool take_sigterm_message() {
+  if (!term_message_pending) return false;
+  term_message_pending = 0;
+  return true;
+}

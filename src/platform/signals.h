@@ -35,3 +35,9 @@ void inherited_ignored_signals(sigset_t* out);
 // Installs the handler (once; called by the process entry).
 void install_termination_handler();
 bool termination_requested();
+// While on, a first SIGTERM is a close request for the system port to
+// queue (a script watching for it decides what to do) rather than a quit;
+// a second one before the first was taken quits as usual.
+void set_sigterm_as_message(bool on);
+// A SIGTERM close request arrived since the last call (and is taken).
+bool take_sigterm_message();

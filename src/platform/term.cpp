@@ -247,8 +247,17 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
       else if (b == 13 || b == 10 || b >= 32) out += (char)b;
       continue;
     }
-    if (b == 127) out += '\x08';
-    else out += (char)b;
+    switch (b) {
+      // The usual control keys of a terminal, as the editor's own keys.
+      case 1: out += "\x1b[1~"; break;    // Ctrl+A: Home
+      case 5: out += "\x1b[4~"; break;    // Ctrl+E: End
+      case 2: out += "\x1b[D"; break;     // Ctrl+B: Left
+      case 6: out += "\x1b[C"; break;     // Ctrl+F: Right
+      case 16: out += "\x1b[A"; break;    // Ctrl+P: Up
+      case 14: out += "\x1b[B"; break;    // Ctrl+N: Down
+      case 127: out += '\x08'; break;     // Backspace (Ctrl+H is 8 already)
+      default: out += (char)b; break;      // Ctrl+D (4) stays: the console ends the input with it
+    }
   }
 }
 

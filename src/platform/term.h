@@ -25,8 +25,9 @@ bool term_write_all(int fd, const void* bytes, size_t n);
 
 // Turns terminal key bytes into editor keys.  Arrows (CSI and SS3 forms),
 // Home/End (several forms) become ESC [ A..D, ESC [ 1 ~, ESC [ 4 ~; Delete
-// becomes 127 and Backspace (127 or 8) becomes 8; a bracketed paste passes
-// its text with TAB as a space and CR LF as CR; other sequences are dropped.
+// becomes 127 and Backspace (127 or 8) becomes 8; Ctrl+A, E, B, F, P and N
+// become Home, End, Left, Right, Up and Down; a bracketed paste passes its
+// text with TAB as a space and CR LF as CR; other sequences are dropped.
 class KeyTranslator {
  public:
   void feed(const uint8_t* bytes, size_t n, std::string& out);

@@ -83,6 +83,12 @@ bool busy_text(std::string& out) { return hooks.busy_text && hooks.busy_text(&ou
 
 int64_t last_busy_step = -1;
 
+// An escape the console's break setting turns into a [signal] message ends
+// no wait: the system port has the message (and a wait on it wakes).
+void divert_escape_now() {
+  if (escape_pending && !termination_requested() && hooks.divert_escape && hooks.divert_escape()) escape_pending = 0;
+}
+
 }  // namespace
 
 void set_wait_ready_test(uint32_t kind, WaitReadyTest test) {
@@ -158,6 +164,7 @@ int wait_for_events(WaitList* list) {
 
   int count = 0;
   for (;;) {
+    divert_escape_now();
     bool passed = have_deadline && wait_tick_ms() >= deadline;
     if (!any_ready(list) && !any_ready(&wait_callback_list)) {
       int64_t t = -1;
@@ -187,6 +194,7 @@ int wait_for_events(WaitList* list) {
       }
       wait_wake_flag = 0;
       if (take_quit_request()) do_quit(0);
+      divert_escape_now();
       if (wait_tick_flag) {
         wait_tick_flag = 0;
         passed = have_deadline && wait_tick_ms() >= deadline;

@@ -80,8 +80,11 @@ static SerH object_to_block(const Cell* obj) {
 Cell* T_Object(Cell* args, int action) {
   Cell* obj = &args[ACT_VALUE];
   if (is_comparison(action)) {
+    // An object is its context: a cell made from the context alone (as
+    // native code makes them) and the script's own cell, which also carries
+    // the spec, are the same object.
     const Cell* b = &args[ACT_ARG];
-    return same_result(obj, b, action, obj->w1 == b->w1 && obj->w2 == b->w2);
+    return same_result(obj, b, action, obj->w1 == b->w1);
   }
 
   switch (action) {

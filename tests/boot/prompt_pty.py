@@ -113,11 +113,57 @@ check("escape halts a loop", "(escape)" in out and out.endswith(">> "), out)
 out = exchange(fd, "1 + 2")
 check("prompt works after escape", out == "== 3\n>> ", out)
 
+# The Escape key (a lone ESC byte) halts running code as Ctrl+C does; an
+# arrow key's sequence typed meanwhile does not, and stays typed ahead.
+os.write(fd, b"n: 0 forever [n: n + 1]\n")
+time.sleep(0.5)
+os.write(fd, b"\x1b[A")
+time.sleep(0.3)
+os.write(fd, b"\x1b")
+out = read_until(fd, b">> ")
+check("Escape key halts a loop", "(escape)" in out and out.endswith(">> "), out)
+out = exchange(fd, "1 + 3")
+check("prompt works after the Escape key", out.endswith("== 4\n>> "), out)
+
+# With break 'signal, Ctrl+C and Escape while code runs queue [signal] on
+# the system port instead of halting.
+out = exchange(fd, "system/console/break: 'signal")
+os.write(fd, b"p: system/ports/system clear p n: 0 until [n: n + 1 wait [p 0.05] not none? m: pick p 1] print mold m\n")
+time.sleep(0.5)
+os.write(fd, b"\x03")
+out = read_until(fd, b">> ")
+check("Ctrl+C queues [signal]", "[signal]" in out and "(escape)" not in out, out)
+os.write(fd, b"n: 0 until [n: n + 1 not none? m: pick p 1] print mold m\n")
+time.sleep(0.5)
+os.write(fd, b"\x1b")
+out = read_until(fd, b">> ")
+check("Escape queues [signal]", "[signal]" in out and "(escape)" not in out, out)
+out = exchange(fd, "system/console/break: true")
+
 os.write(fd, b"quit/return 4\n")
 read_until(fd, None, 5)
 _, status = os.waitpid(pid, 0)
 code = os.waitstatus_to_exitcode(status)
 check("quit/return exit code", code == 4, code)
+
+# The system port's prompt mode set to false ends the prompt loop once the
+# line has run.
+pid, fd = start(["-q", "-s"])
+read_until(fd, b">> ")
+os.write(fd, b"print 1 set-modes system/ports/system [prompt: false] print 2\n")
+out = read_until(fd, None, 5)
+code = None
+for _ in range(50):
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        code = os.waitstatus_to_exitcode(status)
+        break
+    time.sleep(0.1)
+if code is None:
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+check("prompt: false ends the loop", "1\n2\n" in out and ">> " not in out.split("2\n", 1)[-1] and code == 0,
+      (out, code))
 
 if failures:
     print("FAIL prompt_pty")

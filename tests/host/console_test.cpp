@@ -315,6 +315,9 @@ TEST(KeyTranslator, TerminalKeys) {
       {"\x1b[200~a\tb\r\nc\nd\x1b[201~e", "a b\rc\nde"},
       {"\x1b[200~x\x08\x1b[Dy\x1b[201~", "xy"},   // no editing keys inside a paste
       {"\x1b[" + std::string(100, '9') + "A", ""},   // a long parameter run is cut, no overflow
+      // Ctrl+A, E, B, F, P, N, H, D
+      {"\x01\x05\x02\x06\x10\x0e\x08\x04", "\x1b[1~\x1b[4~\x1b[D\x1b[C\x1b[A\x1b[B\x08\x04"},
+      {"\x1b[200~a\x01" "b\x05\x10\x1b[201~", "ab"},   // pasted control bytes stay dropped
   };
   for (auto& c : cases) {
     KeyTranslator t;

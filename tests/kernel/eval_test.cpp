@@ -391,6 +391,25 @@ TEST_F(Eval, EvaluationErrors) {
   EXPECT_EQ(field(r, ERRF_ARG1), "+");
 }
 
+// Without the external-library subsystem its hooks are null: make
+// struct!/routine! cannot be used, a routine reads as not open, and the
+// struct construct is invalid.
+TEST_F(Eval, LibraryHooksAbsentAnswerTheirDefaults) {
+  Cell spec, none, routine;
+  set_series(&spec, T_BLOCK, make_block(nullptr, 0));
+  save_value(&spec);
+  set_none(&none);
+  set_cell(&routine, T_ROUTINE, 0, 0, 1);
+  Cell e = raised([&] { make_struct_value(&spec, &none); });
+  EXPECT_EQ(VAL_ERR_CODE(&e), ERR_CANNOT_USE);
+  e = raised([&] { make_routine_value(&spec, &none, &none); });
+  EXPECT_EQ(VAL_ERR_CODE(&e), ERR_CANNOT_USE);
+  e = raised([&] { Pos p{VAL_SERIES(&spec), 0}; call_routine(&routine, &p, nullptr); });
+  EXPECT_EQ(VAL_ERR_CODE(&e), ERR_NOT_OPEN_LIB);
+  Cell args[2] = {spec, none}, out;
+  EXPECT_FALSE(construct_struct_value(&out, args));
+}
+
 TEST_F(Eval, ProtectedWordCannotBeSet) {
   run("guarded: 1");
   Cell* key = get_global_key(canonical_of(intern_word("guarded")));

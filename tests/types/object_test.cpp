@@ -72,3 +72,17 @@ TEST_F(Series, QueryListsAssignedFieldsUntilCleared) {
 }
 
 }  // namespace
+
+TEST_F(Series, AnObjectIsItsContextWhateverElseItsCellCarries) {
+  Cell words = B("self a");
+  CtxH ctx = make_context_words(0, VAL_BLK(&words));
+  Cell plain, with_spec, other;
+  set_cell(&plain, T_OBJECT, ctx);
+  set_cell(&with_spec, T_OBJECT, ctx, VAL_SERIES(&words));
+  set_cell(&other, T_OBJECT, make_context_words(0, VAL_BLK(&words)));
+  for (int action : {A_SAMEQ, A_EQUALQ, A_STRICT_EQUALQ}) {
+    EXPECT_EQ(text_of(act(action, plain, with_spec)), "true") << action;
+    EXPECT_EQ(text_of(act(action, plain, other)), "false") << action;
+  }
+  EXPECT_EQ(text_of(act(A_NOT_EQUALQ, with_spec, plain)), "false");
+}

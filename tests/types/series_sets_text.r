@@ -32,7 +32,9 @@ print mold dehex "a%20b%zz%00"                             ;== "a b%zz%00"
 s: "secret data" encloak s "key" print s = "secret data" decloak s "key" print s
 ;== false
 ;== secret data
-print error-of [encloak "x" ""]                            ;== script/invalid-arg
+s: "xyz" encloak s "" print s = "xyz" decloak s "" print s
+;== false
+;== xyz
 print index? minimum-of [3 1 2 1]                          ;== 2
 print index? maximum-of/skip [a 9 b 1 c 5] 2               ;== 5
 print mold minimum-of []                                   ;== none
@@ -66,6 +68,17 @@ probe to-hex 255                        ;== #000000FF
 d: #{0102030405}
 probe d = decloak encloak copy d "key" "key" ;== true
 probe d = decloak encloak copy d "key" "other" ;== false
-; an empty key is refused rather than falling back on a built-in key
-probe error-of [encloak copy d ""]      ;== script/invalid-arg
-probe error-of [decloak copy d ""]      ;== script/invalid-arg
+; an empty key is the built-in default key: cloaked data decloaks again,
+; with /with too, and the key is a real one (not the same as no change)
+foreach [with key] [false "" true "" false #{} true #{}] [
+    e: either with [encloak/with copy d key] [encloak copy d key]
+    r: either with [decloak/with copy e key] [decloak copy e key]
+    print [with d <> e d = r]
+]
+;== false true true
+;== true true true
+;== false true true
+;== true true true
+; the empty key at the tail of a longer string counts as empty
+probe equal? encloak copy d "" encloak copy d tail "abc"   ;== true
+probe equal? encloak copy d "" encloak copy d "key"   ;== false

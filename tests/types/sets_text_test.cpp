@@ -221,8 +221,13 @@ TEST_F(Series, CloakRoundTrips) {
   std::string once = T(d);
   call_native(N_decloak, {{0, d}, {1, S("k2")}});
   EXPECT_NE(T(d), "secret");   // the wrong key does not restore it
-  // An empty key is refused rather than replaced by a key everybody knows.
-  EXPECT_RAISES(ERR_INVALID_ARG, call_native(N_encloak, {{0, S("x")}, {1, S("")}}));
+  // An empty key is the built-in default key: a real scrambling that the
+  // same empty key undoes.
+  Cell e = S("secret data");
+  call_native(N_encloak, {{0, e}, {1, S("")}});
+  EXPECT_NE(T(e), "secret data");
+  call_native(N_decloak, {{0, e}, {1, S("")}});
+  EXPECT_EQ(T(e), "secret data");
   Cell empty = S("");
   EXPECT_EQ(T(call_native(N_encloak, {{0, empty}, {1, S("k")}})), "");
 }

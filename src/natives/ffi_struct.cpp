@@ -1,0 +1,630 @@
+// The struct! datatype and the C type mapping that structs, routine
+// arguments and callbacks share.
+//
+// A struct! cell: w1 its specification block (a deep copy of the one it was
+// made from, so a script changing that block never changes a layout in
+// use), w2 the block of field values (one per field, in order: what keeps
+// the strings and nested structs that the memory points at alive), w3 the
+// memory, a byte series of one of three kinds:
+//   - owned: made for the struct, zero-filled, exactly its size;
+//   - over a binary: the binary's own series, the struct starting at the
+//     binary's position; the values block then holds that binary instead
+//     of field values (the struct writes no field when made);
+//   - external: memory an external function returned, which the collector
+//     never frees (an external series, memory.h).
+// The memory series is never grown by the struct, so the address handed to C
+// stays put while the struct lives.  A binary can be shortened by the
+// script, though, so every field access checks the field against the bytes
+// the memory really holds: a struct over a short binary reads and writes
+// only the fields inside it, and is never passed to C.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "natives/ffi.h"
+#include "kernel/memory.h"
+#include "kernel/words.h"
+#include "kernel/typerow.h"
+
+const char ffi_empty_text[1] = {0};
+
+// Nested specifications may name themselves; building stops here.
+enum { MAX_STRUCT_DEPTH = 32 };
+
+static Cell* KEPT_STRUCTS;   // structs made with the `save` option
+
+uint32_t ctype_size(uint8_t code) {
+  switch (code) {
+    case CT_CHAR: return 1;
+    case CT_SHORT: return 2;
+    case CT_INT: case CT_FLOAT: return 4;
+    case CT_LONG: case CT_DOUBLE: return 8;
+    case CT_STRUCT: case CT_CHARP: case CT_CHAR_ARRAY: case CT_CALLBACK: return 8;
+    default: return 0;
+  }
+}
+
+// ---- C types ---------------------------------------------------------------------
+
+static uint8_t code_of_datatype(int dt, bool functions_allowed) {
+  switch (dt) {
+    case T_CHAR: return CT_CHAR;
+    case T_INTEGER: return CT_INT;
+    case T_DECIMAL: return CT_DOUBLE;
+    case T_STRING: case T_ISSUE: case T_BINARY: case T_FILE: case T_URL: case T_TAG: case T_IMAGE:
+      return CT_CHARP;
+    case T_STRUCT: return CT_STRUCT;
+    case T_FUNCTION: return functions_allowed ? CT_CALLBACK : CT_NONE;
+    default: return CT_NONE;
+  }
+}
+
+uint8_t ffi_word_code(const Cell* w, bool functions_allowed) {
+  Cell* v = get_global_value(VAL_CANON(w));
+  if (v && v->type == T_DATATYPE) return code_of_datatype((int)v->w1, functions_allowed);
+  static const struct { const char* name; uint8_t code; } names[] = {
+      {"char", CT_CHAR}, {"short", CT_SHORT}, {"int", CT_INT}, {"long", CT_LONG},
+      {"float", CT_FLOAT}, {"double", CT_DOUBLE}, {"char*", CT_CHARP},
+      {"char-array", CT_CHAR_ARRAY}, {"struct*", CT_STRUCT}, {"callback", CT_CALLBACK},
+  };
+  const char* text = symbol_name(VAL_SYM(w));
+  for (const auto& n : names)
+    if (strcasecmp(text, n.name) == 0) return n.code;
+  return CT_NONE;
+}
+
+uint8_t ffi_type_code(const Cell* type_block, bool functions_allowed) {
+  if (type_block->type != T_BLOCK || count_remaining_units(type_block) == 0) return CT_NONE;
+  const Cell* t = VAL_BLK(type_block);
+  if (t->type == T_DATATYPE) return code_of_datatype((int)t->w1, functions_allowed);
+  if (t->type == T_WORD) return ffi_word_code(t, functions_allowed);
+  return CT_NONE;
+}
+
+static bool is_return_word(const Cell* c) { return strcasecmp(symbol_name(VAL_SYM(c)), "return") == 0; }
+
+void ffi_layout(SerH spec, uint32_t index, FfiLayout* L, bool arguments) {
+  uint32_t tail = SER_TAIL(spec);
+  uint32_t i = index;
+  uint32_t offset = 0, option_align = 0;
+  if (i < tail && BLK_AT(spec, i)->type == T_STRING) i++;
+  if (i < tail && BLK_AT(spec, i)->type == T_BLOCK) {
+    // The options block: align n, save.
+    Cell opts = *BLK_AT(spec, i++);
+    for (uint32_t k = VAL_INDEX(&opts); k < SER_TAIL(VAL_SERIES(&opts)); k++) {
+      const Cell* o = BLK_AT(VAL_SERIES(&opts), k);
+      if (o->type != T_WORD) raise_error_arg(ERR_INVALID_ARG, o);
+      const char* name = symbol_name(VAL_SYM(o));
+      if (strcasecmp(name, "save") == 0) {
+        L->save = true;
+      } else if (strcasecmp(name, "align") == 0 && k + 1 < SER_TAIL(VAL_SERIES(&opts))) {
+        const Cell* n = BLK_AT(VAL_SERIES(&opts), ++k);
+        // A power of two no wider than any C object needs.
+        if (n->type != T_INTEGER || VAL_INT(n) < 1 || VAL_INT(n) > 64 || (VAL_INT(n) & (VAL_INT(n) - 1)))
+          raise_error_arg(ERR_INVALID_ARG, n);
+        option_align = (uint32_t)VAL_INT(n);
+      } else {
+        raise_error_arg(ERR_INVALID_ARG, o);
+      }
+    }
+  }
+  for (; i < tail; i++) {
+    const Cell* c = BLK_AT(spec, i);
+    if (c->type == T_SET_WORD && i + 1 < tail && BLK_AT(spec, i + 1)->type == T_BLOCK) {
+      if (is_return_word(c)) {
+        L->return_index = (int32_t)(i + 1);
+        L->return_code = ffi_type_code(BLK_AT(spec, i + 1), false);
+      }
+      i++;
+      continue;
+    }
+    if (c->type != T_WORD) continue;
+    if (i + 1 >= tail || BLK_AT(spec, i + 1)->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, c);
+    const Cell* type = BLK_AT(spec, i + 1);
+    uint8_t code = ffi_type_code(type, arguments);
+    if (!code) raise_error_arg(ERR_INVALID_ARG, type);
+    uint32_t size = ctype_size(code);
+    offset = (offset + size - 1) / size * size;
+    L->fields.push_back({VAL_CANON(c), code, offset, i + 1});
+    offset += size;
+    L->align = std::max(L->align, size);
+    i++;
+  }
+  L->align = std::max(L->align, option_align);
+  L->size = (offset + L->align - 1) / L->align * L->align;
+}
+
+static void raise_expect(const Cell* arg_spec, const Cell* value) {
+  Cell dt;
+  init_word(&dt, datatype_symbol(value->type));
+  raise_error_args(ERR_EXPECT_SET, arg_spec, &dt);
+}
+
+void ffi_check_arg(uint8_t code, const Cell* value, const Cell* arg_spec, Cell* out) {
+  *out = *value;
+  if (value->type == T_NONE) return;
+  switch (code) {
+    case CT_CHAR:
+      if (value->type == T_CHAR) return;
+      break;
+    case CT_SHORT:
+      if (value->type == T_INTEGER) return;
+      break;
+    case CT_INT: case CT_LONG:
+      if (value->type == T_INTEGER) return;
+      if (value->type == T_DECIMAL) {
+        double d = std::trunc(get_double(value));
+        if (!(d >= -2147483648.0 && d <= 2147483647.0)) raise_error(ERR_OVERFLOW);
+        set_integer(out, (int32_t)d);
+        return;
+      }
+      break;
+    case CT_FLOAT: case CT_DOUBLE:
+      if (value->type == T_DECIMAL) return;
+      if (value->type == T_INTEGER) {
+        set_decimal(out, (double)VAL_INT(value));
+        return;
+      }
+      break;
+    case CT_STRUCT:
+      if (value->type == T_STRUCT) return;
+      break;
+    case CT_CALLBACK:
+      // A routine! would hand C an address it cannot call.
+      if (is_function_kind(value->type) && value->type != T_ROUTINE) return;
+      break;
+    case CT_CHARP:
+      if ((is_any_string(value->type) && value->type != T_EMAIL) || value->type == T_IMAGE) return;
+      break;
+    case CT_CHAR_ARRAY:
+      if (value->type == T_STRING) return;
+      break;
+    default:
+      break;
+  }
+  raise_expect(arg_spec, value);
+}
+
+// ---- memory ----------------------------------------------------------------------
+
+static bool over_binary(const Cell* st) {
+  SerH vals = st->w2;
+  if (!vals || SER_TAIL(vals) == 0) return false;
+  const Cell* v = BLK_HEAD(vals);
+  return v->type == T_BINARY && VAL_SERIES(v) == st->w3;
+}
+
+uint8_t* ffi_struct_memory(const Cell* st, uint32_t* available) {
+  SerH m = st->w3;
+  uint32_t tail = SER_TAIL(m);
+  uint32_t skip = over_binary(st) ? std::min(VAL_INDEX(BLK_HEAD(st->w2)), tail) : 0;
+  *available = tail - skip;
+  return SER_DATA(m) + skip;
+}
+
+uint32_t ffi_struct_size(const Cell* st) {
+  FfiLayout L;
+  ffi_layout(st->w1, 0, &L, false);
+  return L.size;
+}
+
+// The field's bytes, or null when the memory does not hold all of them.
+static uint8_t* field_bytes(const Cell* st, const FfiField& f) {
+  uint32_t avail;
+  uint8_t* base = ffi_struct_memory(st, &avail);
+  uint32_t size = ctype_size(f.code);
+  if ((uint64_t)f.offset + size > avail) return nullptr;
+  return base + f.offset;
+}
+
+static uint8_t* field_bytes_checked(const Cell* st, const FfiField& f) {
+  uint8_t* p = field_bytes(st, f);
+  if (!p) raise_error(ERR_PAST_END);
+  return p;
+}
+
+static void* load_pointer(const uint8_t* p) {
+  void* a;
+  memcpy(&a, p, sizeof a);
+  return a;
+}
+static void store_pointer(uint8_t* p, const void* a) { memcpy(p, &a, sizeof a); }
+
+// The address C sees for a string-kind value: its series data from the head.
+static const void* series_address(const Cell* v) {
+  return SER_DATA(VAL_SERIES(v));
+}
+
+// ---- building --------------------------------------------------------------------
+
+// Where initial values are taken from; nested structs share the cursor.
+struct ValueCursor {
+  SerH blk = 0;
+  uint32_t idx = 0;
+  bool at_end() const { return !blk || idx >= SER_TAIL(blk); }
+};
+
+static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const Cell* binary, int depth);
+
+static Cell* nested_spec(const Cell* st, const FfiField& f, Cell* out) {
+  const Cell* type = BLK_AT(st->w1, f.type_index);
+  if (count_remaining_units(type) < 2) {
+    set_none(out);
+    return out;
+  }
+  *out = *(VAL_BLK(type) + 1);
+  if (out->type != T_BLOCK && out->type != T_NONE) raise_error_arg(ERR_INVALID_ARG, out);
+  return out;
+}
+
+// The nested struct of a struct* field made from a value: a struct! as it
+// is, a block of its own values, or (when building) the shared cursor.
+static void make_nested(const Cell* st, const FfiField& f, const Cell* value, ValueCursor* cursor, int depth,
+                        Cell* out) {
+  if (value && value->type == T_STRUCT) {
+    *out = *value;
+    return;
+  }
+  Cell spec;
+  nested_spec(st, f, &spec);
+  if (spec.type != T_BLOCK) set_cell(&spec, T_BLOCK, make_block(nullptr, 0));
+  SaveMark keep;
+  save_value(&spec);
+  SerH copy = copy_block_part(VAL_SERIES(&spec), VAL_INDEX(&spec), 0, true);
+  save_series(copy);
+  if (value && value->type == T_BLOCK) {
+    ValueCursor own{VAL_SERIES(value), VAL_INDEX(value)};
+    build_struct(out, copy, &own, nullptr, depth + 1);
+  } else {
+    build_struct(out, copy, value ? nullptr : cursor, nullptr, depth + 1);
+  }
+}
+
+// Writes one field from a checked value and records the value.  For a
+// struct* field, `nested` is the struct to point at (or none).
+static void store_field(const Cell* st, uint32_t field_index, const FfiField& f, const Cell* value) {
+  uint8_t* p = field_bytes_checked(st, f);
+  bool none = value->type == T_NONE;
+  switch (f.code) {
+    case CT_CHAR: *p = none ? 0 : VAL_CHAR(value); break;
+    case CT_SHORT: { uint16_t v = none ? 0 : (uint16_t)VAL_INT(value); memcpy(p, &v, 2); break; }
+    case CT_INT: { int32_t v = none ? 0 : VAL_INT(value); memcpy(p, &v, 4); break; }
+    case CT_LONG: { int64_t v = none ? 0 : VAL_INT(value); memcpy(p, &v, 8); break; }
+    case CT_FLOAT: { float v = none ? 0.0f : (float)get_double(value); memcpy(p, &v, 4); break; }
+    case CT_DOUBLE: { double v = none ? 0.0 : get_double(value); memcpy(p, &v, 8); break; }
+    case CT_CHARP: case CT_CHAR_ARRAY:
+      store_pointer(p, none ? (const void*)ffi_empty_text : series_address(value));
+      break;
+    case CT_STRUCT: {
+      uint32_t avail = 0;
+      store_pointer(p, none ? nullptr : ffi_struct_memory(value, &avail));
+      break;
+    }
+    case CT_CALLBACK:
+      // The address of an interpreter value is of no use to C: a callback
+      // field holds a null pointer and keeps the value for the script.
+      store_pointer(p, nullptr);
+      break;
+  }
+  if (!over_binary(st) && field_index < SER_TAIL(st->w2)) *BLK_AT(st->w2, field_index) = *value;
+}
+
+static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const Cell* binary, int depth) {
+  if (depth > MAX_STRUCT_DEPTH) raise_error(ERR_PAST_END);
+  FfiLayout L;
+  ffi_layout(spec_copy, 0, &L, false);
+  SaveMark keep;
+  Cell st;
+  if (binary) {
+    SerH vals = make_block(binary, 1);
+    set_cell(&st, T_STRUCT, spec_copy, vals, VAL_SERIES(binary));
+    save_value(&st);
+  } else {
+    SerH mem = make_series(L.size + 1, 1);
+    save_series(mem);
+    memset(SER_DATA(mem), 0, L.size + 1);
+    SER(mem)->tail = L.size;
+    SerH vals = make_block(nullptr, (uint32_t)L.fields.size());
+    for (size_t k = 0; k < L.fields.size(); k++) set_none(append_value(vals));
+    set_cell(&st, T_STRUCT, spec_copy, vals, mem);
+    save_value(&st);
+    for (uint32_t k = 0; k < L.fields.size(); k++) {
+      const FfiField& f = L.fields[k];
+      if (cursor && cursor->at_end()) break;
+      if (f.code == CT_STRUCT) {
+        Cell nested;
+        const Cell* first = cursor ? BLK_AT(cursor->blk, cursor->idx) : nullptr;
+        if (first && (first->type == T_STRUCT || first->type == T_BLOCK || first->type == T_NONE)) {
+          Cell v = *first;
+          cursor->idx++;
+          if (v.type == T_NONE) {
+            store_field(&st, k, f, &v);
+            continue;
+          }
+          make_nested(&st, f, &v, nullptr, depth, &nested);
+        } else {
+          make_nested(&st, f, nullptr, cursor, depth, &nested);
+        }
+        save_value(&nested);
+        store_field(&st, k, f, &nested);
+        continue;
+      }
+      if (!cursor) {
+        Cell none;
+        set_none(&none);
+        store_field(&st, k, f, &none);
+        continue;
+      }
+      Cell v, arg_spec = *BLK_AT(spec_copy, f.type_index);
+      ffi_check_arg(f.code, BLK_AT(cursor->blk, cursor->idx), &arg_spec, &v);
+      cursor->idx++;
+      save_value(&v);
+      store_field(&st, k, f, &v);
+    }
+  }
+  if (L.save) {
+    Cell* kept = append_value(VAL_SERIES(KEPT_STRUCTS));
+    *kept = st;
+  }
+  *out = st;
+  return out;
+}
+
+Cell* ffi_build_struct(Cell* out, const Cell* spec, const Cell* values) {
+  if (spec->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
+  SaveMark keep;
+  Cell v = *values;
+  save_value(&v);
+  SerH copy = copy_block_part(VAL_SERIES(spec), VAL_INDEX(spec), 0, true);
+  save_series(copy);
+  if (v.type == T_BINARY) return build_struct(out, copy, nullptr, &v, 0);
+  if (v.type == T_BLOCK) {
+    ValueCursor cursor{VAL_SERIES(&v), VAL_INDEX(&v)};
+    return build_struct(out, copy, &cursor, nullptr, 0);
+  }
+  return build_struct(out, copy, nullptr, nullptr, 0);
+}
+
+static Cell* struct_over(Cell* out, const Cell* spec, SerH mem) {
+  SaveMark keep;
+  save_series(mem);
+  SerH copy = copy_block_part(VAL_SERIES(spec), VAL_INDEX(spec), 0, true);
+  save_series(copy);
+  FfiLayout L;
+  ffi_layout(copy, 0, &L, false);
+  SerH vals = make_block(nullptr, (uint32_t)L.fields.size());
+  for (size_t k = 0; k < L.fields.size(); k++) set_none(append_value(vals));
+  set_cell(out, T_STRUCT, copy, vals, mem);
+  return out;
+}
+
+Cell* ffi_struct_at(Cell* out, const Cell* spec, void* address) {
+  if (!address) {
+    set_none(out);
+    return out;
+  }
+  FfiLayout L;
+  ffi_layout(VAL_SERIES(spec), VAL_INDEX(spec), &L, false);
+  return struct_over(out, spec, make_external_series(address, L.size));
+}
+
+Cell* ffi_struct_copy_from(Cell* out, const Cell* spec, const void* address) {
+  FfiLayout L;
+  ffi_layout(VAL_SERIES(spec), VAL_INDEX(spec), &L, false);
+  SerH mem = make_series(L.size + 1, 1);
+  memset(SER_DATA(mem), 0, L.size + 1);
+  if (address) memcpy(SER_DATA(mem), address, L.size);
+  SER(mem)->tail = L.size;
+  return struct_over(out, spec, mem);
+}
+
+// ---- reading ---------------------------------------------------------------------
+
+static Cell* copy_c_text(Cell* out, const char* text, size_t n) {
+  if (n > UINT32_MAX - 1) raise_error(ERR_NO_MEMORY);
+  set_series(out, T_STRING, make_string(text, (uint32_t)n));
+  return out;
+}
+
+// One field's value.  Lenient reading (for mold) gives none where the
+// memory does not hold the field instead of raising.
+static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f, Cell* out, bool lenient) {
+  uint8_t* p = lenient ? field_bytes(st, f) : field_bytes_checked(st, f);
+  if (!p) {
+    set_none(out);
+    return out;
+  }
+  switch (f.code) {
+    case CT_CHAR: set_char(out, *p); break;
+    case CT_SHORT: { uint16_t v; memcpy(&v, p, 2); set_integer(out, v); break; }
+    case CT_INT: { int32_t v; memcpy(&v, p, 4); set_integer(out, v); break; }
+    case CT_LONG: {
+      int64_t v;
+      memcpy(&v, p, 8);
+      if (v < INT32_MIN || v > INT32_MAX) {
+        if (lenient) { set_none(out); break; }
+        raise_error(ERR_OVERFLOW);
+      }
+      set_integer(out, (int32_t)v);
+      break;
+    }
+    case CT_FLOAT: { float v; memcpy(&v, p, 4); set_decimal(out, v); break; }
+    case CT_DOUBLE: { double v; memcpy(&v, p, 8); set_decimal(out, v); break; }
+    case CT_CHARP: {
+      const char* t = (const char*)load_pointer(p);
+      if (!t) set_none(out);
+      else copy_c_text(out, t, strlen(t));
+      break;
+    }
+    case CT_CHAR_ARRAY: {
+      const char* t = (const char*)load_pointer(p);
+      const Cell* type = BLK_AT(st->w1, f.type_index);
+      const Cell* n = count_remaining_units(type) >= 2 ? VAL_BLK(type) + 1 : nullptr;
+      if (!t) set_none(out);
+      else if (n && n->type == T_INTEGER && VAL_INT(n) >= 0) copy_c_text(out, t, (size_t)VAL_INT(n));
+      else copy_c_text(out, t, strlen(t));
+      break;
+    }
+    case CT_STRUCT: {
+      void* a = load_pointer(p);
+      const Cell* known = !over_binary(st) && field_index < SER_TAIL(st->w2) ? BLK_AT(st->w2, field_index) : nullptr;
+      if (!a) {
+        set_none(out);
+      } else if (known && known->type == T_STRUCT) {
+        uint32_t avail;
+        if (ffi_struct_memory(known, &avail) == a) {
+          *out = *known;
+          break;
+        }
+        Cell spec;
+        set_cell(&spec, T_BLOCK, known->w1);
+        ffi_struct_at(out, &spec, a);
+      } else {
+        Cell spec;
+        nested_spec(st, f, &spec);
+        if (spec.type != T_BLOCK) set_none(out);
+        else ffi_struct_at(out, &spec, a);
+      }
+      break;
+    }
+    case CT_CALLBACK: {
+      const Cell* type = BLK_AT(st->w1, f.type_index);
+      const Cell* cb = count_remaining_units(type) >= 2 ? VAL_BLK(type) + 1 : nullptr;
+      if (cb && cb->type == T_BLOCK) set_series(out, T_BLOCK, copy_block_part(VAL_SERIES(cb), VAL_INDEX(cb), 0, true));
+      else set_none(out);
+      break;
+    }
+  }
+  return out;
+}
+
+// The field values read from memory, nested structs spliced in place.
+static void append_fields(SerH blk, const Cell* st, bool lenient, int depth) {
+  if (depth > MAX_STRUCT_DEPTH) return;
+  FfiLayout L;
+  ffi_layout(st->w1, 0, &L, false);
+  for (uint32_t k = 0; k < L.fields.size(); k++) {
+    Cell v;
+    SaveMark keep;
+    read_field(st, k, L.fields[k], &v, lenient);
+    save_value(&v);
+    if (v.type == T_STRUCT && L.fields[k].code == CT_STRUCT) append_fields(blk, &v, lenient, depth + 1);
+    else *append_value(blk) = v;
+  }
+}
+
+static Cell* struct_to_block(const Cell* st, Cell* out, bool lenient) {
+  SaveMark keep;
+  SerH blk = make_block(nullptr, 8);
+  save_series(blk);
+  append_fields(blk, st, lenient, 0);
+  set_series(out, T_BLOCK, blk);
+  return out;
+}
+
+// ---- actions ---------------------------------------------------------------------
+
+static int find_field(const FfiLayout& L, const Cell* word) {
+  for (size_t k = 0; k < L.fields.size(); k++)
+    if (L.fields[k].name == VAL_CANON(word)) return (int)k;
+  return -1;
+}
+
+Cell* ffi_struct_actions(Cell* args, int action) {
+  Cell* st = &args[0];
+  if (st->type != T_STRUCT) raise_cannot_use(st->type, action);
+  switch (action) {
+    case A_FIRST:
+      set_series(RESULT_CELL, T_BLOCK, st->w1);
+      return RESULT_CELL;
+    case A_SECOND:
+      return struct_to_block(st, RESULT_CELL, false);
+    case A_THIRD: {
+      if (over_binary(st)) {
+        *RESULT_CELL = *BLK_HEAD(st->w2);
+      } else if (SER(st->w3)->external & 1) {
+        // Memory owned elsewhere cannot back a binary the script may grow.
+        uint32_t avail;
+        uint8_t* base = ffi_struct_memory(st, &avail);
+        set_series(RESULT_CELL, T_BINARY, make_string(base, avail));
+      } else {
+        set_series(RESULT_CELL, T_BINARY, st->w3);
+      }
+      return RESULT_CELL;
+    }
+    case A_PATH: {
+      Cell* sel = &args[1];
+      if (sel->type != T_WORD) raise_error_arg(ERR_INVALID_PATH, sel);
+      FfiLayout L;
+      ffi_layout(st->w1, 0, &L, false);
+      int k = find_field(L, sel);
+      if (k < 0) raise_error_arg(ERR_INVALID_PATH, sel);
+      const FfiField& f = L.fields[(size_t)k];
+      if (args[2].type == T_UNSET || args[2].type == T_END) return read_field(st, (uint32_t)k, f, RESULT_CELL, false);
+      Cell v;
+      Cell arg_spec = *BLK_AT(st->w1, f.type_index);
+      if (f.code == CT_STRUCT && args[2].type == T_BLOCK) {
+        SaveMark keep;
+        make_nested(st, f, &args[2], nullptr, 0, &v);
+        save_value(&v);
+        store_field(st, (uint32_t)k, f, &v);
+        return &args[2];
+      }
+      ffi_check_arg(f.code, &args[2], &arg_spec, &v);
+      store_field(st, (uint32_t)k, f, &v);
+      return &args[2];
+    }
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
+    case A_MAKE: case A_TO:
+      return NONE_CELL;
+    default:
+      raise_cannot_use(T_STRUCT, action);
+  }
+}
+
+Cell* ffi_make_struct_value(const Cell* spec, const Cell* data) {
+  if (data->type != T_NONE && data->type != T_BINARY && data->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, data);
+  Cell s = *spec;
+  if (s.type == T_STRUCT) set_cell(&s, T_BLOCK, spec->w1);
+  if (s.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
+  return ffi_build_struct(RESULT_CELL, &s, data);
+}
+
+bool ffi_mold_struct_parts(const Cell* st, Cell* spec, Cell* values) {
+  set_series(spec, T_BLOCK, st->w1);
+  struct_to_block(st, values, true);
+  return true;
+}
+
+// #[struct! spec values]: an invalid construct when the pieces make none.
+bool ffi_construct_struct(Cell* out, const Cell* args) {
+  if (args[0].type != T_BLOCK) return false;
+  Cell values;
+  if (args[1].type == T_END) set_none(&values);
+  else values = args[1];
+  CatchScope scope;
+  try {
+    ffi_make_struct_value(&args[0], &values);
+    *out = *RESULT_CELL;
+    return true;
+  } catch (const RaiseSignal&) {
+    scope.restore();
+    return false;
+  }
+}
+
+void ffi_release_kept_struct(Cell* st) {
+  SerH kept = VAL_SERIES(KEPT_STRUCTS);
+  for (uint32_t i = 0; i < SER_TAIL(kept); i++) {
+    if (BLK_AT(kept, i)->w3 == st->w3) {
+      remove_series(kept, i, 1);
+      break;
+    }
+  }
+  collect_garbage();
+}
+
+void ffi_init_structs() {
+  if (!KEPT_STRUCTS) KEPT_STRUCTS = pin_block_in_root(make_block(nullptr, 4));
+}

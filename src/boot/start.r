@@ -3,6 +3,10 @@
 ; start-up files, evaluates the --do text and runs the script, then quits;
 ; without a script it returns and the prompt loop starts.
 
+; The desktop's saved preferences (name, mail servers) come first, so the
+; user's own start-up files can change them.
+if component? 'viewtop [load-prefs]
+
 use [home] [
     if home: system/options/home [
         home: dirize home
@@ -10,6 +14,15 @@ use [home] [
         if exists? home/user.r [do home/user.r]
     ]
 ]
+
+; With no script the graphical editions open the desktop, unless -v said
+; not to; without a display there is nothing to show it on.
+if all [
+    not system/options/script
+    component? 'viewtop
+    zero? 32768 and system/options/boot-flags
+    get-env "DISPLAY"
+] [desktop]
 
 if all [system/options/do-arg  not system/options/link-url] [
     do system/options/do-arg

@@ -11,6 +11,7 @@
 //   sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -41,7 +42,10 @@ static const Subsystem* const subsystems[] = {
     &mezz_subsystem,
     &registry_subsystem,
     &protocols_subsystem,
+    &odbc_subsystem,
     &library_subsystem,
+    &oracle_subsystem,
+    &mysql_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

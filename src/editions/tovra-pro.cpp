@@ -11,6 +11,7 @@
 //   rsa (3)*, fastcgi*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "host/call.h"
 #include "host/console.h"
 #include "natives/checksum.h"
@@ -34,6 +35,7 @@ static const Subsystem* const subsystems[] = {
     &serial_subsystem,
     // components
     &registry_subsystem,
+    &odbc_subsystem,
     &library_subsystem,
     &shell_subsystem,
     &crypt_reduced_subsystem,

@@ -12,6 +12,7 @@
 //   crypt2, ssl*, decap (1)
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -40,7 +41,10 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &registry_subsystem,
+    &odbc_subsystem,
     &library_subsystem,
+    &oracle_subsystem,
+    &mysql_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

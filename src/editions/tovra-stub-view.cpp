@@ -11,6 +11,7 @@
 //   dhdsa (7)*, rsa (3)*, fastcgi*, sysport*, crypt2, ssl*, decap (1)
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -45,7 +46,10 @@ static const Subsystem* const subsystems[] = {
     &mezz_subsystem,
     &registry_subsystem,
     &protocols_subsystem,
+    &odbc_subsystem,
     &library_subsystem,
+    &oracle_subsystem,
+    &mysql_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,

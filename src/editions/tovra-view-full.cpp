@@ -11,6 +11,7 @@
 //   bignum, dhdsa (7)*, rsa (3)*, fastcgi*, sysport*, crypt2, ssl*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -47,11 +48,15 @@ static const Subsystem* const subsystems[] = {
     &getprefs_subsystem,
     &install_subsystem,
     &protocols_subsystem,
+    &odbc_subsystem,
     &library_subsystem,
+    &oracle_subsystem,
+    &mysql_subsystem,
     &shell_subsystem,
     &graphics_subsystem,
     &draw_subsystem,
     &view_subsystem,
+    &viewtop_subsystem,
     &sound_subsystem,
     &crypt_subsystem,
     &bignum_subsystem,

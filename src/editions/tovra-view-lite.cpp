@@ -10,6 +10,7 @@
 //   view (10)*, sound*, crypt (1)*, bignum, dhdsa (7)*, rsa (3)*, sysport*
 // A component is entered here when its script and natives are built.
 #include "crypto/crypto.h"
+#include "db/db.h"
 #include "graphics/codecs/glue.h"
 #include "graphics/draw.h"
 #include "graphics/faces.h"
@@ -41,6 +42,7 @@ static const Subsystem* const subsystems[] = {
     // components
     &registry_subsystem,
     &getprefs_subsystem,
+    &odbc_subsystem,
     &library_subsystem,
     &shell_subsystem,
     &graphics_subsystem,

@@ -5,3 +5,4 @@
 struct Subsystem;
 extern const Subsystem graphics_subsystem;
 extern const Subsystem view_subsystem;
+extern const Subsystem viewtop_subsystem;   // tovra-view-full and tovra-view only

@@ -27,7 +27,9 @@
 // expression of literals, words holding plain data, get-words and ops on
 // integers or decimals is answered in one go (fetch_expr): it can neither
 // raise nor run code, so when anything does not fit, nothing has been
-// consumed and the ordinary steps redo it.  if, either, unless and not,
+// consumed and the ordinary steps redo it; a block step that sets a word
+// to such an expression is taken the same way.  A function call takes its
+// leading arguments of that kind inline.  if, either, unless and not,
 // recognised by their routine, run a literal block argument at once
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.
@@ -51,7 +53,14 @@ EvalState ev;
 // ---- state ---------------------------------------------------------------
 
 static SerH data_stack = 0;
+// Its node, reached without the arena base (nodes never move), for the
+// pushes and pops of every call.
+static SeriesNode* data_stack_node = nullptr;
 static uint32_t data_stack_cap = 0;
+// The call-frame stack's node, set when the evaluator starts (the root cell
+// keeps that one series, and nodes never move; its data may).  Every
+// function call pushes and pops an entry through it.
+static SeriesNode* frames_node = nullptr;
 enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
 
 static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
@@ -97,6 +106,23 @@ enum : size_t {
 // gathered, not yet installed.
 enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_PENDING = 8 };
 
+// Where the machine stack is now.  __builtin_frame_address(0) would give
+// every routine that inlines a stack check a frame pointer, and the hot
+// ones (do_block, call_function) one register fewer.
+static inline uintptr_t stack_position() {
+#if defined(__x86_64__)
+  uintptr_t sp;
+  asm("mov %%rsp, %0" : "=r"(sp));
+  return sp;
+#elif defined(__aarch64__)
+  uintptr_t sp;
+  asm("mov %0, sp" : "=r"(sp));
+  return sp;
+#else
+  return (uintptr_t)__builtin_frame_address(0);
+#endif
+}
+
 static void record_stack_limits() {
   pthread_attr_t attr;
   void* addr = nullptr;
@@ -139,17 +165,19 @@ void init_evaluator() {
   init_error_cells();
   if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
     set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
+  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
   data_stack = make_block(nullptr, DATA_STACK_CELLS);
   pin_block_in_root(data_stack);
   data_stack_cap = SER_ROOM(data_stack) - 1;
+  data_stack_node = SER(data_stack);
 }
 
 // ---- the data stack (argument frames of natives, actions, ops, paths) ----
 
-uint32_t data_stack_depth() { return SER(data_stack)->tail; }
+uint32_t data_stack_depth() { return data_stack_node->tail; }
 
-void drop_data_stack(uint32_t depth) {
-  SeriesNode* s = SER(data_stack);
+static inline void drop_data_frames(uint32_t depth) {
+  SeriesNode* s = data_stack_node;
   ASSERT(depth <= s->tail, "argument frames are dropped in the order they were pushed");
   if (s->tail > depth) {
     s->tail = depth;
@@ -157,8 +185,10 @@ void drop_data_stack(uint32_t depth) {
   }
 }
 
+void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
+
 // n none cells, written as two 8-byte words each (the header word holds
-// only the datatype), which the compiler turns into wide stores.
+// only the datatype).
 static inline void fill_none(Cell* c, uint32_t n) {
   uint64_t* w = (uint64_t*)(void*)c;
   for (uint32_t i = 0; i < 2 * n; i += 2) {
@@ -170,7 +200,7 @@ static inline void fill_none(Cell* c, uint32_t n) {
 // n cells on top of the data stack (its data never moves); none unless the
 // caller fills every one itself before anything can run the collector.
 static inline Cell* push_frame(uint32_t n, bool fill = true) {
-  SeriesNode* s = SER(data_stack);
+  SeriesNode* s = data_stack_node;
   uint32_t d = s->tail;
   if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
   ASSERT(s->allocated == (data_stack_cap + 1) * sizeof(Cell), "the data stack never moves or grows");
@@ -183,8 +213,8 @@ static inline Cell* push_frame(uint32_t n, bool fill = true) {
 
 struct DataMark {
   uint32_t depth;
-  DataMark() : depth(SER(data_stack)->tail) {}
-  ~DataMark() { drop_data_stack(depth); }
+  DataMark() : depth(data_stack_node->tail) {}
+  ~DataMark() { drop_data_frames(depth); }
 };
 
 // ---- call frames ---------------------------------------------------------
@@ -192,25 +222,28 @@ struct DataMark {
 static inline SerH call_frames() { return VAL_SERIES(CALL_FRAMES_CELL); }
 
 uint32_t call_frame_depth() { return SER_TAIL(call_frames()); }
+static inline uint32_t frames_depth() { return frames_node->tail; }
 
 // Growing may run the collector, so callers reserve before they make a
 // series that only the new entry will keep alive.
 static inline void reserve_call_frames() {
-  SerH s = call_frames();
-  if ((uint64_t)(SER_TAIL(s) + 3) * sizeof(Cell) > SER(s)->allocated) {
-    uint32_t t = SER_TAIL(s);
+  SeriesNode* n = frames_node;
+  if ((uint64_t)(n->tail + 3) * sizeof(Cell) > n->allocated) {
+    SerH s = call_frames();
+    uint32_t t = n->tail;
     expand_series(s, t, 32);
-    SER(s)->tail = t;
+    n->tail = t;
     terminate_series(s);
   }
 }
 
 static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
-  SerH s = call_frames();
-  uint32_t t = SER_TAIL(s);
-  set_cell(BLK_AT(s, t), T_OBJECT, ctx, displaced, flags);
-  SER(s)->tail = t + 1;
-  set_end(BLK_AT(s, t + 1));
+  SeriesNode* n = frames_node;
+  uint32_t t = n->tail;
+  Cell* e = (Cell*)n->data + t;
+  set_cell(e, T_OBJECT, ctx, displaced, flags);
+  n->tail = t + 1;
+  set_end(e + 1);
 }
 
 void push_call_frame(CtxH ctx) {
@@ -283,8 +316,7 @@ void unwind_call_frames(uint32_t depth) {
 // flag; a recursive one puts the displaced values back and keeps its
 // fresh series for the next.  Anything else takes the full unwind.
 static inline void pop_call_frames(uint32_t depth) {
-  SerH s = call_frames();
-  SeriesNode* n = SER(s);
+  SeriesNode* n = frames_node;
   if (n->tail == depth + 1) {
     Cell* e = (Cell*)n->data + depth;
     CtxH ctx = e->w1;
@@ -315,9 +347,9 @@ struct CallGuard {
   uint32_t depth;
   Cell func_word;
   int trace_depth;
-  CallGuard() : depth(call_frame_depth()), func_word(ev.func_word), trace_depth(ev.trace_depth) {}
+  CallGuard() : depth(frames_depth()), func_word(ev.func_word), trace_depth(ev.trace_depth) {}
   ~CallGuard() {
-    if (call_frame_depth() > depth) unwind_call_frames(depth);
+    if (frames_depth() > depth) unwind_call_frames(depth);
     ev.func_word = func_word;
     ev.trace_depth = trace_depth;
   }
@@ -389,7 +421,7 @@ const char* console_escape_text() { return hooks.escape_text ? hooks.escape_text
 
 void check_c_stack() {
   if (!stack_top) return;   // the evaluator has not started on this thread
-  uintptr_t sp = (uintptr_t)__builtin_frame_address(0);
+  uintptr_t sp = stack_position();
   size_t depth = stack_top > sp ? stack_top - sp : 0;
   if (depth < stack_budget - STACK_MARGIN) {
     ev.stack_overflowed = false;
@@ -617,6 +649,41 @@ static inline bool fetch_expr(Pos& pos, Cell* out) {
   return true;
 }
 
+// A step of a block taken as fetch_expr takes an expression, and also a
+// set-word followed by such an expression (`x: x + 1`) as the set-word's
+// step would do it: the same value set, result and counts.  A protected
+// word and anything fetch_expr declines answer false with nothing
+// consumed, and the ordinary step raises or evaluates.
+static inline bool fetch_step(Pos& pos, Cell* out) {
+  SeriesNode* s = SER(pos.ser);
+  uint32_t i = pos.idx, tail = s->tail;
+  if (i >= tail || ev.trace) return false;
+  const Cell* data = (const Cell*)s->data;
+  const Cell* c = data + i;
+  if (c->type == T_SET_WORD) {
+    if (c->flags & CF_UNBOUND) return false;
+    CtxH ctx = VAL_WORD_CTX(c);
+    uint32_t slot = VAL_WORD_INDEX(c);
+    if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) return false;
+    Pos q{pos.ser, i + 1};
+    if (!fetch_expr(q, out)) return false;
+    Cell* v = CTX_VALUE(ctx, slot);
+    *v = *out;
+    v->flags &= (uint8_t)~CF_UNCHANGED;
+    ev.evals++;
+    pos.idx = q.idx;
+    return true;
+  }
+  const Cell* v = plain_value(c);
+  if (!v) return false;
+  uint32_t k = i + 1;
+  if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
+  *out = *v;
+  pos.idx = k;
+  ev.evals++;
+  return true;
+}
+
 // Most arguments are a literal or a word holding plain data with no
 // operator after it: those are taken here without a full evaluation step.
 // Anything else (and everything while tracing) answers false.
@@ -643,17 +710,23 @@ static inline bool fetch_simple(Pos& pos, Cell* out, bool no_infix) {
   return true;
 }
 
-static bool type_block_accepts(const Cell* types, uint8_t t) {
-  if (!is_any_block(types->type)) return false;
-  for (const Cell* c = VAL_BLK(types); c->type != T_END; c++) {
-    if (c->type != T_DATATYPE) continue;
-    if (is_typeset((int)c->w1)) {
-      if (t >= c->w2 && t <= c->w3) return true;
-    } else if (c->w1 == t) {
-      return true;
-    }
-  }
+static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
+  if (is_typeset((int)c->w1)) return t >= c->w2 && t <= c->w3;
+  return c->w1 == t;
+}
+
+[[gnu::noinline]] static bool type_cells_accept(const Cell* c, uint8_t t) {
+  for (; c->type != T_END; c++)
+    if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
   return false;
+}
+
+// Inline for the usual case, a type block whose first cell accepts.
+static inline bool type_block_accepts(const Cell* types, uint8_t t) {
+  if (!is_any_block(types->type)) return false;
+  const Cell* c = VAL_BLK(types);
+  if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
+  return type_cells_accept(c, t);
 }
 
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
@@ -690,57 +763,67 @@ static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg,
   check_arg_slow(func, key, arg, fword, end_ok, missing);
 }
 
-// first: the arguments before it are in vals already.
-static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
-                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
-  CtxH ctx = VAL_FUNC_ARGS(func);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  uint32_t n = CTX_LEN(ctx);
-  uint32_t i = first;
-  for (;;) {
-    for (; i < n; i++) {
-      const Cell* key = keys + i;
-      if (key->type == T_REFINEMENT) break;
-      Cell* arg = vals + i;
-      bool end_ok = false, missing = false;
-      switch (key->type) {
-        case T_WORD:
-          if (fetch_expr(pos, arg)) break;
-          missing = pos_at_end(pos);
-          *arg = *do_next_value(pos, false);
-          break;
-        case T_LIT_WORD:
-          if (pos_at_end(pos)) {
-            set_unset(arg);
-            end_ok = true;
-          } else {
-            const Cell* v = pos_cell(pos);
-            pos.idx++;
-            if (v->type == T_GET_WORD) *arg = *get_word_value(v);
-            else *arg = *v;
-          }
-          break;
-        case T_GET_WORD:
-          if (pos_at_end(pos)) {
-            set_unset(arg);
-            end_ok = true;
-          } else {
-            const Cell* v = pos_cell(pos);
-            pos.idx++;
-            if (v->type == T_WORD && word_is_bound(v)) *arg = *get_word_value_unset_ok(v);
-            else *arg = *v;
-          }
-          break;
-        default:
-          raise_error_arg(ERR_INVALID_ARG, key);
+// An argument whose key is a lit-word or get-word: taken as written.
+// end_ok: the block ended there (the argument gets unset).
+[[gnu::noinline]] static void take_quoted_arg(const Cell* key, Cell* arg, Pos& pos, bool* end_ok) {
+  switch (key->type) {
+    case T_LIT_WORD:
+      if (pos_at_end(pos)) {
+        set_unset(arg);
+        *end_ok = true;
+      } else {
+        const Cell* v = pos_cell(pos);
+        pos.idx++;
+        if (v->type == T_GET_WORD) *arg = *get_word_value(v);
+        else *arg = *v;
       }
-      ev.pos = call_pos;
-      if (is_throw_value(arg)) return arg;
-      check_arg(func, key, arg, fword, end_ok, missing);
+      break;
+    case T_GET_WORD:
+      if (pos_at_end(pos)) {
+        set_unset(arg);
+        *end_ok = true;
+      } else {
+        const Cell* v = pos_cell(pos);
+        pos.idx++;
+        if (v->type == T_WORD && word_is_bound(v)) *arg = *get_word_value_unset_ok(v);
+        else *arg = *v;
+      }
+      break;
+    default:
+      raise_error_arg(ERR_INVALID_ARG, key);
+  }
+}
+
+// The arguments from key i up to the next refinement (or the end).
+// Answers a break/return/throw met on the way.
+static inline Cell* gather_run(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
+                               const Cell* fword, const Pos& call_pos, uint32_t i) {
+  for (; i < n; i++) {
+    const Cell* key = keys + i;
+    if (key->type == T_REFINEMENT) break;
+    Cell* arg = vals + i;
+    bool end_ok = false, missing = false;
+    if (key->type == T_WORD) {
+      if (!fetch_expr(pos, arg)) {
+        missing = pos_at_end(pos);
+        *arg = *do_next_value(pos, false);
+      }
+    } else {
+      take_quoted_arg(key, arg, pos, &end_ok);
     }
-    if (!refs || refs->type == T_END) return nullptr;
-    // The next refinement of the path, wherever it is in the spec: they may
-    // be given in any order, each gathering its own arguments.
+    ev.pos = call_pos;
+    if (is_throw_value(arg)) return arg;
+    check_arg(func, key, arg, fword, end_ok, missing);
+  }
+  return nullptr;
+}
+
+// The refinements of a path, in the order given: each sets its flag and
+// gathers its own arguments, wherever it is in the spec.
+[[gnu::noinline]] static Cell* gather_refinements(const Cell* func, const Cell* keys, uint32_t n, Cell* vals,
+                                                  Pos& pos, const Cell* fword, const Cell* refs,
+                                                  const Pos& call_pos) {
+  for (; refs->type != T_END; refs++) {
     uint32_t j = n;
     if (is_word_kind(refs->type)) {
       Sym want = canonical_of(VAL_SYM(refs));
@@ -752,17 +835,58 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
       raise_error_args(ERR_NO_REFINE, fword, &r);
     }
     set_logic(vals + j, true);
-    i = j + 1;
-    refs++;
+    if (Cell* thrown = gather_run(func, keys, n, vals, pos, fword, call_pos, j + 1)) return thrown;
   }
+  return nullptr;
+}
+
+// first: the arguments before it are in vals already.
+static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
+                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t n = CTX_LEN(ctx);
+  if (Cell* thrown = gather_run(func, keys, n, vals, pos, fword, call_pos, first)) return thrown;
+  if (!refs || refs->type == T_END) return nullptr;
+  return gather_refinements(func, keys, n, vals, pos, fword, refs, call_pos);
+}
+
+// The leading arguments that are plain expressions (a literal, a word
+// holding data, `n - 1`), taken inline since most function calls have only
+// such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
+// gather_args from there.
+static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
+                                    const Cell* fword, const Pos& call_pos) {
+  uint32_t i = 0;
+  for (; i < n; i++) {
+    const Cell* key = keys + i;
+    if (key->type != T_WORD || !fetch_expr(pos, vals + i)) break;
+    ev.pos = call_pos;
+    check_arg(func, key, vals + i, fword, false, false);
+  }
+  return i;
+}
+
+// gather_plain, then gather_args for whatever is left.
+static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
+                               const Cell* refs, const Pos& call_pos) {
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t done = gather_plain(func, keys, n, vals, pos, fword, call_pos);
+  if (refs || (done < n && keys[done].type != T_REFINEMENT))
+    return gather_args(func, vals, pos, fword, refs, call_pos, done);
+  return nullptr;
 }
 
 // ---- calls -------------------------------------------------------------------
 
-static Cell* set_result(const Cell* r) {
-  Cell v = *r;
-  *RESULT_CELL = v;
-  return RESULT_CELL;
+// Copied as two words (r may be the result cell itself): a copy through a
+// Cell temporary was split into its header bytes and reassembled.
+static inline Cell* set_result(const Cell* r) {
+  uint64_t w[2];
+  memcpy(w, r, sizeof w);
+  Cell* out = RESULT_CELL;
+  memcpy(out, w, sizeof w);
+  return out;
 }
 
 static bool throw_or_unset(const Cell* v) {
@@ -845,7 +969,13 @@ static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword
   // Two spare cells keep the extra values of make function! and friends
   // visible to the collector.
   Cell* frame = push_frame(n + 2);
-  if (Cell* thrown = gather_args(func, frame, pos, fword, refs, call_pos)) return set_result(thrown);
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  if (Cell* thrown = gather_run(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, call_pos, 0))
+    return set_result(thrown);
+  if (refs && refs->type != T_END) {
+    if (Cell* thrown = gather_refinements(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, refs, call_pos))
+      return set_result(thrown);
+  }
   if (func->type != T_NATIVE && func->w3 == A_MAKE && frame[0].type == T_DATATYPE &&
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);
@@ -969,7 +1099,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
   if (stack_top) {
-    size_t depth = stack_top - (uintptr_t)__builtin_frame_address(0);
+    size_t depth = stack_top - stack_position();
     if (depth >= stack_budget - STACK_MARGIN - CALL_STACK_SLACK) check_call_stack(depth);
   }
   CtxH ctx = VAL_FUNC_ARGS(func);
@@ -977,7 +1107,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   *push_frame(1, false) = *func;   // spec, context and body stay alive while the call runs
   reserve_call_frames();
   uint32_t n = CTX_LEN(ctx);
-  uint32_t entry = call_frame_depth();
+  uint32_t entry = frames_depth();
   SerH fresh = 0;
   if (CTX(ctx)->flags & CTXF_BUSY) {
     fresh = take_fresh_series(n);
@@ -989,9 +1119,9 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
   fill_none(vals, n);
   set_end(vals + n);
-  if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos)) return set_result(thrown);
+  if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) return set_result(thrown);
   if (fresh) {
-    Cell* e = BLK_AT(call_frames(), entry);
+    Cell* e = (Cell*)frames_node->data + entry;
     e->w2 = CTX(ctx)->values;
     e->w3 = CFR_DISPLACED | CFR_FREE_FRESH;
     CTX(ctx)->values = fresh;
@@ -1272,11 +1402,19 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   // copied once, at the end (the caller copies RESULT_CELL at once).
   Cell* r;
   bool called = false;
+  // Words calling functions and natives are most steps: tested first with
+  // plain branches, which predict better than one shared jump table.
+  if (v.type == T_WORD) goto word_step;
   switch (v.type) {
-    case T_WORD: {
+    case T_WORD:
+    word_step: {
       const Cell* val = word_value_fast(&v);
-      switch (val->type) {
-        case T_NATIVE: case T_ACTION: {
+      uint8_t vt = val->type;
+      if (vt == T_FUNCTION) goto function_call;
+      if (vt == T_NATIVE || vt == T_ACTION) goto native_call;
+      switch (vt) {
+        case T_NATIVE: case T_ACTION:
+        native_call: {
           Cell fn = *val;
           if (ev.trace_functions) {
             r = apply_function(&fn, pos, &v, nullptr);
@@ -1290,7 +1428,8 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
           called = true;
           break;
         }
-        case T_FUNCTION: {
+        case T_FUNCTION:
+        function_call: {
           Cell fn = *val;
           if (ev.trace_functions) {
             r = apply_function(&fn, pos, &v, nullptr);
@@ -1439,8 +1578,9 @@ Cell* do_block(SerH blk, uint32_t index) {
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
   while (p.idx < SER_TAIL(blk)) {
-    // Plain values and ops on plain numbers need no evaluation step.
-    if (fetch_expr(p, RESULT_CELL)) {
+    // Plain values and ops on plain numbers need no evaluation step, nor
+    // does setting a word to one.
+    if (fetch_step(p, RESULT_CELL)) {
       r = RESULT_CELL;
       continue;
     }

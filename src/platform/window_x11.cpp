@@ -42,6 +42,27 @@ int depth;
 Atom wm_delete, wm_protocols, motif_hints, net_wm_state, net_wm_state_max_h, net_wm_state_max_v;
 XContext ctx;
 
+void x_pump();
+
+// Xlib reads the connection whenever it waits (a round trip, or writing a
+// large image while the server talks back), so events can sit in its own
+// queue with nothing left on the socket to wake the poll.  A message to
+// ourselves has them handled by the same wait.
+void note_queued() {
+  if (dpy && XEventsQueued(dpy, QueuedAlready) > 0) post_host_message(HOST_MSG_WINDOW_EVENTS, 0, 0);
+}
+
+void flush() {
+  XFlush(dpy);
+  note_queued();
+}
+
+// Another client may destroy one of our windows at any moment (a window
+// manager killing it, a test tool closing it), and requests already on
+// their way then fail.  Xlib's default would end the process; such an error
+// is no reason to, and the window's DestroyNotify reports it as closed.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 bool connect() {
   if (tried) return dpy != nullptr;
   tried = true;
@@ -68,6 +89,9 @@ bool connect() {
   net_wm_state_max_h = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   net_wm_state_max_v = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   ctx = XUniqueContext();
+  XSetErrorHandler(ignore_x_error);
+  set_host_message_handler(HOST_MSG_WINDOW_EVENTS, HOST_MSG_WINDOW_EVENTS,
+                           [](uint32_t, uint64_t, uint64_t) { x_pump(); });
   return true;
 }
 
@@ -133,6 +157,7 @@ void* x_create(const WindowCreate& spec) {
   XMapRaised(dpy, xw->win);
   xw->mapped = true;
   XSync(dpy, False);
+  note_queued();
   return xw;
 }
 
@@ -141,23 +166,23 @@ void x_destroy(void* p) {
   if (!xw) return;
   XDeleteContext(dpy, xw->win, ctx);
   XDestroyWindow(dpy, xw->win);
-  XFlush(dpy);
+  flush();
   delete xw;
 }
 
 void x_set_title(void* p, const char* t) {
   XStoreName(dpy, static_cast<XWin*>(p)->win, t ? t : "");
-  XFlush(dpy);
+  flush();
 }
 
 void x_move(void* p, int x, int y) {
   XMoveWindow(dpy, static_cast<XWin*>(p)->win, x, y);
-  XFlush(dpy);
+  flush();
 }
 
 void x_resize(void* p, int width, int height) {
   XResizeWindow(dpy, static_cast<XWin*>(p)->win, (unsigned)(width > 0 ? width : 1), (unsigned)(height > 0 ? height : 1));
-  XFlush(dpy);
+  flush();
 }
 
 void x_set_state(void* p, int state) {
@@ -188,7 +213,7 @@ void x_set_state(void* p, int state) {
     default:
       break;
   }
-  XFlush(dpy);
+  flush();
 }
 
 void x_put_pixels(void* p, const uint32_t* px, int pitch, int x, int y, int width, int height) {
@@ -205,13 +230,13 @@ void x_put_pixels(void* p, const uint32_t* px, int pitch, int x, int y, int widt
   XPutImage(dpy, xw->win, gc, img, 0, 0, x, y, (unsigned)width, (unsigned)height);
   img->data = nullptr;
   XDestroyImage(img);
-  XFlush(dpy);
+  flush();
 }
 
 void x_scroll(void* p, int x, int y, int width, int height, int dx, int dy) {
   XWin* xw = static_cast<XWin*>(p);
   XCopyArea(dpy, xw->win, xw->win, gc, x, y, (unsigned)width, (unsigned)height, x + dx, y + dy);
-  XFlush(dpy);
+  flush();
 }
 
 void x_screen_size(int* width, int* height) {
@@ -396,6 +421,15 @@ void x_pump() {
           send(xw, n);
         }
         break;
+      case DestroyNotify:
+        // Destroyed by someone else (our own destroy forgets the window
+        // first): the window is gone, so it is closed.
+        if (e.xdestroywindow.window == xw->win) {
+          XDeleteContext(dpy, xw->win, ctx);
+          n.kind = WN_CLOSE;
+          send(xw, n);
+        }
+        break;
       default:
         break;
     }
@@ -453,7 +487,7 @@ int x11_security_dialog(const char* text) {
   GC dgc = XCreateGC(dpy, win, 0, nullptr);
   if (font) XSetFont(dpy, dgc, font->fid);
   XMapRaised(dpy, win);
-  XFlush(dpy);
+  flush();
   int answer = -1;
   while (answer < 0) {
     XEvent e;
@@ -500,7 +534,7 @@ int x11_security_dialog(const char* text) {
   XFreeGC(dpy, dgc);
   if (font) XFreeFont(dpy, font);
   XDestroyWindow(dpy, win);
-  XFlush(dpy);
+  flush();
   return answer;
 }
 

@@ -1,5 +1,5 @@
-Tovra [Title: "Components: tovra-command loads mezz first, then protocols, shell, draw and the rest"]
-print mold extract system/components 3                  ;== [mezz registry protocols shell graphics draw crypt bignum dhdsa rsa fastcgi sysport crypt2 ssl]
+Tovra [Title: "Components: tovra-command loads mezz first, then protocols, the databases, shell, draw and the rest"]
+print mold extract system/components 3                  ;== [mezz registry protocols ODBC Oracle MySQL shell graphics draw crypt bignum dhdsa rsa fastcgi sysport crypt2 ssl]
 hdr: second system/components
 print [hdr/Title hdr/Version]                           ;== Tovra Mezzanine Extensions 1.2.0
 hdr: second find system/components 'shell

@@ -151,6 +151,56 @@ stats/evals/clear
 loop 10 [x: x + 1 // 3  cf 1  cf x + 5  if x > 1 [x]  append s "a"  either x = 1 [not x] [unless x [0]]]
 print mold stats/evals/clear                    ;== [465 204 83]
 
+; ---- set-words whose value is taken in one go ---------------------------------------
+; a protected word still raises, near the set-word, and keeps its value
+pw: 1
+protect 'pw
+print code-of [pw: 2]                           ;== 325
+print near-of [loop 2 [pw: pw + 1]]             ;== [pw: pw + 1]
+print pw                                        ;== 1
+unprotect 'pw
+loop 2 [pw: pw + 1]
+print pw                                        ;== 3
+a: b: 1 + 2
+print [a b]                                     ;== 3 3
+; the set-word of a running block changed between passes
+sb: [sv: 1 + 1]
+loop 2 [do sb  change sb to set-word! 'sw]
+print [sv sw]                                   ;== 2 2
+print mold sb                                   ;== [sw: 1 + 1]
+print code-of [sx: zzz-unbound-q]               ;== 300
+; a function word set to data, and the value of the set-word as a result
+sf: func [x] [x]
+sf: 5
+print sf                                        ;== 5
+print mold reduce [sf: 2 sf]                    ;== [2 2]
+z: 1
+stats/evals/clear
+loop 5 [z: z + 1 w: z * 2]
+print mold stats/evals/clear                    ;== [36 14 5]
+loop 5 [w: z w2: :z w3: 'z]
+print mold stats/evals/clear                    ;== [36 4 5]
+
+; ---- argument type blocks and keys ---------------------------------------------------
+tf: func [a [integer! string!]] [a]
+print mold reduce [tf 1 tf "s"]                 ;== [1 "s"]
+print code-of [tf 1.5]                          ;== 303
+; a type added to the spec of a made function counts from the next call
+tg: func [a [integer!]] [a]
+print code-of [tg "s"]                          ;== 303
+append second third :tg string!
+print mold third :tg                            ;== [a [integer! string!]]
+print tg "s"                                    ;== s
+print code-of [tg 1.5]                          ;== 303
+; quoted and get-word keys, refinements in either order
+q: func ['a :b c [any-type!] /r d /s e] [reduce [a b c r d s e]]
+print mold q x 2 3                              ;== [x 2 3 none none none none]
+print mold q/s/r x 2 3 4 5                      ;== [x 2 3 true 5 true 4]
+print mold q/r/s x 2 3 4 5                      ;== [x 2 3 true 4 true 5]
+print code-of [q/t x 2 3]                       ;== 310
+lw: func ['a] [a]
+print code-of [lw]                              ;== 300
+
 ; ---- errors from inside calls, caught outside -----------------------------------
 deep: func [n] [either n = 0 [1 / 0] [deep n - 1]]
 print code-of [deep 5]                          ;== 400

@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from xvfb import start_xvfb  # noqa: E402
+
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 PY = "/usr/bin/python3"   # the Debian interpreter, which sees python3-xlib
@@ -58,25 +61,21 @@ def main():
         return SKIP
 
     tmp = tempfile.mkdtemp()
-    rfd, wfd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(wfd)
-    display = ":" + os.read(rfd, 32).decode().strip()
-    os.close(rfd)
-    env = dict(os.environ, DISPLAY=display, HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, ".config"))
-    for _ in range(50):
-        if run(["xdotool", "getmouselocation"], env=env).returncode == 0:
-            break
-        time.sleep(0.1)
+    xvfb, env = start_xvfb("800x600x24")
+    if not xvfb:
+        print("FAIL: Xvfb started and took clients")
+        return 1
+    env = dict(env, HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, ".config"))
     log = os.path.join(tmp, "tray.log")
     procs = [xvfb]
     failures = []
     try:
         tray = subprocess.Popen([PY, os.path.join(HERE, "fake_tray.py"), log], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         procs.append(tray)
-        if not wait_for(log, ("ready", 1)):
+        if not wait_for(log, ("ready", 1), 30):
+            if tray.poll() is not None:
+                print(tray.stderr.read()[-2000:])
             print("FAIL: the stand-in tray did not start")
             return 1
         script = os.path.join(tmp, "tray.r")

@@ -1,0 +1,1772 @@
+Tovra [
+    Title: "View Desktop"
+    Name: viewtop
+    Version: 1.36.0
+    Date: 13-Dec-2026
+]
+
+; The desktop layer of the graphical editions, written over the face
+; object and the View functions: named colours, helpers on faces, the cache
+; of files fetched from the network, the layout dialect with its master
+; styles, the requesters and the desktop.  Everything that draws is left to
+; show and the effect pipeline; this script only makes and arranges faces.
+
+;-- Named colours ------------------------------------------------------------
+
+black: 0.0.0  coal: 64.64.64  gray: 128.128.128  pewter: 170.170.170
+silver: 192.192.192  snow: 240.240.240  white: 255.255.255  blue: 0.0.255
+green: 0.255.0  cyan: 0.255.255  red: 255.0.0  yellow: 255.255.0
+magenta: 255.0.255  navy: 0.0.128  leaf: 0.128.0  teal: 0.128.128
+maroon: 128.0.0  olive: 128.128.0  purple: 128.0.128  orange: 255.150.10
+oldrab: 72.72.16  brown: 139.69.19  coffee: 76.26.0  sienna: 160.82.45
+crimson: 220.20.60  violet: 72.0.90  brick: 178.34.34  pink: 255.164.200
+gold: 255.205.40  tan: 222.184.135  beige: 255.228.196  ivory: 255.255.240
+linen: 250.240.230  khaki: 179.179.126  tovrolor: 142.128.110
+wheat: 245.222.129  aqua: 40.100.130  forest: 0.48.0  water: 80.108.142
+papaya: 255.80.37  sky: 164.200.255  mint: 100.136.116  tovblue: 38.58.108
+base-color: 200.200.200  yello: 255.240.120
+
+;-- The style prototype ------------------------------------------------------
+
+vid-face: make face [
+    state: access: style: action: alt-action: facets: related: words: none
+    colors: texts: images: file: var: keycode: reset: styles: init: none
+    multi: blinker: pane-size: dirty?: help: user-data: flags: doc: none
+]
+
+blank-face: make vid-face [
+    edge: font: para: feel: image: color: text: effect: none
+]
+
+;-- Helpers on faces ---------------------------------------------------------
+
+edge-size?: func ["Total size of a face's edge (both sides)." face [object!]] [
+    either all [object? face/edge pair? face/edge/size] [face/edge/size * 2] [0x0]
+]
+
+; The inner corner of a face: where its pane's offsets start.
+inner-offset?: func [face [object!]] [
+    either all [object? face/edge pair? face/edge/size] [face/edge/size] [0x0]
+]
+
+win-offset?: func ["Offset of a face within its window." face [object!] /local xy] [
+    xy: 0x0
+    while [
+        all [
+            object? face/parent-face
+            not same? face/parent-face system/view/screen-face
+        ]
+    ] [
+        face: face/parent-face
+        xy: xy + face/offset + inner-offset? face
+    ]
+    xy
+]
+
+screen-offset?: func ["Offset of a face on the screen." face [object!] /local xy] [
+    xy: face/offset
+    while [object? face/parent-face] [
+        face: face/parent-face
+        xy: xy + face/offset + inner-offset? face
+    ]
+    xy
+]
+
+span?: func [
+    "The smallest box around a pane's faces: a block of its offset and size."
+    pane [block!] /local lo hi
+] [
+    foreach f pane [
+        if object? f [
+            lo: either lo [min lo f/offset] [f/offset]
+            hi: either hi [max hi f/offset + f/size] [f/offset + f/size]
+        ]
+    ]
+    either lo [reduce [lo hi - lo]] [reduce [0x0 0x0]]
+]
+
+confine: func [
+    "Keeps an offset so that a box of the size stays inside an area."
+    offset [pair!] size [pair!] origin [pair!] margin [pair!] "Far corner of the area"
+] [
+    max origin min offset margin - size
+]
+
+inside?: func ["True when p1 is at or above-left of p2 on both axes." p1 [pair!] p2 [pair!]] [
+    found? all [p1/x <= p2/x p1/y <= p2/y]
+]
+
+outside?: func ["True when p1 is at or below-right of p2 on both axes." p1 [pair!] p2 [pair!]] [
+    found? all [p1/x >= p2/x p1/y >= p2/y]
+]
+
+within?: func [
+    "True when a point lies in the box of the offset and size."
+    point [pair!] offset [pair!] size [pair!]
+] [
+    found? all [
+        point/x >= offset/x point/y >= offset/y
+        point/x < (offset/x + size/x) point/y < (offset/y + size/y)
+    ]
+]
+
+brightness?: func ["Brightness of a colour, 0.0 to 1.0." color [tuple!]] [
+    (0.3 * color/1 + (0.59 * color/2) + (0.11 * color/3)) / 255
+]
+
+overlap?: func ["True when the boxes of two faces overlap." f1 [object!] f2 [object!] /local a b] [
+    a: f1/offset b: f2/offset
+    found? all [
+        a/x < (b/x + f2/size/x) b/x < (a/x + f1/size/x)
+        a/y < (b/y + f2/size/y) b/y < (a/y + f1/size/y)
+    ]
+]
+
+find-window: func ["The window face that holds a face." face [object!]] [
+    while [
+        all [
+            object? face/parent-face
+            not same? face/parent-face system/view/screen-face
+        ]
+    ] [face: face/parent-face]
+    face
+]
+
+viewed?: func ["True when a face is in an open window." face [object!]] [
+    found? find system/view/screen-face/pane find-window face
+]
+
+in-window?: func ["True when a face is in the given window." window [object!] face [object!]] [
+    same? window find-window face
+]
+
+insert-event-func: func [
+    "Adds a function run on every window event before the faces see it."
+    fn [block! function!] "A function of face and event, or its body"
+] [
+    if block? :fn [fn: func [face event] fn]
+    insert system/view/screen-face/feel/event-funcs :fn
+    :fn
+]
+
+remove-event-func: func ["Removes an event function." fn [function!]] [
+    remove find system/view/screen-face/feel/event-funcs :fn
+]
+
+center-face: func [
+    "Centres a face on the screen or in another face."
+    face [object!] /with wface [object!]
+] [
+    wface: any [wface system/view/screen-face]
+    face/offset: max 0x0 wface/size - face/size / 2
+    if with [face/offset: face/offset + screen-offset? wface]
+    face
+]
+
+flag-face: func ["Sets a flag of a face." face [object!] 'flag [word!]] [
+    if none? face/flags [face/flags: copy []]
+    if not find face/flags flag [append face/flags flag]
+]
+
+deflag-face: func ["Clears a flag of a face." face [object!] 'flag [word!]] [
+    if block? face/flags [remove find face/flags flag]
+]
+
+flag-face?: func ["True when a face has the flag." face [object!] 'flag [word!]] [
+    found? all [in face 'flags block? face/flags find face/flags flag]
+]
+
+; Every face of a tree, depth first, the given face included.
+foreach-face-in: func [face [object!] body [block!] /local visit] [
+    visit: func [f [object!]] [
+        do func [face] body f
+        if block? f/pane [foreach sub f/pane [if object? sub [visit sub]]]
+        if object? f/pane [visit f/pane]
+    ]
+    visit face
+]
+
+clear-fields: func ["Empties the text of every field of a panel." panel [object!]] [
+    foreach-face-in panel [
+        if all [in face 'flags flag-face? face field string? face/text] [
+            clear face/text
+            face/line-list: none
+        ]
+    ]
+    show panel
+]
+
+find-key-face: func [
+    "The face of a tree whose key is the given one."
+    face [object!] keycode [char! word!] /local found
+] [
+    foreach-face-in face [
+        if all [
+            not found in face 'keycode
+            any [keycode = face/keycode all [block? face/keycode find face/keycode keycode]]
+        ] [found: face]
+    ]
+    found
+]
+
+do-face: func ["Runs a face's action." face [object!] value] [
+    if function? get in face 'action [face/action face value]
+]
+
+do-face-alt: func ["Runs a face's alternate action." face [object!] value] [
+    either function? get in face 'alt-action [face/alt-action face value] [do-face face value]
+]
+
+; The font, para and edge objects are shared between a style and its faces
+; until one of them changes: these copy before setting.
+set-font: func ["Sets a font field of a face." face [object!] 'word [word!] value] [
+    face/font: make face/font []
+    set in face/font word value
+]
+
+set-para: func ["Sets a para field of a face." face [object!] 'word [word!] value] [
+    face/para: make face/para []
+    set in face/para word value
+]
+
+set-edge: func ["Sets an edge field of a face." face [object!] 'word [word!] value] [
+    face/edge: make face/edge []
+    set in face/edge word value
+]
+
+scroll-para: func [
+    "Scrolls a text face by the position of a scroller face."
+    tface [object!] sface [object!] /local visible total
+] [
+    if not string? tface/text [exit]
+    visible: tface/size - edge-size? tface
+    total: either value? 'size-text [size-text tface] [visible]
+    tface/para: make tface/para []
+    tface/para/scroll/y: negate to-integer (max 0 total/y - visible/y) * any [sface/data 0]
+    show tface
+]
+
+dump-pane: func ["Prints the faces of a pane." face [object!] /local depth show-tree] [
+    show-tree: func [f d] [
+        print [head insert/dup copy "" "  " d any [f/style f/type] f/offset f/size mold f/text]
+        if block? f/pane [foreach sub f/pane [if object? sub [show-tree sub d + 1]]]
+    ]
+    show-tree face 0
+]
+
+inform: func [
+    "Shows a modal panel and waits until it is closed."
+    panel [object!] /offset where [pair!] /title ttl [string!] /timeout time
+] [
+    panel/text: copy any [ttl "Dialog"]
+    panel/offset: either offset [where] [center-face panel panel/offset]
+    show-popup panel
+    either time [wait time hide-popup/timeout] [wait []]
+]
+
+;-- The cache of files fetched from the network --------------------------------
+
+; A URL's file in the cache: the public folder under the view root, then the
+; host, the path and the target.  Dot segments are resolved first and never
+; climb out of the host's folder, so no URL names a file outside the cache.
+path-thru: func [
+    "The local cache file of a URL (none when it has no host)."
+    url [url! file!] /local parts host out
+] [
+    if file? url [return url]
+    parts: decode-url url
+    host: parts/host
+    if any [
+        none? host empty? host find ["." ".."] host
+        find host "/" find host "\"
+    ] [return none]
+    if parts/port-id [host: rejoin [host "-" parts/port-id]]
+    out: copy []
+    foreach s parse rejoin [any [parts/path ""] any [parts/target ""]] "/" [
+        case [
+            any [empty? s s = "."] []
+            s = ".." [if not empty? out [remove back tail out]]
+            find s "\" [return none]
+            true [append out s]
+        ]
+    ]
+    if empty? out [append out "index"]
+    to-file rejoin [view-root %public/ host "/" out/1 rejoin-path next out]
+]
+
+; The rest of a path's segments, each after a slash.
+rejoin-path: func [segments [block!] /local out] [
+    out: copy ""
+    foreach s segments [append append out "/" s]
+    out
+]
+
+exists-thru?: func ["True when a URL's file is in the cache." url [url! file!] /local file] [
+    all [file: path-thru url exists? file]
+]
+
+read-net: func [
+    "Reads a URL as binary, showing progress through a callback."
+    url [url!] /progress callback "Called with the total and the bytes so far"
+    /local data
+] [
+    if error? try [data: read/binary url] [return none]
+    if progress [callback length? data length? data]
+    data
+]
+
+read-thru: func [
+    "Reads a URL through the local cache; none on error."
+    url [url! file!]
+    /progress callback "Called with the total and the bytes so far"
+    /update "Fetch it again even when cached"
+    /expand "Decompress it after the transfer"
+    /check info "Version, checksum, date or size the cached copy must match"
+    /to local-file [file!] "Where to keep it"
+    /local file data stale
+] [
+    if file? url [return attempt [read/binary url]]
+    file: any [local-file path-thru url]
+    if none? file [return none]
+    stale: any [update not exists? file]
+    if all [check not stale] [stale: not cached-matches? attempt [read/binary file] file info]
+    if not stale [return attempt [read/binary file]]
+    data: either progress [read-net/progress url :callback] [read-net url]
+    if none? data [return none]
+    if expand [if error? try [data: decompress data] [return none]]
+    if error? try [
+        make-dir/deep first split-path file
+        write/binary file data
+    ] [return none]
+    data
+]
+
+; /check info: a tuple is a version (of the script's header), an integer a
+; size, a date a modification date, a binary a checksum.
+cached-matches?: func [data [binary! none!] file [file!] info /local hdr] [
+    if none? data [return false]
+    foreach item compose [(info)] [
+        case [
+            tuple? item [
+                if not all [
+                    hdr: attempt [first load/header to string! data]
+                    object? hdr
+                    hdr/version = item
+                ] [return false]
+            ]
+            integer? item [if item <> length? data [return false]]
+            date? item [if item > modified? file [return false]]
+            binary? item [if item <> checksum/secure data [return false]]
+        ]
+    ]
+    true
+]
+
+load-thru: func [
+    "Loads a URL through the local cache; none on error."
+    url [url! file!] /update /binary "Keep it binary" /local data
+] [
+    data: either update [read-thru/update url] [read-thru url]
+    if none? data [return none]
+    either binary [data] [attempt [load to string! data]]
+]
+
+do-thru: func ["Runs a script from a URL through the local cache." url [url! file!] /update /local data] [
+    data: either update [read-thru/update url] [read-thru url]
+    if none? data [return none]
+    do to string! data
+]
+
+launch-thru: func ["Launches a script from a URL through the local cache." url [url! file!] /update /local file] [
+    if none? either update [read-thru/update url] [read-thru url] [return none]
+    if file: path-thru url [launch file]
+]
+
+image-cache: []
+
+cached-image: func [
+    "Loads an image through the cache, keeping it for later calls."
+    image-file [file! url!] /update /clear "Empties the image cache" /local image
+] [
+    if clear [system/words/clear image-cache]
+    if all [not update image: select image-cache image-file] [return image]
+    image: either url? image-file [
+        attempt [load either update [read-thru/update image-file] [read-thru image-file]]
+    ] [attempt [load image-file]]
+    if image? image [repend image-cache [image-file image]]
+    image
+]
+
+request-download: func [
+    "Fetches a URL into the cache, showing a progress line; none on error."
+    url [url!] /to local-file [file!] /local data
+] [
+    data: either to [read-thru/update/to url local-file] [read-thru/update url]
+    if data [flash/timeout reform ["Downloaded" length? data "bytes"] 0:00:01]
+    data
+]
+
+;-- Styles and the layout dialect -----------------------------------------------
+
+system/view/VID: make object! [
+    vid-face: system/words/vid-face
+    ; The master style sheet: pairs of a style name and its prototype face.
+    vid-styles: copy []
+    ; With warnings on, faces placed outside a fixed pane size are reported.
+    verbose: false
+    dialect-words: [
+        return at space pad across below origin guide tab tabs indent
+        style styles size backcolor backeffect do
+    ]
+    ; Facet words followed by one value.
+    facet-words: [
+        edge font para doc feel effect effects keycode rate colors texts
+        help user-data font-size font-name font-color shadow of data
+    ]
+    ; Facet words that stand alone.
+    flag-words: [
+        bold italic underline left center right top middle bottom plain
+        wrap no-wrap as-is
+    ]
+]
+
+vid-report: func [message [string!] value] [print [message mold :value]]
+
+get-style: func [
+    "The style of a name, from a style sheet or the master sheet."
+    name [word!] /styles sheet [block! none!] /local style
+] [
+    any [
+        all [block? sheet style: select sheet name object? style style]
+        select system/view/VID/vid-styles name
+    ]
+]
+
+set-style: func [
+    "Sets a style of the master sheet."
+    name [word!] new-face [object!] /local at
+] [
+    either at: find system/view/VID/vid-styles name [change next at new-face] [
+        repend system/view/VID/vid-styles [name new-face]
+    ]
+    new-face
+]
+
+; The font, para and edge of a new face are its own, so setting a facet
+; never changes its style or its siblings.
+own-parts: func [face [object!]] [
+    if object? face/font [face/font: make face/font []]
+    if object? face/para [face/para: make face/para []]
+    if object? face/edge [face/edge: make face/edge []]
+    if object? face/feel [face/feel: face/feel]
+    face
+]
+
+; Sizes given as -1 on an axis follow the face's text.
+auto-size: func [face [object!] /local ts] [
+    if all [pair? face/size any [face/size/x < 0 face/size/y < 0]] [
+        ts: text-extent face
+        if face/size/x < 0 [face/size/x: ts/x]
+        if face/size/y < 0 [face/size/y: ts/y]
+    ]
+    face
+]
+
+text-extent: func [face [object!] /local ts lines] [
+    if not string? face/text [return 20x20]
+    ; Measured on a stand-in as wide as the face will be, or unbounded and
+    ; unwrapped when the width is what is being found.
+    ts: either value? 'size-text [
+        attempt [
+            size-text make face [
+                size: as-pair either face/size/x < 0 [100000] [face/size/x] 100000
+                para: make any [face/para make system/standard/face/para []] [
+                    wrap?: all [face/size/x >= 0 object? face/para face/para/wrap?]
+                ]
+            ]
+        ]
+    ] [none]
+    if not pair? ts [
+        ; No text measure yet: an estimate from the font size.
+        lines: 1 + length? parse/all face/text "^/"
+        ts: as-pair
+            to-integer 0.6 * (any [attempt [face/font/size] 12]) * (max 1 length? face/text)
+            to-integer 1.3 * (any [attempt [face/font/size] 12]) * lines
+    ]
+    ts: ts + edge-size? face
+    if object? face/para [ts: ts + face/para/origin + face/para/margin]
+    ts
+]
+
+; Gathers the facets that follow a style word: values up to the next
+; set-word, dialect word or style name.  A word that is none of the facet
+; words stands for its value (a colour name, say); one without a value ends
+; the facets, to be reported by the caller.  Answers the facets block and
+; the position after them.
+gather-facets: func [specs [block!] sheet [block!] own-words [block! none!] /local out v kind] [
+    out: copy []
+    while [not tail? specs] [
+        v: first specs
+        if set-word? :v [break]
+        kind: case [
+            not word? :v ['value]
+            all [block? own-words find own-words v] ['flag]
+            find system/view/VID/dialect-words v ['end]
+            get-style/styles v sheet ['end]
+            any [find system/view/VID/facet-words v v = 'with] ['argument]
+            find system/view/VID/flag-words v ['flag]
+            value? v ['named]
+            true ['end]
+        ]
+        if kind = 'end [break]
+        specs: next specs
+        switch kind [
+            value [append/only out :v]
+            flag [append out v]
+            argument [
+                append out v
+                if not tail? specs [append/only out first specs specs: next specs]
+            ]
+            named [append/only out get v]
+        ]
+    ]
+    reduce [out specs]
+]
+
+apply-facets: func [
+    face [object!] facets [block!] /local v strings tuples images actions extra
+] [
+    strings: copy [] tuples: copy [] images: copy [] actions: copy []
+    while [not tail? facets] [
+        v: first facets
+        facets: next facets
+        switch/default type?/word :v [
+            string! [append strings v]
+            integer! [face/size: as-pair v face/size/y]
+            pair! [face/size: v]
+            tuple! [append tuples v]
+            file! url! image! [append images v]
+            block! [
+                ; A panel's block is its layout; anyone else's, its action.
+                either flag-face? face panel [
+                    v: layout/tight/styles v any [face/styles copy []]
+                    face/pane: v/pane
+                    foreach f face/pane [f/parent-face: face]
+                    if any [face/size/x < 0 face/size/y < 0] [face/size: v/size]
+                ] [append/only actions v]
+            ]
+            char! [face/keycode: v]
+            function! [append/only actions :v]
+            word! [
+                case [
+                    all [block? face/words find face/words v] [face/data: v]
+                    find system/view/VID/facet-words v [
+                        set-facet face v first facets
+                        facets: next facets
+                    ]
+                    find system/view/VID/flag-words v [set-flag-facet face v]
+                    v = 'with [extra: first facets facets: next facets]
+                ]
+            ]
+        ] [face/data: :v]
+    ]
+    if not empty? strings [
+        face/text: first strings
+        face/texts: strings
+    ]
+    if not empty? tuples [
+        either all [object? face/font text-style? face] [
+            face/font/color: first tuples
+            if 1 < length? tuples [face/color: second tuples]
+        ] [face/color: first tuples]
+        face/colors: tuples
+    ]
+    if not empty? images [
+        face/images: copy []
+        foreach img images [
+            if not image? img [img: cached-image img]
+            if image? img [append face/images img]
+        ]
+        if not empty? face/images [face/image: first face/images]
+    ]
+    if not empty? actions [
+        face/action: as-action first actions
+        if 1 < length? actions [face/alt-action: as-action second actions]
+    ]
+    if block? extra [face: make face extra]
+    face
+]
+
+; An action block becomes a function of the face and its value.
+as-action: func [body [block! function!]] [
+    either block? :body [func [face value] body] [:body]
+]
+
+text-style?: func [face [object!]] [flag-face? face text]
+
+set-facet: func [face [object!] word [word!] value] [
+    switch word [
+        edge [face/edge: either block? value [make any [face/edge make face/edge []] value] [value]]
+        font [face/font: either block? value [make face/font value] [value]]
+        para [face/para: either block? value [make face/para value] [value]]
+        feel [face/feel: either block? value [make face/feel value] [value]]
+        doc [face/doc: value]
+        effect [face/effect: value]
+        effects [face/effect: value]
+        keycode [face/keycode: value]
+        rate [face/rate: value]
+        colors [face/colors: value]
+        texts [face/texts: value if block? value [face/text: first value]]
+        help [face/help: value]
+        user-data [face/user-data: value]
+        font-size [face/font/size: value]
+        font-name [face/font/name: value]
+        font-color [face/font/color: value]
+        shadow [face/font/shadow: value]
+        of [face/related: value]
+        data [face/data: value]
+    ]
+]
+
+set-flag-facet: func [face [object!] word [word!] /local styles] [
+    switch word [
+        bold italic underline [
+            ; One style stays a word; several make a block.
+            styles: face/font/style
+            styles: union case [
+                block? styles [styles]
+                word? styles [reduce [styles]]
+                true [copy []]
+            ] reduce [word]
+            face/font/style: either 1 = length? styles [first styles] [styles]
+        ]
+        plain [face/font/style: none]
+        left center right [face/font/align: word]
+        top middle bottom [face/font/valign: word]
+        wrap [face/para/wrap?: true]
+        no-wrap [face/para/wrap?: false]
+        as-is [flag-face face as-is]
+    ]
+]
+
+make-face: func [
+    "Makes a face from a style name or example face."
+    style [word! object!]
+    /styles sheet [block! none!] "Style sheet to look the name up in"
+    /clone "Copies the example face's parts"
+    /size wh [pair!] /spec blk [block!] /offset xy [pair!]
+    /keep "Keeps the style's data"
+    /local proto new
+] [
+    proto: either object? style [style] [get-style/styles style sheet]
+    if none? proto [make error! reform ["Unknown style:" style]]
+    new: make proto either spec [blk] [[]]
+    own-parts new
+    if clone [if block? new/pane [new/pane: copy new/pane]]
+    if word? style [new/style: style]
+    if size [new/size: wh]
+    if offset [new/offset: xy]
+    if block? new/init [do new/init]
+    auto-size new
+    if not keep [new/facets: none]
+    new
+]
+
+stylize: func [
+    "Makes styles from existing ones: NAME: PARENT facets..."
+    specs [block!]
+    /master "Adds them to the master style sheet"
+    /styles sheet [block!] "Style sheet to start from"
+    /local out name parent result proto new
+] [
+    out: either styles [copy sheet] [copy []]
+    while [not tail? specs] [
+        name: first specs
+        if not set-word? :name [vid-report "Expected a style name:" :name return out]
+        parent: second specs
+        if not word? :parent [vid-report "Expected a style name:" :parent return out]
+        proto: get-style/styles parent out
+        if none? proto [vid-report "Unknown word or style:" parent return out]
+        result: gather-facets skip specs 2 out get in proto 'words
+        new: own-parts make proto []
+        new/style: to-word name
+        new: apply-facets new first result
+        either master [set-style to-word name new] [
+            either find out to-word name [change next find out to-word name new] [
+                repend out [to-word name new]
+            ]
+        ]
+        specs: second result
+    ]
+    out
+]
+
+layout: func [
+    "Returns a face with a pane built from the style dialect."
+    specs [block!] "Dialect block of styles, attributes and layouts"
+    /size pane-size [pair!] "Size of the pane face"
+    /offset where [pair!] "Offset of the pane face"
+    /parent new [object! word! block!] "Face or style for the pane"
+    /origin pos [pair!] "Where the faces start"
+    /styles list [block!] "Style sheet to use"
+    /keep "Keeps style data"
+    /tight "No offset or origin"
+    /local pane-face sheet at-pos way space org guide tabs line-max extent
+        var v face result style-name local-style placed move-on do-return
+] [
+    sheet: either styles [copy list] [copy []]
+    pane-face: case [
+        object? new [make new [pane: copy []]]
+        word? new [make-face/styles new sheet]
+        block? new [make vid-face new]
+        true [make vid-face [color: base-color]]
+    ]
+    pane-face/pane: copy []
+    org: case [origin [pos] tight [0x0] true [20x20]]
+    at-pos: org
+    way: 'below
+    space: 8x8
+    tabs: 100x100
+    guide: none
+    line-max: org      ; the far edge of the current column (below) or row (across)
+    extent: org
+    placed: false      ; a face placed since the last return
+    do-return: does [
+        if placed [
+            either way = 'below [
+                at-pos: as-pair line-max/x + space/x any [all [guide guide/y] org/y]
+            ] [
+                at-pos: as-pair any [all [guide guide/x] org/x] line-max/y + space/y
+            ]
+        ]
+        line-max: at-pos
+        placed: false
+    ]
+    ; A position argument: an integer along the direction, or a pair.
+    move-on: func [arg /along] [
+        either integer? arg [
+            either way = 'below [as-pair 0 arg] [as-pair arg 0]
+        ] [
+            either pair? arg [arg] [vid-report "Expected position or size:" :arg none]
+        ]
+    ]
+    local-style: none
+    while [not tail? specs] [
+        v: first specs
+        specs: next specs
+        case [
+            set-word? :v [var: v]
+            word? :v [
+                switch/default v [
+                    return [do-return]
+                    at [if v: move-on first specs [at-pos: v line-max: max line-max at-pos] specs: next specs]
+                    space [
+                        v: first specs specs: next specs
+                        either integer? v [space: as-pair v v] [
+                            either pair? v [space: v] [vid-report "Expected position or size:" :v]
+                        ]
+                    ]
+                    pad [if v: move-on first specs [at-pos: at-pos + v] specs: next specs]
+                    across [do-return way: 'across]
+                    below [do-return way: 'below]
+                    origin [
+                        v: first specs specs: next specs
+                        if integer? v [v: as-pair v v]
+                        either pair? v [org: at-pos: line-max: v placed: false] [vid-report "Expected position or size:" :v]
+                    ]
+                    guide [
+                        guide: either pair? first specs [also first specs specs: next specs] [at-pos]
+                        at-pos: line-max: guide placed: false
+                    ]
+                    tab [at-pos: next-tab at-pos tabs way]
+                    tabs [
+                        v: first specs specs: next specs
+                        tabs: either integer? v [as-pair v v] [v]
+                    ]
+                    indent [if v: move-on first specs [
+                        at-pos: at-pos + either integer? first specs [as-pair first specs 0] [v]
+                    ] specs: next specs]
+                    style [
+                        style-name: first specs specs: next specs
+                        if not word? :style-name [vid-report "Expected a style name:" :style-name style-name: none]
+                    ]
+                    styles [
+                        v: first specs specs: next specs
+                        if block? v [append sheet v]
+                    ]
+                    size [
+                        v: first specs specs: next specs
+                        either pair? v [pane-size: v] [vid-report "Expected position or size:" :v]
+                    ]
+                    backcolor [pane-face/color: first specs specs: next specs]
+                    backeffect [pane-face/effect: first specs specs: next specs]
+                    do [v: first specs specs: next specs if block? v [do v]]
+                ] [
+                    either face: get-style/styles v sheet [
+                        result: gather-facets specs sheet get in face 'words
+                        specs: second result
+                        either style-name [
+                            face: own-parts make face []
+                            face/style: style-name
+                            face: apply-facets face first result
+                            repend sheet [style-name face]
+                            style-name: none
+                        ] [
+                            face: own-parts make face []
+                            face/style: v
+                            face/offset: at-pos
+                            face/facets: first result
+                            face: apply-facets face first result
+                            face/parent-face: pane-face
+                            if block? face/init [do face/init]
+                            auto-size face
+                            if not keep [face/facets: none]
+                            if var [set var face face/var: to-word var var: none]
+                            append pane-face/pane face
+                            extent: max extent face/offset + face/size
+                            line-max: max line-max face/offset + face/size
+                            placed: true
+                            at-pos: either way = 'below [
+                                as-pair face/offset/x face/offset/y + face/size/y + space/y
+                            ] [
+                                as-pair face/offset/x + face/size/x + space/x face/offset/y
+                            ]
+                            if all [
+                                pane-size system/view/VID/verbose
+                                not within? face/offset 0x0 pane-size
+                            ] [vid-report "Face offset outside the pane:" face/offset]
+                        ]
+                    ] [vid-report "Unknown word or style:" v]
+                ]
+            ]
+            true [vid-report "Misplaced item:" :v]
+        ]
+    ]
+    pane-face/size: any [pane-size extent + org]
+    if offset [pane-face/offset: where]
+    if tight [pane-face/offset: 0x0]
+    pane-face
+]
+
+next-tab: func [where [pair!] tabs way [word!] /local stop] [
+    either pair? tabs [
+        either way = 'below [
+            as-pair where/x where/y + tabs/y - (where/y // tabs/y)
+        ] [
+            as-pair where/x + tabs/x - (where/x // tabs/x) where/y
+        ]
+    ] [
+        either block? tabs [
+            foreach t tabs [
+                stop: either integer? t [t] [either way = 'below [t/y] [t/x]]
+                if stop > either way = 'below [where/y] [where/x] [
+                    return either way = 'below [as-pair where/x stop] [as-pair stop where/y]
+                ]
+            ]
+            where
+        ] [where]
+    ]
+]
+
+;-- Focus and text editing ------------------------------------------------------
+
+focus: func ["Gives a face the keyboard, with the caret at its text's end." face [object!]] [
+    if not string? face/text [face/text: either face/text [form face/text] [copy ""]]
+    system/view/focal-face: face
+    system/view/caret: tail face/text
+    system/view/highlight-start: system/view/highlight-end: none
+    show face
+]
+
+unfocus: func ["Takes the keyboard from the focal face." /local face] [
+    face: system/view/focal-face
+    system/view/focal-face: system/view/caret: none
+    system/view/highlight-start: system/view/highlight-end: none
+    if object? face [show face]
+]
+
+; The next (or previous) face of the window that takes the keyboard.
+tab-face: func [face [object!] /back /local all-fields at] [
+    all-fields: copy []
+    foreach-face-in find-window face [if flag-face? face tabbed [append all-fields face]]
+    if empty? all-fields [return face]
+    at: any [find all-fields face all-fields]
+    either back [
+        either head? at [last all-fields] [first back at]
+    ] [
+        either tail? next at [first all-fields] [first next at]
+    ]
+]
+
+edit-text: func [face [object!] event /local key caret] [
+    key: event/key
+    caret: system/view/caret
+    if not string? caret [exit]
+    switch/default key [
+        #"^H" [if not head? caret [caret: remove back caret]]
+        #"^~" [if not tail? caret [remove caret]]
+        #"^M" [
+            either flag-face? face return-inserts [caret: insert caret newline] [
+                system/view/caret: caret
+                do-face face face/text
+                exit
+            ]
+        ]
+        #"^-" [
+            system/view/caret: caret
+            either flag-face? face tabbed [focus either event/shift [tab-face/back face] [tab-face face]] [
+                caret: insert caret tab
+            ]
+            if flag-face? face tabbed [exit]
+        ]
+        left [if not head? caret [caret: back caret]]
+        right [if not tail? caret [caret: next caret]]
+        home [caret: head caret]
+        end [caret: tail caret]
+        up down [
+            caret: any [
+                offset-to-caret face (caret-to-offset face caret) + either key = 'up [0x-12] [0x12]
+                caret
+            ]
+        ]
+    ] [
+        if all [char? key key >= #" "] [caret: insert caret key]
+    ]
+    system/view/caret: caret
+    face/line-list: none
+    face/dirty?: true
+    show face
+]
+
+;-- Feels of the master styles -------------------------------------------------
+
+button-feel: make face/feel [
+    redraw: func [face act pos] [
+        if all [object? face/edge face/edge/effect <> 'nubs] [
+            face/edge/effect: either face/state ['ibevel] ['bevel]
+        ]
+    ]
+    engage: func [face action event] [
+        switch action [
+            down alt-down [face/state: true show face]
+            up [if face/state [face/state: false show face do-face face face/text]]
+            alt-up [if face/state [face/state: false show face do-face-alt face face/text]]
+            over [if not face/state [face/state: true show face]]
+            away [if face/state [face/state: false show face]]
+        ]
+    ]
+]
+
+toggle-feel: make button-feel [
+    redraw: func [face act pos] [
+        if object? face/edge [face/edge/effect: either face/data ['ibevel] ['bevel]]
+        if block? face/texts [face/text: either face/data [any [second face/texts first face/texts]] [first face/texts]]
+    ]
+    engage: func [face action event] [
+        if find [down alt-down] action [
+            face/data: not face/data
+            if face/related [deselect-related face]
+            show face
+            either action = 'down [do-face face face/data] [do-face-alt face face/data]
+        ]
+    ]
+]
+
+check-feel: make toggle-feel [
+    redraw: func [face act pos] [
+        face/effect: either face/data [[cross]] [none]
+    ]
+]
+
+radio-feel: make check-feel [
+    redraw: func [face act pos] [face/effect: either face/data [[oval]] [none]]
+    engage: func [face action event] [
+        if action = 'down [
+            face/data: true
+            deselect-related face
+            show face
+            do-face face true
+        ]
+    ]
+]
+
+; Radios of a group (the same `of` word, or the same pane without one) are
+; mutually exclusive.
+deselect-related: func [face [object!]] [
+    if block? get in face/parent-face 'pane [
+        foreach other face/parent-face/pane [
+            if all [
+                object? other
+                not same? other face
+                flag-face? other radio
+                other/related = face/related
+                other/data
+            ] [other/data: false show other]
+        ]
+    ]
+]
+
+rotary-feel: make button-feel [
+    engage: func [face action event /local n] [
+        if find [down alt-down] action [
+            if all [block? face/texts not empty? face/texts] [
+                n: length? face/texts
+                face/data: 1 + ((any [face/data 1]) - 1 + either action = 'down [1] [n - 1] // n)
+                face/text: pick face/texts face/data
+            ]
+            show face
+            do-face face face/text
+        ]
+    ]
+]
+
+field-feel: make face/feel [
+    engage: func [face action event] [
+        switch action [
+            down [
+                either same? face system/view/focal-face [
+                    system/view/caret: any [offset-to-caret face event/offset system/view/caret]
+                    show face
+                ] [focus face]
+            ]
+            key [edit-text face event]
+        ]
+    ]
+]
+
+sensor-feel: make face/feel [
+    engage: func [face action event] [
+        switch action [
+            down [face/state: true]
+            up [if face/state [do-face face none] face/state: false]
+            away [face/state: false]
+        ]
+    ]
+]
+
+slider-feel: make face/feel [
+    redraw: func [face act pos /local dragger room] [
+        if not block? face/pane [exit]
+        dragger: first face/pane
+        room: face/size - dragger/size - edge-size? face
+        dragger/offset: either face/size/x > face/size/y [
+            as-pair to-integer room/x * any [face/data 0] 0
+        ] [
+            as-pair 0 to-integer room/y * any [face/data 0]
+        ]
+    ]
+    engage: func [face action event /local dragger room at] [
+        if find [down over away] action [
+            dragger: first face/pane
+            room: face/size - dragger/size - edge-size? face
+            at: event/offset - (dragger/size / 2)
+            face/data: max 0.0 min 1.0 either face/size/x > face/size/y [
+                either room/x > 0 [at/x / room/x] [0.0]
+            ] [
+                either room/y > 0 [at/y / room/y] [0.0]
+            ]
+            show face
+            do-face face face/data
+        ]
+    ]
+]
+
+; A text list's data is the block of its chosen lines; control adds to it.
+; The line under the pointer is found through the text layout itself, so
+; it is the line drawn there whatever the font.
+list-feel: make face/feel [
+    engage: func [face action event /local caret line picked] [
+        if all [action = 'down block? face/texts string? face/text] [
+            caret: offset-to-caret face event/offset
+            if none? caret [exit]
+            line: 1
+            foreach ch copy/part face/text caret [if ch = newline [line: line + 1]]
+            if line <= length? face/texts [
+                picked: pick face/texts line
+                if any [not block? face/data not event/control] [face/data: copy []]
+                append face/data picked
+                show face
+                do-face face picked
+            ]
+        ]
+    ]
+]
+
+line-height?: func [face [object!]] [
+    to-integer 1.3 * any [attempt [face/font/size] 12]
+]
+
+anim-feel: make face/feel [
+    engage: func [face action event] [
+        if all [action = 'time block? face/images not empty? face/images] [
+            face/data: either face/data [1 + (face/data // length? face/images)] [1]
+            face/image: pick face/images face/data
+            show face
+        ]
+    ]
+]
+
+;-- The master styles -----------------------------------------------------------
+
+set-style 'face make vid-face [
+    color: none
+    edge: none
+    flags: copy []
+]
+set-style 'blank-face make blank-face [flags: copy []]
+
+stylize/master [
+    image: face with [
+            size: -1x-1 color: none
+            init: [
+                if all [image? image any [size/x < 0 size/y < 0]] [size: image/size]
+                if any [size/x < 0 size/y < 0] [size: 100x100]
+                if image? image [effect: any [effect [fit]]]
+            ]
+        ]
+    backdrop: image with [
+            color: base-color
+            init: [
+                if all [image? image] [effect: any [effect [fit]]]
+                if object? parent-face [offset: 0x0 size: any [parent-face/size 100x100]]
+            ]
+        ]
+    backtile: backdrop with [effect: [tile]]
+    box: image with [size: 100x100 color: none]
+    bar: blank-face with [size: 200x3 color: 120.120.120 edge: make face/edge [size: 1x1 effect: 'ibevel color: 140.140.140]]
+    sensor: blank-face with [size: 20x20 feel: sensor-feel]
+    key: sensor with [size: 0x0 show?: false]
+    base-text: face with [
+            size: -1x-1 color: none
+            font: make face/font [align: 'left valign: 'top color: 0.0.0 shadow: none]
+            para: make face/para [origin: 2x2 margin: 2x2 wrap?: false]
+            flags: [text]
+        ]
+    vtext: base-text with [font: make font [color: 240.240.240 style: 'bold shadow: 1x1]]
+    text: vtext with [font: make font [color: 0.0.0 style: none shadow: none]]
+    body: text with [para: make para [wrap?: true] size: 300x-1]
+    txt: text
+    banner: vtext with [font: make font [size: 24]]
+    vh1: banner with [font: make font [size: 20]]
+    vh: banner with [font: make font [size: 16]]
+    vh2: vh
+    vh3: vh with [font: make font [size: 14]]
+    vh4: vh with [font: make font [size: 12]]
+    label: vtext
+    vlab: label with [size: 72x-1 font: make font [align: 'right]]
+    lbl: text with [font: make font [style: 'bold]]
+    lab: lbl with [size: 72x-1 font: make font [align: 'right]]
+    title: body with [font: make font [size: 24 style: 'bold align: 'center]]
+    h1: body with [font: make font [size: 20 style: 'bold]]
+    h: body with [font: make font [size: 16 style: 'bold]]
+    h2: h
+    h3: h with [font: make font [size: 14]]
+    h4: h with [font: make font [size: 12]]
+    h5: h with [font: make font [size: 11]]
+    tt: txt with [font: make font [name: any [attempt [font-fixed] "courier"]]]
+    code: tt with [font: make font [color: 0.0.128 style: 'bold]]
+    button: face with [
+            size: 100x24 color: 44.80.132
+            font: make face/font [color: 255.255.255 style: 'bold shadow: 1x1]
+            edge: make face/edge [size: 2x2 color: 110.120.130 effect: 'bevel]
+            feel: button-feel
+        ]
+    check: button with [
+            size: 16x16 color: 240.240.240 data: false
+            edge: make edge [effect: 'ibevel color: 160.160.160]
+            feel: check-feel
+        ]
+    check-mark: sensor with [
+            size: 16x16 color: 240.240.240 data: false
+            edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
+            feel: check-feel
+        ]
+    radio: check-mark with [feel: radio-feel flags: [radio]]
+    check-line: base-text with [
+            data: false
+            feel: make check-feel [
+                redraw: func [face act pos] [
+                    face/text: rejoin [either face/data ["[x] "] ["[ ] "] any [first any [face/texts [""]] ""]]
+                ]
+            ]
+        ]
+    radio-line: check-line with [
+            flags: [text radio]
+            feel: make radio-feel [
+                redraw: func [face act pos] [
+                    face/text: rejoin [either face/data ["(o) "] ["( ) "] any [first any [face/texts [""]] ""]]
+                ]
+            ]
+        ]
+    led: check with [size: 12x12 colors: [0.200.0 60.60.60] feel: make check-feel [
+        redraw: func [face act pos] [face/color: either face/data [first face/colors] [second face/colors]]
+    ]]
+    arrow: button with [
+            size: 20x20 data: 'up
+            words: [up down left right]
+            init: [effect: compose [arrow 255.255.255 (select [up 0 right 90 down 180 left 270] data)]]
+        ]
+    toggle: button with [data: false feel: toggle-feel]
+    rotary: button with [data: 1 feel: rotary-feel init: [if block? texts [text: pick texts data]]]
+    choice: rotary
+    drop-down: text with [
+            size: 200x24 color: 240.240.240
+            edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
+            feel: rotary-feel
+            init: [if all [block? texts not empty? texts] [text: first texts data: 1]]
+        ]
+    icon: face with [size: 64x64 color: none font: make face/font [valign: 'bottom]]
+    field: face with [
+            size: 200x24 color: 240.240.240
+            font: make face/font [color: 0.0.0 align: 'left valign: 'middle]
+            para: make face/para [wrap?: false]
+            edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
+            feel: field-feel
+            flags: [field tabbed]
+            init: [if not string? text [text: either text [form text] [copy ""]]]
+        ]
+    info: field with [feel: make face/feel [] flags: [field] color: 210.210.210]
+    area: field with [
+            size: 400x150
+            font: make font [valign: 'top]
+            para: make para [wrap?: true]
+            flags: [field tabbed return-inserts]
+        ]
+    slider: face with [
+            size: 16x200 color: 150.150.150 data: 0.0
+            edge: make face/edge [size: 2x2 effect: 'ibevel color: 120.120.120]
+            feel: slider-feel
+            init: [
+                pane: reduce [make vid-face [
+                    color: 200.200.200
+                    size: either size/x > size/y [as-pair max 10 size/y - 4 size/y - 4] [as-pair size/x - 4 max 10 size/x - 4]
+                    edge: make face/edge [size: 1x1 effect: 'bevel color: 200.200.200]
+                ]]
+                pane/1/parent-face: self
+            ]
+        ]
+    scroller: slider
+    progress: image with [
+            size: 200x16 color: 100.100.100 data: 0.0
+            edge: make face/edge [size: 2x2 effect: 'ibevel color: 120.120.120]
+            feel: make face/feel [
+                redraw: func [face act pos] [
+                    face/pane/size: as-pair
+                        to-integer (face/size/x - 4) * max 0.0 min 1.0 any [face/data 0.0]
+                        face/size/y - 4
+                ]
+            ]
+            init: [
+                pane: make vid-face [color: 40.80.140 size: 0x0 offset: 0x0]
+                pane/parent-face: self
+            ]
+        ]
+    panel: image with [
+            size: -1x-1 color: none
+            flags: [panel]
+        ]
+    list: panel with [size: 200x200 color: 240.240.240]
+    text-list: txt with [
+            size: 200x150 color: 240.240.240 data: none
+            edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
+            para: make para [wrap?: false]
+            feel: list-feel
+            init: [
+                texts: any [all [block? texts texts] all [block? data copy data] copy []]
+                text: form-lines texts
+                data: copy []
+            ]
+        ]
+    anim: image with [rate: 1 feel: anim-feel init: [if all [block? images not empty? images] [image: first images size: image/size]]]
+    btn: face with [
+            size: -1x22 color: 220.220.220
+            font: make face/font [color: 0.0.0 style: none]
+            para: make face/para [origin: 6x2 margin: 6x2]
+            edge: make face/edge [size: 1x1 effect: 'bevel color: 170.170.170]
+            feel: button-feel
+            flags: [text]
+        ]
+    btn-enter: btn with [keycode: #"^M" color: 190.210.240]
+    btn-cancel: btn with [keycode: 'escape color: 230.200.200]
+    btn-help: btn with [text: "?" size: 22x22]
+    logo-bar: image with [size: 24x300 color: 38.58.108]
+    tog: btn with [data: false feel: toggle-feel]
+]
+
+form-lines: func [lines [block!] /local out] [
+    out: copy ""
+    foreach l lines [append append out form l newline]
+    if not empty? out [remove back tail out]
+    out
+]
+
+;-- Requesters ------------------------------------------------------------------
+
+; Shows a layout as a modal popup and waits until one of its buttons (or the
+; window's close) ends it; answers what the buttons left in `req-answer`.
+req-answer: none
+run-requester: func [lay [object!] title [string!] xy [pair! none!] time [time! number! none!]] [
+    set 'req-answer none
+    lay/text: copy title
+    either xy [lay/offset: xy] [center-face lay]
+    show-popup lay
+    either time [
+        wait time
+        if find system/view/pop-list lay [hide-popup/timeout]
+    ] [wait []]
+    req-answer
+]
+
+; A button's action that ends the requester with a value.
+req-button: func [value] [func [face v] compose/only [set 'req-answer (value) hide-popup]]
+
+request: func [
+    "Asks a question; answers true (yes), false (no) or none (cancel)."
+    str [string! block!]
+    /offset xy [pair!]
+    /ok "Only an OK button"
+    /only "OK and Cancel"
+    /confirm "Yes and No"
+    /type icon [word!] "alert, help, info or stop"
+    /timeout time
+    /local buttons
+] [
+    buttons: case [
+        ok [reduce ['btn-enter 60 "OK" req-button true]]
+        only [reduce ['btn-enter 60 "OK" req-button true 'btn-cancel 60 "Cancel" req-button none]]
+        confirm [reduce ['btn-enter 60 "Yes" req-button true 'btn-cancel 60 "No" req-button false]]
+        true [reduce [
+            'btn-enter 60 "Yes" req-button true 'btn 60 "No" req-button false
+            'btn-cancel 60 "Cancel" req-button none
+        ]]
+    ]
+    run-requester
+        layout compose [
+            across text (either block? str [form str] [str]) 300x-1 wrap return (buttons)
+        ]
+        form any [icon "Request"] xy time
+]
+
+alert: func ["Shows a warning and waits for OK." str [string! block!]] [
+    request/ok/type str 'alert
+]
+
+notify: func ["Shows a message and waits for OK." str [string! block!]] [
+    request/ok/type str 'info
+]
+
+confirm: func [
+    "Asks a yes-or-no question; answers true or false."
+    question [series!]
+    /with choices [string! block!] "Texts of the two buttons"
+    /local yes no
+] [
+    yes: "Yes" no: "No"
+    if with [
+        either string? choices [yes: choices] [yes: first choices no: any [second choices no]]
+    ]
+    true = run-requester layout compose [
+        across text (form question) 300x-1 wrap return
+        btn-enter 60 (yes) (req-button true) btn-cancel 60 (no) (req-button false)
+    ] "Confirm" none none
+]
+
+flash: func [
+    "Shows a message in a window without buttons; answers the window face."
+    val [string! block! object!] /with face [object!] /offset xy [pair!]
+    /timeout time "Closes it again after the time"
+    /local lay
+] [
+    lay: either object? val [val] [
+        layout compose [text (either block? val [form val] [val]) 300x-1 wrap]
+    ]
+    lay/text: copy "Message"
+    either offset [lay/offset: xy] [center-face lay]
+    either with [
+        append face/pane lay
+        show face
+    ] [
+        view/new lay
+    ]
+    if timeout [wait time unview/only lay]
+    lay
+]
+
+request-text: func [
+    "Asks for a line of text; answers it or none."
+    /title title-text [string!] /default str [string!] /offset xy [pair!]
+    /local lay fld
+] [
+    lay: layout compose [
+        text (any [title-text "Enter text:"])
+        fld: field (copy any [str ""]) 300 [set 'req-answer copy face/text hide-popup]
+        across
+        btn-enter 60 "OK" [set 'req-answer copy fld/text hide-popup]
+        btn-cancel 60 "Cancel" (req-button none)
+    ]
+    focus fld
+    run-requester lay "Text" xy none
+]
+
+request-pass: func [
+    "Asks for a user name and password; answers [user pass], or the password with /only, or none."
+    /offset xy [pair!] /user username [string!] /only "Only the password" /title title-text [string!]
+    /local lay u p
+] [
+    lay: layout compose [
+        text (any [title-text "Enter your name and password:"])
+        across
+        (either only [[]] [compose [lab "User" u: field (any [username copy ""]) return]])
+        lab "Password" p: field "" with [flags: [field tabbed hide]]
+        return
+        btn-enter 60 "OK" [
+            set 'req-answer either only [copy p/text] [reduce [copy u/text copy p/text]]
+            hide-popup
+        ]
+        btn-cancel 60 "Cancel" (req-button none)
+    ]
+    focus either only [p] [u]
+    run-requester lay "Password" xy none
+]
+
+request-list: func [
+    "Asks for one item of a list; answers it or none."
+    titl [string!] alist [block!] /offset xy [pair!] /local lay lst
+] [
+    lay: layout compose/only [
+        text (titl)
+        lst: text-list 240x160 data (alist)
+        across
+        btn-enter 60 "OK" [set 'req-answer all [not empty? lst/data first lst/data] hide-popup]
+        btn-cancel 60 "Cancel" (req-button none)
+    ]
+    run-requester lay "List" xy none
+]
+
+request-date: func [
+    "Asks for a date; answers it or none."
+    /date day [date!] /offset xy [pair!] /local lay fld
+] [
+    lay: layout compose [
+        text "Date (for example 13-Dec-2026):"
+        fld: field (form any [day now/date]) 200
+        across
+        btn-enter 60 "OK" [set 'req-answer attempt [to-date fld/text] hide-popup]
+        btn-cancel 60 "Cancel" (req-button none)
+    ]
+    run-requester lay "Date" xy none
+]
+
+request-color: func [
+    "Asks for a colour; answers it or none."
+    /color clr [tuple!] /offset xy [pair!] /local lay r g b swatch update
+] [
+    clr: any [clr 128.128.128]
+    update: does [
+        swatch/color: to-tuple reduce [
+            to-integer 255 * r/data to-integer 255 * g/data to-integer 255 * b/data
+        ]
+        show swatch
+    ]
+    lay: layout compose [
+        swatch: box 200x40 (clr)
+        across
+        lab "Red" r: slider 200x16 data (clr/1 / 255) [update] return
+        lab "Green" g: slider 200x16 data (clr/2 / 255) [update] return
+        lab "Blue" b: slider 200x16 data (clr/3 / 255) [update] return
+        btn-enter 60 "OK" [set 'req-answer swatch/color hide-popup]
+        btn-cancel 60 "Cancel" (req-button none)
+    ]
+    run-requester lay "Colour" xy none
+]
+
+request-file: func [
+    "Asks for a file (or files); answers it or none."
+    /title title-line [string!] button-text [string!]
+    /file name [file! string! block!] /filter filt [string! block!]
+    /keep /only "Only one file" /path "Answer the folder and names apart" /save "For saving"
+] [
+    local-request-file reduce [
+        either title [title-line] ["Select a file"]
+        either title [button-text] [either save ["Save"] ["Open"]]
+        any [filt copy []]
+        any [name none]
+        to-logic only
+        to-logic save
+    ]
+]
+
+request-dir: func [
+    "Asks for a folder; answers it or none."
+    /title title-line [string!] /dir where [file!] /offset xy [pair!] /local lay fld
+] [
+    lay: layout compose [
+        text (any [title-line "Folder:"])
+        fld: field (form any [where what-dir]) 300
+        across
+        btn-enter 60 "OK" [set 'req-answer attempt [dirize to-file fld/text] hide-popup]
+        btn-cancel 60 "Cancel" (req-button none)
+    ]
+    run-requester lay "Folder" xy none
+]
+
+;-- The desktop -----------------------------------------------------------------
+
+; A site is a folder of entries: local ones under the view root, network
+; ones described by an index file fetched through the cache.  An index is a
+; block of `folder "Name" target` and `icon "Name" target` entries, where a
+; target is a file or URL.
+tov-folder: make object! [kind: 'folder name: target: none]
+tov-icon: make object! [kind: 'icon name: target: none]
+tov-site: make object! [name: root: entries: none]
+
+bookmarks-file: does [view-root/bookmarks.r]
+prefs-file: does [view-root/prefs.r]
+
+load-bookmarks: func ["The bookmarks block."] [
+    any [attempt [load/all bookmarks-file] copy []]
+]
+
+; Entries of an index block, as tov-folder and tov-icon objects; anything
+; else in the block is skipped.
+index-entries: func [index [block!] /local out kind name target entry] [
+    out: copy []
+    while [not tail? index] [
+        set [kind name target] index
+        either all [find [folder icon] kind string? name any [file? target url? target]] [
+            entry: make get either kind = 'folder ['tov-folder] ['tov-icon] []
+            entry/name: name
+            entry/target: target
+            append out entry
+            index: skip index 3
+        ] [index: next index]
+    ]
+    out
+]
+
+site-entries: func [
+    "The entries of a folder target: a local folder or an index fetched through the cache."
+    target [file! url!] /local data path
+] [
+    either file? target [
+        if not exists? target [return copy []]
+        either dir? target [
+            data: copy []
+            foreach f sort read target [
+                path: target/:f
+                append data make either dir? path [tov-folder] [tov-icon] [
+                    name: form f target: path
+                ]
+            ]
+            data
+        ] [index-entries any [attempt [load/all target] copy []]]
+    ] [
+        data: read-thru target
+        either data [index-entries any [attempt [load/all to string! data] copy []]] [copy []]
+    ]
+]
+
+desktop-status: none
+set-status: func [text [string!]] [
+    if object? desktop-status [desktop-status/text: text show desktop-status]
+]
+
+goto-url: func [
+    "Opens a URL or file from the desktop: a script runs when the user agrees, a folder lists."
+    target [url! file! string!] /local data
+] [
+    if string? target [
+        target: either find target "://" [to-url target] [to-file target]
+    ]
+    either all [file? target dir? target] [
+        set-status reform ["Folder" target]
+        site-entries target
+    ] [
+        either %.r = suffix? target [
+            if confirm reform ["Run the script" target "?"] [
+                set-status reform ["Running" target]
+                either url? target [launch-thru target] [launch target]
+            ]
+        ] [
+            either url? target [
+                data: read-thru target
+                either data [editor/text target to string! data] [alert reform ["Cannot read" target]]
+            ] [editor target]
+        ]
+        none
+    ]
+]
+
+editor: func [
+    "Edits a text file (or a text) in a window."
+    target [file! url! string! none!] /text body [string!] /local lay area-face name
+] [
+    name: either any [file? target url? target] [target] [none]
+    lay: layout compose [
+        h3 (either name [form name] ["Untitled"])
+        area-face: area 500x300 (either text [body] [
+            either name [any [attempt [read name] copy ""]] [any [target copy ""]]
+        ])
+        across
+        btn "Save" [
+            either name [
+                either error? try [write name area-face/text] [alert reform ["Cannot write" name]] [
+                    set-status reform ["Saved" name]
+                ]
+            ] [
+                if name: request-file/save [write name area-face/text]
+            ]
+        ]
+        btn "Close" [unview/only lay]
+    ]
+    view/new/title lay "Editor"
+    lay
+]
+
+emailer: func [
+    "Writes and sends an email."
+    /to address [email! none!] /subject subj [string!] /local lay to-face subj-face body-face
+] [
+    lay: layout compose [
+        across
+        lab "To" to-face: field (either address [form address] [copy ""]) return
+        lab "Subject" subj-face: field (any [subj copy ""]) return
+        below
+        body-face: area 460x240
+        across
+        btn "Send" [
+            either error? try [
+                send/subject to-email to-face/text body-face/text subj-face/text
+            ] [alert "The mail could not be sent."] [
+                set-status "Mail sent."
+                unview/only lay
+            ]
+        ]
+        btn "Close" [unview/only lay]
+    ]
+    view/new/title lay "Email"
+    lay
+]
+
+; Preferences: the user's name and address and the mail servers.  The
+; password is never written to the preferences file.
+prefs-fields: [name email smtp pop proxy]
+
+prefs-to-face: func [
+    "Fills a preferences layout from the user's settings."
+    lay [object!] /local user values
+] [
+    user: system/user
+    values: reduce [
+        any [attempt [user/name] ""]
+        any [attempt [form user/email] ""]
+        any [attempt [form system/schemes/default/host] ""]
+        any [attempt [form system/schemes/pop/host] ""]
+        any [attempt [form system/schemes/default/proxy/host] ""]
+    ]
+    foreach f lay/pane [
+        if all [word? f/var find prefs-fields f/var] [
+            f/text: copy pick values index? find prefs-fields f/var
+        ]
+    ]
+    lay
+]
+
+save-prefs: func ["Saves the preferences of a layout." lay [object!] /local out] [
+    out: copy []
+    foreach f lay/pane [
+        if all [word? f/var find prefs-fields f/var] [repend out [to-set-word f/var copy f/text]]
+    ]
+    attempt [save prefs-file out]
+]
+
+load-prefs: func ["Applies the saved preferences." /local prefs] [
+    if not prefs: attempt [load/all prefs-file] [exit]
+    prefs: attempt [context prefs]
+    if not object? prefs [exit]
+    attempt [
+        if all [in prefs 'name string? prefs/name] [system/user/name: prefs/name]
+        if all [in prefs 'email not empty? prefs/email] [system/user/email: to-email prefs/email]
+        if all [in prefs 'smtp not empty? prefs/smtp] [system/schemes/default/host: prefs/smtp]
+        if all [in prefs 'pop not empty? prefs/pop] [system/schemes/pop/host: prefs/pop]
+    ]
+]
+
+preferences: func ["Edits the preferences." /local lay] [
+    lay: layout [
+        across
+        lab "Name" name: field return
+        lab "Email" email: field return
+        lab "SMTP" smtp: field return
+        lab "POP" pop: field return
+        lab "Proxy" proxy: field return
+        btn-enter "Save" [save-prefs lay load-prefs unview/only lay]
+        btn-cancel "Close" [unview/only lay]
+    ]
+    prefs-to-face lay
+    view/new/title lay "Preferences"
+    lay
+]
+
+desktop: func [
+    "Opens the desktop: local and network folders, bookmarks, a URL line and tools."
+    /local lay folders icons url-face sites show-folder entries site
+] [
+    load-prefs
+    sites: reduce [
+        make tov-folder [name: "Local" target: view-root]
+        make tov-folder [name: "Public cache" target: dirize view-root/public]
+    ]
+    foreach [name target] load-bookmarks [
+        if all [string? name any [file? target url? target]] [
+            append sites site: make tov-folder []
+            site/name: name
+            site/target: target
+        ]
+    ]
+    show-folder: func [target] [
+        entries: site-entries target
+        icons/texts: copy []
+        foreach e entries [append icons/texts e/name]
+        icons/text: form-lines icons/texts
+        icons/data: copy []
+        show icons
+        set-status reform [length? entries "entries in" target]
+    ]
+    entries: copy []
+    lay: layout compose [
+        across
+        h2 "Tovra Desktop" return
+        lab "URL" url-face: field 380 [goto-url url-face/text]
+        btn "Go" [goto-url url-face/text] return
+        folders: text-list 160x300 data (collect-names sites) [
+            show-folder select-site sites value
+        ]
+        icons: text-list 380x300 [
+            foreach e entries [
+                if e/name = value [
+                    either e/kind = 'folder [show-folder e/target] [goto-url e/target]
+                ]
+            ]
+        ]
+        return
+        btn "Editor" [editor none]
+        btn "Email" [emailer]
+        btn "Preferences" [preferences]
+        btn "Quit" [unview/all]
+        return
+        desktop-status: text 560x-1 "Ready."
+    ]
+    view/title lay "Desktop"
+]
+
+collect-names: func [objs [block!] /local out] [
+    out: copy []
+    foreach o objs [append out o/name]
+    out
+]
+
+select-site: func [sites [block!] name /local hit] [
+    foreach s sites [if s/name = name [hit: s/target]]
+    hit
+]

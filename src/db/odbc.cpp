@@ -1,0 +1,659 @@
+// The odbc scheme: databases through the ODBC driver manager (unixODBC),
+// following the database port model of db.h.
+//
+// libodbc is loaded at first use (platform/lazylib.h), as most runs never
+// touch a database.  ODBC handles and lengths are 64-bit; a port's
+// `port-id` is a small integer naming a row of the handle table below, so
+// no handle is ever cut to the language's 32-bit integers.  One
+// environment serves every connection; it is freed with the last one.
+//
+// Results are read a row at a time with SQLFetch and each column with
+// SQLGetData, called again until the whole value has come: no value is
+// cut to a described size, and long columns need no special path.  NULL is
+// none for every type.  Values are passed as bound parameters, so the
+// driver does the quoting.  All calls are synchronous and none calls back
+// into the interpreter, so no exception crosses a library frame.
+#include <dlfcn.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boot_consts.h"
+#include "boot_images.h"
+#include "comp_odbc.h"
+#include "db/db.h"
+#include "kernel/memory.h"
+#include "kernel/words.h"
+#include "platform/lazylib.h"
+#include "ports/subsystem.h"
+#include "types/date.h"
+
+namespace {
+
+const char O[] = "ODBC";
+
+#define ODBC_ROUTINES(X)                                                                          \
+  X(SQLAllocEnv) X(SQLAllocConnect) X(SQLAllocStmt) X(SQLFreeEnv) X(SQLFreeConnect) X(SQLFreeStmt) \
+  X(SQLSetConnectOption) X(SQLGetConnectAttr) X(SQLSetStmtOption) X(SQLConnect) X(SQLDriverConnect) \
+  X(SQLDisconnect) X(SQLPrepare) X(SQLNumParams) X(SQLBindParameter) X(SQLExecute) X(SQLExecDirect) \
+  X(SQLNumResultCols) X(SQLDescribeCol) X(SQLFetch) X(SQLGetData) X(SQLTables) X(SQLColumns)        \
+  X(SQLTransact) X(SQLError)
+
+struct OdbcLibrary {
+#define ODBC_SLOT(name) decltype(&::name) name;
+  ODBC_ROUTINES(ODBC_SLOT)
+#undef ODBC_SLOT
+};
+
+const char* const routine_names[] = {
+#define ODBC_NAME(name) #name,
+    ODBC_ROUTINES(ODBC_NAME)
+#undef ODBC_NAME
+};
+
+OdbcLibrary lib;
+int lib_state = 0;   // 0 not tried, 1 loaded, -1 missing
+
+const OdbcLibrary& odbc() {
+  bool first = lib_state == 0;
+  if (!load_lazy_table("libodbc.so.2", routine_names, lib, lib_state))
+    db_raise(O, "Unable to load the ODBC driver manager (libodbc.so.2)");
+  // Drivers open the installer library to read data source entries and
+  // close it again; held open here, it keeps its cache of the ini files
+  // for the process instead of being unloaded with that cache lost.
+  if (first) dlopen("libodbcinst.so.2", RTLD_LAZY | RTLD_GLOBAL);
+  return lib;
+}
+
+// ---- handles -------------------------------------------------------------------------
+
+SQLHENV env = SQL_NULL_HENV;
+int connections = 0;
+// Row n (from 1) of the table is the handle a port-id of n names; freed
+// rows are null and reused.
+std::vector<SQLHANDLE> handles;
+
+int32_t keep_handle(SQLHANDLE h) {
+  for (size_t i = 0; i < handles.size(); i++)
+    if (!handles[i]) {
+      handles[i] = h;
+      return (int32_t)i + 1;
+    }
+  handles.push_back(h);
+  return (int32_t)handles.size();
+}
+
+SQLHANDLE handle_of(const Cell* port) {
+  Cell* id = port_field(port, PF_PORT_ID);
+  if (id->type != T_INTEGER || VAL_INT(id) < 1 || (size_t)VAL_INT(id) > handles.size()) return nullptr;
+  return handles[(size_t)VAL_INT(id) - 1];
+}
+
+void drop_handle(const Cell* port) {
+  Cell* id = port_field(port, PF_PORT_ID);
+  if (id->type == T_INTEGER && VAL_INT(id) >= 1 && (size_t)VAL_INT(id) <= handles.size())
+    handles[(size_t)VAL_INT(id) - 1] = nullptr;
+  set_none(id);
+}
+
+// The first diagnostic of a failed call.
+std::string diagnostic(SQLHENV e, SQLHDBC c, SQLHSTMT s) {
+  SQLCHAR state[6], text[1024];
+  SQLINTEGER native = 0;
+  SQLSMALLINT len = 0;
+  SQLRETURN r = odbc().SQLError(e, c, s, state, &native, text, sizeof text, &len);
+  if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) return "Unknown error";
+  return std::string((const char*)text, strnlen((const char*)text, sizeof text));
+}
+
+// Success, success with information and no data pass; anything else
+// raises with the driver's message.
+SQLRETURN check(SQLRETURN r, SQLHENV e, SQLHDBC c, SQLHSTMT s) {
+  if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO || r == SQL_NO_DATA) return r;
+  db_raise(O, diagnostic(e, c, s));
+}
+
+bool is_database_port(const Cell* port) { return port_field(port, PF_SUB_PORT)->type != T_PORT; }
+
+SQLHDBC connection_of(const Cell* db) {
+  SQLHDBC c = handle_of(db);
+  if (!c || !(port_flags(db) & PORT_OPEN)) db_raise_database_closed(port_field(db, PF_HOST));
+  return c;
+}
+
+SQLHSTMT statement_of(const Cell* stmt) {
+  SQLHSTMT s = handle_of(stmt);
+  Cell* db = port_field(stmt, PF_SUB_PORT);
+  if (!s || db->type != T_PORT || !handle_of(db)) raise_error_arg(ERR_NOT_OPEN, port_field(stmt, PF_HOST));
+  return s;
+}
+
+// ---- connecting -------------------------------------------------------------------------
+
+std::string text_of(const Cell* v) {
+  std::string s;
+  if (is_any_string(v->type)) db_string_bytes(v, &s);
+  return s;
+}
+
+void free_environment_if_unused() {
+  if (connections == 0 && env) {
+    odbc().SQLFreeEnv(env);
+    env = SQL_NULL_HENV;
+  }
+}
+
+void connect_database(const Cell* db) {
+  const OdbcLibrary& f = odbc();
+  if (!env) {
+    if (f.SQLAllocEnv(&env) == SQL_ERROR || !env) {
+      env = SQL_NULL_HENV;
+      raise_error_arg(ERR_SOCKET_OPEN, port_field(db, PF_HOST));
+    }
+  }
+  SQLHDBC c = SQL_NULL_HDBC;
+  if (f.SQLAllocConnect(env, &c) == SQL_ERROR || !c) {
+    free_environment_if_unused();
+    raise_error_arg(ERR_SOCKET_OPEN, port_field(db, PF_HOST));
+  }
+  connections++;
+  SQLRETURN r;
+  f.SQLSetConnectOption(c, 111, 0);   // quiet: no driver dialogs
+  Cell* host = port_field(db, PF_HOST);
+  Cell* target = port_field(db, PF_TARGET);
+  bool bad_source = false, no_target = false;
+  if (host->type != T_NONE) {
+    std::string dsn = text_of(host), user = text_of(port_field(db, PF_USER)), pass = text_of(port_field(db, PF_PASS));
+    if (dsn.empty()) bad_source = true;
+    else r = f.SQLConnect(c, (SQLCHAR*)dsn.data(), (SQLSMALLINT)dsn.size(), (SQLCHAR*)user.data(),
+                          (SQLSMALLINT)user.size(), (SQLCHAR*)pass.data(), (SQLSMALLINT)pass.size());
+  } else if (target->type == T_STRING) {
+    std::string in = text_of(target);
+    SQLCHAR out[1024];
+    SQLSMALLINT out_len = 0;
+    r = f.SQLDriverConnect(c, nullptr, (SQLCHAR*)in.data(), (SQLSMALLINT)in.size(), out, sizeof out, &out_len,
+                           SQL_DRIVER_NOPROMPT);
+  } else {
+    no_target = true;
+  }
+  if (bad_source || no_target || (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)) {
+    std::string message = bad_source ? "Bad data source specification" : no_target ? "" : diagnostic(env, c, nullptr);
+    f.SQLFreeConnect(c);
+    connections--;
+    free_environment_if_unused();
+    if (no_target) raise_error_arg(ERR_SOCKET_OPEN, port_field(db, PF_HOST));
+    db_raise(O, message);
+  }
+  set_integer(port_field(db, PF_PORT_ID), keep_handle(c));
+  set_port_state_int(db, PS_TAIL, 0);
+  set_port_flags(db, port_flags(db) | 0x480203);
+}
+
+void open_statement(const Cell* db, const Cell* stmt) {
+  SQLHDBC c = connection_of(db);
+  SQLHSTMT s = SQL_NULL_HSTMT;
+  check(odbc().SQLAllocStmt(c, &s), env, c, nullptr);
+  odbc().SQLSetStmtOption(s, SQL_CURSOR_TYPE, SQL_CURSOR_DYNAMIC);   // a driver may refuse: fine
+  set_integer(port_field(stmt, PF_PORT_ID), keep_handle(s));
+  *port_field(stmt, PF_HOST) = *port_field(db, PF_HOST);
+  *port_field(stmt, PF_TARGET) = *port_field(db, PF_TARGET);
+  set_port_state_int(stmt, PS_TAIL, 0);
+  set_port_state_int(stmt, PS_FPOS, 0);
+}
+
+void free_statement(const Cell* stmt) {
+  SQLHSTMT s = handle_of(stmt);
+  if (s) odbc().SQLFreeStmt(s, SQL_DROP);
+  drop_handle(stmt);
+}
+
+void close_database(const Cell* db) {
+  Cell block = *port_field(db, PF_SUB_PORT);
+  save_value(&block);
+  SQLHDBC c = handle_of(db);
+  if (block.type == T_BLOCK) {
+    SerH b = VAL_SERIES(&block);
+    for (uint32_t i = 0; i < SER_TAIL(b); i++) {
+      Cell stmt = *BLK_AT(b, i);
+      if (stmt.type != T_PORT) continue;
+      set_port_flags(&stmt, PORT_CLOSED);
+      remove_open_port(&stmt);   // a statement opened again is on the list
+      free_statement(&stmt);
+    }
+  }
+  set_series(port_field(db, PF_SUB_PORT), T_BLOCK, make_block(nullptr, 4));
+  if (!c) return;
+  const OdbcLibrary& f = odbc();
+  f.SQLTransact(env, c, SQL_ROLLBACK);
+  SQLRETURN r = f.SQLDisconnect(c);
+  std::string message = r == SQL_ERROR ? diagnostic(env, c, nullptr) : std::string();
+  f.SQLFreeConnect(c);
+  drop_handle(db);
+  connections--;
+  free_environment_if_unused();
+  if (!message.empty()) db_raise(O, message);
+}
+
+// ---- running statements ------------------------------------------------------------------
+
+// A bound parameter's data, alive until the statement has run.
+struct Param {
+  std::string bytes;
+  SQLLEN indicator = 0;
+  SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_CHAR;
+  SQLULEN size = 1;
+};
+
+void bind_value(const Cell* v, Param* p) {
+  std::string t;
+  auto put = [&](const void* data, size_t n) {
+    p->bytes.assign((const char*)data, n);
+    p->indicator = (SQLLEN)n;
+  };
+  switch (v->type) {
+    case T_NONE:
+      p->indicator = SQL_NULL_DATA;
+      return;
+    case T_LOGIC: {
+      unsigned char b = VAL_LOGIC(v) ? 1 : 0;
+      p->c_type = p->sql_type = SQL_BIT;
+      put(&b, 1);
+      return;
+    }
+    case T_INTEGER: {
+      SQLINTEGER n = VAL_INT(v);
+      p->c_type = SQL_C_LONG;
+      p->sql_type = SQL_INTEGER;
+      put(&n, sizeof n);
+      p->size = 10;
+      return;
+    }
+    case T_DECIMAL: case T_MONEY:
+      t = v->type == T_MONEY ? db_money_number(v) : db_formed(v, false);
+      p->sql_type = SQL_DOUBLE;
+      put(t.data(), t.size());
+      p->size = 15;
+      return;
+    case T_TIME: {
+      SQL_TIME_STRUCT ts{};
+      int64_t secs = VAL_TIME_SECS(v);
+      ts.hour = (SQLUSMALLINT)(secs / 3600);
+      ts.minute = (SQLUSMALLINT)(secs / 60 % 60);
+      ts.second = (SQLUSMALLINT)(secs % 60);
+      p->c_type = SQL_C_TIME;
+      p->sql_type = SQL_TIME;
+      put(&ts, sizeof ts);
+      p->size = 8;
+      return;
+    }
+    case T_DATE: {
+      uint32_t d = VAL_DATE(v);
+      SQL_TIMESTAMP_STRUCT ts{};
+      ts.year = (SQLSMALLINT)date_year(d);
+      ts.month = (SQLUSMALLINT)date_month(d);
+      ts.day = (SQLUSMALLINT)date_day(d);
+      if (date_has_time(v)) {
+        int32_t s = VAL_DATE_TIME(v);
+        ts.hour = (SQLUSMALLINT)(s / 3600);
+        ts.minute = (SQLUSMALLINT)(s / 60 % 60);
+        ts.second = (SQLUSMALLINT)(s % 60);
+        p->c_type = SQL_C_TIMESTAMP;
+        p->sql_type = SQL_TIMESTAMP;
+        put(&ts, sizeof ts);
+        p->size = 19;
+      } else {
+        SQL_DATE_STRUCT ds{ts.year, ts.month, ts.day};
+        p->c_type = SQL_C_DATE;
+        p->sql_type = SQL_DATE;
+        put(&ds, sizeof ds);
+        p->size = 10;
+      }
+      return;
+    }
+    case T_BINARY:
+      db_string_bytes(v, &t);
+      p->c_type = SQL_C_BINARY;
+      p->sql_type = t.size() < 256 ? SQL_VARBINARY : SQL_LONGVARBINARY;
+      break;
+    case T_BLOCK:
+      t = db_formed(v, true);
+      p->sql_type = SQL_LONGVARCHAR;
+      break;
+    default:
+      if (db_string_bytes(v, &t)) {
+        p->sql_type = t.size() < 256 ? SQL_VARCHAR : SQL_LONGVARCHAR;
+      } else {
+        t = db_formed(v, false);
+        p->sql_type = SQL_LONGVARCHAR;
+      }
+  }
+  put(t.data(), t.size());
+  p->size = t.empty() ? 1 : t.size();
+}
+
+void execute(const Cell* stmt, const std::string& sql, const Cell* values, uint32_t n) {
+  const OdbcLibrary& f = odbc();
+  SQLHSTMT s = statement_of(stmt);
+  f.SQLFreeStmt(s, SQL_CLOSE);
+  set_port_state_int(stmt, PS_FPOS, 0);
+  check(f.SQLFreeStmt(s, SQL_RESET_PARAMS), env, nullptr, s);
+  if (!values) {
+    check(f.SQLExecDirect(s, (SQLCHAR*)sql.data(), (SQLINTEGER)sql.size()), env, nullptr, s);
+    return;
+  }
+  check(f.SQLPrepare(s, (SQLCHAR*)sql.data(), (SQLINTEGER)sql.size()), env, nullptr, s);
+  SQLSMALLINT count = 0;
+  check(f.SQLNumParams(s, &count), env, nullptr, s);
+  std::vector<Param> params((size_t)(count > 0 ? count : 0));
+  // The bound buffers die with this call, raising or not: no binding may
+  // point at them after it (catalog calls run on the same statement).
+  struct Unbind {
+    SQLHSTMT s;
+    ~Unbind() { odbc().SQLFreeStmt(s, SQL_RESET_PARAMS); }
+  } unbind{s};
+  for (SQLSMALLINT i = 0; i < count && (uint32_t)i < n; i++) {
+    Param& p = params[(size_t)i];
+    bind_value(&values[i], &p);
+    check(f.SQLBindParameter(s, (SQLUSMALLINT)(i + 1), SQL_PARAM_INPUT, p.c_type, p.sql_type, p.size, 0,
+                             (SQLPOINTER)p.bytes.data(), (SQLLEN)p.bytes.size(),
+                             &p.indicator),
+          env, nullptr, s);
+  }
+  check(f.SQLExecute(s), env, nullptr, s);
+}
+
+// Catalog patterns: the string items after the word, by position.
+std::string pattern(const Cell* items, uint32_t n, uint32_t k, bool* given) {
+  std::string t;
+  *given = k < n && items[k].type == T_STRING && db_string_bytes(&items[k], &t);
+  return t;
+}
+
+void run_catalog(const Cell* stmt, bool tables, const Cell* items, uint32_t n) {
+  const OdbcLibrary& f = odbc();
+  SQLHSTMT s = statement_of(stmt);
+  f.SQLFreeStmt(s, SQL_CLOSE);
+  f.SQLFreeStmt(s, SQL_RESET_PARAMS);
+  set_port_state_int(stmt, PS_FPOS, 0);
+  bool g1, g2, g3;
+  std::string p1 = pattern(items, n, 0, &g1), p2 = pattern(items, n, 1, &g2), p3 = pattern(items, n, 2, &g3);
+  auto arg = [](std::string& p, bool g) { return g ? (SQLCHAR*)p.data() : nullptr; };
+  auto len = [](std::string& p, bool g) { return g ? (SQLSMALLINT)p.size() : (SQLSMALLINT)0; };
+  if (tables)
+    check(f.SQLTables(s, nullptr, 0, arg(p2, g2), len(p2, g2), arg(p1, g1), len(p1, g1), arg(p3, g3), len(p3, g3)),
+          env, nullptr, s);
+  else
+    check(f.SQLColumns(s, nullptr, 0, arg(p3, g3), len(p3, g3), arg(p1, g1), len(p1, g1), arg(p2, g2), len(p2, g2)),
+          env, nullptr, s);
+}
+
+void run_query_block(const Cell* stmt, const Cell* block) {
+  Cell reduced;
+  db_reduce_query_block(block, &reduced);
+  if (reduced.type != T_BLOCK) return;
+  uint32_t n = count_remaining_units(&reduced);
+  const Cell* items = VAL_BLK(&reduced);
+  for (uint32_t i = 0; i < n; i++) {
+    std::string sql;
+    if (items[i].type == T_STRING) {
+      db_string_bytes(&items[i], &sql);
+      execute(stmt, sql, items + i + 1, n - i - 1);
+      return;
+    }
+    bool tables = db_word_starts(&items[i], "tables", 6);
+    if (tables || db_word_starts(&items[i], "columns", 7)) {
+      run_catalog(stmt, tables, items + i + 1, n - i - 1);
+      return;
+    }
+  }
+}
+
+// ---- fetching ------------------------------------------------------------------------------
+
+struct Column {
+  SQLSMALLINT type;
+};
+
+bool is_binary_type(SQLSMALLINT t) { return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY; }
+
+// A whole column value: false for NULL.
+bool column_data(SQLHSTMT s, SQLUSMALLINT col, SQLSMALLINT type, std::string* out) {
+  const OdbcLibrary& f = odbc();
+  char buf[8192];
+  // Bits as the byte 0 or 1: drivers differ in the text they give them.
+  SQLSMALLINT c_type = is_binary_type(type) ? SQL_C_BINARY : type == SQL_BIT ? SQL_C_BIT : SQL_C_CHAR;
+  size_t terminator = c_type == SQL_C_CHAR ? 1 : 0;
+  out->clear();
+  for (;;) {
+    SQLLEN ind = 0;
+    SQLRETURN r = f.SQLGetData(s, col, c_type, buf, sizeof buf, &ind);
+    if (r == SQL_NO_DATA) return true;
+    check(r, env, nullptr, s);
+    if (ind == SQL_NULL_DATA) return false;
+    size_t room = sizeof buf - terminator;
+    size_t got = ind == SQL_NO_TOTAL || (size_t)ind > room ? room : (size_t)ind;
+    out->append(buf, got);
+    if (r == SQL_SUCCESS) return true;
+    // With information: the value went on past the buffer (or another
+    // note): ask for the rest, unless it all came.
+    if (ind != SQL_NO_TOTAL && (size_t)ind <= room) return true;
+  }
+}
+
+void convert_value(SQLSMALLINT type, bool present, const std::string& t, Cell* out) {
+  if (!present) {
+    set_none(out);
+    return;
+  }
+  switch (type) {
+    case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIGINT:
+      db_scan_integer(t.data(), t.size(), out);
+      break;
+    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE:
+      db_scan_decimal(t.data(), t.size(), out);
+      break;
+    case SQL_DATE: case SQL_TIMESTAMP: case SQL_TYPE_DATE: case SQL_TYPE_TIMESTAMP:
+      db_scan_date(t.data(), t.size(), out);
+      break;
+    case SQL_TIME: case SQL_TYPE_TIME:
+      db_scan_time(t.data(), t.size(), out);
+      break;
+    case SQL_BIT:
+      set_logic(out, !t.empty() && (t[0] == 1 || t[0] == '1'));
+      break;
+    default:
+      set_series(out, is_binary_type(type) ? T_BINARY : T_STRING, make_string(t.data(), (uint32_t)t.size()));
+  }
+}
+
+// Up to count rows (-1: all).  With a count, none when no row came.
+void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
+  const OdbcLibrary& f = odbc();
+  SQLHSTMT s = statement_of(stmt);
+  SQLSMALLINT ncols = 0;
+  check(f.SQLNumResultCols(s, &ncols), env, nullptr, s);
+  std::vector<Column> cols;
+  for (SQLSMALLINT i = 1; i <= ncols; i++) {
+    SQLCHAR name[256];
+    SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    check(f.SQLDescribeCol(s, (SQLUSMALLINT)i, name, sizeof name, &name_len, &type, &size, &digits, &nullable), env,
+          nullptr, s);
+    cols.push_back({type});
+  }
+  Cell rows;
+  set_series(&rows, T_BLOCK, make_block(nullptr, count > 0 && count < 64 ? (uint32_t)count : 16));
+  save_value(&rows);
+  int64_t got = 0;
+  while (ncols > 0 && (count < 0 || got < count)) {
+    SQLRETURN r = f.SQLFetch(s);
+    if (r == SQL_NO_DATA) break;
+    check(r, env, nullptr, s);
+    SaveMark per_row;   // what a row saves is held by the result once it is in
+    Cell row;
+    set_series(&row, T_BLOCK, make_block(nullptr, (uint32_t)cols.size()));
+    save_value(&row);
+    for (size_t c = 0; c < cols.size(); c++) {
+      std::string t;
+      bool present = column_data(s, (SQLUSMALLINT)(c + 1), cols[c].type, &t);
+      Cell v;
+      convert_value(cols[c].type, present, t, &v);
+      save_value(&v);
+      *append_value(VAL_SERIES(&row)) = v;
+    }
+    *append_value(VAL_SERIES(&rows)) = row;
+    got++;
+  }
+  set_port_state_int(stmt, PS_FPOS, port_state_int(stmt, PS_FPOS) + (int32_t)got);
+  if (got == 0 && count >= 0) set_none(out);
+  else *out = rows;
+}
+
+// ---- settings and transactions -------------------------------------------------------------
+
+void transaction_words(const Cell* db, const Cell* block) {
+  SQLHDBC c = connection_of(db);
+  uint32_t n = count_remaining_units(block);
+  const Cell* items = VAL_BLK(block);
+  for (uint32_t i = 0; i < n; i++) {
+    bool commit = db_word_starts(&items[i], "commit", 6);
+    if (!commit && !db_word_starts(&items[i], "rollback", 6)) continue;
+    SQLULEN on = 0;
+    check(odbc().SQLGetConnectAttr(c, SQL_ATTR_AUTOCOMMIT, &on, sizeof on, nullptr), env, c, nullptr);
+    if (on) db_raise(O, "Cannot use transactions on this port");
+    check(odbc().SQLTransact(env, c, commit ? SQL_COMMIT : SQL_ROLLBACK), env, c, nullptr);
+  }
+}
+
+void apply_settings(const Cell* db) {
+  SQLHDBC c = connection_of(db);
+  Cell* ac = db_locals_field(db, "auto-commit");
+  if (!ac || ac->type != T_LOGIC) db_raise(O, "auto-commit must be of type: logic!");
+  check(odbc().SQLSetConnectOption(c, SQL_AUTOCOMMIT, VAL_LOGIC(ac) ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), env, c,
+        nullptr);
+  Cell* access = db_locals_field(db, "access");
+  if (!access || !is_word_kind(access->type)) db_raise(O, "access must be of type: word!");
+  if (db_word_starts(access, "read", 4))
+    check(odbc().SQLSetConnectOption(c, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY), env, c, nullptr);
+  else if (db_word_starts(access, "write", 5))
+    check(odbc().SQLSetConnectOption(c, SQL_ACCESS_MODE, SQL_MODE_READ_WRITE), env, c, nullptr);
+}
+
+// ---- the handler ---------------------------------------------------------------------------
+
+Cell* odbc_port_handler(Cell* frame, int action) {
+  Cell port = frame[0];
+  SaveMark keep;
+  save_value(&port);
+  bool database = is_database_port(&port);
+  switch (action) {
+    case A_INIT:
+      if (!db_making_statement()) init_database_port(&port, &frame[1]);
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_OPEN:
+      if (database) {
+        connect_database(&port);
+      } else {
+        Cell db = *port_field(&port, PF_SUB_PORT);
+        save_value(&db);
+        open_statement(&db, &port);
+        set_port_flags(&port, 0x480203);
+        *append_value(VAL_SERIES(port_field(&db, PF_SUB_PORT))) = port;
+      }
+      return UNSET_CELL;
+    case A_PICK: {
+      if (database) {
+        connection_of(&port);
+        Cell stmt;
+        db_make_statement(&port, 0x480203, &stmt);
+        save_value(&stmt);
+        try {
+          open_statement(&port, &stmt);
+        } catch (...) {
+          db_unlink_statement(&stmt);
+          set_port_flags(&stmt, PORT_CLOSED);
+          throw;
+        }
+        *RESULT_CELL = stmt;
+        return RESULT_CELL;
+      }
+      Cell rows;
+      fetch_rows(&port, 1, &rows);
+      if (rows.type == T_BLOCK && VAL_TAIL(&rows) > 0) {
+        *RESULT_CELL = *BLK_AT(VAL_SERIES(&rows), 0);
+        return RESULT_CELL;
+      }
+      return NONE_CELL;
+    }
+    case A_COPY: {
+      if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_HOST));
+      Cell rows;
+      fetch_rows(&port, db_copy_count(frame), &rows);
+      *RESULT_CELL = rows;
+      return RESULT_CELL;
+    }
+    case A_INSERT: {
+      Cell v = frame[1];
+      save_value(&v);
+      if (database) {
+        if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);
+        transaction_words(&port, &v);
+      } else if (v.type == T_STRING) {
+        std::string sql;
+        db_string_bytes(&v, &sql);
+        execute(&port, sql, nullptr, 0);
+      } else if (v.type == T_BLOCK) {
+        run_query_block(&port, &v);
+      } else {
+        raise_error_arg(ERR_INVALID_ARG, &v);
+      }
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    }
+    case A_UPDATE:
+      if (!database) raise_bad_port_action(action);
+      apply_settings(&port);
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_QUERY: {
+      Cell* st = port_field(&port, PF_STATUS);
+      set_logic(st, handle_of(&port) != nullptr && (port_flags(&port) & PORT_OPEN));
+      return st;
+    }
+    case A_CLOSE:
+      if (database) {
+        close_database(&port);
+      } else {
+        free_statement(&port);
+        db_unlink_statement(&port);
+      }
+      return UNSET_CELL;
+    case A_AWAKE: return NONE_CELL;
+    default: raise_bad_port_action(action);
+  }
+}
+
+bool odbc_component_init() {
+  db_make_locals_prototype();
+  return true;
+}
+
+const SchemeEntry odbc_schemes[] = {
+    {"odbc", odbc_port_handler, nullptr},
+    {},
+};
+const ComponentEntry odbc_component = {
+    sizeof comp_odbc_image, COMP_ODBC_NATIVE_COUNT, comp_odbc_image, comp_odbc_natives, odbc_component_init,
+};
+
+}  // namespace
+
+const Subsystem odbc_subsystem = {
+    .name = "odbc",
+    .schemes = odbc_schemes,
+    .component = &odbc_component,
+};

@@ -1,0 +1,16 @@
+// The View Desktop component: the layout dialect, the master styles, the
+// requesters and the desktop.  It is all script (src/boot/comp-viewtop.r)
+// over the view component's natives, so its record holds only the script.
+#include "boot_images.h"
+#include "comp_viewtop.h"
+#include "graphics/faces.h"
+#include "kernel/boot.h"
+#include "ports/subsystem.h"
+
+namespace {
+const ComponentEntry viewtop_component = {
+    sizeof comp_viewtop_image, COMP_VIEWTOP_NATIVE_COUNT, comp_viewtop_image, comp_viewtop_natives, nullptr,
+};
+}  // namespace
+
+const Subsystem viewtop_subsystem = {.name = "viewtop", .component = &viewtop_component};

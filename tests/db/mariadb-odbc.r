@@ -1,0 +1,43 @@
+Tovra [Title: "odbc scheme against a MariaDB server through its ODBC driver"]
+;; timeout: 120
+driver: "/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so"
+if not exists? to-tovra-file driver [quit/return 77]
+dir: join get-env "HOME" "/mariadb"
+code: call/wait/shell rejoin ["sh " to-local-file join system/script/path %mariadb_peer.sh " " dir]
+if code = 77 [quit/return 77]
+if code <> 0 [print "peer did not start" quit/return 1]
+port-number: to-integer trim read to-tovra-file join dir "/port"
+arg2-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e reduce [e/id e/arg1 e/arg2]] ['ok]]
+
+db: open make port! [scheme: 'odbc target: rejoin [
+    "DRIVER=" driver ";SERVER=127.0.0.1;PORT=" port-number ";UID=tovra;PWD=secret;DATABASE=tovratest"]]
+s: first db
+insert s {create table m (i int, d double, s varchar(300), b blob, dt datetime, dd date, tm time, n decimal(10,2), big bigint, txt longtext, bt bit)}
+tricky: {it's "q" \ ? -- ^-^@end}
+long: head insert/dup copy "" "0123456789" 5000
+insert s ["insert into m values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    1 2.5e300 tricky #{00FF275C0A} 3-Feb-2001/4:05:06 3-Feb-2001 4:05:06 12.5 1234567 long true]
+insert s ["insert into m (i, s, txt, bt) values (?, ?, ?, ?)" 2 next "xyz" "" false]
+insert s ["insert into m (i) values (?)" 3]
+insert s "select * from m order by i"
+row: first s
+types: copy [] foreach v row [append types type? :v] print types
+;== integer decimal string binary date date time decimal integer string logic
+print equal? row/3 tricky                                   ;== true
+print mold reduce [row/1 row/2 row/4 row/5 row/6 row/7 row/8 row/9 length? row/10 row/11]
+;== [1 2.5E+300 #{00FF275C0A} 3-Feb-2001/4:05:06 3-Feb-2001 4:05:06 12.5 1234567 50000 true]
+print mold first s                                          ;== [2 none "yz" none none none none none none "" false]
+print mold first s                                          ;== [3 none none none none none none none none none none]
+print mold copy s                                           ;== []
+run-table "placeholders" [
+    [insert s ["select '?', ?" 5] copy s] [["?" 5]]
+    [insert s ["select 'a\'?', ?" "b"] copy s] [["a'?" "b"]]
+]
+;== placeholders 2 cases
+insert s [tables "m"]
+print pick first copy s 3                                   ;== m
+; The driver puts its own and the server's versions before the text.
+e: arg2-of [insert s "select * from nosuch"]
+print [e/1 e/2 found? find e/3 "Table 'tovratest.nosuch' doesn't exist"]  ;== bad-bad ODBC true
+close db
+call/wait/shell rejoin ["kill $(cat " dir "/pid)"]

@@ -639,6 +639,7 @@ Cell* odbc_port_handler(Cell* frame, int action) {
 
 bool odbc_component_init() {
   db_make_locals_prototype();
+  mark_rows_end_in_none(odbc_port_handler);
   return true;
 }
 

@@ -38,6 +38,8 @@ print [row/1 equal? row/4 blob]                             ;== 3 true
 ; NULL in every kind of column, long ones too, is none.
 print mold first s                                          ;== [4 none none none none none none none none none none]
 print none? pick s 1                                        ;== true
+; A used-up result answers none to `first` as well: no past-end.
+print mold reduce [first s pick s 1 first s]                ;== [none none none]
 
 ; ---- placeholders: the driver's, a "?" in a literal is none ----
 run-table "placeholders" [

@@ -303,7 +303,7 @@ def start_xvfb():
         time.sleep(0.2 * attempt)
         rfd, wfd = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                 "-noreset"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 "-noreset", "-r"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(wfd)
         display = ":" + os.read(rfd, 32).decode().strip()
         os.close(rfd)

@@ -976,6 +976,7 @@ Cell* mysql_port_handler(Cell* frame, int action) {
 
 bool mysql_component_init() {
   db_make_locals_prototype();
+  mark_rows_end_in_none(mysql_port_handler);
   if (!conn_locals_prototype) {
     Cell* r = do_string("make object! [data: columns: none]");
     conn_locals_prototype = alloc_root_cell();

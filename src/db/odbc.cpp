@@ -7,10 +7,14 @@
 // no handle is ever cut to the language's 32-bit integers.  One
 // environment serves every connection; it is freed with the last one.
 //
-// Results are read a row at a time with SQLFetch and each column with
-// SQLGetData, called again until the whole value has come: no value is
-// cut to a described size, and long columns need no special path.  NULL is
-// none for every type.  Values are passed as bound parameters, so the
+// Results come in blocks of `rows` rows (SQLExtendedFetch over columns
+// bound to buffers), but only where every buffer is sure to hold its
+// column's values: a long column, one without a bounded size, or a driver
+// that does not keep to its described sizes makes the result come a row
+// at a time, each column read by SQLGetData until the whole value has
+// come.  No value is ever cut to a described size; a driver sending more
+// than it described into a buffer is an error, never a shortened value.
+// NULL is none for every type.  Values are passed as bound parameters, so the
 // driver does the quoting.  All calls are synchronous and none calls back
 // into the interpreter, so no exception crosses a library frame.
 #include <dlfcn.h>
@@ -37,10 +41,10 @@ const char O[] = "ODBC";
 
 #define ODBC_ROUTINES(X)                                                                          \
   X(SQLAllocEnv) X(SQLAllocConnect) X(SQLAllocStmt) X(SQLFreeEnv) X(SQLFreeConnect) X(SQLFreeStmt) \
-  X(SQLSetConnectOption) X(SQLGetConnectAttr) X(SQLSetStmtOption) X(SQLConnect) X(SQLDriverConnect) \
+  X(SQLSetConnectOption) X(SQLGetConnectAttr) X(SQLSetStmtOption) X(SQLSetStmtAttr) X(SQLConnect) X(SQLDriverConnect) \
   X(SQLDisconnect) X(SQLPrepare) X(SQLNumParams) X(SQLBindParameter) X(SQLExecute) X(SQLExecDirect) \
-  X(SQLNumResultCols) X(SQLDescribeCol) X(SQLFetch) X(SQLGetData) X(SQLTables) X(SQLColumns)        \
-  X(SQLTransact) X(SQLError)
+  X(SQLNumResultCols) X(SQLDescribeCol) X(SQLExtendedFetch) X(SQLGetData) X(SQLTables) X(SQLColumns) \
+  X(SQLTransact) X(SQLError) X(SQLBindCol) X(SQLGetInfo)
 
 struct OdbcLibrary {
 #define ODBC_SLOT(name) decltype(&::name) name;
@@ -415,6 +419,7 @@ void run_query_block(const Cell* stmt, const Cell* block) {
 
 struct Column {
   SQLSMALLINT type;
+  SQLULEN size;
 };
 
 bool is_binary_type(SQLSMALLINT t) { return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY; }
@@ -469,43 +474,177 @@ void convert_value(SQLSMALLINT type, bool present, const std::string& t, Cell* o
   }
 }
 
-// Up to count rows (-1: all).  With a count, none when no row came.
-void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
+bool is_long_type(SQLSMALLINT t) { return t == SQL_LONGVARCHAR || t == SQL_LONGVARBINARY || t == SQL_WLONGVARCHAR; }
+
+SQLSMALLINT c_type_of(SQLSMALLINT type) {
+  // Bits as the byte 0 or 1: drivers differ in the text they give them.
+  return is_binary_type(type) ? SQL_C_BINARY : type == SQL_BIT ? SQL_C_BIT : SQL_C_CHAR;
+}
+
+// Bound buffer width of a column, or 0 when no buffer is sure to hold its
+// values (then the result is read a row at a time).  Sizes of text columns
+// count characters, each up to 4 bytes; numbers and dates get room for any
+// text a driver makes of them, exponents included.
+SQLLEN bound_width(const Column& c) {
+  const SQLULEN most = 32768;
+  if (is_long_type(c.type) || c.size == 0 || c.size > most) return 0;
+  switch (c.type) {
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_WCHAR: case SQL_WVARCHAR:
+      return c.size * 4 + 1 > most ? 0 : (SQLLEN)(c.size * 4 + 1);
+    case SQL_BINARY: case SQL_VARBINARY:
+      return (SQLLEN)c.size;
+    case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIGINT: case SQL_NUMERIC: case SQL_DECIMAL:
+    case SQL_FLOAT: case SQL_REAL: case SQL_DOUBLE: case SQL_DATE: case SQL_TIMESTAMP: case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP: case SQL_TIME: case SQL_TYPE_TIME: case SQL_BIT:
+      return (SQLLEN)(c.size + 64);
+    default:
+      return 0;
+  }
+}
+
+// Blocks only from drivers that claim to read any row of a block
+// (SQL_GD_BLOCK): among those seen, that goes with keeping to described
+// sizes, while SQLite claims neither (its text holds any length whatever
+// the declared one).  A driver breaking it gets an error, not a cut value.
+bool block_reads_allowed(SQLHDBC c) {
+  SQLUINTEGER ext = 0;
+  SQLRETURN r = odbc().SQLGetInfo(c, SQL_GETDATA_EXTENSIONS, &ext, sizeof ext, nullptr);
+  return (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) && (ext & SQL_GD_BLOCK);
+}
+
+void append_converted(Cell* row, SQLSMALLINT type, bool present, const std::string& t) {
+  Cell v;
+  convert_value(type, present, t, &v);
+  save_value(&v);
+  *append_value(VAL_SERIES(row)) = v;
+}
+
+void new_row(Cell* row, size_t ncols) {
+  set_series(row, T_BLOCK, make_block(nullptr, (uint32_t)ncols));
+  save_value(row);
+}
+
+// One row at a time, each column read whole.  Answers the rows fetched.
+int64_t fetch_single(SQLHSTMT s, const std::vector<Column>& cols, int64_t count, Cell* rows) {
+  const OdbcLibrary& f = odbc();
+  f.SQLSetStmtOption(s, SQL_ROWSET_SIZE, 1);   // a driver may refuse: one row is its default
+  int64_t got = 0;
+  while (count < 0 || got < count) {
+    SQLULEN fetched = 0;
+    SQLUSMALLINT status[1];
+    SQLRETURN r = f.SQLExtendedFetch(s, SQL_FETCH_NEXT, 0, &fetched, status);
+    if (r == SQL_NO_DATA || (r != SQL_ERROR && fetched == 0)) break;
+    check(r, env, nullptr, s);
+    SaveMark per_row;   // what a row saves is held by the result once it is in
+    Cell row;
+    new_row(&row, cols.size());
+    for (size_t c = 0; c < cols.size(); c++) {
+      std::string t;
+      bool present = column_data(s, (SQLUSMALLINT)(c + 1), cols[c].type, &t);
+      append_converted(&row, cols[c].type, present, t);
+    }
+    *append_value(VAL_SERIES(rows)) = row;
+    got++;
+  }
+  return got;
+}
+
+// Blocks of up to per_fetch rows over bound columns.  Answers the rows
+// fetched.
+int64_t fetch_blocks(SQLHSTMT s, const std::vector<Column>& cols, int64_t count, int64_t per_fetch, Cell* rows) {
+  const OdbcLibrary& f = odbc();
+  size_t n = cols.size();
+  std::vector<SQLLEN> width(n);
+  size_t row_bytes = 0;
+  for (size_t c = 0; c < n; c++) {
+    width[c] = bound_width(cols[c]);
+    row_bytes += (size_t)width[c];
+  }
+  if (!row_bytes) row_bytes = 1;
+  // Buffers stay within a few megabytes whatever `rows` asks; smaller
+  // blocks change only the number of fetches.
+  int64_t room = (int64_t)((16u << 20) / row_bytes);
+  if (per_fetch > room) per_fetch = room < 1 ? 1 : room;
+  std::vector<std::vector<char>> data(n);
+  std::vector<std::vector<SQLLEN>> ind(n);
+  for (size_t c = 0; c < n; c++) {
+    data[c].assign((size_t)(width[c] * per_fetch), 0);
+    ind[c].assign((size_t)per_fetch, 0);
+  }
+  std::vector<SQLUSMALLINT> status((size_t)per_fetch);
+  // The driver must not keep pointers into these buffers past this call.
+  struct Unbind {
+    SQLHSTMT s;
+    ~Unbind() { odbc().SQLFreeStmt(s, SQL_UNBIND); }
+  } unbind{s};
+  int64_t got = 0;
+  for (;;) {
+    int64_t batch = per_fetch;
+    if (count >= 0 && count - got < batch) batch = count - got;
+    if (batch <= 0) break;
+    check(f.SQLSetStmtOption(s, SQL_ROWSET_SIZE, (SQLULEN)batch), env, nullptr, s);
+    check(f.SQLSetStmtAttr(s, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(intptr_t)batch, 0), env, nullptr, s);
+    for (size_t c = 0; c < n; c++)
+      check(f.SQLBindCol(s, (SQLUSMALLINT)(c + 1), c_type_of(cols[c].type), data[c].data(), width[c], ind[c].data()),
+            env, nullptr, s);
+    SQLULEN fetched = 0;
+    SQLRETURN r = f.SQLExtendedFetch(s, SQL_FETCH_NEXT, 0, &fetched, status.data());
+    if (r == SQL_NO_DATA) break;
+    check(r, env, nullptr, s);
+    if ((int64_t)fetched > batch) fetched = (SQLULEN)batch;
+    for (SQLULEN i = 0; i < fetched; i++) {
+      if (status[i] == SQL_ROW_NOROW || status[i] == SQL_ROW_DELETED) continue;
+      if (status[i] == SQL_ROW_ERROR) db_raise(O, "A row of the result could not be fetched");
+      SaveMark per_row;
+      Cell row;
+      new_row(&row, n);
+      for (size_t c = 0; c < n; c++) {
+        SQLLEN len = ind[c][i];
+        std::string t;
+        bool present = len != SQL_NULL_DATA;
+        SQLLEN fits = c_type_of(cols[c].type) == SQL_C_CHAR ? width[c] - 1 : width[c];
+        // Buffers hold the described size; a driver that sends more than
+        // it described cannot be asked again for that row here.
+        if (present && (len == SQL_NO_TOTAL || len > fits))
+          db_raise(O, "A value is longer than the size its driver gave for column " + std::to_string(c + 1));
+        if (present && len > 0) t.assign(data[c].data() + (size_t)(width[c] * (SQLLEN)i), (size_t)len);
+        append_converted(&row, cols[c].type, present, t);
+      }
+      *append_value(VAL_SERIES(rows)) = row;
+      got++;
+    }
+    if ((int64_t)fetched < batch) break;
+  }
+  return got;
+}
+
+// Up to count rows (-1: all), per_fetch rows to a request.  With a count,
+// none when no row came.
+void fetch_rows(const Cell* stmt, int64_t count, int64_t per_fetch, Cell* out) {
   const OdbcLibrary& f = odbc();
   SQLHSTMT s = statement_of(stmt);
   SQLSMALLINT ncols = 0;
   check(f.SQLNumResultCols(s, &ncols), env, nullptr, s);
   std::vector<Column> cols;
+  bool unbounded = false;
   for (SQLSMALLINT i = 1; i <= ncols; i++) {
     SQLCHAR name[256];
     SQLSMALLINT name_len = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
     check(f.SQLDescribeCol(s, (SQLUSMALLINT)i, name, sizeof name, &name_len, &type, &size, &digits, &nullable), env,
           nullptr, s);
-    cols.push_back({type});
+    cols.push_back({type, size});
+    unbounded = unbounded || bound_width(cols.back()) == 0;
   }
+  if (per_fetch <= 0) per_fetch = 10;
   Cell rows;
   set_series(&rows, T_BLOCK, make_block(nullptr, count > 0 && count < 64 ? (uint32_t)count : 16));
   save_value(&rows);
   int64_t got = 0;
-  while (ncols > 0 && (count < 0 || got < count)) {
-    SQLRETURN r = f.SQLFetch(s);
-    if (r == SQL_NO_DATA) break;
-    check(r, env, nullptr, s);
-    SaveMark per_row;   // what a row saves is held by the result once it is in
-    Cell row;
-    set_series(&row, T_BLOCK, make_block(nullptr, (uint32_t)cols.size()));
-    save_value(&row);
-    for (size_t c = 0; c < cols.size(); c++) {
-      std::string t;
-      bool present = column_data(s, (SQLUSMALLINT)(c + 1), cols[c].type, &t);
-      Cell v;
-      convert_value(cols[c].type, present, t, &v);
-      save_value(&v);
-      *append_value(VAL_SERIES(&row)) = v;
-    }
-    *append_value(VAL_SERIES(&rows)) = row;
-    got++;
+  if (ncols > 0) {
+    bool blocks = !unbounded && per_fetch > 1 && count != 1 &&
+                  block_reads_allowed(handle_of(port_field(stmt, PF_SUB_PORT)));
+    got = blocks ? fetch_blocks(s, cols, count, per_fetch, &rows) : fetch_single(s, cols, count, &rows);
   }
   set_port_state_int(stmt, PS_FPOS, port_state_int(stmt, PS_FPOS) + (int32_t)got);
   if (got == 0 && count >= 0) set_none(out);
@@ -582,7 +721,7 @@ Cell* odbc_port_handler(Cell* frame, int action) {
         return RESULT_CELL;
       }
       Cell rows;
-      fetch_rows(&port, 1, &rows);
+      fetch_rows(&port, 1, 1, &rows);
       if (rows.type == T_BLOCK && VAL_TAIL(&rows) > 0) {
         *RESULT_CELL = *BLK_AT(VAL_SERIES(&rows), 0);
         return RESULT_CELL;
@@ -592,7 +731,8 @@ Cell* odbc_port_handler(Cell* frame, int action) {
     case A_COPY: {
       if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_HOST));
       Cell rows;
-      fetch_rows(&port, db_copy_count(frame), &rows);
+      Cell* per = db_locals_field(&port, "rows");
+      fetch_rows(&port, db_copy_count(frame), per && per->type == T_INTEGER ? VAL_INT(per) : 10, &rows);
       *RESULT_CELL = rows;
       return RESULT_CELL;
     }
@@ -639,6 +779,7 @@ Cell* odbc_port_handler(Cell* frame, int action) {
 
 bool odbc_component_init() {
   db_make_locals_prototype();
+  mark_rows_end_in_none(odbc_port_handler);
   return true;
 }
 

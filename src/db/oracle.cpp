@@ -594,6 +594,7 @@ Cell* oracle_port_handler(Cell* frame, int action) {
 
 bool oracle_component_init() {
   db_make_locals_prototype();
+  mark_rows_end_in_none(oracle_port_handler);
   return true;
 }
 

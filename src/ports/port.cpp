@@ -232,6 +232,26 @@ void check_handler_buffer(const Cell* buf) {
   if (!is_byte_series_type(buf->type) || SER_WIDTH(VAL_SERIES(buf)) != 1) raise_error_arg(ERR_INVALID_ARG, buf);
 }
 
+namespace {
+PortHandler row_schemes[8];
+}
+
+void mark_rows_end_in_none(PortHandler handler) {
+  for (PortHandler& h : row_schemes) {
+    if (h == handler) return;
+    if (!h) {
+      h = handler;
+      return;
+    }
+  }
+}
+
+bool rows_end_in_none(PortHandler handler) {
+  for (PortHandler h : row_schemes)
+    if (h == handler) return true;
+  return false;
+}
+
 PortHandler port_handler_of(const Cell* port) {
   if (port_field(port, PF_HANDLER)->type == T_OBJECT) return object_scheme_handler;
   PortHandler h = scheme_handler(port_state_int(port, PS_FUNC));

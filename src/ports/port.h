@@ -72,6 +72,10 @@ int find_scheme_row(Sym canon);           // -1 when no native scheme has that n
 PortHandler scheme_handler(int row);      // null for a bad row
 PortWaitHook scheme_wait_hook(int row);
 PortHandler port_handler_of(const Cell* port);   // by the state's `func`
+// Schemes whose pass-thru ports deliver rows: there `first` on a used-up
+// result answers none, as `pick` does, instead of past-end.
+void mark_rows_end_in_none(PortHandler handler);
+bool rows_end_in_none(PortHandler handler);
 // Raises bad-port-action naming the action a scheme does not provide.
 [[noreturn]] void raise_bad_port_action(int action);
 

@@ -453,8 +453,9 @@ Cell* read_item(Cell* frame, int64_t pos, int action) {
     for (int i = 0; i < 16; i++) set_none(&f[i]);
     f[0] = *port;
     set_integer(&f[1], (int32_t)pos + 1);
-    Cell* r = handler_call(f, A_PICK);
-    if (action != A_PICK && r->type == T_NONE) raise_error(ERR_PAST_END);
+    PortHandler h = port_handler_of(port);
+    Cell* r = h(f, A_PICK);
+    if (action != A_PICK && r->type == T_NONE && !rows_end_in_none(h)) raise_error(ERR_PAST_END);
     return r;
   }
   if (flags & (PORT_DIRECT | PORT_SEEK)) return read_unbuffered(port, 1, A_PICK);

@@ -34,6 +34,48 @@ run-table "placeholders" [
     [insert s ["select 'a\'?', ?" "b"] copy s] [["a'?" "b"]]
 ]
 ;== placeholders 2 cases
+
+; ---- rows per fetch: 250 rows come whole in blocks of any size ----
+; Text up to its column's size, NULLs and doubles with exponents sit among
+; the rows (read in blocks); a column too long for any buffer makes the
+; same rows come one at a time, whole.  Each row is checked against the
+; one computed here.
+insert s {create table w (n int, v varchar(300), d double, c char(3), h varchar(20000))}
+huge: head insert/dup copy "" "abcdefghij" 1000
+insert s {insert into w with recursive c(x) as (select 1 union all select x + 1 from c where x < 250)
+    select x, case when x mod 7 = 0 then null else concat(left('abcdefghijklmnopqrstuvwxyz', x mod 27), repeat('xyz', x mod 92)) end,
+    case when x mod 11 = 0 then null else x * 1.5e-300 end, if(x mod 13 = 0, null, 'ab'),
+    if(x mod 50 = 1, repeat('abcdefghij', 1000), null) from c}
+expected: func [x huge? /local r] [
+    r: reduce [x
+        either x // 7 = 0 [none] [append copy/part "abcdefghijklmnopqrstuvwxyz" x // 27 head insert/dup copy "" "xyz" x // 92]
+        either x // 11 = 0 [none] [x * 1.5e-300]  either x // 13 = 0 [none] ["ab"]]
+    if huge? [append r either x // 50 = 1 [huge] [none]]
+    r
+]
+check-rows: func [rows-per sql huge? /local all bad] [
+    s/locals/rows: rows-per
+    insert s sql
+    all: copy s  bad: 0
+    repeat x 250 [if not equal? all/:x expected x huge? [bad: bad + 1]]
+    reduce [rows-per length? all bad s/state/fpos]
+]
+foreach r [1 3 100 250 1000] [print mold check-rows r "select n, v, d, c from w order by n" false]
+;== [1 250 0 250]
+;== [3 250 0 250]
+;== [100 250 0 250]
+;== [250 250 0 250]
+;== [1000 250 0 250]
+foreach r [3 100] [print mold check-rows r "select n, v, d, c, h from w order by n" true]
+;== [3 250 0 250]
+;== [100 250 0 250]
+s/locals/rows: 3
+insert s "select n, d from w order by n"
+print mold copy/part s 4                                    ;== [[1 1.5E-300] [2 3E-300] [3 4.5E-300] [4 6E-300]]
+print mold first s                                          ;== [5 7.5E-300]
+print length? copy s                                        ;== 245
+print mold reduce [first s copy/part s 2 copy s]            ;== [none none []]
+
 insert s [tables "m"]
 print pick first copy s 3                                   ;== m
 ; The driver puts its own and the server's versions before the text.

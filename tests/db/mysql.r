@@ -84,6 +84,8 @@ print mold pick s 1                                         ;== [1]
 ; A new query drains what the last one left unread.
 insert s "select count(*) from five"
 print mold copy s                                           ;== [[5]]
+; A used-up result answers none to `first` as well: no past-end.
+print mold reduce [first s pick s 1]                        ;== [none none]
 
 ; ---- catalog shortcuts, names quoted ----
 insert s "create table `odd``name` (`we'ird` int, other int)"

@@ -38,6 +38,8 @@ print [row/1 equal? row/4 blob]                             ;== 3 true
 ; NULL in every kind of column, long ones too, is none.
 print mold first s                                          ;== [4 none none none none none none none none none none]
 print none? pick s 1                                        ;== true
+; A used-up result answers none to `first` as well: no past-end.
+print mold reduce [first s pick s 1 first s]                ;== [none none none]
 
 ; ---- placeholders: the driver's, a "?" in a literal is none ----
 run-table "placeholders" [
@@ -61,6 +63,37 @@ print mold copy s                                           ;== []
 print none? copy/part s 3                                   ;== true
 insert s "select n from five where n > 10"
 print mold copy s                                           ;== []
+
+; ---- rows per fetch: 250 rows whole whatever `rows` says ----
+; The text outgrows its declared size, NULLs and doubles with exponents sit
+; among the rows; each row is checked against the one computed here.
+insert s "create table w (n integer, v varchar(8), d double)"
+insert s {insert into w with recursive c(x) as (select 1 union all select x + 1 from c where x < 250)
+    select x, case when x % 7 = 0 then null else substr('abcdefghijklmnopqrstuvwxyz', 1, x % 27) || substr(hex(zeroblob(x * 20)), 1, x * 40) end,
+    case when x % 11 = 0 then null else x * 1.5e-300 end from c}
+expected: func [x] [reduce [x
+    either x // 7 = 0 [none] [append copy/part "abcdefghijklmnopqrstuvwxyz" x // 27 head insert/dup copy "" "0" x * 40]
+    either x // 11 = 0 [none] [x * 1.5e-300]]]
+check-rows: func [rows-per /local all bad] [
+    s/locals/rows: rows-per
+    insert s "select n, v, d from w order by n"
+    all: copy s  bad: 0
+    repeat x 250 [if not equal? all/:x expected x [bad: bad + 1]]
+    reduce [rows-per length? all bad s/state/fpos]
+]
+foreach r [1 3 100 0 "x"] [print mold check-rows r]
+;== [1 250 0 250]
+;== [3 250 0 250]
+;== [100 250 0 250]
+;== [0 250 0 250]
+;== ["x" 250 0 250]
+s/locals/rows: 3
+insert s "select n, d from w order by n"
+print mold copy/part s 4                                    ;== [[1 1.5E-300] [2 3E-300] [3 4.5E-300] [4 6E-300]]
+print mold first s                                          ;== [5 7.5E-300]
+print length? copy s                                        ;== 245
+print mold reduce [first s copy/part s 2 copy s]            ;== [none none []]
+insert s "drop table w"
 
 ; ---- catalog: patterns go to the driver as they are, quotes and all ----
 insert s {create table "odd'name" ("we'ird" integer)}

@@ -306,3 +306,107 @@ void db_reduce_query_block(const Cell* block, Cell* out) {
   *out = rest;
   save_value(out);
 }
+
+bool db_is_database_port(const Cell* port) { return port_field(port, PF_SUB_PORT)->type != T_PORT; }
+
+// ---- the port actions of ODBC and Oracle ports ----------------------------------------------
+
+namespace {
+
+// A database port hands out statement ports; pick makes and opens one.
+Cell* new_statement(const Cell* db, const DbSchemeRoutines& scheme) {
+  scheme.check_connected(db);
+  Cell stmt;
+  db_make_statement(db, 0x480203, &stmt);
+  save_value(&stmt);
+  try {
+    scheme.open_statement(db, &stmt);
+  } catch (...) {
+    db_unlink_statement(&stmt);
+    set_port_flags(&stmt, PORT_CLOSED);
+    throw;
+  }
+  *RESULT_CELL = stmt;
+  return RESULT_CELL;
+}
+
+}  // namespace
+
+Cell* db_port_action(Cell* frame, int action, const DbSchemeRoutines& scheme) {
+  Cell port = frame[PSLOT_PORT];
+  SaveMark keep;
+  save_value(&port);
+  bool database = db_is_database_port(&port);
+  switch (action) {
+    case A_INIT:
+      if (!db_making_statement()) {
+        if (scheme.prepare) scheme.prepare();
+        init_database_port(&port, &frame[PSLOT_ARG]);
+      }
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_OPEN:
+      if (database) {
+        scheme.connect(&port);
+      } else {
+        Cell db = *port_field(&port, PF_SUB_PORT);
+        save_value(&db);
+        scheme.open_statement(&db, &port);
+        set_port_flags(&port, 0x480203);
+        *append_value(VAL_SERIES(port_field(&db, PF_SUB_PORT))) = port;
+      }
+      return UNSET_CELL;
+    case A_PICK: {
+      if (database) return new_statement(&port, scheme);
+      Cell row;
+      if (!scheme.fetch_one(&port, &row)) return NONE_CELL;
+      *RESULT_CELL = row;
+      return RESULT_CELL;
+    }
+    case A_COPY: {
+      if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_HOST));
+      Cell rows;
+      scheme.fetch_many(&port, db_copy_count(frame), &rows);
+      *RESULT_CELL = rows;
+      return RESULT_CELL;
+    }
+    case A_INSERT: {
+      Cell v = frame[PSLOT_ARG];
+      save_value(&v);
+      if (database) {
+        if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);
+        scheme.transaction_words(&port, &v);
+      } else if (v.type == T_STRING) {
+        std::string sql;
+        db_string_bytes(&v, &sql);
+        scheme.execute(&port, sql);
+      } else if (v.type == T_BLOCK) {
+        scheme.run_query_block(&port, &v);
+      } else {
+        raise_error_arg(ERR_INVALID_ARG, &v);
+      }
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    }
+    case A_UPDATE:
+      if (!database) raise_bad_port_action(action);
+      scheme.apply_settings(&port);
+      *RESULT_CELL = port;
+      return RESULT_CELL;
+    case A_QUERY: {
+      Cell* st = port_field(&port, PF_STATUS);
+      set_logic(st, scheme.is_live(&port) && (port_flags(&port) & PORT_OPEN));
+      return st;
+    }
+    case A_CLOSE:
+      if (database) {
+        scheme.close_database(&port);
+      } else {
+        scheme.close_statement(&port);
+        db_unlink_statement(&port);
+      }
+      return UNSET_CELL;
+    case A_AWAKE: return NONE_CELL;
+    default: raise_bad_port_action(action);
+  }
+}

@@ -45,11 +45,32 @@ Cell* db_locals_field(const Cell* port, const char* name);
 void db_make_statement(const Cell* db, uint32_t flags, Cell* out);
 // Takes the statement out of its database port's block.
 void db_unlink_statement(const Cell* stmt);
+// A database port has no port below it; a statement port has its database.
+bool db_is_database_port(const Cell* port);
 // True while init runs for a statement port db_make_statement makes.
 bool db_making_statement();
 // The block of an insert, reduced; a leading word `tables` or `columns`
 // stays the word (the rest is reduced), so it need not be quoted.
 void db_reduce_query_block(const Cell* block, Cell* out);
+// The routines of a scheme whose database and statement ports answer the
+// port actions alike (ODBC and Oracle; MySQL talks over its own sub-port
+// and has a handler of its own).  db_port_action runs the actions on them.
+struct DbSchemeRoutines {
+  void (*prepare)();                                    // before a database port is made; may be null
+  void (*connect)(const Cell* db);
+  void (*check_connected)(const Cell* db);              // raises not-open
+  void (*open_statement)(const Cell* db, const Cell* stmt);
+  bool (*fetch_one)(const Cell* stmt, Cell* out);       // false past the last row
+  void (*fetch_many)(const Cell* stmt, int64_t count, Cell* out);
+  void (*transaction_words)(const Cell* db, const Cell* block);
+  void (*execute)(const Cell* stmt, const std::string& sql);
+  void (*run_query_block)(const Cell* stmt, const Cell* block);
+  void (*apply_settings)(const Cell* db);
+  bool (*is_live)(const Cell* port);                    // has its handle
+  void (*close_database)(const Cell* db);
+  void (*close_statement)(const Cell* stmt);
+};
+Cell* db_port_action(Cell* frame, int action, const DbSchemeRoutines& scheme);
 // The /part count of a copy frame, or -1 for all.
 int64_t db_copy_count(const Cell* frame);
 // The rows per fetch from locals (10 when not a positive integer).

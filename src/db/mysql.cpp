@@ -772,8 +772,6 @@ void run_query_block(const Cell* conn, const Cell* block) {
 
 // ---- the ports -------------------------------------------------------------------------
 
-bool is_database_port(const Cell* port) { return port_field(port, PF_SUB_PORT)->type != T_PORT; }
-
 Cell* statement_conn(const Cell* stmt) {
   // The statement is open, so its database port is: a connection closed
   // under it was lost.
@@ -883,7 +881,7 @@ Cell* mysql_port_handler(Cell* frame, int action) {
   Cell port = frame[0];
   SaveMark keep;
   save_value(&port);
-  bool database = is_database_port(&port);
+  bool database = db_is_database_port(&port);
   switch (action) {
     case A_INIT:
       if (!db_making_statement()) {

@@ -146,8 +146,6 @@ void* login_area(OracleRecord* r) {
   db_raise(OR, text);
 }
 
-bool is_database_port(const Cell* port) { return port_field(port, PF_SUB_PORT)->type != T_PORT; }
-
 OracleRecord* connection_of(const Cell* db) {
   OracleRecord* r = record_of(db);
   if (!r || !(port_flags(db) & PORT_OPEN)) db_raise_database_closed(port_field(db, PF_HOST));
@@ -498,99 +496,33 @@ void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
 
 // ---- the handler --------------------------------------------------------------------------
 
-Cell* oracle_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
-  SaveMark keep;
-  save_value(&port);
-  bool database = is_database_port(&port);
-  switch (action) {
-    case A_INIT:
-      if (!db_making_statement()) {
-        load_oracle_client();
-        init_database_port(&port, &frame[1]);
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      if (database) {
-        logon(&port);
-      } else {
-        Cell db = *port_field(&port, PF_SUB_PORT);
-        save_value(&db);
-        open_statement(&db, &port);
-        set_port_flags(&port, 0x480203);
-        *append_value(VAL_SERIES(port_field(&db, PF_SUB_PORT))) = port;
-      }
-      return UNSET_CELL;
-    case A_PICK: {
-      if (database) {
-        connection_of(&port);
-        Cell stmt;
-        db_make_statement(&port, 0x480203, &stmt);
-        save_value(&stmt);
-        try {
-          open_statement(&port, &stmt);
-        } catch (...) {
-          db_unlink_statement(&stmt);
-          set_port_flags(&stmt, PORT_CLOSED);
-          throw;
-        }
-        *RESULT_CELL = stmt;
-        return RESULT_CELL;
-      }
-      Cell row;
-      if (!fetch_row(statement_of(&port), &row)) return NONE_CELL;
-      set_port_state_int(&port, PS_FPOS, port_state_int(&port, PS_FPOS) + 1);
-      *RESULT_CELL = row;
-      return RESULT_CELL;
-    }
-    case A_COPY: {
-      if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_HOST));
-      Cell rows;
-      fetch_rows(&port, db_copy_count(frame), &rows);
-      *RESULT_CELL = rows;
-      return RESULT_CELL;
-    }
-    case A_INSERT: {
-      Cell v = frame[1];
-      save_value(&v);
-      if (database) {
-        if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);
-        transaction_words(&port, &v);
-      } else if (v.type == T_STRING) {
-        std::string sql;
-        db_string_bytes(&v, &sql);
-        execute(&port, sql, nullptr, 0);
-      } else if (v.type == T_BLOCK) {
-        run_query_block(&port, &v);
-      } else {
-        raise_error_arg(ERR_INVALID_ARG, &v);
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    }
-    case A_UPDATE:
-      if (!database) raise_bad_port_action(action);
-      apply_settings(&port);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_QUERY: {
-      Cell* st = port_field(&port, PF_STATUS);
-      set_logic(st, record_of(&port) != nullptr && (port_flags(&port) & PORT_OPEN));
-      return st;
-    }
-    case A_CLOSE:
-      if (database) {
-        close_database(&port);
-      } else {
-        db_unlink_statement(&port);
-        close_statement(&port);
-      }
-      return UNSET_CELL;
-    case A_AWAKE: return NONE_CELL;
-    default: raise_bad_port_action(action);
-  }
+namespace {
+
+bool fetch_one(const Cell* stmt, Cell* out) {
+  if (!fetch_row(statement_of(stmt), out)) return false;
+  set_port_state_int(stmt, PS_FPOS, port_state_int(stmt, PS_FPOS) + 1);
+  return true;
 }
+
+const DbSchemeRoutines oracle_routines = {
+    .prepare = load_oracle_client,
+    .connect = logon,
+    .check_connected = [](const Cell* db) { connection_of(db); },
+    .open_statement = open_statement,
+    .fetch_one = fetch_one,
+    .fetch_many = fetch_rows,
+    .transaction_words = transaction_words,
+    .execute = [](const Cell* stmt, const std::string& sql) { execute(stmt, sql, nullptr, 0); },
+    .run_query_block = run_query_block,
+    .apply_settings = apply_settings,
+    .is_live = [](const Cell* port) { return record_of(port) != nullptr; },
+    .close_database = close_database,
+    .close_statement = close_statement,
+};
+
+}  // namespace
+
+Cell* oracle_port_handler(Cell* frame, int action) { return db_port_action(frame, action, oracle_routines); }
 
 bool oracle_component_init() {
   db_make_locals_prototype();

@@ -377,8 +377,12 @@ ctx-install: context [
         switch system/options/install [
             uninstall [uninstall-tovra quit]
             reinstall [
+                ; A failed install is a failed run for whoever started it.
                 failed: install-tovra
-                if string? failed [print ["Installation failed:" failed]]
+                if string? failed [
+                    print ["Installation failed:" failed]
+                    quit/return 1
+                ]
                 quit
             ]
             noinstall [exit]

@@ -474,7 +474,18 @@ auto-size: func [face [object!] /local ts] [
 
 text-extent: func [face [object!] /local ts lines] [
     if not string? face/text [return 20x20]
-    ts: either value? 'size-text [attempt [size-text face]] [none]
+    ; Measured on a stand-in as wide as the face will be, or unbounded and
+    ; unwrapped when the width is what is being found.
+    ts: either value? 'size-text [
+        attempt [
+            size-text make face [
+                size: as-pair either face/size/x < 0 [100000] [face/size/x] 100000
+                para: make any [face/para make system/standard/face/para []] [
+                    wrap?: all [face/size/x >= 0 object? face/para face/para/wrap?]
+                ]
+            ]
+        ]
+    ] [none]
     if not pair? ts [
         ; No text measure yet: an estimate from the font size.
         lines: 1 + length? parse/all face/text "^/"
@@ -1579,7 +1590,7 @@ goto-url: func [
         ] [
             either url? target [
                 data: read-thru target
-                either data [editor/text to string! data] [alert reform ["Cannot read" target]]
+                either data [editor/text target to string! data] [alert reform ["Cannot read" target]]
             ] [editor target]
         ]
         none
@@ -1608,7 +1619,7 @@ editor: func [
         ]
         btn "Close" [unview/only lay]
     ]
-    view/new lay
+    view/new/title lay "Editor"
     lay
 ]
 
@@ -1633,7 +1644,7 @@ emailer: func [
         ]
         btn "Close" [unview/only lay]
     ]
-    view/new lay
+    view/new/title lay "Email"
     lay
 ]
 
@@ -1693,7 +1704,7 @@ preferences: func ["Edits the preferences." /local lay] [
         btn-cancel "Close" [unview/only lay]
     ]
     prefs-to-face lay
-    view/new lay
+    view/new/title lay "Preferences"
     lay
 ]
 
@@ -1746,7 +1757,7 @@ desktop: func [
         return
         desktop-status: text 560x-1 "Ready."
     ]
-    view lay
+    view/title lay "Desktop"
 ]
 
 collect-names: func [objs [block!] /local out] [

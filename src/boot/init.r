@@ -61,6 +61,9 @@ if zero? 6144 and system/options/boot-flags [
                 registry ask
                 file [allow read]
                 (any [system/options/path system/options/home %./]) [allow all]
+                ; The graphical editions keep the desktop's cache and
+                ; settings under the view root.
+                (either all [value? 'view-root file? get 'view-root] [reduce [view-root [allow all]]] [[]])
             ]]
         ] [
             err: disarm :result

@@ -432,19 +432,19 @@ int32_t crypt_read(const Cell* port, const Cell* buf_in) {
 }
 
 Cell* crypt_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
     case A_INIT:
-      crypt_init(&port, &frame[1]);
+      crypt_init(&port, &frame[PSLOT_ARG]);
       return UNSET_CELL;
     case A_OPEN:
       set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_BINARY);
       set_port_state_int(&port, PS_TAIL, 0);
       return UNSET_CELL;
-    case A_READ: return result_int(crypt_read(&port, &frame[1]));
-    case A_WRITE: return result_int(crypt_write(&port, &frame[1]));
+    case A_READ: return result_int(crypt_read(&port, &frame[PSLOT_ARG]));
+    case A_WRITE: return result_int(crypt_write(&port, &frame[PSLOT_ARG]));
     case A_UPDATE:
       crypt_update(&port);
       return UNSET_CELL;

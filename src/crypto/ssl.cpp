@@ -413,10 +413,10 @@ int32_t ssl_read(const Cell* port, Cell* frame) {
     Cell sub = sub_port_of(port);
     save_value(&sub);
     set_port_state_int(&sub, PS_NUM, port_state_int(port, PS_NUM));
-    Cell* r = call_port_action(&sub, A_READ, &frame[1], nullptr, nullptr);
+    Cell* r = call_port_action(&sub, A_READ, &frame[PSLOT_ARG], nullptr, nullptr);
     return r->type == T_INTEGER ? VAL_INT(r) : 0;
   }
-  Cell buf = frame[1];
+  Cell buf = frame[PSLOT_ARG];
   save_value(&buf);
   check_handler_buffer(&buf);
   int32_t num = port_state_int(port, PS_NUM);
@@ -446,10 +446,10 @@ int32_t ssl_write(const Cell* port, Cell* frame) {
     Cell sub = sub_port_of(port);
     save_value(&sub);
     set_port_state_int(&sub, PS_NUM, port_state_int(port, PS_NUM));
-    Cell* r = call_port_action(&sub, A_WRITE, &frame[1], nullptr, nullptr);
+    Cell* r = call_port_action(&sub, A_WRITE, &frame[PSLOT_ARG], nullptr, nullptr);
     return r->type == T_INTEGER ? VAL_INT(r) : -1;
   }
-  Cell data = frame[1];
+  Cell data = frame[PSLOT_ARG];
   save_value(&data);
   check_handler_buffer(&data);
   int64_t n = port_state_int(port, PS_NUM);
@@ -571,12 +571,12 @@ void ssl_set_modes(const Cell* port, Cell* pairs_cell) {
 }
 
 Cell* ssl_handle_action(Cell* frame, int action, const char* method) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
     case A_INIT:
-      ssl_init(&port, &frame[1], method);
+      ssl_init(&port, &frame[PSLOT_ARG], method);
       *RESULT_CELL = port;
       return RESULT_CELL;
     case A_OPEN: ssl_open(&port); return UNSET_CELL;
@@ -600,8 +600,8 @@ Cell* ssl_handle_action(Cell* frame, int action, const char* method) {
       *RESULT_CELL = sub_port_of(&port);
       return RESULT_CELL;
     }
-    case A_GET_MODES: ssl_get_modes(&port, &frame[1]); return UNSET_CELL;
-    case A_SET_MODES: ssl_set_modes(&port, &frame[1]); return UNSET_CELL;
+    case A_GET_MODES: ssl_get_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
+    case A_SET_MODES: ssl_set_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
     default: raise_bad_port_action(action);
   }
 }

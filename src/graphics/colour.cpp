@@ -5,6 +5,7 @@
 // bevels and the colour effects depend on the exact bytes.
 #include "graphics/colour.h"
 
+#include "comp_view.h"
 #include "kernel/eval.h"
 #include "types/image.h"
 #include "types/number.h"
@@ -52,6 +53,20 @@ uint32_t colour_hsv_to_rgb(double hue, double sat, double val) {
   return c(r) << 16 | c(g) << 8 | c(b);
 }
 
+void colour_bevel(int64_t colour, uint32_t* light, uint32_t* dark) {
+  double h, s, v;
+  if (colour >= 0 && colour_rgb_to_hsv((uint32_t)colour & 0xFFFFFF, &h, &s, &v)) {
+    *light = colour_hsv_to_rgb(h, s, v + 0.25 > 1 ? 1 : v + 0.25);
+    *dark = v - 0.25 > 0 ? colour_hsv_to_rgb(h, s, v - 0.25) : 0;
+    return;
+  }
+  // A grey (or no colour) moves by a fixed step on every channel.
+  uint32_t b = colour < 0 ? 0 : (uint32_t)(colour & 255);
+  uint32_t l = b + 63 > 255 ? 255 : b + 63, d = b < 63 ? 0 : b - 63;
+  *light = l << 16 | l << 8 | l;
+  *dark = d << 16 | d << 8 | d;
+}
+
 void image_key_to_alpha(Cell* image, uint32_t key, int mode) {
   if (image->type != T_IMAGE || (mode != 0 && mode != 1)) return;
   uint32_t* px = image_pixels(image);
@@ -94,14 +109,14 @@ static Cell* tuple_with(const Cell* t, uint8_t a, uint8_t b, uint8_t c) {
 }
 
 Cell* N_rgb_to_hsv(Cell* args, Pos*) {
-  const Cell* t = &args[0];
+  const Cell* t = &args[ARG_rgb_to_hsv::rgb];
   double h, s, v;
   colour_rgb_to_hsv(tuple_rgb(t), &h, &s, &v);
   return tuple_with(t, (uint8_t)(h / 360 * 255), (uint8_t)(s * 255), (uint8_t)(v * 255));
 }
 
 Cell* N_hsv_to_rgb(Cell* args, Pos*) {
-  const Cell* t = &args[0];
+  const Cell* t = &args[ARG_hsv_to_rgb::hsv];
   uint32_t hsv = tuple_rgb(t);
   uint32_t rgb = colour_hsv_to_rgb(((hsv >> 16) & 255) * 360.0 / 255, ((hsv >> 8) & 255) / 255.0, (hsv & 255) / 255.0);
   return tuple_with(t, (uint8_t)(rgb >> 16), (uint8_t)(rgb >> 8), (uint8_t)rgb);

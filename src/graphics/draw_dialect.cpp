@@ -755,13 +755,14 @@ void draw_run_guarded(Cell* image, int64_t face_colour, const Cell* block) {
 Cell* N_draw(Cell* args, Pos*) {
   SaveMark keep;
   Cell img;
-  if (args[0].type == T_PAIR) {
-    new_image(nullptr, VAL_PAIR_X(&args[0]), VAL_PAIR_Y(&args[0]), &img);
+  const Cell* target = &args[ARG_draw::image];
+  if (target->type == T_PAIR) {
+    new_image(nullptr, VAL_PAIR_X(target), VAL_PAIR_Y(target), &img);
   } else {
-    img = args[0];
+    img = *target;
   }
   save_value(&img);
-  Cell blk = args[1];
+  Cell blk = args[ARG_draw::commands];
   draw_run_guarded(&img, 0, &blk);
   *RESULT_CELL = img;
   return RESULT_CELL;

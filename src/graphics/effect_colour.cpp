@@ -14,25 +14,11 @@
 
 namespace fx {
 
-// ---- HSV (the shared conversions) and bevels ---------------------------------------------------------------
+// ---- HSV (the shared conversions) ---------------------------------------------------------------
 
 bool rgb_to_hsv(uint32_t c, Hsv* out) { return gfx::colour_rgb_to_hsv(c & 0xFFFFFF, &out->h, &out->s, &out->v); }
 
 uint32_t hsv_to_rgb(double h, double s, double v) { return gfx::colour_hsv_to_rgb(h, s, v); }
-
-// As the compositor's edge bevels, so a chisel matches a bevelled edge.
-void bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark) {
-  Hsv k;
-  if (colour >= 0 && rgb_to_hsv((uint32_t)colour, &k)) {
-    *light = hsv_to_rgb(k.h, k.s, std::min(k.v + 0.25, 1.0));
-    *dark = k.v - 0.25 > 0 ? hsv_to_rgb(k.h, k.s, k.v - 0.25) : 0;
-    return;
-  }
-  int b = colour >= 0 ? (int)(colour & 255) : 0;
-  int l = std::min(b + 63, 255), d = std::max(b - 63, 0);
-  *light = pix(0, l, l, l);
-  *dark = pix(0, d, d, d);
-}
 
 // ---- the face-colour forms ----------------------------------------------------------
 

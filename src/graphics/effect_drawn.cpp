@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/colour.h"
 #include "graphics/effect_ops.h"
 
 namespace fx {
@@ -240,7 +241,7 @@ void gradient(Px img, bool has_dir, int dx, int dy, uint32_t c1, uint32_t c2) {
 void chisel(Px img, int64_t face) {
   int W = img.w, H = img.h;
   uint32_t light, dark;
-  bevel_colours(face, &light, &dark);
+  gfx::colour_bevel(face, &light, &dark);
   if (W >= H) {
     fill_rect(img, 0, 0, W, H / 2, dark);
     fill_rect(img, 0, H / 2, W, H - H / 2, light);

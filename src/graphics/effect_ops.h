@@ -54,7 +54,6 @@ struct Hsv { double h, s, v; };
 // False for a grey colour (hue and saturation then mean nothing).
 bool rgb_to_hsv(uint32_t colour, Hsv* out);
 uint32_t hsv_to_rgb(double h, double s, double v);
-void bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark);
 
 uint32_t invert_colour(uint32_t c);
 uint32_t grayscale_colour(uint32_t c);

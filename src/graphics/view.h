@@ -72,8 +72,6 @@ void view_blend_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, in
 void image_fill_transparent(Cell* image);
 // A new image of the source's pixel size with the source copied in, into out.
 void view_scale_image_to_window(ViewWindow* w, const Cell* source, Cell* out);
-// Light and dark bevel colours of a colour (0xRRGGBB, -1 for none).
-void compute_edge_bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark);
 
 // Draws a face body (colour, image, effect, saved area) into the window's
 // backing image within region, over the face rectangle.  edge_colour is

@@ -478,20 +478,6 @@ uint32_t rgb_pixel(int64_t rgb) { return (uint32_t)rgb & 0xFFFFFF; }
 
 }  // namespace
 
-void compute_edge_bevel_colours(int64_t colour, uint32_t* light, uint32_t* dark) {
-  double h, s, v;
-  if (colour >= 0 && colour_rgb_to_hsv((uint32_t)colour, &h, &s, &v)) {
-    *light = colour_hsv_to_rgb(h, s, v + 0.25 > 1 ? 1 : v + 0.25);
-    *dark = v - 0.25 > 0 ? colour_hsv_to_rgb(h, s, v - 0.25) : 0;
-    return;
-  }
-  int b = colour < 0 ? 0 : (int)(colour & 255);
-  uint32_t l = (uint32_t)(b + 63 > 255 ? 255 : b + 63), d = (uint32_t)(b - 63 < 0 ? 0 : b - 63);
-  *light = l << 16 | l << 8 | l;
-  *dark = d << 16 | d << 8 | d;
-}
-
-
 static void draw_edge(ViewWindow* w, CtxH f, const Region* c, int32_t x, int32_t y, int32_t fw, int32_t fh,
                       int32_t ex, int32_t ey, int64_t colour) {
   view_set_clip(w, c, x, y, fw, fh);
@@ -501,7 +487,7 @@ static void draw_edge(ViewWindow* w, CtxH f, const Region* c, int32_t x, int32_t
   double sx = w->sx, sy = w->sy;
   if (k == vsym.bevel || k == vsym.ibevel) {
     uint32_t light, dark;
-    compute_edge_bevel_colours(colour, &light, &dark);
+    colour_bevel(colour, &light, &dark);
     if (k == vsym.ibevel) std::swap(light, dark);
     if (ey > 0) {
       view_fill_rect(w, nullptr, x, y, fw, ey, light, true);

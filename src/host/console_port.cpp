@@ -24,7 +24,7 @@
 namespace {
 
 Cell* console_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
@@ -37,7 +37,7 @@ Cell* console_port_handler(Cell* frame, int action) {
       set_port_state_int(&port, PS_TAIL, 0);
       return UNSET_CELL;
     case A_READ: {
-      Cell buf = frame[1];
+      Cell buf = frame[PSLOT_ARG];
       check_handler_buffer(&buf);
       int32_t num = port_state_int(&port, PS_NUM);
       if (num < 1) return result_int(0);
@@ -54,7 +54,7 @@ Cell* console_port_handler(Cell* frame, int action) {
       return result_int(n);
     }
     case A_WRITE: {
-      Cell buf = frame[1];
+      Cell buf = frame[PSLOT_ARG];
       check_handler_buffer(&buf);
       int64_t n = port_state_int(&port, PS_NUM);
       int64_t have = count_remaining_units(&buf);

@@ -339,11 +339,11 @@ void init_checksum_scheme_from(const Cell* locals_template) {
 
 
 Cell* checksum_port_handler(Cell* frame, int action) {
-  Cell* port = &frame[0];
+  Cell* port = &frame[PSLOT_PORT];
   CtxH pctx = VAL_CTX(port);
 
   if (action == A_INIT) {
-    begin_port_init(pctx, &frame[1], checksum_template_cell);
+    begin_port_init(pctx, &frame[PSLOT_ARG], checksum_template_cell);
     Cell* alg = named_field(pctx, "algorithm");
     int row = DIGEST_SHA1;
     if (alg->type == T_WORD) {
@@ -374,7 +374,7 @@ Cell* checksum_port_handler(Cell* frame, int action) {
     case A_WRITE: {
       AnyContext ctx;
       Cell* st = port_context(port, locals, m, &ctx);
-      Cell* data = &frame[1];
+      Cell* data = &frame[PSLOT_ARG];
       uint32_t n = port_write_count(pstate, data);
       if (n) m.update(&ctx, VAL_BIN(data), n);
       memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
@@ -394,7 +394,7 @@ Cell* checksum_port_handler(Cell* frame, int action) {
     case A_READ: {
       Cell* in = named_field(locals, "inbuf");
       if (!is_any_string(in->type)) raise_error_arg(ERR_INVALID_ARG, in);
-      Cell* buf = &frame[1];
+      Cell* buf = &frame[PSLOT_ARG];
       uint64_t room = read_buffer_room(buf);
       uint32_t waiting = count_remaining_units(in);
       if (room == 0) return result_int((int32_t)waiting);

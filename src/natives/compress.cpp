@@ -250,11 +250,11 @@ static PressStream* open_port_stream(CtxH locals, Cell* port) {
 }
 
 Cell* compress_port_handler(Cell* frame, int action) {
-  Cell* port = &frame[0];
+  Cell* port = &frame[PSLOT_PORT];
   CtxH pctx = VAL_CTX(port);
 
   if (action == A_INIT) {
-    begin_port_init(pctx, &frame[1], compress_template_cell);
+    begin_port_init(pctx, &frame[PSLOT_ARG], compress_template_cell);
     Cell* dir = named_field(pctx, "direction");
     bool compressing;
     if (is_word_named(dir, "compress")) compressing = true;
@@ -292,7 +292,7 @@ Cell* compress_port_handler(Cell* frame, int action) {
     }
     case A_WRITE: {
       PressStream* s = open_port_stream(locals, port);
-      Cell* data = &frame[1];
+      Cell* data = &frame[PSLOT_ARG];
       uint32_t n = port_write_count(pstate, data);
       int rc;
       {
@@ -310,7 +310,7 @@ Cell* compress_port_handler(Cell* frame, int action) {
     }
     case A_READ: {
       PressStream* s = open_port_stream(locals, port);
-      Cell* buf = &frame[1];
+      Cell* buf = &frame[PSLOT_ARG];
       uint64_t room = read_buffer_room(buf);
       if (room == 0) return result_int((int32_t)std::min<size_t>(press_stream_waiting(s), INT32_MAX));
       SerH b = VAL_SERIES(buf);

@@ -288,12 +288,12 @@ bool dns_lookup_name(uint32_t address, std::string* name) {
 }
 
 Cell* dns_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
     case A_INIT: {
-      const Cell* spec = &frame[1];
+      const Cell* spec = &frame[PSLOT_ARG];
       if (spec->type == T_URL) {
         std::string t((const char*)VAL_BIN(spec), count_remaining_units(spec));
         size_t i = t.find(':');

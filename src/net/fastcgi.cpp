@@ -449,7 +449,7 @@ void request_close(const Cell* port) {
 }
 
 Cell* fastcgi_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
@@ -460,7 +460,7 @@ Cell* fastcgi_port_handler(Cell* frame, int action) {
       }
       // fastcgi://:port or fastcgi:// (the inherited socket); a host
       // cannot be served.
-      Cell* spec = &frame[1];
+      Cell* spec = &frame[PSLOT_ARG];
       std::string port_text;
       if (spec->type == T_URL) {
         std::string u = series_text(VAL_SERIES(spec), VAL_INDEX(spec));
@@ -490,8 +490,8 @@ Cell* fastcgi_port_handler(Cell* frame, int action) {
       return RESULT_CELL;
     }
     case A_OPEN: raise_error(ERR_FEATURE_NA);
-    case A_READ: return result_int(request_read(&port, &frame[1]));
-    case A_WRITE: return result_int(request_write(&port, &frame[1]));
+    case A_READ: return result_int(request_read(&port, &frame[PSLOT_ARG]));
+    case A_WRITE: return result_int(request_write(&port, &frame[PSLOT_ARG]));
     case A_CLOSE: request_close(&port); return UNSET_CELL;
     case A_QUERY: {
       Cell sub = *sub_port(&port);
@@ -499,11 +499,11 @@ Cell* fastcgi_port_handler(Cell* frame, int action) {
       return call_port_action(&sub, A_QUERY, nullptr, nullptr, nullptr);
     }
     case A_AWAKE: return NONE_CELL;
-    case A_GET_MODES: get_request_modes(&port, &frame[1]); return UNSET_CELL;
+    case A_GET_MODES: get_request_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
     case A_SET_MODES: {
       Cell sub = *sub_port(&port);
       save_value(&sub);
-      return call_port_action(&sub, A_SET_MODES, &frame[1], nullptr, nullptr);
+      return call_port_action(&sub, A_SET_MODES, &frame[PSLOT_ARG], nullptr, nullptr);
     }
     default: raise_bad_port_action(action);
   }
@@ -585,7 +585,7 @@ Cell* listen_pick(const Cell* port) {
 }
 
 Cell* fastcgi_listen_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
@@ -609,7 +609,7 @@ Cell* fastcgi_listen_handler(Cell* frame, int action) {
       Cell sub = *sub_port(&port);
       save_value(&sub);
       if (sub.type != T_PORT) raise_bad_port_action(action);
-      return call_port_action(&sub, action, action == A_QUERY ? nullptr : &frame[1], nullptr, nullptr);
+      return call_port_action(&sub, action, action == A_QUERY ? nullptr : &frame[PSLOT_ARG], nullptr, nullptr);
     }
     case A_AWAKE: return NONE_CELL;
     default: raise_bad_port_action(action);

@@ -531,7 +531,7 @@ Cell* udp_copy(const Cell* port) {
 // Insert on a pass-thru port: the value formed as insert would put it into
 // an empty string, then written.
 void net_insert(Cell* frame) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   save_value(&port);
   Cell s0;
   form_insert_text(frame, &s0);
@@ -540,12 +540,12 @@ void net_insert(Cell* frame) {
 }
 
 Cell* net_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
     case A_INIT:
-      parse_net_url(&port, &frame[1]);
+      parse_net_url(&port, &frame[PSLOT_ARG]);
       if (host_is_empty(&port)) {
         set_port_state_int(&port, PS_FUNC, scheme_row_named("listen"));
         set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
@@ -553,8 +553,8 @@ Cell* net_port_handler(Cell* frame, int action) {
       *RESULT_CELL = port;
       return RESULT_CELL;
     case A_OPEN: net_open(&port); return UNSET_CELL;
-    case A_READ: return result_int(net_read_io(&port, &frame[1]));
-    case A_WRITE: return result_int(net_write_io(&port, &frame[1]));
+    case A_READ: return result_int(net_read_io(&port, &frame[PSLOT_ARG]));
+    case A_WRITE: return result_int(net_write_io(&port, &frame[PSLOT_ARG]));
     case A_COPY:
       if (is_tcp_scheme(&port)) raise_bad_port_action(action);
       return udp_copy(&port);
@@ -576,8 +576,8 @@ Cell* net_port_handler(Cell* frame, int action) {
       return st;
     }
     case A_AWAKE: return NONE_CELL;
-    case A_GET_MODES: get_net_modes(&port, &frame[1], true); return UNSET_CELL;
-    case A_SET_MODES: set_net_modes(&port, &frame[1], true); return UNSET_CELL;
+    case A_GET_MODES: get_net_modes(&port, &frame[PSLOT_ARG], true); return UNSET_CELL;
+    case A_SET_MODES: set_net_modes(&port, &frame[PSLOT_ARG], true); return UNSET_CELL;
     default: raise_bad_port_action(action);
   }
 }
@@ -686,12 +686,12 @@ Cell* listen_accept(const Cell* port) {
 }
 
 Cell* listen_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
     case A_INIT:
-      parse_net_url(&port, &frame[1]);
+      parse_net_url(&port, &frame[PSLOT_ARG]);
       *RESULT_CELL = port;
       return RESULT_CELL;
     case A_OPEN: listen_open(&port); return UNSET_CELL;
@@ -709,8 +709,8 @@ Cell* listen_port_handler(Cell* frame, int action) {
       return st;
     }
     case A_AWAKE: return NONE_CELL;
-    case A_GET_MODES: get_net_modes(&port, &frame[1], false); return UNSET_CELL;
-    case A_SET_MODES: set_net_modes(&port, &frame[1], false); return UNSET_CELL;
+    case A_GET_MODES: get_net_modes(&port, &frame[PSLOT_ARG], false); return UNSET_CELL;
+    case A_SET_MODES: set_net_modes(&port, &frame[PSLOT_ARG], false); return UNSET_CELL;
     default: raise_bad_port_action(action);
   }
 }

@@ -54,7 +54,7 @@ void write_clipboard_text(const std::string& text) {
 }
 
 Cell* clipboard_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
@@ -71,7 +71,7 @@ Cell* clipboard_port_handler(Cell* frame, int action) {
       return RESULT_CELL;
     }
     case A_INSERT: {
-      const Cell* v = &frame[1];
+      const Cell* v = &frame[PSLOT_ARG];
       // Strings of every kind; anything else leaves the clipboard alone.
       if (is_any_string(v->type) && SER_WIDTH(VAL_SERIES(v)) == 1)
         write_clipboard_text(std::string((const char*)VAL_BIN(v), count_remaining_units(v)));

@@ -66,7 +66,7 @@ void note_event_activity() { activity = true; }
 uint32_t count_queued_events() { return SER_TAIL(event_queue()); }
 
 Cell* event_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
@@ -87,7 +87,7 @@ Cell* event_port_handler(Cell* frame, int action) {
     case A_AWAKE:
       return NONE_CELL;
     case A_GET_MODES: {
-      Cell pairs = frame[1];
+      Cell pairs = frame[PSLOT_ARG];
       if (pairs.type != T_BLOCK) return UNSET_CELL;
       SerH b = VAL_SERIES(&pairs);
       Sym act = canonical_of(intern_word("activity"));

@@ -179,8 +179,8 @@ void commit_replacement(const Cell* port) {
 // ---- init, open, read, write ---------------------------------------------------------------
 
 void file_port_init(Cell* frame) {
-  Cell* port = &frame[0];
-  Cell* spec = &frame[1];
+  Cell* port = &frame[PSLOT_PORT];
+  Cell* spec = &frame[PSLOT_ARG];
   if (spec->type == T_FILE) {
     set_none(port_field(port, PF_PATH));
     *port_field(port, PF_TARGET) = *spec;
@@ -644,7 +644,7 @@ void file_port_abort(const Cell* port) { mark_file_port(port, M_FAILED); }
 // ---- handlers ----------------------------------------------------------------------------------------
 
 Cell* file_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
@@ -659,7 +659,7 @@ Cell* file_port_handler(Cell* frame, int action) {
       file_open(&port);
       return UNSET_CELL;
     case A_READ: {
-      Cell buf = frame[1];
+      Cell buf = frame[PSLOT_ARG];
       check_handler_buffer(&buf);
       int32_t num = port_state_int(&port, PS_NUM);
       if (num < 1) return result_int(0);
@@ -675,7 +675,7 @@ Cell* file_port_handler(Cell* frame, int action) {
       return result_int(r);
     }
     case A_WRITE: {
-      Cell buf = frame[1];
+      Cell buf = frame[PSLOT_ARG];
       check_handler_buffer(&buf);
       // Never past the buffer's own data, whatever length was asked for.
       int64_t have = count_remaining_units(&buf);
@@ -728,15 +728,15 @@ Cell* file_port_handler(Cell* frame, int action) {
       return UNSET_CELL;
     }
     case A_QUERY: return file_query(&port);
-    case A_GET_MODES: get_file_modes(&port, &frame[1]); return UNSET_CELL;
-    case A_SET_MODES: set_file_modes(&port, &frame[1]); return UNSET_CELL;
+    case A_GET_MODES: get_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
+    case A_SET_MODES: set_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
     default:
       raise_bad_port_action(action);
   }
 }
 
 Cell* directory_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   switch (action) {
@@ -810,7 +810,7 @@ Cell* directory_port_handler(Cell* frame, int action) {
       if (pos >= SER_TAIL(VAL_SERIES(in))) raise_error(ERR_PAST_END);
       Cell old = *BLK_AT(VAL_SERIES(in), pos);
       save_value(&old);
-      std::string to = name_from(&frame[1]);
+      std::string to = name_from(&frame[PSLOT_ARG]);
       file_rename(&port, &old, to);
       std::string oldt = text_of(&old);
       bool was_dir = !oldt.empty() && oldt.back() == '/';
@@ -827,8 +827,8 @@ Cell* directory_port_handler(Cell* frame, int action) {
       set_unset(port_state_field(&port, PS_IN));
       return UNSET_CELL;
     case A_QUERY: return file_query(&port);
-    case A_GET_MODES: get_file_modes(&port, &frame[1]); return UNSET_CELL;
-    case A_SET_MODES: set_file_modes(&port, &frame[1]); return UNSET_CELL;
+    case A_GET_MODES: get_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
+    case A_SET_MODES: set_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
     default:
       raise_bad_port_action(action);
   }

@@ -351,10 +351,10 @@ Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell*
     }
   } depth(f);
   for (int i = 0; i < 16; i++) set_unset(&f[i]);
-  f[0] = *port;
-  if (a1) f[1] = *a1;
-  if (a2) f[2] = *a2;
-  if (a3) f[3] = *a3;
+  f[PSLOT_PORT] = *port;
+  if (a1) f[PSLOT_ARG] = *a1;
+  if (a2) f[PSLOT_ARG2] = *a2;
+  if (a3) f[PSLOT_ARG3] = *a3;
   Cell* r = port_action_handler(f, action);
   Cell copy = *r;
   *RESULT_CELL = copy;
@@ -394,7 +394,7 @@ void remove_open_port(const Cell* port) {
 // ---- the object scheme ----------------------------------------------------------------
 
 Cell* object_scheme_handler(Cell* frame, int action) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   SaveMark keep;
   save_value(&port);
   if (action == A_AWAKE) {

@@ -81,7 +81,7 @@ void reserve_bytes(SerH s, uint32_t more) {
   if (need > SER(s)->allocated) reserve_series(s, (uint32_t)(need - SER_TAIL(s)));
 }
 
-Cell* handler_call(Cell* frame, int action) { return port_handler_of(&frame[0])(frame, action); }
+Cell* handler_call(Cell* frame, int action) { return port_handler_of(&frame[PSLOT_PORT])(frame, action); }
 
 // The same on a frame of its own: the port and one argument (null: unset).
 Cell* handler_call_with(const Cell* port, const Cell* arg, int action) {
@@ -444,7 +444,7 @@ Cell* read_unbuffered(const Cell* port, int64_t count, int action) {
 
 // Reads one item at a position.
 Cell* read_item(Cell* frame, int64_t pos, int action) {
-  const Cell* port = &frame[0];
+  const Cell* port = &frame[PSLOT_PORT];
   uint32_t flags = port_flags(port);
   set_port_state_int(port, PS_NUM, 1);
   set_port_state_int(port, PS_INDEX, (int32_t)pos);
@@ -492,7 +492,7 @@ static_assert(ARG_select::range == ARG_find::range && ARG_insert::range == ARG_f
 // Runs a series action on inBuffer at the port's index; a series result
 // becomes the port at that index.
 Cell* buffer_series_action(Cell* frame, int action) {
-  const Cell* port = &frame[0];
+  const Cell* port = &frame[PSLOT_PORT];
   Cell f[SERIES_FRAME_ROOM];
   int n = series_frame_size(action);
   for (int i = 0; i < n; i++) f[i] = frame[i];
@@ -541,8 +541,8 @@ const ModeRow* find_mode(const Cell* word) {
 }
 
 Cell* get_modes(Cell* frame) {
-  Cell port = frame[0];
-  Cell arg = frame[1];
+  Cell port = frame[PSLOT_PORT];
+  Cell arg = frame[PSLOT_ARG];
   save_value(&port);
   save_value(&arg);
   SerH pairs = make_block(nullptr, 8);
@@ -594,8 +594,8 @@ Cell* get_modes(Cell* frame) {
 }
 
 Cell* set_modes(Cell* frame) {
-  Cell port = frame[0];
-  Cell arg = frame[1];
+  Cell port = frame[PSLOT_PORT];
+  Cell arg = frame[PSLOT_ARG];
   save_value(&port);
   save_value(&arg);
   if (arg.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &arg);
@@ -680,7 +680,7 @@ void write_back(const Cell* port) {
 }
 
 Cell* close_port(Cell* frame) {
-  Cell port = frame[0];
+  Cell port = frame[PSLOT_PORT];
   save_value(&port);
   uint32_t flags = port_flags(&port);
   if (flags & PORT_CLOSED) return UNSET_CELL;
@@ -940,7 +940,7 @@ struct PortCall {
 
 // same?, equal? and their negations: a port is only ever equal to itself.
 Cell* port_compare(Cell* frame, int action) {
-  bool same = frame[1].type == T_PORT && frame[1].w1 == frame[0].w1;
+  bool same = frame[PSLOT_ARG].type == T_PORT && frame[PSLOT_ARG].w1 == frame[PSLOT_PORT].w1;
   if (action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ) same = !same;
   return result_logic(same);
 }
@@ -949,7 +949,7 @@ Cell* port_compare(Cell* frame, int action) {
 // read on demand (direct) also reaches one element at its tail.
 Cell* port_position(PortCall& c, int action) {
   bool direct = c.flags & PORT_DIRECT;
-  const Cell* arg = &c.frame[1];
+  const Cell* arg = &c.frame[PSLOT_ARG];
   if (action == A_SKIP && direct) {
     int64_t n = series_offset(arg) - (arg->type == T_LOGIC ? 1 : 0);
     read_unbuffered(c.port, n, A_SKIP);
@@ -975,7 +975,7 @@ Cell* port_position(PortCall& c, int action) {
 
 // A word selects a field of the port object; a number picks an item.
 Cell* port_path(PortCall& c) {
-  Cell* sel = &c.frame[1];
+  Cell* sel = &c.frame[ARG_path::selector];
   if (sel->type == T_INTEGER || sel->type == T_DECIMAL) {
     if (!(c.flags & PORT_OPEN)) raise_not_open(c.port);
     return port_position(c, A_PICK);
@@ -984,9 +984,9 @@ Cell* port_path(PortCall& c) {
   int i = find_canon_index(VAL_CTX(c.port), VAL_CANON(sel));
   if (i < 0) raise_error_arg(ERR_INVALID_PATH, sel);
   Cell* field = CTX_VALUE(VAL_CTX(c.port), (uint32_t)i);
-  if (c.frame[2].type == T_UNSET) return field;
-  *field = c.frame[2];
-  return &c.frame[2];
+  if (c.frame[ACT_PATH_STORE].type == T_UNSET) return field;
+  *field = c.frame[ACT_PATH_STORE];
+  return &c.frame[ACT_PATH_STORE];
 }
 
 Cell* port_find(PortCall& c) {
@@ -1039,7 +1039,7 @@ Cell* port_copy(PortCall& c) {
 // Insert or change on a seek port writes at the index through the handler.
 Cell* seek_port_write(PortCall& c) {
   if (c.action == A_INSERT && c.index < c.tail) raise_error(ERR_PAST_END);
-  Cell v = c.frame[1];
+  Cell v = c.frame[PSLOT_ARG];
   if (!is_any_string(v.type)) {
     set_series(&v, T_STRING, mold_to_string(&v, MOLD_FORM));
   }
@@ -1057,7 +1057,7 @@ Cell* seek_port_write(PortCall& c) {
 // Insert on a direct port writes the value out at once.
 Cell* direct_port_insert(PortCall& c) {
   Cell* frame = c.frame;
-  Cell v = frame[1];
+  Cell v = frame[PSLOT_ARG];
   if (!(c.flags & PORT_LINES)) {
     // Formed exactly as inserting into an empty string would form it.
     Cell f[8];
@@ -1070,7 +1070,7 @@ Cell* direct_port_insert(PortCall& c) {
     type_action_table[T_STRING](f, A_INSERT);
     v = s0;
     v.w2 = 0;
-    if (frame[1].type == T_BINARY) v.type = T_BINARY;
+    if (frame[PSLOT_ARG].type == T_BINARY) v.type = T_BINARY;
   }
   save_value(&v);
   buffered_port_write(c.port, &v);
@@ -1148,7 +1148,7 @@ Cell* port_open(PortCall& c) {
 Cell* port_read(PortCall& c) {
   Cell* frame = c.frame;
   Cell* port = c.port;
-  Cell buf = frame[1];
+  Cell buf = frame[PSLOT_ARG];
   save_value(&buf);
   if (!is_any_string(buf.type)) raise_error_arg(ERR_INVALID_ARG, &buf);
   uint32_t at = SER_TAIL(VAL_SERIES(&buf));
@@ -1228,8 +1228,8 @@ bool works_closed(int action) {
 }  // namespace
 
 Cell* port_action_handler(Cell* frame, int action) {
-  if (action == A_MAKE || action == A_TO) return port_from_spec(&frame[1], 0);
-  Cell* port = &frame[0];
+  if (action == A_MAKE || action == A_TO) return port_from_spec(&frame[PSLOT_ARG], 0);
+  Cell* port = &frame[PSLOT_PORT];
   if (port->type != T_PORT) raise_cannot_use(T_PORT, action);
   if (action >= A_SAMEQ && action <= A_STRICT_NOT_EQUALQ) return port_compare(frame, action);
   SaveMark keep;

@@ -407,7 +407,7 @@ bool ask_security_permission(const char* text) {
 // ---- secure ---------------------------------------------------------------------------------
 
 Cell* N_secure(Cell* args, Pos*) {
-  Cell arg = args[0];
+  Cell arg = args[ARG_secure::level];
   SecurityPolicy& cur = security_policy();
   SecurityPolicy nw;
   for (int i = 0; i < 6; i++) nw.level[i] = cur.level[i];

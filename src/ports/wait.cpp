@@ -272,8 +272,9 @@ int ask_wait_hook(WaitNode* node, const Cell* port) {
 }  // namespace
 
 static Cell* wait_native(Cell* args) {
-  Cell value = args[0];
-  bool all = args[1].type == T_LOGIC && VAL_LOGIC(&args[1]);
+  Cell value = args[ARG_wait::value];
+  const Cell* all_ref = &args[ARG_wait::all];
+  bool all = all_ref->type == T_LOGIC && VAL_LOGIC(all_ref);
   int64_t start = -1;
 
   for (;;) {

@@ -119,12 +119,12 @@ Cell* find_in_bitset(const Cell* bs, const Cell* v) {
 }  // namespace
 
 Cell* T_Bitset(Cell* args, int action) {
-  Cell* bs = args;
+  Cell* bs = &args[ACT_VALUE];
   switch (action) {
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
     case A_GREATERQ: case A_LESSERQ: case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ:
     case A_MINIMUM: case A_MAXIMUM: {
-      Cell* b = args + 1;
+      Cell* b = &args[ACT_ARG];
       if (b->type != T_BITSET) return mismatched_comparison(action, bs, b);
       return comparison_result(action, compare_strings(bs, b, true), bs, b);
     }
@@ -143,8 +143,8 @@ Cell* T_Bitset(Cell* args, int action) {
       return TRUE_CELL;
     }
     case A_LENGTHQ: return result_int((int32_t)bit_count(bs));
-    case A_FIND: return find_in_bitset(bs, args + 1);
-    case A_MAKE: case A_TO: return make_bitset(args + 1);
+    case A_FIND: return find_in_bitset(bs, &args[ARG_find::value]);
+    case A_MAKE: case A_TO: return make_bitset(&args[ACT_ARG]);
     case A_COPY: {
       SerH s = VAL_SERIES(bs);
       SerH c = new_bits(SER_TAIL(s));
@@ -153,7 +153,7 @@ Cell* T_Bitset(Cell* args, int action) {
       return RESULT_CELL;
     }
     case A_INSERT:
-      put_value(bs, args + 1, true);
+      put_value(bs, &args[ARG_insert::value], true);
       return bs;
     case A_REMOVE:
       if (!ref_on(args, REMOVE_PART)) raise_error_arg(ERR_INVALID_ARG, bs);

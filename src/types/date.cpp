@@ -286,8 +286,8 @@ static int64_t date_block_number(const Cell* c) {
 }
 
 static Cell* date_make(Cell* args) {
-  Cell* out = &args[0];
-  const Cell* spec = &args[1];
+  Cell* out = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   if (spec->type == T_DATE) { *out = *spec; return out; }
   if (is_any_string(spec->type)) {
     Cell v;
@@ -322,8 +322,8 @@ static Cell* date_make(Cell* args) {
 // ---- the handler -------------------------------------------------------------------------
 
 Cell* T_Date(Cell* args, int action) {
-  Cell* d = &args[0];
-  Cell* arg = &args[1];
+  Cell* d = &args[ACT_VALUE];
+  Cell* arg = &args[ACT_ARG];
   uint32_t w = VAL_DATE(d);
   int day = date_day(w), month = date_month(w), year = date_year(w), zone = date_zone(w);
 
@@ -391,7 +391,7 @@ Cell* T_Date(Cell* args, int action) {
     case A_POKE: {
       int32_t i;
       if (!index_arg(arg, &i)) raise_error_arg(ERR_INVALID_ARG, arg);
-      return date_set_field(d, arg, (i >= 1 && i <= 5) ? i : 0, &args[2]);
+      return date_set_field(d, arg, (i >= 1 && i <= 5) ? i : 0, &args[ARG_poke::data]);
     }
     case A_PATH: {
       int field;
@@ -402,7 +402,8 @@ Cell* T_Date(Cell* args, int action) {
         int32_t i = VAL_INT(arg);
         field = (i >= 1 && i <= 5) ? i : 0;
       } else raise_error_arg(ERR_INVALID_PATH, arg);
-      if (args[2].type != T_UNSET && args[2].type != T_END) return date_set_field(d, arg, field, &args[2]);
+      Cell* store = &args[ACT_PATH_STORE];
+      if (store->type != T_UNSET && store->type != T_END) return date_set_field(d, arg, field, store);
       return date_get_field(d, field);
     }
     case A_MAKE:

@@ -362,7 +362,7 @@ uint32_t find_skip_size(const Cell* args) {
 }
 
 static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u_in) {
-  Cell* series = args;
+  Cell* series = &args[ACT_VALUE];
   bool block_series = is_any_block(series->type);
   bool is_find = action == A_FIND;
   bool cs = ref_on(args, FIND_CASE);
@@ -465,7 +465,7 @@ uint32_t insert_dup_count(const Cell* args) {
 static const uint64_t SERIES_UNIT_CAP = (1u << 29) - 1;
 
 static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_series, Units& u) {
-  Cell* series = args;
+  Cell* series = &args[ACT_VALUE];
   SerH s = VAL_SERIES(series);
   bool block_series = is_any_block(series->type);
   uint32_t width = SER_WIDTH(s);
@@ -492,7 +492,7 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
     else if (G < 0 && part_limits_series) remove_series(s, index, -G);
   }
   if (N) {
-    refresh_units(u, args + 1, block_series);
+    refresh_units(u, &args[ACT_ARG], block_series);
     if (block_series) {
       Cell* dst = BLK_AT(s, index);
       for (uint32_t k = 0; k < d; k++, dst += u.n) memcpy((void*)dst, u.cells, (size_t)u.n * sizeof(Cell));
@@ -510,8 +510,8 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
 
 Cell* series_find_insert(Cell* args, int action) {
   SaveMark mark;
-  Cell* series = args;
-  Cell* value = args + 1;
+  Cell* series = &args[ACT_VALUE];
+  Cell* value = &args[ACT_ARG];
   bool is_search = action == A_FIND || action == A_SELECT;
   bool only = ref_on(args, is_search ? (int)FIND_ONLY : (int)INS_ONLY);
   bool part = ref_on(args, FIND_PART);   // /part is slot 2 in every frame here

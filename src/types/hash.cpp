@@ -317,7 +317,7 @@ void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
 }
 
 Cell* T_Hash(Cell* args, int action) {
-  Cell* v = args;
+  Cell* v = &args[ACT_VALUE];
   switch (action) {
     case A_MAKE: case A_TO: case A_COPY: {
       Cell* r = handle_series_action(args, action);
@@ -353,15 +353,16 @@ Cell* T_Hash(Cell* args, int action) {
       return v;
     }
     case A_POKE: {
-      int64_t p = series_pick_position(v, args + 1);
-      if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, args + 1);
+      const Cell* index = &args[ARG_poke::index];
+      int64_t p = series_pick_position(v, index);
+      if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, index);
       index_of(v);
-      store_cell(v, (uint32_t)p, args + 2);
-      return args + 2;
+      store_cell(v, (uint32_t)p, &args[ARG_poke::data]);
+      return &args[ARG_poke::data];
     }
     case A_PATH:
       index_of(v);
-      return path_action(v, args + 1, args + 2);
+      return path_action(v, &args[ARG_path::selector], &args[ACT_PATH_STORE]);
     case A_FIND: case A_SELECT: case A_INSERT: case A_CHANGE:
       index_of(v);
       return handle_series_action(args, action);

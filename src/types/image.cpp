@@ -64,8 +64,8 @@ Cell* pixel_result(uint32_t pixel) {
 // The position actions: a pair offset (x, y) counts whole rows, and
 // index?/xy answers the column and row; the rest is as for a series.
 Cell* position_action(Cell* args, int action) {
-  Cell* img = args;
-  const Cell* arg = args + 1;
+  Cell* img = &args[ACT_VALUE];
+  const Cell* arg = &args[ACT_ARG];
   if ((action == A_SKIP || action == A_AT) && arg->type == T_PAIR) {
     int64_t p = (int64_t)clamped_index(img) + (int64_t)VAL_PAIR_Y(arg) * img_width(img) + VAL_PAIR_X(arg);
     int64_t tail = image_pixel_count(img);
@@ -141,8 +141,8 @@ Cell* bitwise_images(int action, const Cell* a, const Cell* b, Cell* out) {
 }
 
 Cell* compare_action(Cell* args, int action) {
-  Cell* a = args;
-  Cell* b = args + 1;
+  Cell* a = &args[ACT_VALUE];
+  Cell* b = &args[ACT_ARG];
   if (b->type != T_IMAGE) return mismatched_comparison(action, a, b);
   if (action >= A_GREATERQ) raise_cannot_use(T_IMAGE, action);
   if (VAL_INDEX(b) > image_pixel_count(b)) raise_error_arg(ERR_PAST_END, b);
@@ -243,8 +243,8 @@ Cell* find_action(Cell* args) {
       {FIND_SKIP, "skip"}, {FIND_LAST, "last"}, {FIND_REVERSE, "reverse"}};
   for (auto& r : refused)
     if (ref_on(args, r.slot)) cannot_use_refinement(r.name);
-  Cell* img = args;
-  const Cell* v = args + 1;
+  Cell* img = &args[ARG_find::series];
+  const Cell* v = &args[ARG_find::value];
   uint32_t from = clamped_index(img), n = image_pixel_count(img) - from;
   if (n == 0) return NONE_CELL;
   bool match = ref_on(args, FIND_MATCH);
@@ -278,8 +278,8 @@ void open_pixels(Cell* img, uint32_t at, uint64_t n) {
 }
 
 Cell* insert_change(Cell* args, int action) {
-  Cell* img = args;
-  const Cell* v = args + 1;
+  Cell* img = &args[ACT_VALUE];
+  const Cell* v = &args[ACT_ARG];
   bool change = action == A_CHANGE;
   bool keep_alpha = ref_on(args, INS_ONLY) && change;
   uint32_t W = img_width(img);
@@ -457,8 +457,8 @@ Cell* to_image_from_binary(const Cell* bin, Cell* out) {
 }
 
 Cell* make_to(Cell* args, int action, Cell* out) {
-  const Cell* target = args;
-  const Cell* spec = args + 1;
+  const Cell* target = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   if (spec->type == T_IMAGE) return copy_run(spec, image_pixel_count(spec) - clamped_index(spec), out);
   if (spec->type == T_OBJECT) {
     if (!render_face_image(spec, out)) raise_error_arg(ERR_INVALID_ARG, spec);
@@ -479,7 +479,7 @@ Cell* make_to(Cell* args, int action, Cell* out) {
 }
 
 Cell* copy_action(Cell* args, Cell* out) {
-  Cell* img = args;
+  Cell* img = &args[ARG_copy::value];
   uint32_t from = clamped_index(img), rest = image_pixel_count(img) - from;
   if (!ref_on(args, COPY_PART)) return copy_run(img, rest, out);
   const Cell* range = args + COPY_RANGE;
@@ -709,7 +709,7 @@ bool image_size(const Cell* v, int32_t* w, int32_t* h) {
 }
 
 Cell* T_Image(Cell* args, int action) {
-  Cell* img = args;
+  Cell* img = &args[ACT_VALUE];
   SaveMark mark;
   Cell out;
   set_none(&out);
@@ -722,8 +722,8 @@ Cell* T_Image(Cell* args, int action) {
   if (is_position_action(action)) return position_action(args, action);
   switch (action) {
     case A_AND: case A_OR: case A_XOR:
-      if (args[1].type != T_IMAGE) raise_cannot_use(img->type, action);
-      return result(bitwise_images(action, img, args + 1, &out));
+      if (args[ACT_ARG].type != T_IMAGE) raise_cannot_use(img->type, action);
+      return result(bitwise_images(action, img, &args[ACT_ARG], &out));
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
     case A_GREATERQ: case A_LESSERQ: case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ:
     case A_MINIMUM: case A_MAXIMUM:
@@ -731,7 +731,7 @@ Cell* T_Image(Cell* args, int action) {
     case A_COMPLEMENT:
       return result(complement_image(img, &out));
     case A_PATH:
-      return path_action(img, args + 1, args + 2);
+      return path_action(img, &args[ARG_path::selector], &args[ACT_PATH_STORE]);
     case A_FIND:
       return find_action(args);
     case A_COPY:
@@ -739,9 +739,10 @@ Cell* T_Image(Cell* args, int action) {
     case A_INSERT: case A_CHANGE:
       return insert_change(args, action);
     case A_POKE: {
-      int64_t p = pick_position(img, args + 1);
-      if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, args + 1);
-      const Cell* d = args + 2;
+      const Cell* index = &args[ARG_poke::index];
+      int64_t p = pick_position(img, index);
+      if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, index);
+      const Cell* d = &args[ARG_poke::data];
       uint32_t* px = image_pixels(img) + p;
       if (d->type == T_TUPLE) *px = tuple_to_pixel(d, *px);
       else if (d->type == T_CHAR) *px = (*px & ~ALPHA_MASK) | (uint32_t)VAL_CHAR(d) << 24;
@@ -749,7 +750,7 @@ Cell* T_Image(Cell* args, int action) {
         *px = (*px & ~ALPHA_MASK) | (uint32_t)VAL_INT(d) << 24;
       else raise_error_arg(ERR_INVALID_ARG, d);
       forget_alpha(img);
-      return args + 2;
+      return &args[ARG_poke::data];
     }
     case A_REMOVE: {
       uint32_t from = clamped_index(img), rest = image_pixel_count(img) - from;

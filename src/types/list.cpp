@@ -202,8 +202,8 @@ uint32_t value_part_count(Cell* value, const Cell* range) {
 }
 
 Cell* compare_action(Cell* args, int action) {
-  Cell* a = args;
-  Cell* b = args + 1;
+  Cell* a = &args[ACT_VALUE];
+  Cell* b = &args[ACT_ARG];
   if (b->type != T_LIST) return mismatched_comparison(action, a, b);
   check_position(b);
   if (action == A_SAMEQ) return result_logic(a->w1 == b->w1 && a->w2 == b->w2);
@@ -230,7 +230,7 @@ Cell* path_action(Cell* l, const Cell* sel, const Cell* newval) {
 
 Cell* make_action(Cell* args, int action) {
   SaveMark mark;   // the answer is in RESULT_CELL; blocks made on the way need no keeping
-  Cell* spec = args + 1;
+  Cell* spec = &args[ACT_ARG];
   if (action == A_TO) {
     Cell* r = handle_series_action(args, A_TO);   // a block of the spec
     return result_list_of(VAL_SERIES(r));
@@ -261,7 +261,7 @@ Cell* make_action(Cell* args, int action) {
 
 // find and select.
 Cell* find_select(Cell* args, int action, uint32_t limit, const Cell* pat, uint32_t n) {
-  Cell* l = args;
+  Cell* l = &args[ACT_VALUE];
   bool is_find = action == A_FIND;
   if (n == 0) return NONE_CELL;
   bool cs = ref_on(args, FIND_CASE);
@@ -303,12 +303,12 @@ Cell* find_select(Cell* args, int action, uint32_t limit, const Cell* pat, uint3
 // stays put (or the single value cell when src is 0).
 Cell* insert_change(Cell* args, int action, bool part_limits_list, uint32_t L, SerH src, uint32_t first,
                     uint32_t n) {
-  Cell* l = args;
+  Cell* l = &args[ACT_VALUE];
   uint64_t d = insert_dup_count(args);
   uint64_t total = d * n;
   if (total > (1u << 26)) raise_error(ERR_NO_MEMORY);
   auto value = [&](uint64_t i) -> const Cell* {
-    return src ? BLK_AT(src, first + (uint32_t)(i % n)) : args + 1;
+    return src ? BLK_AT(src, first + (uint32_t)(i % n)) : &args[ACT_ARG];
   };
   uint32_t k = l->w2;
   uint64_t written = 0;
@@ -343,8 +343,8 @@ Cell* insert_change(Cell* args, int action, bool part_limits_list, uint32_t L, S
 
 Cell* find_insert(Cell* args, int action) {
   SaveMark mark;
-  Cell* l = args;
-  Cell* value = args + 1;
+  Cell* l = &args[ACT_VALUE];
+  Cell* value = &args[ACT_ARG];
   bool search = action == A_FIND || action == A_SELECT;
   bool only = ref_on(args, search ? (int)FIND_ONLY : (int)INS_ONLY);
   bool part = ref_on(args, FIND_PART);
@@ -532,7 +532,7 @@ Cell* reverse_list(Cell* l, const Cell* range) {
 }
 
 Cell* T_List(Cell* args, int action) {
-  Cell* l = args;
+  Cell* l = &args[ACT_VALUE];
   if (action == A_MAKE || action == A_TO) return make_action(args, action);
   if (action != A_HEAD && action != A_TAIL && action != A_LAST) check_position(l);
   switch (action) {
@@ -565,7 +565,7 @@ Cell* T_List(Cell* args, int action) {
       return l;
     }
     case A_SKIP: {
-      const Cell* o = args + 1;
+      const Cell* o = &args[ARG_skip::offset];
       int64_t n = o->type == T_LOGIC ? (VAL_LOGIC(o) ? 1 : 0) : series_offset(o);
       uint32_t k = l->w2;
       if (n >= 0) k = forward(l, k, (uint64_t)n);
@@ -579,7 +579,7 @@ Cell* T_List(Cell* args, int action) {
       l->w2 = k;
       return l;
     }
-    case A_AT: l->w2 = at_node(l, args + 1); return l;
+    case A_AT: l->w2 = at_node(l, &args[ARG_at::index]); return l;
     case A_INDEXQ: {
       int32_t i = 1;
       for (uint32_t k = first_node(l); k && k != l->w2; k = next_of(l, k)) i++;
@@ -587,7 +587,7 @@ Cell* T_List(Cell* args, int action) {
     }
     case A_LENGTHQ: return result_int((int32_t)count_to_tail(l, l->w2));
     case A_PICK: {
-      uint32_t k = pick_node(l, args + 1);
+      uint32_t k = pick_node(l, &args[ARG_pick::index]);
       return k ? node_cell(l, k) : NONE_CELL;
     }
     case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH:
@@ -602,7 +602,7 @@ Cell* T_List(Cell* args, int action) {
       return node_cell(l, k);
     }
     case A_PATH:
-      return path_action(l, args + 1, args + 2);
+      return path_action(l, &args[ARG_path::selector], &args[ACT_PATH_STORE]);
     case A_FIND: case A_SELECT: case A_INSERT: case A_CHANGE:
       return find_insert(args, action);
     case A_COPY: {
@@ -618,9 +618,10 @@ Cell* T_List(Cell* args, int action) {
       return l;
     }
     case A_POKE: {
-      uint32_t k = pick_node(l, args + 1);
-      if (!k) raise_error_arg(ERR_PAST_END, args + 1);
-      *node_cell(l, k) = args[2];
+      const Cell* index = &args[ARG_poke::index];
+      uint32_t k = pick_node(l, index);
+      if (!k) raise_error_arg(ERR_PAST_END, index);
+      *node_cell(l, k) = args[ARG_poke::data];
       return l;
     }
     case A_CLEAR:

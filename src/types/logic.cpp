@@ -15,9 +15,9 @@ Cell* T_None(Cell* args, int action) {
   switch (action) {
     case A_SAMEQ:
     case A_EQUALQ:
-    case A_STRICT_EQUALQ: return result_logic(args[1].type == T_NONE);
+    case A_STRICT_EQUALQ: return result_logic(args[ACT_ARG].type == T_NONE);
     case A_NOT_EQUALQ:
-    case A_STRICT_NOT_EQUALQ: return result_logic(args[1].type != T_NONE);
+    case A_STRICT_NOT_EQUALQ: return result_logic(args[ACT_ARG].type != T_NONE);
     case A_MAKE:
     case A_TO:
     case A_REMOVE:
@@ -39,8 +39,8 @@ static bool logic_of(const Cell* spec) {
 }
 
 Cell* T_Logic(Cell* args, int action) {
-  bool p = VAL_LOGIC(&args[0]);
-  const Cell* arg = &args[1];
+  bool p = VAL_LOGIC(&args[ACT_VALUE]);
+  const Cell* arg = &args[ACT_ARG];
 
   if (action >= A_AND && action <= A_STRICT_NOT_EQUALQ) {
     bool q;
@@ -75,30 +75,30 @@ Cell* T_Logic(Cell* args, int action) {
 // ---- char! -------------------------------------------------------------------------
 
 static Cell* char_make(Cell* args) {
-  const Cell* spec = &args[1];
+  const Cell* spec = &args[ACT_ARG];
   int32_t code;
   switch (spec->type) {
-    case T_CHAR: args[0] = *spec; return &args[0];
+    case T_CHAR: args[ACT_VALUE] = *spec; return &args[ACT_VALUE];
     case T_INTEGER: code = VAL_INT(spec); break;
     case T_DECIMAL:
       if (!decimal_to_i32(get_double(spec), &code)) raise_error(ERR_OVERFLOW);
       break;
     case T_STRING:
       if (count_remaining_units(spec) == 1) {
-        set_char(&args[0], *VAL_BIN(spec));
-        return &args[0];
+        set_char(&args[ACT_VALUE], *VAL_BIN(spec));
+        return &args[ACT_VALUE];
       }
       raise_error_arg(ERR_INVALID_ARG, spec);
     default: raise_error_arg(ERR_INVALID_ARG, spec);
   }
   if (code < 0 || code > 255) raise_error(ERR_OVERFLOW);
-  set_char(&args[0], (uint8_t)code);
-  return &args[0];
+  set_char(&args[ACT_VALUE], (uint8_t)code);
+  return &args[ACT_VALUE];
 }
 
 Cell* T_Char(Cell* args, int action) {
-  Cell* v = &args[0];
-  const Cell* arg = &args[1];
+  Cell* v = &args[ACT_VALUE];
+  const Cell* arg = &args[ACT_ARG];
   int32_t a = VAL_CHAR(v);
   // Arithmetic is done on unsigned 32 bits: only the low 8 bits are kept,
   // and unsigned wrap-around is defined whatever the second operand is.

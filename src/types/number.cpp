@@ -77,8 +77,8 @@ static int hex_value(uint8_t c) {
 // ---- integer! ----------------------------------------------------------------------
 
 static Cell* integer_make(Cell* args) {
-  Cell* out = &args[0];
-  const Cell* spec = &args[1];
+  Cell* out = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   int32_t r = 0;
   switch (spec->type) {
     case T_NONE: r = 0; break;
@@ -132,8 +132,8 @@ static Cell* integer_make(Cell* args) {
 }
 
 Cell* T_Integer(Cell* args, int action) {
-  Cell* v = &args[0];
-  Cell* arg = &args[1];
+  Cell* v = &args[ACT_VALUE];
+  Cell* arg = &args[ACT_ARG];
   int32_t a = VAL_INT(v);
   int32_t b = 0, r = 0;
 
@@ -265,8 +265,8 @@ static double block_number(const Cell* c) {
 }
 
 static Cell* decimal_make(Cell* args) {
-  Cell* out = &args[0];
-  const Cell* spec = &args[1];
+  Cell* out = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   double d = 0.0;
   switch (spec->type) {
     case T_DECIMAL: d = get_double(spec); break;
@@ -298,8 +298,8 @@ static Cell* decimal_make(Cell* args) {
 
 // Also serves money (the first argument keeps its datatype and currency).
 Cell* T_Decimal(Cell* args, int action) {
-  Cell* v = &args[0];
-  Cell* arg = &args[1];
+  Cell* v = &args[ACT_VALUE];
+  Cell* arg = &args[ACT_ARG];
   double x = get_double(v);
   double y = 0.0, r = 0.0;
 
@@ -417,8 +417,8 @@ static bool currencies_match(const Cell* a, const Cell* b) {
 }
 
 static Cell* money_make(Cell* args) {
-  Cell* out = &args[0];
-  const Cell* spec = &args[1];
+  Cell* out = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   switch (spec->type) {
     case T_MONEY: *out = *spec; return out;
     case T_DECIMAL: set_money(out, get_double(spec), 0); return out;
@@ -496,8 +496,8 @@ static Cell* money_poke(Cell* m, const Cell* index, int32_t i, const Cell* data)
 }
 
 Cell* T_Money(Cell* args, int action) {
-  Cell* m = &args[0];
-  Cell* arg = &args[1];
+  Cell* m = &args[ACT_VALUE];
+  Cell* arg = &args[ACT_ARG];
 
   if (action >= A_ADD && action <= A_MAXIMUM) {
     if (arg->type == T_MONEY) {
@@ -548,11 +548,12 @@ Cell* T_Money(Cell* args, int action) {
     case A_POKE: {
       int32_t i;
       if (!index_arg(arg, &i)) raise_error_arg(ERR_OUT_OF_RANGE, arg);
-      return money_poke(m, arg, i, &args[2]);
+      return money_poke(m, arg, i, &args[ARG_poke::data]);
     }
     case A_PATH: {
       if (arg->type != T_INTEGER) raise_error_arg(ERR_INVALID_PATH, arg);
-      if (args[2].type != T_UNSET && args[2].type != T_END) return money_poke(m, arg, VAL_INT(arg), &args[2]);
+      Cell* store = &args[ACT_PATH_STORE];
+      if (store->type != T_UNSET && store->type != T_END) return money_poke(m, arg, VAL_INT(arg), store);
       return money_pick(m, VAL_INT(arg));
     }
     case A_MAKE:

@@ -1,9 +1,9 @@
 // Helpers shared by the scalar datatypes (integer, decimal, money, logic,
 // char, pair, tuple, time, date) and the math natives.
 //
-// Handlers take the argument frame (args[0] the first argument, args[1] the
-// second, refinements after) and answer either a shared constant, the shared
-// integer/char cells, or args[0] changed in place.  Mixed arithmetic hands
+// Handlers take the argument frame (ACT_VALUE the first argument, ACT_ARG
+// the second, refinements after) and answer either a shared constant, the
+// shared integer/char cells, or the first argument changed in place.  Mixed arithmetic hands
 // the frame on to the handler of the wider datatype after swapping or
 // converting its argument cells, so every handler may rewrite its own frame.
 #pragma once
@@ -104,13 +104,17 @@ inline Cell* mismatched_comparison(int action, const Cell* a, const Cell* b) {
   raise_type_error(ERR_EXPECT_SET, a->type, b->type);
 }
 // The refinement slots of `random value /seed /secure /only`.
-inline bool random_seed_flag(const Cell* args) { return is_true(&args[1]); }
-inline bool random_secure_flag(const Cell* args) { return is_true(&args[2]); }
+inline bool random_seed_flag(const Cell* args) { return is_true(&args[ARG_random::seed]); }
+inline bool random_secure_flag(const Cell* args) { return is_true(&args[ARG_random::secure]); }
 
 // Calls the handler of a datatype through the dispatch table.
-inline Cell* dispatch_action(Cell* args, int action) { return type_action_table[args[0].type](args, action); }
+inline Cell* dispatch_action(Cell* args, int action) { return type_action_table[args[ACT_VALUE].type](args, action); }
 // Swaps the first two frame slots (for `2 + 1.5` handed to the wider type).
-inline void swap_args(Cell* args) { Cell t = args[0]; args[0] = args[1]; args[1] = t; }
+inline void swap_args(Cell* args) {
+  Cell t = args[ACT_VALUE];
+  args[ACT_VALUE] = args[ACT_ARG];
+  args[ACT_ARG] = t;
+}
 
 // The canonical symbol of a built-in selector word, interned once.
 inline Sym canon_sym(Sym* cache, const char* name) {

@@ -78,19 +78,21 @@ static SerH object_to_block(const Cell* obj) {
 }
 
 Cell* T_Object(Cell* args, int action) {
-  Cell* obj = &args[0];
-  if (is_comparison(action))
+  Cell* obj = &args[ACT_VALUE];
+  if (is_comparison(action)) {
     // An object is its context: a cell made from the context alone (as
     // native code makes them) and the script's own cell, which also carries
     // the spec, are the same object.
-    return same_result(obj, &args[1], action, obj->w1 == args[1].w1);
+    const Cell* b = &args[ACT_ARG];
+    return same_result(obj, b, action, obj->w1 == b->w1);
+  }
 
   switch (action) {
     case A_PICK:
     case A_FIRST:
     case A_SECOND:
     case A_THIRD: {
-      int n = action == A_PICK ? pick_index(obj, &args[1]) : action - A_FIRST + 1;
+      int n = action == A_PICK ? pick_index(obj, &args[ARG_pick::index]) : action - A_FIRST + 1;
       CtxH c = VAL_CTX(obj);
       SerH blk;
       if (n == 1) blk = context_words(c, 0, false);
@@ -102,21 +104,21 @@ Cell* T_Object(Cell* args, int action) {
     }
 
     case A_PATH: {
-      Cell* sel = &args[1];
+      Cell* sel = &args[ARG_path::selector];
       if (!is_word_kind(sel->type)) raise_error_arg(ERR_INVALID_PATH, sel);
       int i = find_canon_index(VAL_CTX(obj), VAL_CANON(sel));
       if (i < 0) raise_error_arg(ERR_INVALID_PATH, sel);
       Cell* field = CTX_VALUE(VAL_CTX(obj), (uint32_t)i);
-      if (args[2].type == T_UNSET) return field;
+      if (args[ACT_PATH_STORE].type == T_UNSET) return field;
       if (CTX_KEY(VAL_CTX(obj), (uint32_t)i)->lflags & LF_PROTECTED) raise_error_arg(ERR_LOCKED_WORD, sel);
-      *field = args[2];
+      *field = args[ACT_PATH_STORE];
       field->flags &= (uint8_t)~CF_UNCHANGED;
-      return &args[2];
+      return &args[ACT_PATH_STORE];
     }
 
     case A_FIND:
     case A_SELECT: {
-      Cell* w = &args[1];
+      Cell* w = &args[ACT_ARG];
       if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
       int i = find_canon_index(VAL_CTX(obj), VAL_CANON(w));
       if (action == A_FIND) return result_logic(i >= 0);
@@ -124,7 +126,7 @@ Cell* T_Object(Cell* args, int action) {
     }
 
     case A_MAKE: {
-      Cell* spec = &args[1];
+      Cell* spec = &args[ARG_make::spec];
       if (obj->type == T_DATATYPE) {
         if (obj->w1 != T_OBJECT || spec->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
         return build_object(spec, base_object_context, nullptr, 1);
@@ -149,9 +151,9 @@ Cell* T_Object(Cell* args, int action) {
 }
 
 Cell* T_Function(Cell* args, int action) {
-  Cell* f = &args[0];
+  Cell* f = &args[ACT_VALUE];
   if (is_comparison(action)) {
-    const Cell* b = &args[1];
+    const Cell* b = &args[ACT_ARG];
     return same_result(f, b, action, f->w1 == b->w1 && f->w2 == b->w2 && f->w3 == b->w3);
   }
   switch (action) {
@@ -159,7 +161,7 @@ Cell* T_Function(Cell* args, int action) {
     case A_FIRST:
     case A_SECOND:
     case A_THIRD: {
-      int n = action == A_PICK ? pick_index(f, &args[1]) : action - A_FIRST + 1;
+      int n = action == A_PICK ? pick_index(f, &args[ARG_pick::index]) : action - A_FIRST + 1;
       if (n == 1) {
         // The argument words of the function, in order, as a new block.
         CtxH c = VAL_FUNC_ARGS(f);
@@ -284,22 +286,23 @@ int compare_events(const Cell* a, const Cell* b) {
 }
 
 Cell* T_Event(Cell* args, int action) {
-  Cell* ev = &args[0];
+  Cell* ev = &args[ACT_VALUE];
   switch (action) {
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ:
-      return result_logic(same_event(ev, &args[1]));
+      return result_logic(same_event(ev, &args[ACT_ARG]));
     case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
-      return result_logic(!same_event(ev, &args[1]));
+      return result_logic(!same_event(ev, &args[ACT_ARG]));
     case A_PICK: {
-      int n = pick_index(ev, &args[1]);
+      int n = pick_index(ev, &args[ARG_pick::index]);
       return n >= 1 && n <= EVENT_FIELDS ? event_field(ev, n) : NONE_CELL;
     }
     case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH: case A_SIXTH: case A_SEVENTH:
       return event_field(ev, action - A_FIRST + 1);
     case A_PATH: {
-      const Cell* sel = &args[1];
+      const Cell* sel = &args[ARG_path::selector];
       // Event fields are read-only.
-      if (args[2].type != T_UNSET && args[2].type != T_END) raise_error_arg(ERR_INVALID_PATH, sel);
+      Cell* store = &args[ACT_PATH_STORE];
+      if (store->type != T_UNSET && store->type != T_END) raise_error_arg(ERR_INVALID_PATH, sel);
       if (sel->type == T_INTEGER) {
         int n = VAL_INT(sel);
         return n >= 1 && n <= EVENT_FIELDS ? event_field(ev, n) : NONE_CELL;

@@ -69,8 +69,8 @@ static Cell* pair_poke(Cell* p, const Cell* index, int32_t i, const Cell* data) 
 }
 
 static Cell* pair_make(Cell* args) {
-  Cell* out = &args[0];
-  const Cell* spec = &args[1];
+  Cell* out = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   switch (spec->type) {
     case T_NONE: set_pair(out, 0, 0); return out;
     case T_PAIR: *out = *spec; return out;
@@ -105,8 +105,8 @@ static Cell* pair_make(Cell* args) {
 }
 
 Cell* T_Pair(Cell* args, int action) {
-  Cell* p = &args[0];
-  Cell* arg = &args[1];
+  Cell* p = &args[ACT_VALUE];
+  Cell* arg = &args[ACT_ARG];
   int32_t x = VAL_PAIR_X(p), y = VAL_PAIR_Y(p);
 
   if (action >= A_ADD && action <= A_MAXIMUM) {
@@ -194,7 +194,7 @@ Cell* T_Pair(Cell* args, int action) {
     case A_POKE: {
       int32_t i;
       if (!index_arg(arg, &i)) raise_error_arg(ERR_OUT_OF_RANGE, arg);
-      return pair_poke(p, arg, i, &args[2]);
+      return pair_poke(p, arg, i, &args[ARG_poke::data]);
     }
     case A_PATH: {
       int32_t i;
@@ -205,7 +205,8 @@ Cell* T_Pair(Cell* args, int action) {
         else raise_error_arg(ERR_INVALID_PATH, arg);
       } else if (arg->type == T_INTEGER) i = VAL_INT(arg);
       else raise_error_arg(ERR_INVALID_PATH, arg);
-      if (args[2].type != T_UNSET && args[2].type != T_END) return pair_poke(p, arg, i, &args[2]);
+      Cell* store = &args[ACT_PATH_STORE];
+      if (store->type != T_UNSET && store->type != T_END) return pair_poke(p, arg, i, store);
       return pair_pick(i, p);
     }
     case A_MAKE:
@@ -242,8 +243,8 @@ static void init_tuple(Cell* out, const uint8_t* bytes, int n) {
 }
 
 static Cell* tuple_make(Cell* args) {
-  Cell* out = &args[0];
-  const Cell* spec = &args[1];
+  Cell* out = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   switch (spec->type) {
     case T_TUPLE: *out = *spec; return out;
     case T_STRING: {
@@ -292,8 +293,8 @@ static Cell* tuple_pick(Cell* t, const Cell* index) {
 }
 
 Cell* T_Tuple(Cell* args, int action) {
-  Cell* t = &args[0];
-  Cell* arg = &args[1];
+  Cell* t = &args[ACT_VALUE];
+  Cell* arg = &args[ACT_ARG];
   int n = tuple_len(t);
   uint8_t* b = tuple_bytes(t);
 
@@ -379,10 +380,12 @@ Cell* T_Tuple(Cell* args, int action) {
       }
       return result_int(b[n - 1]);
     case A_PICK: return tuple_pick(t, arg);
-    case A_POKE: return tuple_poke(t, arg, &args[2]);
-    case A_PATH:
-      if (args[2].type != T_UNSET && args[2].type != T_END) return tuple_poke(t, arg, &args[2]);
+    case A_POKE: return tuple_poke(t, arg, &args[ARG_poke::data]);
+    case A_PATH: {
+      Cell* store = &args[ACT_PATH_STORE];
+      if (store->type != T_UNSET && store->type != T_END) return tuple_poke(t, arg, store);
       return tuple_pick(t, arg);
+    }
     case A_MAKE:
     case A_TO: return tuple_make(args);
     default: raise_cannot_use(T_TUPLE, action);

@@ -116,8 +116,8 @@ static Cell* complement_string(Cell* v) {
 // ---- comparisons -----------------------------------------------------------------------
 
 static Cell* compare_action(Cell* args, int action) {
-  Cell* a = args;
-  Cell* b = args + 1;
+  Cell* a = &args[ACT_VALUE];
+  Cell* b = &args[ACT_ARG];
   if (a->type != b->type) return mismatched_comparison(action, a, b);
   if (action == A_SAMEQ)
     return result_logic(VAL_SERIES(a) == VAL_SERIES(b) && VAL_INDEX(a) == VAL_INDEX(b));
@@ -129,7 +129,7 @@ static Cell* compare_action(Cell* args, int action) {
 // ---- random ----------------------------------------------------------------------------
 
 static Cell* random_action(Cell* args) {
-  Cell* v = args;
+  Cell* v = &args[ARG_random::value];
   bool secure = ref_on(args, RANDOM_SECURE);
   uint32_t index = clamped_index(v);
   uint32_t n = count_remaining_units(v);
@@ -229,9 +229,9 @@ static Cell* file_path(Cell* v, const Cell* sel) {
 }
 
 static Cell* path_action(Cell* args) {
-  Cell* v = args;
-  const Cell* sel = args + 1;
-  const Cell* newval = args + 2;
+  Cell* v = &args[ARG_path::value];
+  const Cell* sel = &args[ARG_path::selector];
+  const Cell* newval = &args[ACT_PATH_STORE];
   // A get passes unset (or no third cell at all: the frame's end cell).
   bool setting = newval->type != T_UNSET && newval->type != T_END;
   if (is_any_string(v->type)) {
@@ -292,8 +292,8 @@ static SerH join_block(int t, const Cell* spec) {
 }
 
 static Cell* make_to_action(Cell* args, int action) {
-  const Cell* target = args;
-  Cell* spec = args + 1;
+  const Cell* target = &args[ACT_VALUE];
+  Cell* spec = &args[ACT_ARG];
   int t = make_target_type(target);
   if (t == T_LIST) t = T_BLOCK;
   bool t_block = is_any_block(t);
@@ -384,7 +384,7 @@ static Cell* make_to_action(Cell* args, int action) {
 // ---- copy, remove, clear, sort ---------------------------------------------------------------
 
 static Cell* copy_action(Cell* args) {
-  Cell* v = args;
+  Cell* v = &args[ARG_copy::value];
   v->w2 = clamped_index(v);   // the copy is new: clamping the frame's value is invisible
   uint32_t count = ref_on(args, COPY_PART) ? resolve_part_count(v, args + COPY_RANGE)
                                            : count_remaining_units(v);
@@ -403,7 +403,7 @@ static Cell* copy_action(Cell* args) {
 }
 
 static Cell* sort_action(Cell* args) {
-  Cell* v = args;
+  Cell* v = &args[ARG_sort::series];
   uint32_t index = clamped_index(v);
   uint32_t count = count_remaining_units(v);
   if (ref_on(args, SORT_PART)) {
@@ -427,9 +427,9 @@ static Cell* sort_action(Cell* args) {
 // ---- the handler ---------------------------------------------------------------------------
 
 Cell* handle_series_action(Cell* args, int action) {
-  Cell* v = args;
+  Cell* v = &args[ACT_VALUE];
   if (is_position_action(action)) {
-    PositionStep step = position_step(action, position_span(VAL_INDEX(v), VAL_TAIL(v)), args + 1);
+    PositionStep step = position_step(action, position_span(VAL_INDEX(v), VAL_TAIL(v)), &args[ACT_ARG]);
     switch (step.what) {
       case POS_MOVE: v->w2 = step.at; return v;
       case POS_ANSWER: return step.answer;
@@ -443,7 +443,7 @@ Cell* handle_series_action(Cell* args, int action) {
   switch (action) {
     case A_AND: case A_OR: case A_XOR:
       if (block) raise_cannot_use(v->type, action);
-      return bitwise_strings(action, v, args + 1);
+      return bitwise_strings(action, v, &args[ACT_ARG]);
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ:
     case A_STRICT_NOT_EQUALQ: case A_GREATERQ: case A_LESSERQ: case A_GREATER_OR_EQUALQ:
     case A_LESSER_OR_EQUALQ: case A_MINIMUM: case A_MAXIMUM:
@@ -469,7 +469,7 @@ Cell* handle_series_action(Cell* args, int action) {
       return v;
     }
     case A_POKE:
-      return poke_at(v, args + 1, args + 2);
+      return poke_at(v, &args[ARG_poke::index], &args[ARG_poke::data]);
     case A_CLEAR: {
       SerH s = VAL_SERIES(v);
       uint32_t i = VAL_INDEX(v);

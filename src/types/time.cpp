@@ -98,8 +98,8 @@ static void split_decimal(double x, int64_t* s, int64_t* n) {
 }
 
 static Cell* time_make(Cell* args) {
-  Cell* out = &args[0];
-  const Cell* spec = &args[1];
+  Cell* out = &args[ACT_VALUE];
+  const Cell* spec = &args[ACT_ARG];
   int64_t s = 0, n = 0;
   switch (spec->type) {
     case T_NONE: break;
@@ -169,8 +169,8 @@ static Sym sym_hour, sym_minute, sym_second;
 // ---- the handler ---------------------------------------------------------------------------
 
 Cell* T_Time(Cell* args, int action) {
-  Cell* t = &args[0];
-  Cell* arg = &args[1];
+  Cell* t = &args[ACT_VALUE];
+  Cell* arg = &args[ACT_ARG];
   int64_t s = VAL_TIME_SECS(t), n = VAL_TIME_NANO(t);
 
   switch (action) {
@@ -265,7 +265,7 @@ Cell* T_Time(Cell* args, int action) {
     case A_POKE: {
       int32_t i;
       if (!index_arg(arg, &i)) raise_error_arg(ERR_INVALID_ARG, arg);
-      return time_set_field(t, arg, i, &args[2]);
+      return time_set_field(t, arg, i, &args[ARG_poke::data]);
     }
     case A_PATH: {
       int32_t i;
@@ -277,7 +277,8 @@ Cell* T_Time(Cell* args, int action) {
         else raise_error_arg(ERR_INVALID_PATH, arg);
       } else if (arg->type == T_INTEGER) i = VAL_INT(arg);
       else raise_error_arg(ERR_INVALID_PATH, arg);
-      if (args[2].type != T_UNSET && args[2].type != T_END) return time_set_field(t, arg, i, &args[2]);
+      Cell* store = &args[ACT_PATH_STORE];
+      if (store->type != T_UNSET && store->type != T_END) return time_set_field(t, arg, i, store);
       return time_field(t, i);
     }
     case A_MAKE:

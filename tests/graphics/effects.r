@@ -121,6 +121,12 @@ print pxs fx 4x4 none none [gradient 0x1 255.0.0 0.0.255] [0x0 0x1 0x2 0x3]  ;==
 print pxs fx 4x4 none none [gradient 1x1 255.0.0 0.0.255] [0x0 1x0 3x3]  ;== 255.0.0 204.0.51 51.0.204
 print px fx 1x1 none img 1x1 [255.255.255] [gradcol 64.64.64 64.64.64] 0x0  ;== 127.127.127
 print pxs fx 4x2 100.100.100 none [chisel] [0x0 2x0 3x0 0x1]            ;== 37.37.37 37.37.37 163.163.163 163.163.163
+; the chisel takes an edge bevel's shades: a quarter of value for a colour,
+; 63 clamped for a grey; a tall face splits left and right
+print pxs fx 4x2 0.0.128 none [chisel] [0x0 0x1]                        ;== 0.0.64 0.0.191
+print pxs fx 2x4 0.0.128 none [chisel] [0x0 1x0]                        ;== 0.0.64 0.0.191
+print pxs fx 4x2 240.240.240 none [chisel] [0x0 0x1]                    ;== 177.177.177 255.255.255
+print pxs fx 4x2 20.20.20 none [chisel] [0x0 0x1]                       ;== 0.0.0 83.83.83
 ; a hard shadow: half-clear black under the image's copy 4 down and right
 i: fx 6x6 100.100.100 img 2x2 reduce [W W W W] [shadow]
 print pxs i [0x0 4x4 5x5 4x0 2x4]                                       ;== 255.255.255 50.50.50 50.50.50 100.100.100 100.100.100

@@ -393,9 +393,15 @@ ctx-install: context [
             system/options/home: reg/2
             if value? 'view-root [set 'view-root reg/3]
         ] [
-            ; A user who chose to run without installing works in the data folder.
-            if all [value? 'view-root exists? bypass-file default-sandbox] [
-                set 'view-root default-sandbox
+            either exists? bypass-file default-sandbox [
+                ; A user who chose to run without installing works in the data folder.
+                if value? 'view-root [set 'view-root default-sandbox]
+            ] [
+                ; A first start at the desktop: the installer, then the run ends.
+                if window-run? [
+                    failed: install-tovra
+                    quit/return either string? failed [1] [0]
+                ]
             ]
         ]
     ]

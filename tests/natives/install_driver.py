@@ -79,16 +79,22 @@ def places_of(binary, env, home):
 class Installer:
     """One run of the edition with --reinstall in its own HOME."""
 
-    def __init__(self, binary, env, home):
+    def __init__(self, binary, env, home, args=("--reinstall",)):
         self.env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
         self.log_path = os.path.join(home, "..", os.path.basename(home) + ".log")
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([binary, "--reinstall"], stdin=subprocess.DEVNULL, stdout=self.log,
+        self.proc = subprocess.Popen([binary, *args], stdin=subprocess.DEVNULL, stdout=self.log,
                                      stderr=subprocess.STDOUT, env=self.env, cwd=home)
-        r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - Installer$"], self.env)
-        ids = r.stdout.split()
-        self.wid = ids[-1] if ids else None
-        time.sleep(0.8)
+        # The window, or the run's end when it shows none.
+        self.wid = None
+        end = time.time() + 20
+        while time.time() < end and self.proc.poll() is None:
+            ids = run(["xdotool", "search", "--onlyvisible", "--name", "^Tovra - Installer$"], self.env).stdout.split()
+            if ids:
+                self.wid = ids[-1]
+                time.sleep(0.8)
+                break
+            time.sleep(0.1)
 
     def text(self):
         with open(self.log_path, "rb") as f:
@@ -223,6 +229,52 @@ def cancel(binary, env, tmp, places):
     check("Cancel writes nothing", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
 
 
+def first_start(binary, env, tmp, places):
+    """A start without the install options: the installer only when nothing
+    was installed or bypassed, and never with --noinstall."""
+    home = os.path.join(tmp, "first")
+    os.mkdir(home)
+    probe = ["-qv", "--do", "quit/return 7"]
+    s = Installer(binary, env, home, ["--noinstall", *probe])
+    try:
+        check("--noinstall never shows the installer", s.ended() == 7 and s.wid is None, s.text())
+    finally:
+        s.stop()
+    s = Installer(binary, env, home, probe)
+    try:
+        check("a first start shows the installer", s.wid is not None, s.text())
+        if not s.wid:
+            return
+        s.click(places["btn-agree"])
+        s.click(places["btn-install"])
+        time.sleep(1.5)
+        s.click(places["btn-close"])
+        check("the first start ends after installing", s.ended() == 0, s.text())
+    finally:
+        s.stop()
+    s = Installer(binary, env, home, probe)
+    try:
+        check("a second start after an install does not show the installer", s.ended() == 7 and s.wid is None,
+              s.text())
+    finally:
+        s.stop()
+    # Running without installing also lets the next start through.
+    home = os.path.join(tmp, "first-bypass")
+    os.mkdir(home)
+    s = Installer(binary, env, home, probe)
+    try:
+        if s.wid:
+            s.click(places["btn-bypass"])
+        check("bypassing ends the first start", s.wid is not None and s.ended() == 0, s.text())
+    finally:
+        s.stop()
+    s = Installer(binary, env, home, probe)
+    try:
+        check("a start after bypassing does not show the installer", s.ended() == 7 and s.wid is None, s.text())
+    finally:
+        s.stop()
+
+
 def start_xvfb():
     for attempt in range(10):
         time.sleep(0.2 * attempt)
@@ -264,7 +316,7 @@ def main():
             wanted = ["btn-agree", "btn-bypass", "btn-cancel", "c-group", "f-home", "btn-install", "btn-close"]
             check("the panels' faces are known", all(w in places for w in wanted), str(places))
             if not failures:
-                for case in (install, failing_step, bypass, cancel):
+                for case in (install, failing_step, bypass, cancel, first_start):
                     case(binary, env, tmp, places)
     finally:
         xvfb.kill()

@@ -12,7 +12,10 @@ Tovra [
 ; registry store records the installation.
 ;
 ; Nothing here runs without a display, in no-window mode or as a CGI
-; program: those runs are not a user at a desktop.
+; program: those runs are not a user at a desktop.  A start with no script
+; is a user at the desktop and gets the installer's or uninstaller's window,
+; one window whose panels change in turn; a start with a script installs
+; or uninstalls with the defaults, without asking.
 
 ctx-install: context [
 
@@ -268,7 +271,7 @@ ctx-install: context [
 
     progress-panel: does [
         layout/size [
-            h3 "Installing" 440x24
+            heading: h3 "Installing" 440x24
             bar: progress 440x16
             status: text "" 440x60
             btn-close: button "Close" 100 [close-window]
@@ -348,17 +351,76 @@ ctx-install: context [
         outcome
     ]
 
-    uninstall-tovra: func [
-        "Removes the installation (the data folder stays)."
-        /local reg
+    run-uninstall: func [
+        "Removes the installation; the data folder too when asked."
+        delete-data [logic!] /local reg sandbox
     ] [
         reg: registered? maker product
-        attempt [delete bypass-file any [all [reg reg/3] default-sandbox]]
+        sandbox: any [all [reg reg/3] default-sandbox]
+        attempt [delete bypass-file sandbox]
+        if all [delete-data exists? sandbox] [attempt [delete-dir sandbox]]
         unlink-tovra product
         unassociate-file product
         if reg [attempt [delete join reg/2 %tovra]]
         unregister maker product
         none
+    ]
+
+    c-remove-data: btn-uninstall: btn-cancel3: btn-delete: btn-keep: heading: none
+
+    uninstall-sandbox: does [
+        any [all [reg: registered? maker product reg/3] default-sandbox]
+    ]
+    reg: none
+
+    uninstall-panel: does [
+        layout/size compose [
+            across
+            h3 "Uninstall Tovra" 440x24 return
+            text (rejoin ["The shortcuts, the .r association and the record of Tovra " product " are removed."])
+                440x40 return
+            c-remove-data: check text (rejoin ["Delete the data folder too: " to-local-file uninstall-sandbox])
+                420x20 return
+            btn-uninstall: button "Uninstall" 100 [
+                either c-remove-data/data [show-panel confirm-panel] [finish-uninstall false]
+            ]
+            btn-cancel3: button "Cancel" 100 [close-window]
+        ] panel-size
+    ]
+
+    ; Deleting the data folder is asked once more, naming it.
+    confirm-panel: does [
+        layout/size compose [
+            across
+            h3 "Delete the data folder?" 440x24 return
+            text (rejoin [to-local-file uninstall-sandbox " and everything in it will be deleted."]) 440x40 return
+            btn-delete: button "Delete" 100 [finish-uninstall true]
+            btn-keep: button "Keep it" 100 [finish-uninstall false]
+        ] panel-size
+    ]
+
+    finish-uninstall: func [delete-data [logic!]] [
+        run-uninstall delete-data
+        outcome: 'uninstalled
+        show-panel progress-panel
+        heading/text: "Uninstalling"
+        bar/data: 1.0
+        status/text: "Tovra is uninstalled."
+        show win
+    ]
+
+    uninstall-tovra: func [
+        "Opens the uninstaller window; without one, uninstalls keeping the data folder."
+    ] [
+        outcome: none
+        if not window-run? [
+            run-uninstall false
+            return outcome: 'uninstalled
+        ]
+        win: uninstall-panel
+        view/title win "Uninstaller"
+        win: none
+        outcome
     ]
 
     ; ---- the start-up check --------------------------------------------------------------

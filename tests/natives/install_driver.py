@@ -7,7 +7,9 @@ the agreement and folders panels and then checks what the run left behind:
 the program copy, the shortcuts chosen, the association and the registry
 record; a program folder that cannot be made stops the install with that
 step named; running without installing leaves only the data folder and its
-marker; Cancel leaves nothing.
+marker; Cancel leaves nothing.  A plain first start shows the installer,
+later ones do not.  The uninstaller removes it all, the data folder only
+once its deletion is confirmed.
 
 The faces' places come from the installer's own panels, printed by a script
 run of the same edition, so the clicks follow the layout.
@@ -30,6 +32,7 @@ failures = []
 PLACES = r'''Tovra []
 foreach [name lay] reduce [
     "agree" ctx-install/agree-panel "folders" ctx-install/folders-panel "progress" ctx-install/progress-panel
+    "uninstall" ctx-install/uninstall-panel "confirm" ctx-install/confirm-panel
 ] [
     foreach f lay/pane [if f/var [print ["at" name f/var f/offset f/size]]]
 ]
@@ -79,7 +82,7 @@ def places_of(binary, env, home):
 class Installer:
     """One run of the edition with --reinstall in its own HOME."""
 
-    def __init__(self, binary, env, home, args=("--reinstall",)):
+    def __init__(self, binary, env, home, args=("--reinstall",), title="Installer"):
         self.env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
         self.log_path = os.path.join(home, "..", os.path.basename(home) + ".log")
         self.log = open(self.log_path, "wb")
@@ -89,7 +92,7 @@ class Installer:
         self.wid = None
         end = time.time() + 20
         while time.time() < end and self.proc.poll() is None:
-            ids = run(["xdotool", "search", "--onlyvisible", "--name", "^Tovra - Installer$"], self.env).stdout.split()
+            ids = run(["xdotool", "search", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env).stdout.split()
             if ids:
                 self.wid = ids[-1]
                 time.sleep(0.8)
@@ -275,6 +278,47 @@ def first_start(binary, env, tmp, places):
         s.stop()
 
 
+def uninstall(binary, env, tmp, places):
+    """The uninstaller window, on the homes the cases above installed in."""
+    home = os.path.join(tmp, "install")
+    data = os.path.join(home, ".local", "share")
+    s = Installer(binary, env, home, ["--uninstall"], "Uninstaller")
+    try:
+        check("the uninstaller window opens", s.wid is not None, s.text())
+        if not s.wid:
+            return
+        s.click(places["c-remove-data"])
+        s.click(places["btn-uninstall"])
+        check("deleting the data folder waits for its confirmation", os.path.isdir(os.path.join(data, "tovra")))
+        s.click(places["btn-delete"])
+        time.sleep(1)
+        s.click(places["btn-close"])
+        check("Close ends the uninstaller", s.ended() == 0, s.text())
+    finally:
+        s.stop()
+    check("the confirmed data folder is deleted, with the program", not os.path.exists(os.path.join(data, "tovra")))
+    check("the desktop shortcut is removed", not os.path.exists(os.path.join(home, "Desktop", "Tovra View.desktop")))
+    out = script(binary, env, home, FOUND).split("\n")
+    check("the record and the association are removed", out[:2] == ["none", "none"], "\n".join(out))
+
+    # Without the box checked the data folder stays; the marker goes.
+    home = os.path.join(tmp, "bypass")
+    data = os.path.join(home, ".local", "share", "tovra")
+    s = Installer(binary, env, home, ["--uninstall"], "Uninstaller")
+    try:
+        check("the uninstaller window opens again", s.wid is not None, s.text())
+        if not s.wid:
+            return
+        s.click(places["btn-uninstall"])
+        time.sleep(1)
+        s.click(places["btn-close"])
+        check("the uninstaller ends", s.ended() == 0, s.text())
+    finally:
+        s.stop()
+    check("the bypass marker is deleted", not os.path.exists(os.path.join(data, "bypass-install")))
+    check("an unconfirmed data folder stays", os.path.isdir(data))
+
+
 def start_xvfb():
     for attempt in range(10):
         time.sleep(0.2 * attempt)
@@ -313,10 +357,11 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             env = {k: v for k, v in env.items() if not k.startswith("XDG_")}
             places = places_of(binary, env, tmp)
-            wanted = ["btn-agree", "btn-bypass", "btn-cancel", "c-group", "f-home", "btn-install", "btn-close"]
+            wanted = ["btn-agree", "btn-bypass", "btn-cancel", "c-group", "f-home", "btn-install", "btn-close",
+                      "c-remove-data", "btn-uninstall", "btn-delete"]
             check("the panels' faces are known", all(w in places for w in wanted), str(places))
             if not failures:
-                for case in (install, failing_step, bypass, cancel, first_start):
+                for case in (install, failing_step, bypass, cancel, first_start, uninstall):
                     case(binary, env, tmp, places)
     finally:
         xvfb.kill()

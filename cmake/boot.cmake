@@ -53,7 +53,7 @@ add_custom_command(
 
 # Component scripts (src/boot/comp-NAME.r): each becomes gen/comp_NAME.h,
 # included by the edition records that load it.
-set(BOOT_COMPONENTS mezz registry protocols shell graphics draw view viewtop crypt bignum dhdsa rsa fastcgi crypt2 ssl encap decap sound sysport install mysql odbc oracle)
+set(BOOT_COMPONENTS mezz registry getprefs protocols shell graphics draw view viewtop crypt bignum dhdsa rsa fastcgi crypt2 ssl encap decap sound sysport install mysql odbc oracle)
 foreach(comp ${BOOT_COMPONENTS})
   set(comp_src ${BOOT_DIR}/comp-${comp}.r)
   set(comp_out ${TOVRA_GEN_DIR}/comp_${comp}.h)

@@ -37,7 +37,11 @@ net-utils: make object! [
             if all-of [word? stim stim <> 'none] [stim: get stim]
             if stim <> 'none [
                 if block? stim [stim: reform reduce stim]
-                if not none? stim [net-log stim insert sub form stim]
+                if not none? stim [
+                    stim: form stim
+                    net-utils/line-check port stim
+                    net-log stim insert sub stim
+                ]
             ]
             if all-of [word? want want <> 'none] [want: get want]
             if all-of [want <> 'none not none? want] [
@@ -66,10 +70,20 @@ net-utils: make object! [
         either all [copy lines] [last lines]
     ]
 
+    ; A command is one line: a line break inside it (a %0D%0A decoded
+    ; from a URL, say) would send the server a second command.
+    line-check: func [port text [string!]] [
+        if any [find text "^M" find text "^/" find text "^@"] [
+            net-error reform ["Invalid command for" port/scheme "(a line break or NUL inside)"]
+        ]
+    ]
+
     net-install: func [proto-name [word!] proto-object [object!] port-id [integer!] /local entry] [
         entry: make system/schemes/default [
             scheme: proto-name
             handler: proto-object
+            passive: none
+            cache-size: 5
         ]
         entry/port-id: port-id
         entry/proxy: make object! [host: port-id: user: pass: type: bypass: none]
@@ -148,6 +162,119 @@ net-utils: make object! [
             port/target: target
             port
         ]
+    ]
+
+    ; The proxy a port goes through: its scheme's, else the default one,
+    ; unless the host matches a pattern of the bypass list (by name or,
+    ; failing that, by address).
+    proxy-of: func [port /local p addr] [
+        p: attempt [port/proxy]
+        if not all [object? p p/host] [p: attempt [system/schemes/default/proxy]]
+        if not all [object? p p/host] [return none]
+        if block? p/bypass [
+            foreach pat p/bypass [
+                if bypassed? port/host form pat [return none]
+                if all [
+                    addr: any [addr attempt [form read join dns:// port/host] ""]
+                    bypassed? addr form pat
+                ] [return none]
+            ]
+        ]
+        p
+    ]
+    bypassed?: func [host pat /local r] [
+        all [string? host r: find/match/any host pat tail? r]
+    ]
+    socks?: func [p] [all [p find [socks socks4 socks5] p/type]]
+    ; A proxy credential set-net left to be asked for is a function that
+    ; has not run yet: it counts as none until asked.
+    given: func [p field /local v] [
+        v: get in p field
+        if any-function? :v [return none]
+        v
+    ]
+
+    port-bytes: func [n] [skip debase/base to-hex n 16 2]
+    read-exact: func [sub n /local buf] [
+        buf: make binary! n
+        while [n > length? buf] [
+            if 0 >= read-io sub buf n - length? buf [net-error "Failed proxy handshake"]
+        ]
+        buf
+    ]
+    ; The SOCKS 5 dialogue on a connection to the proxy: greeting with no
+    ; authentication and user/password, the sub-negotiation when the
+    ; proxy picks the latter, then the connect or bind request.
+    socks5-request: func [port sub mode p /local r user pass req n] [
+        write-io sub #{05020002} 4
+        r: read-exact sub 2
+        if any [r/1 <> 5 r/2 = 255 not find [0 2] r/2] [net-error "Failed proxy handshake"]
+        if r/2 = 2 [
+            user: form any [p/user ""] pass: form any [p/pass ""]
+            req: rejoin [#{01} to-char length? user user to-char length? pass pass]
+            write-io sub req length? req
+            r: read-exact sub 2
+            if r/2 <> 0 [net-error "Failed proxy user authentication"]
+        ]
+        req: rejoin [#{05} to-char either mode = 'bind [2] [1] #{0003}
+            to-char length? form port/host form port/host port-bytes port/port-id]
+        write-io sub req length? req
+        socks5-reply port sub
+    ]
+    ; One SOCKS 5 answer: answers the address and port it names.
+    socks5-reply: func [port sub /local r ip n] [
+        r: read-exact sub 4
+        if any [r/1 <> 5 r/2 <> 0] [net-error reform ["Connection to" port/host "failed"]]
+        ip: switch/default r/4 [
+            1 [to-tuple read-exact sub 4]
+            3 [to-string read-exact sub to-integer first read-exact sub 1]
+            4 [read-exact sub 16]
+        ] [net-error "Failed proxy handshake"]
+        n: read-exact sub 2
+        reduce [ip n/1 * 256 + n/2]
+    ]
+    socks4-request: func [port sub /local ip req r] [
+        ip: attempt [to-tuple port/host]
+        if not all [tuple? ip 4 = length? ip] [
+            ip: attempt [read join dns:// port/host]
+            if not tuple? ip [net-error reform ["Connection to" port/host "failed"]]
+        ]
+        req: rejoin [#{0401} port-bytes port/port-id to-binary ip #{00}]
+        write-io sub req length? req
+        r: read-exact sub 8
+        if r/2 <> 90 [net-error reform ["Connection to" port/host "failed"]]
+        reduce [ip port/port-id]
+    ]
+    ; Opens the sub-port to the proxy and asks it for the port's host.
+    ; For bind, the sub-port's local-ip and local-port become the address
+    ; the proxy listens on, which the caller hands to the server.
+    connect-proxy: func [
+        port mode [word!] /sub-protocol subproto /lines /local p sub e at
+    ] [
+        p: proxy-of port
+        if not socks? p [net-error "Failed proxy handshake"]
+        sub: make port! compose [
+            scheme: (to-lit-word any [subproto 'tcp]) host: (p/host) port-id: (any [p/port-id 1080])
+            timeout: (port/timeout)
+        ]
+        sub: either lines [system/words/open/lines sub] [system/words/open/binary/direct sub]
+        if error? set/any 'e try [
+            at: either p/type = 'socks4 [socks4-request port sub] [socks5-request port sub mode p]
+        ] [
+            attempt [system/words/close sub]
+            return e
+        ]
+        if mode = 'bind [sub/local-ip: at/1 sub/local-port: at/2]
+        sub
+    ]
+    connect-proxy-socks4: func [port /sub-protocol subproto] [
+        either sub-protocol [connect-proxy/sub-protocol port 'connect subproto] [connect-proxy port 'connect]
+    ]
+    ; The second answer of a bind: the peer that connected.
+    accept-proxy: func [port sub /local at] [
+        at: socks5-reply port sub
+        sub/remote-ip: at/1 sub/remote-port: at/2
+        sub
     ]
 
     to-itime: func [t [time!]] [
@@ -242,15 +369,27 @@ root-protocol: make object! [
         port
     ]
 
-    open-proto: func [port /sub-protocol subproto /secure /generic /local sub] [
+    open-proto: func [port /sub-protocol subproto /secure /generic /local sub p] [
         if not sub-protocol [subproto: 'tcp]
         if not system/options/quiet [net-utils/net-log ["connecting to:" port/host]]
-        sub: make port! compose [
-            scheme: (to-lit-word subproto) host: (port/host) port-id: (port/port-id)
-            timeout: (port/timeout)
+        p: net-utils/proxy-of port
+        either net-utils/socks? p [
+            port/sub-port: net-utils/connect-proxy/sub-protocol/lines port 'connect subproto
+        ] [
+            sub: make port! compose [
+                scheme: (to-lit-word subproto)
+                host: (either all [generic p] [p/host] [port/host])
+                port-id: (either all [generic p] [p/port-id] [port/port-id])
+                timeout: (port/timeout)
+            ]
+            port/sub-port: system/words/open/lines sub
         ]
-        port/sub-port: system/words/open/lines sub
+        if all [secure find [ssl tls] subproto] [
+            port/sub-port/host: port/host
+            system/words/set-modes port/sub-port [secure: true]
+        ]
         port/sub-port/timeout: port/timeout
+        foreach f [user pass path target] [set in port/sub-port f get in port f]
         if open-check [net-utils/confirm/multiline port open-check]
         port/state/flags: port/state/flags or port-flags
         port
@@ -336,7 +475,19 @@ http-protocol: make root-protocol [
             target-of port]
     ]
 
-    request-of: func [port method post-data extra creds? /local h out u] [
+    ; The proxy that takes whole requests (not a SOCKS one), if any.
+    generic-proxy: func [port /local p] [
+        p: net-utils/proxy-of port
+        if all [p not net-utils/socks? p] [p]
+    ]
+    proxy-auth: func [p] [
+        if all [p net-utils/given p 'user] [
+            join "Basic " enbase rejoin [net-utils/given p 'user ":" any [net-utils/given p 'pass ""]]
+        ]
+    ]
+
+    request-of: func [port method post-data extra creds? /local h out u p] [
+        p: generic-proxy port
         h: make object! [
             Accept: "*/*"
             Connection: "close"
@@ -346,6 +497,9 @@ http-protocol: make root-protocol [
         if all [creds? port/user port/pass] [
             h: make h [Authorization: join "Basic " enbase rejoin [port/user ":" port/pass]]
         ]
+        if all [p port/scheme = 'http proxy-auth p] [
+            h: make h [Proxy-Authorization: proxy-auth p]
+        ]
         if post-data [
             h: make h [
                 Referer: copy/part u: url-of port any [find u "?" tail u]
@@ -353,8 +507,13 @@ http-protocol: make root-protocol [
                 Content-Length: length? post-data
             ]
         ]
+        ; A read position asks for the rest of the resource only.
+        if port/state/index > 0 [h: make h [Range: join "bytes=" join port/state/index "-"]]
         if block? extra [h: make h extra]
-        out: rejoin [method " " target-of port " HTTP/1.0" crlf net-utils/export h crlf]
+        ; Through a proxy that takes whole requests, the request names the
+        ; whole URL (https goes through a CONNECT tunnel instead).
+        out: rejoin [method " " either all [p port/scheme = 'http] [url-of port] [target-of port]
+            either port/state/index > 0 [" HTTP/1.1"] [" HTTP/1.0"] crlf net-utils/export h crlf]
         out: to-binary out
         if post-data [append out to-binary post-data]
         out
@@ -362,16 +521,45 @@ http-protocol: make root-protocol [
 
     ; Sends one request on a fresh connection and answers every byte of the
     ; answer (the server closes after it).
-    exchange: func [port request /local sub out chunk e] [
+    exchange: func [port request /local sub out chunk e p via line auth] [
+        p: net-utils/proxy-of port
+        via: either p [p] [port]
         sub: system/words/open/binary/direct make port! compose [
             scheme: (either port/scheme = 'https [to-lit-word 'ssl] [to-lit-word 'tcp])
-            host: (port/host) port-id: (port/port-id) timeout: (port/timeout)
+            host: (via/host) port-id: (any [via/port-id either net-utils/socks? p [1080] [80]])
+            timeout: (port/timeout)
         ]
         port/sub-port: sub
         ; The connection is closed however the exchange ends.
         if error? set/any 'e try [
+            case [
+                none? p []
+                p/type = 'socks4 [net-utils/socks4-request port sub]
+                net-utils/socks? p [net-utils/socks5-request port sub 'connect p]
+                port/scheme = 'https [
+                    ; A tunnel through the proxy; the TLS runs inside it.
+                    auth: proxy-auth p
+                    insert sub rejoin [
+                        "CONNECT " port/host ":" port/port-id " HTTP/1.1" crlf
+                        "Host: " port/host ":" port/port-id crlf
+                        either auth [rejoin ["Proxy-Authorization: " auth crlf]] [""]
+                        crlf]
+                    out: make binary! 256
+                    ; Only the proxy's answer is read: the tunnel stays open.
+                    while [not find out #{0D0A0D0A}] [
+                        if 0 >= read-io sub out 4096 [break]
+                    ]
+                    line: to-string copy/part out any [find out #{0D0A} tail out]
+                    if not parse/all line ["HTTP/" thru " 200" to end] [
+                        return make object! [proxy-status: line]
+                    ]
+                ]
+            ]
             ; The TLS handshake checks the certificate against the host name.
-            if port/scheme = 'https [system/words/set-modes sub [secure: true]]
+            if port/scheme = 'https [
+                sub/host: port/host
+                system/words/set-modes sub [secure: true]
+            ]
             insert sub request
             out: make binary! 4096
             while [chunk: copy sub] [append out chunk]
@@ -380,6 +568,7 @@ http-protocol: make root-protocol [
             port/sub-port: none
             return e
         ]
+        if object? out [attempt [system/words/close sub] port/sub-port: none return out]
         system/words/close sub
         port/sub-port: none
         out
@@ -387,9 +576,10 @@ http-protocol: make root-protocol [
 
     open: func [
         port /local custom method post-data extra allow visited url home creds? answer
-        line code at-head head-text body status loc hdr p digit
+        line code at-head head-text body status loc hdr p digit asked
     ] [
         digit: charset "0123456789"
+        asked: false
         custom: port/state/custom
         method: "GET" post-data: extra: none allow: false
         if block? custom [
@@ -414,6 +604,8 @@ http-protocol: make root-protocol [
             append visited url
             creds?: home = reduce [port/host port/port-id]
             answer: exchange port request-of port method post-data extra creds?
+            ; A CONNECT the proxy refused: its answer stands for the server's.
+            if object? answer [answer: to-binary join answer/proxy-status "^M^/^M^/"]
             status: none
             forever [
                 at-head: any [find answer #{0D0A} find answer #{0A}]
@@ -441,6 +633,8 @@ http-protocol: make root-protocol [
             hdr: either status [parse-header none head-text] [make object! []]
             switch/default code [
                 200 201 204 206 304 [
+                    ; A server that ignores Range sends the whole resource.
+                    if all [code = 200 port/state/index > 0] [body: skip body port/state/index]
                     port/locals: make object! [headers: hdr content: copy body]
                     if p: in hdr 'Last-Modified [port/date: parse-header-date get p]
                     either p: in hdr 'Content-Length [
@@ -458,11 +652,25 @@ http-protocol: make root-protocol [
                     follow port loc allow
                     if post-data [method: "GET" post-data: none]
                 ]
+                407 [
+                    ; Asked once for credentials the proxy lacked; refused
+                    ; ones are final.
+                    p: generic-proxy port
+                    if any [none? p asked net-utils/given p 'user] [
+                        net-utils/net-error reform ["Error. Target url:" url
+                            "could not be retrieved: Proxy authentication denied"]
+                    ]
+                    asked: true
+                    p/user: ask "Enter proxy authentication username: "
+                    p/pass: ask/hide "Enter proxy authentication password: "
+                    remove back tail visited
+                ]
             ] [
                 net-utils/net-error reform ["Error.  Target url:" url
                     "could not be retrieved.  Server response:" status]
             ]
         ]
+        port/state/index: 0
         port/state/flags: port/state/flags or port-flags
         port
     ]
@@ -706,6 +914,19 @@ set-net: func [
     if all [system/schemes/default/proxy/host none? system/schemes/default/proxy/type] [
         system/schemes/default/proxy/type: 'socks
     ]
+    ; Proxy credentials not given are asked for once, when first needed.
+    if system/schemes/default/proxy/host [
+        if none? get in system/schemes/default/proxy 'user [
+            system/schemes/default/proxy/user: func [] [
+                system/schemes/default/proxy/user: ask "Enter proxy authentication username: "
+            ]
+        ]
+        if none? get in system/schemes/default/proxy 'pass [
+            system/schemes/default/proxy/pass: func [] [
+                system/schemes/default/proxy/pass: ask/hide "Enter proxy authentication password: "
+            ]
+        ]
+    ]
     if system/user/email [system/schemes/ftp/pass: form system/user/email]
     either (pick settings 7) = 'ask [
         system/schemes/esmtp/user: ask "Enter ESMTP authentication username: "
@@ -748,66 +969,639 @@ import-email: func [
 
 ; ---- ftp ---------------------------------------------------------------------------
 
-use [ftp-protocol] [
-    ; Files are read and written over passive data connections; the command
-    ; connection logs in at open.
+use [ftp-protocol dir-cache conn-cache month-names] [
+    month-names: ["jan" "feb" "mar" "apr" "may" "jun" "jul" "aug" "sep" "oct" "nov" "dec"]
+    ; Logged-in command connections kept after close, oldest first: the
+    ; key (see conn-key), the sub-port and the home directory.  One is
+    ; used again once a CWD to its home directory succeeds.
+    conn-cache: make block! 15
+    ; Listings recently read, newest first: the key (host, port, user and
+    ; directory) then the entries.  Any change made through ftp drops it.
+    dir-cache: make block! 10
+
+    ; A file is read or written over one data connection; a directory URL
+    ; opens as a series of names (directories with a trailing "/").  Data
+    ; connections are active (PORT) unless the port or its scheme asks for
+    ; passive, and fall back to passive when PORT is refused.
     ftp-protocol: make root-protocol [
         close-check: ["QUIT" ["221" "421"]]
-        open: func [port] [
+        login: func [port /local key at line home] [
             if none? port/user [port/user: "anonymous"]
             if none? port/pass [port/pass: "tovra@localhost.localdomain"]
+            port/locals: make object! [data: none dir: none home: none clean: false]
+            key: conn-key port
+            if at: system/words/find/only conn-cache key [
+                port/sub-port: second at
+                home: third at
+                system/words/remove/part at 3
+                port/sub-port/timeout: port/timeout
+                either error? try [net-utils/confirm port reduce [join "CWD " home ["25" "200"]]] [
+                    quit-sub port
+                ] [
+                    port/locals/home: home
+                    port/locals/clean: true
+                    exit
+                ]
+            ]
             open-proto port
             net-utils/confirm/multiline port [none ["220" "230"]]
-            net-utils/confirm port reduce [reform ["USER" port/user] ["331" "230"]]
-            if find/match net-utils/confirm port reduce [reform ["PASS" port/pass] ["230" "202"]] "230" []
-            port/locals: make object! [data: none]
-            port/state/flags: port/state/flags or port-flags
-            port
+            if not system/words/find/match net-utils/confirm port reduce [reform ["USER" port/user] ["331" "230"]] "230" [
+                net-utils/confirm port reduce [reform ["PASS" port/pass] ["230" "202"]]
+            ]
+            attempt [net-utils/confirm port ["SYST" "2"]]
+            ; The home directory, which a cached connection goes back to.
+            if all [
+                line: attempt [net-utils/confirm port ["PWD" "25"]]
+                at: system/words/find line {"}
+                home: system/words/find next at {"}
+            ] [port/locals/home: system/words/copy/part next at home]
+            port/locals/clean: true
         ]
+        ; A connection serves the same host, port and user by the same
+        ; route (directly or through the same proxy).
+        conn-key: func [port /local p] [
+            p: net-utils/proxy-of port
+            reduce [port/host port/port-id port/user all [p p/host] all [p p/port-id] all [p p/type]]
+        ]
+        quit-sub: func [port] [
+            attempt [net-utils/confirm port close-check]
+            attempt [system/words/close port/sub-port]
+            port/sub-port: none
+        ]
+        ; A connection that finished what it was doing (and knows its home)
+        ; is kept for the next port to the same host and user.
+        close: func [port /local old limit] [
+            if none? port/sub-port [exit]
+            either all [object? port/locals port/locals/clean port/locals/home] [
+                append conn-cache reduce [conn-key port port/sub-port port/locals/home]
+                port/sub-port: none
+                limit: any [attempt [to-integer system/schemes/ftp/cache-size] 5]
+                while [(length? conn-cache) > (3 * max 0 limit)] [
+                    old: make object! [sub-port: second conn-cache]
+                    attempt [system/words/insert old/sub-port "QUIT"]
+                    attempt [system/words/close old/sub-port]
+                    system/words/remove/part conn-cache 3
+                ]
+            ] [quit-sub port]
+        ]
+        ; Runs a step of the dialogue; a step cut short by an error leaves
+        ; the connection unfit to be kept.
+        step: func [port body] [
+            port/locals/clean: false
+            do body
+            port/locals/clean: true
+        ]
+        ; Server paths are the URL's with its %xx escapes decoded.
+        dir-of: func [port] [dehex rejoin ["/" any [port/path ""]]]
+        target-of: func [port] [dehex rejoin ["/" any [port/path ""] any [port/target ""]]]
+        cache-key: func [port dir] [reduce [port/host port/port-id port/user dir]]
+        forget: func [] [clear dir-cache]
+
         passive: func [port /local line nums] [
             line: net-utils/confirm port ["PASV" "227"]
-            nums: all [find line "(" parse/all copy/part next find line "(" any [find line ")" tail line] ","]
+            nums: all [system/words/find line "(" parse/all system/words/copy/part next system/words/find line "(" any [system/words/find line ")" tail line] ","]
             if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
                 return net-utils/net-error join "Invalid port or id number string: " line
+            ]
+            ; Through SOCKS, the data connection goes through the proxy too.
+            if net-utils/socks? net-utils/proxy-of port [
+                return net-utils/connect-proxy make object! [
+                    host: rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4]
+                    port-id: nums/5 * 256 + nums/6 timeout: port/timeout proxy: port/proxy
+                ] 'connect
             ]
             system/words/open/binary/direct make port! compose [
                 scheme: 'tcp host: (rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4])
                 port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
             ]
         ]
-        target-of: func [port] [rejoin ["/" any [port/path ""] any [port/target ""]]]
-        read: func [port data /local d out chunk n] [
-            if none? port/locals/data [
-                net-utils/confirm port ["TYPE I" "200"]
-                d: passive port
-                net-utils/confirm port reduce [join "RETR " target-of port ["150" "125"]]
-                out: make binary! 4096
-                while [chunk: system/words/copy d] [append out chunk]
-                system/words/close d
-                net-utils/confirm port [none ["226" "250"]]
-                port/locals/data: out
+        ; Active: a listening port whose address goes out with PORT; the
+        ; server connects once the transfer command is accepted.
+        active: func [port /local l ip n ok] [
+            l: system/words/open/binary/direct make port! [scheme: 'tcp]
+            ip: form any [port/sub-port/local-ip 127.0.0.1]
+            replace/all ip "." ","
+            n: l/port-id
+            ok: not error? try [
+                net-utils/confirm port reduce [rejoin ["PORT " ip "," to-integer n / 256 "," n // 256] "200"]
+            ]
+            either ok [l] [system/words/close l none]
+        ]
+        ; Passive through any proxy: the server could not reach our port.
+        use-passive?: func [port] [
+            any [
+                net-utils/proxy-of port
+                true = attempt [port/passive]
+                true = attempt [system/schemes/ftp/passive]
+            ]
+        ]
+        ; Opens a data connection, sends the transfer command and answers
+        ; the connected data port.
+        transfer: func [port type cmd /rest at /local l d err] [
+            port/locals/clean: false
+            net-utils/confirm port reduce [join "TYPE " type "200"]
+            l: none
+            if not use-passive? port [l: active port]
+            if none? l [d: passive port]
+            if error? set/any 'err try [
+                ; REST goes right before the command it applies to.
+                if integer? at [net-utils/confirm port reduce [join "REST " at "350"]]
+                net-utils/confirm port reduce [cmd ["150" "125"]]
+            ] [
+                if l [system/words/close l]
+                if d [system/words/close d]
+                return err
+            ]
+            if l [
+                if not system/words/wait [l port/timeout] [
+                    system/words/close l
+                    return net-utils/net-error "Server error: ftp data connection not made"
+                ]
+                d: system/words/first l
+                system/words/close l
+            ]
+            d
+        ]
+        receive: func [port type cmd /rest at /local d out chunk] [
+            d: transfer/rest port type cmd at
+            out: make binary! 4096
+            while [chunk: system/words/copy d] [append out chunk]
+            system/words/close d
+            net-utils/confirm port [none ["226" "250"]]
+            port/locals/clean: true
+            out
+        ]
+
+        ; One entry of a listing: name (a file, "/" ended for a directory),
+        ; size and date, from Unix "ls -l" or DOS style lines; a line of
+        ; another form is taken as a bare name (as NLST gives).
+        parse-entry: func [line /local w name dir size date m t y] [
+            w: parse line none
+            if empty? w [return none]
+            dir: false size: none date: none
+            either all [(length? w) >= 9 system/words/find "-dlbcps" first w/1 (length? w/1) >= 10] [
+                dir: #"d" = first w/1
+                size: attempt [to-integer w/5]
+                m: index? any [system/words/find month-names lowercase system/words/copy/part w/6 3 [0]]
+                either system/words/find w/8 ":" [
+                    t: to-time w/8 y: now/year
+                ] [t: none y: attempt [to-integer w/8]]
+                date: attempt [to-date rejoin [w/7 "-" m "-" y]]
+                if all [date t] [date/time: t]
+                ; The name is what follows the eighth field, spaces and all.
+                name: line
+                loop 8 [name: system/words/find/tail trim/head name first parse name none]
+                name: trim/head name
+                if all [#"l" = first w/1 m: system/words/find name " -> "] [name: system/words/copy/part name m]
+            ] [
+                either all [(length? w) >= 4 system/words/find w/1 "-" system/words/find w/2 ":"] [
+                    dir: w/3 = "<DIR>"
+                    if not dir [size: attempt [to-integer w/3]]
+                    name: system/words/find/tail system/words/find/tail line w/2 w/3
+                    name: trim/head name
+                ] [name: trim system/words/copy line]
+            ]
+            if system/words/find ["." ".."] name [return none]
+            name: to-file name
+            if dir [append name "/"]
+            reduce [name size date]
+        ]
+        listing: func [port dir /names /local key hit text out e] [
+            key: cache-key port dir
+            if hit: system/words/find/only dir-cache key [return second hit]
+            text: to-string receive port "A" join either names ["NLST "] ["LIST "] dir
+            out: make block! 16
+            foreach line parse/all replace/all text "^M" "" "^/" [
+                if e: parse-entry line [append/only out e]
+            ]
+            insert/only insert/only dir-cache key out
+            clear skip dir-cache 10   ; five listings at most
+            out
+        ]
+
+        open: func [port /local new rest-at entries] [
+            login port
+            new: 0 <> (port/state/flags and system/standard/port-flags/open-new)
+            either none? port/target [
+                ; A directory: made with open/new, else listed.
+                if new [
+                    forget
+                    step port [net-utils/confirm port reduce [join "MKD " dir-of port "25"]]
+                ]
+                entries: either new [make block! 0] [listing port dir-of port]
+                port/locals/dir: make block! length? entries
+                foreach e entries [append port/locals/dir first e]
+                port/state/tail: length? port/locals/dir
+                port/state/flags: port/state/flags or system/standard/port-flags/pass-thru
+            ] [
+                ; A read position starts the transfer that far in (REST).
+                rest-at: port/state/index
+                port/state/index: 0
+                if rest-at > 0 [port/locals/data: rest-at]
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        read: func [port data /local n] [
+            if not binary? port/locals/data [
+                port/locals/data: receive/rest port "I" join "RETR " target-of port port/locals/data
             ]
             n: min port/state/num length? port/locals/data
             append data system/words/copy/part port/locals/data n
-            remove/part port/locals/data n
+            system/words/remove/part port/locals/data n
             n
         ]
         write: func [port data /local d n] [
+            forget
             n: port/state/num
-            net-utils/confirm port ["TYPE I" "200"]
-            d: passive port
-            net-utils/confirm port reduce [
-                join either zero? port/state/flags and system/standard/port-flags/open-append ["STOR "] ["APPE "]
-                    target-of port
-                ["150" "125"]]
-            insert d system/words/copy/part data n
+            d: transfer port "I" join either zero? port/state/flags and system/standard/port-flags/open-append ["STOR "] ["APPE "]
+                target-of port
+            system/words/insert d system/words/copy/part data n
             system/words/close d
             net-utils/confirm port [none ["226" "250"]]
+            port/locals/clean: true
             n
+        ]
+        query: func [port /local entries hit ok] [
+            port/status: none
+            if error? try [login port] [attempt [close port] return port]
+            either none? port/target [
+                if not error? try [step port [net-utils/confirm port reduce [join "CWD " dir-of port ["25" "200"]]]] [
+                    port/status: 'directory
+                ]
+            ] [
+                if entries: attempt [listing port dir-of port] [
+                    foreach e entries [
+                        if any [e/1 = to-file dehex port/target e/1 = join to-file dehex port/target "/"] [
+                            port/status: either #"/" = last e/1 ['directory] ['file]
+                            port/size: e/2
+                            port/date: e/3
+                            break
+                        ]
+                    ]
+                ]
+            ]
+            close port
+            port
+        ]
+        ; Directory ports: the names, found, removed (DELE, or RMD for a
+        ; directory) and changed (RNFR and RNTO) in place.
+        pick: func [port index] [system/words/pick port/locals/dir index]
+        copy: func [port /part range /deep] [
+            system/words/copy/part system/words/at port/locals/dir port/state/index + 1 port/state/num
+        ]
+        find: func [
+            port value /part range /only /case /any /with wild /skip size /match /tail /last /reverse
+            /local at
+        ] [
+            at: system/words/find port/locals/dir value
+            either at [system/words/at system/words/head port system/words/index? at] [none]
+        ]
+        remove: func [port /part range /local i name] [
+            forget
+            loop port/state/num [
+                i: port/state/index + 1
+                if none? name: system/words/pick port/locals/dir i [break]
+                step port [net-utils/confirm port reduce [
+                    join either #"/" = last name ["RMD "] ["DELE "] join dir-of port name "250"]]
+                system/words/remove at port/locals/dir i
+                port/state/tail: port/state/tail - 1
+            ]
+            port
+        ]
+        change: func [port value /part range /only /dup count /local i name] [
+            forget
+            i: port/state/index + 1
+            if none? name: system/words/pick port/locals/dir i [return port]
+            step port [net-utils/confirm port reduce [
+                join "RNFR " join dir-of port name "350"
+                join "RNTO " either #"/" = first form value [form value] [join dir-of port value] "250"]]
+            system/words/change at port/locals/dir i to-file value
+            port
         ]
     ]
     net-utils/net-install 'ftp ftp-protocol 21
 ]
+
+; ---- imap, nntp --------------------------------------------------------------------
+
+net-utils/loading?: true
+
+use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
+    digit: charset "0123456789"
+
+    ; Lines up to a lone "." (dot-stuffing taken off), joined with LF.
+    read-dotted: func [port /local sub out line] [
+        sub: port/sub-port
+        out: make string! 1024
+        forever [
+            line: system/words/pick sub 1
+            if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+            if line = "." [break]
+            if #"." = first join line " " [system/words/remove line]
+            append out line append out newline
+        ]
+        out
+    ]
+    dot-stuff: func [sub text] [
+        foreach line parse/all replace/all copy text "^M" "" "^/" [
+            system/words/insert sub either #"." = first join line " " [join "." line] [line]
+        ]
+    ]
+
+    ; A mailbox as a series of messages.  Every command is tagged; its
+    ; untagged answer lines are collected, a literal {n} among them read as
+    ; the n bytes that follow and kept as a block of one string.
+    imap-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/pass-thru
+        command: func [port text /quiet /local sub tag line lines n lit need size rest] [
+            sub: port/sub-port
+            port/locals/tag: port/locals/tag + 1
+            tag: join "T" port/locals/tag
+            net-utils/line-check port text
+            net-utils/net-log rejoin [tag " " either quiet ["..."] [text]]
+            system/words/insert sub rejoin [tag " " text]
+            lines: make block! 8
+            rest: none
+            forever [
+                line: any [rest system/words/pick sub 1]
+                rest: none
+                if none? line [net-utils/net-error "Server error: imap connection failed"]
+                net-utils/net-log line
+                if find/match line join tag " " [
+                    if not find/match skip line 1 + length? tag "OK" [
+                        net-utils/net-error reform ["Server error: imap" line]
+                    ]
+                    return lines
+                ]
+                either all [n: find/last line "{" parse/all next n [copy need some digit "}"]] [
+                    append lines line
+                    need: to-integer need
+                    ; The size is the server's word: room grows as lines come.
+                    lit: make string! min need 65536
+                    size: 0
+                    while [size < need] [
+                        line: system/words/pick sub 1
+                        if none? line [net-utils/net-error "Server error: imap connection failed"]
+                        n: length? to-binary line
+                        either size + n > need [
+                            ; The literal ends inside this line; the rest
+                            ; of it goes on with the answer.
+                            rest: system/words/copy skip line need - size
+                            append lit system/words/copy/part line need - size
+                            size: need
+                        ] [
+                            append lit line
+                            size: size + n + 2
+                            if size <= need [append lit newline]
+                        ]
+                    ]
+                    append/only lines reduce [lit]
+                ] [
+                    if line/1 = #"+" [
+                        ; A continuation request the caller answers.
+                        append lines line
+                        return lines
+                    ]
+                    append lines line
+                ]
+            ]
+        ]
+        quote-text: func [s] [
+            rejoin [{"} replace/all replace/all form s "\" "\\" {"} {\"} {"}]
+        ]
+        open: func [port /local sub lines caps line ok text mailbox n list-type] [
+            open-proto port
+            sub: port/sub-port
+            line: system/words/pick sub 1
+            if none? line [net-utils/net-error "Server error: imap connection failed"]
+            if not find/match line "* OK" [net-utils/net-error reform ["Server error: imap" line]]
+            port/locals: make object! [
+                tag: 0 caps: none count: 0 section: none list: none
+            ]
+            caps: all [n: find line "[CAPABILITY " system/words/copy/part skip n 12 any [find n "]" tail n]]
+            if none? caps [
+                foreach line command port "CAPABILITY" [
+                    if all [string? line find/match line "* CAPABILITY "] [caps: skip line 13]
+                ]
+            ]
+            port/locals/caps: parse any [caps ""] none
+            ok: false
+            if all [port/user port/pass find port/locals/caps "AUTH=CRAM-MD5"] [
+                ok: not error? try [
+                    sub: port/sub-port
+                    port/locals/tag: port/locals/tag + 1
+                    n: join "T" port/locals/tag
+                    system/words/insert sub join n " AUTHENTICATE CRAM-MD5"
+                    line: system/words/pick sub 1
+                    if not all [line find/match line "+ "] [make error! "no challenge"]
+                    text: lowercase enbase/base checksum/method/key to-string debase skip line 2 'md5 port/pass 16
+                    text: enbase rejoin [port/user " " text]
+                    replace/all text newline ""
+                    system/words/insert sub text
+                    until [
+                        line: system/words/pick sub 1
+                        any [none? line find/match line join n " "]
+                    ]
+                    if not all [line find/match line join n " OK"] [make error! "refused"]
+                ]
+            ]
+            if all [not ok port/user port/pass] [
+                ok: not error? try [
+                    command/quiet port reform ["LOGIN" quote-text port/user quote-text port/pass]
+                ]
+            ]
+            if not ok [net-utils/net-error "No authentication method available"]
+            ; The mailbox, then parameters after ";": TYPE=LIST or LSUB
+            ; asks for a list of mailboxes, SECTION= for a part of each
+            ; message (imap://host/box/;SECTION=HEADER).
+            mailbox: rejoin [any [port/path ""] any [port/target ""]]
+            list-type: none
+            if n: find mailbox ";" [
+                foreach item parse/all system/words/copy n ";/" [
+                    if n: find item "=" [
+                        switch lowercase system/words/copy/part item n [
+                            "type" [list-type: uppercase dehex system/words/copy next n]
+                            "section" [port/locals/section: dehex system/words/copy next n]
+                        ]
+                    ]
+                ]
+                mailbox: system/words/copy/part mailbox find mailbox ";"
+            ]
+            mailbox: dehex mailbox
+            if all [not empty? mailbox #"/" = last mailbox] [system/words/remove back tail mailbox]
+            if all [list-type not find ["LIST" "LSUB"] list-type] [
+                net-utils/net-error reform ["Server error: imap list type" list-type "unknown"]
+            ]
+            either any [list-type find mailbox "*" find mailbox "%"] [
+                ; A list, of the mailboxes that match the name as a pattern.
+                list-type: any [list-type "LIST"]
+                if empty? mailbox [mailbox: "*"]
+                port/locals/list: system/words/copy []
+                foreach line command port reform [list-type {""} quote-text mailbox] [
+                    case [
+                        block? line [append port/locals/list first line]
+                        all [find/match line rejoin ["* " list-type " "] #"}" <> last line] [
+                            line: trim system/words/copy skip line index? find/last line " "
+                            if {"} = system/words/copy/part line 1 [line: system/words/copy/part next line back tail line]
+                            append port/locals/list line
+                        ]
+                    ]
+                ]
+                port/state/tail: length? port/locals/list
+            ] [
+                if empty? mailbox [mailbox: "INBOX"]
+                foreach line command port join "SELECT " quote-text mailbox [
+                    if all [string? line parse/all line ["* " copy n some digit " EXISTS" end]] [
+                        port/locals/count: to-integer n
+                    ]
+                ]
+                port/state/tail: port/locals/count
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        get-message: func [port n /local item] [
+            foreach item command port either port/locals/section [
+                rejoin ["FETCH " n " BODY.PEEK[" port/locals/section "]"]
+            ] [
+                rejoin ["FETCH " n " RFC822"]
+            ] [
+                if block? item [return first item]
+            ]
+            net-utils/net-error reform ["Server error: imap no message" n]
+        ]
+        pick: func [port index] [
+            if any [index < 1 index > port/state/tail] [return none]
+            either port/locals/list [system/words/pick port/locals/list index] [get-message port index]
+        ]
+        copy: func [port /part range /deep /local out i] [
+            out: make block! port/state/num
+            i: port/state/index
+            loop port/state/num [
+                i: i + 1
+                if i > port/state/tail [break]
+                append out either port/locals/list [system/words/pick port/locals/list i] [get-message port i]
+            ]
+            out
+        ]
+        remove: func [port /part range /local i n] [
+            if port/locals/list [net-utils/net-error "Server error: imap a mailbox list cannot be changed"]
+            i: port/state/index + 1
+            n: min port/state/num port/state/tail - port/state/index
+            if n > 0 [
+                command port rejoin ["STORE " i ":" i + n - 1 " +FLAGS (\Deleted)"]
+                command port "EXPUNGE"
+                port/state/tail: port/state/tail - n
+            ]
+            port
+        ]
+        close: func [port /local line] [
+            if port/sub-port [
+                attempt [
+                    system/words/insert port/sub-port "Q1 LOGOUT"
+                    until [
+                        line: system/words/pick port/sub-port 1
+                        any [none? line find/match line "Q1 "]
+                    ]
+                ]
+                attempt [system/words/close port/sub-port]
+                port/sub-port: none
+            ]
+        ]
+    ]
+
+    ; A server's groups (nntp://host/) or one group as a series of
+    ; articles (nntp://host/group); insert posts an article.
+    nntp-protocol: make root-protocol [
+        port-flags: system/standard/port-flags/pass-thru
+        close-check: ["QUIT" "205"]
+        open: func [port /local sub line group n] [
+            open-proto port
+            sub: port/sub-port
+            net-utils/confirm port [none ["200" "201"]]
+            ; Some servers want MODE READER before they serve articles; the
+            ; others may refuse it, which does no harm.
+            system/words/insert sub "MODE READER"
+            if none? system/words/pick sub 1 [net-utils/net-error "Server error: nntp connection failed"]
+            if port/user [
+                line: net-utils/confirm port reduce [join "AUTHINFO USER " port/user ["381" "281"]]
+                if find/match line "381" [
+                    if none? port/pass [net-utils/net-error "Password required"]
+                    net-utils/confirm port reduce [join "AUTHINFO PASS " port/pass "281"]
+                ]
+            ]
+            port/locals: make object! [help: none groups: none numbers: none]
+            net-utils/confirm port ["HELP" "100"]
+            port/locals/help: read-dotted port
+            group: rejoin [any [port/path ""] any [port/target ""]]
+            if all [not empty? group #"/" = last group] [remove back tail group]
+            either empty? group [
+                net-utils/confirm port ["LIST" "215"]
+                port/locals/groups: system/words/copy []
+                foreach line parse/all read-dotted port "^/" [
+                    if not empty? line [append port/locals/groups first parse line none]
+                ]
+                port/state/tail: length? port/locals/groups
+            ] [
+                line: net-utils/confirm port reduce [join "GROUP " group "211"]
+                port/locals/numbers: system/words/copy []
+                either not error? try [net-utils/confirm port ["LISTGROUP" "211"]] [
+                    foreach line parse/all read-dotted port "^/" [
+                        if not empty? line [append port/locals/numbers to-integer line]
+                    ]
+                ] [
+                    ; Without LISTGROUP the articles are walked with STAT and NEXT.
+                    line: parse line none
+                    if "0" <> line/2 [
+                        line: net-utils/confirm port reduce [join "STAT " line/3 "223"]
+                        forever [
+                            append port/locals/numbers to-integer second parse line none
+                            system/words/insert sub "NEXT"
+                            line: system/words/pick sub 1
+                            if not all [line find/match line "223"] [break]
+                        ]
+                    ]
+                ]
+                port/state/tail: length? port/locals/numbers
+            ]
+            port/state/flags: port/state/flags or port-flags
+            port
+        ]
+        item: func [port i] [
+            either port/locals/groups [system/words/pick port/locals/groups i] [
+                net-utils/confirm port reduce [join "ARTICLE " system/words/pick port/locals/numbers i "220"]
+                read-dotted port
+            ]
+        ]
+        pick: func [port index] [
+            if any [index < 1 index > port/state/tail] [return none]
+            item port index
+        ]
+        copy: func [port /part range /deep /local out i] [
+            out: make block! port/state/num
+            i: port/state/index
+            loop port/state/num [
+                i: i + 1
+                if i > port/state/tail [break]
+                append out item port i
+            ]
+            out
+        ]
+        insert: func [port data /part range /only /dup count] [
+            if not string? data [net-utils/net-error "NNTP: an article is a string"]
+            net-utils/confirm port ["POST" "340"]
+            dot-stuff port/sub-port data
+            net-utils/confirm port ["." "240"]
+            port
+        ]
+    ]
+
+    net-utils/net-install 'imap imap-protocol 143
+    net-utils/net-install 'nntp nntp-protocol 119
+]
+
+net-utils/loading?: false
 
 send: func [
     "Sends a message to an address (or block of addresses)."

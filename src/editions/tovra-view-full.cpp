@@ -45,6 +45,7 @@ static const Subsystem* const subsystems[] = {
     // components
     &mezz_subsystem,
     &registry_subsystem,
+    &getprefs_subsystem,
     &install_subsystem,
     &protocols_subsystem,
     &odbc_subsystem,

@@ -41,6 +41,7 @@ static const Subsystem* const subsystems[] = {
     &codecs_subsystem,
     // components
     &registry_subsystem,
+    &getprefs_subsystem,
     &odbc_subsystem,
     &library_subsystem,
     &shell_subsystem,

@@ -23,6 +23,7 @@
 
 #include "boot_consts.h"
 #include "boot_images.h"
+#include "comp_getprefs.h"
 #include "comp_protocols.h"
 #include "kernel/boot.h"
 #include "kernel/mold.h"
@@ -1116,3 +1117,12 @@ const ComponentEntry protocols_component = {
 }  // namespace
 
 const Subsystem protocols_subsystem = {.name = "protocols", .component = &protocols_component};
+
+namespace {
+const ComponentEntry getprefs_component = {
+    sizeof comp_getprefs_image, COMP_GETPREFS_NATIVE_COUNT, comp_getprefs_image, comp_getprefs_natives,
+    nullptr,
+};
+}  // namespace
+
+const Subsystem getprefs_subsystem = {.name = "getprefs", .component = &getprefs_component};

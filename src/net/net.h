@@ -28,6 +28,7 @@ enum NetPortField {
 struct Subsystem;
 extern const Subsystem net_subsystem;
 extern const Subsystem protocols_subsystem;
+extern const Subsystem getprefs_subsystem;
 
 // ---- DNS (dns.cpp) ------------------------------------------------------------
 // Forward lookup, waiting: the IPv4 address in network byte order, or false.

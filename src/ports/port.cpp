@@ -332,6 +332,8 @@ Cell* port_from_spec(const Cell* spec_in, Sym scheme) {
 Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3) {
   SerH pool = VAL_SERIES(frame_pool_cell);
   if (frame_depth >= SER_TAIL(pool)) {
+    // Held only until the pool (a root) holds it.
+    SaveMark keep;
     Cell fresh;
     set_series(&fresh, T_BLOCK, make_block(nullptr, 16));
     save_value(&fresh);

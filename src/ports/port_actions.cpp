@@ -1137,7 +1137,25 @@ Cell* port_open(PortCall& c) {
   uint32_t flags = port_flags(pcopy);
   set_port_flags(pcopy, (flags & ~PORT_CLOSED) | PORT_OPEN);
   add_open_port(pcopy);
-  if (is_buffered(flags)) read_all_into_buffer(pcopy);
+  if (is_buffered(flags)) {
+    // A port whose filling fails is closed again at once: its connection
+    // or file is not left open until the collector happens to find it.
+    try {
+      CatchScope scope;
+      try {
+        read_all_into_buffer(pcopy);
+      } catch (const RaiseSignal&) {
+        Cell err = *THROWN_CELL;
+        scope.restore();
+        save_value(&err);
+        call_port_action_caught(pcopy, A_CLOSE, nullptr, nullptr, nullptr);
+        throw_to_catch(&err);
+      }
+    } catch (const HaltSignal&) {
+      call_port_action_caught(pcopy, A_CLOSE, nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
   *RESULT_CELL = *pcopy;
   return RESULT_CELL;
 }

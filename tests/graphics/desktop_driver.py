@@ -21,6 +21,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from xvfb import start_xvfb  # noqa: E402
+
 SKIP = 77
 failures = []
 
@@ -49,28 +52,6 @@ def run(args, env, timeout=20):
         return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout)
     except subprocess.TimeoutExpired:
         return subprocess.CompletedProcess(args, 1, "", "timed out")
-
-
-def start_xvfb():
-    for attempt in range(10):
-        time.sleep(0.2 * attempt)
-        rfd, wfd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                 "-noreset", "-r"], pass_fds=[wfd], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        display = ":" + os.read(rfd, 32).decode().strip()
-        os.close(rfd)
-        env = dict(os.environ, DISPLAY=display)
-        for _ in range(150):
-            if run(["xdotool", "getmouselocation"], env).returncode == 0:
-                return xvfb, env
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        xvfb.kill()
-        xvfb.wait()
-    return None, None
 
 
 def wait_file(path, needle, seconds=15):

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from xvfb import start_xvfb  # noqa: E402
+
 SKIP = 77
 failures = []
 
@@ -231,29 +234,6 @@ def session(binary, env, tmp):
         check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
     finally:
         s.stop()
-
-
-def start_xvfb():
-    for attempt in range(10):
-        time.sleep(0.2 * attempt)
-        rfd, wfd = os.pipe()
-        # No auto-repeat: a key the driver sends must arrive once however
-        # long the interpreter takes to read it.
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                 "-noreset", "-r"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        display = ":" + os.read(rfd, 32).decode().strip()
-        os.close(rfd)
-        env = dict(os.environ, DISPLAY=display)
-        for _ in range(50):
-            if run(["xdotool", "getmouselocation"], env).returncode == 0:
-                return xvfb, env
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        xvfb.kill()
-        xvfb.wait()
-    return None, None
 
 
 def main():

@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from xvfb import start_xvfb  # noqa: E402
+
 SKIP = 77
 failures = []
 
@@ -295,28 +298,6 @@ def security_dialog(binary, env, tmp):
             if proc.poll() is None:
                 proc.kill()
                 proc.wait()
-
-
-def start_xvfb():
-    """A fresh Xvfb on a free display; retried when the server it got does not take clients."""
-    for attempt in range(10):
-        time.sleep(0.2 * attempt)
-        rfd, wfd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                 "-noreset"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        display = ":" + os.read(rfd, 32).decode().strip()
-        os.close(rfd)
-        env = dict(os.environ, DISPLAY=display)
-        for _ in range(50):
-            if run(["xdotool", "getmouselocation"], env).returncode == 0:
-                return xvfb, env
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        xvfb.kill()
-        xvfb.wait()
-    return None, None
 
 
 def main():

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from xvfb import start_xvfb  # noqa: E402
+
 SKIP = 77
 failures = []
 
@@ -99,18 +102,11 @@ def main():
         print("skipped: missing " + ", ".join(missing or [binary]))
         return SKIP
 
-    rfd, wfd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=[wfd],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(wfd)
-    display = ":" + os.read(rfd, 32).decode().strip()
-    env = dict(os.environ, DISPLAY=display)
-    for _ in range(50):   # until the server takes connections
-        if run(["xdotool", "getmouselocation"], env=env).returncode == 0:
-            break
-        time.sleep(0.1)
-    os.close(rfd)
+    xvfb, env = start_xvfb()
+    if not xvfb:
+        print("FAIL: Xvfb started and took clients")
+        return 1
+    display = env["DISPLAY"]
     s = None
     try:
         s = Session(binary, display)

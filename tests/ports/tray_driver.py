@@ -17,6 +17,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from xvfb import start_xvfb  # noqa: E402
+
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 PY = "/usr/bin/python3"   # the Debian interpreter, which sees python3-xlib
@@ -58,19 +61,11 @@ def main():
         return SKIP
 
     tmp = tempfile.mkdtemp()
-    rfd, wfd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                            pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(wfd)
-    display = ":" + os.read(rfd, 32).decode().strip()
-    os.close(rfd)
-    env = dict(os.environ, DISPLAY=display, HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, ".config"))
-    # A loaded machine (the whole suite runs in parallel) can take a while
-    # to bring a server up.
-    for _ in range(300):
-        if run(["xdotool", "getmouselocation"], env=env).returncode == 0:
-            break
-        time.sleep(0.1)
+    xvfb, env = start_xvfb("800x600x24")
+    if not xvfb:
+        print("FAIL: Xvfb started and took clients")
+        return 1
+    env = dict(env, HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, ".config"))
     log = os.path.join(tmp, "tray.log")
     procs = [xvfb]
     failures = []

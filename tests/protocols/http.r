@@ -27,6 +27,14 @@ p: make port! join base "/hello"
 query p
 print [p/size p/date/month]                                     ;== 11 12
 
+; A read position asks for the rest with Range over HTTP/1.1; a server
+; that ignores Range sends everything, and the start is dropped here.
+p: open/skip join base "/range" 4
+print [p/locals/headers/X-Seen copy p]                          ;== HTTP/1.1|bytes=4- 456789
+close p
+print read/skip join base "/norange" 4                          ;== 456789
+print read join base "/range"                                   ;== 0123456789
+
 ; POST through read/custom, with extra header fields.
 print read/custom join base "/form" [post "a=1&b=2"]            ;== POST application/x-www-form-urlencoded a=1&b=2
 print read/custom join base "/ask" [header [X-Test: "yes"]]     ;== agent=True x=yes

@@ -51,6 +51,18 @@ class H(http.server.BaseHTTPRequestHandler):
         elif p == "/slow":
             time.sleep(5)
             self.reply(200, b"late")
+        elif p == "/range":
+            # Honours "bytes=N-" and says how it was asked.
+            body = b"0123456789"
+            r = self.headers.get("Range") or ""
+            seen = [("X-Seen", "%s|%s" % (self.request_version, r or "none"))]
+            if r.startswith("bytes=") and r.endswith("-"):
+                n = int(r[6:-1])
+                self.reply(206, body[n:], seen + [("Content-Range", "bytes %d-9/10" % n)])
+            else:
+                self.reply(200, body, seen)
+        elif p == "/norange":
+            self.reply(200, b"0123456789")
         elif p == "/binary":
             self.reply(200, bytes(range(256)) * 64)
         else:

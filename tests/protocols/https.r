@@ -64,4 +64,22 @@ print read/custom rejoin [https://tovra:secret@localhost: tls "/down-same"] [all
 print read rejoin [http://127.0.0.1: plain "/to-tls"]           ;== 
 print read join base "/up"                                      ;== hello over tls
 
+; Through a proxy that takes whole requests, https goes through a CONNECT
+; tunnel; the certificate is still checked against the target host.
+sh rejoin ["/usr/bin/python3 " to-local-file join system/script/path %proxy_peer.py
+    " proxy.port proxy.log </dev/null & echo $! > proxy.pid"]
+loop 400 [if exists? home/proxy.port [break] wait 0.05]
+px: system/schemes/https/proxy
+px/host: "127.0.0.1" px/port-id: to-integer fourth parse read home/proxy.port none px/type: 'generic
+print read join base "/hello.txt"                               ;== hello over tls
+print replace first parse/all read home/proxy.log "^/" form tls "?"  ;== http CONNECT localhost:? auth=none
+; The auth-requiring proxy refuses a tunnel without credentials.
+px/port-id: to-integer fifth parse read home/proxy.port none
+px/user: "pu" px/pass: "bad"
+print found? find err-of [read join base "/hello.txt"] "Proxy authentication denied"  ;== true
+px/pass: "pp"
+print read join base "/hello.txt"                               ;== hello over tls
+px/host: px/port-id: px/type: px/user: px/pass: none
+sh "kill $(cat proxy.pid)"
+
 sh "kill $(cat nginx.pid2)"

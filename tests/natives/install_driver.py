@@ -26,6 +26,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from xvfb import start_xvfb  # noqa: E402
+
 SKIP = 77
 failures = []
 
@@ -317,27 +320,6 @@ def uninstall(binary, env, tmp, places):
         s.stop()
     check("the bypass marker is deleted", not os.path.exists(os.path.join(data, "bypass-install")))
     check("an unconfirmed data folder stays", os.path.isdir(data))
-
-
-def start_xvfb():
-    for attempt in range(10):
-        time.sleep(0.2 * attempt)
-        rfd, wfd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                 "-noreset", "-r"], pass_fds=[wfd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        display = ":" + os.read(rfd, 32).decode().strip()
-        os.close(rfd)
-        env = dict(os.environ, DISPLAY=display)
-        for _ in range(50):
-            if run(["xdotool", "getmouselocation"], env).returncode == 0:
-                return xvfb, env
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        xvfb.kill()
-        xvfb.wait()
-    return None, None
 
 
 def main():

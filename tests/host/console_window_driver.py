@@ -55,7 +55,8 @@ class Session:
     def __init__(self, binary, display):
         self.env = dict(os.environ, DISPLAY=display)
         self.out = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([binary, "-qv"], stdin=subprocess.DEVNULL,
+        # A first start at a display would otherwise open the installer.
+        self.proc = subprocess.Popen([binary, "-qv", "--noinstall"], stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT, env=self.env)
         r = run(["xdotool", "search", "--sync", "--name", "^Tovra/View$"], env=self.env)
         self.win = r.stdout.split()[0] if r.stdout.split() else None

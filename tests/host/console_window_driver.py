@@ -164,12 +164,18 @@ def main():
         time.sleep(0.3)
         s.x("xdotool", "mousemove_relative", "--sync", "10", "57", "click", "1")
         time.sleep(0.5)
-        d = s.x("xdotool", "search", "--sync", "--name", "^Terminal Settings$").stdout.split()
+        d = s.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Terminal Settings$").stdout.split()
         check("settings dialog opened", len(d) == 1, str(d))
         if d:
+            # Keys sent before the dialog reads them are lost: give it a
+            # moment, then wait until Return has closed it (a slow run, such
+            # as under collector torture, takes a while).
+            time.sleep(0.5)
             keys = ["Tab"] + ["BackSpace"] * 5 + ["3", "0", "Tab", "space", "Return"]
             s.x("xdotool", "key", "--window", d[0], *keys)
-            time.sleep(0.5)
+            end = time.time() + 15
+            while time.time() < end and s.x("xdotool", "search", "--name", "^Terminal Settings$").stdout.strip():
+                time.sleep(0.1)
             s.type('print "%s"\n' % ("w" * 40))
             t = s.wait_text("w" * 10 + "\n")
             check("terminal width setting", ("\n" + "w" * 30 + "\n" + "w" * 10 + "\n") in t, t)

@@ -1481,19 +1481,61 @@ request-color: func [
 ]
 
 request-file: func [
-    "Asks for a file (or files); answers it or none."
-    /title title-line [string!] button-text [string!]
-    /file name [file! string! block!] /filter filt [string! block!]
-    /keep /only "Only one file" /path "Answer the folder and names apart" /save "For saving"
+    {Asks for a file or files; answers a block of files (one file with
+    /only), or none when cancelled.}
+    /title title-line [string!] "Window title" button-text [string!] "Button text"
+    /file name [file! string! block!] "Folder to start in, or file(s) to propose"
+    /filter filt [string! block!] "Pattern(s) of the files shown"
+    /keep "Keeps the folder and filter of the last call"
+    /only "Only one file"
+    /path "Answers the folder and the names apart: [folder [names]]"
+    /save "For saving"
+    /local parms picked names patterns files
 ] [
-    local-request-file reduce [
-        either title [title-line] ["Select a file"]
-        either title [button-text] [either save ["Save"] ["Open"]]
-        any [filt copy []]
-        any [name none]
-        to-logic only
-        to-logic save
+    parms: either all [keep block? last-file-request] [last-file-request] [
+        reduce ["" "" what-dir copy [] copy [] copy [] false false]
     ]
+    parms/1: either title [title-line] [either save ["Save a file"] ["Open a file"]]
+    parms/2: either title [button-text] [either save ["Save"] ["Open"]]
+    picked: copy []
+    if file [
+        foreach f compose [(name)] [
+            f: to-file f
+            either dir? f [parms/3: f] [
+                f: split-path f
+                if f/1 <> %./ [parms/3: f/1]
+                append picked f/2
+            ]
+        ]
+    ]
+    parms/4: picked
+    if any [filter empty? parms/5] [
+        names: copy [] patterns: copy []
+        foreach f either filter [compose [(filt)]] [["*"]] [
+            append names form f
+            append/only patterns reduce [form f]
+        ]
+        parms/5: names
+        parms/6: patterns
+    ]
+    parms/7: to-logic only
+    parms/8: to-logic save
+    set 'last-file-request parms
+    if not local-request-file parms [return none]
+    files: parms/4
+    case [
+        path [reduce [parms/3 copy files]]
+        only [all [not empty? files join parms/3 first files]]
+        true [collect-files parms/3 files]
+    ]
+]
+
+last-file-request: none
+
+collect-files: func [dir [file!] names [block!] /local out] [
+    out: copy []
+    foreach n names [append out join dir n]
+    out
 ]
 
 request-dir: func [

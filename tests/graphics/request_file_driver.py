@@ -25,6 +25,14 @@ print mold p/3
 print mold p/4
 '''
 
+VIEW_SCRIPT = r'''Tovra []
+print mold request-file/title/file/filter "Pick" "OK" %DIR/start.txt "*.txt"
+'''
+
+VIEW_SCRIPT_ONLY = r'''Tovra []
+print mold request-file/only/save/file %DIR/
+'''
+
 FAKE = r'''#!/bin/sh
 for a in "$@"; do printf '%s\n' "$a"; done > "$ARGS_OUT"
 [ -n "$ANSWER_STATUS" ] && exit "$ANSWER_STATUS"
@@ -54,10 +62,11 @@ def main():
         os.chmod(zenity, 0o755)
         args_out = os.path.join(tmp, "args.txt")
 
-        def request(answer, only="false", save="false", status="", path=None):
+        def request(answer, only="false", save="false", status="", path=None, script=SCRIPT):
+            text = script
             script = os.path.join(tmp, "req.r")
             with open(script, "w") as f:
-                f.write(SCRIPT.replace("%DIR", "%" + tmp).replace("ONLY", only).replace("SAVE", save))
+                f.write(text.replace("%DIR", "%" + tmp).replace("ONLY", only).replace("SAVE", save))
             if os.path.exists(args_out):
                 os.remove(args_out)
             env = dict(os.environ, PATH=path if path is not None else bindir + ":" + os.environ.get("PATH", ""),
@@ -79,6 +88,18 @@ def main():
               and "--multiple" not in argv, repr(argv))
         out, argv = request("", status="1")
         check("cancel", out[:1] == ["false"] and out[2:3] == ["[%start.txt]"], repr(out))
+        # The requester of the layout scripts over the native.
+        out, argv = request(tmp + "/sub/a.txt\\n" + tmp + "/sub/b.r\\n", script=VIEW_SCRIPT)
+        check("request-file answers the chosen files", out == ["[%" + tmp + "/sub/a.txt %" + tmp + "/sub/b.r]"],
+              repr(out))
+        check("request-file passes its title, start file and filter", argv is not None
+              and "--title=Pick" in argv and "--filename=" + tmp + "/start.txt" in argv
+              and "--file-filter=*.txt (*.txt) | *.txt" in argv and "--multiple" in argv, repr(argv))
+        out, argv = request(tmp + "/one.r\\n", script=VIEW_SCRIPT_ONLY)
+        check("request-file/only/save answers one file", out == ["%" + tmp + "/one.r"], repr(out))
+        check("request-file/save asks for a save dialog", argv is not None and "--save" in argv, repr(argv))
+        out, argv = request("", status="1", script=VIEW_SCRIPT)
+        check("request-file answers none when cancelled", out == ["none"], repr(out))
         out, argv = request(tmp + "/x\\n", path="/nonexistent")
         check("no zenity counts as cancelled", out[:1] == ["false"] and argv is None, repr(out))
     for f in failures:

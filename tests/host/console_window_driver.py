@@ -177,8 +177,11 @@ def main():
             while time.time() < end and s.x("xdotool", "search", "--name", "^Terminal Settings$").stdout.strip():
                 time.sleep(0.1)
             s.type('print "%s"\n' % ("w" * 40))
-            t = s.wait_text("w" * 10 + "\n")
-            check("terminal width setting", ("\n" + "w" * 30 + "\n" + "w" * 10 + "\n") in t, t)
+            # The echo of the typed line wraps too: wait for the printed
+            # answer itself, not for any run of w's.
+            want = "\n" + "w" * 30 + "\n" + "w" * 10 + "\n"
+            t = s.wait_text(want, timeout=15.0)
+            check("terminal width setting", want in t, t)
 
         # The output port writes into the window.
         s.type('insert system/ports/output "out^/"\n')

@@ -99,7 +99,9 @@ def main():
         click(t_icon, 3)                      # the menu opens beside the pointer
         # "Quit" is the third row, below "Open" and the bar.
         run(["xdotool", "mousemove_relative", "--", "20", "34", "click", "1"], env=env)
-        time.sleep(0.4)
+        # The menu's choice must be taken before the next click: give a slow
+        # run time to.
+        time.sleep(1.2)
         click(u_icon, 1)                      # [tray u activate]
         out, _ = tovra.communicate(timeout=30)
         lines = [l for l in out.split("\n") if l]

@@ -458,7 +458,6 @@ own-parts: func [face [object!]] [
     if object? face/font [face/font: make face/font []]
     if object? face/para [face/para: make face/para []]
     if object? face/edge [face/edge: make face/edge []]
-    if object? face/feel [face/feel: face/feel]
     face
 ]
 
@@ -1090,10 +1089,6 @@ list-feel: make face/feel [
             ]
         ]
     ]
-]
-
-line-height?: func [face [object!]] [
-    to-integer 1.3 * any [attempt [face/font/size] 12]
 ]
 
 anim-feel: make face/feel [

@@ -41,6 +41,9 @@
 #include <exception>
 #include <functional>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kernel/hooks.h"
 #include "kernel/print.h"
@@ -187,14 +190,20 @@ static inline void drop_data_frames(uint32_t depth) {
 
 void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
 
-// n none cells, written as two 8-byte words each (the header word holds
-// only the datatype).
+// n none cells, one 16-byte store each (two 8-byte words elsewhere; the
+// header word holds only the datatype).  Frames are small: a plain loop,
+// since the compiler's own vector prologue cost more than it saved.
 static inline void fill_none(Cell* c, uint32_t n) {
+#if defined(__SSE2__)
+  const __m128i none = _mm_set_epi64x(0, T_NONE);
+  for (uint32_t i = 0; i < n; i++) _mm_storeu_si128((__m128i*)(void*)(c + i), none);
+#else
   uint64_t* w = (uint64_t*)(void*)c;
   for (uint32_t i = 0; i < 2 * n; i += 2) {
     w[i] = T_NONE;
     w[i + 1] = 0;
   }
+#endif
 }
 
 // n cells on top of the data stack (its data never moves); none unless the

@@ -1137,8 +1137,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   ev.func_word = *fword;
   *ran = true;
-  Cell* r = do_block(func->w3, 0);
-  return set_result(r);
+  return do_block(func->w3, 0);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).

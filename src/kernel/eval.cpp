@@ -234,7 +234,8 @@ uint32_t call_frame_depth() { return SER_TAIL(call_frames()); }
 static inline uint32_t frames_depth() { return frames_node->tail; }
 
 // Growing may run the collector, so callers reserve before they make a
-// series that only the new entry will keep alive.
+// series that only the new entry will keep alive.  Room for two cells and
+// the end: a function call pushes its cell and its entry.
 static inline void reserve_call_frames() {
   SeriesNode* n = frames_node;
   if ((uint64_t)(n->tail + 3) * sizeof(Cell) > n->allocated) {
@@ -251,6 +252,17 @@ static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
   uint32_t t = n->tail;
   Cell* e = (Cell*)n->data + t;
   set_cell(e, T_OBJECT, ctx, displaced, flags);
+  n->tail = t + 1;
+  set_end(e + 1);
+}
+
+// A value kept alive by the call-frame stack (a running function); the
+// unwinding passes over it.
+static inline void push_frame_cell(const Cell* v) {
+  SeriesNode* n = frames_node;
+  uint32_t t = n->tail;
+  Cell* e = (Cell*)n->data + t;
+  memcpy((void*)e, v, sizeof(Cell));
   n->tail = t + 1;
   set_end(e + 1);
 }
@@ -321,26 +333,27 @@ void unwind_call_frames(uint32_t depth) {
   }
 }
 
-// The common ends of a call, one entry: a first call only clears the busy
-// flag; a recursive one puts the displaced values back and keeps its
-// fresh series for the next.  Anything else takes the full unwind.
+// The common ends of a function call, its cell and one entry: a first
+// call only clears the busy flag; a recursive one puts the displaced values
+// back and keeps its fresh series for the next.  Anything else takes the
+// full unwind.
 static inline void pop_call_frames(uint32_t depth) {
   SeriesNode* n = frames_node;
-  if (n->tail == depth + 1) {
-    Cell* e = (Cell*)n->data + depth;
+  if (n->tail == depth + 2) {
+    Cell* e = (Cell*)n->data + depth + 1;
     CtxH ctx = e->w1;
     if (e->type == T_OBJECT && ctx) {
       if (e->w3 == 0) {
         CTX(ctx)->flags &= ~CTXF_BUSY;
         n->tail = depth;
-        set_end(e);
+        set_end(e - 1);
         return;
       }
       if (e->w3 == (CFR_DISPLACED | CFR_FREE_FRESH)) {
         SerH fresh = CTX(ctx)->values;
         SerH displaced = e->w2;
         n->tail = depth;
-        set_end(e);
+        set_end(e - 1);
         CTX(ctx)->values = displaced;
         if (fresh && fresh != displaced) release_fresh_series(fresh);
         return;
@@ -1112,9 +1125,10 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     if (depth >= stack_budget - STACK_MARGIN - CALL_STACK_SLACK) check_call_stack(depth);
   }
   CtxH ctx = VAL_FUNC_ARGS(func);
-  DataMark mark;
-  *push_frame(1, false) = *func;   // spec, context and body stay alive while the call runs
   reserve_call_frames();
+  // The function below its entry: spec, context and body stay alive while
+  // the call runs (the word that held it may be set to something else).
+  push_frame_cell(func);
   uint32_t n = CTX_LEN(ctx);
   uint32_t entry = frames_depth();
   SerH fresh = 0;

@@ -635,8 +635,8 @@ static inline const Cell* plain_value(const Cell* c) {
 // the same result and counts the steps would give, and no error is
 // possible on the way.  Anything else answers false having consumed and
 // counted nothing (the ops are pure, so the steps may redo the work).
-[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
-                                                uint32_t tail, const Cell* v) {
+[[gnu::noinline]] static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                    uint32_t tail, const Cell* v) {
   Cell left = *v;
   uint32_t ops = 0;
   do {
@@ -654,6 +654,37 @@ static inline const Cell* plain_value(const Cell* c) {
   ev.evals += 1 + ops;
   ev.calls += ops;
   return true;
+}
+
+// The usual chains, a first value that is an integer (`n - 1`, `n < 2`,
+// `x + i // 7`), in a routine that calls nothing and keeps few values, so
+// it saves few registers.  Such a chain is taken only while every operand
+// is an integer and only its last op may answer a logic, as the routine
+// above would take it; a decimal first value goes there.
+[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                uint32_t tail, const Cell* v) {
+  if (v->type != T_INTEGER) return fetch_infix_chain_any(pos, out, data, k, tail, v);
+  int32_t acc = VAL_INT(v);
+  for (uint32_t at = k;; at += 2) {
+    const Cell* w = data + at;
+    if ((w->flags & CF_UNBOUND) || at + 1 >= tail) return false;
+    const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+    const Cell* right = plain_value(w + 1);
+    if (op->type != T_OP || !right || right->type != T_INTEGER) return false;
+    if (at + 2 < tail && is_op_word(w + 2)) {
+      // More ops follow: only an integer result can take them.
+      Cell r;
+      if (!integer_infix(&r, (int)op->w3, acc, VAL_INT(right)) || r.type != T_INTEGER) return false;
+      acc = VAL_INT(&r);
+      continue;
+    }
+    if (!integer_infix(out, (int)op->w3, acc, VAL_INT(right))) return false;
+    uint32_t ops = (at - k) / 2 + 1;
+    pos.idx = at + 2;
+    ev.evals += 1 + ops;
+    ev.calls += ops;
+    return true;
+  }
 }
 
 static inline bool fetch_expr(Pos& pos, Cell* out) {

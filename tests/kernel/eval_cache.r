@@ -135,6 +135,24 @@ print mold reduce [all [1 < 2 p + 1] all [p 1 > 2 p] any [none p = 4] any [none 
 ;== [6 none none 10]
 print mold loop 2 [all [break/return 3 4]]     ;== 3
 print code-of [any [none 1 + "a"]]              ;== 312
+; chains of integer ops, and where they meet a decimal, a logic or an error
+n3: 3  half: 0.5  big: 2147483647
+print mold reduce [1 + 2 * 3 n3 - 1 + half n3 + half - 1 n3 * 2.5 - 1]
+;== [9 2.5 2.5 6.5]
+print mold reduce [1 < 2 = true n3 < 2 n3 + 1 < 5 n3 * n3 - 2]
+;== [true false true 7]
+print code-of [n3 < 2 + 1]                      ;== 312
+print code-of [big + 1 - 5]                     ;== 401
+print near-of [big + 1 - 5]                     ;== [big + 1 - 5]
+print code-of [n3 - 3 + big + 1]                ;== 401
+print near-of [n3 // 0 + 1]                     ;== [n3 // 0 + 1]
+ident: func [v] [v]
+print mold reduce [ident n3 * 2 - 1 ident n3 * 2.5 - 1]
+;== [5 6.5]
+stats/evals/clear
+loop 1 [x: n3 * n3 - 2 + n3 // 2]
+print mold stats/evals/clear                    ;== [12 8 1]
+print x                                         ;== 0
 ; get-words give the value as it is; unset and error values still raise
 gw: func [a] [a]
 print mold reduce [:gw :p + 1]                  ;== [func [a] [a] 6]

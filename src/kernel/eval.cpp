@@ -97,6 +97,12 @@ static Sym sym_catch = 0, sym_throw = 0;
 // Machine stack: the top of the thread's stack and how deep we may go.
 static uintptr_t stack_top = 0;
 static size_t stack_budget = 0;
+// The per-call check's window, kept beside the two: a call is within the
+// limit when the stack pointer minus call_floor is at most call_span
+// (unsigned, so a stack pointer above the top fails too, as the depth
+// would wrap).  With no top the span is everything.
+static uintptr_t call_floor = 0;
+static uintptr_t call_span = UINTPTR_MAX;
 enum : size_t {
   STACK_BUDGET_MAX = (size_t)48 << 20,
   STACK_MARGIN = (size_t)1 << 20,
@@ -126,6 +132,17 @@ static inline uintptr_t stack_position() {
 #endif
 }
 
+static void set_call_window() {
+  if (!stack_top) {
+    call_floor = 0;
+    call_span = UINTPTR_MAX;
+    return;
+  }
+  size_t limit = stack_budget - STACK_MARGIN - CALL_STACK_SLACK;
+  call_floor = stack_top - limit + 1;
+  call_span = limit - 1;
+}
+
 static void record_stack_limits() {
   pthread_attr_t attr;
   void* addr = nullptr;
@@ -138,13 +155,16 @@ static void record_stack_limits() {
     // Without the thread's stack bounds, measure from here with a modest budget.
     stack_top = (uintptr_t)__builtin_frame_address(0) + 4096;
     stack_budget = (size_t)6 << 20;
+    set_call_window();
     return;
   }
   stack_top = (uintptr_t)addr + size;
   size_t budget = size - size / 4;
   stack_budget = budget < STACK_BUDGET_MAX ? budget : STACK_BUDGET_MAX;
   if (stack_budget < 2 * STACK_MARGIN) stack_budget = 2 * STACK_MARGIN;
+  set_call_window();
 }
+
 
 void init_evaluator() {
   static bool done = false;
@@ -1151,10 +1171,8 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
-  if (stack_top) {
-    size_t depth = stack_top - stack_position();
-    if (depth >= stack_budget - STACK_MARGIN - CALL_STACK_SLACK) check_call_stack(depth);
-  }
+  uintptr_t sp = stack_position();
+  if (sp - call_floor > call_span) check_call_stack(stack_top - sp);
   CtxH ctx = VAL_FUNC_ARGS(func);
   reserve_call_frames();
   // The function below its entry: spec, context and body stay alive while
@@ -1799,5 +1817,6 @@ void run_on_big_stack(const std::function<void()>& fn) {
   pthread_join(th, nullptr);
   stack_top = saved_top;
   stack_budget = saved_budget;
+  set_call_window();
   if (job.error) std::rethrow_exception(job.error);
 }

@@ -869,7 +869,7 @@ static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg,
 
 // The arguments from key i up to the next refinement (or the end).
 // Answers a break/return/throw met on the way.
-static inline Cell* gather_run(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
+[[gnu::always_inline]] static inline Cell* gather_run(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
                                const Cell* fword, const Pos& call_pos, uint32_t i) {
   for (; i < n; i++) {
     const Cell* key = keys + i;

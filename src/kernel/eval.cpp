@@ -803,9 +803,11 @@ static inline bool type_block_accepts(const Cell* types, uint8_t t) {
 }
 
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
-// missing: an evaluated argument found nothing left to evaluate.
-[[gnu::noinline]] static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
-                                             const Cell* fword, bool end_ok, bool missing) {
+// missing: an evaluated argument found nothing left to evaluate.  No
+// clone with its arguments split: that one took a seventh on the stack,
+// and every routine gathering arguments then kept a frame pointer.
+[[gnu::noipa]] static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
+                                          const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = BLK_AT(VAL_FUNC_SPEC(func), key->w2);
     if (type_block_accepts(types, arg->type)) return;
@@ -1035,8 +1037,9 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
-static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword,
-                                   const Cell* refs, const Pos& call_pos) {
+// Written into do_next_value, where most native and action calls start.
+[[gnu::always_inline]] static inline Cell* call_native_inline(const Cell* func, Pos& pos, const Cell* fword,
+                                                              const Cell* refs, const Pos& call_pos) {
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
   DataMark mark;
   // Two spare cells keep the extra values of make function! and friends
@@ -1053,6 +1056,12 @@ static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);
   return run_native_or_action(func, frame, &pos);
+}
+
+// The same out of line, for the rarer callers.
+[[gnu::noinline]] static Cell* call_native_or_action(const Cell* func, Pos& pos, const Cell* fword,
+                                                     const Cell* refs, const Pos& call_pos) {
+  return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
 // ---- shortcut natives ------------------------------------------------------
@@ -1494,7 +1503,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
             ev.calls++;
             uint8_t kind = fn.type == T_NATIVE ? native_shortcut(fn.w3) : (uint8_t)SC_NONE;
             r = kind ? call_shortcut(kind, &fn, pos, &v, start)
-                     : call_native_or_action(&fn, pos, &v, nullptr, start);
+                     : call_native_inline(&fn, pos, &v, nullptr, start);
           }
           called = true;
           break;

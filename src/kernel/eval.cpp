@@ -1064,6 +1064,8 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
+static inline Cell* do_block_inline(SerH blk, uint32_t index);
+
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
 // recursions.  Called through a word (no refinements), untraced, they take
@@ -1134,7 +1136,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   DataMark mark;
   Cell* held = push_frame(1, false);
   *held = *chosen;
-  return do_block(VAL_SERIES(held), VAL_INDEX(held));
+  return do_block_inline(VAL_SERIES(held), VAL_INDEX(held));
 }
 
 // The attribute block: the spec's first value, or its second after a
@@ -1209,7 +1211,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   ev.func_word = *fword;
   *ran = true;
-  return do_block(func->w3, 0);   // already in RESULT_CELL
+  return do_block_inline(func->w3, 0);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).
@@ -1575,7 +1577,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       r = RESULT_CELL;
       break;
     case T_PAREN:
-      r = do_block(VAL_SERIES(&v), VAL_INDEX(&v));
+      r = do_block_inline(VAL_SERIES(&v), VAL_INDEX(&v));
       break;
     case T_PATH:
       r = eval_path(&v, pos, false);
@@ -1651,7 +1653,9 @@ Cell* eval_next(Pos& pos) {
   return do_next_value(pos, false);
 }
 
-Cell* do_block(SerH blk, uint32_t index) {
+// Written into a function call's body, the block a shortcut chose and the
+// paren step, which run most blocks: one call level fewer for each.
+[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index) {
   ev.blocks++;
   count_down_checks();
   Pos saved = ev.pos;
@@ -1673,6 +1677,8 @@ Cell* do_block(SerH blk, uint32_t index) {
   ev.pos = saved;
   return set_result(r);
 }
+
+Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index); }
 
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));

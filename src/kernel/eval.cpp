@@ -1215,7 +1215,8 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
 }
 
 // func and fword are the caller's own copies (not cells of a series).
-static Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
+// Written into do_next_value, where most function calls start.
+[[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos) {
   CallGuard guard;
   bool ran = false;

@@ -258,6 +258,37 @@ int bind_word(CtxH c, Cell* word, bool add) {
   return slot;
 }
 
+// Key slot + 1 by canonical symbol, for one binding at a time: filled from
+// a context's keys (the first key of a symbol wins, as in a search from the
+// front) and emptied again when the binding ends, however it ends.  Binding
+// never nests, and it allocates nothing once the table has grown to the
+// symbol count.
+enum : uint32_t { BIND_TABLE_FROM = 8 };
+struct BindTable {
+  static std::vector<uint32_t>& slots() {
+    static std::vector<uint32_t> table;
+    return table;
+  }
+  const Cell* keys;
+  uint32_t n;
+  BindTable(const Cell* k, uint32_t count) : keys(k), n(count) {
+    std::vector<uint32_t>& t = slots();
+    uint32_t symbols = get_last_symbol() + 1;
+    if (t.size() < symbols) t.resize(symbols + symbols / 2, 0);
+    for (uint32_t i = n; i-- > 0;)
+      if (keys[i].w3 < t.size()) t[keys[i].w3] = i + 1;
+  }
+  ~BindTable() {
+    std::vector<uint32_t>& t = slots();
+    for (uint32_t i = 0; i < n; i++)
+      if (keys[i].w3 < t.size()) t[keys[i].w3] = 0;
+  }
+  uint32_t slot_of(Sym canon) const {
+    const std::vector<uint32_t>& t = slots();
+    return canon < t.size() ? t[canon] : 0;
+  }
+};
+
 void bind_block(CtxH c, Cell* cells, bool add) {
   if (c == global_context) {
     bind_global_block(cells);   // the global context always takes new words
@@ -268,19 +299,33 @@ void bind_block(CtxH c, Cell* cells, bool add) {
     return;
   }
   // Without adding nothing is allocated, so the keys stay where they are
-  // (the lookup is find_canon_index's).
+  // (the lookup is find_canon_index's: the first key of the symbol).
   const Cell* symbols = symbol_cells();
   const Cell* keys = BLK_HEAD(CTX_KEYS(c));
   uint32_t n = SER_TAIL(CTX_KEYS(c));
-  walk_words_still(cells, [&](Cell* w) {
-    Sym canon = symbols[VAL_SYM(w)].w1;
-    for (uint32_t i = 0; i < n; i++) {
-      if (keys[i].w3 == canon) {
-        w->w3 = c;
-        w->w2 = i;
-        w->flags &= (uint8_t)~CF_UNBOUND;
-        return;
+  if (n < BIND_TABLE_FROM) {
+    walk_words_still(cells, [&](Cell* w) {
+      Sym canon = symbols[VAL_SYM(w)].w1;
+      for (uint32_t i = 0; i < n; i++) {
+        if (keys[i].w3 == canon) {
+          w->w3 = c;
+          w->w2 = i;
+          w->flags &= (uint8_t)~CF_UNBOUND;
+          return;
+        }
       }
+    });
+    return;
+  }
+  // Objects and functions with many fields: each word costs one look in a
+  // table by symbol instead of a pass over the keys.
+  BindTable table(keys, n);
+  walk_words_still(cells, [&](Cell* w) {
+    uint32_t slot = table.slot_of(symbols[VAL_SYM(w)].w1);
+    if (slot) {
+      w->w3 = c;
+      w->w2 = slot - 1;
+      w->flags &= (uint8_t)~CF_UNBOUND;
     }
   });
 }

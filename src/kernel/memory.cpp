@@ -111,7 +111,7 @@ bool refill_pool(int p) {
     __lsan_register_root_region(seg, bytes);
 #endif
   } else {
-    seg = (PoolSegment*)calloc(1, bytes);
+    seg = (PoolSegment*)malloc(bytes);   // units are handed out uncleared, as reused ones are
     if (!seg) return false;
   }
   seg->bytes = bytes;

@@ -163,8 +163,10 @@ struct GcState {
 extern GcState gc;
 enum { BALLAST_DEFAULT = 3000000 };
 // The ballast after a collection: the live data divided by this, or the
-// floor when that is more.
-enum { GC_PACE_DIVISOR = 4 };
+// floor when that is more.  An eighth keeps the garbage a collection leaves
+// small beside the live data (peak memory) while the marking work stays a
+// small share of what is allocated.
+enum { GC_PACE_DIVISOR = 8 };
 int64_t paced_budget(uint64_t live_bytes);
 
 void save_value(const Cell* v);

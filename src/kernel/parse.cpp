@@ -452,10 +452,19 @@ uint32_t repeat_units(const ParseRun& r, const Item& it, uint32_t pos, uint32_t 
 
 // ---- running a rule block --------------------------------------------------------
 
-uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
-  // Rules can loop for a long time without evaluating anything, so escape
-  // and termination are polled here as the evaluator polls them.
+// Rules can loop for a long time without evaluating anything, so escape
+// and termination are polled here as the evaluator polls them: once every
+// so many rule steps, since a poll reads the clock.
+enum : int { PARSE_ESCAPE_EVERY = 256 };
+int parse_escape_countdown = PARSE_ESCAPE_EVERY;
+inline void poll_escape_now_and_then() {
+  if (--parse_escape_countdown > 0) return;
+  parse_escape_countdown = PARSE_ESCAPE_EVERY;
   check_escape();
+}
+
+uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
+  poll_escape_now_and_then();
   if (depth > PARSE_DEPTH_LIMIT) {
     Cell w;
     init_word(&w, intern_word("parse"));
@@ -548,7 +557,7 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       pos = repeat_units(r, it, pos, max, &count, &begin);
     } else {
       while (count < max) {
-        check_escape();
+        poll_escape_now_and_then();
         uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
         if (count == 0) begin = p;
         uint32_t q = r.text ? parse_string_item(r, it, p, depth, brk)

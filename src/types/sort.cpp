@@ -2,13 +2,16 @@
 // units, ordered by a default field comparison, a field offset, a
 // comparator block of field numbers and modes, or a comparator function.
 //
-// The records are sorted as a private copy of the range, through an index
-// of record numbers, with a bottom-up merge sort: stable (equal records keep
-// their order, also under /reverse), bounded whatever a comparator answers,
-// and free of any C library frame an error could unwind through.  A
-// comparator function may change the series while the sort runs; it cannot
-// reach the copy, and the result is written back only as far as the series
-// still reaches, so nothing is ever read or written out of bounds.  An error
+// The records are sorted through an index of record numbers, with a
+// bottom-up merge sort: stable (equal records keep their order, also under
+// /reverse), bounded whatever a comparator answers, and free of any C
+// library frame an error could unwind through.  A comparator function may
+// change the series while the sort runs, so with one the records are
+// compared in a private copy of the range, and the result is written back
+// only as far as the series still reaches: nothing is ever read or written
+// out of bounds.  Without one no code runs until the order is known, so the
+// series itself is compared and then permuted in place (a copy of a large
+// block would double the memory a sort needs).  An error
 // from a comparator leaves the series untouched, and so does a break, return
 // or throw out of it: that unwinds the merge as SortThrown and becomes the
 // result of sort, which hands it on like any native that runs code.
@@ -28,7 +31,8 @@ struct SortState {
   bool reverse, cs, all, skip;
   uint32_t size;        // units per record
   uint32_t offset;      // field offset (0-based)
-  SerH data;            // the private copy of the range
+  SerH data;            // the records: a private copy of the range, or the series
+  uint32_t base;        // units before the first record in data (0 in a copy)
   Cell comparator;      // a copy: the frame keeps the original alive
   SerH scratch[2];      // /skip /all with a function: the two records as blocks
   Cell* thrown;         // where a comparator's throw value goes while SortThrown unwinds
@@ -55,8 +59,8 @@ inline int sign3(int r) { return (r > 0) - (r < 0); }
 // Units [from, to) of two records compared; bytes fold unless cs.
 int compare_units(const SortState& st, uint32_t ra, uint32_t rb, uint32_t from, uint32_t to, bool cs) {
   if (st.strings) {
-    const uint8_t* a = STR_HEAD(st.data) + (size_t)ra * st.size;
-    const uint8_t* b = STR_HEAD(st.data) + (size_t)rb * st.size;
+    const uint8_t* a = STR_HEAD(st.data) + st.base + (size_t)ra * st.size;
+    const uint8_t* b = STR_HEAD(st.data) + st.base + (size_t)rb * st.size;
     for (uint32_t k = from; k < to; k++) {
       uint8_t x = cs ? a[k] : upper_case_table[a[k]];
       uint8_t y = cs ? b[k] : upper_case_table[b[k]];
@@ -64,8 +68,8 @@ int compare_units(const SortState& st, uint32_t ra, uint32_t rb, uint32_t from, 
     }
     return 0;
   }
-  const Cell* a = BLK_AT(st.data, ra * st.size);
-  const Cell* b = BLK_AT(st.data, rb * st.size);
+  const Cell* a = BLK_AT(st.data, st.base + ra * st.size);
+  const Cell* b = BLK_AT(st.data, st.base + rb * st.size);
   for (uint32_t k = from; k < to; k++) {
     int r = compare_cells(a + k, b + k, cs);
     if (r) return sign3(r);
@@ -76,8 +80,8 @@ int compare_units(const SortState& st, uint32_t ra, uint32_t rb, uint32_t from, 
 // Values [from, to) of two sub-block records (to may be UINT32_MAX: to the
 // end of both).  A sub-block that runs out first orders first.
 int compare_sub(const SortState& st, uint32_t ra, uint32_t rb, uint32_t from, uint32_t to, bool cs) {
-  const Cell* a = BLK_AT(st.data, ra);
-  const Cell* b = BLK_AT(st.data, rb);
+  const Cell* a = BLK_AT(st.data, st.base + ra);
+  const Cell* b = BLK_AT(st.data, st.base + rb);
   uint32_t la = count_remaining_units(a), lb = count_remaining_units(b);
   for (uint32_t k = from; k < to; k++) {
     bool ha = k < la, hb = k < lb;
@@ -209,6 +213,36 @@ void merge_sort(const SortState& st, std::vector<uint32_t>& a) {
   }
 }
 
+// Record k of the series becomes record order[k], cycle by cycle, with one
+// record held aside; the top bit of an order entry marks a place filled.
+void permute_records(const SortState& st, std::vector<uint32_t>& order) {
+  enum : uint32_t { PLACED = 0x80000000u };
+  size_t n = order.size(), w = st.strings ? 1 : sizeof(Cell);
+  size_t bytes = (size_t)st.size * w;
+  std::vector<uint8_t> held(bytes);
+  uint8_t* data = SER_DATA(st.data) + (size_t)st.base * w;
+  auto rec = [&](size_t r) { return data + r * bytes; };
+  for (size_t start = 0; start < n; start++) {
+    if (order[start] & PLACED) continue;
+    if (order[start] == start) {
+      order[start] |= PLACED;
+      continue;
+    }
+    memcpy(held.data(), rec(start), bytes);
+    size_t k = start;
+    for (;;) {
+      size_t from = order[k];
+      order[k] |= PLACED;
+      if (from == start) {
+        memcpy(rec(k), held.data(), bytes);
+        break;
+      }
+      memcpy(rec(k), rec(from), bytes);
+      k = from;
+    }
+  }
+}
+
 bool is_sub_block(const Cell* c) { return is_plain_block(c->type) || c->type == T_HASH; }
 
 }  // namespace
@@ -279,10 +313,16 @@ Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
   }
   if (!st.skip && st.mode != SORT_SUBBLOCK) st.all = false;
 
-  // The private copy of the range; comparators see only it.
-  if (st.strings) st.data = make_string(STR_HEAD(s) + index, count);
-  else st.data = copy_block_part(s, index, count, false);
-  save_series(st.data);
+  // A comparator function sees only a private copy of the range.
+  bool in_place = st.mode != SORT_FUNCTION;
+  if (in_place) {
+    st.data = s;
+    st.base = index;
+  } else {
+    if (st.strings) st.data = make_string(STR_HEAD(s) + index, count);
+    else st.data = copy_block_part(s, index, count, false);
+    save_series(st.data);
+  }
   if (st.mode == SORT_FUNCTION && st.skip && st.all) {
     for (int k = 0; k < 2; k++) {
       st.scratch[k] = make_block(nullptr, st.size);
@@ -298,6 +338,11 @@ Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
   } catch (const SortThrown&) {
     *RESULT_CELL = thrown;   // nothing has allocated since the comparator answered it
     return RESULT_CELL;
+  }
+
+  if (in_place) {
+    permute_records(st, order);
+    return nullptr;
   }
 
   // Write the records back, as far as the series still reaches.

@@ -34,6 +34,20 @@ b: [2 1] print error-of [sort/compare b func [x y] [1 / 0]] print mold b
 ;== math/zero-divide
 ;== [2 1]
 
+; records are put in order in place: long cycles of moves, a range inside
+; the series, whole records, bytes, and a hash! whose lookups follow
+b: copy [] v: 7 loop 2000 [v: v * 75 + 74 // 65537 append b v]
+c: sort copy b
+print [length? c  first c  last c]                         ;== 2000 14 65523
+ok: true repeat i 1999 [if c/:i > pick c i + 1 [ok: false]] print ok ;== true
+s1: 0 s2: 0 foreach x b [s1: s1 + x] foreach x c [s2: s2 + x] print s1 = s2 ;== true
+print mold head sort/part at [9 8 5 1 4 2 0] 3 4           ;== [9 8 1 2 4 5 0]
+print mold sort/skip [c 3 x a 1 y b 2 z] 3                 ;== [a 1 y b 2 z c 3 x]
+print mold sort/skip/reverse "c1a2b3" 2                    ;== "c1b3a2"
+print mold sort "the quick brown fox"                      ;== "   bcefhiknooqrtuwx"
+h: make hash! [b 2 a 1 c 3] sort/skip h 2
+print [mold h select h 'a select h 'c]                     ;== make hash! [a 1 b 2 c 3] 1 3
+
 ; ---- trim -------------------------------------------------------------------
 print mold trim "  a b  "                                  ;== "a b"
 print mold trim "^/^/  a  ^/  b  ^/^/"                     ;== "a^/b^/"

@@ -14,7 +14,8 @@
 // root block) that records this, so the collector sees the displaced series
 // and a catch point can undo it; the C++ guard in each call undoes it when an
 // exception passes, so a re-entered function never sees another call's
-// arguments.
+// arguments.  The function's own cell sits below its entry, keeping spec,
+// context and body alive while it runs; unwinding passes over it.
 //
 // Results come back in RESULT_CELL, which the caller copies before it
 // evaluates anything else.  Raw cell pointers into series never survive a

@@ -25,6 +25,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -66,15 +67,22 @@ def run_once(cmd, cwd):
     """
     out = tempfile.TemporaryFile()
     with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
+        # Waited for without a timeout, which would make subprocess poll
+        # every 50 ms and round every time up to the next poll; a timer
+        # kills a program that runs too long.
         start = time.perf_counter()
+        proc = subprocess.Popen([TIME, "-f", "%M %U %S", "-o", rss.name] + cmd, cwd=cwd,
+                                stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        expired = threading.Event()
+        timer = threading.Timer(TIMEOUT, lambda: (expired.set(), proc.kill()))
+        timer.start()
         try:
-            proc = subprocess.run([TIME, "-f", "%M %U %S", "-o", rss.name] + cmd, cwd=cwd,
-                                  stdout=out, stderr=subprocess.STDOUT,
-                                  stdin=subprocess.DEVNULL, timeout=TIMEOUT)
-            code = proc.returncode
-        except subprocess.TimeoutExpired:
-            code = -1
+            code = proc.wait()
+        finally:
+            timer.cancel()
         seconds = time.perf_counter() - start
+        if expired.is_set():
+            code = -1
         fields = rss.read().split("\n")
         last = [l for l in fields if l.strip()][-1:] or ["0 0 0"]
         try:

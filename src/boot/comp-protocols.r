@@ -194,6 +194,20 @@ net-utils: make object! [
         v
     ]
 
+    ; What `copy` of a mailbox port (pop, imap, nntp) answers: the items
+    ; after its position, as many as its range holds and none past limit,
+    ; each fetched by the scheme's own item function.
+    copy-items: func [port limit [integer!] item [any-function!] /local out i] [
+        out: make block! port/state/num
+        i: port/state/index
+        loop port/state/num [
+            i: i + 1
+            if i > limit [break]
+            append out item port i
+        ]
+        out
+    ]
+
     port-bytes: func [n] [skip debase/base to-hex n 16 2]
     read-exact: func [sub n /local buf] [
         buf: make binary! n
@@ -865,15 +879,8 @@ use [local-host] [
             if any [index < 1 index > length? port/locals/numbers] [return none]
             get-message port index
         ]
-        copy: func [port /part range /deep /local out i] [
-            out: make block! port/state/num
-            i: port/state/index
-            loop port/state/num [
-                i: i + 1
-                if i > length? port/locals/numbers [break]
-                append out get-message port i
-            ]
-            out
+        copy: func [port /part range /deep] [
+            net-utils/copy-items port length? port/locals/numbers :get-message
         ]
         remove: func [port /part range /local i] [
             i: port/state/index + 1
@@ -1471,20 +1478,14 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
             ]
             net-utils/net-error reform ["Server error: imap no message" n]
         ]
+        item: func [port i] [
+            either port/locals/list [system/words/pick port/locals/list i] [get-message port i]
+        ]
         pick: func [port index] [
             if any [index < 1 index > port/state/tail] [return none]
-            either port/locals/list [system/words/pick port/locals/list index] [get-message port index]
+            item port index
         ]
-        copy: func [port /part range /deep /local out i] [
-            out: make block! port/state/num
-            i: port/state/index
-            loop port/state/num [
-                i: i + 1
-                if i > port/state/tail [break]
-                append out either port/locals/list [system/words/pick port/locals/list i] [get-message port i]
-            ]
-            out
-        ]
+        copy: func [port /part range /deep] [net-utils/copy-items port port/state/tail :item]
         remove: func [port /part range /local i n] [
             if port/locals/list [net-utils/net-error "Server error: imap a mailbox list cannot be changed"]
             i: port/state/index + 1
@@ -1578,16 +1579,7 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
             if any [index < 1 index > port/state/tail] [return none]
             item port index
         ]
-        copy: func [port /part range /deep /local out i] [
-            out: make block! port/state/num
-            i: port/state/index
-            loop port/state/num [
-                i: i + 1
-                if i > port/state/tail [break]
-                append out item port i
-            ]
-            out
-        ]
+        copy: func [port /part range /deep] [net-utils/copy-items port port/state/tail :item]
         insert: func [port data /part range /only /dup count] [
             if not string? data [net-utils/net-error "NNTP: an article is a string"]
             net-utils/confirm port ["POST" "340"]

@@ -616,7 +616,7 @@ int64_t fetch_blocks(SQLHSTMT s, const std::vector<Column>& cols, int64_t count,
   return got;
 }
 
-// Up to count rows (-1: all), per_fetch rows to a request.  With a count,
+// Up to count rows (-1: all), per_fetch (at least 1) rows to a request.  With a count,
 // none when no row came.
 void fetch_rows(const Cell* stmt, int64_t count, int64_t per_fetch, Cell* out) {
   const OdbcLibrary& f = odbc();
@@ -634,7 +634,6 @@ void fetch_rows(const Cell* stmt, int64_t count, int64_t per_fetch, Cell* out) {
     cols.push_back({type, size});
     unbounded = unbounded || bound_width(cols.back()) == 0;
   }
-  if (per_fetch <= 0) per_fetch = 10;
   Cell rows;
   set_series(&rows, T_BLOCK, make_block(nullptr, count > 0 && count < 64 ? (uint32_t)count : 16));
   save_value(&rows);
@@ -692,8 +691,7 @@ bool fetch_one(const Cell* stmt, Cell* out) {
 }
 
 void fetch_many(const Cell* stmt, int64_t count, Cell* out) {
-  Cell* per = db_locals_field(stmt, "rows");
-  fetch_rows(stmt, count, per && per->type == T_INTEGER ? VAL_INT(per) : 10, out);
+  fetch_rows(stmt, count, db_rows_per_fetch(stmt), out);
 }
 
 const DbSchemeRoutines odbc_routines = {

@@ -10,11 +10,9 @@ view root.  -v must keep the desktop closed.
 Usage: desktop_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
-import argparse
 import functools
 import http.server
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,10 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import start_xvfb  # noqa: E402
-
-SKIP = 77
-failures = []
+from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
 
 USER_R = r'''Tovra [Title: "user"]
 print "user.r loaded"
@@ -40,18 +35,6 @@ insert-event-func func [f e] [
     e
 ]
 '''
-
-
-def check(what, cond, detail=""):
-    if not cond:
-        failures.append(what + (": " + detail[-800:] if detail else ""))
-
-
-def run(args, env, timeout=20):
-    try:
-        return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return subprocess.CompletedProcess(args, 1, "", "timed out")
 
 
 def wait_file(path, needle, seconds=15):
@@ -128,13 +111,8 @@ def session(binary, env, tmp, web_port):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    opts = ap.parse_args()
-    binary = os.path.join(opts.bin_dir, "tovra-view")
-    missing = [t for t in ["Xvfb", "xdotool"] if not shutil.which(t)]
-    if missing or not os.path.exists(binary):
-        print("skipped: missing " + ", ".join(missing or [binary]))
+    binary = interpreter()
+    if not binary:
         return SKIP
     with tempfile.TemporaryDirectory() as tmp:
         web = os.path.join(tmp, "web")
@@ -157,9 +135,7 @@ def main():
             server.shutdown()
             xvfb.kill()
             xvfb.wait()
-    for f in failures:
-        print("FAIL: " + f)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -10,19 +10,14 @@ and each requester must return what was chosen.
 Usage: view_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import start_xvfb  # noqa: E402
-
-SKIP = 77
-failures = []
+from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -51,18 +46,6 @@ do-events
 out ["closed"]
 quit
 '''
-
-
-def check(what, cond, detail=""):
-    if not cond:
-        failures.append(what + (": " + detail[-600:] if detail else ""))
-
-
-def run(args, env, timeout=20):
-    try:
-        return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return subprocess.CompletedProcess(args, 1, "", "timed out")
 
 
 class Session:
@@ -237,13 +220,8 @@ def session(binary, env, tmp):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    opts = ap.parse_args()
-    binary = os.path.join(opts.bin_dir, "tovra-view")
-    missing = [t for t in ["Xvfb", "xdotool"] if not shutil.which(t)]
-    if missing or not os.path.exists(binary):
-        print("skipped: missing " + ", ".join(missing or [binary]))
+    binary = interpreter()
+    if not binary:
         return SKIP
     xvfb, env = start_xvfb()
     if not xvfb:
@@ -256,9 +234,7 @@ def main():
     finally:
         xvfb.kill()
         xvfb.wait()
-    for f in failures:
-        print("FAIL: " + f)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

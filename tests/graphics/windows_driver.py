@@ -11,7 +11,6 @@ window manager and report it.
 Usage: windows_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
-import argparse
 import os
 import shutil
 import struct
@@ -21,9 +20,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import start_xvfb  # noqa: E402
+from xvfb import SKIP, interpreter, start_xvfb  # noqa: E402
 
-SKIP = 77
 failures = []
 
 SCRIPT = r'''Tovra [Title: "faces"]
@@ -301,13 +299,8 @@ def security_dialog(binary, env, tmp):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    opts = ap.parse_args()
-    binary = os.path.join(opts.bin_dir, "tovra-view")
-    missing = [t for t in ["Xvfb", "xdotool", "xwd"] if not shutil.which(t)]
-    if missing or not os.path.exists(binary):
-        print("skipped: missing " + ", ".join(missing or [binary]))
+    binary = interpreter(tools=["Xvfb", "xdotool", "xwd"])
+    if not binary:
         return SKIP
     modes = [False] + ([True] if shutil.which("openbox") else [])
     for with_wm in modes:

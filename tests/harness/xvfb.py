@@ -1,4 +1,6 @@
-"""A private X display for the drivers that open windows.
+"""A private X display for the drivers that open windows, and what those
+drivers share: finding the interpreter and the tools (or skipping), running
+a program with a time limit, collecting and reporting failures.
 
 Xvfb picks a free display number itself (-displayfd), without key
 auto-repeat (-r: a key the driver sends arrives once, however slowly the
@@ -6,9 +8,47 @@ interpreter reads it), and the server is only handed out once it takes
 clients; one that does not is replaced, a few times over.
 """
 
+import argparse
 import os
+import shutil
 import subprocess
 import time
+
+SKIP = 77        # the exit status ctest counts as skipped
+failures = []    # what check found wrong, reported by report()
+
+
+def check(what, cond, detail=""):
+    if not cond:
+        failures.append(what + (": " + detail[-800:] if detail else ""))
+
+
+def run(args, env, timeout=20, cwd=None):
+    """Runs a program to its end; one that outlives timeout fails as "timed out"."""
+    try:
+        return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout, cwd=cwd)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(args, 1, "", "timed out")
+
+
+def report():
+    """Prints the failures; answers the driver's exit status."""
+    for f in failures:
+        print("FAIL: " + f)
+    return 1 if failures else 0
+
+
+def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=()):
+    """The interpreter in --bin-dir, or None once the driver has said why it is
+    skipped: a tool it needs or the interpreter itself is missing."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin-dir", required=True)
+    binary = os.path.join(ap.parse_args().bin_dir, name)
+    missing = [t for t in tools if not shutil.which(t)] + list(also_missing)
+    if missing or not os.path.exists(binary):
+        print("skipped: missing " + ", ".join(missing or [binary]))
+        return None
+    return binary
 
 
 def _takes_clients(env):

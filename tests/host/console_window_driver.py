@@ -9,9 +9,7 @@ selection at once; a paste comes from xclip; xwd shows that text is drawn.
 Usage: console_window_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
-import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -19,9 +17,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import start_xvfb  # noqa: E402
+from xvfb import SKIP, interpreter, start_xvfb  # noqa: E402
 
-SKIP = 77
 failures = []
 
 
@@ -92,14 +89,8 @@ class Session:
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    opts = ap.parse_args()
-    binary = os.path.join(opts.bin_dir, "tovra-view")
-    tools = ["Xvfb", "xdotool", "xclip", "xwd"]
-    missing = [t for t in tools if not shutil.which(t)]
-    if missing or not os.path.exists(binary):
-        print("skipped: missing " + ", ".join(missing or [binary]))
+    binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd"])
+    if not binary:
         return SKIP
 
     xvfb, env = start_xvfb()

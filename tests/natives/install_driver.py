@@ -17,20 +17,15 @@ run of the same edition, so the clicks follow the layout.
 Usage: install_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
-import argparse
 import filecmp
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import start_xvfb  # noqa: E402
-
-SKIP = 77
-failures = []
+from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
 
 PLACES = r'''Tovra []
 foreach [name lay] reduce [
@@ -47,18 +42,6 @@ reg: ctx-install/registered? "Tovra" system/product
 print either reg [reduce [reg/1 = system/version to-local-file reg/2 to-local-file reg/3]] ["none"]
 print mold ctx-install/associated-file? system/product
 '''
-
-
-def check(what, cond, detail=""):
-    if not cond:
-        failures.append(what + (": " + detail[-600:] if detail else ""))
-
-
-def run(args, env, timeout=20, cwd=None):
-    try:
-        return subprocess.run(args, capture_output=True, text=True, env=env, timeout=timeout, cwd=cwd)
-    except subprocess.TimeoutExpired:
-        return subprocess.CompletedProcess(args, 1, "", "timed out")
 
 
 def script(binary, env, home, text):
@@ -323,14 +306,10 @@ def uninstall(binary, env, tmp, places):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    opts = ap.parse_args()
-    binary = os.path.abspath(os.path.join(opts.bin_dir, "tovra-view"))
-    missing = [t for t in ["Xvfb", "xdotool"] if not shutil.which(t)]
-    if missing or not os.path.exists(binary):
-        print("skipped: missing " + ", ".join(missing or [binary]))
+    binary = interpreter()
+    if not binary:
         return SKIP
+    binary = os.path.abspath(binary)
     xvfb, env = start_xvfb()
     if not xvfb:
         print("FAIL: Xvfb started and took clients")
@@ -348,9 +327,7 @@ def main():
     finally:
         xvfb.kill()
         xvfb.wait()
-    for f in failures:
-        print("FAIL: " + f)
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -9,7 +9,6 @@ chooses it, a right click on an icon without a menu does nothing.
 Usage: tray_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
-import argparse
 import os
 import shutil
 import subprocess
@@ -18,9 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import start_xvfb  # noqa: E402
-
-SKIP = 77
+from xvfb import SKIP, interpreter, start_xvfb  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 PY = "/usr/bin/python3"   # the Debian interpreter, which sees python3-xlib
 
@@ -49,15 +46,9 @@ def wait_for(path, text, seconds=15):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    opts = ap.parse_args()
-    binary = os.path.join(opts.bin_dir, "tovra-view")
-    missing = [t for t in ["Xvfb", "xdotool"] if not shutil.which(t)]
-    if run([PY, "-c", "import Xlib"]).returncode != 0:
-        missing.append("python3-xlib")
-    if missing or not os.path.exists(binary):
-        print("skipped: missing " + ", ".join(missing or [binary]))
+    xlib = run([PY, "-c", "import Xlib"]).returncode == 0
+    binary = interpreter(also_missing=[] if xlib else ["python3-xlib"])
+    if not binary:
         return SKIP
 
     tmp = tempfile.mkdtemp()

@@ -116,6 +116,13 @@ class Installer:
         self.proc.wait()
         self.log.close()
 
+    # A run is stopped however its case ends.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
 
 def wait_for_file(path, timeout=15):
     end = time.time() + timeout
@@ -130,8 +137,7 @@ def install(binary, env, tmp, places):
     home = os.path.join(tmp, "install")
     os.mkdir(home)
     data = os.path.join(home, ".local", "share")
-    s = Installer(binary, env, home)
-    try:
+    with Installer(binary, env, home) as s:
         check("the installer window opens", s.wid is not None, s.text())
         if not s.wid:
             return
@@ -146,8 +152,6 @@ def install(binary, env, tmp, places):
         s.click(places["btn-close"])
         check("Close ends the run", s.ended() == 0, s.text())
         check("a completed install reports no failure", "Installation failed" not in s.text(), s.text())
-    finally:
-        s.stop()
     prog = os.path.join(data, "tovra", "view", "tovra")
     check("the program is copied to the program folder", os.path.exists(prog) and filecmp.cmp(prog, binary, False))
     check("the program copy can be run", os.access(prog, os.X_OK))
@@ -165,8 +169,7 @@ def failing_step(binary, env, tmp, places):
     blocker = os.path.join(home, "blocker")
     with open(blocker, "w") as f:
         f.write("a file where a folder would go")
-    s = Installer(binary, env, home)
-    try:
+    with Installer(binary, env, home) as s:
         check("the installer window opens again", s.wid is not None, s.text())
         if not s.wid:
             return
@@ -177,8 +180,6 @@ def failing_step(binary, env, tmp, places):
         check("a failed install waits for Close", s.proc.poll() is None, s.text())
         s.click(places["btn-close"])
         check("a failed install ends the run with a failure status", s.ended() == 1, s.text())
-    finally:
-        s.stop()
     check("later steps do not run", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
     out = script(binary, env, home, FOUND).split("\n")
     check("no registry record after a failed install", out[0] == "none", "\n".join(out))
@@ -187,15 +188,12 @@ def failing_step(binary, env, tmp, places):
 def bypass(binary, env, tmp, places):
     home = os.path.join(tmp, "bypass")
     os.mkdir(home)
-    s = Installer(binary, env, home)
-    try:
+    with Installer(binary, env, home) as s:
         check("the installer window opens for running without installing", s.wid is not None, s.text())
         if not s.wid:
             return
         s.click(places["btn-bypass"])
         check("running without installing ends the installer", s.ended() == 0, s.text())
-    finally:
-        s.stop()
     data = os.path.join(home, ".local", "share", "tovra")
     check("the bypass marker is written in the data folder", os.path.isfile(os.path.join(data, "bypass-install")))
     check("nothing is installed when bypassing", not os.path.exists(os.path.join(data, "view")))
@@ -206,15 +204,12 @@ def bypass(binary, env, tmp, places):
 def cancel(binary, env, tmp, places):
     home = os.path.join(tmp, "cancel")
     os.mkdir(home)
-    s = Installer(binary, env, home)
-    try:
+    with Installer(binary, env, home) as s:
         check("the installer window opens for cancelling", s.wid is not None, s.text())
         if not s.wid:
             return
         s.click(places["btn-cancel"])
         check("Cancel ends the installer", s.ended() == 0, s.text())
-    finally:
-        s.stop()
     check("Cancel writes nothing", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
 
 
@@ -224,13 +219,9 @@ def first_start(binary, env, tmp, places):
     home = os.path.join(tmp, "first")
     os.mkdir(home)
     probe = ["-qv", "--do", "quit/return 7"]
-    s = Installer(binary, env, home, ["--noinstall", *probe])
-    try:
+    with Installer(binary, env, home, ["--noinstall", *probe]) as s:
         check("--noinstall never shows the installer", s.ended() == 7 and s.wid is None, s.text())
-    finally:
-        s.stop()
-    s = Installer(binary, env, home, probe)
-    try:
+    with Installer(binary, env, home, probe) as s:
         check("a first start shows the installer", s.wid is not None, s.text())
         if not s.wid:
             return
@@ -239,37 +230,25 @@ def first_start(binary, env, tmp, places):
         time.sleep(1.5)
         s.click(places["btn-close"])
         check("the first start ends after installing", s.ended() == 0, s.text())
-    finally:
-        s.stop()
-    s = Installer(binary, env, home, probe)
-    try:
+    with Installer(binary, env, home, probe) as s:
         check("a second start after an install does not show the installer", s.ended() == 7 and s.wid is None,
               s.text())
-    finally:
-        s.stop()
     # Running without installing also lets the next start through.
     home = os.path.join(tmp, "first-bypass")
     os.mkdir(home)
-    s = Installer(binary, env, home, probe)
-    try:
+    with Installer(binary, env, home, probe) as s:
         if s.wid:
             s.click(places["btn-bypass"])
         check("bypassing ends the first start", s.wid is not None and s.ended() == 0, s.text())
-    finally:
-        s.stop()
-    s = Installer(binary, env, home, probe)
-    try:
+    with Installer(binary, env, home, probe) as s:
         check("a start after bypassing does not show the installer", s.ended() == 7 and s.wid is None, s.text())
-    finally:
-        s.stop()
 
 
 def uninstall(binary, env, tmp, places):
     """The uninstaller window, on the homes the cases above installed in."""
     home = os.path.join(tmp, "install")
     data = os.path.join(home, ".local", "share")
-    s = Installer(binary, env, home, ["--uninstall"], "Uninstaller")
-    try:
+    with Installer(binary, env, home, ["--uninstall"], "Uninstaller") as s:
         check("the uninstaller window opens", s.wid is not None, s.text())
         if not s.wid:
             return
@@ -280,8 +259,6 @@ def uninstall(binary, env, tmp, places):
         time.sleep(1)
         s.click(places["btn-close"])
         check("Close ends the uninstaller", s.ended() == 0, s.text())
-    finally:
-        s.stop()
     check("the confirmed data folder is deleted, with the program", not os.path.exists(os.path.join(data, "tovra")))
     check("the desktop shortcut is removed", not os.path.exists(os.path.join(home, "Desktop", "Tovra View.desktop")))
     out = script(binary, env, home, FOUND).split("\n")
@@ -290,8 +267,7 @@ def uninstall(binary, env, tmp, places):
     # Without the box checked the data folder stays; the marker goes.
     home = os.path.join(tmp, "bypass")
     data = os.path.join(home, ".local", "share", "tovra")
-    s = Installer(binary, env, home, ["--uninstall"], "Uninstaller")
-    try:
+    with Installer(binary, env, home, ["--uninstall"], "Uninstaller") as s:
         check("the uninstaller window opens again", s.wid is not None, s.text())
         if not s.wid:
             return
@@ -299,8 +275,6 @@ def uninstall(binary, env, tmp, places):
         time.sleep(1)
         s.click(places["btn-close"])
         check("the uninstaller ends", s.ended() == 0, s.text())
-    finally:
-        s.stop()
     check("the bypass marker is deleted", not os.path.exists(os.path.join(data, "bypass-install")))
     check("an unconfirmed data folder stays", os.path.isdir(data))
 

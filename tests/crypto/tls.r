@@ -3,7 +3,6 @@ code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/co
 text-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: to-tovra-file join get-env "HOME" "/"
 sh: func [cmd] [call/wait/shell rejoin ["cd " to-local-file home " && (" cmd ") >/dev/null 2>&1"]]
-free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
 
 ; A CA of our own, a second one nobody trusts, and server certificates.
 write home/certs.sh {

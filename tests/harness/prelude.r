@@ -29,6 +29,20 @@ outcome: func [
     either error? set/any 'e try code [reduce ['error error-name :e]] [:e]
 ]
 
+err-of: func [
+    "The message of the error the block raises (its first argument); 'ok when it raises none."
+    blk [block!] /local e
+] [
+    either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]
+]
+
+free-port: func [
+    "A TCP port number free on this machine a moment ago, for a test server to listen on."
+    /local l n
+] [
+    l: open tcp://:0 n: l/port-id close l n
+]
+
 run-table: func [
     "Runs each code block of the table and prints the rows whose outcome differs from the value beside it, then the count."
     name [string!] table [block!] /local n r

@@ -1,7 +1,6 @@
 Tovra [Title: "esmtp authentication against aiosmtpd: CRAM-MD5, LOGIN, PLAIN or none"]
 python: "/usr/bin/python3"
 if any [not exists? to-tovra-file python 0 <> call/wait rejoin [python " -c 'import aiosmtpd'"]] [quit/return 77]
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: get-env "HOME"
 start: func [mode /local port-file log] [
     port-file: rejoin [home "/" mode ".port"]

@@ -4,7 +4,6 @@ if not all [exists? %/usr/bin/spawn-fcgi exists? %/usr/sbin/nginx] [quit/return 
 home: to-tovra-file join get-env "HOME" "/"
 d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
-free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
 here: system/script/path
 fport: free-port hport: free-port
 

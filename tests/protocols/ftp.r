@@ -1,9 +1,7 @@
 Tovra [Title: "ftp against pyftpdlib on loopback"]
 python: "/usr/bin/python3"
 if any [not exists? to-tovra-file python 0 <> call/wait rejoin [python " -c 'import pyftpdlib'"]] [quit/return 77]
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: to-tovra-file join get-env "HOME" "/"
-free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
 n: free-port
 make-dir home/root
 write home/root/a.txt "hello ftp"

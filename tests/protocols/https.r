@@ -1,9 +1,7 @@
 Tovra [Title: "https against nginx with a test CA; redirects that step down to http"]
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 if not exists? %/usr/sbin/nginx [quit/return 77]
 home: to-tovra-file join get-env "HOME" "/"
 sh: func [cmd] [call/wait/shell rejoin ["cd " to-local-file home " && (" cmd ") >/dev/null 2>&1"]]
-free-port: func [/local l n] [l: open tcp://:0 n: l/port-id close l n]
 tls: free-port plain: free-port
 
 write home/certs.sh {

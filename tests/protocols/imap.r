@@ -1,6 +1,5 @@
 Tovra [Title: "imap against dovecot on loopback"]
 python: "/usr/bin/python3"
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: get-env "HOME"
 dir: join home "/peers"
 code: call/wait/shell rejoin ["mkdir -p " dir " && sh " to-local-file join system/script/path %mail_peers.sh " " dir]

@@ -1,7 +1,6 @@
 Tovra [Title: "nntp against a small python3 news server on loopback"]
 python: "/usr/bin/python3"
 if not exists? to-tovra-file python [quit/return 77]
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: get-env "HOME"
 
 ; Starts a peer script; answers its port file's words and its log.

@@ -1,7 +1,6 @@
 Tovra [Title: "pop: APOP never falls back to a clear-text password"]
 python: "/usr/bin/python3"
 if not exists? to-tovra-file python [quit/return 77]
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: get-env "HOME"
 
 ; Starts the peer; answers its port number and the path of its command log.

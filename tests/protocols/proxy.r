@@ -1,7 +1,6 @@
 Tovra [Title: "SOCKS 4 and 5, generic http proxies, bypass lists, against small python3 proxies"]
 python: "/usr/bin/python3"
 if not exists? to-tovra-file python [quit/return 77]
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: get-env "HOME"
 start: func [script args port-file] [
     call/wait/shell rejoin [python " " to-local-file join system/script/path script " "

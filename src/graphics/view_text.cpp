@@ -556,11 +556,14 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
           int n = shown_count(L, ln), rel = caret - ln.start;
           if (rel >= 0 && (rel < ln.count || (last && rel <= n))) {
             if (rel > n) rel = n;
-            int cx = rel ? (int)std::lround((run_width(L, L.text + ln.start, rel) - L.f->max_right) * sx_of(L)) : 0;
+            // The bar straddles the pen position between two glyphs, so it
+            // covers neither glyph's ink (both have a bearing of a unit or so).
+            int pen = rel ? run_width(L, L.text + ln.start, rel) - L.f->max_right : L.f->max_left;
+            int cx = (int)std::lround(pen * sx_of(L)) - 1;
             Region* cb = region_new();
             region_copy(cb, clip);
-            view_set_clip(w, cb, fx + lx + cx - 2, fy + y, 2, ln.height);
-            view_fill_rect(w, nullptr, fx + lx + cx - 2, fy + y, 2, ln.height, (uint32_t)colour & 0xFFFFFF, true);
+            view_set_clip(w, cb, fx + lx + cx, fy + y, 2, ln.height);
+            view_fill_rect(w, nullptr, fx + lx + cx, fy + y, 2, ln.height, (uint32_t)colour & 0xFFFFFF, true);
             region_free(cb);
             caret = -1;
           }

@@ -364,6 +364,10 @@ void x_pump() {
         n.mods = mods_of(e.xkey.state);
         if (ks == XK_Delete || ks == XK_KP_Delete) {
           n.chr = 127;
+        } else if (ks == XK_ISO_Left_Tab) {
+          // Shift+Tab comes as its own keysym with no text: a tab, shifted.
+          n.chr = 9;
+          n.mods |= WN_MOD_SHIFT;
         } else if (int k = special_key(ks)) {
           n.key = k;
         } else if (len == 1) {

@@ -1700,8 +1700,11 @@ asking-window: func [/local f panes] [
     ]
 ]
 
+; Centred even when wider than the window that asked, but kept on the screen.
 center-on-asker: func [lay [object!] /local window] [
-    either object? window: asking-window [center-face/with lay window] [center-face lay]
+    either object? window: asking-window [
+        lay/offset: (screen-offset? window) + (window/size - lay/size / 2)
+    ] [center-face lay]
     lay/offset: max 0x0 min lay/offset system/view/screen-face/size - lay/size
 ]
 

@@ -556,10 +556,10 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
           int n = shown_count(L, ln), rel = caret - ln.start;
           if (rel >= 0 && (rel < ln.count || (last && rel <= n))) {
             if (rel > n) rel = n;
-            // The bar straddles the pen position between two glyphs, so it
-            // covers neither glyph's ink (both have a bearing of a unit or so).
+            // Between two glyphs the bar straddles the pen position, covering
+            // only their bearings; after the line's last glyph it starts there.
             int pen = rel ? run_width(L, L.text + ln.start, rel) - L.f->max_right : L.f->max_left;
-            int cx = (int)std::lround(pen * sx_of(L)) - 1;
+            int cx = (int)std::lround(pen * sx_of(L)) - (rel < n ? 1 : 0);
             Region* cb = region_new();
             region_copy(cb, clip);
             view_set_clip(w, cb, fx + lx + cx, fy + y, 2, ln.height);

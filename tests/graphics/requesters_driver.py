@@ -14,12 +14,11 @@ Usage: requesters_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
-from view_driver import Session  # noqa: E402
+from xvfb import check, run  # noqa: E402
+from view_driver import Session, drive  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "asker"]
 out: func [x] [print reform x]
@@ -145,20 +144,7 @@ def session(binary, env, tmp):
 
 
 def main():
-    binary = interpreter()
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            session(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+    return drive(session)
 
 
 if __name__ == "__main__":

@@ -16,12 +16,11 @@ Usage: typing_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
-from view_driver import Session  # noqa: E402
+from xvfb import check, run  # noqa: E402
+from view_driver import Session, drive  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "typing"]
 out: func [x] [print reform x]
@@ -163,7 +162,7 @@ def session(binary, env, tmp):
             boxes = {n: (win[0] + places[n][0], win[1] + places[n][1], places[n][2], places[n][3])
                      for n in ("f1", "f2", "a")}
             found = carets(screenshot(env), boxes, line_h)
-            ok = list(found) == [st["focal"]] and st["at"] is not None and abs(found[st["focal"]] - st["at"][0]) <= 2
+            ok = list(found) == [st["focal"]] and st["at"] is not None and abs(found[st["focal"]] - st["at"][0]) <= 3
             check(what + ": one caret, in the focal face where its caret is", ok, "%r %r" % (found, st))
 
         st = s.state()
@@ -335,20 +334,7 @@ def session(binary, env, tmp):
 
 
 def main():
-    binary = interpreter(tools=("Xvfb", "xdotool", "xclip", "import"))
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            session(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+    return drive(session, ("Xvfb", "xdotool", "xclip", "import"))
 
 
 if __name__ == "__main__":

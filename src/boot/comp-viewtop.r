@@ -1082,11 +1082,12 @@ caret-by-line: func [face [object!] caret [string!] key [word!] /local at h box 
 
 ; Return in a field runs its action, then the window's default button
 ; (unless the action closed the window).
-enter-field: func [face [object!] /local window default] [
+enter-field: func [face [object!] /local window shown? default] [
     window: find-window face
+    shown?: viewed? window
     do-face face face/text
     if all [
-        viewed? window
+        any [not shown? viewed? window]
         default: find-key-face window #"^M"
         not same? default face
     ] [do-face default #"^M"]
@@ -1272,7 +1273,7 @@ press-face: func [face [object!] event /local engage] [
     engage: get in face/feel 'engage
     if not function? :engage [exit]
     engage face 'down event
-    if viewed? face [engage face 'up event]
+    engage face 'up event
 ]
 
 ; The wheel scrolls the area under the pointer, else the focal area; other

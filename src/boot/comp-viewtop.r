@@ -1817,8 +1817,8 @@ request-pass: func [
     /local lay u p
 ] [
     lay: layout compose [
-        text (any [title-text "Enter your name and password:"])
         across
+        text (any [title-text "Enter your name and password:"]) return
         (either only [[]] [compose [lab "User" u: field (any [username copy ""]) return]])
         lab "Password" p: field "" with [flags: [field tabbed hide]]
         return

@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<FontEntry>> font_cache;
 struct TextSyms {
   Sym name, style, size, color, offset, space, align, valign, shadow, origin, margin, indent, tabs, wrapq,
       scroll, bold, italic, fixed, underline, left, center, right, top, middle, bottom, focal_face, caret,
-      highlight_start, highlight_end, start, num_chars;
+      highlight_start, highlight_end, start, num_chars, flags, hide;
 };
 TextSyms tsym;
 
@@ -62,7 +62,7 @@ void init_text_syms() {
                   s("tabs"),   s("wrap?"),   s("scroll"), s("bold"),   s("italic"), s("fixed"),
                   s("underline"), s("left"), s("center"), s("right"),  s("top"),    s("middle"),
                   s("bottom"), s("focal-face"), s("caret"), s("highlight-start"), s("highlight-end"),
-                  s("start"),  s("num-chars")};
+                  s("start"),  s("num-chars"), s("flags"), s("hide")};
 }
 
 bool get_pair(const Cell* obj, Sym field, int* x, int* y) {
@@ -422,6 +422,18 @@ void write_line_cache(CtxH f, int len, uint32_t key, const std::vector<Line>& li
   set_series(face_field(f, FACE_LINE_LIST), T_BLOCK, blk);
 }
 
+// A face flagged `hide` (a password field) shows a star for each of its
+// characters, in every mode, so that its caret and clicks still line up.
+bool face_hidden(CtxH f) {
+  int i = find_canon_index(f, tsym.flags);
+  if (i < 0) return false;
+  const Cell* flags = CTX_VALUE(f, (uint32_t)i);
+  if (flags->type != T_BLOCK) return false;
+  for (const Cell* at = VAL_BLK(flags); at < BLK_TAIL(VAL_SERIES(flags)); at++)
+    if (is_word_kind(at->type) && VAL_CANON(at) == tsym.hide) return true;
+  return false;
+}
+
 struct LayoutResult {
   int a, b;   // size, point or index
   int line_start, line_count, line_x, line_y, line_w, line_h;
@@ -444,6 +456,9 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
   } else {
     mold_to_text(text, &textv, MOLD_FORM);
   }
+  if (face_hidden(f))
+    for (char& ch : text)
+      if (ch != '\n') ch = '*';
   Layout L{};
   L.w = w;
   L.f = get_font(w, &font);

@@ -164,3 +164,12 @@ focus f2
 print [focal same? system/view/caret tail f2/text none? chosen]  ;== f2 true true
 unfocus
 print none? system/view/focal-face                      ;== true
+
+; ---- a hidden (password) field shows stars and gives nothing to the clipboard ----
+pw: layout [h: field "secret" with [flags: [field tabbed hide]] s: field "******" t: field "secret"]
+print [(size-text h) = size-text s (size-text h) = size-text t]  ;== true false
+write clipboard:// "before"
+focus h
+edit-text h ev/ctrl #"^A"
+edit-text h ev/ctrl #"^C"
+print [mold read clipboard:// chosen]                   ;== "before" 1 7

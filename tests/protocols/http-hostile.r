@@ -8,7 +8,8 @@ port-file: join home "/hostile.port"
 call/wait/shell rejoin [python " " to-local-file join system/script/path %hostile_http_peer.py " "
     port-file " >/dev/null 2>&1 </dev/null & echo $! > " home "/hostile.pid"]
 loop 400 [if exists? to-tovra-file port-file [break] wait 0.05]
-base: join http://127.0.0.1: read to-tovra-file port-file
+peer-port: read to-tovra-file port-file
+base: join http://127.0.0.1: peer-port
 
 ; What a read gives: its text, or the error's type/id and the start of its message.
 try-read: func [path /local e m] [
@@ -45,6 +46,16 @@ run-table "body" [
 print found? find err-of [read join base "/short"] "ended after 4 of 100 bytes"  ;== true
 print found? find err-of [read join base "/reset/len"] "reset"                  ;== true
 print found? find err-of [read join base "/chunked-bad"] {Invalid chunk size: "zz"}  ;== true
+
+; Below http: on a connection the peer resets, read-io answers a failure
+; once the data before the reset is taken, not the 0 of a close.
+sub: open/binary/direct join tcp://127.0.0.1: peer-port
+insert sub "GET /reset/nolen HTTP/1.0^M^/^M^/"
+buf: make binary! 64
+n: 0
+while [0 < r: read-io sub buf 1024] [n: n + r]
+print [n r]                                                     ;== 23 -1
+close sub
 
 ; Content-Length must be one non-negative integer.
 foreach v ["-5" "99999999999999999999" "1e3" "4.0" "4%2C4" "4|5" "" "+4"] [

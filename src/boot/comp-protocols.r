@@ -649,7 +649,9 @@ http-protocol: make root-protocol [
                 net-utils/net-error reform ["Error.  Target url:" rd/url
                     "could not be retrieved.  Server response: none"]
             ]
-            return make object! [status: none code: 200 text: "" hdr: make object! [] body: take-rest rd none]
+            return make object! [
+                status: none code: 200 text: "" hdr: make object! [] body: take-rest rd none size: none
+            ]
         ]
         hd/hdr: parse-header none hd/text
         len: content-length hd/hdr rd/url
@@ -658,6 +660,9 @@ http-protocol: make root-protocol [
         if all [find [200 201 206] hd/code not find ["HEAD" "CONNECT"] method] [
             hd/body: either chunked [de-chunk rd] [read-body rd len]
         ]
+        ; A chunked answer's length is what its chunks held, whatever
+        ; Content-Length says beside them.
+        hd/size: either chunked [length? hd/body] [len]
         hd
     ]
 
@@ -713,7 +718,7 @@ http-protocol: make root-protocol [
             fields: to-string rd/at
             rd/at: tail rd/buf
         ]
-        make object! [status: line code: to-integer n text: fields hdr: body: none]
+        make object! [status: line code: to-integer n text: fields hdr: body: size: none]
     ]
 
     ; A field's value (a block when it is repeated), none when absent.
@@ -845,7 +850,7 @@ http-protocol: make root-protocol [
                     if all [answer/code = 200 port/state/index > 0] [body: skip body port/state/index]
                     port/locals: make object! [headers: hdr content: copy body]
                     if p: in hdr 'Last-Modified [port/date: parse-header-date get p]
-                    port/size: any [content-length hdr url length? body]
+                    port/size: any [answer/size length? body]
                     break
                 ]
                 300 301 302 307 [

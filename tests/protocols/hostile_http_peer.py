@@ -45,8 +45,8 @@ def serve(c, line):
     elif seg[1] == "reset":                  # a reset inside the body, with or without a length
         head(c, fields=[] if seg[2:] == ["nolen"] else ["Content-Length: 100"])
         c.sendall(b"abcd"); time.sleep(0.2); reset(c); return
-    elif seg[1] == "chunked":
-        head(c, fields=["Transfer-Encoding: chunked"])
+    elif seg[1] == "chunked":                # a Content-Length beside the chunks is not their length
+        head(c, fields=["Transfer-Encoding: chunked", "Content-Length: 999"])
         c.sendall(b"7;ext=1\r\nhello, \r\n5\r\nworld\r\n0\r\nX-Trailer: t\r\n\r\n")
     elif seg[1] == "chunked-big":            # 300 chunks of 1000 bytes, lower-case hex sizes
         head(c, fields=["Transfer-Encoding: chunked"])

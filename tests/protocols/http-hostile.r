@@ -43,6 +43,9 @@ run-table "body" [
     [try-read "/chunked-huge"] [user/message "Error.  Target url: "]
 ]
 ;== body 11 cases
+p: open join base "/chunked"
+print [p/size copy p]                                           ;== 12 hello, world
+close p
 print found? find err-of [read join base "/short"] "ended after 4 of 100 bytes"  ;== true
 print found? find err-of [read join base "/reset/len"] "reset"                  ;== true
 print found? find err-of [read join base "/chunked-bad"] {Invalid chunk size: "zz"}  ;== true

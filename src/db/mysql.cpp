@@ -15,7 +15,8 @@
 // asks for it); older servers get the pre-4.1 handshake and scramble.
 // Values are put into SQL text as literals escaped by the server's rules
 // (backslash escapes unless the server runs with NO_BACKSLASH_ESCAPES,
-// binaries as hex literals), and only for "?" outside quoted literals.
+// binaries as hex literals), and only for "?" where the server reads a
+// placeholder; a template that cannot be read for certain is refused.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -710,9 +711,57 @@ std::string value_literal(const Cell* v, bool no_backslash) {
   return escape_literal(t, no_backslash);
 }
 
-// "?" outside quoted literals takes the next value while values remain.
+// The "?" placeholders of an SQL text, found by the server's own lexical
+// rules: quotes ('...' and "..." with doubled quotes and, unless the
+// server says otherwise, backslash escapes; `...` with doubled backticks),
+// "#" comments, "--" comments (only when a blank or control character
+// follows) and /* */ comments.  A value put where the server sees no
+// placeholder would run as SQL, so a text this reading cannot be sure of
+// answers why instead, and the template is refused.
+const char* find_placeholders(const std::string& sql, bool no_backslash, std::vector<size_t>* at) {
+  size_t n = sql.size();
+  if (sql.find('\0') != std::string::npos) return "zero byte";
+  for (size_t i = 0; i < n; i++) {
+    char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      bool backslashes = !no_backslash && c != '`';
+      for (i++;; i++) {
+        if (i >= n) return "unclosed quote";
+        // Whether "..." names a column (ANSI_QUOTES, no escapes) or is a
+        // literal is the session's secret: a backslash there is unsure.
+        if (backslashes && sql[i] == '\\' && c == '"') return "backslash in double quotes";
+        if (backslashes && sql[i] == '\\') {
+          i++;
+        } else if (sql[i] == c) {
+          if (i + 1 < n && sql[i + 1] == c) i++;
+          else break;
+        }
+      }
+    } else if (c == '#' || (c == '-' && i + 1 < n && sql[i + 1] == '-' &&
+                            (i + 2 == n || (uint8_t)sql[i + 2] <= ' ' || sql[i + 2] == 0x7F))) {
+      while (i < n && sql[i] != '\n') i++;
+    } else if (c == '-' && i + 2 < n && sql[i + 1] == '-' && (uint8_t)sql[i + 2] > 0x7F) {
+      return "double dash before a byte above 127";   // a blank in some character sets
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      // /*! */, /*M! */ and hints are read by the server, not skipped.
+      if (i + 2 < n && (sql[i + 2] == '!' || sql[i + 2] == '+' || (sql[i + 2] == 'M' && i + 3 < n && sql[i + 3] == '!')))
+        return "comment the server runs";
+      size_t end = sql.find("*/", i + 2);
+      if (end == std::string::npos) return "unclosed comment";
+      i = end + 1;
+    } else if (c == '?') {
+      at->push_back(i);
+    }
+  }
+  return nullptr;
+}
+
+// Each placeholder takes the next value while values remain.
 std::string substitute_args(const std::string& sql, const Cell* values, uint32_t n, bool no_backslash) {
-  std::vector<size_t> marks = db_placeholders(sql, '?', !no_backslash);
+  if (n == 0) return sql;
+  std::vector<size_t> marks;
+  if (const char* why = find_placeholders(sql, no_backslash, &marks))
+    db_raise(M, std::string("Cannot place values in this SQL text: ") + why);
   std::string out;
   size_t from = 0;
   uint32_t next = 0;

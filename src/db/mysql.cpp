@@ -552,6 +552,8 @@ int current_century() {
   return (t.tm_year + 1900) / 100 * 100;
 }
 
+// The number of n digits at `at`; -1 when one is not a digit.  n is at
+// most 6 here, so no text overflows it.
 int digits(const std::string& t, size_t at, size_t n) {
   int v = 0;
   for (size_t i = at; i < at + n && i < t.size(); i++) {
@@ -561,31 +563,54 @@ int digits(const std::string& t, size_t at, size_t n) {
   return v;
 }
 
+bool valid_day(int year, int month, int day) {
+  return year >= 0 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(month - 1, year);
+}
+
+bool valid_clock(int h, int m, int s) { return h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60; }
+
+// DATE, DATETIME and TIMESTAMP as text: "YYYY-MM-DD[ hh:mm:ss[.ffffff]]".
+// Anything else, a day the calendar has not or a clock past its bounds
+// (a server that lies, or one storing invalid dates) is none.
+void convert_datetime(const std::string& t, Cell* out) {
+  bool shaped = (t.size() == 10 || t.size() >= 19) && t[4] == '-' && t[7] == '-' &&
+                valid_day(digits(t, 0, 4), digits(t, 5, 2), digits(t, 8, 2));
+  if (shaped && t.size() > 10) {
+    shaped = t[10] == ' ' && t[13] == ':' && t[16] == ':' && valid_clock(digits(t, 11, 2), digits(t, 14, 2), digits(t, 17, 2)) &&
+             (t.size() == 19 || (t[19] == '.' && t.size() <= 26 && digits(t, 20, t.size() - 20) >= 0));
+  }
+  if (shaped) db_scan_date(t.data(), t.size(), out);
+  else set_none(out);
+}
+
 // A TIMESTAMP held as digits only (display lengths 14, 12, 8, 6).
 void convert_timestamp(const std::string& t, uint32_t length, Cell* out) {
   if (t.find('-') != std::string::npos) {
-    db_scan_date(t.data(), t.size(), out);
+    convert_datetime(t, out);
     return;
   }
+  set_none(out);
   bool four = length == 14 || length == 8;
   size_t at = four ? 4 : 2;
   int year = digits(t, 0, at);
-  if (year < 0 || t.size() < at + 4) {
-    set_none(out);
-    return;
-  }
+  if (year < 0 || t.size() < at + 4) return;
   if (!four) year += current_century();
   int month = digits(t, at, 2), day = digits(t, at + 2, 2);
-  if (month < 1 || month > 12 || day < 1 || day > 31) {
-    set_none(out);
-    return;
-  }
+  if (!valid_day(year, month, day)) return;
   int32_t secs = NO_TIME;
   if ((length == 14 || length == 12) && t.size() >= at + 10) {
     int h = digits(t, at + 4, 2), m = digits(t, at + 6, 2), sec = digits(t, at + 8, 2);
-    if (h >= 0 && m >= 0 && sec >= 0) secs = h * 3600 + m * 60 + sec;
+    if (!valid_clock(h, m, sec)) return;
+    secs = h * 3600 + m * 60 + sec;
   }
   set_date(out, pack_date(year, month, day, 0), secs);
+}
+
+// YEAR: four digits, or two of the current century.
+void convert_year(const std::string& t, Cell* out) {
+  int y = t.empty() || t.size() > 4 ? -1 : digits(t, 0, t.size());
+  if (y < 0) set_none(out);
+  else set_integer(out, t.size() <= 2 ? y + current_century() : y);
 }
 
 void convert_value(const Column& c, const std::string& t, Cell* out) {
@@ -594,14 +619,9 @@ void convert_value(const Column& c, const std::string& t, Cell* out) {
     case 1: case 2: case 3: case 8: case 9: db_scan_integer(t.data(), t.size(), out); break;
     case 6: set_none(out); break;
     case 7: convert_timestamp(t, c.length, out); break;
-    case 10: case 12: db_scan_date(t.data(), t.size(), out); break;
+    case 10: case 12: convert_datetime(t, out); break;
     case 11: db_scan_time(t.data(), t.size(), out); break;
-    case 13: {
-      int y = digits(t, 0, t.size());
-      if (y < 0 || t.empty()) set_none(out);
-      else set_integer(out, t.size() <= 2 ? y + current_century() : y);
-      break;
-    }
+    case 13: convert_year(t, out); break;
     default:
       // Text and blobs; those of the binary character set are binaries.
       set_series(out, c.charset == 63 && c.type >= 15 ? T_BINARY : T_STRING,

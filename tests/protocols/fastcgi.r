@@ -31,6 +31,19 @@ print client "big"                      ;== 70028 True 0 3
 print client "hangup"                   ;== GET "after" 0 "" 0 none
 print client "abort"                    ;== [(3, 0)]
 print client "hangup"                   ;== GET "after" 0 "" 0 none
+; Records of another request id are ignored; without a begin record the
+; connection just ends.
+print client "other-id"                 ;== GET "mine" 4 "body" 14436225 none [1] [(0, 0)]
+print client "no-begin"                 ;== []
+; Bounds: a request past them ends with END_REQUEST (status 1) and no
+; answer; a name sent again and again is no new name; a large body read
+; as it comes is within them.
+print client "many-names"               ;== [3] [(1, 0)]
+print client "repeated-names"           ;== GET none 0 "" 0 19999 [(0, 0)]
+print client "params-size"              ;== [3] [(1, 0)]
+print client "stdin-first"              ;== [3] [(1, 0)]
+print client "stdin-big"                ;== ['POST', 'none', '2000000'] [(0, 0)]
+print client "hangup"                   ;== GET "after" 0 "" 0 none
 
 ; nginx in front, with real HTTP requests.
 conf: {daemon off;

@@ -187,29 +187,32 @@ std::string series_text(SerH s, uint32_t from = 0) {
   return std::string((const char*)STR_HEAD(s) + from, SER_TAIL(s) - from);
 }
 
-// The PARAMS stream is whole: its pairs go into the pairs block, a name
-// sent again keeping the later value.  False past the bound on names.
+// The PARAMS stream is whole (it is taken once per request): its pairs go
+// into the pairs block in the order their names first came, a name sent
+// again keeping the later value.  False past the bound on names.
 bool parse_params(const Cell* port) {
   std::string text = series_text(VAL_SERIES(misc_slot(port, M_PARAMS)));
-  std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::pair<std::string, std::string>> pairs, merged;
   read_pairs(text, &pairs);
-  SerH blk = VAL_SERIES(misc_slot(port, M_PAIRS));
-  std::unordered_map<std::string, uint32_t> where;   // name -> its index in the block
-  for (uint32_t i = 0; i + 1 < SER_TAIL(blk); i += 2) where[series_text(VAL_SERIES(BLK_AT(blk, i)))] = i;
-  for (auto& [name, value] : pairs) {
-    Cell v;
-    set_series(&v, T_STRING, make_string(value.data(), (uint32_t)value.size()));
-    save_value(&v);
-    auto found = where.find(name);
+  std::unordered_map<std::string, size_t> where;   // name -> its place in merged
+  for (auto& pair : pairs) {
+    auto found = where.find(pair.first);
     if (found != where.end()) {
-      *BLK_AT(blk, found->second + 1) = v;
+      merged[found->second].second = std::move(pair.second);
       continue;
     }
-    if (where.size() >= PARAMS_NAMES_LIMIT) return false;
-    Cell n;
+    if (merged.size() >= PARAMS_NAMES_LIMIT) return false;
+    where.emplace(pair.first, merged.size());
+    merged.push_back(std::move(pair));
+  }
+  SerH blk = VAL_SERIES(misc_slot(port, M_PAIRS));
+  for (auto& [name, value] : merged) {
+    SaveMark each;
+    Cell n, v;
     set_series(&n, T_STRING, make_string(name.data(), (uint32_t)name.size()));
     save_value(&n);
-    where.emplace(name, SER_TAIL(blk));
+    set_series(&v, T_STRING, make_string(value.data(), (uint32_t)value.size()));
+    save_value(&v);
     *append_value(blk) = n;
     *append_value(blk) = v;
   }

@@ -683,9 +683,15 @@ void pump_without_waiting(const Cell* port) {
   Cell scratch;
   set_series(&scratch, T_BINARY, make_string(nullptr, 4096));
   save_value(&scratch);
-  int32_t r;
+  int32_t r = -4;   // nothing there
+  CatchScope scope;
   try {
     r = conn_read(&sub, &scratch, 4096);
+  } catch (const RaiseSignal&) {
+    // A connection in async read mode says would-block: nothing yet.
+    set_port_flags(&sub, flags);
+    if (THROWN_CELL->type != T_ERROR || VAL_ERR_CODE(THROWN_CELL) != ERR_WOULD_BLOCK) throw;
+    scope.restore();
   } catch (...) {
     set_port_flags(&sub, flags);
     throw;

@@ -24,8 +24,11 @@ c: open/binary/direct rejoin [tcp://127.0.0.1: lport]
 print same? l wait [l 5]                                    ;== true
 r: first l
 insert c rec 1 #{0001000000000000}
-; Parameters not yet whole, no input: not ready.
+; Parameters not yet whole, no input: not ready (in async read mode too).
 print none? wait [r 0.3]                                    ;== true
+set-modes r [async-modes: [read]]
+print none? wait [r 0.3]                                    ;== true
+set-modes r [async-modes: none]
 insert c rejoin [rec 4 pair "REQUEST_METHOD" "POST" rec 4 #{} rec 5 "hi"]
 print same? r wait [r 5]                                    ;== true
 buf: make string! 10

@@ -606,6 +606,20 @@ void convert_timestamp(const std::string& t, uint32_t length, Cell* out) {
   set_date(out, pack_date(year, month, day, 0), secs);
 }
 
+// TIME: "[-]h:mm:ss[.ffffff]", hours within the server's 838.
+void convert_time(const std::string& t, Cell* out) {
+  set_none(out);
+  size_t at = !t.empty() && t[0] == '-' ? 1 : 0;
+  size_t colon = t.find(':', at);
+  if (colon == std::string::npos || colon == at || colon - at > 3 || t.size() < colon + 6 || t[colon + 3] != ':')
+    return;
+  int hours = digits(t, at, colon - at);
+  if (hours < 0 || hours > 838 || !valid_clock(0, digits(t, colon + 1, 2), digits(t, colon + 4, 2))) return;
+  size_t end = colon + 6;   // then a fraction of up to six digits
+  if (t.size() > end && (t[end] != '.' || t.size() > end + 7 || digits(t, end + 1, t.size() - end - 1) < 0)) return;
+  db_scan_time(t.data(), t.size(), out);
+}
+
 // YEAR: four digits, or two of the current century.
 void convert_year(const std::string& t, Cell* out) {
   int y = t.empty() || t.size() > 4 ? -1 : digits(t, 0, t.size());
@@ -620,7 +634,7 @@ void convert_value(const Column& c, const std::string& t, Cell* out) {
     case 6: set_none(out); break;
     case 7: convert_timestamp(t, c.length, out); break;
     case 10: case 12: convert_datetime(t, out); break;
-    case 11: db_scan_time(t.data(), t.size(), out); break;
+    case 11: convert_time(t, out); break;
     case 13: convert_year(t, out); break;
     default:
       // Text and blobs; those of the binary character set are binaries.

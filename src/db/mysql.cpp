@@ -45,6 +45,8 @@ enum : uint32_t {
 const uint16_t STATUS_NO_BACKSLASH_ESCAPES = 0x200;
 // The largest logical packet taken: the server's own limit is 1 GiB.
 const size_t PACKET_LIMIT = (size_t)1 << 30;
+// The most columns a result may have: servers stop at 4096.
+const uint64_t COLUMN_LIMIT = 65535;
 
 // The session record, as the bytes of the tcp port's locals/data.
 struct MysqlSession {
@@ -449,6 +451,9 @@ void read_result_header(const Cell* conn) {
   size_t at = 0;
   uint64_t count = 0;
   read_length(b, &at, &count);
+  // More columns than a server makes would have the client keep packets
+  // for as long as a lying one sends them; the connection is given up.
+  if (count > COLUMN_LIMIT) db_raise(M, "Too many columns");
   if (count == 0) {
     s.end_of_rows = 1;
     put_session(conn, s);

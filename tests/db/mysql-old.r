@@ -51,5 +51,9 @@ print mold first s
 ; A server asking for a local file gets none.
 print mold arg2-of [insert s "infile"]                      ;== ok
 print mold arg2-of [insert s "hang"]                        ;== [bad-bad "MySQL" "Connection lost"]
+; A result wider than any server makes is refused, its connection given up.
+w: first db
+print mold arg2-of [insert w "wide"]                        ;== [bad-bad "MySQL" "Too many columns"]
+print mold arg2-of [insert w "rows"]                        ;== [bad-bad "MySQL" "Connection lost"]
 close db
 call/wait/shell join "kill $(cat " [home "/mysql.pid)"]

@@ -9,6 +9,7 @@
 #   bad    the end marker for a result header
 #   hang   the connection closed
 #   infile a request for a local file, answered OK when none is sent
+#   wide   a result of 70000 columns, of which none follows
 #   values one row of dates, times, years and numbers out of range, each
 #          column named by what it holds
 # anything else is answered with OK.
@@ -103,6 +104,8 @@ def session(c):
                 send(coded(b"20010203040506") + coded(b"010203") + coded(b"2001-02-03 04:05:06") + coded(None)
                      + coded(str(k).encode()) + coded(b""))
             send(b"\xfe")
+        elif text == "wide":
+            send(b"\xfd" + struct.pack("<I", 70000)[:3])
         elif text == "values":
             cols = [(b"20230231999999", 14, 7), (b"20230228235959", 14, 7), (b"20240229000000", 14, 7),
                     (b"20230101246000", 14, 7), (b"230230", 6, 7), (b"2023-02-31 00:00:00", 19, 7),

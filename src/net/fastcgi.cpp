@@ -715,6 +715,7 @@ bool request_ready(const Cell* port) {
 // The connection's own hook arms its socket (or leaves the node without
 // one when it is closed or set to ignore).
 int sub_port_wait_check(WaitNode* node, const Cell* port) {
+  SaveMark keep;
   Cell sub = *sub_port(port);
   save_value(&sub);
   PortWaitHook hook = sub.type == T_PORT ? scheme_wait_hook(port_state_int(&sub, PS_FUNC)) : nullptr;

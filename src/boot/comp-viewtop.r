@@ -1025,8 +1025,16 @@ scroll-to-caret: func [face [object!] /local caret at box sc h] [
         if at/x < box/1/x [sc/x: sc/x + box/1/x - at/x]
         if at/x + 2 > box/2/x [sc/x: sc/x - (at/x + 2 - box/2/x)]
     ]
-    sc: clamp-scroll face sc
-    if sc <> face/para/scroll [face/para/scroll: sc]
+    set-scroll face clamp-scroll face sc
+]
+
+; A para may be shared with the style or other faces: the face gets its own
+; before its scroll changes.
+set-scroll: func [face [object!] sc [pair!]] [
+    if sc <> face/para/scroll [
+        face/para: make face/para []
+        face/para/scroll: sc
+    ]
 ]
 
 ; The wheel (or page keys) move an area's text by lines or pages.
@@ -1035,7 +1043,7 @@ scroll-text: func [face [object!] action [word!] amount [integer!] /local box st
     box: text-box face
     step: either action = 'scroll-page [box/2/y - box/1/y] [line-height face face/text]
     sc: any [all [pair? face/para/scroll face/para/scroll] 0x0]
-    face/para/scroll: clamp-scroll face sc - as-pair 0 amount * step
+    set-scroll face clamp-scroll face sc - as-pair 0 amount * step
     show face
 ]
 
@@ -1158,7 +1166,7 @@ edit-text: func [face [object!] event /local key caret moved] [
     ]
     system/view/caret: caret
     face/line-list: none
-    face/dirty?: true
+    if in face 'dirty? [face/dirty?: true]
     scroll-to-caret face
     show face
 ]

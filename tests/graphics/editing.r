@@ -173,3 +173,11 @@ focus h
 edit-text h ev/ctrl #"^A"
 edit-text h ev/ctrl #"^C"
 print [mold read clipboard:// chosen]                   ;== "before" 1 7
+
+; ---- scrolling one face leaves the faces sharing its para alone ----
+shared: make face/para [scroll: 0x0 wrap?: false]
+p1: make face [size: 60x24 text: copy "" para: shared feel: field-feel flags: [field]]
+p2: make face [size: 60x24 text: copy "" para: shared feel: field-feel flags: [field]]
+focus p1
+foreach ch "a text too long for sixty units" [edit-text p1 ev ch]
+print [p1/para/scroll/x < 0 p2/para/scroll shared/scroll]  ;== true 0x0 0x0

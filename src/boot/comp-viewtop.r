@@ -871,9 +871,10 @@ next-tab: func [where [pair!] tabs way [word!] /local stop] [
 
 ; Fields and areas edit their text while focal.  The faces that press
 ; (buttons, checks and the like) carry the `tabbed` and `press` flags: Tab
-; reaches them and Space or Return press the focal one.  Such a face has no
-; caret in its text: the caret is a string of its own (keys only reach a
-; focal face while the caret is a string) and its edge shows the focus.
+; reaches them and Space or Return press the focal one.  A face that Tab
+; reaches but that edits no text has no caret in its text: the caret is a
+; string of its own (keys only reach a focal face while the caret is a
+; string) and its edge shows the focus.
 text-face?: func [face] [all [object? face flag-face? face field]]
 pressable?: func [face] [all [object? face flag-face? face press]]
 
@@ -910,7 +911,7 @@ take-focus: func [face [object!] /local old] [
 
 focus: func ["Gives a face the keyboard, with the caret at its text's end." face [object!]] [
     take-focus face
-    either pressable? face [
+    either all [flag-face? face tabbed not text-face? face] [
         system/view/caret: copy ""
         mark-focus face
     ] [
@@ -1855,9 +1856,25 @@ request-list: func [
 ]
 
 ; The list of request-list: a double-click answers its line; Up and Down
-; choose the line above or below.
+; choose the line above or below; while it has the keyboard its chosen line
+; is drawn highlighted.
 request-list-feel: make list-feel [
     list-engage: get in list-feel 'engage
+    list-redraw: get in list-feel 'redraw
+    redraw: func [face act pos /local at n] [
+        if function? :list-redraw [list-redraw face act pos]
+        if all [
+            same? face system/view/focal-face
+            string? face/text
+            block? face/data not empty? face/data
+            n: find face/texts first face/data
+        ] [
+            at: face/text
+            loop (index? n) - 1 [at: next any [find at newline tail at]]
+            system/view/highlight-start: at
+            system/view/highlight-end: any [find at newline tail at]
+        ]
+    ]
     engage: func [face action event] [
         either action = 'key [list-key face event/key] [
             list-engage face action event

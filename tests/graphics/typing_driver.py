@@ -65,6 +65,40 @@ class Form(Session):
     def __init__(self, binary, env, tmp):
         super().__init__(binary, env, tmp, SCRIPT)
         self.wid = None
+        self.places, self.gaps, self.line_h, self.win = {}, {}, 0, (0, 0)
+
+    def open(self):
+        """Waits for the form's window; reads where its faces and f2's
+        characters are.  Answers whether it opened."""
+        if self.wait_for("line") is None:
+            check("the form opened", False, self.text())
+            return False
+        for line in self.text().splitlines():
+            p = line.split()
+            if len(p) == 4 and p[0] == "at":
+                self.places[p[1]] = pair(p[2]) + pair(p[3])
+            if len(p) == 3 and p[0] == "gap":
+                self.gaps[int(p[1])] = int(p[2])
+        self.line_h = int(self.text().split("line ")[-1].split()[0])
+        self.wid = self.window("typing")
+        check("the form's window is mapped", self.wid is not None, self.text())
+        if not self.wid:
+            return False
+        geo = run(["xdotool", "getwindowgeometry", "--shell", self.wid], self.env).stdout.split()
+        geo = dict(kv.split("=") for kv in geo)
+        self.win = (int(geo["X"]), int(geo["Y"]))
+        run(["xdotool", "windowfocus", "--sync", self.wid], self.env)
+        time.sleep(0.2)
+        return True
+
+    def one_caret(self, what, st):
+        """Checks on a screenshot that one caret shows, in the focal face,
+        where the state says."""
+        boxes = {n: (self.win[0] + self.places[n][0], self.win[1] + self.places[n][1],
+                     self.places[n][2], self.places[n][3]) for n in ("f1", "f2", "a")}
+        found = carets(screenshot(self.env), boxes, self.line_h)
+        ok = list(found) == [st["focal"]] and st["at"] is not None and abs(found[st["focal"]] - st["at"][0]) <= 3
+        check(what + ": one caret, in the focal face where its caret is", ok, "%r %r" % (found, st))
 
     def state(self):
         """Presses F12 and answers the printed state."""
@@ -135,200 +169,189 @@ def carets(shot, boxes, line_h):
     return found
 
 
+def step_shortcuts(s):
+    # Shortcuts and the default button leave a focal field its keys.
+    mark = len(s.text())
+    s.typed("kick")
+    st = s.state()
+    check("typing k into a field is not taken by a key face", st["f1"][0] == "kick" and st["caret"] == 5,
+          str(st))
+    check("the key face did not run", "key-k" not in s.log_since(mark), s.log_since(mark))
+    mark = len(s.text())
+    s.keys("Return")
+    s.wait_for("default", 5)
+    log = s.log_since(mark)
+    check("Return in a field runs its action, then the default button",
+          "action f1 kick" in log and "default" in log and log.index("action") < log.index("default"), log)
+    mark = len(s.text())
+    s.keys("ctrl+k")
+    check("with Ctrl the key face takes its key", s.wait_for("key-k", 5) is not None, s.log_since(mark))
+
+
+def step_field_scroll(s):
+    # A field scrolls sideways to keep the caret in view, and back.
+    s.typed(" the long text runs past")
+    st = s.state()
+    check("typing past the field's right edge scrolls it", st["f1"][1][0] < 0 and st["f1"][1][1] == 0, str(st))
+    check("the caret stays inside the field", 0 < st["at"][0] <= s.places["f1"][2], str(st))
+    s.one_caret("after typing past the edge", st)
+    s.keys("Home")
+    st = s.state()
+    check("Home scrolls the field back", st["caret"] == 1 and st["f1"][1] == (0, 0), str(st))
+
+
+def step_selection(s):
+    # Selection by keys, copy, cut, paste, typing over a selection.
+    text = "kick the long text runs past"
+    s.keys("shift+End")
+    st = s.state()
+    check("Shift+End selects to the end", selected(st) == (1, len(text) + 1) and st["caret"] == len(text) + 1,
+          str(st))
+    s.keys("ctrl+c")
+    time.sleep(0.2)
+    check("Ctrl+C copies the selection to the clipboard", clipboard(s.env) == text, clipboard(s.env))
+    s.keys("End", "shift+Left", "shift+Left", "shift+Left", "shift+Left")
+    st = s.state()
+    check("Shift+Left selects backwards", selected(st) == (len(text) - 3, len(text) + 1), str(st))
+    s.keys("ctrl+x")
+    time.sleep(0.2)
+    st = s.state()
+    check("Ctrl+X cuts the selection", clipboard(s.env) == "past" and st["f1"][0] == "kick the long text runs "
+          and selected(st) is None, clipboard(s.env) + str(st))
+    set_clipboard(s.env, "PASTE")
+    s.keys("ctrl+v")
+    st = s.state()
+    check("Ctrl+V pastes at the caret", st["f1"][0].endswith("runs PASTE") and st["caret"] == len(text) + 2,
+          str(st))
+    s.keys(*["shift+Left"] * 5)
+    s.typed("Q")
+    st = s.state()
+    check("typing over a selection replaces it", st["f1"][0].endswith("runs Q") and selected(st) is None, str(st))
+    set_clipboard(s.env, "ins")
+    s.keys("shift+Insert")
+    st = s.state()
+    check("Shift+Insert pastes", st["f1"][0].endswith("runs Qins"), str(st))
+    s.keys("ctrl+a")
+    st = s.state()
+    check("Ctrl+A selects all", selected(st) == (1, len(st["f1"][0]) + 1), str(st))
+    s.keys("BackSpace")
+    st = s.state()
+    check("Backspace deletes the selection", st["f1"][0] == "" and st["caret"] == 1, str(st))
+
+
+def step_mouse(s):
+    # The mouse: the caret where clicked, a drag selects, Shift+click extends.
+    fx, fy, fw, fh = s.places["f2"]
+    s.click(s.wid, fx + s.gaps[3] + 1, fy + fh // 2)
+    time.sleep(0.2)
+    st = s.state()
+    check("the first click into a field puts the caret where clicked",
+          st["focal"] == "f2" and st["caret"] == 4 and selected(st) is None, str(st))
+    s.one_caret("after clicking into the other field", st)
+    run(["xdotool", "mousemove", "--window", s.wid, str(fx + s.gaps[1] + 1), str(fy + fh // 2)], s.env)
+    run(["xdotool", "mousedown", "1"], s.env)
+    time.sleep(0.1)
+    run(["xdotool", "mousemove", "--window", s.wid, str(fx + s.gaps[3] + 1), str(fy + fh // 2)], s.env)
+    time.sleep(0.1)
+    run(["xdotool", "mousemove", "--window", s.wid, str(fx + s.gaps[5] + 1), str(fy + fh // 2)], s.env)
+    time.sleep(0.1)
+    run(["xdotool", "mouseup", "1"], s.env)
+    time.sleep(0.2)
+    st = s.state()
+    check("a drag selects the characters passed over", selected(st) == (2, 6) and st["caret"] == 6, str(st))
+    s.keys("ctrl+c")
+    time.sleep(0.2)
+    check("and Ctrl+C copies them", clipboard(s.env) == "bcde", clipboard(s.env))
+    s.click(s.wid, fx + s.gaps[7] + 1, fy + fh // 2)
+    time.sleep(0.1)
+    run(["xdotool", "keydown", "shift"], s.env)
+    s.click(s.wid, fx + s.gaps[2] + 1, fy + fh // 2)
+    run(["xdotool", "keyup", "shift"], s.env)
+    time.sleep(0.2)
+    st = s.state()
+    check("Shift+click extends a selection from the caret", selected(st) == (3, 8), str(st))
+
+
+def step_tabbing(s):
+    # Tab through every face that takes the keyboard, and back.
+    order = []
+    for _ in range(5):
+        s.keys("Tab")
+        order.append(s.state()["focal"])
+    check("Tab visits the area, the buttons and the check, then wraps", order == ["a", "go", "c", "ok", "f1"],
+          str(order))
+    back = []
+    for _ in range(3):
+        s.keys("shift+Tab")
+        back.append(s.state()["focal"])
+    check("Shift+Tab goes backwards", back == ["ok", "c", "go"], str(back))
+    mark = len(s.text())
+    s.keys("space")
+    check("Space presses the focal button", s.wait_for("pressed go", 5) is not None, s.log_since(mark))
+    mark = len(s.text())
+    s.keys("Return")
+    time.sleep(0.3)
+    log = s.log_since(mark)
+    check("Return presses the focal button, not the default one", "pressed go" in log and "default" not in log,
+          log)
+    mark = len(s.text())
+    s.typed("k")
+    check("a key face takes its key when no text face is focal", s.wait_for("key-k", 5) is not None,
+          s.log_since(mark))
+    s.keys("Tab", "space")
+    check("Space on the focal check turns it on", s.wait_for("check true", 5) is not None, s.text())
+
+
+def step_area(s):
+    # An area: Return adds lines, it scrolls down to the caret, the wheel scrolls it.
+    ax, ay, aw, ah = s.places["a"]
+    s.click(s.wid, ax + 10, ay + 10)
+    time.sleep(0.2)
+    mark = len(s.text())
+    for i in range(1, 7):
+        s.typed("line%d" % i)
+        if i < 6:
+            s.keys("Return")
+    st = s.state()
+    check("Return in an area adds lines and not the default button",
+          st["a"][0] == "\n".join("line%d" % i for i in range(1, 7)) and "default" not in s.log_since(mark),
+          str(st) + s.log_since(mark))
+    check("typing below the area's last line scrolls it", st["a"][1][1] < 0 and st["at"][1] + s.line_h <= ah,
+          str(st))
+    s.one_caret("in the scrolled area", st)
+    bottom = st["a"][1][1]
+    run(["xdotool", "mousemove", "--window", s.wid, str(ax + 50), str(ay + 30)], s.env)
+    time.sleep(0.1)
+    run(["xdotool", "click", "4"], s.env)
+    time.sleep(0.2)
+    st = s.state()
+    check("the wheel scrolls the area up", st["a"][1][1] > bottom, str(st))
+    run(["xdotool", "click", "5", "click", "5"], s.env)
+    time.sleep(0.2)
+    st = s.state()
+    check("and down, no further than its text", st["a"][1][1] == bottom, str(st))
+    s.keys("ctrl+Home")
+    st = s.state()
+    check("Ctrl+Home goes to the area's start and scrolls to it", st["caret"] == 1 and st["a"][1] == (0, 0),
+          str(st))
+    s.keys("Down", "End", "shift+Up")
+    st = s.state()
+    check("Down, End and Shift+Up move by lines", st["caret"] == 6 and selected(st) == (6, 12), str(st))
+    s.keys("shift+Tab")
+    st = s.state()
+    check("Shift+Tab leaves the area for the field before it", st["focal"] == "f2", str(st))
+    s.one_caret("after tabbing back", st)
+
+
 def session(binary, env, tmp):
     s = Form(binary, env, tmp)
     try:
-        if s.wait_for("line") is None:
-            check("the form opened", False, s.text())
+        if not s.open():
             return
-        places, gaps = {}, {}
-        for line in s.text().splitlines():
-            p = line.split()
-            if len(p) == 4 and p[0] == "at":
-                places[p[1]] = pair(p[2]) + pair(p[3])
-            if len(p) == 3 and p[0] == "gap":
-                gaps[int(p[1])] = int(p[2])
-        line_h = int(s.text().split("line ")[-1].split()[0])
-        s.wid = wid = s.window("typing")
-        check("the form's window is mapped", wid is not None, s.text())
-        if not wid:
-            return
-        geo = dict(kv.split("=") for kv in run(["xdotool", "getwindowgeometry", "--shell", wid], env).stdout.split())
-        win = (int(geo["X"]), int(geo["Y"]))
-        run(["xdotool", "windowfocus", "--sync", wid], env)
-        time.sleep(0.2)
-
-        def one_caret(what, st):
-            boxes = {n: (win[0] + places[n][0], win[1] + places[n][1], places[n][2], places[n][3])
-                     for n in ("f1", "f2", "a")}
-            found = carets(screenshot(env), boxes, line_h)
-            ok = list(found) == [st["focal"]] and st["at"] is not None and abs(found[st["focal"]] - st["at"][0]) <= 3
-            check(what + ": one caret, in the focal face where its caret is", ok, "%r %r" % (found, st))
-
         st = s.state()
         check("the window opens with its first field focal", st["focal"] == "f1" and st["caret"] == 1, str(st))
-
-        # Shortcuts and the default button leave a focal field its keys.
-        mark = len(s.text())
-        s.typed("kick")
-        st = s.state()
-        check("typing k into a field is not taken by a key face", st["f1"][0] == "kick" and st["caret"] == 5,
-              str(st))
-        check("the key face did not run", "key-k" not in s.log_since(mark), s.log_since(mark))
-        mark = len(s.text())
-        s.keys("Return")
-        s.wait_for("default", 5)
-        log = s.log_since(mark)
-        check("Return in a field runs its action, then the default button",
-              "action f1 kick" in log and "default" in log and log.index("action") < log.index("default"), log)
-        mark = len(s.text())
-        s.keys("ctrl+k")
-        check("with Ctrl the key face takes its key", s.wait_for("key-k", 5) is not None, s.log_since(mark))
-
-        # A field scrolls sideways to keep the caret in view, and back.
-        s.typed(" the long text runs past")
-        st = s.state()
-        check("typing past the field's right edge scrolls it", st["f1"][1][0] < 0 and st["f1"][1][1] == 0, str(st))
-        check("the caret stays inside the field", 0 < st["at"][0] <= places["f1"][2], str(st))
-        one_caret("after typing past the edge", st)
-        s.keys("Home")
-        st = s.state()
-        check("Home scrolls the field back", st["caret"] == 1 and st["f1"][1] == (0, 0), str(st))
-
-        # Selection by keys, copy, cut, paste, typing over a selection.
-        text = "kick the long text runs past"
-        s.keys("shift+End")
-        st = s.state()
-        check("Shift+End selects to the end", selected(st) == (1, len(text) + 1) and st["caret"] == len(text) + 1,
-              str(st))
-        s.keys("ctrl+c")
-        time.sleep(0.2)
-        check("Ctrl+C copies the selection to the clipboard", clipboard(env) == text, clipboard(env))
-        s.keys("End", "shift+Left", "shift+Left", "shift+Left", "shift+Left")
-        st = s.state()
-        check("Shift+Left selects backwards", selected(st) == (len(text) - 3, len(text) + 1), str(st))
-        s.keys("ctrl+x")
-        time.sleep(0.2)
-        st = s.state()
-        check("Ctrl+X cuts the selection", clipboard(env) == "past" and st["f1"][0] == "kick the long text runs "
-              and selected(st) is None, clipboard(env) + str(st))
-        set_clipboard(env, "PASTE")
-        s.keys("ctrl+v")
-        st = s.state()
-        check("Ctrl+V pastes at the caret", st["f1"][0].endswith("runs PASTE") and st["caret"] == len(text) + 2,
-              str(st))
-        s.keys(*["shift+Left"] * 5)
-        s.typed("Q")
-        st = s.state()
-        check("typing over a selection replaces it", st["f1"][0].endswith("runs Q") and selected(st) is None, str(st))
-        set_clipboard(env, "ins")
-        s.keys("shift+Insert")
-        st = s.state()
-        check("Shift+Insert pastes", st["f1"][0].endswith("runs Qins"), str(st))
-        s.keys("ctrl+a")
-        st = s.state()
-        check("Ctrl+A selects all", selected(st) == (1, len(st["f1"][0]) + 1), str(st))
-        s.keys("BackSpace")
-        st = s.state()
-        check("Backspace deletes the selection", st["f1"][0] == "" and st["caret"] == 1, str(st))
-
-        # The mouse: the caret where clicked, a drag selects, Shift+click extends.
-        fx, fy, fw, fh = places["f2"]
-        s.click(wid, fx + gaps[3] + 1, fy + fh // 2)
-        time.sleep(0.2)
-        st = s.state()
-        check("the first click into a field puts the caret where clicked",
-              st["focal"] == "f2" and st["caret"] == 4 and selected(st) is None, str(st))
-        one_caret("after clicking into the other field", st)
-        run(["xdotool", "mousemove", "--window", wid, str(fx + gaps[1] + 1), str(fy + fh // 2)], env)
-        run(["xdotool", "mousedown", "1"], env)
-        time.sleep(0.1)
-        run(["xdotool", "mousemove", "--window", wid, str(fx + gaps[3] + 1), str(fy + fh // 2)], env)
-        time.sleep(0.1)
-        run(["xdotool", "mousemove", "--window", wid, str(fx + gaps[5] + 1), str(fy + fh // 2)], env)
-        time.sleep(0.1)
-        run(["xdotool", "mouseup", "1"], env)
-        time.sleep(0.2)
-        st = s.state()
-        check("a drag selects the characters passed over", selected(st) == (2, 6) and st["caret"] == 6, str(st))
-        s.keys("ctrl+c")
-        time.sleep(0.2)
-        check("and Ctrl+C copies them", clipboard(env) == "bcde", clipboard(env))
-        s.click(wid, fx + gaps[7] + 1, fy + fh // 2)
-        time.sleep(0.1)
-        run(["xdotool", "keydown", "shift"], env)
-        s.click(wid, fx + gaps[2] + 1, fy + fh // 2)
-        run(["xdotool", "keyup", "shift"], env)
-        time.sleep(0.2)
-        st = s.state()
-        check("Shift+click extends a selection from the caret", selected(st) == (3, 8), str(st))
-
-        # Tab through every face that takes the keyboard, and back.
-        order = []
-        for _ in range(5):
-            s.keys("Tab")
-            order.append(s.state()["focal"])
-        check("Tab visits the area, the buttons and the check, then wraps", order == ["a", "go", "c", "ok", "f1"],
-              str(order))
-        back = []
-        for _ in range(3):
-            s.keys("shift+Tab")
-            back.append(s.state()["focal"])
-        check("Shift+Tab goes backwards", back == ["ok", "c", "go"], str(back))
-        mark = len(s.text())
-        s.keys("space")
-        check("Space presses the focal button", s.wait_for("pressed go", 5) is not None, s.log_since(mark))
-        mark = len(s.text())
-        s.keys("Return")
-        time.sleep(0.3)
-        log = s.log_since(mark)
-        check("Return presses the focal button, not the default one", "pressed go" in log and "default" not in log,
-              log)
-        mark = len(s.text())
-        s.typed("k")
-        check("a key face takes its key when no text face is focal", s.wait_for("key-k", 5) is not None,
-              s.log_since(mark))
-        s.keys("Tab", "space")
-        check("Space on the focal check turns it on", s.wait_for("check true", 5) is not None, s.text())
-
-        # An area: Return adds lines, it scrolls down to the caret, the wheel scrolls it.
-        ax, ay, aw, ah = places["a"]
-        s.click(wid, ax + 10, ay + 10)
-        time.sleep(0.2)
-        mark = len(s.text())
-        for i in range(1, 7):
-            s.typed("line%d" % i)
-            if i < 6:
-                s.keys("Return")
-        st = s.state()
-        check("Return in an area adds lines and not the default button",
-              st["a"][0] == "\n".join("line%d" % i for i in range(1, 7)) and "default" not in s.log_since(mark),
-              str(st) + s.log_since(mark))
-        check("typing below the area's last line scrolls it", st["a"][1][1] < 0 and st["at"][1] + line_h <= ah,
-              str(st))
-        one_caret("in the scrolled area", st)
-        bottom = st["a"][1][1]
-        run(["xdotool", "mousemove", "--window", wid, str(ax + 50), str(ay + 30)], env)
-        time.sleep(0.1)
-        run(["xdotool", "click", "4"], env)
-        time.sleep(0.2)
-        st = s.state()
-        check("the wheel scrolls the area up", st["a"][1][1] > bottom, str(st))
-        run(["xdotool", "click", "5", "click", "5"], env)
-        time.sleep(0.2)
-        st = s.state()
-        check("and down, no further than its text", st["a"][1][1] == bottom, str(st))
-        s.keys("ctrl+Home")
-        st = s.state()
-        check("Ctrl+Home goes to the area's start and scrolls to it", st["caret"] == 1 and st["a"][1] == (0, 0),
-              str(st))
-        s.keys("Down", "End", "shift+Up")
-        st = s.state()
-        check("Down, End and Shift+Up move by lines", st["caret"] == 6 and selected(st) == (6, 12), str(st))
-        s.keys("shift+Tab")
-        st = s.state()
-        check("Shift+Tab leaves the area for the field before it", st["focal"] == "f2", str(st))
-        one_caret("after tabbing back", st)
+        for step in (step_shortcuts, step_field_scroll, step_selection, step_mouse, step_tabbing, step_area):
+            step(s)
     finally:
         s.stop()
 

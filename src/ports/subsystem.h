@@ -7,8 +7,9 @@
 // registers, the ready tests of the wait, the action handlers of the
 // datatypes it brings, its entries of the hooks record, and its component
 // script with that script's natives.  A subsystem defines its record in its
-// own files and declares it in its header; each edition lists the records it
-// carries in src/editions/<edition>.cpp, and start-up walks that list
+// own files and declares it in its header; each edition's row of the
+// editions table (src/editions/editions.cmake) lists the records it
+// carries, and start-up walks that list
 // (host/startup.cpp).  Nothing links by name alone: a record the edition
 // does not list is simply not there, and what it would have provided is a
 // null hook (feature-na, or the default hooks.def notes).

@@ -47,6 +47,16 @@ struct DatatypeHook {
   const TypeRow* row;
 };
 
+// A native the subsystem adds to the core's, without a component script:
+// its word, doc string (left out where the edition's boot block drops
+// them) and argument spec as source text.
+struct SubsystemNative {
+  const char* name;          // null ends the list
+  const char* doc;
+  const char* args;
+  NativeFn routine;
+};
+
 struct Subsystem {
   const char* name = nullptr;
   // Boot level 1, after the port system and before the base code: in table
@@ -63,6 +73,8 @@ struct Subsystem {
   const SchemeEntry* schemes = nullptr;
   const WaitReadyEntry* ready_tests = nullptr;
   const DatatypeHook* datatypes = nullptr;
+  // Defined at boot level 1 with the schemes, before the base code.
+  const SubsystemNative* natives = nullptr;
   // Copied into the hooks record before the kernel starts, so the console's
   // output route carries the banner.
   const Hooks* hooks = nullptr;
@@ -78,7 +90,7 @@ struct Subsystem {
 // Registration, in the order start-up runs it over the edition's table:
 // the hooks (before the kernel starts), the datatype handlers (once the
 // datatype table exists), then at boot level 1 the ready tests, schemes and
-// init of each subsystem, and after the base code each component (its
+// natives and init of each subsystem, and after the base code each component (its
 // schemes, its init, its script).
 void add_subsystem_hooks(const Subsystem& s);
 void add_subsystem_datatypes(const Subsystem& s);

@@ -21,7 +21,7 @@ EDITION ?= command
 SCRIPT ?=
 ARGS ?=
 # Where the user started make: the shell's PWD, unless it does not exist.
-START_DIR := $(if $(wildcard $(PWD)/.),$(PWD),$(CURDIR))
+START_DIR := $(if $(and $(PWD),$(wildcard $(PWD)/.)),$(PWD),$(CURDIR))
 
 # $(1): the package groups beyond the build's (scripts/install-deps).
 define configure

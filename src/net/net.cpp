@@ -1102,14 +1102,8 @@ const SchemeEntry net_schemes[] = {
     {},
 };
 
-}  // namespace
-
-const Subsystem net_subsystem = {
-    .name = "network",
-    .shutdown = stop_network,
-    .schemes = net_schemes,
-};
-
+// True when an interface other than loopback has an IPv4 address (and
+// when the list cannot be read: then nothing says otherwise).
 Cell* N_connectedq(Cell*, Pos*) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return TRUE_CELL;
@@ -1119,6 +1113,20 @@ Cell* N_connectedq(Cell*, Pos*) {
   freeifaddrs(list);
   return result_logic(other);
 }
+
+const SubsystemNative net_natives[] = {
+    {"connected?", "Returns TRUE if connected to the Internet.", "", N_connectedq},
+    {},
+};
+
+}  // namespace
+
+const Subsystem net_subsystem = {
+    .name = "network",
+    .shutdown = stop_network,
+    .schemes = net_schemes,
+    .natives = net_natives,
+};
 
 namespace {
 const ComponentEntry protocols_component = {

@@ -1064,28 +1064,40 @@ use [ftp-protocol dir-cache conn-cache month-names] [
         cache-key: func [port dir] [reduce [port/host port/port-id port/user dir]]
         forget: func [] [clear dir-cache]
 
-        passive: func [port /local line nums] [
+        ; Passive: only the port number is taken from the 227 reply.  The
+        ; data connection goes to the server the commands go to, never to
+        ; another host the reply may name.
+        passive: func [port /local line nums host] [
             line: net-utils/confirm port ["PASV" "227"]
             nums: all [system/words/find line "(" parse/all system/words/copy/part next system/words/find line "(" any [system/words/find line ")" tail line] ","]
-            if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
+            if any [
+                none? nums 6 <> length? nums
+                error? try [nums: map-each n nums [to-integer trim n]]
+                foreach n nums [if any [n < 0 n > 255] [break/return true]]
+                0 = (nums/5 * 256 + nums/6)
+            ] [
                 return net-utils/net-error join "Invalid port or id number string: " line
             ]
             ; Through SOCKS, the data connection goes through the proxy too.
             if net-utils/socks? net-utils/proxy-of port [
                 return net-utils/connect-proxy make object! [
-                    host: rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4]
+                    host: port/host
                     port-id: nums/5 * 256 + nums/6 timeout: port/timeout proxy: port/proxy
                 ] 'connect
             ]
+            host: any [port/sub-port/remote-ip port/host]
             system/words/open/binary/direct make port! compose [
-                scheme: 'tcp host: (rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4])
+                scheme: 'tcp host: (form host)
                 port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
             ]
         ]
-        ; Active: a listening port whose address goes out with PORT; the
-        ; server connects once the transfer command is accepted.
+        ; Active: a port listening on the address the commands go out
+        ; from, whose address goes out with PORT; the server connects once
+        ; the transfer command is accepted.
         active: func [port /local l ip n ok] [
-            l: system/words/open/binary/direct make port! [scheme: 'tcp]
+            l: make port! [scheme: 'tcp]
+            l/local-ip: port/sub-port/local-ip
+            l: system/words/open/binary/direct l
             ip: form any [port/sub-port/local-ip 127.0.0.1]
             replace/all ip "." ","
             n: l/port-id
@@ -1093,6 +1105,21 @@ use [ftp-protocol dir-cache conn-cache month-names] [
                 net-utils/confirm port reduce [rejoin ["PORT " ip "," to-integer n / 256 "," n // 256] "200"]
             ]
             either ok [l] [system/words/close l none]
+        ]
+        ; The data connection of an active transfer: the first caller from
+        ; the server's own address, within the port's time-out.  Others are
+        ; turned away.
+        accept-data: func [port l /local d end left] [
+            end: now/precise + to-time any [port/timeout 30]
+            forever [
+                left: difference end now/precise
+                if any [left <= 0:00 not system/words/wait [l left]] [
+                    return net-utils/net-error "Server error: ftp data connection not made"
+                ]
+                d: system/words/first l
+                if d/remote-ip = port/sub-port/remote-ip [return d]
+                system/words/close d
+            ]
         ]
         ; Passive through any proxy: the server could not reach our port.
         use-passive?: func [port] [
@@ -1120,12 +1147,9 @@ use [ftp-protocol dir-cache conn-cache month-names] [
                 return err
             ]
             if l [
-                if not system/words/wait [l port/timeout] [
-                    system/words/close l
-                    return net-utils/net-error "Server error: ftp data connection not made"
-                ]
-                d: system/words/first l
+                set/any 'err try [d: accept-data port l]
                 system/words/close l
+                if error? get/any 'err [return err]
             ]
             d
         ]

@@ -334,7 +334,9 @@ int bind_socket(const Cell* port, int fd, uint16_t number, int32_t backlog, bool
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  // A local-ip given before opening narrows the listening to that address.
+  uint32_t local = 0;
+  a.sin_addr.s_addr = ip_of_value(port_field(port, PF_LOCAL_IP), &local) ? local : htonl(INADDR_ANY);
   a.sin_port = htons(number);
   if (bind(fd, (sockaddr*)&a, sizeof a) != 0) return -1;
   if (tcp) {

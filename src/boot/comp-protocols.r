@@ -19,6 +19,11 @@ net-utils: make object! [
         data
     ]
 
+    ; The most a peer may send: one reply of command lines, and one
+    ; message, article or literal.
+    reply-max: 1048576
+    message-max: 268435456
+
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
 
@@ -208,6 +213,18 @@ net-utils: make object! [
         out
     ]
 
+    ; Exactly n bytes of the sub-port as text, however its lines end.
+    read-bytes: func [port sub n /local buf] [
+        if n > message-max [net-error reform ["Server error:" port/scheme "reply too large"]]
+        buf: make binary! min n 65536
+        while [n > length? buf] [
+            if 0 >= read-io sub buf n - length? buf [
+                net-error reform ["Server error:" port/scheme "connection failed"]
+            ]
+        ]
+        to-string buf
+    ]
+
     port-bytes: func [n] [skip debase/base to-hex n 16 2]
     read-exact: func [sub n /local buf] [
         buf: make binary! n
@@ -263,7 +280,7 @@ net-utils: make object! [
     ; For bind, the sub-port's local-ip and local-port become the address
     ; the proxy listens on, which the caller hands to the server.
     connect-proxy: func [
-        port mode [word!] /sub-protocol subproto /lines /local p sub e at
+        port mode [word!] /sub-protocol subproto /lines /crlf /local p sub e at
     ] [
         p: proxy-of port
         if not socks? p [net-error "Failed proxy handshake"]
@@ -271,7 +288,11 @@ net-utils: make object! [
             scheme: (to-lit-word any [subproto 'tcp]) host: (p/host) port-id: (any [p/port-id 1080])
             timeout: (port/timeout)
         ]
-        sub: either lines [system/words/open/lines sub] [system/words/open/binary/direct sub]
+        sub: case [
+            crlf [system/words/open/lines/with sub "^M^/"]
+            lines [system/words/open/lines sub]
+            true [system/words/open/binary/direct sub]
+        ]
         if error? set/any 'e try [
             at: either p/type = 'socks4 [socks4-request port sub] [socks5-request port sub mode p]
         ] [
@@ -371,6 +392,9 @@ parse-header-date: func [
 ; A scheme's handler extends this one.
 root-protocol: make object! [
     port-flags: 0
+    ; Mail and news lines end at CR LF alone: a lone CR or LF inside a
+    ; message is data, so it cannot end a line (or a message) early.
+    crlf-lines: false
     open-check: none
     close-check: none
     write-check: none
@@ -388,7 +412,9 @@ root-protocol: make object! [
         if not system/options/quiet [net-utils/net-log ["connecting to:" port/host]]
         p: net-utils/proxy-of port
         either net-utils/socks? p [
-            port/sub-port: net-utils/connect-proxy/sub-protocol/lines port 'connect subproto
+            port/sub-port: either crlf-lines [
+                net-utils/connect-proxy/sub-protocol/crlf port 'connect subproto
+            ] [net-utils/connect-proxy/sub-protocol/lines port 'connect subproto]
         ] [
             sub: make port! compose [
                 scheme: (to-lit-word subproto)
@@ -396,7 +422,7 @@ root-protocol: make object! [
                 port-id: (either all [generic p] [p/port-id] [port/port-id])
                 timeout: (port/timeout)
             ]
-            port/sub-port: system/words/open/lines sub
+            port/sub-port: either crlf-lines [system/words/open/lines/with sub "^M^/"] [system/words/open/lines sub]
         ]
         if all [secure find [ssl tls] subproto] [
             port/sub-port/host: port/host
@@ -833,6 +859,7 @@ use [local-host] [
     ; natives are reached through system/words.
     pop-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
+        crlf-lines: true
         close-check: ["QUIT" "+OK"]
         open: func [port /local greet stamp sub sizes line] [
             open-proto port
@@ -1345,7 +1372,8 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
     ; the n bytes that follow and kept as a block of one string.
     imap-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
-        command: func [port text /quiet /local sub tag line lines n lit need size rest] [
+        crlf-lines: true
+        command: func [port text /quiet /local sub tag line lines n lit need rest] [
             sub: port/sub-port
             port/locals/tag: port/locals/tag + 1
             tag: join "T" port/locals/tag
@@ -1367,26 +1395,13 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                 ]
                 either all [n: find/last line "{" parse/all next n [copy need some digit "}"]] [
                     append lines line
-                    need: to-integer need
-                    ; The size is the server's word: room grows as lines come.
-                    lit: make string! min need 65536
-                    size: 0
-                    while [size < need] [
-                        line: system/words/pick sub 1
-                        if none? line [net-utils/net-error "Server error: imap connection failed"]
-                        n: length? to-binary line
-                        either size + n > need [
-                            ; The literal ends inside this line; the rest
-                            ; of it goes on with the answer.
-                            rest: system/words/copy skip line need - size
-                            append lit system/words/copy/part line need - size
-                            size: need
-                        ] [
-                            append lit line
-                            size: size + n + 2
-                            if size <= need [append lit newline]
-                        ]
-                    ]
+                    need: either 9 < length? need [net-utils/message-max + 1] [to-integer need]
+                    ; The literal's own CR LF line ends become LF, as the
+                    ; lines of other messages do; lone ones stay data.
+                    lit: replace/all net-utils/read-bytes port sub need "^M^/" "^/"
+                    ; The answer goes on after the literal, on the same line.
+                    rest: system/words/pick sub 1
+                    if none? rest [net-utils/net-error "Server error: imap connection failed"]
                     append/only lines reduce [lit]
                 ] [
                     if line/1 = #"+" [
@@ -1540,6 +1555,7 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
     ; articles (nntp://host/group); insert posts an article.
     nntp-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
+        crlf-lines: true
         close-check: ["QUIT" "205"]
         open: func [port /local sub line group n] [
             open-proto port

@@ -1,0 +1,109 @@
+# POP, IMAP and NNTP stand-ins whose messages hold framing tricks: lone CRs
+# and LFs around dots, a dot after a bare LF, dot-stuffed lines, and an IMAP
+# literal with bare LFs and text shaped like tagged replies.  Each mailbox
+# holds the tricky message first and a plain one second.  The three ports
+# are written (space-separated) to the file named first.  Serves until
+# killed or for 60 s.
+import os, socket, sys, threading
+
+# Message bodies as sent on the wire, dot-stuffed, without the end mark.
+TRICKY = (b"Subject: one\r\n\r\nfirst\r.\rRSET\r\n..stuffed\r\nend\n.\r\n"
+          b"bare\n.\nlf\r\nlast\r\n")
+PLAIN = b"Subject: two\r\n\r\nsecond\r\n"
+LITERAL = b"Subject: lit\r\n\r\nx\ny\nz\r\n)\r\nT3 NO forged\r\n* 1 EXISTS\rend"
+
+
+def lines(f):
+    while True:
+        line = f.readline()
+        if not line:
+            return
+        yield line.decode("latin-1").rstrip("\r\n")
+
+
+def pop(f, put):
+    put(b"+OK ready")
+    for cmd in lines(f):
+        verb, _, arg = cmd.partition(" ")
+        if verb in ("USER", "PASS", "DELE"):
+            put(b"+OK")
+        elif verb == "STAT":
+            put(b"+OK 2 100")
+        elif verb == "LIST":
+            put(b"+OK\r\n1 50\r\n2 50\r\n.")
+        elif verb == "RETR":
+            put(b"+OK\r\n" + (TRICKY if arg == "1" else PLAIN) + b".")
+        elif verb == "QUIT":
+            put(b"+OK bye")
+            return
+        else:
+            put(b"-ERR")
+
+
+def imap(f, put):
+    put(b"* OK [CAPABILITY IMAP4rev1] ready")
+    for cmd in lines(f):
+        tag, verb, rest = (cmd.split(" ", 2) + ["", ""])[:3]
+        if verb == "LOGIN":
+            put(tag.encode() + b" OK in")
+        elif verb == "SELECT":
+            put(b"* 2 EXISTS\r\n" + tag.encode() + b" OK selected")
+        elif verb == "FETCH":
+            body = LITERAL if rest.startswith("1 ") else PLAIN
+            put(b"* %s FETCH (RFC822 {%d}\r\n" % (rest.split(" ")[0].encode(), len(body)) + body + b")")
+            put(tag.encode() + b" OK done")
+        elif verb == "LOGOUT":
+            put(b"* BYE\r\n" + tag.encode() + b" OK bye")
+            return
+        else:
+            put(tag.encode() + b" BAD")
+
+
+def nntp(f, put):
+    put(b"200 ready")
+    for cmd in lines(f):
+        verb, _, arg = cmd.partition(" ")
+        if verb == "MODE":
+            put(b"200 reader")
+        elif verb == "AUTHINFO":
+            put(b"281 ok")
+        elif verb == "HELP":
+            put(b"100 help\r\n.")
+        elif verb == "GROUP":
+            put(b"211 2 1 2 g")
+        elif verb == "LISTGROUP":
+            put(b"211 list\r\n1\r\n2\r\n.")
+        elif verb == "ARTICLE":
+            put(b"220 %s <a@b> article\r\n" % arg.encode() + (TRICKY if arg == "1" else PLAIN) + b".")
+        elif verb == "QUIT":
+            put(b"205 bye")
+            return
+        else:
+            put(b"500 what")
+
+
+def serve(srv, fn):
+    while True:
+        c, _ = srv.accept()
+
+        def run(c=c):
+            f = c.makefile("rwb")
+            put = lambda b: (f.write(b + b"\r\n"), f.flush())
+            try:
+                fn(f, put)
+            except OSError:
+                pass
+            c.close()
+        threading.Thread(target=run, daemon=True).start()
+
+
+ports = []
+for fn in (pop, imap, nntp):
+    s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+    ports.append(str(s.getsockname()[1]))
+    threading.Thread(target=serve, args=(s, fn), daemon=True).start()
+with open(sys.argv[1] + ".tmp", "w") as out:
+    out.write(" ".join(ports))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+threading.Timer(60, lambda: os._exit(0)).start()
+threading.Event().wait()

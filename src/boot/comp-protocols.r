@@ -83,6 +83,39 @@ net-utils: make object! [
         ]
     ]
 
+    ; A header field is one line: a line break in a value would add a
+    ; field of the sender's choosing (a Bcc, say) or end the header.
+    header-check: func [obj [object!] /local v] [
+        foreach w next first obj [
+            v: get in obj w
+            if all [not none? v not unset? v any [find form v "^M" find form v "^/"]] [
+                net-error reform ["Invalid header field" w "(a line break inside)"]
+            ]
+        ]
+        obj
+    ]
+
+    ; A mail address as a command takes it: only the characters an address
+    ; may hold, so none can close the brackets or add parameters.
+    address-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "!#$%&'*+-/=?^^_`{|}~.@"]
+    address-check: func [a /empty /local t] [
+        t: form a
+        if not parse/all t either empty [[any address-char]] [[some address-char]] [
+            net-error reform ["ESMTP: Invalid address" mold t]
+        ]
+        t
+    ]
+
+    ; A message body after DATA or POST: every line end (CR LF, a lone CR
+    ; or a lone LF) becomes one, and a line that starts with "." gets a
+    ; second, so nothing in the text can end the message early.
+    send-data: func [sub text [string!]] [
+        text: replace/all replace/all copy text "^M^/" "^/" "^M" "^/"
+        foreach line parse/all text "^/" [
+            insert sub either #"." = first join line " " [join "." line] [line]
+        ]
+    ]
+
     net-install: func [proto-name [word!] proto-object [object!] port-id [integer!] /local entry] [
         entry: make system/schemes/default [
             scheme: proto-name
@@ -460,7 +493,10 @@ use [finger-protocol whois-protocol daytime-protocol] [
         question: func [port] [any [port/user port/target ""]]
         open: func [port /local line out] [
             open-proto port
-            if question port [insert port/sub-port form question port]
+            if question port [
+                net-utils/line-check port form question port
+                insert port/sub-port form question port
+            ]
             out: make string! 1024
             while [line: pick port/sub-port 1] [append out line append out newline]
             port/locals: out
@@ -788,9 +824,7 @@ use [local-host] [
             sub: port/sub-port
             either find/match text "DATA" [
                 net-utils/confirm port ["DATA" "354"]
-                foreach line parse/all next any [find text newline tail text] "^/" [
-                    insert sub either #"." = first join line " " [join "." line] [line]
-                ]
+                net-utils/send-data sub next any [find text newline tail text]
                 net-utils/confirm port ["." "250"]
             ] [
                 net-utils/confirm port reduce [text "250"]
@@ -842,14 +876,13 @@ use [local-host] [
                 any [email? data/1 string? data/1]
             ] [return net-utils/net-error "ESMTP: Invalid command"]
             sub: port/sub-port
-            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" data/1 ">"] "250"]
+            foreach rcpt data/2 [net-utils/address-check rcpt]
+            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" net-utils/address-check/empty data/1 ">"] "250"]
             foreach rcpt data/2 [
                 net-utils/confirm port reduce [rejoin ["RCPT TO: <" rcpt ">"] "250"]
             ]
             net-utils/confirm port ["DATA" "354"]
-            foreach line parse/all replace/all copy data/3 "^M" "" "^/" [
-                system/words/insert sub either #"." = first join line " " [join "." line] [line]
-            ]
+            net-utils/send-data sub data/3
             net-utils/confirm port ["." "250"]
             port
         ]
@@ -1345,7 +1378,7 @@ use [ftp-protocol dir-cache conn-cache month-names] [
 
 net-utils/loading?: true
 
-use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
+use [imap-protocol nntp-protocol digit read-dotted] [
     digit: charset "0123456789"
 
     ; Lines up to a lone "." (dot-stuffing taken off), joined with LF.
@@ -1360,11 +1393,6 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
             append out line append out newline
         ]
         out
-    ]
-    dot-stuff: func [sub text] [
-        foreach line parse/all replace/all copy text "^M" "" "^/" [
-            system/words/insert sub either #"." = first join line " " [join "." line] [line]
-        ]
     ]
 
     ; A mailbox as a series of messages.  Every command is tagged; its
@@ -1623,7 +1651,7 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
         insert: func [port data /part range /only /dup count] [
             if not string? data [net-utils/net-error "NNTP: an article is a string"]
             net-utils/confirm port ["POST" "340"]
-            dot-stuff port/sub-port data
+            net-utils/send-data port/sub-port data
             net-utils/confirm port ["." "240"]
             port
         ]
@@ -1691,6 +1719,7 @@ send: func [
         text: body
     ]
     addrs: either block? address [address] [reduce [address]]
+    net-utils/header-check hdr
     smtp: open esmtp://
     either only [
         addrs: collect [foreach a addrs [if email? a [keep a]]]

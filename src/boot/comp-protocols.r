@@ -24,6 +24,19 @@ net-utils: make object! [
     reply-max: 1048576
     message-max: 268435456
 
+    ; One reply of many lines, counted as it comes: [deadline bytes max].
+    ; A reply larger than its bound, or (with /timed) one that takes longer
+    ; than the port's time-out from its start, is an error, however steadily
+    ; the peer keeps talking.
+    reply-start: func [port max [integer!]] [
+        reduce [now/precise + to-time any [attempt [to-integer port/timeout] 30] 0 max]
+    ]
+    reply-grow: func [port reply [block!] line [string!] /timed] [
+        reply/2: reply/2 + 2 + length? line
+        if reply/2 > reply/3 [net-error reform ["Server error:" port/scheme "reply too long"]]
+        if all [timed now/precise > reply/1] [make error! [access timeout]]
+    ]
+
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
 
@@ -32,7 +45,7 @@ net-utils: make object! [
     all-of: :all
     confirm: func [
         port [port!] pairs [block! none!] /multiline /all
-        /local sub stim want line lines code ok
+        /local sub stim want line lines code ok reply
     ] [
         ; /all names the refinement here, so the native is all-of.
         if none? pairs [return none]
@@ -57,9 +70,11 @@ net-utils: make object! [
                 append lines line
                 if all-of [multiline (length? line) >= 4 line/4 = #"-"] [
                     code: rejoin [copy/part line 3 " "]
+                    reply: net-utils/reply-start port net-utils/reply-max
                     until [
                         line: pick sub 1
                         if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                        net-utils/reply-grow/timed port reply line
                         net-log line
                         append lines line
                         any [line = copy/part code 3 find/match line code]
@@ -247,8 +262,8 @@ net-utils: make object! [
     ]
 
     ; Exactly n bytes of the sub-port as text, however its lines end.
-    read-bytes: func [port sub n /local buf] [
-        if n > message-max [net-error reform ["Server error:" port/scheme "reply too large"]]
+    read-bytes: func [port sub room n /local buf] [
+        if n > room [net-error reform ["Server error:" port/scheme "reply too long"]]
         buf: make binary! min n 65536
         while [n > length? buf] [
             if 0 >= read-io sub buf n - length? buf [
@@ -491,14 +506,18 @@ use [finger-protocol whois-protocol daytime-protocol] [
     ; the port's locals by read.
     finger-protocol: make root-protocol [
         question: func [port] [any [port/user port/target ""]]
-        open: func [port /local line out] [
+        open: func [port /local line out reply] [
             open-proto port
             if question port [
                 net-utils/line-check port form question port
                 insert port/sub-port form question port
             ]
             out: make string! 1024
-            while [line: pick port/sub-port 1] [append out line append out newline]
+            reply: net-utils/reply-start port net-utils/reply-max
+            while [line: pick port/sub-port 1] [
+                net-utils/reply-grow/timed port reply line
+                append out line append out newline
+            ]
             port/locals: out
         ]
         read: func [port data /local n] [
@@ -894,7 +913,7 @@ use [local-host] [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
         close-check: ["QUIT" "+OK"]
-        open: func [port /local greet stamp sub sizes line] [
+        open: func [port /local greet stamp sub sizes line reply] [
             open-proto port
             greet: net-utils/confirm port [none "+OK"]
             ; APOP when asked for; a refused APOP is not retried with the
@@ -917,7 +936,9 @@ use [local-host] [
             port/locals: make object! [total: to-integer line/3 sizes: make block! 8 numbers: make block! 8]
             net-utils/confirm port ["LIST" "+OK"]
             sub: port/sub-port
+            reply: net-utils/reply-start port net-utils/message-max
             while [all [line: system/words/pick sub 1 line <> "."]] [
+                net-utils/reply-grow/timed port reply line
                 line: parse line none
                 append port/locals/sizes to-integer line/2
                 append port/locals/numbers to-integer line/1
@@ -925,11 +946,13 @@ use [local-host] [
             port/state/flags: port/state/flags or port-flags
             port
         ]
-        get-message: func [port n /local sub out line] [
+        get-message: func [port n /local sub out line reply] [
             net-utils/confirm port reduce [reform ["RETR" system/words/pick port/locals/numbers n] "+OK"]
             sub: port/sub-port
             out: make string! 1024
+            reply: net-utils/reply-start port net-utils/message-max
             while [all [line: system/words/pick sub 1 line <> "."]] [
+                net-utils/reply-grow port reply line
                 if #"." = first join line " " [system/words/remove line]
                 append out line append out newline
             ]
@@ -1382,12 +1405,14 @@ use [imap-protocol nntp-protocol digit read-dotted] [
     digit: charset "0123456789"
 
     ; Lines up to a lone "." (dot-stuffing taken off), joined with LF.
-    read-dotted: func [port /local sub out line] [
+    read-dotted: func [port /local sub out line reply] [
         sub: port/sub-port
         out: make string! 1024
+        reply: net-utils/reply-start port net-utils/message-max
         forever [
             line: system/words/pick sub 1
             if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+            net-utils/reply-grow port reply line
             if line = "." [break]
             if #"." = first join line " " [system/words/remove line]
             append out line append out newline
@@ -1401,7 +1426,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
     imap-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
-        command: func [port text /quiet /local sub tag line lines n lit need rest] [
+        command: func [port text /quiet /local sub tag line lines n lit need rest reply] [
             sub: port/sub-port
             port/locals/tag: port/locals/tag + 1
             tag: join "T" port/locals/tag
@@ -1410,10 +1435,12 @@ use [imap-protocol nntp-protocol digit read-dotted] [
             system/words/insert sub rejoin [tag " " text]
             lines: make block! 8
             rest: none
+            reply: net-utils/reply-start port net-utils/message-max
             forever [
                 line: any [rest system/words/pick sub 1]
                 rest: none
                 if none? line [net-utils/net-error "Server error: imap connection failed"]
+                net-utils/reply-grow port reply line
                 net-utils/net-log line
                 if find/match line join tag " " [
                     if not find/match skip line 1 + length? tag "OK" [
@@ -1426,7 +1453,9 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                     need: either 9 < length? need [net-utils/message-max + 1] [to-integer need]
                     ; The literal's own CR LF line ends become LF, as the
                     ; lines of other messages do; lone ones stay data.
-                    lit: replace/all net-utils/read-bytes port sub need "^M^/" "^/"
+                    lit: net-utils/read-bytes port sub reply/3 - reply/2 need
+                    reply/2: reply/2 + need
+                    lit: replace/all lit "^M^/" "^/"
                     ; The answer goes on after the literal, on the same line.
                     rest: system/words/pick sub 1
                     if none? rest [net-utils/net-error "Server error: imap connection failed"]

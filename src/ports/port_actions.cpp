@@ -20,6 +20,7 @@
 #include "kernel/typerow.h"
 
 #include "kernel/mold.h"
+#include "platform/oswait.h"
 
 namespace {
 
@@ -257,6 +258,14 @@ void fold_line_end(Cell* in, uint32_t i, uint32_t n) {
 // never ends its line must not take all memory.
 constexpr uint32_t NET_LINE_MAX = 1u << 20;
 
+// The milliseconds a network line may take to arrive whole: the port's
+// time-out (30 s unless set), which otherwise bounds only each read.
+int64_t net_line_time_ms(const Cell* port) {
+  Cell* t = port_field(port, PF_TIMEOUT);
+  int64_t secs = t->type == T_INTEGER ? VAL_INT(t) : 30;
+  return secs > 0 ? secs * 1000 : 0;
+}
+
 [[noreturn]] void raise_line_too_long() {
   Cell t;
   set_series(&t, T_STRING, make_string_c("line from the peer too long"));
@@ -310,6 +319,7 @@ bool scan_line_end(const Cell* port, Cell* in, uint32_t from, uint32_t flags, ui
 bool fill_text_buffer(const Cell* port, int64_t wanted, uint32_t* end = nullptr) {
   uint32_t scanned = 0;   // bytes after the index known to hold no line end
   uint32_t found = 0;
+  int64_t started = -1;   // when a bounded network line began to be waited for
   for (;;) {
     uint32_t flags = port_flags(port);
     Cell* in = ensure_in_string(port);
@@ -322,8 +332,13 @@ bool fill_text_buffer(const Cell* port, int64_t wanted, uint32_t* end = nullptr)
     }
     if (flags & PORT_AT_END) return true;
     scanned = tail - idx;
-    if ((flags & (PORT_LINES | PORT_NET_LINES)) == (PORT_LINES | PORT_NET_LINES) && scanned > NET_LINE_MAX)
-      raise_line_too_long();
+    bool bounded = (flags & (PORT_LINES | PORT_NET_LINES)) == (PORT_LINES | PORT_NET_LINES);
+    if (bounded) {
+      if (scanned > NET_LINE_MAX) raise_line_too_long();
+      int64_t limit = net_line_time_ms(port);
+      if (started < 0) started = wait_tick_ms();
+      else if (limit > 0 && wait_tick_ms() - started > limit) raise_error(ERR_TIMEOUT);
+    }
     if (flags & PORT_NO_DATA) {
       set_flag(port, PORT_NO_DATA, false);
       return true;

@@ -1,0 +1,40 @@
+Tovra [Title: "Lines and replies that never end are cut off by size and time"]
+python: "/usr/bin/python3"
+if not exists? to-tovra-file python [quit/return 77]
+home: get-env "HOME"
+call/wait/shell rejoin [python " " to-local-file join system/script/path %endless_peer.py " "
+    home "/endless.port >/dev/null 2>&1 </dev/null & echo $! > " home "/endless.pid"]
+loop 400 [if exists? to-tovra-file join home "/endless.port" [break] wait 0.05]
+set [line-n greeting-n daytime-n slow-n drip-n lines-n] parse read to-tovra-file join home "/endless.port" none
+peer: func [scheme n] [
+    make port! compose [scheme: (to-lit-word scheme) host: "127.0.0.1" port-id: (to-integer n) timeout: 2]
+]
+; What a block raises (its type/id and message), and whether it did so
+; within 15 s.
+ends: func [code /local t r] [
+    t: now/precise
+    r: either error? set/any 'r try code [r: disarm r reduce [to path! reduce [r/type r/id] r/arg1]] ['none]
+    append r (difference now/precise t) < 0:00:15
+]
+
+run-table "endless" [
+    ; A line without an end: bounded in length.
+    [ends [p: open/lines peer 'tcp line-n pick p 1]] [access/protocol "line from the peer too long" true]
+    ; A multi-line reply or an answer that never ends: bounded in size.
+    [ends [open peer 'ftp greeting-n]] [user/message "Server error: ftp reply too long" true]
+    [ends [read to-url rejoin ["daytime://127.0.0.1:" daytime-n]]] [user/message "Server error: daytime reply too long" true]
+    ; Kept alive line by line, or byte by byte: bounded in time.
+    [ends [open peer 'ftp slow-n]] [access/timeout none true]
+    [ends [p: open/lines peer 'tcp drip-n pick p 1]] [access/timeout none true]
+]
+;== endless 5 cases
+attempt [close p]
+
+; Many short lines in one burst come through whole and in order.
+p: open/lines peer 'tcp lines-n
+n: 0 last-line: none
+while [l: pick p 1] [n: n + 1 last-line: l]
+close p
+print [n last-line]                                             ;== 200000 line 199999
+
+call/wait/shell rejoin ["kill $(cat " home "/endless.pid)"]

@@ -1,0 +1,72 @@
+# Peers whose answers never end, on free loopback ports written
+# (space-separated) to the file named first, in this order:
+#   line      one line without an end, as fast as the reader takes it
+#   greeting  an FTP greeting "220-..." continued forever
+#   daytime   line after line, as fast as the reader takes them
+#   slow      an FTP greeting continued with one more line every 0.3 s
+#   drip      one line, a byte every 0.3 s, never ended
+#   lines     200,000 short CR LF lines in one burst, then closes
+# Each stops when the reader hangs up.  Serves until killed or for 60 s.
+import os, socket, sys, threading, time
+
+
+def line(c):
+    chunk = b"x" * 65536
+    while True:
+        c.sendall(chunk)
+
+
+def greeting(c):
+    c.sendall(b"220-welcome\r\n")
+    chunk = b"220-and more\r\n" * 4096
+    while True:
+        c.sendall(chunk)
+
+
+def daytime(c):
+    chunk = b"Sun Dec 13 01:02:03 2026\r\n" * 4096
+    while True:
+        c.sendall(chunk)
+
+
+def slow(c):
+    c.sendall(b"220-welcome\r\n")
+    while True:
+        c.sendall(b"220-still here\r\n")
+        time.sleep(0.3)
+
+
+def drip(c):
+    while True:
+        c.sendall(b"x")
+        time.sleep(0.3)
+
+
+def lines(c):
+    c.sendall(b"".join(b"line %d\r\n" % i for i in range(200000)))
+    c.close()
+
+
+def serve(s, fn):
+    while True:
+        c, _ = s.accept()
+
+        def run(c=c):
+            try:
+                fn(c)
+            except OSError:
+                pass
+            c.close()
+        threading.Thread(target=run, daemon=True).start()
+
+
+ports = []
+for fn in (line, greeting, daytime, slow, drip, lines):
+    s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+    ports.append(str(s.getsockname()[1]))
+    threading.Thread(target=serve, args=(s, fn), daemon=True).start()
+with open(sys.argv[1] + ".tmp", "w") as out:
+    out.write(" ".join(ports))
+os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+threading.Timer(60, lambda: os._exit(0)).start()
+threading.Event().wait()

@@ -5,9 +5,12 @@ home: get-env "HOME"
 call/wait/shell rejoin [python " " to-local-file join system/script/path %endless_peer.py " "
     home "/endless.port >/dev/null 2>&1 </dev/null & echo $! > " home "/endless.pid"]
 loop 400 [if exists? to-tovra-file join home "/endless.port" [break] wait 0.05]
-set [line-n greeting-n daytime-n slow-n drip-n lines-n] parse read to-tovra-file join home "/endless.port" none
-peer: func [scheme n] [
-    make port! compose [scheme: (to-lit-word scheme) host: "127.0.0.1" port-id: (to-integer n) timeout: 2]
+set [line-n greeting-n daytime-n slow-n drip-n lines-n long-n] parse read to-tovra-file join home "/endless.port" none
+; A port with a 2 s time-out, or 30 s with /patient (where the bound on
+; size is to end it first, even in a slow build).
+peer: func [scheme n /patient] [
+    make port! compose [scheme: (to-lit-word scheme) host: "127.0.0.1" port-id: (to-integer n)
+        timeout: (either patient [30] [2])]
 ]
 ; What a block raises (its type/id and message), and whether it did so
 ; within 15 s.
@@ -19,9 +22,9 @@ ends: func [code /local t r] [
 
 run-table "endless" [
     ; A line without an end: bounded in length.
-    [ends [p: open/lines peer 'tcp line-n pick p 1]] [access/protocol "line from the peer too long" true]
+    [ends [p: open/lines peer/patient 'tcp line-n pick p 1]] [access/protocol "line from the peer too long" true]
     ; A multi-line reply or an answer that never ends: bounded in size.
-    [ends [open peer 'ftp greeting-n]] [user/message "Server error: ftp reply too long" true]
+    [ends [open peer/patient 'ftp greeting-n]] [user/message "Server error: ftp reply too long" true]
     [ends [read to-url rejoin ["daytime://127.0.0.1:" daytime-n]]] [user/message "Server error: daytime reply too long" true]
     ; Kept alive line by line, or byte by byte: bounded in time.
     [ends [open peer 'ftp slow-n]] [access/timeout none true]
@@ -36,5 +39,13 @@ n: 0 last-line: none
 while [l: pick p 1] [n: n + 1 last-line: l]
 close p
 print [n last-line]                                             ;== 200000 line 199999
+
+; Text without a line end, arriving in small pieces, is read in time in
+; proportion to its length (a rescan per piece made 16 MB take seconds).
+p: open/direct peer 'tcp long-n
+t: now/precise
+print length? copy p                                            ;== 25165824
+print (difference now/precise t) < 0:00:10                      ;== true
+close p
 
 call/wait/shell rejoin ["kill $(cat " home "/endless.pid)"]

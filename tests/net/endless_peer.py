@@ -6,6 +6,7 @@
 #   slow      an FTP greeting continued with one more line every 0.3 s
 #   drip      one line, a byte every 0.3 s, never ended
 #   lines     200,000 short CR LF lines in one burst, then closes
+#   long      24 MB without a line end in 4 KB pieces, then closes
 # Each stops when the reader hangs up.  Serves until killed or for 60 s.
 import os, socket, sys, threading, time
 
@@ -47,6 +48,13 @@ def lines(c):
     c.close()
 
 
+def long(c):
+    piece = b"x" * 4096
+    for _ in range(24 * 256):
+        c.sendall(piece)
+    c.close()
+
+
 def serve(s, fn):
     while True:
         c, _ = s.accept()
@@ -61,7 +69,7 @@ def serve(s, fn):
 
 
 ports = []
-for fn in (line, greeting, daytime, slow, drip, lines):
+for fn in (line, greeting, daytime, slow, drip, lines, long):
     s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
     ports.append(str(s.getsockname()[1]))
     threading.Thread(target=serve, args=(s, fn), daemon=True).start()

@@ -4,7 +4,10 @@
 # the connection without a close_notify alert.  The second accepts and
 # drips one byte of a TLS record every second, never finishing a
 # handshake.  Serves until killed or for 60 s.
-import os, socket, ssl, sys, threading, time
+import os, ssl, sys, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import standin
 
 ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 ctx.load_cert_chain(sys.argv[2], sys.argv[3])
@@ -19,28 +22,9 @@ def cut(c):
 
 
 def drip(c):
-    try:
-        for b in b"\x16\x03\x03\x40\x00" + b"\x00" * 100:
-            c.sendall(bytes([b]))
-            time.sleep(1)
-    except OSError:
-        pass
-    c.close()
+    for b in b"\x16\x03\x03\x40\x00" + b"\x00" * 100:
+        c.sendall(bytes([b]))
+        time.sleep(1)
 
 
-def serve(s, fn):
-    while True:
-        c, _ = s.accept()
-        threading.Thread(target=fn, args=(c,), daemon=True).start()
-
-
-ports = []
-for fn in (cut, drip):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-    ports.append(str(s.getsockname()[1]))
-    threading.Thread(target=serve, args=(s, fn), daemon=True).start()
-with open(sys.argv[1] + ".tmp", "w") as out:
-    out.write(" ".join(ports))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Timer(60, lambda: os._exit(0)).start()
-threading.Event().wait()
+standin.serve((cut, drip), sys.argv[1])

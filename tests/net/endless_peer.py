@@ -8,7 +8,10 @@
 #   lines     200,000 short CR LF lines in one burst, then closes
 #   long      24 MB without a line end in 4 KB pieces, then closes
 # Each stops when the reader hangs up.  Serves until killed or for 60 s.
-import os, socket, sys, threading, time
+import os, sys, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import standin
 
 
 def line(c):
@@ -45,36 +48,12 @@ def drip(c):
 
 def lines(c):
     c.sendall(b"".join(b"line %d\r\n" % i for i in range(200000)))
-    c.close()
 
 
 def long(c):
     piece = b"x" * 4096
     for _ in range(24 * 256):
         c.sendall(piece)
-    c.close()
 
 
-def serve(s, fn):
-    while True:
-        c, _ = s.accept()
-
-        def run(c=c):
-            try:
-                fn(c)
-            except OSError:
-                pass
-            c.close()
-        threading.Thread(target=run, daemon=True).start()
-
-
-ports = []
-for fn in (line, greeting, daytime, slow, drip, lines, long):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-    ports.append(str(s.getsockname()[1]))
-    threading.Thread(target=serve, args=(s, fn), daemon=True).start()
-with open(sys.argv[1] + ".tmp", "w") as out:
-    out.write(" ".join(ports))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Timer(60, lambda: os._exit(0)).start()
-threading.Event().wait()
+standin.serve((line, greeting, daytime, slow, drip, lines, long), sys.argv[1])

@@ -4,7 +4,10 @@
 # holds the tricky message first and a plain one second.  The three ports
 # are written (space-separated) to the file named first.  Serves until
 # killed or for 60 s.
-import os, socket, sys, threading
+import os, sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import standin
 
 # Message bodies as sent on the wire, dot-stuffed, without the end mark.
 TRICKY = (b"Subject: one\r\n\r\nfirst\r.\rRSET\r\n..stuffed\r\nend\n.\r\n"
@@ -82,28 +85,11 @@ def nntp(f, put):
             put(b"500 what")
 
 
-def serve(srv, fn):
-    while True:
-        c, _ = srv.accept()
-
-        def run(c=c):
-            f = c.makefile("rwb")
-            put = lambda b: (f.write(b + b"\r\n"), f.flush())
-            try:
-                fn(f, put)
-            except OSError:
-                pass
-            c.close()
-        threading.Thread(target=run, daemon=True).start()
+def talk(fn):
+    def run(c):
+        f = c.makefile("rwb")
+        fn(f, lambda b: (f.write(b + b"\r\n"), f.flush()))
+    return run
 
 
-ports = []
-for fn in (pop, imap, nntp):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-    ports.append(str(s.getsockname()[1]))
-    threading.Thread(target=serve, args=(s, fn), daemon=True).start()
-with open(sys.argv[1] + ".tmp", "w") as out:
-    out.write(" ".join(ports))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Timer(60, lambda: os._exit(0)).start()
-threading.Event().wait()
+standin.serve([talk(fn) for fn in (pop, imap, nntp)], sys.argv[1])

@@ -10,6 +10,9 @@
 # the file named first.  Serves until killed or for 60 s.
 import os, socket, sys, threading
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import standin
+
 BAD = ["(127,0,0,1,-1,300)", "(127,0,0,1,256,1)", "(127,0,0,1,0,0)", "(1,2,3)", "(a,b,c,d,e,f)"]
 log_lock = threading.Lock()
 
@@ -83,14 +86,6 @@ def serve(c):
             break
         else:
             put("502 no")
-    c.close()
 
 
-s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-with open(sys.argv[1] + ".tmp", "w") as out:
-    out.write(str(s.getsockname()[1]))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Timer(60, lambda: os._exit(0)).start()
-while True:
-    conn, _ = s.accept()
-    threading.Thread(target=serve, args=(conn,), daemon=True).start()
+standin.serve((serve,), sys.argv[1])

@@ -3,7 +3,10 @@
 # second.  SMTP answers every command as a willing server does; whois
 # answers "ok" and closes.  The two ports are written (space-separated) to
 # the file named first.  Serves until killed or for 60 s.
-import os, socket, sys, threading
+import os, sys, threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import standin
 
 lock = threading.Lock()
 
@@ -51,13 +54,4 @@ def whois(c):
     c.close()
 
 
-ports = []
-for fn in (smtp, whois):
-    s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
-    ports.append(str(s.getsockname()[1]))
-    threading.Thread(target=lambda s=s, fn=fn: [threading.Thread(target=fn, args=(s.accept()[0],), daemon=True).start() for _ in iter(int, 1)], daemon=True).start()
-with open(sys.argv[1] + ".tmp", "w") as out:
-    out.write(" ".join(ports))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Timer(60, lambda: os._exit(0)).start()
-threading.Event().wait()
+standin.serve((smtp, whois), sys.argv[1])

@@ -14,9 +14,10 @@ show decode-cgi "A=1&a=2"                               ;== [A: ["1" "2"]]
 ; bound on fields the call stops with an error, before more words are made.
 many: make string! 200000
 repeat i 10000 [append many rejoin ["n" i "=v&"]]
+slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [30]
 t: now/precise
 print length? decode-cgi many                           ;== 20000
-print (difference now/precise t) < 0:00:10              ;== true
+print (difference now/precise t) < (0:00:10 * slow)     ;== true
 print err-of [decode-cgi join many "z=1"]               ;== decode-cgi: more than 10000 fields
 print err-of [decode-cgi head insert/dup copy "" "a=1&" 10001]   ;== decode-cgi: more than 10000 fields
 

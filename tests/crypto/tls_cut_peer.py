@@ -3,7 +3,7 @@
 # third.  The first port completes the handshake, sends "partial" and drops
 # the connection without a close_notify alert.  The second accepts and
 # drips one byte of a TLS record every second, never finishing a
-# handshake.  Serves until killed or for 60 s.
+# handshake.  Serves until killed.
 import os, ssl, sys, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))

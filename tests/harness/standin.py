@@ -2,8 +2,9 @@
 # free loopback ports, a thread for each connection (which is closed when
 # its handler returns or the peer hangs up), the port numbers written
 # space-separated to a file the test polls for (renamed into place, so it
-# is never read half written), and an end after 60 s, so that a stand-in a
-# failed test did not stop does not stay.
+# is never read half written), and an end after 15 minutes (a test under
+# collector torture is slow), so that a stand-in a failed test did not stop
+# does not stay.
 import os, socket, threading
 
 
@@ -20,7 +21,7 @@ def serve(handlers, port_file):
     with open(port_file + ".tmp", "w") as out:
         out.write(" ".join(ports))
     os.rename(port_file + ".tmp", port_file)
-    threading.Timer(60, lambda: os._exit(0)).start()
+    threading.Timer(900, lambda: os._exit(0)).start()
     threading.Event().wait()
 
 

@@ -6,18 +6,22 @@ call/wait/shell rejoin [python " " to-local-file join system/script/path %endles
     home "/endless.port >/dev/null 2>&1 </dev/null & echo $! > " home "/endless.pid"]
 loop 400 [if exists? to-tovra-file join home "/endless.port" [break] wait 0.05]
 set [line-n greeting-n daytime-n slow-n drip-n lines-n long-n] parse read to-tovra-file join home "/endless.port" none
-; A port with a 2 s time-out, or 30 s with /patient (where the bound on
-; size is to end it first, even in a slow build).
+; Time limits are generous, and more so under collector torture.
+slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [30]
+; A port with a 2 s time-out, or a long one with /patient (where the bound
+; on size is to end it first, even in a slow build).
 peer: func [scheme n /patient] [
     make port! compose [scheme: (to-lit-word scheme) host: "127.0.0.1" port-id: (to-integer n)
-        timeout: (either patient [30] [2])]
+        timeout: (either patient [30 * slow] [2])]
 ]
+; A smaller bound on replies, reached sooner in a slow build.
+net-utils/reply-max: 65536
 ; What a block raises (its type/id and message), and whether it did so
 ; within 15 s.
 ends: func [code /local t r] [
     t: now/precise
     r: either error? set/any 'r try code [r: disarm r reduce [to path! reduce [r/type r/id] r/arg1]] ['none]
-    append r (difference now/precise t) < 0:00:15
+    append r (difference now/precise t) < (0:00:15 * slow)
 ]
 
 run-table "endless" [
@@ -45,7 +49,7 @@ print [n last-line]                                             ;== 200000 line 
 p: open/direct peer 'tcp long-n
 t: now/precise
 print length? copy p                                            ;== 25165824
-print (difference now/precise t) < 0:00:10                      ;== true
+print (difference now/precise t) < (0:00:10 * slow)            ;== true
 close p
 
 call/wait/shell rejoin ["kill $(cat " home "/endless.pid)"]

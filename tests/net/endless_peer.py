@@ -7,7 +7,7 @@
 #   drip      one line, a byte every 0.3 s, never ended
 #   lines     200,000 short CR LF lines in one burst, then closes
 #   long      24 MB without a line end in 4 KB pieces, then closes
-# Each stops when the reader hangs up.  Serves until killed or for 60 s.
+# Each stops when the reader hangs up.  Serves until killed.
 import os, sys, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))

@@ -3,7 +3,7 @@
 # literal with bare LFs and text shaped like tagged replies.  Each mailbox
 # holds the tricky message first and a plain one second.  The three ports
 # are written (space-separated) to the file named first.  Serves until
-# killed or for 60 s.
+# killed.
 import os, sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))

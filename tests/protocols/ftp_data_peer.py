@@ -7,7 +7,7 @@
 #              it also tries the PORT number on 127.0.0.3
 # Each RETR of a good transfer serves "real".  What happened is logged, one
 # word a line, to the file named second.  The control port is written to
-# the file named first.  Serves until killed or for 60 s.
+# the file named first.  Serves until killed.
 import os, socket, sys, threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))

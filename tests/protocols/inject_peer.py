@@ -2,7 +2,7 @@
 # as it came (escaped with Python's repr, one a line), to the file named
 # second.  SMTP answers every command as a willing server does; whois
 # answers "ok" and closes.  The two ports are written (space-separated) to
-# the file named first.  Serves until killed or for 60 s.
+# the file named first.  Serves until killed.
 import os, sys, threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
@@ -48,7 +48,8 @@ def smtp(c):
 def whois(c):
     f = c.makefile("rwb")
     line = f.readline()
-    log(line)
+    if line:
+        log(line)
     f.write(b"ok\r\n")
     f.flush()
     c.close()

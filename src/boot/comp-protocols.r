@@ -1818,7 +1818,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
         close-check: ["QUIT" "205"]
-        open: func [port /local sub line group n] [
+        open: func [port /local sub line group n top] [
             open-proto port
             sub: port/sub-port
             net-utils/confirm port [none ["200" "201"]]
@@ -1853,12 +1853,21 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                         if not empty? line [append port/locals/numbers to-integer line]
                     ]
                 ] [
-                    ; Without LISTGROUP the articles are walked with STAT and NEXT.
+                    ; Without LISTGROUP the articles are walked with STAT and
+                    ; NEXT, up to the last one GROUP named: a server that goes
+                    ; on answering cannot make the walk endless.
                     line: parse line none
                     if "0" <> line/2 [
+                        top: attempt [to-integer line/4]
                         line: net-utils/confirm port reduce [join "STAT " line/3 "223"]
                         forever [
-                            append port/locals/numbers to-integer second parse line none
+                            n: attempt [to-integer second parse line none]
+                            if any [
+                                not integer? n
+                                all [top n > top]
+                                all [not empty? port/locals/numbers n <= last port/locals/numbers]
+                            ] [break]
+                            append port/locals/numbers n
                             system/words/insert sub "NEXT"
                             line: system/words/pick sub 1
                             if not all [line find/match line "223"] [break]

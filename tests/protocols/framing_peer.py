@@ -1,7 +1,8 @@
 # POP, IMAP and NNTP stand-ins whose messages hold framing tricks: lone CRs
 # and LFs around dots, a dot after a bare LF, dot-stuffed lines, and an IMAP
 # literal with bare LFs and text shaped like tagged replies.  Each mailbox
-# holds the tricky message first and a plain one second.  The three ports
+# holds the tricky message first and a plain one second; the news group
+# "walk" offers no LISTGROUP and answers NEXT without end.  The three ports
 # are written (space-separated) to the file named first.  Serves until
 # killed.
 import os, sys
@@ -64,6 +65,7 @@ def imap(f, put):
 
 def nntp(f, put):
     put(b"200 ready")
+    group, at = "", 0
     for cmd in lines(f):
         verb, _, arg = cmd.partition(" ")
         if verb == "MODE":
@@ -73,9 +75,17 @@ def nntp(f, put):
         elif verb == "HELP":
             put(b"100 help\r\n.")
         elif verb == "GROUP":
-            put(b"211 2 1 2 g")
-        elif verb == "LISTGROUP":
+            group = arg
+            put(b"211 2 1 2 g" if arg == "g" else b"211 3 1 3 walk")
+        elif verb == "LISTGROUP" and group == "g":
             put(b"211 list\r\n1\r\n2\r\n.")
+        elif verb == "STAT":
+            at = int(arg)
+            put(b"223 %d <%d@b>" % (at, at))
+        elif verb == "NEXT":
+            # Never says there is no next article.
+            at += 1
+            put(b"223 %d <%d@b>" % (at, at))
         elif verb == "ARTICLE":
             put(b"220 %s <a@b> article\r\n" % arg.encode() + (TRICKY if arg == "1" else PLAIN) + b".")
         elif verb == "QUIT":

@@ -42,5 +42,9 @@ run-table "nntp" reduce [
 ]
 close p
 ;== nntp 3 cases
+; Walked with STAT and NEXT, a group ends at the last article GROUP named.
+p: at-port 'nntp nntp-n "walk"
+print length? p                                                 ;== 3
+close p
 
 call/wait/shell rejoin ["kill $(cat " home "/framing.pid)"]

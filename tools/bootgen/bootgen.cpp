@@ -3,7 +3,7 @@
 //
 //   bootgen --out DIR --actions-def FILE --errors-def FILE
 //           --section N FILE... (for N = 0..7, files concatenated in order)
-//   bootgen --component NAME --out DIR FILE
+//   bootgen --component NAME --out DIR FILE... (files joined in order)
 //
 // Writes into DIR:
 //   boot_block.h     the core boot block as two CompressedBinary byte arrays
@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "common/component_source.h"
 #include "common/gen_output.h"
 
 namespace {
@@ -168,7 +169,7 @@ void build_tree(const std::vector<Token>& toks, size_t& i, std::vector<Node>& ou
     else if (t.kind == OPEN_PAREN) build_tree(toks, i, nd.kids, CLOSE_PAREN);
     out.push_back(nd);
   }
-  if (close != OTHER) fail("boot sources", "missing closing bracket");
+  if (close != OTHER) fail(toks.empty() ? "boot sources" : toks.back().file, "missing closing bracket");
 }
 
 std::string where_of(const Node& n) { return n.tok.file + ":" + std::to_string(n.tok.line); }
@@ -383,32 +384,52 @@ ObjectInfo object_fields(const std::vector<Node>& body) {
 // A component script: its text goes in compressed, as it is written (the
 // loader reads it with the full scanner).  The native routines are found
 // from the `name: native [` lines in order, so the routine table cannot
-// drift from the script.
+// drift from the script.  A script of several files is their text joined
+// in order; each file must be whole (no block open across its end), and
+// only the first may carry the header, as a later one would run as code.
+bool starts_headed(const std::string& src) {
+  static const char product[] = "tovra";
+  bool headed = src.size() > 6;
+  for (int i = 0; headed && i < 5; i++) headed = tolower((unsigned char)src[i]) == product[i];
+  return headed && src.find('[') != std::string::npos;
+}
+
+bool token_header(const std::vector<Token>& toks) {
+  if (toks.size() < 2 || toks[1].kind != OPEN_BLOCK) return false;
+  std::string w = toks[0].text;
+  for (auto& c : w) c = (char)tolower((unsigned char)c);
+  return w == "tovra";
+}
+
 int component_main(int argc, char** argv) {
-  std::string name, out_dir, file;
+  std::string name, out_dir;
+  std::vector<std::string> files;
   for (int i = 2; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
     else if (name.empty()) name = a;
-    else if (file.empty()) file = a;
-    else fail("command line", "unknown argument " + a);
+    else files.push_back(a);
   }
-  if (name.empty() || file.empty() || out_dir.empty())
-    fail("command line", "usage: bootgen --component NAME --out DIR FILE");
-  std::string src = read_file(file);
-  static const char product[] = "tovra";
-  bool headed = src.size() > 6;
-  for (int i = 0; headed && i < 5; i++) headed = tolower((unsigned char)src[i]) == product[i];
-  if (!headed || src.find('[') == std::string::npos) fail(file, "a component script starts with a Tovra header");
-  std::vector<Token> toks;
-  tokenize(file, src, toks);   // catches unterminated strings and the like
+  if (name.empty() || files.empty() || out_dir.empty())
+    fail("command line", "usage: bootgen --component NAME --out DIR FILE...");
+  std::vector<std::string> parts;
   std::vector<Node> tree;
-  size_t at = 0;
-  build_tree(toks, at, tree, OTHER);
+  for (auto& file : files) {
+    parts.push_back(read_file(file));
+    bool first = parts.size() == 1;
+    if (first && !starts_headed(parts.back())) fail(file, "a component script starts with a Tovra header");
+    std::vector<Token> toks;
+    tokenize(file, parts.back(), toks);   // catches unterminated strings and the like
+    if (!first && token_header(toks)) fail(file, "only the first file of a component carries the header");
+    size_t at = 0;
+    build_tree(toks, at, tree, OTHER);
+  }
+  std::string src = component_text(parts), from;
+  for (auto& f : files) from += (from.empty() ? "" : ", ") + f.substr(f.rfind('/') + 1);
   std::vector<std::string> natives = definitions(tree, "native");
 
   std::string id = c_name(name, false), ID = c_name(name, true);
-  std::string out = "// Generated from " + file.substr(file.rfind('/') + 1) +
+  std::string out = "// Generated from " + from +
                     " by tools/bootgen. Do not edit.\n// The component script as a CompressedBinary "
                     "and its native routines in order.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
   for (auto& n : natives) out += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";

@@ -56,6 +56,14 @@ add_custom_command(
 # COMPONENT_FILES_NAME lists them in order (the first carries the header, the
 # rest go on from it; the script is their text joined in that order).
 set(BOOT_COMPONENTS mezz registry getprefs protocols shell graphics draw view viewtop crypt bignum dhdsa rsa fastcgi crypt2 ssl encap decap sound sysport install mysql odbc oracle)
+set(COMPONENT_FILES_protocols
+  ${BOOT_DIR}/comp-protocols/net-utils.r
+  ${BOOT_DIR}/comp-protocols/finger.r
+  ${BOOT_DIR}/comp-protocols/http.r
+  ${BOOT_DIR}/comp-protocols/mail.r
+  ${BOOT_DIR}/comp-protocols/ftp.r
+  ${BOOT_DIR}/comp-protocols/imap-nntp.r
+  ${BOOT_DIR}/comp-protocols/send.r)
 foreach(comp ${BOOT_COMPONENTS})
   if(NOT DEFINED COMPONENT_FILES_${comp})
     set(COMPONENT_FILES_${comp} ${BOOT_DIR}/comp-${comp}.r)

@@ -1,6 +1,6 @@
 // bootimage: scans the core boot block and the component scripts with the
 // interpreter's own scanner, once, at build time, and writes them as value
-// images (src/kernel/image.h), which every start then loads without
+// images (src/kernel/value_image.h), which every start then loads without
 // inflating or scanning anything.
 //
 //   bootimage --out DIR [--component NAME FILE...]...
@@ -22,7 +22,7 @@
 #include "common/component_source.h"
 #include "common/gen_output.h"
 #include "kernel/boot.h"
-#include "kernel/image.h"
+#include "kernel/value_image.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"
 #include "platform/press.h"

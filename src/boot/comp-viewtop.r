@@ -856,7 +856,7 @@ layout: func [
     foreach face copy pane-face/pane [
         if flag-face? face backdrop [
             face/offset: 0x0
-            face/size: pane-face/size
+            face/size: pane-face/size - edge-size? pane-face
             move-to-head pane-face/pane face
         ]
     ]
@@ -1059,14 +1059,14 @@ field-feel: make face/feel [
     ]
 ]
 
-; Images, boxes and icons run their action on a click (the alternate
-; action on a right click), with their data as the value.
+; Images, boxes, icons and texts run their action on a click (the
+; alternate action on a right click), with their data or text as the value.
 click-feel: make face/feel [
     engage: func [face action event] [
         switch action [
             down alt-down [face/state: action]
-            up [if face/state = 'down [face/state: none do-face face face/data]]
-            alt-up [if face/state = 'alt-down [face/state: none do-face-alt face face/data]]
+            up [if face/state = 'down [face/state: none do-face face any [face/data face/text]]]
+            alt-up [if face/state = 'alt-down [face/state: none do-face-alt face any [face/data face/text]]]
             away [face/state: none]
         ]
     ]
@@ -1113,18 +1113,21 @@ slide-to: func [face [object!] at [pair!] /local knob room] [
     do-face face face/data
 ]
 
-slider-feel: make face/feel [
-    redraw: func [face act pos /local knob room] [
-        if not all [block? face/pane object? first face/pane] [exit]
-        knob: first face/pane
-        knob/size: knob-size face
-        room: face/size - knob/size - edge-size? face
-        knob/offset: either face/size/x > face/size/y [
-            as-pair to-integer (max 0 room/x) * any [face/data 0] 1
-        ] [
-            as-pair 1 to-integer (max 0 room/y) * any [face/data 0]
-        ]
+; Sizes a slider's knob and puts it where its data says.
+place-knob: func [face [object!] /local knob room] [
+    if not all [block? face/pane object? first face/pane] [exit]
+    knob: first face/pane
+    knob/size: knob-size face
+    room: face/size - knob/size - edge-size? face
+    knob/offset: either face/size/x > face/size/y [
+        as-pair to-integer (max 0 room/x) * any [face/data 0] 1
+    ] [
+        as-pair 1 to-integer (max 0 room/y) * any [face/data 0]
     ]
+]
+
+slider-feel: make face/feel [
+    redraw: func [face act pos] [place-knob face]
     engage: func [face action event] [
         if find [down over away] action [slide-to face event/offset - inner-offset? face]
     ]
@@ -1253,6 +1256,7 @@ fill-list: func [face [object!] /local sc total line row inner] [
     sc/show?: total > face/rows
     sc/ratio: either total > 0 [face/rows / total] [1]
     sc/data: either total > face/rows [face/sn / (total - face/rows)] [0.0]
+    place-knob sc
     repeat i face/rows [
         row: pick face/pane i
         line: pick face/texts face/sn + i
@@ -1287,7 +1291,7 @@ set-style 'blank-face make blank-face [flags: copy []]
 
 stylize/master [
     image: face with [
-            size: -1x-1 color: none feel: click-feel
+            size: -1x-1 color: none feel: click-feel edge: none
             init: [
                 if all [image? image any [size/x < 0 size/y < 0]] [size: image/size]
                 if any [size/x < 0 size/y < 0] [size: 100x100]
@@ -1308,7 +1312,7 @@ stylize/master [
     sensor: blank-face with [size: 20x20 feel: sensor-feel]
     key: sensor with [size: 0x0 show?: false]
     base-text: face with [
-            size: -1x-1 color: none
+            size: -1x-1 color: none feel: click-feel
             font: make face/font [align: 'left valign: 'top color: 0.0.0 shadow: none]
             para: make face/para [origin: 2x2 margin: 2x2 wrap?: false]
             flags: [text]

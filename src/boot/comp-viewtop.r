@@ -718,7 +718,7 @@ layout: func [
     /keep "Keeps style data"
     /tight "No offset or origin"
     /local pane-face sheet at-pos way space org guide tabs line-max extent
-        var v face result style-name local-style placed move-on do-return
+        var v face result style-name local-style placed do-return
 ] [
     sheet: either styles [copy list] [copy []]
     pane-face: case [
@@ -748,14 +748,6 @@ layout: func [
         line-max: at-pos
         placed: false
     ]
-    ; A position argument: an integer along the direction, or a pair.
-    move-on: func [arg /along] [
-        either integer? arg [
-            either way = 'below [as-pair 0 arg] [as-pair arg 0]
-        ] [
-            either pair? arg [arg] [vid-report "Expected position or size:" :arg none]
-        ]
-    ]
     local-style: none
     while [not tail? specs] [
         v: first specs
@@ -765,14 +757,14 @@ layout: func [
             word? :v [
                 switch/default v [
                     return [do-return]
-                    at [if v: move-on first specs [at-pos: v line-max: max line-max at-pos] specs: next specs]
+                    at [if v: layout-position first specs way [at-pos: v line-max: max line-max at-pos] specs: next specs]
                     space [
                         v: first specs specs: next specs
                         either integer? v [space: as-pair v v] [
                             either pair? v [space: v] [vid-report "Expected position or size:" :v]
                         ]
                     ]
-                    pad [if v: move-on first specs [at-pos: at-pos + v] specs: next specs]
+                    pad [if v: layout-position first specs way [at-pos: at-pos + v] specs: next specs]
                     across [do-return way: 'across]
                     below [do-return way: 'below]
                     origin [
@@ -789,7 +781,7 @@ layout: func [
                         v: first specs specs: next specs
                         tabs: either integer? v [as-pair v v] [v]
                     ]
-                    indent [if v: move-on first specs [
+                    indent [if v: layout-position first specs way [
                         at-pos: at-pos + either integer? first specs [as-pair first specs 0] [v]
                     ] specs: next specs]
                     style [
@@ -853,21 +845,31 @@ layout: func [
         ]
     ]
     pane-face/size: any [pane-size extent + org]
-    foreach face copy pane-face/pane [
-        if flag-face? face backdrop [
-            face/offset: 0x0
-            face/size: pane-face/size - edge-size? pane-face
-            move-to-head pane-face/pane face
-        ]
-    ]
+    fill-backdrops pane-face
     if offset [pane-face/offset: where]
     if tight [pane-face/offset: 0x0]
     pane-face
 ]
 
-move-to-head: func [pane [block!] face [object!]] [
-    remove find pane face
-    insert head pane face
+; A position argument: an integer along the direction, or a pair.
+layout-position: func [arg way [word!]] [
+    either integer? arg [
+        either way = 'below [as-pair 0 arg] [as-pair arg 0]
+    ] [
+        either pair? arg [arg] [vid-report "Expected position or size:" :arg none]
+    ]
+]
+
+; Backdrops go behind the other faces and fill the pane inside its edge.
+fill-backdrops: func [pane-face [object!]] [
+    foreach face copy pane-face/pane [
+        if flag-face? face backdrop [
+            face/offset: 0x0
+            face/size: pane-face/size - edge-size? pane-face
+            remove find pane-face/pane face
+            insert head pane-face/pane face
+        ]
+    ]
 ]
 
 next-tab: func [where [pair!] tabs way [word!] /local stop] [
@@ -1144,16 +1146,14 @@ knob-feel: make face/feel [
 ; when its lines do not all fit.  `sn` counts the lines scrolled past;
 ; `picked` (also its `data`) is the block of chosen lines, control adding
 ; to it; the action gets the line clicked or reached with the arrow keys.
-; A click gives the list the keyboard and the wheel.
+; A click gives the list the keyboard and the wheel.  A row hands its
+; events to the list's feel, naming the line it shows in `hit`.
 list-row-feel: make face/feel [
     engage: func [face action event /local lst] [
         lst: face/parent-face
-        if find [down alt-down] action [
-            take-keys lst
-            if face/user-data + lst/sn <= length? lst/texts [
-                pick-line lst face/user-data + lst/sn event/control
-            ]
-        ]
+        lst/hit: face/user-data + lst/sn
+        lst/feel/engage lst action event
+        lst/hit: none
     ]
 ]
 
@@ -1162,7 +1162,10 @@ list-feel: make face/feel [
     engage: func [face action event /local n] [
         n: any [face/pick-n 0]
         switch action [
-            down alt-down [take-keys face]
+            down alt-down [
+                take-keys face
+                if all [face/hit face/hit <= length? face/texts] [pick-line face face/hit event/control]
+            ]
             key [
                 if all [event/key = 'up n > 1] [pick-line face n - 1 false]
                 if all [event/key = 'down n < length? face/texts] [pick-line face n + 1 false]
@@ -1246,6 +1249,8 @@ list-init: func [face [object!]] [
 
 fill-list: func [face [object!] /local sc total line row inner] [
     if not block? face/texts [face/texts: copy []]
+    ; A script may set either the picked block or the data.
+    if all [block? face/data not same? face/data face/picked] [face/picked: face/data]
     if not block? face/picked [face/picked: copy []]
     face/data: face/picked
     if any [not block? face/pane face/built-size <> face/size] [build-list face]
@@ -1453,7 +1458,7 @@ stylize/master [
             para: make face/para [wrap?: false]
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             feel: list-feel
-            sn: 0 rows: 1 picked: pick-n: built-size: none
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
             init: [list-init self]
         ]
     text-list: txt with [
@@ -1461,7 +1466,7 @@ stylize/master [
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             para: make para [wrap?: false]
             feel: list-feel
-            sn: 0 rows: 1 picked: pick-n: built-size: none
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
             init: [list-init self]
         ]
     anim: image with [rate: 1 feel: anim-feel init: [if all [block? images not empty? images] [image: first images size: image/size]]]
@@ -1595,9 +1600,9 @@ request-text: func [
     /local lay fld
 ] [
     lay: layout compose [
+        text (any [title-text "Enter text:"])
+        fld: field (copy any [str ""]) 300 [set 'req-answer copy face/text hide-popup]
         across
-        text (any [title-text "Enter text:"]) return
-        fld: field (copy any [str ""]) 300 [set 'req-answer copy face/text hide-popup] return
         btn-enter 60 "OK" [set 'req-answer copy fld/text hide-popup]
         btn-cancel 60 "Cancel" (req-button none)
     ]
@@ -1631,9 +1636,9 @@ request-list: func [
     titl [string!] alist [block!] /offset xy [pair!] /local lay lst
 ] [
     lay: layout compose/only [
+        text (titl)
+        lst: text-list 240x160 data (alist)
         across
-        text (titl) return
-        lst: text-list 240x160 data (alist) return
         btn-enter 60 "OK" [set 'req-answer all [not empty? lst/data first lst/data] hide-popup]
         btn-cancel 60 "Cancel" (req-button none)
     ]

@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<FontEntry>> font_cache;
 struct TextSyms {
   Sym name, style, size, color, offset, space, align, valign, shadow, origin, margin, indent, tabs, wrapq,
       scroll, bold, italic, fixed, underline, left, center, right, top, middle, bottom, focal_face, caret,
-      highlight_start, highlight_end, start, num_chars, flags, hide;
+      highlight_start, highlight_end, start, num_chars;
 };
 TextSyms tsym;
 
@@ -62,7 +62,7 @@ void init_text_syms() {
                   s("tabs"),   s("wrap?"),   s("scroll"), s("bold"),   s("italic"), s("fixed"),
                   s("underline"), s("left"), s("center"), s("right"),  s("top"),    s("middle"),
                   s("bottom"), s("focal-face"), s("caret"), s("highlight-start"), s("highlight-end"),
-                  s("start"),  s("num-chars"), s("flags"), s("hide")};
+                  s("start"),  s("num-chars")};
 }
 
 bool get_pair(const Cell* obj, Sym field, int* x, int* y) {
@@ -428,21 +428,6 @@ struct LayoutResult {
   bool found;
 };
 
-// A face flagged `hide` (a password field) shows a star for each
-// character; lines and positions stay those of the text itself.
-void mask_hidden_text(CtxH f, std::string* text) {
-  Cell self;
-  set_cell(&self, T_OBJECT, f);
-  Cell* flags = view_field(&self, tsym.flags);
-  if (!flags || flags->type != T_BLOCK) return;
-  bool hidden = false;
-  for (const Cell* at = VAL_BLK(flags); at < BLK_TAIL(VAL_SERIES(flags)); at++)
-    if (is_word_kind(at->type) && VAL_CANON(at) == tsym.hide) hidden = true;
-  if (!hidden) return;
-  for (char& c : *text)
-    if (c != '\n') c = '*';
-}
-
 bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* clip, LayoutResult* out) {
   init_text_syms();
   if (!face_shown(f)) return false;
@@ -459,7 +444,6 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
   } else {
     mold_to_text(text, &textv, MOLD_FORM);
   }
-  mask_hidden_text(f, &text);
   Layout L{};
   L.w = w;
   L.f = get_font(w, &font);

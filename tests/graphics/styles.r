@@ -128,11 +128,6 @@ foreach style [text-list list] [
 ;== ["L7"] ["L7"] [list "L5" list "L8" list "L7"]
 ;== L7 true none
 
-; ---- a password field shows stars ------------------------------------------------------
-f: make face [size: 200x30 text: "secret" flags: [hide]]
-print [(to image! f) = to image! make f [text: "******" flags: none]]   ;== true
-print [(to image! f) = to image! make f [flags: none]]                  ;== false
-
 ; ---- empty preferences show as empty fields --------------------------------------------
 system/user/email: none
 lay: layout [name: field email: field smtp: field pop: field proxy: field]

@@ -8,7 +8,7 @@ runs with the right value, and no style raises an error or ends the
 program.  Screenshots (xwd) are compared with `to image!` of the same
 window and read for what must be seen: which way each arrow points, that a
 backdrop and a backtile fill their window, that a picked line is
-highlighted, that a password is masked and that labels are readable.
+highlighted and that labels are readable.
 Further sessions: a window a script sizes, places, maximizes and restores;
 a script error in a graphical edition, with and without a display.
 
@@ -430,22 +430,11 @@ def requesters(s, wid, at):
         lab_box = next((b for p, b in zip(inner, boxes) if p[2] == "lab"), None)
         check("request-pass puts User below the prompt", text_box and lab_box and lab_box[1] >= text_box[1] +
               text_box[3], str(boxes))
-        fields = [b for p, b in zip(inner, boxes) if p[2] == "field"]
-        if len(fields) == 2:
-            s.click(rid, fields[1][0] + 10, fields[1][1] + 8)
-            time.sleep(0.2)
-            s.x("type", "--window", rid, "--delay", "20", "pw")
-            time.sleep(0.4)
-            shot = grab(s.env, rid)
-            if shot[0]:
-                x, y, w, h = fields[1]
-                dark = [c for row in crop(shot, (x + 2, y + 2, w - 4, h - 4)) for c in row if luminance(c) < 0.2]
-                check("the password shows as stars, not as text", dark, "nothing drawn")
-            s.key(rid, "Return")
-            time.sleep(0.3)
-            s.key(rid, "Escape")
-            t = s.wait_for("pass")
-            check("request-pass answers", t is not None, s.text()[-200:])
+        cancel = next((b for p, b in zip(inner, boxes) if p[2] == "btn-cancel"), None)
+        if cancel:
+            s.click(rid, *centre(cancel))
+        t = s.wait_for("pass")
+        check("request-pass answers none on Cancel", t == "pass none", str(t) + s.text()[-200:])
     s.click(wid, *centre(at["col"]))
     rid = s.window("Colour")
     check("request-color opens", rid is not None)

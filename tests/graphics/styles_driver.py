@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from xvfb import SKIP, check, interpreter, report, run, start_xvfb, xwd_rgb  # noqa: E402
+from view_driver import Session as FormSession  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
 out: func [x] [print reform x]
@@ -139,44 +140,13 @@ quit
 '''
 
 
-class Session:
-    def __init__(self, binary, env, tmp, script, args=("--nowindow", "-qs")):
-        self.env = env
+class Session(FormSession):
+    """The view driver's session of a form, with buttons, drags, keys and the
+    log of the faces' actions and places."""
+
+    def __init__(self, binary, env, tmp, script):
+        super().__init__(binary, env, tmp, script)
         self.tmp = tmp
-        path = os.path.join(tmp, "script.r")
-        with open(path, "w") as f:
-            f.write(script)
-        self.log_path = os.path.join(tmp, "log.txt")
-        self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([binary, *args, path], stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, env=env, cwd=tmp)
-        self.mark = 0
-
-    def text(self):
-        with open(self.log_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def wait_for(self, needle, timeout=8):
-        end = time.time() + timeout
-        while time.time() < end:
-            t = self.text()
-            i = t.find(needle, self.mark)
-            if i >= 0:
-                j = t.find("\n", i)
-                j = len(t) if j < 0 else j
-                self.mark = j
-                return t[i:j]
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.05)
-        return None
-
-    def window(self, title, timeout=10):
-        r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
-                timeout=timeout)
-        ids = r.stdout.split()
-        time.sleep(0.5)
-        return ids[-1] if ids else None
 
     def x(self, *args):
         return run(["xdotool", *args], self.env)
@@ -213,12 +183,6 @@ class Session:
                 (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
                 out.setdefault(p[1], (x, y, w, h))
         return out
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-        self.log.close()
 
 
 def grab(env, wid):
@@ -409,49 +373,49 @@ def screenshots(s, wid, at):
     check("the check mark is readable", contrast(ink, (240, 240, 240)) >= 4.5, str(ink))
 
 
+def popup(s, wid, at, button, title):
+    """Opens a requester from the form's button; answers its window and its
+    faces as (style, box) pairs."""
+    s.click(wid, *centre(at[button]))
+    rid = s.window(title)
+    check("%s opens its requester" % button, rid is not None)
+    if not rid:
+        return None, []
+    s.x("mousemove", "--window", rid, "5", "5")
+    s.wait_for("in-done " + title)
+    faces = [line.split() for line in s.text().splitlines() if line.startswith("in %s " % title)]
+    return rid, [(p[2], tuple(map(int, p[3].split("x") + p[4].split("x")))) for p in faces]
+
+
+def cancel(s, rid, faces, answer):
+    box = next((b for n, b in faces if n == "btn-cancel"), None)
+    if box:
+        s.click(rid, *centre(box))
+    t = s.wait_for(answer)
+    check("Cancel answers none", t == answer + " none", str(t) + s.text()[-200:])
+
+
 def requesters(s, wid, at):
-    s.click(wid, *centre(at["ask"]))
-    rid = s.window("Text")
-    check("request-text opens", rid is not None)
+    rid, _ = popup(s, wid, at, "ask", "Text")
     if rid:
         s.click(rid, 3, 3)
         s.key(rid, "Escape")
         t = s.wait_for("answer")
         check("Escape cancels a requester", t == "answer none", str(t) + s.text()[-200:])
-    s.click(wid, *centre(at["pw"]))
-    rid = s.window("Password")
-    check("request-pass opens", rid is not None)
+    rid, faces = popup(s, wid, at, "pw", "Password")
     if rid:
-        s.x("mousemove", "--window", rid, "5", "5")
-        s.wait_for("in-done Password")
-        inner = [line.split() for line in s.text().splitlines() if line.startswith("in Password ")]
-        boxes = [tuple(map(int, p[3].split("x") + p[4].split("x"))) for p in inner]
-        text_box = next((b for p, b in zip(inner, boxes) if p[2] == "text"), None)
-        lab_box = next((b for p, b in zip(inner, boxes) if p[2] == "lab"), None)
+        text_box = next((b for n, b in faces if n == "text"), None)
+        lab_box = next((b for n, b in faces if n == "lab"), None)
         check("request-pass puts User below the prompt", text_box and lab_box and lab_box[1] >= text_box[1] +
-              text_box[3], str(boxes))
-        cancel = next((b for p, b in zip(inner, boxes) if p[2] == "btn-cancel"), None)
-        if cancel:
-            s.click(rid, *centre(cancel))
-        t = s.wait_for("pass")
-        check("request-pass answers none on Cancel", t == "pass none", str(t) + s.text()[-200:])
-    s.click(wid, *centre(at["col"]))
-    rid = s.window("Colour")
-    check("request-color opens", rid is not None)
+              text_box[3], str(faces))
+        cancel(s, rid, faces, "pass")
+    rid, faces = popup(s, wid, at, "col", "Colour")
     if rid:
-        s.x("mousemove", "--window", rid, "5", "5")
-        s.wait_for("in-done Colour")
-        inner = [line.split() for line in s.text().splitlines() if line.startswith("in Colour ")]
-        boxes = [(p[2], tuple(map(int, p[3].split("x") + p[4].split("x")))) for p in inner]
-        for i, (na, a) in enumerate(boxes):
-            for nb, b in boxes[i + 1:]:
+        for i, (na, a) in enumerate(faces):
+            for nb, b in faces[i + 1:]:
                 apart = a[0] + a[2] <= b[0] or b[0] + b[2] <= a[0] or a[1] + a[3] <= b[1] or b[1] + b[3] <= a[1]
                 check("request-color's %s and %s do not overlap" % (na, nb), apart, str((a, b)))
-        cancel = next((b for n, b in boxes if n == "btn-cancel"), None)
-        if cancel:
-            s.click(rid, *centre(cancel))
-        t = s.wait_for("colour")
-        check("request-color answers none on Cancel", t == "colour none", str(t))
+        cancel(s, rid, faces, "colour")
 
 
 def tiles_window(s, env):
@@ -498,8 +462,6 @@ def form(binary, env, tmp):
         check("the program still runs", s.proc.poll() is None, s.text()[-200:])
         run(["xdotool", "windowclose", wid], env)
     finally:
-        if os.environ.get("KEEP_LOG"):
-            open(os.environ["KEEP_LOG"], "w").write(s.text())
         s.stop()
 
 
@@ -575,29 +537,38 @@ do-events
 def script_errors(binary, env, tmp):
     # With a display: the error is in the console window, which stays at
     # the prompt, and the form's window is still there.
-    s = Session(binary, env, tmp, ERRORED, args=("-s",))
+    path = os.path.join(tmp, "broken.r")
+    with open(path, "w") as f:
+        f.write(ERRORED)
+    proc = subprocess.Popen([binary, "-s", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+
+    def xdo(*args):
+        return run(["xdotool", *args], env).stdout.split()
     try:
-        wid = s.window("broken")
+        wid = (xdo("search", "--sync", "--onlyvisible", "--name", "^Tovra - broken$") or [None])[-1]
         check("the script's window opens", wid is not None)
         if wid:
-            s.click(wid, 40, 30)
+            time.sleep(0.5)
+            xdo("windowfocus", "--sync", wid)
+            xdo("mousemove", "--window", wid, "40", "30", "click", "1")
             time.sleep(1.5)
-            check("an error in an action does not end the program", s.proc.poll() is None, s.text())
-            r = s.x("search", "--onlyvisible", "--name", "^Tovra/")
-            cid = (r.stdout.split() or [None])[0]
+            check("an error in an action does not end the program", proc.poll() is None)
+            cid = (xdo("search", "--onlyvisible", "--name", "^Tovra/") or [None])[0]
             check("the console window is up", cid is not None)
             if cid:
                 done = os.path.join(tmp, "alive.txt")
-                s.x("windowfocus", "--sync", cid)
-                s.x("type", "--window", cid, "--delay", "10", 'write %alive.txt "yes"\n')
+                xdo("windowfocus", "--sync", cid)
+                xdo("type", "--window", cid, "--delay", "10", 'write %alive.txt "yes"\n')
                 end = time.time() + 10
                 while time.time() < end and not os.path.exists(done):
                     time.sleep(0.1)
                 check("the console window is at the prompt after the error", os.path.exists(done))
-            r = s.x("search", "--onlyvisible", "--name", "^Tovra - broken$")
-            check("the form is still there", bool(r.stdout.split()))
+            check("the form is still there", bool(xdo("search", "--onlyvisible", "--name", "^Tovra - broken$")))
     finally:
-        s.stop()
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
     # Without a display: the error goes to standard error.
     path = os.path.join(tmp, "bad.r")
     with open(path, "w") as f:

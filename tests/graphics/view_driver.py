@@ -49,11 +49,11 @@ quit
 
 
 class Session:
-    def __init__(self, binary, env, tmp):
+    def __init__(self, binary, env, tmp, text=SCRIPT):
         self.env = env
         script = os.path.join(tmp, "form.r")
         with open(script, "w") as f:
-            f.write(SCRIPT)
+            f.write(text)
         self.log_path = os.path.join(tmp, "log.txt")
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen([binary, "--nowindow", "-qs", script], stdin=subprocess.DEVNULL,

@@ -1380,7 +1380,10 @@ stylize/master [
             feel: make radio-feel [redraw: func [face act pos] [mark-line face]]
         ]
     led: check with [size: 12x12 colors: [0.200.0 60.60.60] feel: make check-feel [
-        redraw: func [face act pos] [face/color: either face/data [first face/colors] [second face/colors]]
+        redraw: func [face act pos /local colors] [
+            colors: any [all [block? face/colors 2 <= length? face/colors face/colors] [0.200.0 60.60.60]]
+            face/color: either face/data [first colors] [second colors]
+        ]
     ]]
     arrow: button with [
             size: 20x20 data: 'up

@@ -136,3 +136,32 @@ print mold email/text                                   ;== ""
 
 ; ---- the view system starts once -------------------------------------------------------
 print value? 'init-view-system                          ;== false
+
+; ---- no master style raises an error, whatever reaches its feel -------------------------
+all-styles: [
+    image backdrop backtile box bar sensor key base-text vtext text body txt banner
+    vh1 vh2 vh3 vh4 label vlab lbl lab title h1 h2 h3 h4 h5 tt code button check
+    check-mark radio check-line radio-line led arrow toggle rotary choice drop-down
+    icon field info area slider scroller progress panel list text-list anim btn
+    btn-enter btn-cancel btn-help logo-bar tog
+]
+any-event: make object! [
+    offset: 3x3 control: false shift: false key: 'down type: 'down double-click: false face: none time: 0
+]
+broken: copy []
+foreach name all-styles [
+    foreach spec reduce [reduce [name] compose [(name) with [texts: copy [] colors: none]]] [
+        if error? try [
+            f: first get in layout spec 'pane
+            foreach action [down over away up alt-down alt-up key scroll-line scroll-page time] [
+                any-event/key: either action = 'key [#"a"] ['down]
+                foreach part reduce [f first any [all [block? f/pane f/pane] reduce [f]]] [
+                    if not object? part/feel [break]
+                    if function? get in part/feel 'engage [part/feel/engage part action any-event]
+                    if function? get in part/feel 'redraw [part/feel/redraw part 'show none]
+                ]
+            ]
+        ] [append broken name]
+    ]
+]
+print mold unique broken                                ;== []

@@ -250,7 +250,11 @@ def clicks(s, wid, at):
     # The backdrop takes clicks where no other face is.
     s.click(wid, 6, 6)
     check("a click on the backdrop runs its action", s.act("bd") is not None, s.text()[-200:])
-    # The key face answers its key.
+    # The key face answers its key, once no field has the keyboard (a
+    # click on a list takes it).
+    x, y, w, h = at["tl"]
+    s.click(wid, x + 20, y + 8)
+    s.act("tl")
     s.key(wid, "k")
     check("the key face runs its action on its key", s.act("ke") is not None, s.text()[-200:])
 
@@ -449,13 +453,12 @@ def form(binary, env, tmp):
             return
         tiles_window(s, env)
         s.x("windowfocus", "--sync", wid)
-        fi = at["fi"]
-        s.click(wid, *centre(fi))
-        time.sleep(0.2)
-        s.x("type", "--window", wid, "--delay", "20", "hi")
         clicks(s, wid, at)
         sliders(s, wid, at)
         lists(s, wid, at)
+        s.click(wid, *centre(at["fi"]))
+        time.sleep(0.2)
+        s.x("type", "--window", wid, "--delay", "20", "hi")
         screenshots(s, wid, at)
         requesters(s, wid, at)
         check("no style raised an error", "ERROR" not in s.text() and "** " not in s.text(), s.text()[-800:])

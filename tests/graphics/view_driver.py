@@ -219,8 +219,10 @@ def session(binary, env, tmp):
         s.stop()
 
 
-def main():
-    binary = interpreter()
+def drive(run_session, tools=("Xvfb", "xdotool")):
+    """Runs a session on a private display with its own home folder; answers
+    the exit status."""
+    binary = interpreter(tools)
     if not binary:
         return SKIP
     xvfb, env = start_xvfb()
@@ -229,12 +231,15 @@ def main():
         return 1
     try:
         with tempfile.TemporaryDirectory() as tmp:
-            env = dict(env, HOME=tmp)
-            session(binary, env, tmp)
+            run_session(binary, dict(env, HOME=tmp), tmp)
     finally:
         xvfb.kill()
         xvfb.wait()
     return report()
+
+
+def main():
+    return drive(session)
 
 
 if __name__ == "__main__":

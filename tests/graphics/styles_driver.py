@@ -18,12 +18,11 @@ Usage: styles_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb, xwd_rgb  # noqa: E402
-from view_driver import Session as FormSession  # noqa: E402
+from xvfb import check, run, xwd_rgb  # noqa: E402
+from view_driver import Session as FormSession, drive  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
 out: func [x] [print reform x]
@@ -582,34 +581,24 @@ def script_errors(binary, env, tmp):
           and "** Script Error" not in r.stdout and r.returncode != 0, repr((r.stdout, r.stderr, r.returncode)))
 
 
-def main():
-    binary = interpreter(tools=("Xvfb", "xdotool", "xwd", "xwininfo", "openbox"))
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
+def sessions(binary, env, tmp):
+    for name, fn in (("form", form), ("errors", script_errors)):
+        os.mkdir(os.path.join(tmp, name))
+        fn(binary, env, os.path.join(tmp, name))
+    os.mkdir(os.path.join(tmp, "bare"))
+    window_places(binary, env, os.path.join(tmp, "bare"), False)
+    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        with tempfile.TemporaryDirectory() as tmp:
-            env = dict(env, HOME=tmp)
-            for name, fn in (("form", form), ("errors", script_errors)):
-                os.mkdir(os.path.join(tmp, name))
-                fn(binary, env, os.path.join(tmp, name))
-            os.mkdir(os.path.join(tmp, "bare"))
-            window_places(binary, env, os.path.join(tmp, "bare"), False)
-            wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                time.sleep(1.0)
-                os.mkdir(os.path.join(tmp, "managed"))
-                window_places(binary, env, os.path.join(tmp, "managed"), True)
-            finally:
-                wm.kill()
-                wm.wait()
+        time.sleep(1.0)
+        os.mkdir(os.path.join(tmp, "managed"))
+        window_places(binary, env, os.path.join(tmp, "managed"), True)
     finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+        wm.kill()
+        wm.wait()
+
+
+def main():
+    return drive(sessions, tools=("Xvfb", "xdotool", "xwd", "xwininfo", "openbox"))
 
 
 if __name__ == "__main__":

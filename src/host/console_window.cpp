@@ -374,6 +374,30 @@ void key_event(XKeyEvent& e, ConsoleEditor& ed) {
   }
 }
 
+// A move or a size change: the new rectangle is kept and saved.  The
+// window manager's own notice gives the place on the screen; the server's
+// gives it within the parent, which may be the manager's frame.
+void window_configured(const XConfigureEvent& c) {
+  int x = c.x, y = c.y;
+  if (!c.send_event) {
+    Window child;
+    XTranslateCoordinates(W.dpy, W.win, DefaultRootWindow(W.dpy), 0, 0, &x, &y, &child);
+  }
+  bool moved = x != W.settings.x || y != W.settings.y;
+  bool sized = c.width != W.client_w || c.height != W.client_h;
+  if (!moved && !sized) return;
+  W.settings.x = x;
+  W.settings.y = y;
+  if (sized) {
+    W.client_w = c.width;
+    W.client_h = c.height;
+    W.settings.w = W.client_w;
+    W.settings.h = W.client_h;
+    layout();
+  }
+  save_console_settings(W.settings);
+}
+
 void handle_event(XEvent& e, ConsoleEditor& ed) {
   TermBuffer& t = W.term;
   switch (e.type) {
@@ -381,14 +405,7 @@ void handle_event(XEvent& e, ConsoleEditor& ed) {
       if (e.xexpose.count == 0) t.dirty = true;
       break;
     case ConfigureNotify:
-      if (e.xconfigure.width != W.client_w || e.xconfigure.height != W.client_h) {
-        W.client_w = e.xconfigure.width;
-        W.client_h = e.xconfigure.height;
-        W.settings.w = W.client_w;
-        W.settings.h = W.client_h;
-        layout();
-        save_console_settings(W.settings);
-      }
+      window_configured(e.xconfigure);
       break;
     case KeyPress:
       key_event(e.xkey, ed);
@@ -478,6 +495,12 @@ bool open_console_window(const char* title) {
                               (unsigned)W.client_w, (unsigned)W.client_h, 0,
                               BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
   XStoreName(W.dpy, W.win, title);
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = USPosition | USSize;   // the saved place, not one the manager picks
+  hints->x = W.settings.x, hints->y = W.settings.y;
+  hints->width = W.client_w, hints->height = W.client_h;
+  XSetWMNormalHints(W.dpy, W.win, hints);
+  XFree(hints);
   XSelectInput(W.dpy, W.win, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                  Button1MotionMask | StructureNotifyMask | FocusChangeMask);
   W.wm_delete = XInternAtom(W.dpy, "WM_DELETE_WINDOW", False);

@@ -1,0 +1,1 @@
+Tovra [] print system/options/home print system/user/home

@@ -852,7 +852,9 @@ void view_close() {
 
 void handle_event_hook(const Cell* event) { view_handle_event(event); }
 
+// The security requester takes over from the terminal when there is none.
 const Hooks view_hooks = {
+    .security_dialog = x11_security_dialog,
     .render_face_image = render_face_image_hook,
     .event_window_face = event_window_face_hook,
     .handle_event = handle_event_hook,
@@ -864,8 +866,5 @@ const ComponentEntry view_component = {
 
 }  // namespace
 
-// The security requester takes over from the terminal when there is none.
-void view_init() { security_dialog_hook = x11_security_dialog; }
-
 const Subsystem view_subsystem = {
-    .name = "view", .init = view_init, .close = view_close, .hooks = &view_hooks, .component = &view_component};
+    .name = "view", .close = view_close, .hooks = &view_hooks, .component = &view_component};

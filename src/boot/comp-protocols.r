@@ -19,15 +19,51 @@ net-utils: make object! [
         data
     ]
 
+    ; The most a peer may send: one reply of command lines, and one
+    ; message, article or literal.
+    reply-max: 1048576
+    message-max: 268435456
+
+    ; One reply of many lines, counted as it comes: [deadline bytes max].
+    ; A reply larger than its bound, or (with /timed) one that takes longer
+    ; than the port's time-out from its start, is an error, however steadily
+    ; the peer keeps talking.
+    reply-start: func [port max [integer!]] [
+        reduce [now/precise + to-time any [attempt [to-integer port/timeout] 30] 0 max]
+    ]
+    reply-grow: func [port reply [block!] line [string!] /timed] [
+        reply/2: reply/2 + 2 + length? line
+        if reply/2 > reply/3 [net-error reform ["Server error:" port/scheme "reply too long"]]
+        if all [timed now/precise > reply/1] [make error! [access timeout]]
+    ]
+
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
+
+    ; Every header field name a peer sends becomes a word, and words are
+    ; never freed: one head may hold max-fields fields, and a session may
+    ; bring max-names distinct names (spellings counted apart, as each is
+    ; a word of its own), so no peer can fill the word table.
+    max-fields: 1000
+    max-names: 8000
+    names: make hash! 256
+    field-word: func [name [string!]] [
+        if not find/case names name [
+            if (length? names) >= max-names [
+                net-error reform ["Too many distinct header field names in this session (more than"
+                    join max-names ")"]
+            ]
+            append names name
+        ]
+        to-word name
+    ]
 
     ; Sends each stimulus of the block and checks each reply against its
     ; expected start (a block gives alternatives; * and ? are wildcards).
     all-of: :all
     confirm: func [
         port [port!] pairs [block! none!] /multiline /all
-        /local sub stim want line lines code ok
+        /local sub stim want line lines code ok reply
     ] [
         ; /all names the refinement here, so the native is all-of.
         if none? pairs [return none]
@@ -52,9 +88,11 @@ net-utils: make object! [
                 append lines line
                 if all-of [multiline (length? line) >= 4 line/4 = #"-"] [
                     code: rejoin [copy/part line 3 " "]
+                    reply: net-utils/reply-start port net-utils/reply-max
                     until [
                         line: pick sub 1
                         if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                        net-utils/reply-grow/timed port reply line
                         net-log line
                         append lines line
                         any [line = copy/part code 3 find/match line code]
@@ -75,6 +113,39 @@ net-utils: make object! [
     line-check: func [port text [string!]] [
         if any [find text "^M" find text "^/" find text "^@"] [
             net-error reform ["Invalid command for" port/scheme "(a line break or NUL inside)"]
+        ]
+    ]
+
+    ; A header field is one line: a line break in a value would add a
+    ; field of the sender's choosing (a Bcc, say) or end the header.
+    header-check: func [obj [object!] /local v] [
+        foreach w next first obj [
+            v: get in obj w
+            if all [not none? v not unset? v any [find form v "^M" find form v "^/"]] [
+                net-error reform ["Invalid header field" w "(a line break inside)"]
+            ]
+        ]
+        obj
+    ]
+
+    ; A mail address as a command takes it: only the characters an address
+    ; may hold, so none can close the brackets or add parameters.
+    address-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "!#$%&'*+-/=?^^_`{|}~.@"]
+    address-check: func [a /empty /local t] [
+        t: form a
+        if not parse/all t either empty [[any address-char]] [[some address-char]] [
+            net-error reform ["ESMTP: Invalid address" mold t]
+        ]
+        t
+    ]
+
+    ; A message body after DATA or POST: every line end (CR LF, a lone CR
+    ; or a lone LF) becomes one, and a line that starts with "." gets a
+    ; second, so nothing in the text can end the message early.
+    send-data: func [sub text [string!]] [
+        text: replace/all replace/all copy text "^M^/" "^/" "^M" "^/"
+        foreach line parse/all text "^/" [
+            insert sub either #"." = first join line " " [join "." line] [line]
         ]
     ]
 
@@ -208,6 +279,18 @@ net-utils: make object! [
         out
     ]
 
+    ; Exactly n bytes of the sub-port as text, however its lines end.
+    read-bytes: func [port sub room n /local buf] [
+        if n > room [net-error reform ["Server error:" port/scheme "reply too long"]]
+        buf: make binary! min n 65536
+        while [n > length? buf] [
+            if 0 >= read-io sub buf n - length? buf [
+                net-error reform ["Server error:" port/scheme "connection failed"]
+            ]
+        ]
+        to-string buf
+    ]
+
     port-bytes: func [n] [skip debase/base to-hex n 16 2]
     read-exact: func [sub n /local buf] [
         buf: make binary! n
@@ -263,7 +346,7 @@ net-utils: make object! [
     ; For bind, the sub-port's local-ip and local-port become the address
     ; the proxy listens on, which the caller hands to the server.
     connect-proxy: func [
-        port mode [word!] /sub-protocol subproto /lines /local p sub e at
+        port mode [word!] /sub-protocol subproto /lines /crlf /local p sub e at
     ] [
         p: proxy-of port
         if not socks? p [net-error "Failed proxy handshake"]
@@ -271,7 +354,11 @@ net-utils: make object! [
             scheme: (to-lit-word any [subproto 'tcp]) host: (p/host) port-id: (any [p/port-id 1080])
             timeout: (port/timeout)
         ]
-        sub: either lines [system/words/open/lines sub] [system/words/open/binary/direct sub]
+        sub: case [
+            crlf [system/words/open/lines/with sub "^M^/"]
+            lines [system/words/open/lines sub]
+            true [system/words/open/binary/direct sub]
+        ]
         if error? set/any 'e try [
             at: either p/type = 'socks4 [socks4-request port sub] [socks5-request port sub mode p]
         ] [
@@ -316,15 +403,17 @@ decode-url: func ["Decodes a URL into an object of its parts." url [url! string!
 parse-header: func [
     "Parses mail-style header lines into an object."
     parent [object! none!] data [any-string!]
-    /local lines fields name val text body word blk i name-char
+    /local lines fields name val text body word blk i name-char count
 ] [
     name-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "-_."]
     text: to-string data
     fields: copy []
     body: none
+    count: 0
     if i: find text "^/^/" [body: copy skip i 2 text: copy/part text i]
     if all [none? body i: find text "^M^/^M^/"] [body: copy skip i 4 text: copy/part text i]
-    replace/all text "^M" ""
+    ; A lone CR stays in its value, where a caller can see and refuse it.
+    replace/all text "^M^/" "^/"
     name: none
     foreach line parse/all text "^/" [
         case [
@@ -335,7 +424,12 @@ parse-header: func [
                 ]
             ]
             all [i: find line ":" parse/all copy/part line i [some name-char]] [
-                name: to-word copy/part line i
+                count: count + 1
+                if count > net-utils/max-fields [
+                    net-utils/net-error reform ["Header has too many fields (more than"
+                        join net-utils/max-fields ")"]
+                ]
+                name: net-utils/field-word copy/part line i
                 val: trim copy next i
                 either blk: find/tail fields name [
                     either block? first blk [append first blk val] [change/only blk reduce [first blk val]]
@@ -371,6 +465,9 @@ parse-header-date: func [
 ; A scheme's handler extends this one.
 root-protocol: make object! [
     port-flags: 0
+    ; Mail and news lines end at CR LF alone: a lone CR or LF inside a
+    ; message is data, so it cannot end a line (or a message) early.
+    crlf-lines: false
     open-check: none
     close-check: none
     write-check: none
@@ -388,7 +485,9 @@ root-protocol: make object! [
         if not system/options/quiet [net-utils/net-log ["connecting to:" port/host]]
         p: net-utils/proxy-of port
         either net-utils/socks? p [
-            port/sub-port: net-utils/connect-proxy/sub-protocol/lines port 'connect subproto
+            port/sub-port: either crlf-lines [
+                net-utils/connect-proxy/sub-protocol/crlf port 'connect subproto
+            ] [net-utils/connect-proxy/sub-protocol/lines port 'connect subproto]
         ] [
             sub: make port! compose [
                 scheme: (to-lit-word subproto)
@@ -396,7 +495,7 @@ root-protocol: make object! [
                 port-id: (either all [generic p] [p/port-id] [port/port-id])
                 timeout: (port/timeout)
             ]
-            port/sub-port: system/words/open/lines sub
+            port/sub-port: either crlf-lines [system/words/open/lines/with sub "^M^/"] [system/words/open/lines sub]
         ]
         if all [secure find [ssl tls] subproto] [
             port/sub-port/host: port/host
@@ -432,11 +531,18 @@ use [finger-protocol whois-protocol daytime-protocol] [
     ; the port's locals by read.
     finger-protocol: make root-protocol [
         question: func [port] [any [port/user port/target ""]]
-        open: func [port /local line out] [
+        open: func [port /local line out reply] [
             open-proto port
-            if question port [insert port/sub-port form question port]
+            if question port [
+                net-utils/line-check port form question port
+                insert port/sub-port form question port
+            ]
             out: make string! 1024
-            while [line: pick port/sub-port 1] [append out line append out newline]
+            reply: net-utils/reply-start port net-utils/reply-max
+            while [line: pick port/sub-port 1] [
+                net-utils/reply-grow/timed port reply line
+                append out line append out newline
+            ]
             port/locals: out
         ]
         read: func [port data /local n] [
@@ -533,9 +639,20 @@ http-protocol: make root-protocol [
         out
     ]
 
-    ; Sends one request on a fresh connection and answers every byte of the
-    ; answer (the server closes after it).
-    exchange: func [port request /local sub out chunk e p via line auth] [
+    ; Bounds on one request, so that no peer can keep the client looping or
+    ; gathering without end: redirects followed, interim "100 Continue"
+    ; heads skipped, and the bytes of one head (or of one chunk-size line).
+    max-redirects: 20
+    max-interim: 100
+    max-head: 1048576
+
+    digit: charset "0123456789"
+    control: charset [#"^@" - #"^_" #"^~"]
+
+    ; Sends one request on a fresh connection and answers the answer read
+    ; back (see read-answer).  The connection is closed however the
+    ; exchange ends.
+    exchange: func [port request method /local sub e p via answer] [
         p: net-utils/proxy-of port
         via: either p [p] [port]
         sub: system/words/open/binary/direct make port! compose [
@@ -544,55 +661,239 @@ http-protocol: make root-protocol [
             timeout: (port/timeout)
         ]
         port/sub-port: sub
-        ; The connection is closed however the exchange ends.
+        answer: none
         if error? set/any 'e try [
             case [
                 none? p []
                 p/type = 'socks4 [net-utils/socks4-request port sub]
                 net-utils/socks? p [net-utils/socks5-request port sub 'connect p]
-                port/scheme = 'https [
-                    ; A tunnel through the proxy; the TLS runs inside it.
-                    auth: proxy-auth p
-                    insert sub rejoin [
-                        "CONNECT " port/host ":" port/port-id " HTTP/1.1" crlf
-                        "Host: " port/host ":" port/port-id crlf
-                        either auth [rejoin ["Proxy-Authorization: " auth crlf]] [""]
-                        crlf]
-                    out: make binary! 256
-                    ; Only the proxy's answer is read: the tunnel stays open.
-                    while [not find out #{0D0A0D0A}] [
-                        if 0 >= read-io sub out 4096 [break]
-                    ]
-                    line: to-string copy/part out any [find out #{0D0A} tail out]
-                    if not parse/all line ["HTTP/" thru " 200" to end] [
-                        return make object! [proxy-status: line]
-                    ]
+                port/scheme = 'https [answer: tunnel port sub p]
+            ]
+            if none? answer [
+                ; The TLS handshake checks the certificate against the host name.
+                if port/scheme = 'https [
+                    sub/host: port/host
+                    system/words/set-modes sub [secure: true]
                 ]
+                insert sub request
+                answer: read-answer port sub method
             ]
-            ; The TLS handshake checks the certificate against the host name.
-            if port/scheme = 'https [
-                sub/host: port/host
-                system/words/set-modes sub [secure: true]
-            ]
-            insert sub request
-            out: make binary! 4096
-            while [chunk: copy sub] [append out chunk]
         ] [
             attempt [system/words/close sub]
             port/sub-port: none
             return e
         ]
-        if object? out [attempt [system/words/close sub] port/sub-port: none return out]
         system/words/close sub
         port/sub-port: none
-        out
+        answer
+    ]
+
+    ; A tunnel through a generic proxy for https; the TLS runs inside it.
+    ; Answers none when the tunnel stands, else the proxy's answer, which
+    ; stands for the server's.
+    tunnel: func [port sub p /local auth answer] [
+        auth: proxy-auth p
+        insert sub rejoin [
+            "CONNECT " port/host ":" port/port-id " HTTP/1.1" crlf
+            "Host: " port/host ":" port/port-id crlf
+            either auth [rejoin ["Proxy-Authorization: " auth crlf]] [""]
+            crlf]
+        answer: read-answer port sub "CONNECT"
+        if none? answer/status [
+            net-utils/net-error reform ["Error.  Target url:" url-of port
+                "could not be retrieved.  Server response: none"]
+        ]
+        if answer/code <> 200 [answer]
+    ]
+
+    ; Reads one answer as it arrives: interim heads skipped, the final head
+    ; parsed, the body read only for a success to a request that has one.
+    ; Answers an object of the status line (none when the peer does not
+    ; speak HTTP: all it sends is then the body), the code, the header
+    ; object and the body.
+    read-answer: func [port sub method /local rd hd n len te chunked] [
+        rd: make object! [sub: buf: at: url: none]
+        rd/sub: sub
+        rd/buf: rd/at: make binary! 8192
+        rd/url: url-of port
+        n: 0
+        while [all [hd: read-head rd hd/code = 100]] [
+            n: n + 1
+            if n > max-interim [
+                net-utils/net-error reform ["Error.  Target url:" rd/url
+                    "could not be retrieved.  More than" max-interim "interim answers"]
+            ]
+        ]
+        if none? hd [
+            while [more rd] []
+            if tail? rd/at [
+                net-utils/net-error reform ["Error.  Target url:" rd/url
+                    "could not be retrieved.  Server response: none"]
+            ]
+            return make object! [
+                status: none code: 200 text: "" hdr: make object! [] body: take-rest rd none size: none
+            ]
+        ]
+        hd/hdr: parse-header none hd/text
+        len: content-length hd/hdr rd/url
+        chunked: all [te: field hd/hdr 'Transfer-Encoding find form te "chunked"]
+        hd/body: make binary! 0
+        if all [find [200 201 206] hd/code not find ["HEAD" "CONNECT"] method] [
+            hd/body: either chunked [de-chunk rd] [read-body rd len]
+        ]
+        ; A chunked answer's length is what its chunks held, whatever
+        ; Content-Length says beside them.
+        hd/size: either chunked [length? hd/body] [len]
+        hd
+    ]
+
+    ; Reads more of the answer into rd/buf: false once the peer has closed.
+    ; A connection reset is a read error.
+    more: func [rd /local n] [
+        n: read-io rd/sub rd/buf 65536
+        if n < 0 [cut-short rd "the connection was reset"]
+        n > 0
+    ]
+    cut-short: func [rd why] [
+        make error! reduce ['access 'read-error rejoin [rd/url " (" why ")"]]
+    ]
+
+    ; Reads on until find-it finds what it looks for from rd/at (its
+    ; answer), or the peer closes (none).  Each search starts near the end
+    ; of what the last one saw, so a peer sending a byte at a time costs no
+    ; rescans; a head past its bound is refused.
+    read-until: func [rd find-it [any-function!] /local from r] [
+        from: rd/at
+        forever [
+            if r: find-it from [return r]
+            if (length? rd/at) > max-head [
+                net-utils/net-error reform ["Error.  Target url:" rd/url
+                    "could not be retrieved.  Answer head longer than" max-head "bytes"]
+            ]
+            from: skip tail rd/buf -2
+            if (index? from) < index? rd/at [from: rd/at]
+            if not more rd [return none]
+        ]
+    ]
+    line-end: func [from] [find from #{0A}]
+    ; The line end before an empty line (the end of a head).
+    blank-line: func [from /local a b] [
+        a: find from #{0A0D0A}
+        b: find from #{0A0A}
+        either all [a b] [either (index? a) < (index? b) [a] [b]] [any [a b]]
+    ]
+
+    ; The next head from rd/at: its status line, code and field text, rd/at
+    ; moved past its empty line.  None when the bytes there do not start
+    ; with a status line.
+    read-head: func [rd /local lf line n end fields] [
+        lf: read-until rd :line-end
+        line: to-string copy/part rd/at any [lf tail rd/buf]
+        if all [not empty? line #"^M" = last line] [remove back tail line]
+        if not parse/all line ["HTTP/" digit "." digit some " " copy n 3 digit to end] [return none]
+        rd/at: any [lf tail rd/buf]
+        either end: read-until rd :blank-line [
+            fields: to-string copy/part rd/at next end
+            rd/at: skip end either 13 = pick end 2 [3] [2]
+        ] [
+            fields: to-string rd/at
+            rd/at: tail rd/buf
+        ]
+        make object! [status: line code: to-integer n text: fields hdr: body: size: none]
+    ]
+
+    ; A field's value (a block when it is repeated), none when absent.
+    field: func [hdr name] [all [name: in hdr name get name]]
+
+    ; The value of a text of digits in the base (10 or 16); none when it
+    ; holds anything else or does not fit an integer.
+    number-of: func [text base /local n d] [
+        if empty? text [return none]
+        n: 0
+        foreach c text [
+            if none? d: find "0123456789abcdef" c [return none]
+            d: (index? d) - 1
+            if any [d >= base n > ((2147483647 - d) / base)] [return none]
+            n: n * base + d
+        ]
+        n
+    ]
+
+    ; Content-Length as an integer, none when absent.  A value that is not
+    ; a non-negative integer, or repeated values that differ, refuse the
+    ; answer: nothing it says about its length can be trusted.
+    content-length: func [hdr url /local v n x] [
+        if none? v: field hdr 'Content-Length [return none]
+        n: none
+        foreach x either block? v [v] [reduce [v]] [
+            x: number-of trim form x 10
+            if any [none? x all [n x <> n]] [
+                net-utils/net-error reform ["Error.  Target url:" url
+                    "could not be retrieved.  Invalid Content-Length:" form v]
+            ]
+            n: x
+        ]
+        n
+    ]
+
+    ; The body: exactly len bytes when a length is given, else all up to
+    ; the close.  An answer that ends short of its length is a read error.
+    read-body: func [rd len] [
+        either len [
+            while [(length? rd/at) < len] [
+                if not more rd [cut-short rd rejoin ["the answer ended after " length? rd/at " of " len " bytes"]]
+            ]
+        ] [while [more rd] []]
+        take-rest rd len
+    ]
+
+    ; The bytes from rd/at (at most n of them), moved to the head of the
+    ; buffer rather than copied.
+    take-rest: func [rd n] [
+        remove/part rd/buf rd/at
+        if n [clear skip rd/buf n]
+        rd/at: rd/buf
+    ]
+
+    ; A chunked body taken apart: each chunk is a size line in hexadecimal
+    ; (extensions after ";" ignored), the bytes and a line end; size 0 ends
+    ; them, and the trailer fields after it are skipped.
+    de-chunk: func [rd /local out lf text size] [
+        out: make binary! 8192
+        forever [
+            if none? lf: read-until rd :line-end [cut-short rd "the answer ended inside its chunks"]
+            text: trim to-string copy/part rd/at lf
+            if size: find text ";" [text: trim copy/part text size]
+            if none? size: number-of text 16 [
+                net-utils/net-error reform ["Error.  Target url:" rd/url
+                    "could not be retrieved.  Invalid chunk size:" mold text]
+            ]
+            if size = 0 [
+                rd/at: lf
+                read-until rd :blank-line
+                return out
+            ]
+            rd/at: next lf
+            while [(length? rd/at) < size] [
+                if not more rd [cut-short rd "the answer ended inside its chunks"]
+            ]
+            append out copy/part rd/at size
+            rd/at: skip rd/at size
+            if none? lf: read-until rd :line-end [cut-short rd "the answer ended inside its chunks"]
+            if not empty? trim to-string copy/part rd/at lf [
+                net-utils/net-error reform ["Error.  Target url:" rd/url
+                    "could not be retrieved.  A chunk is longer than its size"]
+            ]
+            rd/at: next lf
+            ; What has been taken apart is dropped, so the buffer stays small.
+            if (index? rd/at) > 1048576 [remove/part rd/buf rd/at rd/at: rd/buf]
+        ]
     ]
 
     open: func [
         port /local custom method post-data extra allow visited url home creds? answer
-        line code at-head head-text body status loc hdr p digit asked
+        hdr body loc p asked
     ] [
-        digit: charset "0123456789"
         asked: false
         custom: port/state/custom
         method: "GET" post-data: extra: none allow: false
@@ -615,53 +916,29 @@ http-protocol: make root-protocol [
                 net-utils/net-error reform ["Error.  Target url:" url
                     "could not be retrieved.  Circular forwarding detected"]
             ]
+            if (length? visited) > max-redirects [
+                net-utils/net-error reform ["HTTP forwarding error: more than" max-redirects
+                    "redirects, stopped at URL" url]
+            ]
             append visited url
             creds?: home = reduce [port/host port/port-id]
-            answer: exchange port request-of port method post-data extra creds?
-            ; A CONNECT the proxy refused: its answer stands for the server's.
-            if object? answer [answer: to-binary join answer/proxy-status "^M^/^M^/"]
-            status: none
-            forever [
-                at-head: any [find answer #{0D0A} find answer #{0A}]
-                line: to-string copy/part answer any [at-head tail answer]
-                either parse/all line ["HTTP/" digit "." digit some " " 3 digit to end] [
-                    status: line
-                    code: to-integer trim copy/part next find line " " 3
-                    either p: find answer #{0D0A0D0A} [body: skip p 4] [
-                        either p: find answer #{0A0A} [body: skip p 2] [p: tail answer body: p]
-                    ]
-                    head-text: to-string copy/part any [at-head tail answer] p
-                    if code <> 100 [break]
-                    answer: copy body
-                ] [
-                    ; Not an HTTP answer: the whole of it is the body.
-                    code: 200 body: answer head-text: "" status: none
-                    break
-                ]
-            ]
-            if none? answer [net-utils/net-error reform ["Error.  Target url:" url "could not be retrieved."]]
-            if empty? answer [
-                net-utils/net-error reform ["Error.  Target url:" url
-                    "could not be retrieved.  Server response: none"]
-            ]
-            hdr: either status [parse-header none head-text] [make object! []]
-            switch/default code [
+            answer: exchange port request-of port method post-data extra creds? method
+            hdr: answer/hdr
+            switch/default answer/code [
                 200 201 204 206 304 [
                     ; A server that ignores Range sends the whole resource.
-                    if all [code = 200 port/state/index > 0] [body: skip body port/state/index]
+                    body: answer/body
+                    if all [answer/code = 200 port/state/index > 0] [body: skip body port/state/index]
                     port/locals: make object! [headers: hdr content: copy body]
                     if p: in hdr 'Last-Modified [port/date: parse-header-date get p]
-                    either p: in hdr 'Content-Length [
-                        port/size: attempt [to-integer get p]
-                    ] [port/size: length? body]
+                    port/size: any [answer/size length? body]
                     break
                 ]
                 300 301 302 307 [
-                    if none? loc: in hdr 'Location [
+                    if none? loc: field hdr 'Location [
                         net-utils/net-error reform ["Error.  Target url:" url
-                            "could not be retrieved.  Server response:" status]
+                            "could not be retrieved.  Server response:" answer/status]
                     ]
-                    loc: get loc
                     if block? loc [loc: first loc]
                     follow port loc allow
                     if post-data [method: "GET" post-data: none]
@@ -681,7 +958,7 @@ http-protocol: make root-protocol [
                 ]
             ] [
                 net-utils/net-error reform ["Error.  Target url:" url
-                    "could not be retrieved.  Server response:" status]
+                    "could not be retrieved.  Server response:" answer/status]
             ]
         ]
         port/state/index: 0
@@ -690,10 +967,18 @@ http-protocol: make root-protocol [
     ]
 
     ; Points the port at a Location: an absolute URL replaces scheme, host,
-    ; port, path and target; a relative one the path and target.
+    ; port, path and target; a relative one the path and target.  Control
+    ; characters in it would reach the request line, so it is refused;
+    ; blanks are sent encoded.
     follow: func [port loc allow /local new scheme sep] [
+        if find loc control [
+            net-utils/net-error reform ["HTTP forwarding error: control characters in the target" mold loc]
+        ]
+        loc: replace/all copy loc " " "%20"
         either sep: find loc "://" [
-            scheme: to-word copy/part loc sep
+            ; Only a known scheme becomes a word, never a peer's text.
+            scheme: lowercase copy/part loc sep
+            if find ["http" "https"] scheme [scheme: to-word scheme]
             forward-check port/scheme scheme allow loc
             new: make object! [user: pass: host: port-id: path: target: none]
             net-utils/url-parser/parse-url new loc
@@ -762,9 +1047,7 @@ use [local-host] [
             sub: port/sub-port
             either find/match text "DATA" [
                 net-utils/confirm port ["DATA" "354"]
-                foreach line parse/all next any [find text newline tail text] "^/" [
-                    insert sub either #"." = first join line " " [join "." line] [line]
-                ]
+                net-utils/send-data sub next any [find text newline tail text]
                 net-utils/confirm port ["." "250"]
             ] [
                 net-utils/confirm port reduce [text "250"]
@@ -816,14 +1099,13 @@ use [local-host] [
                 any [email? data/1 string? data/1]
             ] [return net-utils/net-error "ESMTP: Invalid command"]
             sub: port/sub-port
-            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" data/1 ">"] "250"]
+            foreach rcpt data/2 [net-utils/address-check rcpt]
+            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" net-utils/address-check/empty data/1 ">"] "250"]
             foreach rcpt data/2 [
                 net-utils/confirm port reduce [rejoin ["RCPT TO: <" rcpt ">"] "250"]
             ]
             net-utils/confirm port ["DATA" "354"]
-            foreach line parse/all replace/all copy data/3 "^M" "" "^/" [
-                system/words/insert sub either #"." = first join line " " [join "." line] [line]
-            ]
+            net-utils/send-data sub data/3
             net-utils/confirm port ["." "250"]
             port
         ]
@@ -833,8 +1115,9 @@ use [local-host] [
     ; natives are reached through system/words.
     pop-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
+        crlf-lines: true
         close-check: ["QUIT" "+OK"]
-        open: func [port /local greet stamp sub sizes line] [
+        open: func [port /local greet stamp sub sizes line reply] [
             open-proto port
             greet: net-utils/confirm port [none "+OK"]
             ; APOP when asked for; a refused APOP is not retried with the
@@ -857,7 +1140,9 @@ use [local-host] [
             port/locals: make object! [total: to-integer line/3 sizes: make block! 8 numbers: make block! 8]
             net-utils/confirm port ["LIST" "+OK"]
             sub: port/sub-port
+            reply: net-utils/reply-start port net-utils/message-max
             while [all [line: system/words/pick sub 1 line <> "."]] [
+                net-utils/reply-grow/timed port reply line
                 line: parse line none
                 append port/locals/sizes to-integer line/2
                 append port/locals/numbers to-integer line/1
@@ -865,11 +1150,13 @@ use [local-host] [
             port/state/flags: port/state/flags or port-flags
             port
         ]
-        get-message: func [port n /local sub out line] [
+        get-message: func [port n /local sub out line reply] [
             net-utils/confirm port reduce [reform ["RETR" system/words/pick port/locals/numbers n] "+OK"]
             sub: port/sub-port
             out: make string! 1024
+            reply: net-utils/reply-start port net-utils/message-max
             while [all [line: system/words/pick sub 1 line <> "."]] [
+                net-utils/reply-grow port reply line
                 if #"." = first join line " " [system/words/remove line]
                 append out line append out newline
             ]
@@ -1064,28 +1351,40 @@ use [ftp-protocol dir-cache conn-cache month-names] [
         cache-key: func [port dir] [reduce [port/host port/port-id port/user dir]]
         forget: func [] [clear dir-cache]
 
-        passive: func [port /local line nums] [
+        ; Passive: only the port number is taken from the 227 reply.  The
+        ; data connection goes to the server the commands go to, never to
+        ; another host the reply may name.
+        passive: func [port /local line nums host] [
             line: net-utils/confirm port ["PASV" "227"]
             nums: all [system/words/find line "(" parse/all system/words/copy/part next system/words/find line "(" any [system/words/find line ")" tail line] ","]
-            if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
+            if any [
+                none? nums 6 <> length? nums
+                error? try [nums: map-each n nums [to-integer trim n]]
+                foreach n nums [if any [n < 0 n > 255] [break/return true]]
+                0 = (nums/5 * 256 + nums/6)
+            ] [
                 return net-utils/net-error join "Invalid port or id number string: " line
             ]
             ; Through SOCKS, the data connection goes through the proxy too.
             if net-utils/socks? net-utils/proxy-of port [
                 return net-utils/connect-proxy make object! [
-                    host: rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4]
+                    host: port/host
                     port-id: nums/5 * 256 + nums/6 timeout: port/timeout proxy: port/proxy
                 ] 'connect
             ]
+            host: any [port/sub-port/remote-ip port/host]
             system/words/open/binary/direct make port! compose [
-                scheme: 'tcp host: (rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4])
+                scheme: 'tcp host: (form host)
                 port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
             ]
         ]
-        ; Active: a listening port whose address goes out with PORT; the
-        ; server connects once the transfer command is accepted.
+        ; Active: a port listening on the address the commands go out
+        ; from, whose address goes out with PORT; the server connects once
+        ; the transfer command is accepted.
         active: func [port /local l ip n ok] [
-            l: system/words/open/binary/direct make port! [scheme: 'tcp]
+            l: make port! [scheme: 'tcp]
+            l/local-ip: port/sub-port/local-ip
+            l: system/words/open/binary/direct l
             ip: form any [port/sub-port/local-ip 127.0.0.1]
             replace/all ip "." ","
             n: l/port-id
@@ -1093,6 +1392,21 @@ use [ftp-protocol dir-cache conn-cache month-names] [
                 net-utils/confirm port reduce [rejoin ["PORT " ip "," to-integer n / 256 "," n // 256] "200"]
             ]
             either ok [l] [system/words/close l none]
+        ]
+        ; The data connection of an active transfer: the first caller from
+        ; the server's own address, within the port's time-out.  Others are
+        ; turned away.
+        accept-data: func [port l /local d end left] [
+            end: now/precise + to-time any [port/timeout 30]
+            forever [
+                left: difference end now/precise
+                if any [left <= 0:00 not system/words/wait [l left]] [
+                    return net-utils/net-error "Server error: ftp data connection not made"
+                ]
+                d: system/words/first l
+                if d/remote-ip = port/sub-port/remote-ip [return d]
+                system/words/close d
+            ]
         ]
         ; Passive through any proxy: the server could not reach our port.
         use-passive?: func [port] [
@@ -1120,12 +1434,9 @@ use [ftp-protocol dir-cache conn-cache month-names] [
                 return err
             ]
             if l [
-                if not system/words/wait [l port/timeout] [
-                    system/words/close l
-                    return net-utils/net-error "Server error: ftp data connection not made"
-                ]
-                d: system/words/first l
+                set/any 'err try [d: accept-data port l]
                 system/words/close l
+                if error? get/any 'err [return err]
             ]
             d
         ]
@@ -1294,26 +1605,23 @@ use [ftp-protocol dir-cache conn-cache month-names] [
 
 net-utils/loading?: true
 
-use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
+use [imap-protocol nntp-protocol digit read-dotted] [
     digit: charset "0123456789"
 
     ; Lines up to a lone "." (dot-stuffing taken off), joined with LF.
-    read-dotted: func [port /local sub out line] [
+    read-dotted: func [port /local sub out line reply] [
         sub: port/sub-port
         out: make string! 1024
+        reply: net-utils/reply-start port net-utils/message-max
         forever [
             line: system/words/pick sub 1
             if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+            net-utils/reply-grow port reply line
             if line = "." [break]
             if #"." = first join line " " [system/words/remove line]
             append out line append out newline
         ]
         out
-    ]
-    dot-stuff: func [sub text] [
-        foreach line parse/all replace/all copy text "^M" "" "^/" [
-            system/words/insert sub either #"." = first join line " " [join "." line] [line]
-        ]
     ]
 
     ; A mailbox as a series of messages.  Every command is tagged; its
@@ -1321,7 +1629,8 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
     ; the n bytes that follow and kept as a block of one string.
     imap-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
-        command: func [port text /quiet /local sub tag line lines n lit need size rest] [
+        crlf-lines: true
+        command: func [port text /quiet /local sub tag line lines n lit need rest reply] [
             sub: port/sub-port
             port/locals/tag: port/locals/tag + 1
             tag: join "T" port/locals/tag
@@ -1330,10 +1639,12 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
             system/words/insert sub rejoin [tag " " text]
             lines: make block! 8
             rest: none
+            reply: net-utils/reply-start port net-utils/message-max
             forever [
                 line: any [rest system/words/pick sub 1]
                 rest: none
                 if none? line [net-utils/net-error "Server error: imap connection failed"]
+                net-utils/reply-grow port reply line
                 net-utils/net-log line
                 if find/match line join tag " " [
                     if not find/match skip line 1 + length? tag "OK" [
@@ -1343,26 +1654,15 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                 ]
                 either all [n: find/last line "{" parse/all next n [copy need some digit "}"]] [
                     append lines line
-                    need: to-integer need
-                    ; The size is the server's word: room grows as lines come.
-                    lit: make string! min need 65536
-                    size: 0
-                    while [size < need] [
-                        line: system/words/pick sub 1
-                        if none? line [net-utils/net-error "Server error: imap connection failed"]
-                        n: length? to-binary line
-                        either size + n > need [
-                            ; The literal ends inside this line; the rest
-                            ; of it goes on with the answer.
-                            rest: system/words/copy skip line need - size
-                            append lit system/words/copy/part line need - size
-                            size: need
-                        ] [
-                            append lit line
-                            size: size + n + 2
-                            if size <= need [append lit newline]
-                        ]
-                    ]
+                    need: either 9 < length? need [net-utils/message-max + 1] [to-integer need]
+                    ; The literal's own CR LF line ends become LF, as the
+                    ; lines of other messages do; lone ones stay data.
+                    lit: net-utils/read-bytes port sub reply/3 - reply/2 need
+                    reply/2: reply/2 + need
+                    lit: replace/all lit "^M^/" "^/"
+                    ; The answer goes on after the literal, on the same line.
+                    rest: system/words/pick sub 1
+                    if none? rest [net-utils/net-error "Server error: imap connection failed"]
                     append/only lines reduce [lit]
                 ] [
                     if line/1 = #"+" [
@@ -1516,8 +1816,9 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
     ; articles (nntp://host/group); insert posts an article.
     nntp-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
+        crlf-lines: true
         close-check: ["QUIT" "205"]
-        open: func [port /local sub line group n] [
+        open: func [port /local sub line group n top] [
             open-proto port
             sub: port/sub-port
             net-utils/confirm port [none ["200" "201"]]
@@ -1552,12 +1853,21 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                         if not empty? line [append port/locals/numbers to-integer line]
                     ]
                 ] [
-                    ; Without LISTGROUP the articles are walked with STAT and NEXT.
+                    ; Without LISTGROUP the articles are walked with STAT and
+                    ; NEXT, up to the last one GROUP named: a server that goes
+                    ; on answering cannot make the walk endless.
                     line: parse line none
                     if "0" <> line/2 [
+                        top: attempt [to-integer line/4]
                         line: net-utils/confirm port reduce [join "STAT " line/3 "223"]
                         forever [
-                            append port/locals/numbers to-integer second parse line none
+                            n: attempt [to-integer second parse line none]
+                            if any [
+                                not integer? n
+                                all [top n > top]
+                                all [not empty? port/locals/numbers n <= last port/locals/numbers]
+                            ] [break]
+                            append port/locals/numbers n
                             system/words/insert sub "NEXT"
                             line: system/words/pick sub 1
                             if not all [line find/match line "223"] [break]
@@ -1583,7 +1893,7 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
         insert: func [port data /part range /only /dup count] [
             if not string? data [net-utils/net-error "NNTP: an article is a string"]
             net-utils/confirm port ["POST" "340"]
-            dot-stuff port/sub-port data
+            net-utils/send-data port/sub-port data
             net-utils/confirm port ["." "240"]
             port
         ]
@@ -1651,6 +1961,7 @@ send: func [
         text: body
     ]
     addrs: either block? address [address] [reduce [address]]
+    net-utils/header-check hdr
     smtp: open esmtp://
     either only [
         addrs: collect [foreach a addrs [if email? a [keep a]]]

@@ -1,1 +1,0 @@
-Tovra [] print system/options/home print system/user/home

@@ -206,6 +206,7 @@ int run_menu(const MenuItem* items, int n, int root_x, int root_y, bool in_bar, 
                         CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBorderPixel, &a);
   XSelectInput(W.dpy, m.win, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                  KeyPressMask);
+  XStoreName(W.dpy, m.win, "Tovra Menu");   // for tools that look for it
   XMapRaised(W.dpy, m.win);
   grab_input(m.win);
   m.draw = XftDrawCreate(W.dpy, m.win, DefaultVisual(W.dpy, scr), DefaultColormap(W.dpy, scr));

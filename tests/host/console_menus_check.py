@@ -9,7 +9,10 @@ must be the rows expected at the scroll position.  Clipboard text is read
 with xclip.  The settings are read back from the registry store by a second
 interpreter, and a restart must come up with the same window and font.
 
-Usage: console_menus_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
+Usage: console_menus_check.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
+
+Not run by ctest yet: on a heavily loaded machine keys sent to its menus
+and dialogs went missing; run it by hand on a quiet one.
 """
 
 import os
@@ -200,7 +203,9 @@ class Console:
         if keys:
             self.key(keys[0])
             for k in keys[1:]:
-                time.sleep(1.2)   # the menu opens and grabs the keyboard (slowly under load)
+                # The menu shows, then grabs the keyboard.
+                self.window_named("^Tovra Menu$")
+                time.sleep(0.5)
                 self.x("xdotool", "key", k)
         else:
             self.click(title_x, 8)

@@ -82,7 +82,7 @@ bool console_ready(const WaitNode*) {
   struct pollfd p = {0, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }
-void console_fd_ready(int, short, void*) {}
+void console_fd_ready(int, short, void*) { take_terminal_keys(); }
 
 Cell make_console_port(bool output) {
   SaveMark keep;

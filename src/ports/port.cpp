@@ -482,10 +482,10 @@ void init_port_system() {
   set_series(frame_pool_cell, T_BLOCK, make_block(nullptr, 8));
   if (!OPEN_PORTS_CELL) OPEN_PORTS_CELL = alloc_root_cell();
   set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
-  gc_port_state_flags = gc_flags_of;
-  gc_close_port = gc_close;
   TypeRow row = port_row;   // the core's layout of a port, with the port actions
   row.actions = T_Port;
+  row.state_flags = gc_flags_of;
+  row.close = gc_close;
   set_type_row(T_PORT, row);
 
   Cell* pf = template_cell(STD_PORT_FLAGS);

@@ -24,30 +24,38 @@ struct KeepTables {
   }
 };
 
-const char* text_one() { return "one"; }
-const char* text_two() { return "two"; }
-int pending_seven() { return 7; }
+int pending_one() { return 1; }
+int pending_two() { return 2; }
+bool busy_none(std::string*) { return false; }
 
 TEST(Subsystem, HooksCopyOnlyWhatARecordProvides) {
   KeepTables keep;
   hooks = Hooks{};
-  add_hooks(Hooks{.escape_text = text_one});
-  add_hooks(Hooks{.pending_input = pending_seven});
-  EXPECT_EQ(hooks.escape_text, text_one);   // a later record's nulls leave it
-  EXPECT_EQ(hooks.pending_input, pending_seven);
-  add_hooks(Hooks{.escape_text = text_two});   // a later entry replaces
-  EXPECT_EQ(hooks.escape_text, text_two);
-  EXPECT_EQ(hooks.pending_input, pending_seven);
+  add_hooks(Hooks{.pending_input = pending_one});
+  add_hooks(Hooks{.busy_text = busy_none});
+  EXPECT_EQ(hooks.pending_input, pending_one);   // a later record's nulls leave it
+  EXPECT_EQ(hooks.busy_text, busy_none);
+  add_hooks(Hooks{.pending_input = pending_two});   // a later entry replaces
+  EXPECT_EQ(hooks.pending_input, pending_two);
+  EXPECT_EQ(hooks.busy_text, busy_none);
   EXPECT_EQ(hooks.decode_media, nullptr);
 }
 
 TEST(Subsystem, AbsentHooksKeepTheirDefaults) {
   boot_once();
   KeepTables keep;
-  hooks.escape_text = nullptr;
-  EXPECT_STREQ(console_escape_text(), "(escape)");
-  hooks.escape_text = text_two;
-  EXPECT_STREQ(console_escape_text(), "two");
+  hooks.make_struct_value = nullptr;
+  bool raised = false;
+  {
+    CatchScope scope;
+    try {
+      make_struct_value(NONE_CELL, NONE_CELL);
+    } catch (const RaiseSignal&) {
+      scope.restore();
+      raised = true;
+    }
+  }
+  EXPECT_TRUE(raised);   // without the library component: cannot-use
 }
 
 Cell* handler_a(Cell*, int) { return NONE_CELL; }

@@ -273,6 +273,32 @@ int special_key(KeySym k) {
   }
 }
 
+// A key press as news: a character or a special key; false for a key that
+// gives neither (a modifier alone).
+bool key_news(XKeyEvent& e, WindowNews& n) {
+  char buf[8];
+  KeySym ks = 0;
+  int len = XLookupString(&e, buf, sizeof buf, &ks, nullptr);
+  n.kind = WN_KEY;
+  n.x = e.x, n.y = e.y;
+  n.mods = mods_of(e.state);
+  if (ks == XK_Delete || ks == XK_KP_Delete) {
+    n.chr = 127;
+  } else if (ks == XK_ISO_Left_Tab) {
+    // Shift+Tab comes as its own keysym with no text: a tab, shifted.
+    n.chr = 9;
+    n.mods |= WN_MOD_SHIFT;
+  } else if (int k = special_key(ks)) {
+    n.key = k;
+  } else if (len == 1) {
+    // The typed character 127 arrives as backspace, as the view expects.
+    n.chr = (unsigned char)buf[0] == 127 ? 8 : (unsigned char)buf[0];
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void pointer_in(XWin* xw, int* x, int* y, int* mods) {
   Window root, child;
   int rx, ry;
@@ -355,26 +381,9 @@ void x_pump() {
         n.mods = mods_of(e.xcrossing.state);
         send(xw, n);
         break;
-      case KeyPress: {
-        char buf[8];
-        KeySym ks = 0;
-        int len = XLookupString(&e.xkey, buf, sizeof buf, &ks, nullptr);
-        n.kind = WN_KEY;
-        n.x = e.xkey.x, n.y = e.xkey.y;
-        n.mods = mods_of(e.xkey.state);
-        if (ks == XK_Delete || ks == XK_KP_Delete) {
-          n.chr = 127;
-        } else if (int k = special_key(ks)) {
-          n.key = k;
-        } else if (len == 1) {
-          // The typed character 127 arrives as backspace, as the view expects.
-          n.chr = (unsigned char)buf[0] == 127 ? 8 : (unsigned char)buf[0];
-        } else {
-          break;
-        }
-        send(xw, n);
+      case KeyPress:
+        if (key_news(e.xkey, n)) send(xw, n);
         break;
-      }
       case ConfigureNotify: {
         int rx = 0, ry = 0;
         Window child;

@@ -18,7 +18,7 @@ foreach url reduce [
 ] [
     p: open url
     t: now/precise
-    print [p/scheme length? p err-of [import-email pick p 1] (difference now/precise t) < 0:00:10]
+    print [p/scheme length? p err-of [import-email pick p 1] (difference now/precise t) < (0:00:10 * slowdown)]
     print [get in import-email pick p 2 'subject]
     close p
 ]

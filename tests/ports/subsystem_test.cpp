@@ -59,7 +59,8 @@ TEST(Subsystem, AbsentHooksKeepTheirDefaults) {
 }
 
 Cell* handler_a(Cell*, int) { return NONE_CELL; }
-Cell* handler_b(Cell*, int) { return NONE_CELL; }
+const SchemeOps ops_a = {.awake = port_answer_none};
+const SchemeOps ops_b = {.awake = port_answer_none};
 int init_calls = 0;
 int rows_at_init[2];
 
@@ -76,7 +77,7 @@ bool never_ready(const WaitNode*) { return false; }
 TEST(Subsystem, StartRegistersSchemesInOrderBeforeInit) {
   boot_once();
   static const SchemeEntry schemes[] = {
-      {"test-scheme-a", handler_a, nullptr}, {"test-scheme-b", handler_b, nullptr}, {}};
+      {"test-scheme-a", &ops_a}, {"test-scheme-b", &ops_b}, {}};
   static const WaitReadyEntry ready[] = {{WAIT_SYSTEM_PORT, never_ready}, {}};
   static const Subsystem s = {
       .name = "test", .init = record_rows, .schemes = schemes, .ready_tests = ready};
@@ -85,8 +86,8 @@ TEST(Subsystem, StartRegistersSchemesInOrderBeforeInit) {
   EXPECT_EQ(init_calls, 1);
   ASSERT_GE(rows_at_init[0], 0);   // the schemes exist when init runs
   EXPECT_EQ(rows_at_init[1], rows_at_init[0] + 1);
-  EXPECT_EQ(scheme_handler(rows_at_init[0]), handler_a);
-  EXPECT_EQ(scheme_handler(rows_at_init[1]), handler_b);
+  EXPECT_EQ(scheme_ops(rows_at_init[0]), &ops_a);
+  EXPECT_EQ(scheme_ops(rows_at_init[1]), &ops_b);
   set_wait_ready_test(WAIT_SYSTEM_PORT, nullptr);
 }
 

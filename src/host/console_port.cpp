@@ -23,6 +23,8 @@
 
 namespace {
 
+void watch_console_input();
+
 Cell* console_port_handler(Cell* frame, int action) {
   Cell port = frame[PSLOT_PORT];
   SaveMark keep;
@@ -47,6 +49,7 @@ Cell* console_port_handler(Cell* frame, int action) {
       uint32_t flags = port_flags(&port);
       int n = console_read_line(STR_HEAD(s) + SER_TAIL(s), num, !(flags & PORT_NO_WAIT),
                                 (flags & PORT_BINARY) != 0);
+      watch_console_input();
       if (n > 0) {
         SER(s)->tail += (uint32_t)n;
         STR_HEAD(s)[SER_TAIL(s)] = 0;
@@ -82,7 +85,22 @@ bool console_ready(const WaitNode*) {
   struct pollfd p = {0, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }
-void console_fd_ready(int, short, void*) {}
+
+// Standard input stays in the OS wait's poll set only while something new
+// can come from it: a descriptor at its end (or with bytes nobody reads yet)
+// is always readable and would turn every wait into a busy loop.
+void console_fd_ready(int, short, void*) {
+  if (!take_console_input()) remove_wait_fd(0);
+}
+void watch_console_input() {
+  if (console_input_watched()) add_wait_fd(0, POLLIN, console_fd_ready, nullptr);
+}
+
+// A wait on the console watches standard input again once its keys are read.
+int console_wait_hook(WaitNode* node, const Cell* port) {
+  watch_console_input();
+  return console_port_wait_hook(node, port);
+}
 
 Cell make_console_port(bool output) {
   SaveMark keep;
@@ -124,14 +142,14 @@ void start_console() {
     return;
   }
   set_wait_ready_test(WAIT_CONSOLE, console_ready);
-  add_wait_fd(0, POLLIN, console_fd_ready, nullptr);
+  watch_console_input();
   Cell in = make_console_port(false);
   *CTX_VALUE(pc, SYS_PORTS_INPUT) = in;
   Cell out = make_console_port(true);
   *CTX_VALUE(pc, SYS_PORTS_OUTPUT) = out;
 }
 
-const SchemeEntry console_schemes[] = {{"console", console_port_handler, console_port_wait_hook}, {}};
+const SchemeEntry console_schemes[] = {{"console", console_port_handler, console_wait_hook}, {}};
 
 const Hooks console_hooks = {
     .write_output = console_write_output,

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "kernel/scan.h"
 #include "natives/core_natives.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "ports/port.h"
 #include "ports/security.h"
 #include "ports/subsystem.h"
@@ -55,7 +57,8 @@ void set_system_options() {
   if (opts->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   auto field = [&](int n) { return object_field(opts, (uint32_t)n); };
 
-  set_logic(field(SYS_OPTIONS_QUIET), o.flags & BOOT_QUIET);
+  // No-window implies quiet: no banner, no about text, no busy indicator.
+  set_logic(field(SYS_OPTIONS_QUIET), o.flags & (BOOT_QUIET | BOOT_NOWINDOW));
   set_logic(field(SYS_OPTIONS_HELP), o.flags & BOOT_HELP);
   set_logic(field(SYS_OPTIONS_TRACE), o.flags & BOOT_TRACE);
   set_integer(field(SYS_OPTIONS_BOOT_FLAGS), (int32_t)o.flags);
@@ -157,8 +160,19 @@ static void load_components() {
   for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++) load_subsystem_component(**s);
 }
 
+// A DISPLAY that is empty or names no display we can reach is the same as
+// none: every part that asks for the display (start-up desktop, console
+// window, installer, clipboard, tray) then takes the no-display path
+// instead of waiting on windows nobody can see.
+static void forget_unusable_display() {
+  const char* d = getenv("DISPLAY");
+  if (!d || !graphical()) return;
+  if (!*d || !x11_display_reachable()) unsetenv("DISPLAY");
+}
+
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.
 void boot_interpreter() {
+  forget_unusable_display();
   quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
   const Subsystem* const* table = tovra_edition.subsystems;
   for (const Subsystem* const* s = table; *s; s++) add_subsystem_hooks(**s);

@@ -32,7 +32,8 @@ either system/options/script [
     do/args system/options/script system/script/args
     quit
 ] [
-    if view? [system/options/quiet: false]
+    ; No-window (boot flag 1) keeps the graphical editions quiet too.
+    if all [view? zero? 1 and system/options/boot-flags] [system/options/quiet: false]
     unless system/options/quiet [
         if any-function? get/any 'about [about]
         if component? 'viewtop [print "^/Type desktop to start the Viewtop."]

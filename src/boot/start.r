@@ -32,9 +32,9 @@ either system/options/script [
     do/args system/options/script system/script/args
     quit
 ] [
-    ; No-window (boot flag 1) keeps the graphical editions quiet too.
+    ; No-window (boot flag 1) is quiet in every edition: no about text.
     if all [view? zero? 1 and system/options/boot-flags] [system/options/quiet: false]
-    unless system/options/quiet [
+    unless any [system/options/quiet  not zero? 1 and system/options/boot-flags] [
         if any-function? get/any 'about [about]
         if component? 'viewtop [print "^/Type desktop to start the Viewtop."]
     ]

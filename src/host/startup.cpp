@@ -57,8 +57,7 @@ void set_system_options() {
   if (opts->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   auto field = [&](int n) { return object_field(opts, (uint32_t)n); };
 
-  // No-window implies quiet: no banner, no about text, no busy indicator.
-  set_logic(field(SYS_OPTIONS_QUIET), o.flags & (BOOT_QUIET | BOOT_NOWINDOW));
+  set_logic(field(SYS_OPTIONS_QUIET), o.flags & BOOT_QUIET);
   set_logic(field(SYS_OPTIONS_HELP), o.flags & BOOT_HELP);
   set_logic(field(SYS_OPTIONS_TRACE), o.flags & BOOT_TRACE);
   set_integer(field(SYS_OPTIONS_BOOT_FLAGS), (int32_t)o.flags);
@@ -160,14 +159,15 @@ static void load_components() {
   for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++) load_subsystem_component(**s);
 }
 
-// A DISPLAY that is empty or names no display we can reach is the same as
-// none: every part that asks for the display (start-up desktop, console
-// window, installer, clipboard, tray) then takes the no-display path
-// instead of waiting on windows nobody can see.
+// An empty DISPLAY names no display: it is the same as none for every part
+// that asks (start-up desktop, console window, installer, clipboard, tray).
+// One that names a display nobody can reach gets no desktop at start-up,
+// whose window nobody could see or close.
 static void forget_unusable_display() {
   const char* d = getenv("DISPLAY");
   if (!d || !graphical()) return;
-  if (!*d || !x11_display_reachable()) unsetenv("DISPLAY");
+  if (!*d) unsetenv("DISPLAY");
+  else if (!x11_display_reachable()) boot_options.flags |= BOOT_NOVIEWTOP;
 }
 
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.

@@ -231,35 +231,6 @@ bool db_word_starts(const Cell* v, const char* name, size_t letters) {
   return strlen(s) >= letters && strncasecmp(s, name, letters) == 0;
 }
 
-std::vector<size_t> db_placeholders(const std::string& sql, char mark, bool backslashes) {
-  std::vector<size_t> at;
-  size_t n = sql.size();
-  for (size_t i = 0; i < n; i++) {
-    char c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      // A doubled quote stays inside the literal; so does an escaped one.
-      for (i++; i < n; i++) {
-        if (backslashes && sql[i] == '\\' && c != '`') {
-          i++;
-        } else if (sql[i] == c) {
-          if (i + 1 < n && sql[i + 1] == c) i++;
-          else break;
-        }
-      }
-    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      while (i < n && sql[i] != '\n') i++;
-    } else if (c == '#' && backslashes) {
-      while (i < n && sql[i] != '\n') i++;
-    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      size_t end = sql.find("*/", i + 2);
-      i = end == std::string::npos ? n : end + 1;
-    } else if (c == mark) {
-      at.push_back(i);
-    }
-  }
-  return at;
-}
-
 void db_scan_integer(const char* p, size_t n, Cell* out) {
   if (n == 0 || !scan_integer_literal((const uint8_t*)p, n, out)) {
     if (n == 0 || !scan_decimal_literal((const uint8_t*)p, n, out)) set_none(out);

@@ -8,9 +8,9 @@
 // `locals`.  A row is a block of one value per column; NULL is none.
 //
 // This header holds what the three schemes do alike: parsing the URL, the
-// locals, linking statements to their database port, the texts of values,
-// and scanning SQL text for placeholders outside quoted literals.  Each
-// scheme keeps its own handles in `port-id` (see its file).
+// locals, linking statements to their database port, the texts of values
+// and SQL text.  Each scheme keeps its own handles in `port-id` (see its
+// file).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -86,11 +86,6 @@ std::string db_money_number(const Cell* v);
 // True when the value is a word whose spelling begins with the first
 // `letters` letters of name (case-insensitive).
 bool db_word_starts(const Cell* v, const char* name, size_t letters);
-// Where the placeholders of an SQL text are: each byte offset of a `mark`
-// character ('?') outside quoted literals ('...', "...", `...`) and
-// comments.  Backslash escapes inside quotes count when `backslashes`.
-std::vector<size_t> db_placeholders(const std::string& sql, char mark, bool backslashes);
-
 // A scan of a text into a value of a kind; none when it does not scan.
 void db_scan_integer(const char* p, size_t n, Cell* out);   // too large: decimal
 void db_scan_decimal(const char* p, size_t n, Cell* out);

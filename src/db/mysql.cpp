@@ -15,7 +15,8 @@
 // asks for it); older servers get the pre-4.1 handshake and scramble.
 // Values are put into SQL text as literals escaped by the server's rules
 // (backslash escapes unless the server runs with NO_BACKSLASH_ESCAPES,
-// binaries as hex literals), and only for "?" outside quoted literals.
+// binaries as hex literals), and only for "?" where the server reads a
+// placeholder; a template that cannot be read for certain is refused.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -44,6 +45,8 @@ enum : uint32_t {
 const uint16_t STATUS_NO_BACKSLASH_ESCAPES = 0x200;
 // The largest logical packet taken: the server's own limit is 1 GiB.
 const size_t PACKET_LIMIT = (size_t)1 << 30;
+// The most columns a result may have: servers stop at 4096.
+const uint64_t COLUMN_LIMIT = 65535;
 
 // The session record, as the bytes of the tcp port's locals/data.
 struct MysqlSession {
@@ -448,6 +451,9 @@ void read_result_header(const Cell* conn) {
   size_t at = 0;
   uint64_t count = 0;
   read_length(b, &at, &count);
+  // More columns than a server makes would have the client keep packets
+  // for as long as a lying one sends them; the connection is given up.
+  if (count > COLUMN_LIMIT) db_raise(M, "Too many columns");
   if (count == 0) {
     s.end_of_rows = 1;
     put_session(conn, s);
@@ -551,6 +557,8 @@ int current_century() {
   return (t.tm_year + 1900) / 100 * 100;
 }
 
+// The number of n digits at `at`; -1 when one is not a digit.  n is at
+// most 6 here, so no text overflows it.
 int digits(const std::string& t, size_t at, size_t n) {
   int v = 0;
   for (size_t i = at; i < at + n && i < t.size(); i++) {
@@ -560,31 +568,68 @@ int digits(const std::string& t, size_t at, size_t n) {
   return v;
 }
 
+bool valid_day(int year, int month, int day) {
+  return year >= 0 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(month - 1, year);
+}
+
+bool valid_clock(int h, int m, int s) { return h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 60; }
+
+// DATE, DATETIME and TIMESTAMP as text: "YYYY-MM-DD[ hh:mm:ss[.ffffff]]".
+// Anything else, a day the calendar has not or a clock past its bounds
+// (a server that lies, or one storing invalid dates) is none.
+void convert_datetime(const std::string& t, Cell* out) {
+  bool shaped = (t.size() == 10 || t.size() >= 19) && t[4] == '-' && t[7] == '-' &&
+                valid_day(digits(t, 0, 4), digits(t, 5, 2), digits(t, 8, 2));
+  if (shaped && t.size() > 10) {
+    shaped = t[10] == ' ' && t[13] == ':' && t[16] == ':' && valid_clock(digits(t, 11, 2), digits(t, 14, 2), digits(t, 17, 2)) &&
+             (t.size() == 19 || (t[19] == '.' && t.size() <= 26 && digits(t, 20, t.size() - 20) >= 0));
+  }
+  if (shaped) db_scan_date(t.data(), t.size(), out);
+  else set_none(out);
+}
+
 // A TIMESTAMP held as digits only (display lengths 14, 12, 8, 6).
 void convert_timestamp(const std::string& t, uint32_t length, Cell* out) {
   if (t.find('-') != std::string::npos) {
-    db_scan_date(t.data(), t.size(), out);
+    convert_datetime(t, out);
     return;
   }
+  set_none(out);
   bool four = length == 14 || length == 8;
   size_t at = four ? 4 : 2;
   int year = digits(t, 0, at);
-  if (year < 0 || t.size() < at + 4) {
-    set_none(out);
-    return;
-  }
+  if (year < 0 || t.size() < at + 4) return;
   if (!four) year += current_century();
   int month = digits(t, at, 2), day = digits(t, at + 2, 2);
-  if (month < 1 || month > 12 || day < 1 || day > 31) {
-    set_none(out);
-    return;
-  }
+  if (!valid_day(year, month, day)) return;
   int32_t secs = NO_TIME;
   if ((length == 14 || length == 12) && t.size() >= at + 10) {
     int h = digits(t, at + 4, 2), m = digits(t, at + 6, 2), sec = digits(t, at + 8, 2);
-    if (h >= 0 && m >= 0 && sec >= 0) secs = h * 3600 + m * 60 + sec;
+    if (!valid_clock(h, m, sec)) return;
+    secs = h * 3600 + m * 60 + sec;
   }
   set_date(out, pack_date(year, month, day, 0), secs);
+}
+
+// TIME: "[-]h:mm:ss[.ffffff]", hours within the server's 838.
+void convert_time(const std::string& t, Cell* out) {
+  set_none(out);
+  size_t at = !t.empty() && t[0] == '-' ? 1 : 0;
+  size_t colon = t.find(':', at);
+  if (colon == std::string::npos || colon == at || colon - at > 3 || t.size() < colon + 6 || t[colon + 3] != ':')
+    return;
+  int hours = digits(t, at, colon - at);
+  if (hours < 0 || hours > 838 || !valid_clock(0, digits(t, colon + 1, 2), digits(t, colon + 4, 2))) return;
+  size_t end = colon + 6;   // then a fraction of up to six digits
+  if (t.size() > end && (t[end] != '.' || t.size() > end + 7 || digits(t, end + 1, t.size() - end - 1) < 0)) return;
+  db_scan_time(t.data(), t.size(), out);
+}
+
+// YEAR: four digits, or two of the current century.
+void convert_year(const std::string& t, Cell* out) {
+  int y = t.empty() || t.size() > 4 ? -1 : digits(t, 0, t.size());
+  if (y < 0) set_none(out);
+  else set_integer(out, t.size() <= 2 ? y + current_century() : y);
 }
 
 void convert_value(const Column& c, const std::string& t, Cell* out) {
@@ -593,14 +638,9 @@ void convert_value(const Column& c, const std::string& t, Cell* out) {
     case 1: case 2: case 3: case 8: case 9: db_scan_integer(t.data(), t.size(), out); break;
     case 6: set_none(out); break;
     case 7: convert_timestamp(t, c.length, out); break;
-    case 10: case 12: db_scan_date(t.data(), t.size(), out); break;
-    case 11: db_scan_time(t.data(), t.size(), out); break;
-    case 13: {
-      int y = digits(t, 0, t.size());
-      if (y < 0 || t.empty()) set_none(out);
-      else set_integer(out, t.size() <= 2 ? y + current_century() : y);
-      break;
-    }
+    case 10: case 12: convert_datetime(t, out); break;
+    case 11: convert_time(t, out); break;
+    case 13: convert_year(t, out); break;
     default:
       // Text and blobs; those of the binary character set are binaries.
       set_series(out, c.charset == 63 && c.type >= 15 ? T_BINARY : T_STRING,
@@ -710,9 +750,57 @@ std::string value_literal(const Cell* v, bool no_backslash) {
   return escape_literal(t, no_backslash);
 }
 
-// "?" outside quoted literals takes the next value while values remain.
+// The "?" placeholders of an SQL text, found by the server's own lexical
+// rules: quotes ('...' and "..." with doubled quotes and, unless the
+// server says otherwise, backslash escapes; `...` with doubled backticks),
+// "#" comments, "--" comments (only when a blank or control character
+// follows) and /* */ comments.  A value put where the server sees no
+// placeholder would run as SQL, so a text this reading cannot be sure of
+// answers why instead, and the template is refused.
+const char* find_placeholders(const std::string& sql, bool no_backslash, std::vector<size_t>* at) {
+  size_t n = sql.size();
+  if (sql.find('\0') != std::string::npos) return "zero byte";
+  for (size_t i = 0; i < n; i++) {
+    char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      bool backslashes = !no_backslash && c != '`';
+      for (i++;; i++) {
+        if (i >= n) return "unclosed quote";
+        // Whether "..." names a column (ANSI_QUOTES, no escapes) or is a
+        // literal is the session's secret: a backslash there is unsure.
+        if (backslashes && sql[i] == '\\' && c == '"') return "backslash in double quotes";
+        if (backslashes && sql[i] == '\\') {
+          i++;
+        } else if (sql[i] == c) {
+          if (i + 1 < n && sql[i + 1] == c) i++;
+          else break;
+        }
+      }
+    } else if (c == '#' || (c == '-' && i + 1 < n && sql[i + 1] == '-' &&
+                            (i + 2 == n || (uint8_t)sql[i + 2] <= ' ' || sql[i + 2] == 0x7F))) {
+      while (i < n && sql[i] != '\n') i++;
+    } else if (c == '-' && i + 2 < n && sql[i + 1] == '-' && (uint8_t)sql[i + 2] > 0x7F) {
+      return "double dash before a byte above 127";   // a blank in some character sets
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      // /*! */, /*M! */ and hints are read by the server, not skipped.
+      if (i + 2 < n && (sql[i + 2] == '!' || sql[i + 2] == '+' || (sql[i + 2] == 'M' && i + 3 < n && sql[i + 3] == '!')))
+        return "comment the server runs";
+      size_t end = sql.find("*/", i + 2);
+      if (end == std::string::npos) return "unclosed comment";
+      i = end + 1;
+    } else if (c == '?') {
+      at->push_back(i);
+    }
+  }
+  return nullptr;
+}
+
+// Each placeholder takes the next value while values remain.
 std::string substitute_args(const std::string& sql, const Cell* values, uint32_t n, bool no_backslash) {
-  std::vector<size_t> marks = db_placeholders(sql, '?', !no_backslash);
+  if (n == 0) return sql;
+  std::vector<size_t> marks;
+  if (const char* why = find_placeholders(sql, no_backslash, &marks))
+    db_raise(M, std::string("Cannot place values in this SQL text: ") + why);
   std::string out;
   size_t from = 0;
   uint32_t next = 0;

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "boot_consts.h"
@@ -34,9 +35,20 @@ enum : uint8_t {
 };
 enum : uint8_t { FCGI_REQUEST_COMPLETE = 0, FCGI_CANT_MPX_CONN = 1, FCGI_UNKNOWN_ROLE = 3 };
 const uint32_t STDOUT_PIECE = 65280;
+// What one request may bring: a web server sends a few kB of PARAMS and
+// some dozen names; STDIN waits here only until the script reads it.
+const uint32_t PARAMS_LIMIT = 1 << 20;
+const uint32_t PARAMS_NAMES_LIMIT = 1000;
+const uint32_t STDIN_LIMIT = 1 << 20;
 
 // The misc block's slots.
 enum { M_REQUEST, M_RECORDS, M_PARAMS, M_STDIN, M_PAIRS, M_COUNT };
+
+// Why a request was refused; the script is told at its next use of it.
+enum : uint8_t { REFUSED_NONE, REFUSED_NO_BEGIN, REFUSED_PARAMS_SIZE, REFUSED_PARAMS_NAMES, REFUSED_STDIN_SIZE };
+const char* const refusal_text[] = {
+    "", "Record before the begin record", "Parameters over 1 MB", "More than 1000 parameter names",
+    "Unread input over 1 MB"};
 
 // The request record, kept as the bytes of a binary.
 struct FastcgiRequest {
@@ -44,6 +56,8 @@ struct FastcgiRequest {
   uint32_t id;
   uint32_t app_status;
   uint8_t active, stdin_done, params_done, aborted;
+  uint8_t began;     // a begin record came on this connection
+  uint8_t refused;   // REFUSED_*: the request is over
 };
 
 int fastcgi_row = -1, listen_row = -1;
@@ -173,34 +187,36 @@ std::string series_text(SerH s, uint32_t from = 0) {
   return std::string((const char*)STR_HEAD(s) + from, SER_TAIL(s) - from);
 }
 
-// The PARAMS stream is whole: its pairs go into the pairs block, a name
-// sent again keeping the later value.
-void parse_params(const Cell* port) {
+// The PARAMS stream is whole (it is taken once per request): its pairs go
+// into the pairs block in the order their names first came, a name sent
+// again keeping the later value.  False past the bound on names.
+bool parse_params(const Cell* port) {
   std::string text = series_text(VAL_SERIES(misc_slot(port, M_PARAMS)));
-  std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::pair<std::string, std::string>> pairs, merged;
   read_pairs(text, &pairs);
+  std::unordered_map<std::string, size_t> where;   // name -> its place in merged
+  for (auto& pair : pairs) {
+    auto found = where.find(pair.first);
+    if (found != where.end()) {
+      merged[found->second].second = std::move(pair.second);
+      continue;
+    }
+    if (merged.size() >= PARAMS_NAMES_LIMIT) return false;
+    where.emplace(pair.first, merged.size());
+    merged.push_back(std::move(pair));
+  }
   SerH blk = VAL_SERIES(misc_slot(port, M_PAIRS));
-  for (auto& [name, value] : pairs) {
-    Cell v;
+  for (auto& [name, value] : merged) {
+    SaveMark each;
+    Cell n, v;
+    set_series(&n, T_STRING, make_string(name.data(), (uint32_t)name.size()));
+    save_value(&n);
     set_series(&v, T_STRING, make_string(value.data(), (uint32_t)value.size()));
     save_value(&v);
-    bool found = false;
-    for (uint32_t i = 0; i + 1 < SER_TAIL(blk); i += 2) {
-      SerH n = VAL_SERIES(BLK_AT(blk, i));
-      if (SER_TAIL(n) == name.size() && memcmp(STR_HEAD(n), name.data(), name.size()) == 0) {
-        *BLK_AT(blk, i + 1) = v;
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
-      Cell n;
-      set_series(&n, T_STRING, make_string(name.data(), (uint32_t)name.size()));
-      save_value(&n);
-      *append_value(blk) = n;
-      *append_value(blk) = v;
-    }
+    *append_value(blk) = n;
+    *append_value(blk) = v;
   }
+  return true;
 }
 
 void get_values(const Cell* port, const std::string& content) {
@@ -226,6 +242,44 @@ bool has_record(SerH rec) {
   return n >= 8u + ((uint32_t)p[4] << 8 | p[5]) + p[6];
 }
 
+// The request is over: the web server hears so (when it began one), the
+// script at its next use of the port.
+void refuse_request(const Cell* port, uint8_t why) {
+  FastcgiRequest r = get_request(port);
+  bool tell = r.active && !r.aborted;
+  r.aborted = r.stdin_done = r.params_done = 1;
+  r.refused = why;
+  put_request(port, r);
+  if (!tell) return;
+  CatchScope scope;
+  try {
+    end_request(port, r.id, 1, FCGI_REQUEST_COMPLETE);
+  } catch (const RaiseSignal&) {
+    scope.restore();
+  }
+}
+
+// PARAMS and STDIN: only those of the active request count, and only until
+// their stream ended; records of other ids are ignored.  Before any begin
+// record there is no request to give them to: the connection is given up.
+void take_stream(const Cell* port, FastcgiRequest r, uint8_t type, uint32_t id, const std::string& content) {
+  if (!r.began) return refuse_request(port, REFUSED_NO_BEGIN);
+  if (!r.active || id != r.id || r.aborted) return;
+  bool params = type == FCGI_PARAMS;
+  if (params ? r.params_done : r.stdin_done) return;
+  SerH buf = VAL_SERIES(misc_slot(port, params ? M_PARAMS : M_STDIN));
+  if (content.empty()) {
+    if (params) r.params_done = 1;
+    else r.stdin_done = 1;
+    put_request(port, r);
+    if (params && !parse_params(port)) refuse_request(port, REFUSED_PARAMS_NAMES);
+    return;
+  }
+  if (SER_TAIL(buf) + content.size() > (params ? PARAMS_LIMIT : STDIN_LIMIT))
+    return refuse_request(port, params ? REFUSED_PARAMS_SIZE : REFUSED_STDIN_SIZE);
+  append_series(buf, content.data(), (uint32_t)content.size());
+}
+
 void process_record(const Cell* port) {
   SerH rec = VAL_SERIES(misc_slot(port, M_RECORDS));
   const uint8_t* p = STR_HEAD(rec);
@@ -239,6 +293,8 @@ void process_record(const Cell* port) {
   switch (type) {
     case FCGI_BEGIN_REQUEST: {
       uint32_t role = len >= 2 ? ((uint32_t)(uint8_t)content[0] << 8 | (uint8_t)content[1]) : 0;
+      r.began = 1;
+      put_request(port, r);
       if (r.active) {
         end_request(port, id, 40, FCGI_CANT_MPX_CONN);
       } else if (role != 1) {
@@ -260,22 +316,7 @@ void process_record(const Cell* port) {
       }
       break;
     case FCGI_PARAMS:
-      if (len == 0) {
-        r.params_done = 1;
-        put_request(port, r);
-        parse_params(port);
-      } else {
-        append_series(VAL_SERIES(misc_slot(port, M_PARAMS)), content.data(), len);
-      }
-      break;
-    case FCGI_STDIN:
-      if (len == 0) {
-        r.stdin_done = 1;
-        put_request(port, r);
-      } else {
-        append_series(VAL_SERIES(misc_slot(port, M_STDIN)), content.data(), len);
-      }
-      break;
+    case FCGI_STDIN: take_stream(port, r, type, id, content); break;
     case FCGI_GET_VALUES: get_values(port, content); break;
     default: {
       uint8_t body[8] = {type, 0, 0, 0, 0, 0, 0, 0};
@@ -316,10 +357,25 @@ void pump(const Cell* port) {
   }
 }
 
+// A refused request says why; one aborted or given up by the web server
+// is a timeout.
+void check_request(const FastcgiRequest& r) {
+  if (r.refused) {
+    SaveMark keep;
+    Cell a, b;
+    set_text_field(&a, "FastCGI");
+    save_value(&a);
+    set_text_field(&b, refusal_text[r.refused]);
+    save_value(&b);
+    raise_error_args(ERR_BAD_BAD, &a, &b);
+  }
+  if (r.aborted) raise_error(ERR_TIMEOUT);
+}
+
 void pump_until_params(const Cell* port) {
   for (;;) {
     FastcgiRequest r = get_request(port);
-    if (r.aborted) raise_error(ERR_TIMEOUT);
+    check_request(r);
     if (r.params_done) return;
     pump(port);
   }
@@ -398,7 +454,7 @@ int32_t request_read(const Cell* port, const Cell* buf) {
   check_handler_buffer(buf);
   for (;;) {
     FastcgiRequest r = get_request(port);
-    if (r.aborted) raise_error(ERR_TIMEOUT);
+    check_request(r);
     if (r.params_done && (SER_TAIL(VAL_SERIES(misc_slot(port, M_STDIN))) > 0 || r.stdin_done)) break;
     pump(port);
   }
@@ -616,18 +672,79 @@ Cell* fastcgi_listen_handler(Cell* frame, int action) {
   }
 }
 
-// Ready at once when a whole record or STDIN data is already here;
-// otherwise the connection's socket decides.
-int fastcgi_wait_check(WaitNode*, const Cell* port) {
-  if (port_state_field(port, PS_MISC)->type != T_BLOCK) return 2;
-  FastcgiRequest r = get_request(port);
-  if (r.aborted || r.stdin_done || SER_TAIL(VAL_SERIES(misc_slot(port, M_STDIN))) > 0 ||
-      has_record(VAL_SERIES(misc_slot(port, M_RECORDS))))
-    return 1;
-  return 2;
+// Takes what the connection has now, without waiting, and processes the
+// whole records it completes.  A connection at its end (or failed) ends
+// the request as a blocking read would.
+void pump_without_waiting(const Cell* port) {
+  Cell sub = *sub_port(port);
+  save_value(&sub);
+  uint32_t flags = port_flags(&sub);
+  set_port_flags(&sub, flags | PORT_NO_WAIT);
+  Cell scratch;
+  set_series(&scratch, T_BINARY, make_string(nullptr, 4096));
+  save_value(&scratch);
+  int32_t r = -4;   // nothing there
+  CatchScope scope;
+  try {
+    r = conn_read(&sub, &scratch, 4096);
+  } catch (const RaiseSignal&) {
+    // A connection in async read mode says would-block: nothing yet.
+    set_port_flags(&sub, flags);
+    if (THROWN_CELL->type != T_ERROR || VAL_ERR_CODE(THROWN_CELL) != ERR_WOULD_BLOCK) throw;
+    scope.restore();
+  } catch (...) {
+    set_port_flags(&sub, flags);
+    throw;
+  }
+  set_port_flags(&sub, flags);
+  if (r == 0 || r == -1) {
+    FastcgiRequest q = get_request(port);
+    q.aborted = q.stdin_done = q.params_done = 1;
+    put_request(port, q);
+  } else if (r > 0) {
+    append_series(VAL_SERIES(misc_slot(port, M_RECORDS)), STR_HEAD(VAL_SERIES(&scratch)), (uint32_t)r);
+  }
+  while (has_record(VAL_SERIES(misc_slot(port, M_RECORDS)))) process_record(port);
 }
 
-int fastcgi_listen_wait_check(WaitNode*, const Cell*) { return 2; }
+bool request_ready(const Cell* port) {
+  FastcgiRequest r = get_request(port);
+  return r.aborted || r.stdin_done || SER_TAIL(VAL_SERIES(misc_slot(port, M_STDIN))) > 0;
+}
+
+// The connection's own hook arms its socket (or leaves the node without
+// one when it is closed or set to ignore).
+int sub_port_wait_check(WaitNode* node, const Cell* port) {
+  SaveMark keep;
+  Cell sub = *sub_port(port);
+  save_value(&sub);
+  PortWaitHook hook = sub.type == T_PORT ? scheme_wait_hook(port_state_int(&sub, PS_FUNC)) : nullptr;
+  if (!hook || !(port_flags(&sub) & PORT_OPEN)) {
+    node->kind = WAIT_NONE;
+    return 0;
+  }
+  return hook(node, &sub) == 1 ? 1 : 0;
+}
+
+// A request port is ready when it has STDIN content or STDIN has ended
+// (or the request is over); records waiting on the connection are taken
+// first, so a wait never sleeps on data already come.
+int fastcgi_wait_check(WaitNode* node, const Cell* port) {
+  if (port_state_field(port, PS_MISC)->type != T_BLOCK || sub_port(port)->type != T_PORT ||
+      !(port_flags(sub_port(port)) & PORT_OPEN)) {
+    node->kind = WAIT_NONE;
+    return 0;
+  }
+  SaveMark keep;
+  if (request_ready(port)) return 1;
+  pump_without_waiting(port);
+  if (request_ready(port)) return 1;
+  sub_port_wait_check(node, port);
+  return 0;
+}
+
+// The listen port is ready when its tcp listener has a connection to take.
+int fastcgi_listen_wait_check(WaitNode* node, const Cell* port) { return sub_port_wait_check(node, port); }
 
 // A listening socket as standard input is how web servers and spawn-fcgi
 // start a responder.

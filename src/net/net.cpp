@@ -295,7 +295,18 @@ int receive_socket(int fd, uint8_t* p, int count, int64_t ms, uint32_t async) {
   if (count > CHUNK) count = CHUNK;
   for (;;) {
     ssize_t n = recv(fd, p, (size_t)count, 0);
-    if (n >= 0) return (int)n;
+    if (n > 0) return (int)n;
+    if (n == 0) {
+      // A reset seen by the wait was taken off the socket there (reading
+      // SO_ERROR clears it), and recv then reports a plain close: it is
+      // still a failure, not the end of the data.
+      SocketSlotState* st = socket_slot_state(find_socket_slot(fd));
+      if (st && st->error) {
+        st->error = 0;
+        return -1;
+      }
+      return 0;
+    }
     int e = errno;
     if (e == EINTR) continue;
     if (!would_block(e)) return -1;

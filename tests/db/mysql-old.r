@@ -43,8 +43,17 @@ print mold arg2-of [insert s "bad"]                         ;== [bad-bad "MySQL"
 ; After each, the connection still serves the next query.
 insert s "rows"
 print length? copy s                                        ;== 3
+; Dates the calendar has not, clocks past their bounds and years too long
+; for a year are none; a number too large for an integer is a decimal.
+insert s "values"
+print mold first s
+;== [none 28-Feb-2023/23:59:59 29-Feb-2024/0:00 none none none none none 3-Feb-2023/10:00:00.5 none 3-Feb-2023 none none none 2155 838:59:59 none 1E+20 -838:59:59.5 none none none none]
 ; A server asking for a local file gets none.
 print mold arg2-of [insert s "infile"]                      ;== ok
 print mold arg2-of [insert s "hang"]                        ;== [bad-bad "MySQL" "Connection lost"]
+; A result wider than any server makes is refused, its connection given up.
+w: first db
+print mold arg2-of [insert w "wide"]                        ;== [bad-bad "MySQL" "Too many columns"]
+print mold arg2-of [insert w "rows"]                        ;== [bad-bad "MySQL" "Connection lost"]
 close db
 call/wait/shell join "kill $(cat " [home "/mysql.pid)"]

@@ -71,6 +71,60 @@ insert s "set sql_mode = replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')"
 insert s ["select ?" tricky]
 print equal? tricky first first copy s                      ;== true
 
+; ---- templates read as the server reads them ----
+; Every comment and quote form, each with a value that would run as SQL
+; were it put where the server does not see a placeholder: the value is
+; data, or the template is refused; never the current user.
+sql-of: func [template value /local e] [
+    either error? set/any 'e try [insert s reduce [template value] copy s] [e: disarm e e/arg2] [e]
+]
+inj: { union select current_user() #}
+nl-inj: "^/union select current_user() #"
+quote-inj: {' union select current_user() #}
+refused: func [why] [join "Cannot place values in this SQL text: " why]
+run-table "comments and quotes" compose [
+    [sql-of "select 1--'^/, ?, 'x'" inj] (refused "unclosed quote")
+    [sql-of "select 2--1, ?" inj] [[3 " union select current_user() #"]]
+    [sql-of "select 1 -- it's^/, ?" inj] [[1 " union select current_user() #"]]
+    [sql-of "select 1 --^-it's^/, ?" inj] [[1 " union select current_user() #"]]
+    [sql-of "select 1 --^(01)it's^/, ?" inj] [[1 " union select current_user() #"]]
+    [sql-of "select 1 --^(7F)it's^/, ?" inj] [[1 " union select current_user() #"]]
+    [sql-of "select 1 --^(C2)^(A0)it's^/, ?" inj] (refused "double dash before a byte above 127")
+    [sql-of "select 1 # it's ?^/, ?" inj] [[1 " union select current_user() #"]]
+    [sql-of "select 1 # ?" nl-inj] [[1]]
+    [sql-of "select /* it's ? */ ?" quote-inj] [["' union select current_user() #"]]
+    [sql-of "select ? /* it's" quote-inj] (refused "unclosed comment")
+    [sql-of "select 1 /*! , '*/, ?, ' */" quote-inj] (refused "comment the server runs")
+    [sql-of "select 1 /*M! , '*/, ?, ' */" quote-inj] (refused "comment the server runs")
+    [sql-of "select 1 /*+ '*/, ?, ' */" quote-inj] (refused "comment the server runs")
+    [sql-of "select 'it''s ?', ?" quote-inj] [["it's ?" "' union select current_user() #"]]
+    [sql-of "select 'a\'?', ?" quote-inj] [["a'?" "' union select current_user() #"]]
+    [sql-of "select 'a\', ?, '?'" quote-inj] (refused "unclosed quote")
+    [sql-of {select "it""s ?", ?} quote-inj] [[{it"s ?} "' union select current_user() #"]]
+    [sql-of {select "a\", ?, "?"} quote-inj] (refused "backslash in double quotes")
+    [sql-of "select ? as `it's ?`" quote-inj] [["' union select current_user() #"]]
+    [sql-of "select 1 as `a\`, ?" quote-inj] [[1 "' union select current_user() #"]]
+    [sql-of "select ?, 'a^@b'" quote-inj] (refused "zero byte")
+]
+;== comments and quotes 22 cases
+; Without backslash escapes: "#" still starts a comment, a backslash ends
+; nothing, and double quotes read the same either way.
+insert s "set sql_mode = concat(@@sql_mode, ',NO_BACKSLASH_ESCAPES')"
+run-table "without backslash escapes" compose [
+    [sql-of "select 1 # ?" nl-inj] [[1]]
+    [sql-of "select 1 # it's^/, ?" quote-inj] [[1 "' union select current_user() #"]]
+    [sql-of "select 'a\', ?, '?'" quote-inj] [["a\" "' union select current_user() #" "?"]]
+    [sql-of "select 'a\'?', ?" quote-inj] (refused "unclosed quote")
+    [sql-of {select "a\", ?, "?"} quote-inj] [["a\" "' union select current_user() #" "?"]]
+]
+;== without backslash escapes 5 cases
+insert s "set sql_mode = replace(@@sql_mode, 'NO_BACKSLASH_ESCAPES', '')"
+; Double quotes that name columns read a backslash as a plain character:
+; a template that depends on it is refused.
+insert s "set sql_mode = concat(@@sql_mode, ',ANSI_QUOTES')"
+print sql-of {select 1 as "a\", ? as "b"} quote-inj        ;== Cannot place values in this SQL text: backslash in double quotes
+insert s "set sql_mode = replace(@@sql_mode, 'ANSI_QUOTES', '')"
+
 ; ---- result ports: pick, first, copy/part, draining ----
 insert s "create table five (n int)"
 insert s "insert into five values (1), (2), (3), (4), (5)"

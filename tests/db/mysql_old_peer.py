@@ -9,6 +9,9 @@
 #   bad    the end marker for a result header
 #   hang   the connection closed
 #   infile a request for a local file, answered OK when none is sent
+#   wide   a result of 70000 columns, of which none follows
+#   values one row of dates, times, years and numbers out of range, each
+#          column named by what it holds
 # anything else is answered with OK.
 import math, os, socket, struct, sys, threading
 
@@ -100,6 +103,23 @@ def session(c):
             for k in range(3):
                 send(coded(b"20010203040506") + coded(b"010203") + coded(b"2001-02-03 04:05:06") + coded(None)
                      + coded(str(k).encode()) + coded(b""))
+            send(b"\xfe")
+        elif text == "wide":
+            send(b"\xfd" + struct.pack("<I", 70000)[:3])
+        elif text == "values":
+            cols = [(b"20230231999999", 14, 7), (b"20230228235959", 14, 7), (b"20240229000000", 14, 7),
+                    (b"20230101246000", 14, 7), (b"230230", 6, 7), (b"2023-02-31 00:00:00", 19, 7),
+                    (b"2023-02-03 24:00:00", 19, 12), (b"2023-02-03 10:61:00", 19, 12),
+                    (b"2023-02-03 10:00:00.5", 21, 12), (b"123456-01-01 00:00:00", 19, 12),
+                    (b"2023-02-03", 10, 10), (b"2023-04-31", 10, 10), (b"2023-13-01", 10, 10),
+                    (b"9" * 20, 4, 13), (b"2155", 4, 13), (b"838:59:59", 10, 11),
+                    (b"9" * 20 + b":00:00", 10, 11), (b"9" * 20, 20, 8), (b"-838:59:59.5", 10, 11),
+                    (b"839:00:00", 10, 11), (b"10:61:00", 10, 11), (b"10:00:60", 10, 11), (b"1:2:3", 10, 11)]
+            send(bytes([len(cols)]))
+            for name, length, ftype in cols:
+                send(column(name, length, ftype))
+            send(b"\xfe")
+            send(b"".join(coded(name) for name, _, _ in cols))
             send(b"\xfe")
         else:
             send(b"\x00\x00\x00")

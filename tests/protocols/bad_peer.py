@@ -4,11 +4,22 @@
 # says a word.  Serves until killed or for 60 s.
 import os, socket, sys, threading
 
+def hang_up(c):
+    # Ends its side, then takes what the client still sends until it goes:
+    # closing with a request unread would reset the connection instead.
+    try:
+        c.sendall(b"\x00\xff\x13garbage \x7f here\r\nmore junk\r\n")
+        c.shutdown(socket.SHUT_WR)
+        c.settimeout(5)
+        while c.recv(4096): pass
+    except OSError:
+        pass
+    c.close()
+
 def garbage(s):
     while True:
         c, _ = s.accept()
-        c.sendall(b"\x00\xff\x13garbage \x7f here\r\nmore junk\r\n")
-        c.close()
+        threading.Thread(target=hang_up, args=(c,), daemon=True).start()
 
 def silent(s):
     held = []

@@ -1,15 +1,44 @@
-Tovra [Title: "FastCGI responder: records from a client, then nginx in front"]
+Tovra [Title: "FastCGI responder: records from a client, waiting on its ports, then nginx in front"]
 err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 if not all [exists? %/usr/bin/spawn-fcgi exists? %/usr/sbin/nginx] [quit/return 77]
 home: to-tovra-file join get-env "HOME" "/"
 d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
 here: system/script/path
-fport: free-port hport: free-port
+fport: free-port hport: free-port wport: free-port
 
 ; Outside responder mode a fastcgi port needs a port number, and takes no host.
 print err-of [open fastcgi://]                                  ;== 505
 print err-of [open fastcgi://example.com:9000]                  ;== 328
+
+; Waiting on a listen port and a request port, fed by a tcp client here.
+rec: func [type content /local n] [
+    n: length? content
+    rejoin [#{01} to char! type #{0001} to char! n / 256 to char! n // 256 #{0000} content]
+]
+pair: func [name value] [rejoin [#{} to char! length? name to char! length? value name value]]
+lport: free-port
+l: open to-url join "fastcgi://:" lport
+print none? wait [l 0.2]                                    ;== true
+c: open/binary/direct rejoin [tcp://127.0.0.1: lport]
+print same? l wait [l 5]                                    ;== true
+r: first l
+insert c rec 1 #{0001000000000000}
+; Parameters not yet whole, no input: not ready (in async read mode too).
+print none? wait [r 0.3]                                    ;== true
+set-modes r [async-modes: [read]]
+print none? wait [r 0.3]                                    ;== true
+set-modes r [async-modes: none]
+insert c rejoin [rec 4 pair "REQUEST_METHOD" "POST" rec 4 #{} rec 5 "hi"]
+print same? r wait [r 5]                                    ;== true
+buf: make string! 10
+print [read-io r buf 10 buf]                                ;== 2 hi
+insert c rec 5 #{}
+print same? r wait [r 5]                                    ;== true
+print read-io r buf 10                                      ;== 0
+close r
+close c
+close l
 
 ; The responder: this interpreter started by spawn-fcgi, the socket on fd 0.
 sh rejoin ["timeout 120 spawn-fcgi -n -a 127.0.0.1 -p " fport " -- "
@@ -31,8 +60,26 @@ print client "big"                      ;== 70028 True 0 3
 print client "hangup"                   ;== GET "after" 0 "" 0 none
 print client "abort"                    ;== [(3, 0)]
 print client "hangup"                   ;== GET "after" 0 "" 0 none
+; Records of another request id are ignored; without a begin record the
+; connection just ends.
+print client "other-id"                 ;== GET "mine" 4 "body" 14436225 none [1] [(0, 0)]
+print client "no-begin"                 ;== []
+; Bounds: a request past them ends with END_REQUEST (status 1) and no
+; answer; a name sent again and again is no new name; a large body read
+; as it comes is within them.
+print client "many-names"               ;== [3] [(1, 0)]
+print client "repeated-names"           ;== GET none 0 "" 0 19999 [(0, 0)]
+print client "params-size"              ;== [3] [(1, 0)]
+print client "stdin-first"              ;== [3] [(1, 0)]
+print client "stdin-big"                ;== ['POST', 'none', '2000000'] [(0, 0)]
+print client "hangup"                   ;== GET "after" 0 "" 0 none
 
-; nginx in front, with real HTTP requests.
+; A second responder, written as a loop over wait.
+sh rejoin ["timeout 120 " to-local-file system/options/boot " -qs "
+    to-local-file here/data/fcgi_wait_responder.r " " wport " > wait-responder.log 2>&1 & echo $! > wait-responder.pid"]
+loop 400 [if attempt [find read home/wait-responder.log "listening"] [break] wait 0.05]
+
+; nginx in front, with real HTTP requests; /w/ goes to the waiting responder.
 conf: {daemon off;
 worker_processes 1;
 pid @D@/nginx.pid;
@@ -48,10 +95,14 @@ http {
       include /etc/nginx/fastcgi_params;
       fastcgi_pass 127.0.0.1:@F@;
     }
+    location /w/ {
+      include /etc/nginx/fastcgi_params;
+      fastcgi_pass 127.0.0.1:@W@;
+    }
   }
 }
 }
-foreach [k v] reduce ["@D@" d "@H@" form hport "@F@" form fport] [replace/all conf k v]
+foreach [k v] reduce ["@D@" d "@H@" form hport "@F@" form fport "@W@" form wport] [replace/all conf k v]
 write home/nginx.conf conf
 sh rejoin ["chmod 755 " d "; timeout 120 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid"]
 url: rejoin ["http://127.0.0.1:" hport "/x"]
@@ -74,4 +125,21 @@ print curl rejoin ["-w '%{http_code}\n' --parallel --parallel-max 40 "
 print curl rejoin ["-m 0.5 -o /dev/null -w '%{http_code}' " url "?slow"]  ;== 000
 print curl rejoin [url "?next"]                                 ;== GET "next" 0 "" 0 none
 
-sh "kill $(cat nginx.pid) $(cat responder.pid)"
+; The waiting responder: each request and its body taken as wait says.
+wurl: rejoin ["http://127.0.0.1:" hport "/w/x"]
+print curl rejoin [wurl "?q=1"]                              ;== waited GET "q=1" 0 0
+print curl rejoin ["--data-binary 'hello=world' " wurl]     ;== waited POST "" 11 3324059
+print curl rejoin ["--data-binary @" d "/big.txt " wurl]     ;== waited POST "" 200000 3005242
+print curl rejoin ["-w '%{http_code}\n' --parallel --parallel-max 20 "
+    rejoin collect [loop 20 [keep "-o /dev/null " keep wurl keep " "]] " | sort | uniq -c | awk '{print $1, $2}'"]  ;== 20 200
+; A request it refuses (sent straight to it) gives the script the reason,
+; and the loop goes on.
+call/wait/shell rejoin ["/usr/bin/python3 " to-local-file here/fcgi_client.py " " wport " many-names > /dev/null"]
+print curl rejoin [wurl "?quit"]                             ;== waited GET "quit" 0 0
+loop 200 [if find read home/wait-responder.log "done" [break] wait 0.05]
+log: parse/all read home/wait-responder.log "^/"
+print length? log                                           ;== 27
+print mold copy/part log 4                                  ;== ["listening" "query q=1" "query " "query "]
+print pick log 25                                           ;== [bad-bad "More than 1000 parameter names"]
+print last log                                              ;== done
+sh "kill $(cat nginx.pid) $(cat responder.pid); kill $(cat wait-responder.pid) 2>/dev/null; true"

@@ -39,6 +39,17 @@ def request(params, body=b"", rid=1):
     if body: data += rec(5, body, rid)
     return data + rec(5, b"", rid)
 
+def chunks(t, data, rid=1, piece=32768):
+    # A stream in records of at most `piece` bytes, without its end.
+    return b"".join(rec(t, data[i:i + piece], rid) for i in range(0, len(data), piece))
+
+def stream(t, data, rid=1):
+    return chunks(t, data, rid) + rec(t, b"", rid)
+
+def ends(recs):
+    # The END_REQUEST records: (application status, protocol status).
+    return [(struct.unpack(">I", c[:4])[0], c[4]) for t, _, c in recs if t == 3]
+
 def stdout(recs):
     return b"".join(c for t, _, c in recs if t == 6).decode().rstrip()
 
@@ -71,3 +82,37 @@ elif case == "hangup":
 elif case == "abort":
     r = talk(begin() + rec(4, pair(b"REQUEST_METHOD", b"GET")) + rec(2))
     print([(t, c[4]) for t, _, c in r])
+elif case == "other-id":
+    # Records of another request id are not this request's.
+    data = begin() + rec(4, pair(b"REQUEST_METHOD", b"DELETE") + pair(b"QUERY_STRING", b"evil"), 2) + rec(4, b"", 2)
+    data += rec(4, pair(b"REQUEST_METHOD", b"GET") + pair(b"QUERY_STRING", b"mine")) + rec(5, b"evil", 2)
+    data += rec(4) + rec(5, b"body") + rec(5, b"", 2) + rec(5)
+    r = talk(data)
+    print(stdout(r).split("\n")[-1].strip(), sorted(set(rid for _, rid, _ in r)), ends(r))
+elif case == "no-begin":
+    # Without a begin record nothing is answered and the connection ends.
+    print(talk(rec(4, pair(b"REQUEST_METHOD", b"GET"))))
+elif case == "many-names":
+    # Refused once the stream is whole; nothing is sent after it, so the
+    # responder has read all when it hangs up.
+    names = b"".join(pair(b"HTTP_X_%d" % i, b"1") for i in range(5000))
+    r = talk(begin() + stream(4, pair(b"REQUEST_METHOD", b"GET") + names))
+    print([t for t, _, _ in r], ends(r))
+elif case == "repeated-names":
+    # 900 names over and over: the later value of each is kept.
+    names = b"".join(pair(b"HTTP_X_TEST", b"%d" % i) + pair(b"HTTP_X_%d" % (i % 900), b"1") for i in range(20000))
+    r = talk(begin() + stream(4, pair(b"REQUEST_METHOD", b"GET") + names) + rec(5))
+    print(stdout(r).split("\n")[-1].strip(), ends(r))
+elif case == "params-size":
+    # Just over 1 MB, the bound crossed by the last record sent.
+    big = b"".join(pair(b"V%d" % i, b"v" * 65000) for i in range(16)) + pair(b"W", b"w" * 20000)
+    r = talk(begin() + chunks(4, pair(b"REQUEST_METHOD", b"GET") + big))
+    print([t for t, _, _ in r], ends(r))
+elif case == "stdin-first":
+    # STDIN sent before the parameters end waits unread: bounded.
+    r = talk(begin() + rec(4, pair(b"REQUEST_METHOD", b"POST")) + chunks(5, b"s" * 1060000))
+    print([t for t, _, _ in r], ends(r))
+elif case == "stdin-big":
+    # A body of 2 MB read as it comes is no trouble.
+    r = talk(begin() + stream(4, pair(b"REQUEST_METHOD", b"POST")) + stream(5, b"s" * 2000000))
+    print(stdout(r).split("\n")[-1].strip().split()[:3], ends(r))

@@ -4,7 +4,11 @@ Tovra [Title: "FastCGI test responder"]
 cgi: system/options/cgi
 body: make string! 1000
 buf: make string! 16384
-while [positive? read-io system/ports/input buf 16380] [append body buf clear buf]
+; The body is read as wait says it came.
+while [all [wait [system/ports/input 10] positive? read-io system/ports/input buf 16380]] [
+    append body buf
+    clear buf
+]
 if cgi/query-string = "slow" [wait 2]
 prin "Content-Type: text/plain^/^/"
 either cgi/query-string = "big" [

@@ -674,10 +674,10 @@ static void mold_path(std::string& o, const Cell* v, uint32_t flags) {
       } else {
         // A plain mold need not give the values back (none is written as
         // a word), only text that molds the same once loaded: a path of
-        // such values is then written as the path of words it loads as.
+        // such values is written as the plain path of words it loads as.
         std::string again;
-        mold_cell(again, &back, flags);
-        ok = again == t;
+        if (back.type == v->type && plain_path(&back, flags)) mold_cell(again, &back, flags);
+        ok = !again.empty() && again == t;
       }
     }
   }

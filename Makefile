@@ -1,6 +1,10 @@
-# make run   builds and starts the interpreter (tovra-command);
-#            make run SCRIPT=file.r ARGS="a b" runs a script with arguments.
-# make test  builds and runs every test through CTest.
+# make run   builds and starts one edition, tovra-command unless
+#            EDITION=view (pro, view-full, view-lite...) names another; it
+#            builds only that edition and the tools its build runs.
+#            make run SCRIPT=file.r ARGS="a b" runs a script with arguments,
+#            run in the directory make was started in (before any -C), so
+#            a relative SCRIPT or ARGS is taken from there.
+# make test  builds everything and runs every test through CTest.
 # Each first installs the system packages it needs that are missing: make
 # run those of the build, make test those and the test tools, make fuzz
 # those and clang (scripts/install-deps).
@@ -15,8 +19,11 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
+EDITION ?= command
 SCRIPT ?=
 ARGS ?=
+# Where the user started make: the shell's PWD, unless it does not exist.
+START_DIR := $(if $(and $(PWD),$(wildcard $(PWD)/.)),$(PWD),$(CURDIR))
 
 # $(1): the package groups beyond the build's (scripts/install-deps).
 define configure
@@ -26,10 +33,14 @@ endef
 
 .PHONY: run test bench fuzz
 
+# The interpreter runs as the terminal's foreground job on its own
+# (scripts/run-in-foreground), so the Ctrl+C it takes as escape does not
+# reach make as well.
 run:
 	$(call configure)
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
-	@$(BUILD_DIR)/tovra-command $(if $(SCRIPT),$(SCRIPT) $(ARGS))
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tovra-$(EDITION)
+	@cd "$(START_DIR)" && /usr/bin/python3 "$(CURDIR)/scripts/run-in-foreground" \
+	  "$(abspath $(BUILD_DIR))/tovra-$(EDITION)" $(if $(SCRIPT),"$(SCRIPT)" $(ARGS))
 
 # A part that does not build shows up as failing tests, and the rest is
 # still tested; the build failure still fails the run.

@@ -723,9 +723,13 @@ build-markup: func [
 decode-cgi: func [
     "Converts CGI arguments to a block of set-words and values."
     args [any-string!]
-    /local out piece eq name value pos
+    /local out piece eq name value pos seen fields
 ][
     out: make block! 10
+    ; Where each name's value is in out, found by hashing: one look-up per
+    ; field, however many names there are.
+    seen: make hash! []
+    fields: 0
     args: to-string args
     while [not tail? args] [
         piece: copy/part args any [find args "&" tail args]
@@ -742,11 +746,17 @@ decode-cgi: func [
             value: dehex replace/all value "+" " "
             replace/all value crlf newline
             if not empty? name [
-                name: to-set-word name
-                either pos: find out name [
-                    either block? pick pos 2 [append pick pos 2 value] [poke pos 2 reduce [pick pos 2 value]]
+                ; Each distinct name becomes a word, and words are never
+                ; given back: the fields one call takes are bounded.
+                fields: fields + 1
+                if fields > 10000 [make error! "decode-cgi: more than 10000 fields"]
+                either pos: select seen name [
+                    either block? pick out pos [append pick out pos value] [poke out pos reduce [pick out pos value]]
                 ][
-                    append out reduce [name value]
+                    append out to-set-word name
+                    append out value
+                    append seen name
+                    append seen length? out
                 ]
             ]
         ]
@@ -757,14 +767,29 @@ decode-cgi: func [
 read-cgi: func [
     "Reads CGI data from the request: the posted data or the query string."
     /limit "Raises an error past this many bytes" size [integer!]
-    /local cgi method data buffer
+    /local cgi method data buffer left digit
 ][
+    digit: charset "0123456789"
     cgi: system/options/cgi
     method: all [object? cgi cgi/request-method]
     if all [string? method "post" = lowercase copy method] [
-        data: make string! 1020
+        ; The body is CONTENT_LENGTH bytes when the server gives that: what
+        ; follows it on the input is not the request's.
+        left: all [
+            string? cgi/content-length
+            parse/all cgi/content-length [1 10 digit]
+            attempt [to-integer cgi/content-length]
+        ]
+        if all [left limit size < left] [
+            make error! reform ["read-cgi aborted - posting is too long:" left "limit:" size]
+        ]
+        data: make string! either left [left] [1020]
         buffer: make string! 16380
-        while [positive? read-io system/ports/input buffer 16380] [
+        while [all [
+            any [none? left left > 0]
+            positive? read-io system/ports/input buffer either left [min left 16380] [16380]
+        ]] [
+            if left [left: left - length? buffer]
             append data buffer
             clear buffer
             if all [limit size < length? data] [

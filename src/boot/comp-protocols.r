@@ -19,6 +19,24 @@ net-utils: make object! [
         data
     ]
 
+    ; The most a peer may send: one reply of command lines, and one
+    ; message, article or literal.
+    reply-max: 1048576
+    message-max: 268435456
+
+    ; One reply of many lines, counted as it comes: [deadline bytes max].
+    ; A reply larger than its bound, or (with /timed) one that takes longer
+    ; than the port's time-out from its start, is an error, however steadily
+    ; the peer keeps talking.
+    reply-start: func [port max [integer!]] [
+        reduce [now/precise + to-time any [attempt [to-integer port/timeout] 30] 0 max]
+    ]
+    reply-grow: func [port reply [block!] line [string!] /timed] [
+        reply/2: reply/2 + 2 + length? line
+        if reply/2 > reply/3 [net-error reform ["Server error:" port/scheme "reply too long"]]
+        if all [timed now/precise > reply/1] [make error! [access timeout]]
+    ]
+
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
 
@@ -45,7 +63,7 @@ net-utils: make object! [
     all-of: :all
     confirm: func [
         port [port!] pairs [block! none!] /multiline /all
-        /local sub stim want line lines code ok
+        /local sub stim want line lines code ok reply
     ] [
         ; /all names the refinement here, so the native is all-of.
         if none? pairs [return none]
@@ -70,9 +88,11 @@ net-utils: make object! [
                 append lines line
                 if all-of [multiline (length? line) >= 4 line/4 = #"-"] [
                     code: rejoin [copy/part line 3 " "]
+                    reply: net-utils/reply-start port net-utils/reply-max
                     until [
                         line: pick sub 1
                         if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                        net-utils/reply-grow/timed port reply line
                         net-log line
                         append lines line
                         any [line = copy/part code 3 find/match line code]
@@ -93,6 +113,39 @@ net-utils: make object! [
     line-check: func [port text [string!]] [
         if any [find text "^M" find text "^/" find text "^@"] [
             net-error reform ["Invalid command for" port/scheme "(a line break or NUL inside)"]
+        ]
+    ]
+
+    ; A header field is one line: a line break in a value would add a
+    ; field of the sender's choosing (a Bcc, say) or end the header.
+    header-check: func [obj [object!] /local v] [
+        foreach w next first obj [
+            v: get in obj w
+            if all [not none? v not unset? v any [find form v "^M" find form v "^/"]] [
+                net-error reform ["Invalid header field" w "(a line break inside)"]
+            ]
+        ]
+        obj
+    ]
+
+    ; A mail address as a command takes it: only the characters an address
+    ; may hold, so none can close the brackets or add parameters.
+    address-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "!#$%&'*+-/=?^^_`{|}~.@"]
+    address-check: func [a /empty /local t] [
+        t: form a
+        if not parse/all t either empty [[any address-char]] [[some address-char]] [
+            net-error reform ["ESMTP: Invalid address" mold t]
+        ]
+        t
+    ]
+
+    ; A message body after DATA or POST: every line end (CR LF, a lone CR
+    ; or a lone LF) becomes one, and a line that starts with "." gets a
+    ; second, so nothing in the text can end the message early.
+    send-data: func [sub text [string!]] [
+        text: replace/all replace/all copy text "^M^/" "^/" "^M" "^/"
+        foreach line parse/all text "^/" [
+            insert sub either #"." = first join line " " [join "." line] [line]
         ]
     ]
 
@@ -226,6 +279,18 @@ net-utils: make object! [
         out
     ]
 
+    ; Exactly n bytes of the sub-port as text, however its lines end.
+    read-bytes: func [port sub room n /local buf] [
+        if n > room [net-error reform ["Server error:" port/scheme "reply too long"]]
+        buf: make binary! min n 65536
+        while [n > length? buf] [
+            if 0 >= read-io sub buf n - length? buf [
+                net-error reform ["Server error:" port/scheme "connection failed"]
+            ]
+        ]
+        to-string buf
+    ]
+
     port-bytes: func [n] [skip debase/base to-hex n 16 2]
     read-exact: func [sub n /local buf] [
         buf: make binary! n
@@ -281,7 +346,7 @@ net-utils: make object! [
     ; For bind, the sub-port's local-ip and local-port become the address
     ; the proxy listens on, which the caller hands to the server.
     connect-proxy: func [
-        port mode [word!] /sub-protocol subproto /lines /local p sub e at
+        port mode [word!] /sub-protocol subproto /lines /crlf /local p sub e at
     ] [
         p: proxy-of port
         if not socks? p [net-error "Failed proxy handshake"]
@@ -289,7 +354,11 @@ net-utils: make object! [
             scheme: (to-lit-word any [subproto 'tcp]) host: (p/host) port-id: (any [p/port-id 1080])
             timeout: (port/timeout)
         ]
-        sub: either lines [system/words/open/lines sub] [system/words/open/binary/direct sub]
+        sub: case [
+            crlf [system/words/open/lines/with sub "^M^/"]
+            lines [system/words/open/lines sub]
+            true [system/words/open/binary/direct sub]
+        ]
         if error? set/any 'e try [
             at: either p/type = 'socks4 [socks4-request port sub] [socks5-request port sub mode p]
         ] [
@@ -396,6 +465,9 @@ parse-header-date: func [
 ; A scheme's handler extends this one.
 root-protocol: make object! [
     port-flags: 0
+    ; Mail and news lines end at CR LF alone: a lone CR or LF inside a
+    ; message is data, so it cannot end a line (or a message) early.
+    crlf-lines: false
     open-check: none
     close-check: none
     write-check: none
@@ -413,7 +485,9 @@ root-protocol: make object! [
         if not system/options/quiet [net-utils/net-log ["connecting to:" port/host]]
         p: net-utils/proxy-of port
         either net-utils/socks? p [
-            port/sub-port: net-utils/connect-proxy/sub-protocol/lines port 'connect subproto
+            port/sub-port: either crlf-lines [
+                net-utils/connect-proxy/sub-protocol/crlf port 'connect subproto
+            ] [net-utils/connect-proxy/sub-protocol/lines port 'connect subproto]
         ] [
             sub: make port! compose [
                 scheme: (to-lit-word subproto)
@@ -421,7 +495,7 @@ root-protocol: make object! [
                 port-id: (either all [generic p] [p/port-id] [port/port-id])
                 timeout: (port/timeout)
             ]
-            port/sub-port: system/words/open/lines sub
+            port/sub-port: either crlf-lines [system/words/open/lines/with sub "^M^/"] [system/words/open/lines sub]
         ]
         if all [secure find [ssl tls] subproto] [
             port/sub-port/host: port/host
@@ -457,11 +531,18 @@ use [finger-protocol whois-protocol daytime-protocol] [
     ; the port's locals by read.
     finger-protocol: make root-protocol [
         question: func [port] [any [port/user port/target ""]]
-        open: func [port /local line out] [
+        open: func [port /local line out reply] [
             open-proto port
-            if question port [insert port/sub-port form question port]
+            if question port [
+                net-utils/line-check port form question port
+                insert port/sub-port form question port
+            ]
             out: make string! 1024
-            while [line: pick port/sub-port 1] [append out line append out newline]
+            reply: net-utils/reply-start port net-utils/reply-max
+            while [line: pick port/sub-port 1] [
+                net-utils/reply-grow/timed port reply line
+                append out line append out newline
+            ]
             port/locals: out
         ]
         read: func [port data /local n] [
@@ -966,9 +1047,7 @@ use [local-host] [
             sub: port/sub-port
             either find/match text "DATA" [
                 net-utils/confirm port ["DATA" "354"]
-                foreach line parse/all next any [find text newline tail text] "^/" [
-                    insert sub either #"." = first join line " " [join "." line] [line]
-                ]
+                net-utils/send-data sub next any [find text newline tail text]
                 net-utils/confirm port ["." "250"]
             ] [
                 net-utils/confirm port reduce [text "250"]
@@ -1020,14 +1099,13 @@ use [local-host] [
                 any [email? data/1 string? data/1]
             ] [return net-utils/net-error "ESMTP: Invalid command"]
             sub: port/sub-port
-            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" data/1 ">"] "250"]
+            foreach rcpt data/2 [net-utils/address-check rcpt]
+            net-utils/confirm port reduce [rejoin ["MAIL FROM: <" net-utils/address-check/empty data/1 ">"] "250"]
             foreach rcpt data/2 [
                 net-utils/confirm port reduce [rejoin ["RCPT TO: <" rcpt ">"] "250"]
             ]
             net-utils/confirm port ["DATA" "354"]
-            foreach line parse/all replace/all copy data/3 "^M" "" "^/" [
-                system/words/insert sub either #"." = first join line " " [join "." line] [line]
-            ]
+            net-utils/send-data sub data/3
             net-utils/confirm port ["." "250"]
             port
         ]
@@ -1037,8 +1115,9 @@ use [local-host] [
     ; natives are reached through system/words.
     pop-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
+        crlf-lines: true
         close-check: ["QUIT" "+OK"]
-        open: func [port /local greet stamp sub sizes line] [
+        open: func [port /local greet stamp sub sizes line reply] [
             open-proto port
             greet: net-utils/confirm port [none "+OK"]
             ; APOP when asked for; a refused APOP is not retried with the
@@ -1061,7 +1140,9 @@ use [local-host] [
             port/locals: make object! [total: to-integer line/3 sizes: make block! 8 numbers: make block! 8]
             net-utils/confirm port ["LIST" "+OK"]
             sub: port/sub-port
+            reply: net-utils/reply-start port net-utils/message-max
             while [all [line: system/words/pick sub 1 line <> "."]] [
+                net-utils/reply-grow/timed port reply line
                 line: parse line none
                 append port/locals/sizes to-integer line/2
                 append port/locals/numbers to-integer line/1
@@ -1069,11 +1150,13 @@ use [local-host] [
             port/state/flags: port/state/flags or port-flags
             port
         ]
-        get-message: func [port n /local sub out line] [
+        get-message: func [port n /local sub out line reply] [
             net-utils/confirm port reduce [reform ["RETR" system/words/pick port/locals/numbers n] "+OK"]
             sub: port/sub-port
             out: make string! 1024
+            reply: net-utils/reply-start port net-utils/message-max
             while [all [line: system/words/pick sub 1 line <> "."]] [
+                net-utils/reply-grow port reply line
                 if #"." = first join line " " [system/words/remove line]
                 append out line append out newline
             ]
@@ -1268,28 +1351,40 @@ use [ftp-protocol dir-cache conn-cache month-names] [
         cache-key: func [port dir] [reduce [port/host port/port-id port/user dir]]
         forget: func [] [clear dir-cache]
 
-        passive: func [port /local line nums] [
+        ; Passive: only the port number is taken from the 227 reply.  The
+        ; data connection goes to the server the commands go to, never to
+        ; another host the reply may name.
+        passive: func [port /local line nums host] [
             line: net-utils/confirm port ["PASV" "227"]
             nums: all [system/words/find line "(" parse/all system/words/copy/part next system/words/find line "(" any [system/words/find line ")" tail line] ","]
-            if any [none? nums 6 <> length? nums error? try [nums: map-each n nums [to-integer trim n]]] [
+            if any [
+                none? nums 6 <> length? nums
+                error? try [nums: map-each n nums [to-integer trim n]]
+                foreach n nums [if any [n < 0 n > 255] [break/return true]]
+                0 = (nums/5 * 256 + nums/6)
+            ] [
                 return net-utils/net-error join "Invalid port or id number string: " line
             ]
             ; Through SOCKS, the data connection goes through the proxy too.
             if net-utils/socks? net-utils/proxy-of port [
                 return net-utils/connect-proxy make object! [
-                    host: rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4]
+                    host: port/host
                     port-id: nums/5 * 256 + nums/6 timeout: port/timeout proxy: port/proxy
                 ] 'connect
             ]
+            host: any [port/sub-port/remote-ip port/host]
             system/words/open/binary/direct make port! compose [
-                scheme: 'tcp host: (rejoin [nums/1 "." nums/2 "." nums/3 "." nums/4])
+                scheme: 'tcp host: (form host)
                 port-id: (nums/5 * 256 + nums/6) timeout: (port/timeout)
             ]
         ]
-        ; Active: a listening port whose address goes out with PORT; the
-        ; server connects once the transfer command is accepted.
+        ; Active: a port listening on the address the commands go out
+        ; from, whose address goes out with PORT; the server connects once
+        ; the transfer command is accepted.
         active: func [port /local l ip n ok] [
-            l: system/words/open/binary/direct make port! [scheme: 'tcp]
+            l: make port! [scheme: 'tcp]
+            l/local-ip: port/sub-port/local-ip
+            l: system/words/open/binary/direct l
             ip: form any [port/sub-port/local-ip 127.0.0.1]
             replace/all ip "." ","
             n: l/port-id
@@ -1297,6 +1392,21 @@ use [ftp-protocol dir-cache conn-cache month-names] [
                 net-utils/confirm port reduce [rejoin ["PORT " ip "," to-integer n / 256 "," n // 256] "200"]
             ]
             either ok [l] [system/words/close l none]
+        ]
+        ; The data connection of an active transfer: the first caller from
+        ; the server's own address, within the port's time-out.  Others are
+        ; turned away.
+        accept-data: func [port l /local d end left] [
+            end: now/precise + to-time any [port/timeout 30]
+            forever [
+                left: difference end now/precise
+                if any [left <= 0:00 not system/words/wait [l left]] [
+                    return net-utils/net-error "Server error: ftp data connection not made"
+                ]
+                d: system/words/first l
+                if d/remote-ip = port/sub-port/remote-ip [return d]
+                system/words/close d
+            ]
         ]
         ; Passive through any proxy: the server could not reach our port.
         use-passive?: func [port] [
@@ -1324,12 +1434,9 @@ use [ftp-protocol dir-cache conn-cache month-names] [
                 return err
             ]
             if l [
-                if not system/words/wait [l port/timeout] [
-                    system/words/close l
-                    return net-utils/net-error "Server error: ftp data connection not made"
-                ]
-                d: system/words/first l
+                set/any 'err try [d: accept-data port l]
                 system/words/close l
+                if error? get/any 'err [return err]
             ]
             d
         ]
@@ -1498,26 +1605,23 @@ use [ftp-protocol dir-cache conn-cache month-names] [
 
 net-utils/loading?: true
 
-use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
+use [imap-protocol nntp-protocol digit read-dotted] [
     digit: charset "0123456789"
 
     ; Lines up to a lone "." (dot-stuffing taken off), joined with LF.
-    read-dotted: func [port /local sub out line] [
+    read-dotted: func [port /local sub out line reply] [
         sub: port/sub-port
         out: make string! 1024
+        reply: net-utils/reply-start port net-utils/message-max
         forever [
             line: system/words/pick sub 1
             if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+            net-utils/reply-grow port reply line
             if line = "." [break]
             if #"." = first join line " " [system/words/remove line]
             append out line append out newline
         ]
         out
-    ]
-    dot-stuff: func [sub text] [
-        foreach line parse/all replace/all copy text "^M" "" "^/" [
-            system/words/insert sub either #"." = first join line " " [join "." line] [line]
-        ]
     ]
 
     ; A mailbox as a series of messages.  Every command is tagged; its
@@ -1525,7 +1629,8 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
     ; the n bytes that follow and kept as a block of one string.
     imap-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
-        command: func [port text /quiet /local sub tag line lines n lit need size rest] [
+        crlf-lines: true
+        command: func [port text /quiet /local sub tag line lines n lit need rest reply] [
             sub: port/sub-port
             port/locals/tag: port/locals/tag + 1
             tag: join "T" port/locals/tag
@@ -1534,10 +1639,12 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
             system/words/insert sub rejoin [tag " " text]
             lines: make block! 8
             rest: none
+            reply: net-utils/reply-start port net-utils/message-max
             forever [
                 line: any [rest system/words/pick sub 1]
                 rest: none
                 if none? line [net-utils/net-error "Server error: imap connection failed"]
+                net-utils/reply-grow port reply line
                 net-utils/net-log line
                 if find/match line join tag " " [
                     if not find/match skip line 1 + length? tag "OK" [
@@ -1547,26 +1654,15 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                 ]
                 either all [n: find/last line "{" parse/all next n [copy need some digit "}"]] [
                     append lines line
-                    need: to-integer need
-                    ; The size is the server's word: room grows as lines come.
-                    lit: make string! min need 65536
-                    size: 0
-                    while [size < need] [
-                        line: system/words/pick sub 1
-                        if none? line [net-utils/net-error "Server error: imap connection failed"]
-                        n: length? to-binary line
-                        either size + n > need [
-                            ; The literal ends inside this line; the rest
-                            ; of it goes on with the answer.
-                            rest: system/words/copy skip line need - size
-                            append lit system/words/copy/part line need - size
-                            size: need
-                        ] [
-                            append lit line
-                            size: size + n + 2
-                            if size <= need [append lit newline]
-                        ]
-                    ]
+                    need: either 9 < length? need [net-utils/message-max + 1] [to-integer need]
+                    ; The literal's own CR LF line ends become LF, as the
+                    ; lines of other messages do; lone ones stay data.
+                    lit: net-utils/read-bytes port sub reply/3 - reply/2 need
+                    reply/2: reply/2 + need
+                    lit: replace/all lit "^M^/" "^/"
+                    ; The answer goes on after the literal, on the same line.
+                    rest: system/words/pick sub 1
+                    if none? rest [net-utils/net-error "Server error: imap connection failed"]
                     append/only lines reduce [lit]
                 ] [
                     if line/1 = #"+" [
@@ -1720,8 +1816,9 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
     ; articles (nntp://host/group); insert posts an article.
     nntp-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
+        crlf-lines: true
         close-check: ["QUIT" "205"]
-        open: func [port /local sub line group n] [
+        open: func [port /local sub line group n top] [
             open-proto port
             sub: port/sub-port
             net-utils/confirm port [none ["200" "201"]]
@@ -1756,12 +1853,21 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
                         if not empty? line [append port/locals/numbers to-integer line]
                     ]
                 ] [
-                    ; Without LISTGROUP the articles are walked with STAT and NEXT.
+                    ; Without LISTGROUP the articles are walked with STAT and
+                    ; NEXT, up to the last one GROUP named: a server that goes
+                    ; on answering cannot make the walk endless.
                     line: parse line none
                     if "0" <> line/2 [
+                        top: attempt [to-integer line/4]
                         line: net-utils/confirm port reduce [join "STAT " line/3 "223"]
                         forever [
-                            append port/locals/numbers to-integer second parse line none
+                            n: attempt [to-integer second parse line none]
+                            if any [
+                                not integer? n
+                                all [top n > top]
+                                all [not empty? port/locals/numbers n <= last port/locals/numbers]
+                            ] [break]
+                            append port/locals/numbers n
                             system/words/insert sub "NEXT"
                             line: system/words/pick sub 1
                             if not all [line find/match line "223"] [break]
@@ -1787,7 +1893,7 @@ use [imap-protocol nntp-protocol digit read-dotted dot-stuff] [
         insert: func [port data /part range /only /dup count] [
             if not string? data [net-utils/net-error "NNTP: an article is a string"]
             net-utils/confirm port ["POST" "340"]
-            dot-stuff port/sub-port data
+            net-utils/send-data port/sub-port data
             net-utils/confirm port ["." "240"]
             port
         ]
@@ -1855,6 +1961,7 @@ send: func [
         text: body
     ]
     addrs: either block? address [address] [reduce [address]]
+    net-utils/header-check hdr
     smtp: open esmtp://
     either only [
         addrs: collect [foreach a addrs [if email? a [keep a]]]

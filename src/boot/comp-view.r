@@ -123,6 +123,12 @@ view: func [
     if options [view-face/options: opts]
     if title [view-face/text: text]
     show scr
+    ; A layout's window opens with its first field taking the keyboard,
+    ; unless the script gave it to one of its faces.
+    if all [
+        same? get in view-face 'feel system/view/window-feel
+        not all [object? system/view/focal-face in-window? view-face system/view/focal-face]
+    ] [focus-first view-face]
     if events? [do-events]
     view-face
 ]
@@ -173,20 +179,10 @@ system/view/wake-event: wake-event: func [port /local event no-btn] [
     ]
 ]
 
-; A layout's window runs the action of the face whose key was pressed (a
-; button's shortcut) and swallows that key; other keys reach the focal face.
+; A layout's window sees keys and the wheel before its faces: shortcuts,
+; Tab and the default button (see window-detect of the desktop script).
 system/view/window-feel: make face/feel [
-    detect: func [face event /local key-face] [
-        if all [
-            event/type = 'key
-            key-face: find-key-face face event/key
-            get in key-face 'action
-        ] [
-            do-face key-face event/key
-            return none
-        ]
-        event
-    ]
+    detect: func [face event] [window-detect face event]
 ]
 
 ; Popup feels: which events close the popup, what counts as inside it and
@@ -275,3 +271,6 @@ hide-popup: func [/timeout /local win-face pop] [
 open-events
 
 init-view-system
+
+; Started once: a later call would open a second window system.
+unset 'init-view-system

@@ -613,9 +613,6 @@ detab: native [
     /size "Specifies the number of spaces per tab."
     number [integer!]
 ]
-connected?: native [
-    "Returns TRUE if connected to the Internet."
-]
 browse: native [
     "Open web browser to a URL or local file."
     value [any-string!]

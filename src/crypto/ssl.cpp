@@ -20,6 +20,8 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -50,7 +52,13 @@ struct SslConnection {
   bool used = false;
   std::exception_ptr failure;   // a halt or quit met inside the BIO
   bool error_parked = false;    // an interpreter error met inside the BIO
+  int64_t deadline_ms = 0;      // while a handshake runs: when it must be done
 };
+
+int64_t monotonic_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 // A deque: records stay put while the BIO runs code that may open another.
 std::deque<SslConnection> connections;
 Cell* bio_port_slots = nullptr;   // block: entry i is the sub-port of connection i
@@ -93,8 +101,7 @@ Cell sub_port_of(const Cell* port) {
 
 // The oldest queued library error as ssl-error, with the certificate check's
 // reason when that was what failed; timeout when nothing was queued.
-[[noreturn]] void raise_ssl_error(SSL* ssl) {
-  unsigned long e = ossl().ERR_get_error();
+[[noreturn]] void raise_ssl_error(SSL* ssl, unsigned long e) {
   if (!e) {
     ossl().ERR_clear_error();
     raise_error(ERR_TIMEOUT);
@@ -112,6 +119,41 @@ Cell sub_port_of(const Cell* port) {
   set_series(&arg, T_STRING, make_string(msg.data(), (uint32_t)msg.size()));
   raise_error_arg(ERR_SSL_ERROR, &arg);
 }
+
+[[noreturn]] void raise_ssl_error(SSL* ssl) { raise_ssl_error(ssl, ossl().ERR_get_error()); }
+
+// A read that failed: a peer that closed the connection without its
+// close_notify alert cut the stream short, which is said as such (the
+// data may be truncated); anything else is the library's error.
+[[noreturn]] void raise_read_failure(SSL* ssl, int e) {
+  unsigned long err = ossl().ERR_get_error();
+  if ((e == SSL_ERROR_SYSCALL && err == 0) || ERR_GET_REASON(err) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+    ossl().ERR_clear_error();
+    Cell arg;
+    set_series(&arg, T_STRING, make_string_c("connection cut before the end of the TLS stream (no close_notify)"));
+    raise_error_arg(ERR_SSL_ERROR, &arg);
+  }
+  raise_ssl_error(ssl, err);
+}
+
+// The sub-port's time-out for one read or write of a handshake: what is
+// left of the handshake's own, so a peer that keeps sending a byte now and
+// then cannot hold it open.  Put back when it goes.
+struct HandshakeTimeout {
+  Cell* field = nullptr;
+  Cell saved;
+  HandshakeTimeout(const SslConnection* c, const Cell* sub) {
+    if (c->deadline_ms == 0) return;
+    int64_t left = c->deadline_ms - monotonic_ms();
+    if (left <= 0) raise_error(ERR_TIMEOUT);
+    field = port_field(sub, PF_TIMEOUT);
+    saved = *field;
+    set_integer(field, (int32_t)((left + 999) / 1000));
+  }
+  ~HandshakeTimeout() {
+    if (field) *field = saved;
+  }
+};
 
 // Raises what the BIO parked during the last library call.
 void raise_parked(SslConnection* c) {
@@ -147,6 +189,7 @@ int run_sub_action(BIO* b, int action, Cell* bin, int len) {
     save_value(bin);
     Cell sub = *BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot);
     save_value(&sub);
+    HandshakeTimeout limit(c, &sub);
     set_port_state_int(&sub, PS_NUM, len);
     Cell* r = call_port_action(&sub, action, bin, nullptr, nullptr);
     return r->type == T_INTEGER ? VAL_INT(r) : -1;
@@ -325,7 +368,14 @@ void ssl_connect(const Cell* port) {
     // The handshake waits as the tcp port does, whatever no-wait says.
     uint32_t sub_flags = port_flags(&sub);
     set_port_flags(&sub, sub_flags & ~PORT_NO_WAIT);
+    // The whole handshake gets the port's time-out (else its sub-port's,
+    // else 30 s).
+    Cell* t = port_field(port, PF_TIMEOUT);
+    if (t->type != T_INTEGER) t = port_field(&sub, PF_TIMEOUT);
+    int64_t secs = t->type == T_INTEGER ? VAL_INT(t) : 30;
+    c->deadline_ms = secs > 0 ? monotonic_ms() + secs * 1000 : 0;
     int r = ossl_ssl().SSL_connect(ssl);
+    c->deadline_ms = 0;
     set_port_flags(&sub, (port_flags(&sub) & ~PORT_NO_WAIT) | (sub_flags & PORT_NO_WAIT));
     raise_parked(c);
     if (r != 1) raise_ssl_error(ssl);
@@ -437,7 +487,7 @@ int32_t ssl_read(const Cell* port, Cell* frame) {
     return 0;
   }
   if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) raise_would_block(port);
-  raise_ssl_error(c->ssl);
+  raise_read_failure(c->ssl, e);
 }
 
 int32_t ssl_write(const Cell* port, Cell* frame) {

@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<FontEntry>> font_cache;
 struct TextSyms {
   Sym name, style, size, color, offset, space, align, valign, shadow, origin, margin, indent, tabs, wrapq,
       scroll, bold, italic, fixed, underline, left, center, right, top, middle, bottom, focal_face, caret,
-      highlight_start, highlight_end, start, num_chars;
+      highlight_start, highlight_end, start, num_chars, flags, hide;
 };
 TextSyms tsym;
 
@@ -62,7 +62,7 @@ void init_text_syms() {
                   s("tabs"),   s("wrap?"),   s("scroll"), s("bold"),   s("italic"), s("fixed"),
                   s("underline"), s("left"), s("center"), s("right"),  s("top"),    s("middle"),
                   s("bottom"), s("focal-face"), s("caret"), s("highlight-start"), s("highlight-end"),
-                  s("start"),  s("num-chars")};
+                  s("start"),  s("num-chars"), s("flags"), s("hide")};
 }
 
 bool get_pair(const Cell* obj, Sym field, int* x, int* y) {
@@ -422,6 +422,98 @@ void write_line_cache(CtxH f, int len, uint32_t key, const std::vector<Line>& li
   set_series(face_field(f, FACE_LINE_LIST), T_BLOCK, blk);
 }
 
+// The first pass: every line of the text (or the breaks kept from the last
+// layout), with the total height and the widest line.  A text that is empty
+// or ends with a line feed has an empty last line.
+std::vector<Line> all_lines(const Layout& L, CtxH f, int width, int* total, int* widest) {
+  std::vector<Line> lines;
+  uint32_t key = line_cache_key(L, width);
+  if (!read_line_cache(face_field(f, FACE_LINE_LIST), L.len, key, &lines)) {
+    bool first = true;
+    for (int at = 0; at < L.len;) {
+      Line ln = break_line(L, at, width, first);
+      first = ln.count && L.text[at + ln.count - 1] == '\n';
+      if (ln.count <= 0) ln.count = 1;
+      lines.push_back(ln);
+      at += ln.count;
+    }
+    if (L.len > LINE_CACHE_MIN) write_line_cache(f, L.len, key, lines);
+  }
+  for (const Line& ln : lines) {
+    *total += ln.y + ln.height;
+    if (ln.width > *widest) *widest = ln.width;
+  }
+  if (L.len == 0 || L.text[L.len - 1] == '\n') {
+    Line ln{};
+    ln.start = L.len;
+    ln.height = (int)std::lround(L.f->line_h * sy_of(L));
+    ln.x = L.align == tsym.center ? width / 2 : L.align == tsym.right ? width : 0;
+    if (L.len == 0) ln.x = L.align == tsym.center ? (width - (int)std::lround(run_width(L, L.text, 0) * sx_of(L))) / 2 : ln.x;
+    lines.push_back(ln);
+    *total += ln.height;
+  }
+  return lines;
+}
+
+// The index of the character under x on a line starting at lx: the next
+// one in a character's right half; the line's start left of it, its end
+// without trailing blanks right of it.
+int index_at_x(const Layout& L, const Line& ln, int lx, int px) {
+  if (px < lx) return ln.start;
+  int n = shown_count(L, ln);
+  int pen = L.f->max_left;
+  for (int k = 0; k < n; k++) {
+    int adv = char_advance(L, pen, L.text[ln.start + k]);
+    int left = lx + (int)std::lround((pen - L.f->max_left) * sx_of(L));
+    int right = lx + (int)std::lround((pen + adv - L.f->max_left) * sx_of(L));
+    if (px < right) return ln.start + k + (px >= (left + right) / 2 ? 1 : 0);
+    pen += adv;
+  }
+  while (n > 0 && (L.text[ln.start + n - 1] == ' ' || L.text[ln.start + n - 1] == '\t')) n--;
+  return ln.start + n;
+}
+
+// The font's colour: a tuple, or the first tuple of a block; black else.
+int64_t text_colour(const Cell* font) {
+  Cell* colv = view_field(font, tsym.color);
+  if (colv && colv->type == T_TUPLE) return face_colour_value(colv);
+  if (colv && colv->type == T_BLOCK)
+    for (const Cell* at = VAL_BLK(colv); at < BLK_TAIL(VAL_SERIES(colv)); at++)
+      if (at->type == T_TUPLE) return face_colour_value(at);
+  return 0;
+}
+
+// Draws the caret when it lies on this line (drawn at x, y); answers whether
+// it did.
+bool draw_caret(const Layout& L, const Line& ln, int caret, bool last, int x, int y, int64_t colour,
+                const Region* clip) {
+  int n = shown_count(L, ln), rel = caret - ln.start;
+  if (rel < 0 || !(rel < ln.count || (last && rel <= n))) return false;
+  if (rel > n) rel = n;
+  // Between two glyphs the bar straddles the pen position, covering only
+  // their bearings; after the line's last glyph it starts there.
+  int pen = rel ? run_width(L, L.text + ln.start, rel) - L.f->max_right : L.f->max_left;
+  int cx = (int)std::lround(pen * sx_of(L)) - (rel < n ? 1 : 0);
+  Region* cb = region_new();
+  region_copy(cb, clip);
+  view_set_clip(L.w, cb, x + cx, y, 2, ln.height);
+  view_fill_rect(L.w, nullptr, x + cx, y, 2, ln.height, (uint32_t)colour & 0xFFFFFF, true);
+  region_free(cb);
+  return true;
+}
+
+// A face flagged `hide` (a password field) shows a star for each of its
+// characters, in every mode, so that its caret and clicks still line up.
+bool face_hidden(CtxH f) {
+  int i = find_canon_index(f, tsym.flags);
+  if (i < 0) return false;
+  const Cell* flags = CTX_VALUE(f, (uint32_t)i);
+  if (flags->type != T_BLOCK) return false;
+  for (const Cell* at = VAL_BLK(flags); at < BLK_TAIL(VAL_SERIES(flags)); at++)
+    if (is_word_kind(at->type) && VAL_CANON(at) == tsym.hide) return true;
+  return false;
+}
+
 struct LayoutResult {
   int a, b;   // size, point or index
   int line_start, line_count, line_x, line_y, line_w, line_h;
@@ -444,6 +536,9 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
   } else {
     mold_to_text(text, &textv, MOLD_FORM);
   }
+  if (face_hidden(f))
+    for (char& ch : text)
+      if (ch != '\n') ch = '*';
   Layout L{};
   L.w = w;
   L.f = get_font(w, &font);
@@ -467,34 +562,8 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
     if (get_pair(&para, tsym.margin, &px, &py)) width -= px, height -= py;
     if (get_pair(&para, tsym.scroll, &px, &py)) ox += px, oy += py;
   }
-  // First pass: every line, or the breaks kept from the last layout.
-  std::vector<Line> lines;
   int total = 0, widest = 0;
-  uint32_t key = line_cache_key(L, width);
-  if (!read_line_cache(face_field(f, FACE_LINE_LIST), L.len, key, &lines)) {
-    bool first = true;
-    for (int at = 0; at < L.len;) {
-      Line ln = break_line(L, at, width, first);
-      first = ln.count && L.text[at + ln.count - 1] == '\n';
-      if (ln.count <= 0) ln.count = 1;
-      lines.push_back(ln);
-      at += ln.count;
-    }
-    if (L.len > LINE_CACHE_MIN) write_line_cache(f, L.len, key, lines);
-  }
-  for (const Line& ln : lines) {
-    total += ln.y + ln.height;
-    if (ln.width > widest) widest = ln.width;
-  }
-  if (L.len == 0 || L.text[L.len - 1] == '\n') {
-    Line ln{};
-    ln.start = L.len;
-    ln.height = (int)std::lround(L.f->line_h * sy_of(L));
-    ln.x = L.align == tsym.center ? width / 2 : L.align == tsym.right ? width : 0;
-    if (L.len == 0) ln.x = L.align == tsym.center ? (width - (int)std::lround(run_width(L, L.text, 0) * sx_of(L))) / 2 : ln.x;
-    lines.push_back(ln);
-    total += ln.height;
-  }
+  std::vector<Line> lines = all_lines(L, f, width, &total, &widest);
   if (mode == MODE_SIZE) {
     out->a = widest;
     out->b = total;
@@ -521,17 +590,7 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
       if (h1 >= 0 && h2 >= 0 && h1 != h2) sel1 = h1 < h2 ? h1 : h2, sel2 = h1 < h2 ? h2 : h1;
     }
   }
-  Cell* colv = view_field(&font, tsym.color);
-  Cell colc;
-  set_none(&colc);
-  if (colv && colv->type == T_TUPLE) colc = *colv;
-  else if (colv && colv->type == T_BLOCK)
-    for (const Cell* at = VAL_BLK(colv); at < BLK_TAIL(VAL_SERIES(colv)); at++)
-      if (at->type == T_TUPLE) {
-        colc = *at;
-        break;
-      }
-  int64_t colour = colc.type == T_TUPLE ? face_colour_value(&colc) : 0;
+  int64_t colour = text_colour(&font);
   int shx = 0, shy = 0;
   bool shadow = get_pair(&font, tsym.shadow, &shx, &shy);
   int y = oy;
@@ -552,19 +611,7 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
         region_intersect_rect(box, fx + lx, fy + y, ln.width, ln.height);
         draw_line(L, ln, fx + lx, fy + y, colour, box, sel1, sel2);
         region_free(box);
-        if (caret >= 0) {
-          int n = shown_count(L, ln), rel = caret - ln.start;
-          if (rel >= 0 && (rel < ln.count || (last && rel <= n))) {
-            if (rel > n) rel = n;
-            int cx = rel ? (int)std::lround((run_width(L, L.text + ln.start, rel) - L.f->max_right) * sx_of(L)) : 0;
-            Region* cb = region_new();
-            region_copy(cb, clip);
-            view_set_clip(w, cb, fx + lx + cx - 2, fy + y, 2, ln.height);
-            view_fill_rect(w, nullptr, fx + lx + cx - 2, fy + y, 2, ln.height, (uint32_t)colour & 0xFFFFFF, true);
-            region_free(cb);
-            caret = -1;
-          }
-        }
+        if (caret >= 0 && draw_caret(L, ln, caret, last, fx + lx, fy + y, colour, clip)) caret = -1;
         break;
       }
       case MODE_POINT_TO_INDEX: {
@@ -575,25 +622,7 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
           return true;
         }
         if (py >= y && py < y + ln.height) {
-          int n = shown_count(L, ln);
-          if (px < lx) {
-            out->a = ln.start;
-          } else {
-            int pen = L.f->max_left, k = 0;
-            for (; k < n; k++) {
-              int adv = char_advance(L, pen, L.text[ln.start + k]);
-              int left = lx + (int)std::lround((pen - L.f->max_left) * sx_of(L));
-              int right = lx + (int)std::lround((pen + adv - L.f->max_left) * sx_of(L));
-              if (px < right) {
-                out->a = ln.start + k + (px >= (left + right) / 2 ? 1 : 0);
-                out->found = true;
-                return true;
-              }
-              pen += adv;
-            }
-            while (n > 0 && (L.text[ln.start + n - 1] == ' ' || L.text[ln.start + n - 1] == '\t')) n--;
-            out->a = ln.start + n;
-          }
+          out->a = index_at_x(L, ln, lx, px);
           out->found = true;
           return true;
         }

@@ -2,8 +2,8 @@
 //
 // It settles the command line into `boot_options` and hands over to host
 // main, which runs the interpreter and answers the exit code.  The edition
-// is whatever src/editions/<edition>.cpp linked beside it defines as
-// `tovra_edition`.  This file is built once per executable, outside the core
+// is whatever record linked beside it (written from its row of
+// src/editions/editions.cmake) defines as `tovra_edition`.  This file is built once per executable, outside the core
 // library, so test programs can bring their own main.
 #include <malloc.h>
 #include <signal.h>

@@ -248,6 +248,10 @@ Cell* N_run(Cell* args, Pos*) {
 Cell* N_browse(Cell* args, Pos*) {
   Cell* value = &args[ARG_browse::value];
   std::string target = value->type == T_FILE ? resolved_local_file(value) : text_of(value);
+  // A target that starts with "-" would reach the browser as an option: a
+  // file is named by a path that cannot, any other target is refused.
+  if (value->type == T_FILE && !target.empty() && target[0] != '/') target = "./" + target;
+  if (!target.empty() && target[0] == '-') raise_error_arg(ERR_INVALID_ARG, value);
   Cell* cmd = browser_command_cell();
   std::string command;
   if (cmd->type == T_STRING) {

@@ -8,12 +8,8 @@
 #include "kernel/hooks.h"
 #include "kernel/load.h"
 #include "kernel/mold.h"
-#include "platform/process.h"
 
 namespace {
-
-
-bool edition_is(const char* name) { return strcmp(tovra_edition.name, name) == 0; }
 
 inline uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
 
@@ -70,7 +66,8 @@ Cell* N_save(Cell* args, Pos*) {
   std::string text;
   bool binary = false;
   if (bmp || png) {
-    if (edition_is("tovra-pro")) raise_error(ERR_FEATURE_NA);
+    // Without the codecs the refinements are not there at all.
+    if (!hooks.encode_image) raise_error(ERR_FEATURE_NA);
     if (value.type != T_IMAGE) raise_error_arg(ERR_INVALID_ARG, &value);
     Cell bin = *encode_image(bmp ? MEDIA_BMP : MEDIA_PNG, &value);
     save_value(&bin);

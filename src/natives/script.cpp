@@ -14,7 +14,6 @@
 #include "kernel/load.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -215,7 +214,9 @@ Cell* N_load(Cell* args, Pos*) {
     }
     return load_library_value(&src);
   }
-  bool pro = strcmp(tovra_edition.name, "tovra-pro") == 0;
+  // Media are recognised only where something can decode them: images
+  // with the codecs, sounds with the sound component.
+  bool media = hooks.decode_media != nullptr;
   bool from_port = src.type == T_FILE || src.type == T_URL;
   SaveMark mark;
   save_value(&src);
@@ -229,8 +230,8 @@ Cell* N_load(Cell* args, Pos*) {
     save_value(&src);
   }
   if (src.type == T_BINARY) {
-    if (!pro) {
-      bool sound = strcmp(tovra_edition.name, "tovra-command") != 0;
+    if (media) {
+      bool sound = hooks.decode_wav != nullptr;
       MediaKind kind = detect_media(VAL_BIN(&src), count_remaining_units(&src), sound);
       if (kind != MEDIA_NONE) return decode_media(kind, &src);
     }

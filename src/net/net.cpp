@@ -345,7 +345,9 @@ int bind_socket(const Cell* port, int fd, uint16_t number, int32_t backlog, bool
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  // A local-ip given before opening narrows the listening to that address.
+  uint32_t local = 0;
+  a.sin_addr.s_addr = ip_of_value(port_field(port, PF_LOCAL_IP), &local) ? local : htonl(INADDR_ANY);
   a.sin_port = htons(number);
   if (bind(fd, (sockaddr*)&a, sizeof a) != 0) return -1;
   if (tcp) {
@@ -455,7 +457,7 @@ void net_open(const Cell* port) {
   }
   if (async & AM_CONNECT) set_async_modes(port, AM_READ);
   uint32_t f = port_flags(port) | PORT_DIRECT;
-  if (!is_tcp_scheme(port)) f |= PORT_PASS_THRU;
+  f |= is_tcp_scheme(port) ? PORT_NET_LINES : PORT_PASS_THRU;
   set_port_flags(port, f);
 }
 
@@ -679,7 +681,7 @@ Cell* listen_accept(const Cell* port) {
   set_port_state_int(&np, PS_FUNC, scheme_row_named("tcp"));
   uint32_t lf = port_flags(port);
   uint32_t f = (lf & (PORT_LINES | PORT_BINARY | PORT_WITH | PORT_NO_WAIT)) | PORT_DIRECT | PORT_OPEN | PORT_READ |
-               PORT_WRITE;
+               PORT_WRITE | PORT_NET_LINES;
   set_port_flags(&np, f);
   if (lf & PORT_WITH)
     *port_state_field(&np, PS_WITH) = *port_state_field(port, PS_WITH);
@@ -739,6 +741,11 @@ bool has_buffered_line(const Cell* port) {
   if (n == 0) return false;
   const uint8_t* p = VAL_BIN(in);
   bool cr = flags & PORT_CR_PENDING;
+  if ((flags & (PORT_LINES | PORT_WITH)) == (PORT_LINES | PORT_WITH)) {
+    Cell* w = port_state_field(port, PS_WITH);
+    if (!is_any_string(w->type) || count_remaining_units(w) == 0) return false;
+    return memmem(p, n, VAL_BIN(w), count_remaining_units(w)) != nullptr;
+  }
   if (flags & PORT_LINES) {
     for (uint32_t i = 0; i < n; i++) {
       if (p[i] == '\r') return true;
@@ -1102,14 +1109,8 @@ const SchemeEntry net_schemes[] = {
     {},
 };
 
-}  // namespace
-
-const Subsystem net_subsystem = {
-    .name = "network",
-    .shutdown = stop_network,
-    .schemes = net_schemes,
-};
-
+// True when an interface other than loopback has an IPv4 address (and
+// when the list cannot be read: then nothing says otherwise).
 Cell* N_connectedq(Cell*, Pos*) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return TRUE_CELL;
@@ -1119,6 +1120,20 @@ Cell* N_connectedq(Cell*, Pos*) {
   freeifaddrs(list);
   return result_logic(other);
 }
+
+const SubsystemNative net_natives[] = {
+    {"connected?", "Returns TRUE if connected to the Internet.", "", N_connectedq},
+    {},
+};
+
+}  // namespace
+
+const Subsystem net_subsystem = {
+    .name = "network",
+    .shutdown = stop_network,
+    .schemes = net_schemes,
+    .natives = net_natives,
+};
 
 namespace {
 const ComponentEntry protocols_component = {

@@ -7,8 +7,8 @@
 // waits there for the socket's event, with the port's timeout, so escape
 // can still halt.  c-ares keeps its own sockets in the same poll set.  The
 // rest of the interpreter reaches this layer only through its subsystem
-// record (the scheme rows, and stopping DNS at exit) and the connected?
-// native of the core native table.
+// record (the scheme rows, stopping DNS at exit, and the connected?
+// native).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 // The process record (see process.h).  The edition record is not here: each
-// executable's own src/editions/<edition>.cpp defines it.
+// executable's record, written by the build from its row of the editions
+// table (src/editions/editions.cmake), defines it.
 #include "platform/process.h"
 
 BootOptions boot_options;

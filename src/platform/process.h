@@ -8,8 +8,9 @@
 // (no-window, CGI).  Texts in the record point into argv, which lives as
 // long as the process.
 //
-// `EditionRecord` is what makes one executable differ from another: each
-// src/editions/<edition>.cpp defines `tovra_edition`, and everything else
+// `EditionRecord` is what makes one executable differ from another: the
+// build writes each one's `tovra_edition` from its row of the editions table
+// (src/editions/editions.cmake), and everything else
 // is the same code.  Both are plain data, so every layer may read them;
 // they sit at the bottom so that reading them never means including a
 // layer above.
@@ -94,6 +95,6 @@ struct EditionRecord {
   const Subsystem* const* subsystems;
 };
 
-// Defined by the edition's own source in src/editions/.
+// Defined by the executable's record, written from the editions table.
 extern const EditionRecord tovra_edition;
 

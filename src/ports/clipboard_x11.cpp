@@ -15,7 +15,10 @@
 namespace {
 
 std::mutex owner_lock;
-bool clip_owner_running = false;
+// The window whose thread serves our text, None when no thread does.  Whether
+// it still owns CLIPBOARD is asked of the server: a thread that has lost it
+// to another program may not have heard yet.
+Window owner_win = None;
 
 bool display_present() {
   const char* d = getenv("DISPLAY");
@@ -57,18 +60,21 @@ void serve_clipboard(Display* dpy, Window win) {
     XFlush(dpy);
   }
   std::lock_guard<std::mutex> g(owner_lock);
-  clip_owner_running = false;
+  if (owner_win == win) owner_win = None;
   XDestroyWindow(dpy, win);
   XCloseDisplay(dpy);
 }
 
 void take_x_clipboard() {
   std::lock_guard<std::mutex> g(owner_lock);
-  if (clip_owner_running) return;   // still ours: the thread serves the new text
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return;
-  Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
   Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+  if (owner_win != None && XGetSelectionOwner(dpy, clipboard) == owner_win) {
+    XCloseDisplay(dpy);   // still ours: the thread serves the new text
+    return;
+  }
+  Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(dpy, clipboard, win, CurrentTime);
   XFlush(dpy);
   if (XGetSelectionOwner(dpy, clipboard) != win) {
@@ -76,7 +82,7 @@ void take_x_clipboard() {
     XCloseDisplay(dpy);
     return;
   }
-  clip_owner_running = true;
+  owner_win = win;
   std::thread(serve_clipboard, dpy, win).detach();
 }
 
@@ -88,7 +94,12 @@ bool read_x_clipboard(std::string& out) {
   Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
   Atom prop = XInternAtom(dpy, "TOVRA_CLIP", False);
   bool ok = false;
-  if (XGetSelectionOwner(dpy, clipboard) != None) {
+  Window owner = XGetSelectionOwner(dpy, clipboard);
+  {
+    std::lock_guard<std::mutex> g(owner_lock);
+    if (owner != None && owner == owner_win) owner = None;   // ours: the caller has the text
+  }
+  if (owner != None) {
     Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     XConvertSelection(dpy, clipboard, utf8, prop, win, CurrentTime);
     XFlush(dpy);
@@ -128,12 +139,7 @@ bool read_x_clipboard(std::string& out) {
 }  // namespace
 
 bool read_display_clipboard(std::string& out) {
-  if (!display_present()) return false;
-  {
-    std::lock_guard<std::mutex> g(owner_lock);
-    if (clip_owner_running) return false;   // ours: the caller has the text
-  }
-  return read_x_clipboard(out);
+  return display_present() && read_x_clipboard(out);
 }
 
 void offer_display_clipboard() {

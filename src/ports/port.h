@@ -39,6 +39,7 @@ enum PortFlag : uint32_t {
   PORT_NO_WAIT = 0x800,
   PORT_CR_PENDING = 0x1000,
   PORT_AT_END = 0x2000,
+  PORT_NET_LINES = 0x4000,    // lines from a network peer: their length is bounded
   PORT_ALLOW = 0x8000,
   PORT_MODE = 0x10000,
   PORT_MODIFIED = 0x20000,

@@ -20,6 +20,7 @@
 #include "kernel/typerow.h"
 
 #include "kernel/mold.h"
+#include "platform/oswait.h"
 
 namespace {
 
@@ -240,43 +241,103 @@ void set_flag(const Cell* port, uint32_t bits, bool on) {
   set_port_flags(port, on ? (f | bits) : (f & ~bits));
 }
 
+// Makes the n-byte line end at i one LF.  The line's own bytes move forward
+// over the extra ones (and the index with them), never the data after it,
+// so a buffer full of short lines costs no more than its length.
+void fold_line_end(Cell* in, uint32_t i, uint32_t n) {
+  uint32_t idx = VAL_INDEX(in);
+  uint8_t* p = STR_HEAD(VAL_SERIES(in));
+  if (n > 1) {
+    memmove(p + idx + n - 1, p + idx, i - idx);
+    in->w2 = idx + n - 1;
+  }
+  p[i + n - 1] = '\n';
+}
+
+// The longest line a network peer may send, line end excluded: a peer that
+// never ends its line must not take all memory.
+constexpr uint32_t NET_LINE_MAX = 1u << 20;
+
+// The milliseconds a network line may take to arrive whole: the port's
+// time-out (30 s unless set), which otherwise bounds only each read.
+int64_t net_line_time_ms(const Cell* port) {
+  Cell* t = port_field(port, PF_TIMEOUT);
+  int64_t secs = t->type == T_INTEGER ? VAL_INT(t) : 30;
+  return secs > 0 ? secs * 1000 : 0;
+}
+
+[[noreturn]] void raise_line_too_long() {
+  Cell t;
+  set_series(&t, T_STRING, make_string_c("line from the peer too long"));
+  raise_error_arg(ERR_PROTOCOL, &t);
+}
+
+// Looks for the first line end at or after `from`; answers true when one
+// was found (and made one LF, at *end).  With a terminator set (/with) only
+// that ends a line, and an LF before it is data; otherwise CR LF, a lone CR
+// and a lone LF each do.
+bool scan_line_end(const Cell* port, Cell* in, uint32_t from, uint32_t flags, uint32_t* end) {
+  SerH s = VAL_SERIES(in);
+  uint32_t idx = VAL_INDEX(in), tail = SER_TAIL(s);
+  uint8_t* p = STR_HEAD(s);
+  if (flags & PORT_WITH) {
+    std::string t = with_text(port);
+    uint32_t tn = (uint32_t)t.size();
+    if (tn == 0) return false;
+    // A terminator may straddle the bytes scanned before and the new ones.
+    uint32_t start = from >= idx + tn - 1 ? from - (tn - 1) : idx;
+    if (tail - start < tn) return false;
+    uint8_t* hit = (uint8_t*)memmem(p + start, tail - start, t.data(), tn);
+    if (!hit) return false;
+    fold_line_end(in, (uint32_t)(hit - p), tn);
+    *end = (uint32_t)(hit - p) + tn - 1;
+    return true;
+  }
+  for (uint32_t i = from; i < tail; i++) {
+    *end = i;
+    if (p[i] == '\n') return true;
+    if (p[i] != '\r') continue;
+    // CR LF is one line end; a CR last in the buffer may yet be followed
+    // by an LF, which the next read then drops.
+    if (i + 1 < tail && p[i + 1] == '\n') {
+      fold_line_end(in, i, 2);
+      *end = i + 1;
+    } else {
+      p[i] = '\n';
+      if (i + 1 == tail) set_flag(port, PORT_CR_PENDING, true);
+    }
+    return true;
+  }
+  return false;
+}
+
 // Reads more data into inBuffer for text reading; answers true at the end
-// of the data.  Line ends from its index up to the first LF are made LF.
-bool fill_text_buffer(const Cell* port, int64_t wanted) {
+// of the data.  The first line end after its index is made one LF, and *end
+// (when given) is where that LF is, or the tail when none was found.  Bytes
+// once scanned are not scanned again, so a long line costs time in
+// proportion to its length.
+bool fill_text_buffer(const Cell* port, int64_t wanted, uint32_t* end = nullptr) {
+  uint32_t scanned = 0;   // bytes after the index known to hold no line end
+  uint32_t found = 0;
+  int64_t started = -1;   // when a bounded network line began to be waited for
   for (;;) {
     uint32_t flags = port_flags(port);
-    if (flags & PORT_AT_END) return true;
     Cell* in = ensure_in_string(port);
     SerH s = VAL_SERIES(in);
     uint32_t idx = VAL_INDEX(in), tail = SER_TAIL(s);
-    uint8_t* p = STR_HEAD(s);
-    if (flags & PORT_WITH) {
-      std::string t = with_text(port);
-      if (!t.empty() && tail - idx >= t.size()) {
-        uint8_t* hit = (uint8_t*)memmem(p + idx, tail - idx, t.data(), t.size());
-        if (hit) {
-          *hit = '\n';
-          if (t.size() > 1) remove_series(s, (uint32_t)(hit - p) + 1, (int64_t)t.size() - 1);
-          return false;
-        }
-      }
-    } else {
-      for (uint32_t i = idx; i < tail; i++) {
-        // The scan may pass the same bytes again (a read that stops inside a
-        // line), so it only ever turns CR into LF and drops the LF of CR LF:
-        // both are done once.  (LF CR, which the buffered read also takes as
-        // one line end, cannot be told apart here from CR LF CR.)
-        if (p[i] == '\n') return false;
-        if (p[i] == '\r') {
-          p[i] = '\n';
-          if (i + 1 < tail) {
-            if (p[i + 1] == '\n') remove_series(s, i + 1, 1);
-          } else {
-            set_flag(port, PORT_CR_PENDING, true);
-          }
-          return false;
-        }
-      }
+    if (end) *end = tail;
+    if (scan_line_end(port, in, idx + scanned, flags, &found)) {
+      if (end) *end = found;
+      return false;
+    }
+    if (flags & PORT_AT_END) return true;
+    scanned = tail - idx;
+    bool bounded = (flags & (PORT_LINES | PORT_NET_LINES)) == (PORT_LINES | PORT_NET_LINES);
+    if (bounded) {
+      if (scanned > NET_LINE_MAX) raise_line_too_long();
+      int64_t limit = net_line_time_ms(port);
+      if (started < 0) started = wait_tick_ms();
+      else if (limit > 0 && wait_tick_ms() - started > limit) raise_error(ERR_TIMEOUT);
     }
     if (flags & PORT_NO_DATA) {
       set_flag(port, PORT_NO_DATA, false);
@@ -308,18 +369,17 @@ bool fill_text_buffer(const Cell* port, int64_t wanted) {
 
 // Takes one line from inBuffer (LF dropped); false when no data is left.
 bool take_line(const Cell* port, Cell* out) {
-  bool at_end = fill_text_buffer(port, -1);
+  uint32_t end;
+  bool at_end = fill_text_buffer(port, -1, &end);
   Cell* in = in_buffer(port);
   SerH s = VAL_SERIES(in);
   uint32_t idx = VAL_INDEX(in), tail = SER_TAIL(s);
   if (idx >= tail) return false;
-  const uint8_t* p = STR_HEAD(s);
-  const uint8_t* lf = (const uint8_t*)memchr(p + idx, '\n', tail - idx);
-  if (!lf && !at_end) return false;
-  uint32_t end = lf ? (uint32_t)(lf - p) : tail;
-  set_series(out, T_STRING, make_string(p + idx, end - idx));
+  bool found = end < tail;
+  if (!found && !at_end) return false;
+  set_series(out, T_STRING, make_string(STR_HEAD(s) + idx, end - idx));
   in = in_buffer(port);
-  in->w2 = lf ? end + 1 : tail;
+  in->w2 = found ? end + 1 : tail;
   return true;
 }
 
@@ -332,7 +392,8 @@ SerH take_text(const Cell* port, int64_t count) {
   save_value(&keep);
   int64_t got = 0;
   while (count < 0 || got < count) {
-    bool at_end = fill_text_buffer(port, count < 0 ? -1 : count - got);
+    uint32_t end;
+    bool at_end = fill_text_buffer(port, count < 0 ? -1 : count - got, &end);
     Cell* in = in_buffer(port);
     SerH s = VAL_SERIES(in);
     uint32_t idx = VAL_INDEX(in), tail = SER_TAIL(s);
@@ -341,9 +402,7 @@ SerH take_text(const Cell* port, int64_t count) {
       continue;
     }
     const uint8_t* p = STR_HEAD(s);
-    uint32_t avail = tail - idx;
-    const uint8_t* lf = (const uint8_t*)memchr(p + idx, '\n', avail);
-    uint32_t k = lf ? (uint32_t)(lf - (p + idx)) + 1 : avail;
+    uint32_t k = end < tail ? end + 1 - idx : tail - idx;
     if (count >= 0 && (int64_t)k > count - got) k = (uint32_t)(count - got);
     append_series(out, p + idx, k);
     in = in_buffer(port);

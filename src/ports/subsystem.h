@@ -7,8 +7,9 @@
 // registers, the ready tests of the wait, the action handlers of the
 // datatypes it brings, its entries of the hooks record, and its component
 // script with that script's natives.  A subsystem defines its record in its
-// own files and declares it in its header; each edition lists the records it
-// carries in src/editions/<edition>.cpp, and start-up walks that list
+// own files and declares it in its header; each edition's row of the
+// editions table (src/editions/editions.cmake) lists the records it
+// carries, and start-up walks that list
 // (host/startup.cpp).  Nothing links by name alone: a record the edition
 // does not list is simply not there, and what it would have provided is a
 // null hook (feature-na, or the default hooks.def notes).
@@ -46,6 +47,16 @@ struct DatatypeHook {
   const TypeRow* row;
 };
 
+// A native the subsystem adds to the core's, without a component script:
+// its word, doc string (left out where the edition's boot block drops
+// them) and argument spec as source text.
+struct SubsystemNative {
+  const char* name;          // null ends the list
+  const char* doc;
+  const char* args;
+  NativeFn routine;
+};
+
 struct Subsystem {
   const char* name = nullptr;
   // Boot level 1, after the port system and before the base code: in table
@@ -62,6 +73,8 @@ struct Subsystem {
   const SchemeEntry* schemes = nullptr;
   const WaitReadyEntry* ready_tests = nullptr;
   const DatatypeHook* datatypes = nullptr;
+  // Defined at boot level 1 with the schemes, before the base code.
+  const SubsystemNative* natives = nullptr;
   // Copied into the hooks record before the kernel starts, so the console's
   // output route carries the banner.
   const Hooks* hooks = nullptr;
@@ -77,7 +90,7 @@ struct Subsystem {
 // Registration, in the order start-up runs it over the edition's table:
 // the hooks (before the kernel starts), the datatype handlers (once the
 // datatype table exists), then at boot level 1 the ready tests, schemes and
-// init of each subsystem, and after the base code each component (its
+// natives and init of each subsystem, and after the base code each component (its
 // schemes, its init, its script).
 void add_subsystem_hooks(const Subsystem& s);
 void add_subsystem_datatypes(const Subsystem& s);

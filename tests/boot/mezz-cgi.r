@@ -9,6 +9,17 @@ show decode-cgi "a%5Fb=1%2B1"                           ;== [a_b: "1+1"]
 show decode-cgi "a=1&a=2&a=3"                           ;== [a: ["1" "2" "3"]]
 show decode-cgi ""                                      ;== []
 show decode-cgi "=x&y=1"                                ;== [y: "1"]
+show decode-cgi "A=1&a=2"                               ;== [A: ["1" "2"]]
+; Many distinct names take time in proportion to their number; past the
+; bound on fields the call stops with an error, before more words are made.
+many: make string! 200000
+repeat i 10000 [append many rejoin ["n" i "=v&"]]
+slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [30]
+t: now/precise
+print length? decode-cgi many                           ;== 20000
+print (difference now/precise t) < (0:00:10 * slow)     ;== true
+print err-of [decode-cgi join many "z=1"]               ;== decode-cgi: more than 10000 fields
+print err-of [decode-cgi head insert/dup copy "" "a=1&" 10001]   ;== decode-cgi: more than 10000 fields
 
 ; ---- read-cgi in a real CGI environment: a child interpreter run with --cgi -------
 change-dir dirize to-tovra-file get-env "HOME"
@@ -32,6 +43,10 @@ prin run "REQUEST_METHOD=GET"
 prin run/input "REQUEST_METHOD=POST CONTENT_LENGTH=11" "a=1&b=x%21y"
 ;== "a=1&b=x%21y"
 ;== [a: "1" b: "x!y"]
+; Exactly CONTENT_LENGTH bytes are the body, whatever follows on the input.
+prin run/input "REQUEST_METHOD=POST CONTENT_LENGTH=3" "a=1&b=2"
+;== "a=1"
+;== [a: "1"]
 big: head insert/dup copy "v=" "x" 40000
 write %cgi-big.r {Tovra [] print length? read-cgi}
 write %cgi-limit.r {Tovra [] print mold get in disarm try [read-cgi/limit 16381] 'arg1}
@@ -42,3 +57,10 @@ out: copy ""
 call/input/output reform ["REQUEST_METHOD=POST" exe "-cqws cgi-limit.r"] big out
 prin out
 ;== {read-cgi aborted - posting is too long: 32760 limit: 16381}
+out: copy ""
+call/input/output reform ["REQUEST_METHOD=POST CONTENT_LENGTH=40002" exe "-cqws cgi-limit.r"] big out
+prin out
+;== {read-cgi aborted - posting is too long: 40002 limit: 16381}
+out: copy ""
+call/input/output reform ["REQUEST_METHOD=POST CONTENT_LENGTH=40002" exe "-cqws cgi-big.r"] join big "&more=1" out
+prin out                                                ;== 40002

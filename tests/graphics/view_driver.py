@@ -49,11 +49,11 @@ quit
 
 
 class Session:
-    def __init__(self, binary, env, tmp):
+    def __init__(self, binary, env, tmp, text=SCRIPT):
         self.env = env
         script = os.path.join(tmp, "form.r")
         with open(script, "w") as f:
-            f.write(SCRIPT)
+            f.write(text)
         self.log_path = os.path.join(tmp, "log.txt")
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen([binary, "--nowindow", "-qs", script], stdin=subprocess.DEVNULL,
@@ -219,8 +219,10 @@ def session(binary, env, tmp):
         s.stop()
 
 
-def main():
-    binary = interpreter()
+def drive(run_session, tools=("Xvfb", "xdotool")):
+    """Runs a session on a private display with its own home folder; answers
+    the exit status."""
+    binary = interpreter(tools)
     if not binary:
         return SKIP
     xvfb, env = start_xvfb()
@@ -229,12 +231,15 @@ def main():
         return 1
     try:
         with tempfile.TemporaryDirectory() as tmp:
-            env = dict(env, HOME=tmp)
-            session(binary, env, tmp)
+            run_session(binary, dict(env, HOME=tmp), tmp)
     finally:
         xvfb.kill()
         xvfb.wait()
     return report()
+
+
+def main():
+    return drive(session)
 
 
 if __name__ == "__main__":

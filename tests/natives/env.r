@@ -75,6 +75,11 @@ print mold wait-args                                    ;== ["x'; echo $HOME"]
 save home/args.r []
 browse %some/file.html
 print wait-args = reduce [join to-local-file system/script/path "some/file.html"]   ;== true
+; a target cannot pass for one of the browser's options
+print error-of [browse "--remote-debugging-port=9222"]   ;== script/invalid-arg
+save home/args.r []
+browse %-x.html
+print wait-args = reduce [join to-local-file system/script/path "-x.html"]   ;== true
 print file? set-browser-path none                       ;== true
 print mold set-browser-path none                        ;== none
 

@@ -669,16 +669,7 @@ static void mold_path(std::string& o, const Cell* v, uint32_t flags) {
     Cell back;
     if (scan_whole(t, &back)) {
       save_value(&back);
-      if (flags & MOLD_ALL) {
-        ok = read_back_same(v, &back, flags);
-      } else {
-        // A plain mold need not give the values back (none is written as
-        // a word), only text that molds the same once loaded: a path of
-        // such values is written as the plain path of words it loads as.
-        std::string again;
-        if (back.type == v->type && plain_path(&back, flags)) mold_cell(again, &back, flags);
-        ok = !again.empty() && again == t;
-      }
+      ok = read_back_same(v, &back, flags);
     }
   }
   if (ok) {

@@ -50,17 +50,3 @@ run-table "paths" reduce [
     [same-again? path-of reduce ['a to paren! reduce [make object! [x: 1]]]] true
 ]
 ;== paths 11 cases
-
-; A plain mold need not give the values back, but loads and molds again to
-; the same text.
-plain-again?: func [value /local m] [
-    m: mold :value
-    m = mold load m
-]
-run-table "plain paths" reduce [
-    [plain-again? path-of reduce ['a none 'b]] true
-    [plain-again? path-of reduce [to paren! [x] path-of [y z] true]] true
-    [plain-again? path-of reduce ['a [1 2]]] true
-    [mold path-of reduce ['a none 'b]] "a/none/b"
-]
-;== plain paths 4 cases

@@ -12,7 +12,9 @@
 #            beside Lua 5.4, Python 3 and Tcl 8.6; installs those first);
 #            BENCH_ARGS="--runs 3 --only fib,loop" is passed on.
 # make fuzz  builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz;
-#            run one as build-fuzz/tests/fuzz/parse_fuzz tests/fuzz/corpus/parse
+#            run one as build-fuzz/tests/fuzz/parse_fuzz tests/fuzz/corpus/parse,
+#            or all with FUZZ_TIME=seconds each, from random seeds (what they
+#            find goes into tests/fuzz/corpus with its fix).
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
@@ -65,3 +67,4 @@ fuzz:
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTOVRA_FUZZ=ON -DTOVRA_SANITIZE=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	@$(if $(FUZZ_TIME),tests/fuzz/run-targets $(FUZZ_DIR) --time $(FUZZ_TIME))

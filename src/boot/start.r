@@ -32,8 +32,9 @@ either system/options/script [
     do/args system/options/script system/script/args
     quit
 ] [
-    if view? [system/options/quiet: false]
-    unless system/options/quiet [
+    ; No-window (boot flag 1) is quiet in every edition: no about text.
+    if all [view? zero? 1 and system/options/boot-flags] [system/options/quiet: false]
+    unless any [system/options/quiet  not zero? 1 and system/options/boot-flags] [
         if any-function? get/any 'about [about]
         if component? 'viewtop [print "^/Type desktop to start the Viewtop."]
     ]

@@ -438,6 +438,8 @@ Cell* N_dsa_make_key(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
+const char DSA_TOO_SMALL[] = "DSA p under 1024 bits (the cryptography library makes no key on it)";
+
 // dsa-generate-key obj
 Cell* N_dsa_generate_key(Cell* args, Pos*) {
   Cell obj = args[ARG_dsa_generate_key::obj];
@@ -445,6 +447,15 @@ Cell* N_dsa_generate_key(Cell* args, Pos*) {
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, false, false);
   if (!ossl().DSA_generate_key(dsa.get())) {
     clear_library_errors();
+    // OpenSSL 3 makes no key on parameters this small: say so, rather than
+    // a bare out-of-range.
+    const BIGNUM *p, *q, *g;
+    ossl().DSA_get0_pqg(dsa.get(), &p, &q, &g);
+    if (p && ossl().BN_num_bits(p) < 1024) {
+      Cell why;
+      init_string_value(&why, DSA_TOO_SMALL, (uint32_t)strlen(DSA_TOO_SMALL));
+      raise_error_arg(ERR_OUT_OF_RANGE, &why);
+    }
     raise_error(ERR_OUT_OF_RANGE);
   }
   dsa_to_object(dsa.get(), &obj);

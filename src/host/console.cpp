@@ -705,6 +705,22 @@ int console_read_line(uint8_t* dest, int max, bool wait, bool raw) {
   return n;
 }
 
+bool console_input_watched() {
+  if (!opened) return true;
+  if (mode == CONSOLE_MODE_WINDOW) return false;   // its keys come from the window
+  if (mode == CONSOLE_MODE_PLAIN && plain_host.eof) return false;
+  return editor->state != CONSOLE_CLOSED && editor->keys.empty();
+}
+
+bool take_console_input() {
+  // Not opened yet: opening it here could show the console window.  A wait
+  // on the console polls standard input itself.
+  if (!opened) return false;
+  if (mode == CONSOLE_MODE_TERMINAL) terminal_host.pump(*editor);
+  else if (mode == CONSOLE_MODE_PLAIN && !plain_host.eof) plain_host.wait_input(*editor, 0);
+  return console_input_watched();
+}
+
 // Queued keys and the rest of a finished line; otherwise 1 when standard
 // input has something to read (it is left there for the reader).
 int count_pending_input() {

@@ -134,6 +134,15 @@ void console_plain_to_stderr(bool on);
 void console_put_string(const char* text);
 int console_read_line(uint8_t* dest, int max, bool wait, bool raw);
 int count_pending_input();
+// Whether a wait should poll standard input: not once it has ended, while
+// keys taken from it wait in the editor, nor under the console window.
+bool console_input_watched();
+// Standard input is readable during a wait: what is there goes to the
+// editor as typed-ahead keys, its end closes the console input, so the next
+// poll does not find the same bytes again at once.  Answers
+// console_input_watched() afterwards; false before the console is opened
+// (nothing is read then).
+bool take_console_input();
 bool handle_escape_key();
 // While code runs: reads what the terminal has (keys typed ahead stay
 // queued) and answers true for a lone Escape key.  Looks at most every few

@@ -23,6 +23,8 @@
 
 namespace {
 
+void watch_console_input();
+
 Cell* console_on_open(Cell*, Cell& port) {
   set_series(port_state_field(&port, PS_MISC), T_STRING, make_string(nullptr, 0));
   set_port_flags(&port, port_flags(&port) | PORT_DIRECT);
@@ -41,6 +43,7 @@ Cell* console_on_read(Cell* frame, Cell& port) {
   uint32_t flags = port_flags(&port);
   int n = console_read_line(STR_HEAD(s) + SER_TAIL(s), num, !(flags & PORT_NO_WAIT),
                             (flags & PORT_BINARY) != 0);
+  watch_console_input();
   if (n > 0) {
     SER(s)->tail += (uint32_t)n;
     STR_HEAD(s)[SER_TAIL(s)] = 0;
@@ -73,7 +76,22 @@ bool console_ready(const WaitNode*) {
   struct pollfd p = {0, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }
-void console_fd_ready(int, short, void*) { take_terminal_keys(); }
+
+// Standard input stays in the OS wait's poll set only while something new
+// can come from it: a descriptor at its end (or with bytes nobody reads yet)
+// is always readable and would turn every wait into a busy loop.
+void console_fd_ready(int, short, void*) {
+  if (!take_console_input()) remove_wait_fd(0);
+}
+void watch_console_input() {
+  if (console_input_watched()) add_wait_fd(0, POLLIN, console_fd_ready, nullptr);
+}
+
+// A wait on the console watches standard input again once its keys are read.
+int console_wait_hook(WaitNode* node, const Cell* port) {
+  watch_console_input();
+  return console_port_wait_hook(node, port);
+}
 
 Cell make_console_port(bool output) {
   SaveMark keep;
@@ -115,7 +133,7 @@ void start_console() {
     return;
   }
   set_wait_ready_test(WAIT_CONSOLE, console_ready);
-  add_wait_fd(0, POLLIN, console_fd_ready, nullptr);
+  watch_console_input();
   Cell in = make_console_port(false);
   *CTX_VALUE(pc, SYS_PORTS_INPUT) = in;
   Cell out = make_console_port(true);
@@ -129,7 +147,7 @@ const SchemeOps console_scheme_ops = {
     .write = console_on_write,
     .close = console_on_close,
     .awake = port_answer_none,
-    .wait_hook = console_port_wait_hook,
+    .wait_hook = console_wait_hook,
 };
 const SchemeEntry console_schemes[] = {{"console", &console_scheme_ops}, {}};
 

@@ -224,8 +224,11 @@ static int run_interpreter() {
     try {
       boot_interpreter();
     } catch (RaiseSignal&) {
+      // An uncaught error ends the start-up, and with it a packaged
+      // program, whose script runs there: the run failed.
       Cell err = *THROWN_CELL;
       report_uncaught_error(&err);
+      if (exit_code == 0) exit_code = 1;
       throw HaltSignal{};
     } catch (HaltSignal&) {
       // Start-up did not finish: whatever stopped it, the run failed.

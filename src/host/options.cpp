@@ -169,6 +169,7 @@ void parse_packager_command_line(int argc, char** argv, BootOptions* opts) {
     for (const char* p = arg + 1; *p; p++) {
       if (*p == 'c') opts->flags |= BOOT_CGI | BOOT_QUIET | BOOT_NOWINDOW;
       else if (*p == 'w') opts->flags |= BOOT_QUIET | BOOT_NOWINDOW;
+      else if (*p == 'q') opts->flags |= BOOT_QUIET;   // -q: no start-up banner either
     }
   }
 }

@@ -17,7 +17,7 @@
 void parse_command_line(int argc, char** argv, BootOptions* opts, const EditionRecord* edition);
 
 // The packagers' and the stubs' command line, in place of the above: no
-// option is consumed and only the letters c and w after "-" count; the
+// option is consumed and only the letters c, w and q after "-" count; the
 // script index is 1, so every argument reaches the packaging script (or
 // the packaged one) through set_packager_args.
 void parse_packager_command_line(int argc, char** argv, BootOptions* opts);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "kernel/scan.h"
 #include "natives/core_natives.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "ports/port.h"
 #include "ports/security.h"
 #include "ports/subsystem.h"
@@ -161,8 +163,20 @@ static void load_components() {
   for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++) load_subsystem_component(**s);
 }
 
+// An empty DISPLAY names no display: it is the same as none for every part
+// that asks (start-up desktop, console window, installer, clipboard, tray).
+// One that names a display nobody can reach gets no desktop at start-up,
+// whose window nobody could see or close.
+static void forget_unusable_display() {
+  const char* d = getenv("DISPLAY");
+  if (!d || !graphical()) return;
+  if (!*d) unsetenv("DISPLAY");
+  else if (!x11_display_reachable()) boot_options.flags |= BOOT_NOVIEWTOP;
+}
+
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.
 void boot_interpreter() {
+  forget_unusable_display();
   quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
   const Subsystem* const* table = tovra_edition.subsystems;
   for (const Subsystem* const* s = table; *s; s++) add_subsystem_hooks(**s);

@@ -601,6 +601,13 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
     // Keys past `filled` are still zero, so the search above only finds real ones.
     if (second) {
       for (uint32_t i = 1; i < CTX_LEN(second); i++) add_key(CTX_KEY(second, i)->w1);
+    } else if (mode == 3) {
+      // Construction: set-word and value pairs, so a value that is itself
+      // a set-word names no field (what mold/all writes loads back as it was).
+      for (const Cell* c = VAL_BLK(spec_block); c->type == T_SET_WORD; c += 2) {
+        add_key(VAL_SYM(c));
+        if (c[1].type == T_END) break;
+      }
     } else {
       for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
         if (c->type == T_SET_WORD) add_key(VAL_SYM(c));

@@ -17,6 +17,7 @@
 #include "boot.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <execinfo.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <unordered_map>
+#include <new>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -347,6 +349,17 @@ static void forget_block_stamp(SerH h) { stamps_seen->erase(h); }
 #else
 static inline void forget_block_stamp(SerH) {}
 #endif
+
+// operator new (containers, the codecs' buffers) refused: on the
+// interpreter's thread that is the same no-memory error as a series
+// refused, where a std::bad_alloc nobody catches would abort the process.
+// Other threads get the ordinary exception.
+static pthread_t memory_thread;
+
+static void refused_new() {
+  if (!pthread_equal(pthread_self(), memory_thread)) throw std::bad_alloc();
+  raise_no_memory(0);
+}
 
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
@@ -792,6 +805,8 @@ void init_memory() {
   if (region == MAP_FAILED) fatal_error(FATAL_NO_MEMORY, (int64_t)ARENA_MIN_BYTES);
   arena_bytes = want;
   node_arena = (uint8_t*)region;
+  memory_thread = pthread_self();
+  std::set_new_handler(refused_new);
   init_pools();
   gc = GcState{};
   gc.enabled = false;

@@ -72,7 +72,8 @@ void make_action(Cell* out, SerH spec, int number, uint8_t kind);
 bool is_word_block(const Cell* v);
 void make_function(Cell* out, const Cell* spec, const Cell* body, CtxH ctx);
 void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj);
-// mode: 0 store set-word/value pairs unevaluated, 1 evaluate, 2 construct.
+// mode: 0 store set-word/value pairs unevaluated, 1 evaluate, 2 construct,
+// 3 as 0 but the keys too come only from the pairs (construction syntax).
 // Answers the new object's self cell, or in mode 1 a break, return or throw
 // value that ended the evaluation of the spec.
 Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode);

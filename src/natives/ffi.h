@@ -51,6 +51,11 @@ struct FfiLayout {
 uint8_t ffi_type_code(const Cell* type_block, bool functions_allowed);
 // The same for a single type word.
 uint8_t ffi_word_code(const Cell* word, bool functions_allowed);
+// The length a char-array type block gives (its integer second element), -1
+// when it gives none; a negative length or one above FFI_MAX_CHAR_ARRAY
+// raises invalid-arg, so no field or argument ever copies such a run.
+enum : int32_t { FFI_MAX_CHAR_ARRAY = 16 * 1024 * 1024 };
+int64_t ffi_char_array_length(const Cell* type_block);
 // Walks a specification block (raising invalid-arg on a malformed one).
 void ffi_layout(SerH spec, uint32_t index, FfiLayout* out, bool arguments);
 

@@ -210,7 +210,8 @@ void parse_callback_spec(const Cell* spec, CallbackSlot* s) {
       if (i + 1 >= SER_TAIL(blk) || BLK_AT(blk, i + 1)->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &c);
       extra = ++i;
     } else if (code == CT_CHAR_ARRAY) {
-      if (i + 1 >= SER_TAIL(blk) || BLK_AT(blk, i + 1)->type != T_INTEGER || VAL_INT(BLK_AT(blk, i + 1)) < 0)
+      if (i + 1 >= SER_TAIL(blk) || BLK_AT(blk, i + 1)->type != T_INTEGER || VAL_INT(BLK_AT(blk, i + 1)) < 0 ||
+          VAL_INT(BLK_AT(blk, i + 1)) > FFI_MAX_CHAR_ARRAY)
         raise_error_arg(ERR_INVALID_ARG, &c);
       extra = (uint32_t)VAL_INT(BLK_AT(blk, ++i));
     }
@@ -560,6 +561,22 @@ union ArgStore {
   const void* p;
 };
 
+// The address a char-array argument passes: the text's own data when it
+// holds the declared length, else a zero-padded copy (kept until the
+// call's save mark is dropped), so C reading the declared length stays
+// inside memory.
+const void* char_array_argument(const Cell* text, const Cell* type_block) {
+  int64_t n = ffi_char_array_length(type_block);
+  SerH s = VAL_SERIES(text);
+  if (n < 0 || (uint64_t)n < SER(s)->allocated) return SER_DATA(s);
+  SerH copy = make_series((uint32_t)n + 1, 1);
+  save_series(copy);
+  memset(SER_DATA(copy), 0, (size_t)n + 1);
+  memcpy(SER_DATA(copy), SER_DATA(s), std::min<uint64_t>(SER_TAIL(s), (uint64_t)n));
+  SER(copy)->tail = (uint32_t)n;
+  return SER_DATA(copy);
+}
+
 Cell* call_routine_hook(const Cell* routine, Pos* pos, const Cell*) {
   if (!library_live(routine->w3)) raise_error(ERR_NOT_OPEN_LIB);
   need_libffi();
@@ -612,8 +629,11 @@ Cell* call_routine_hook(const Cell* routine, Pos* pos, const Cell*) {
         }
         break;
       }
-      case CT_CHARP: case CT_CHAR_ARRAY:
+      case CT_CHARP:
         a.p = none ? nullptr : SER_DATA(VAL_SERIES(&v));
+        break;
+      case CT_CHAR_ARRAY:
+        a.p = none ? nullptr : char_array_argument(&v, BLK_AT(routine_record(rec)->spec, f.type_index));
         break;
       case CT_CALLBACK: {
         CallbackSlot* s = &slots[slot++];

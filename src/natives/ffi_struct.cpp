@@ -82,6 +82,14 @@ uint8_t ffi_type_code(const Cell* type_block, bool functions_allowed) {
   return CT_NONE;
 }
 
+int64_t ffi_char_array_length(const Cell* type_block) {
+  if (count_remaining_units(type_block) < 2) return -1;
+  const Cell* n = VAL_BLK(type_block) + 1;
+  if (n->type != T_INTEGER) return -1;
+  if (VAL_INT(n) < 0 || VAL_INT(n) > FFI_MAX_CHAR_ARRAY) raise_error_arg(ERR_INVALID_ARG, n);
+  return VAL_INT(n);
+}
+
 static bool is_return_word(const Cell* c) { return strcasecmp(symbol_name(VAL_SYM(c)), "return") == 0; }
 
 void ffi_layout(SerH spec, uint32_t index, FfiLayout* L, bool arguments) {
@@ -124,6 +132,7 @@ void ffi_layout(SerH spec, uint32_t index, FfiLayout* L, bool arguments) {
     const Cell* type = BLK_AT(spec, i + 1);
     uint8_t code = ffi_type_code(type, arguments);
     if (!code) raise_error_arg(ERR_INVALID_ARG, type);
+    if (code == CT_CHAR_ARRAY) ffi_char_array_length(type);
     uint32_t size = ctype_size(code);
     offset = (offset + size - 1) / size * size;
     L->fields.push_back({VAL_CANON(c), code, offset, i + 1});
@@ -281,9 +290,44 @@ static void make_nested(const Cell* st, const FfiField& f, const Cell* value, Va
   }
 }
 
+// The values-block cell that keeps what a field points at alive: the
+// field's own entry, or for a struct over a binary (whose block starts with
+// that binary) the entry after it, made on first use.  Null when the block
+// has no entry for the field (and `make` is false).
+static Cell* kept_cell(const Cell* st, uint32_t field_index, bool make = false) {
+  SerH vals = st->w2;
+  if (!over_binary(st)) return field_index < SER_TAIL(vals) ? BLK_AT(vals, field_index) : nullptr;
+  if (SER_TAIL(vals) < field_index + 2 && !make) return nullptr;
+  while (SER_TAIL(vals) < field_index + 2) set_none(append_value(vals));
+  return BLK_AT(vals, field_index + 1);
+}
+
+// A char-array field's own buffer: the declared length (or the text's own
+// length when none is declared) plus a terminator, zero-filled, holding at
+// most that many bytes of the text.  The field points here and never at the
+// text, so a read never runs past what was stored, however short the text
+// and however the script changes it later.
+static SerH char_array_buffer(const Cell* st, const FfiField& f, const Cell* value) {
+  int64_t n = ffi_char_array_length(BLK_AT(st->w1, f.type_index));
+  uint32_t len = value->type == T_NONE ? 0 : SER_TAIL(VAL_SERIES(value));
+  uint32_t size = n >= 0 ? (uint32_t)n : len;
+  SerH buf = make_series(size + 1, 1);
+  memset(SER_DATA(buf), 0, (size_t)size + 1);
+  if (len) memcpy(SER_DATA(buf), SER_DATA(VAL_SERIES(value)), std::min(len, size));
+  SER(buf)->tail = size;
+  return buf;
+}
+
 // Writes one field from a checked value and records the value.  For a
 // struct* field, `nested` is the struct to point at (or none).
 static void store_field(const Cell* st, uint32_t field_index, const FfiField& f, const Cell* value) {
+  SaveMark keep;
+  Cell kept = *value;
+  if (f.code == CT_CHAR_ARRAY) {
+    set_series(&kept, T_BINARY, char_array_buffer(st, f, value));
+    save_value(&kept);
+  }
+  Cell* slot = kept_cell(st, field_index, true);
   uint8_t* p = field_bytes_checked(st, f);
   bool none = value->type == T_NONE;
   switch (f.code) {
@@ -293,8 +337,11 @@ static void store_field(const Cell* st, uint32_t field_index, const FfiField& f,
     case CT_LONG: { int64_t v = none ? 0 : VAL_INT(value); memcpy(p, &v, 8); break; }
     case CT_FLOAT: { float v = none ? 0.0f : (float)get_double(value); memcpy(p, &v, 4); break; }
     case CT_DOUBLE: { double v = none ? 0.0 : get_double(value); memcpy(p, &v, 8); break; }
-    case CT_CHARP: case CT_CHAR_ARRAY:
+    case CT_CHARP:
       store_pointer(p, none ? (const void*)ffi_empty_text : series_address(value));
+      break;
+    case CT_CHAR_ARRAY:
+      store_pointer(p, SER_DATA(VAL_SERIES(&kept)));
       break;
     case CT_STRUCT: {
       uint32_t avail = 0;
@@ -307,7 +354,7 @@ static void store_field(const Cell* st, uint32_t field_index, const FfiField& f,
       store_pointer(p, nullptr);
       break;
   }
-  if (!over_binary(st) && field_index < SER_TAIL(st->w2)) *BLK_AT(st->w2, field_index) = *value;
+  if (slot) *slot = kept;
 }
 
 static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const Cell* binary, int depth) {
@@ -427,6 +474,17 @@ static Cell* copy_c_text(Cell* out, const char* text, size_t n) {
   return out;
 }
 
+// How many bytes a text field may read at t: those of the series stored
+// there when the field still points at it, else (memory C filled) no bound.
+static size_t stored_bytes(const Cell* st, uint32_t field_index, const char* t) {
+  const Cell* kept = kept_cell(st, field_index);
+  if (kept && (is_any_string(kept->type) || kept->type == T_BINARY || kept->type == T_IMAGE)) {
+    SerH s = VAL_SERIES(kept);
+    if ((const char*)SER_DATA(s) == t) return SER(s)->allocated;
+  }
+  return SIZE_MAX;
+}
+
 // One field's value.  Lenient reading (for mold) gives none where the
 // memory does not hold the field instead of raising.
 static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f, Cell* out, bool lenient) {
@@ -451,24 +509,21 @@ static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f,
     }
     case CT_FLOAT: { float v; memcpy(&v, p, 4); set_decimal(out, v); break; }
     case CT_DOUBLE: { double v; memcpy(&v, p, 8); set_decimal(out, v); break; }
-    case CT_CHARP: {
+    case CT_CHARP: case CT_CHAR_ARRAY: {
       const char* t = (const char*)load_pointer(p);
-      if (!t) set_none(out);
-      else copy_c_text(out, t, strlen(t));
-      break;
-    }
-    case CT_CHAR_ARRAY: {
-      const char* t = (const char*)load_pointer(p);
-      const Cell* type = BLK_AT(st->w1, f.type_index);
-      const Cell* n = count_remaining_units(type) >= 2 ? VAL_BLK(type) + 1 : nullptr;
-      if (!t) set_none(out);
-      else if (n && n->type == T_INTEGER && VAL_INT(n) >= 0) copy_c_text(out, t, (size_t)VAL_INT(n));
-      else copy_c_text(out, t, strlen(t));
+      if (!t) {
+        set_none(out);
+        break;
+      }
+      int64_t n = f.code == CT_CHAR_ARRAY ? ffi_char_array_length(BLK_AT(st->w1, f.type_index)) : -1;
+      size_t limit = stored_bytes(st, field_index, t);
+      if (n >= 0) copy_c_text(out, t, std::min((size_t)n, limit));
+      else copy_c_text(out, t, strnlen(t, limit));
       break;
     }
     case CT_STRUCT: {
       void* a = load_pointer(p);
-      const Cell* known = !over_binary(st) && field_index < SER_TAIL(st->w2) ? BLK_AT(st->w2, field_index) : nullptr;
+      const Cell* known = kept_cell(st, field_index);
       if (!a) {
         set_none(out);
       } else if (known && known->type == T_STRUCT) {

@@ -131,7 +131,8 @@ Cell* N_create_link(Cell* args, Pos*) {
   } else {
     e += "URL=" + file_url(source) + "\n";
   }
-  if (is_true(&args[A::start]) && args[A::dir].type != T_NONE) {
+  // A working folder belongs to a program; a Type=Link entry has no Path=.
+  if (program && is_true(&args[A::start]) && args[A::dir].type != T_NONE) {
     std::string d = text_of(&args[A::dir]);
     if (!d.empty()) e += "Path=" + entry_value(absolute(d)) + "\n";
   }

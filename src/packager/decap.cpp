@@ -14,6 +14,7 @@
 // file before anything is read, and against what was read before anything
 // is decompressed or walked.
 #include <strings.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -54,21 +55,20 @@ void read_header(uint8_t out[ENCAP_HEADER_SIZE]) {
 
 // The stored flag words over what the command line asked for; the clear
 // word last, so `no-quiet` wins over the quiet every packaged program gets.
+// A stub with no payload has no stored words: it is quiet too, and only
+// says that its payload is missing.
 void merge_stored_flags(BootOptions* opts) {
   uint8_t h[ENCAP_HEADER_SIZE];
   read_header(h);
+  if (encap_get32(h + EH_PAYLOAD_OFFSET) == 0) opts->flags |= BOOT_QUIET;
   opts->flags = (opts->flags | encap_get32(h + EH_SET_FLAGS)) & ~encap_get32(h + EH_CLEAR_FLAGS);
 }
 
-[[noreturn]] void raise_press(int zcode) {
-  Cell code;
-  set_integer(&code, zcode);
-  raise_error_arg(ERR_BAD_PRESS, &code);
-}
-
-void inflate_piece(const std::vector<uint8_t>& piece, std::vector<uint8_t>& out) {
+// False when the piece does not inflate: the payload was altered.
+bool inflate_piece(const std::vector<uint8_t>& piece, std::vector<uint8_t>& out) {
   int rc = press_inflate_bytes(piece.data(), piece.size(), out);
-  if (rc != 0) raise_press(rc);
+  if (rc == Z_MEM_ERROR) raise_error(ERR_NO_MEMORY);
+  return rc == 0;
 }
 
 bool word_named(const Cell* w, const char* name) {
@@ -139,16 +139,22 @@ Cell* N_decapsulate(Cell*, Pos*) {
     return RESULT_CELL;
   }
 
+  // A payload altered anywhere (a piece that no longer inflates) is as
+  // invalid as one cut short.
   std::vector<uint8_t> raw;
-  inflate_piece(key_block, raw);
   uint8_t key[ENCAP_KEY_BYTES];
-  if (!read_key_block(raw.data(), raw.size(), key)) {
+  if (!inflate_piece(key_block, raw) || !read_key_block(raw.data(), raw.size(), key)) {
     set_logic(RESULT_CELL, false);
     return RESULT_CELL;
   }
 
   unscramble_payload(params.data(), params.size(), key);
-  inflate_piece(params, raw);
+  unscramble_payload(script.data(), script.size(), key);
+  std::vector<uint8_t> text;
+  if (!inflate_piece(params, raw) || !inflate_piece(script, text)) {
+    set_logic(RESULT_CELL, false);
+    return RESULT_CELL;
+  }
   {
     SaveMark keep;
     SerH blk = scan_source(raw.data(), raw.size());
@@ -157,10 +163,8 @@ Cell* N_decapsulate(Cell*, Pos*) {
     if (SER_TAIL(blk) > 0 && BLK_AT(blk, 0)->type == T_BLOCK) apply_payload_params(BLK_AT(blk, 0));
   }
 
-  unscramble_payload(script.data(), script.size(), key);
-  inflate_piece(script, raw);
-  if (raw.size() >= 0xFFFFFFFFu) raise_error(ERR_NO_MEMORY);
-  init_string_value(RESULT_CELL, raw.data(), (uint32_t)raw.size());
+  if (text.size() >= 0xFFFFFFFFu) raise_error(ERR_NO_MEMORY);
+  init_string_value(RESULT_CELL, text.data(), (uint32_t)text.size());
   return RESULT_CELL;
 }
 

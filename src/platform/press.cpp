@@ -69,6 +69,10 @@ int press_inflate_bytes(const uint8_t* data, size_t len, std::vector<uint8_t>& o
     }
   } catch (const std::bad_alloc&) {
     rc = Z_MEM_ERROR;
+  } catch (...) {
+    // The interpreter's own no-memory error, raised for operator new.
+    inflateEnd(&z);
+    throw;
   }
   inflateEnd(&z);
   if (rc == Z_OK && done > limit) rc = Z_BUF_ERROR;

@@ -71,6 +71,14 @@ bool sink_forced() {
   return f && *f;
 }
 
+// Makes the folder and every missing one above it, as the cache base
+// directory may not exist yet on a fresh account.
+void make_folders(const std::string& dir) {
+  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    mkdir(dir.substr(0, at).c_str(), 0700);
+  mkdir(dir.c_str(), 0700);
+}
+
 std::string default_sink_path() {
   if (sink_forced()) return getenv("TOVRA_SOUND_FILE");
   std::string dir;
@@ -81,10 +89,9 @@ std::string default_sink_path() {
     const char* h = getenv("HOME");
     if (!h || !*h) return "";
     dir = std::string(h) + "/.cache";
-    mkdir(dir.c_str(), 0700);
   }
   dir += "/tovra";
-  mkdir(dir.c_str(), 0700);
+  make_folders(dir);
   return dir + "/sound.wav";
 }
 

@@ -79,6 +79,10 @@ const NullWindowState* null_window_state(void* w);
 // display side or no display can be opened (it connects at the first call).
 const WindowBackend* window_backend_x11();
 
+// Whether a connection to $DISPLAY opens (and it is closed again at once);
+// false without a display side.
+bool x11_display_reachable();
+
 // The security requester on the display: 0 Yes, 1 Allow all, 2 No, 3 Quit,
 // -1 when no display can be opened.
 int x11_security_dialog(const char* text);

@@ -623,3 +623,10 @@ const WindowBackend x11_backend = {
 }  // namespace
 
 const WindowBackend* window_backend_x11() { return connect() ? &x11_backend : nullptr; }
+
+bool x11_display_reachable() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XCloseDisplay(d);
+  return true;
+}

@@ -4,3 +4,4 @@
 
 const WindowBackend* window_backend_x11() { return nullptr; }
 int x11_security_dialog(const char*) { return -1; }
+bool x11_display_reachable() { return false; }

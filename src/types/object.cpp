@@ -399,7 +399,7 @@ static bool construct_function(Cell* result, int, const Cell* spec, const Cell* 
 
 static bool construct_object(Cell* result, int, const Cell* body, const Cell*) {
   if (body->type != T_BLOCK) return false;
-  *result = *build_object(body, 0, nullptr, 0);
+  *result = *build_object(body, 0, nullptr, 3);
   return true;
 }
 

@@ -22,3 +22,9 @@ out: child {d: dsa-make-key/generate 1024  dsa-generate-key d
     print ["result:" dsa-verify-signature d #{0102030405060708090A0B0C0D0E0F1011121314} s  20 = length? d/q]}
 print marks-then out                                                  ;== result: true true
 print found? find out "+"                                             ;== true
+; Parameters of a 512-bit p are made, but the library makes no key on them:
+; the error says why.
+out: child {d: dsa-make-key/generate 512
+    e: disarm try [dsa-generate-key d]
+    print ["result:" 64 = length? d/p e/id e/arg1]}
+print marks-then out   ;== result: true out-of-range DSA p under 1024 bits (the cryptography library makes no key on it)

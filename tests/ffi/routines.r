@@ -109,3 +109,12 @@ show type? :greet ;== routine!
 
 ; A missing argument is an error, not a call with garbage.
 show error-of [do [add-ints 1]] ;== script/expect-set
+
+; A char-array argument hands C at least the declared length, zero-padded.
+sum-bytes: make routine! [p [char-array 64] n [int] return: [int]] lib "sum_bytes"
+run-table "char-array arguments" [
+    [sum-bytes "ab" 64] 195
+    [sum-bytes "" 64] 0
+    [make routine! [p [char-array -3] return: [int]] lib "sum_bytes"] [error script/invalid-arg]
+]
+;== char-array arguments 3 cases

@@ -28,6 +28,12 @@ const char* greet(const char* name) {
   return buf;
 }
 const char* null_string(void) { return NULL; }
+/* Reads all n bytes of a fixed-size text, as C code given a char[n] does. */
+int sum_bytes(const char* p, int n) {
+  int sum = 0;
+  for (int i = 0; i < n; i++) sum += (unsigned char)p[i];
+  return sum;
+}
 int is_null(const char* p) { return p == NULL; }
 /* Writes an out-parameter through a buffer. */
 void fill_text(char* out, int n) {

@@ -61,6 +61,10 @@ prin replace entry "/notes.desktop" "file://HOME" "file://HOME-URL"
 ;== Type=Link
 ;== Name=notes
 ;== URL=file://HOME-URL/notes%20%26%20more.txt
+; a working folder is only a program's: a link gets none
+print create-link/start doc join home "/notes-here" join home "/work dir"   ;== true
+print validate join home "/notes-here.desktop"          ;== true
+print find read to-tovra-file join home "/notes-here.desktop" "Path="   ;== none
 
 ; ---- failures: false, nothing written ---------------------------------------------------
 print create-link prog join home "/no/such/dir/x"       ;== false

@@ -118,7 +118,7 @@ struct PackagerLine {
   }
 };
 
-TEST(PackagerCommandLine, OnlyCAndWCountAndEveryArgumentReachesTheScript) {
+TEST(PackagerCommandLine, OnlyCWAndQCountAndEveryArgumentReachesTheScript) {
   struct Case {
     std::vector<const char*> args;
     uint32_t flags;
@@ -128,7 +128,8 @@ TEST(PackagerCommandLine, OnlyCAndWCountAndEveryArgumentReachesTheScript) {
       {{"-c"}, BOOT_CGI | BOOT_QUIET | BOOT_NOWINDOW},
       {{"-w", "a.r"}, BOOT_QUIET | BOOT_NOWINDOW},
       {{"-qxw"}, BOOT_QUIET | BOOT_NOWINDOW},     // other letters are ignored
-      {{"-q", "-s", "-t", "+q"}, 0},              // the interpreter's options mean nothing here
+      {{"-q"}, BOOT_QUIET},                        // -q: no banner
+      {{"-s", "-t", "+q"}, 0},                     // the interpreter's other options mean nothing here
       {{"--", "-o", "x"}, 0},
       {{"--cgi"}, BOOT_CGI | BOOT_QUIET | BOOT_NOWINDOW},   // letters after "-": c counts
   };

@@ -409,6 +409,10 @@ def check_packager_faults(bindir, root):
     # A source that does not exist, and the usage.
     rc, out = run([packager, "absent.r"], src)
     check("faults: a missing source", rc != 0 and "File not found: absent.r" in out, out)
+    # Without a terminal nobody can press enter: the packager does not ask.
+    check("faults: a missing source without a terminal does not wait", "Press enter" not in out, out)
+    rc, out = run([packager, "-q", "absent.r"], src)
+    check("faults: -q shows no banner", rc != 0 and "Starting" not in out, out)
     rc, out = run([packager, "-h"], src)
     check("faults: usage", "Usage: encap [opts] source-file exe-file" in out
           and "\t-t file : save intermediate script text file" in out, out)
@@ -450,15 +454,16 @@ def check_damaged(bindir, root):
         ("truncated", good[:-10], "PROGRAM ERROR: Invalid encapsulated data."),
         ("cut-in-stub", good[:off - 100], None),
         ("appended", good + b"junk", "PROGRAM ERROR: Invalid encapsulated data."),
-        ("script-byte", flip(good, off + klen + plen + slen // 2), "Invalid compressed data"),
-        ("params-byte", flip(good, off + klen + plen // 2), "Invalid compressed data"),
-        ("key-byte", flip(good, off + klen // 2), "Invalid compressed data"),
+        ("script-byte", flip(good, off + klen + plen + slen // 2), "PROGRAM ERROR: Invalid encapsulated data."),
+        ("params-byte", flip(good, off + klen + plen // 2), "PROGRAM ERROR: Invalid encapsulated data."),
+        ("key-byte", flip(good, off + klen // 2), "PROGRAM ERROR: Invalid encapsulated data."),
     ]
     for name, data, want in cases:
         rc, out = run([variant(name, data)], src)
         check("damaged %s: fails" % name, rc != 0 and "header:" not in out, out)
         if want:
-            check("damaged %s: says so" % name, want in out, out)
+            # The message alone: no error report showing the stub's own code.
+            check("damaged %s: says so" % name, want in out and "**" not in out and "Starting" not in out, out)
 
     # strip rewrites the file, so the payload is no longer where the
     # header says.
@@ -472,6 +477,7 @@ def check_damaged(bindir, root):
     # The stub alone: nothing stored.
     rc, out = run([stub], src)
     check("damaged: a stub without payload", rc != 0 and "PROGRAM ERROR: Missing encapsulated data." in out, out)
+    check("damaged: a stub without payload shows no banner", "Starting" not in out, out)
 
     # An error in the packaged script fails the run.
     write(os.path.join(src, "e.r"), 'Tovra []\nprint "before"\nundefined-word-here\n')
@@ -483,6 +489,45 @@ def check_damaged(bindir, root):
     rc, out = run([packager, "-q", "q.r"], src)
     rc, out = run([os.path.join(src, "q")], src)
     check("damaged: the script's quit code is the exit code", rc == 7, out)
+
+
+# Uncaught errors of each kind, at the end of the script and before more
+# of it: each ends the run with a failure status.
+FAILING_SCRIPTS = {
+    "access": 'Tovra []\nprint "before"\nread %no-such-file.csv\nprint "after"\n',
+    "math": 'Tovra []\nprint "before"\nprint 1 / 0\n',
+    "script": 'Tovra []\nprint "before"\nundefined-word-here\nprint "after"\n',
+    "user": 'Tovra []\nprint "before"\nmake error! "given up"\nprint "after"\n',
+    "in a function": 'Tovra []\nprint "before"\nf: does [read %no-such-file.csv]\nf\nprint "after"\n',
+}
+
+
+def check_exit_status(bindir, root):
+    """The same failing scripts run by each packaged program and by the
+    interpreter editions: a non-zero exit status from every one."""
+    src = os.path.join(root, "status")
+    runners = []
+    for kind in KINDS:
+        runners.append(("packaged " + kind, kind))
+    for edition in ("tovra-command", "tovra-pro", "tovra-view"):
+        if os.path.exists(os.path.join(bindir, edition)):
+            runners.append((edition, None))
+    for n, (error, text) in enumerate(FAILING_SCRIPTS.items()):
+        name = "s%d" % n
+        write(os.path.join(src, name + ".r"), text)
+        for label, kind in runners:
+            if kind:
+                exe = os.path.join(src, name + "-" + kind)
+                rc, out = package(os.path.join(bindir, "tovra-encap-" + kind), [name + ".r", "-o", exe], src)
+                if rc != 0:
+                    check("status: packaging with %s" % kind, False, out)
+                    continue
+                cmd = [exe]
+            else:
+                cmd = [os.path.join(bindir, label), "-qws", name + ".r"]
+            rc, out = run(cmd, src)
+            check("status: %s error, %s: non-zero exit" % (error, label),
+                  rc != 0 and "before" in out and "after" not in out.splitlines(), "exit %d\n%s" % (rc, out))
 
 
 def main():
@@ -498,6 +543,7 @@ def main():
         check_preprocessor(bindir, root)
         check_packager_faults(bindir, root)
         check_damaged(bindir, root)
+        check_exit_status(bindir, root)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     for f in failures:

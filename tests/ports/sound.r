@@ -140,4 +140,16 @@ print error-of [pick port 1]                            ;== script/bad-port-acti
 close port
 ; closed, a sound port opens again
 close open sound://
+
+; ---- the default sink: its cache folders are made when missing ---------------------------
+; No sink named and no device (an empty ALSA configuration names none).
+write join home %/empty-alsa.conf ""
+set-env "ALSA_CONFIG_PATH" to-local-file join home %/empty-alsa.conf
+set-env "TOVRA_SOUND_FILE" ""
+set-env "XDG_CACHE_HOME" to-local-file join home %/not/yet/cache
+port: open sound://
+print insert port make sound [rate: 8000 bits: 8 data: #{808080}]   ;== 3
+wait port
+close port
+print exists? join home %/not/yet/cache/tovra/sound.wav  ;== true
 print "done"                                            ;== done

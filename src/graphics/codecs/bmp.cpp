@@ -133,9 +133,12 @@ bool bmp_decode(const uint8_t* d, size_t n, RawImage* out) {
   }
   b.pal_n = pal_n;
   // Uncompressed rows must all be there before the picture is allocated.
+  // Compressed ones must hold enough pairs: each writes at most 255 pixels.
   if (comp == 0) {
     uint64_t row = ((uint64_t)w * bits + 31) / 32 * 4;
     if (data_at > n || row * (uint64_t)h > n - data_at) return false;
+  } else if (data_at > n || !codec_can_fill((uint64_t)w, (uint64_t)h, (n - data_at) / 2 * 255)) {
+    return false;
   }
   if (!raw_image_alloc(out, (uint64_t)w, (uint64_t)h)) return false;
   if (comp == 0) return decode_plain(&b, data_at, bits);

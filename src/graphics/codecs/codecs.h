@@ -26,6 +26,14 @@ struct RawImage {
 // False when width x height is zero-free and above the cap; else sizes px.
 bool raw_image_alloc(RawImage* img, uint64_t width, uint64_t height);
 
+// A picture this small is always allocated: a file may leave part of it to
+// the background.  A larger one must be one the data can fill: the caller
+// gives the most pixels its data can produce.
+constexpr uint64_t CODEC_SPARSE_PIXELS = 1u << 20;
+inline bool codec_can_fill(uint64_t width, uint64_t height, uint64_t most_pixels) {
+  return width * height <= CODEC_SPARSE_PIXELS || width * height <= most_pixels;
+}
+
 bool png_decode(const uint8_t* data, size_t len, RawImage* out);
 bool bmp_decode(const uint8_t* data, size_t len, RawImage* out);
 // Every image of the file in order (at least one on success).

@@ -3,7 +3,9 @@
 // Every read goes through the reader's bounds; the LZW decoder checks its
 // minimum code size, stops adding entries once the 4096-entry table is full
 // (codes go on being decoded against the full table until a clear code),
-// and maps indexes past a small colour table to black.
+// and maps indexes past a small colour table to black.  A frame larger than
+// its codes could fill, or frames that together pass the pixel cap, make
+// the file unreadable before anything is allocated.
 #include <cstring>
 
 #include "graphics/codecs/codecs.h"
@@ -111,6 +113,17 @@ bool lzw_decode(GifReader* r, RawImage* img, const Table* t, bool interlaced) {
   return true;
 }
 
+// The most pixels the image data at r can produce: each code gives at most
+// 4096 (the longest string the table can hold), and codes are at least the
+// starting code width.
+uint64_t most_pixels(const GifReader* r) {
+  if (r->i >= r->n) return 0;
+  uint32_t s = r->d[r->i];
+  uint64_t bytes = 0;
+  for (size_t i = r->i + 1; i < r->n && r->d[i] != 0; i += 1 + r->d[i]) bytes += r->d[i];
+  return bytes * 8 / (s + 1 < 2 ? 2 : s + 1) * 4096;
+}
+
 bool read_table(GifReader* r, uint8_t flags, Table* t) {
   t->n = 1u << ((flags & 7) + 1);
   if ((size_t)t->n * 3 > r->n - r->i) return false;
@@ -132,6 +145,7 @@ bool gif_decode(const uint8_t* d, size_t n, std::vector<RawImage>* out) {
   global.n = 0;
   if ((d[10] & 0x80) && !read_table(&r, d[10], &global)) return false;
   int transparent = -1;
+  uint64_t pixels = 0;   // of all frames so far: one file, one cap
   while (r.i < r.n) {
     uint8_t tag = d[r.i++];
     if (tag == 0x3B) break;
@@ -152,6 +166,8 @@ bool gif_decode(const uint8_t* d, size_t n, std::vector<RawImage>* out) {
         if (!read_table(&r, flags, &local)) return false;
         t = &local;
       }
+      pixels += (uint64_t)w * h;
+      if (pixels > codec_pixel_cap || !codec_can_fill(w, h, most_pixels(&r))) return false;
       out->emplace_back();
       RawImage* img = &out->back();
       if (!raw_image_alloc(img, w, h)) return false;

@@ -27,7 +27,12 @@ bool jpeg_decode(const uint8_t* data, size_t len, RawImage* out, bool* missing) 
     return false;
   }
   uint32_t w, h;
-  if (!jpeg_glue_read_size(&api, data, len, &w, &h)) return false;
+  size_t scan_bytes;
+  if (!jpeg_glue_read_size(&api, data, len, &w, &h, &scan_bytes)) return false;
+  // Every 8x8 block of a scan takes at least one bit: a byte of scan data
+  // covers at most 512 pixels of one component, 4096 with room for
+  // subsampling.
+  if (!codec_can_fill(w, h, (uint64_t)scan_bytes * 4096)) return false;
   if (!raw_image_alloc(out, w, h)) return false;
   return jpeg_glue_decode(&api, data, len, out->px.data(), w, h) != 0;
 }

@@ -91,7 +91,8 @@ static void setup(Glue* g, struct jpeg_decompress_struct* cinfo, const JpegApi* 
   cinfo->src = &s->pub;
 }
 
-int jpeg_glue_read_size(const JpegApi* api, const uint8_t* data, size_t len, uint32_t* width, uint32_t* height) {
+int jpeg_glue_read_size(const JpegApi* api, const uint8_t* data, size_t len, uint32_t* width, uint32_t* height,
+                        size_t* scan_bytes) {
   struct jpeg_decompress_struct cinfo;
   Glue g;
   memset(&cinfo, 0, sizeof cinfo);
@@ -103,6 +104,9 @@ int jpeg_glue_read_size(const JpegApi* api, const uint8_t* data, size_t len, uin
   api->read_header(&cinfo, TRUE);
   *width = cinfo.image_width;
   *height = cinfo.image_height;
+  /* The header reader stops just past the first scan header, or at the
+   * fake end marker when the file has none. */
+  *scan_bytes = cinfo.src->next_input_byte == fake_eoi ? 0 : cinfo.src->bytes_in_buffer;
   api->destroy_decompress(&cinfo);
   return 1;
 }

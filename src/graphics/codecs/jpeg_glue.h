@@ -24,8 +24,10 @@ typedef struct JpegApi {
   boolean (*resync_to_restart)(j_decompress_ptr, int);
 } JpegApi;
 
-// Width and height from the header; 0 on any library error.
-int jpeg_glue_read_size(const JpegApi* api, const uint8_t* data, size_t len, uint32_t* width, uint32_t* height);
+// Width and height from the header, and how many bytes of the file follow
+// the first scan header (0 when there is no scan); 0 on any library error.
+int jpeg_glue_read_size(const JpegApi* api, const uint8_t* data, size_t len, uint32_t* width, uint32_t* height,
+                        size_t* scan_bytes);
 // Decodes into px (width x height words, as read_size gave); 0 on any
 // library error or an output that is neither grey nor RGB.
 int jpeg_glue_decode(const JpegApi* api, const uint8_t* data, size_t len, uint32_t* px, uint32_t width,

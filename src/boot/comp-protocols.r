@@ -269,7 +269,8 @@ net-utils: make object! [
     ; after its position, as many as its range holds and none past limit,
     ; each fetched by the scheme's own item function.
     copy-items: func [port limit [integer!] item [any-function!] /local out i] [
-        out: make block! port/state/num
+        ; The count is the server's word: room grows as items come.
+        out: make block! min port/state/num 256
         i: port/state/index
         loop port/state/num [
             i: i + 1
@@ -1062,8 +1063,13 @@ use [local-host] [
         open: func [port /local lines methods sub line] [
             open-proto port
             net-utils/confirm port [none "220"]
-            lines: attempt [net-utils/confirm/multiline/all port reduce [reform ["EHLO" local-host] "250"]]
-            if not lines [net-utils/confirm port reduce [reform ["HELO" local-host] "250"]]
+            ; HELO only when EHLO is refused: an answer too long, too slow
+            ; or cut off is an error, not a reason to start over.
+            lines: net-utils/confirm/multiline/all port reduce [reform ["EHLO" local-host] ["250" "4" "5"]]
+            if not find/match first lines "250" [
+                lines: none
+                net-utils/confirm port reduce [reform ["HELO" local-host] "250"]
+            ]
             methods: copy []
             foreach line any [lines []] [
                 if find line "AUTH" [
@@ -1797,12 +1803,16 @@ use [imap-protocol nntp-protocol digit read-dotted] [
             ]
             port
         ]
-        close: func [port /local line] [
+        close: func [port /local line reply] [
             if port/sub-port [
+                ; The answer to LOGOUT is held to the size and time of any
+                ; reply: a server that goes on talking cannot hold the close.
                 attempt [
                     system/words/insert port/sub-port "Q1 LOGOUT"
+                    reply: net-utils/reply-start port net-utils/reply-max
                     until [
                         line: system/words/pick port/sub-port 1
+                        if line [net-utils/reply-grow/timed port reply line]
                         any [none? line find/match line "Q1 "]
                     ]
                 ]
@@ -1818,7 +1828,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
         close-check: ["QUIT" "205"]
-        open: func [port /local sub line group n top] [
+        open: func [port /local sub line group n top count reply] [
             open-proto port
             sub: port/sub-port
             net-utils/confirm port [none ["200" "201"]]
@@ -1854,20 +1864,29 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                     ]
                 ] [
                     ; Without LISTGROUP the articles are walked with STAT and
-                    ; NEXT, up to the last one GROUP named: a server that goes
-                    ; on answering cannot make the walk endless.
+                    ; NEXT, no more of them than GROUP counted, none past the
+                    ; last one it named, and the replies within the size bound
+                    ; of a message: a server that goes on answering cannot make
+                    ; the walk endless.
                     line: parse line none
                     if "0" <> line/2 [
+                        count: attempt [to-integer line/2]
                         top: attempt [to-integer line/4]
+                        if not all [count top] [
+                            net-utils/net-error reform ["Server error: nntp GROUP reply without article numbers:" form line]
+                        ]
+                        reply: net-utils/reply-start port net-utils/message-max
                         line: net-utils/confirm port reduce [join "STAT " line/3 "223"]
                         forever [
+                            net-utils/reply-grow port reply line
                             n: attempt [to-integer second parse line none]
                             if any [
                                 not integer? n
-                                all [top n > top]
+                                n > top
                                 all [not empty? port/locals/numbers n <= last port/locals/numbers]
                             ] [break]
                             append port/locals/numbers n
+                            if count <= length? port/locals/numbers [break]
                             system/words/insert sub "NEXT"
                             line: system/words/pick sub 1
                             if not all [line find/match line "223"] [break]

@@ -1828,7 +1828,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
         close-check: ["QUIT" "205"]
-        open: func [port /local sub line group n top count reply] [
+        open: func [port /local sub line group n top reply] [
             open-proto port
             sub: port/sub-port
             net-utils/confirm port [none ["200" "201"]]
@@ -1864,15 +1864,13 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                     ]
                 ] [
                     ; Without LISTGROUP the articles are walked with STAT and
-                    ; NEXT, no more of them than GROUP counted, none past the
-                    ; last one it named, and the replies within the size bound
-                    ; of a message: a server that goes on answering cannot make
-                    ; the walk endless.
+                    ; NEXT, none past the last one GROUP named and the replies
+                    ; within the size bound of a message: a server that goes on
+                    ; answering cannot make the walk endless.
                     line: parse line none
                     if "0" <> line/2 [
-                        count: attempt [to-integer line/2]
                         top: attempt [to-integer line/4]
-                        if not all [count top] [
+                        if not top [
                             net-utils/net-error reform ["Server error: nntp GROUP reply without article numbers:" form line]
                         ]
                         reply: net-utils/reply-start port net-utils/message-max
@@ -1886,7 +1884,6 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                                 all [not empty? port/locals/numbers n <= last port/locals/numbers]
                             ] [break]
                             append port/locals/numbers n
-                            if count <= length? port/locals/numbers [break]
                             system/words/insert sub "NEXT"
                             line: system/words/pick sub 1
                             if not all [line find/match line "223"] [break]

@@ -9,6 +9,7 @@
 #   many     (imap, nntp) the mailbox or group claims 2,000,000,000 messages
 #   walk     (nntp) no LISTGROUP; GROUP names no last article and NEXT
 #            answers without end
+#   far      (nntp) as walk, but GROUP names 2,000,000,000 as the last
 # The smtp stand-in answers EHLO without end and then as fast as the
 # reader takes it.  Binds four free loopback ports, writes them (pop imap
 # nntp smtp, space-separated) to the file named first, and serves until
@@ -109,9 +110,9 @@ def nntp(c):
             out = "100 help\r\n.\r\n"
         elif cmd == "GROUP":
             group = w[1]
-            out = {"walk": "211 5 1 many walk\r\n",
+            out = {"walk": "211 5 1 many walk\r\n", "far": "211 5 1 2000000000 far\r\n",
                    "many": "211 2000000000 1 2000000000 many\r\n"}.get(group, "211 2 1 2 %s\r\n" % w[1])
-        elif cmd == "LISTGROUP" and group == "walk":
+        elif cmd == "LISTGROUP" and group in ("walk", "far"):
             out = "500 what\r\n"
         elif cmd in ("STAT", "NEXT"):
             at = int(w[1]) if cmd == "STAT" else at + 1

@@ -75,9 +75,12 @@ run-table "lies" reduce [
     ; Walked with STAT and NEXT: a GROUP reply that names no last article.
     [ends [p: open at-port 'nntp nntp-port none "walk"]]
         [user/message "Server error: nntp GROUP reply without article numbers: 211 5 1 many walk" true true]
+    ; ... or one far away: the walk's replies count against the size bound.
+    [net-utils/message-max: 4096 also ends [p: open at-port 'nntp nntp-port none "far"] net-utils/message-max: 65536]
+        [user/message "Server error: nntp reply too long" true true]
     ; An EHLO answer that never ends is an error, not a reason to try HELO.
     [ends [p: open at-port 'esmtp smtp-port none none]] [user/message "Server error: esmtp reply too long" true true]
 ]
-;== lies 13 cases
+;== lies 14 cases
 
 call/wait/shell rejoin ["kill $(cat " home "/mail.pid)"]

@@ -13,7 +13,7 @@
 # The smtp stand-in answers EHLO without end and then as fast as the
 # reader takes it.  Binds four free loopback ports, writes them (pop imap
 # nntp smtp, space-separated) to the file named first, and serves until
-# killed or for 60 s.
+# killed or for 15 minutes (a test under collector torture is slow).
 import os, socket, sys, threading, time
 
 FIELDS = 5000
@@ -158,5 +158,5 @@ for fn in (pop, imap, nntp, smtp):
     threading.Thread(target=serve, args=(s, fn), daemon=True).start()
 with open(sys.argv[1] + ".tmp", "w") as f: f.write(" ".join(ports))
 os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Timer(60, lambda: os._exit(0)).start()
+threading.Timer(900, lambda: os._exit(0)).start()
 threading.Event().wait()

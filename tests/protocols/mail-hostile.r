@@ -6,6 +6,8 @@ call/wait/shell rejoin [python " " to-local-file join system/script/path %hostil
     home "/mail.port >/dev/null 2>&1 </dev/null & echo $! > " home "/mail.pid"]
 loop 400 [if exists? to-tovra-file join home "/mail.port" [break] wait 0.05]
 set [pop-port imap-port nntp-port smtp-port] parse read to-tovra-file join home "/mail.port" none
+; Time limits are generous, and more so under collector torture.
+slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [10]
 
 ; The first message of each has 5,000 distinct field names: importing it
 ; fails, catchably, with at most 1,000 of them made words; the second
@@ -18,7 +20,7 @@ foreach url reduce [
 ] [
     p: open url
     t: now/precise
-    print [p/scheme length? p err-of [import-email pick p 1] (difference now/precise t) < 0:00:10]
+    print [p/scheme length? p err-of [import-email pick p 1] (difference now/precise t) < (0:00:10 * slow)]
     print [get in import-email pick p 2 'subject]
     close p
 ]
@@ -42,7 +44,6 @@ print mold get in parse-header none "A: x^Myz^M^/B: 2^M^/" 'A  ;== "x^Myz"
 ; here, to be reached soon even in a slow build), one that stalls at the
 ; port's time-out, a literal cut short or larger than any message is an
 ; error at once; then the connection closes, however the server goes on.
-slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [10]
 net-utils/message-max: 65536
 at-port: func [scheme n user path] [
     make port! compose [scheme: (to-lit-word scheme) host: "127.0.0.1" port-id: (to-integer n)
@@ -79,7 +80,11 @@ run-table "lies" reduce [
     [net-utils/message-max: 4096 also ends [p: open at-port 'nntp nntp-port none "far"] net-utils/message-max: 65536]
         [user/message "Server error: nntp reply too long" true true]
     ; An EHLO answer that never ends is an error, not a reason to try HELO.
-    [ends [p: open at-port 'esmtp smtp-port none none]] [user/message "Server error: esmtp reply too long" true true]
+    ; (With a smaller bound and a longer time-out, so that the size bound
+    ; comes first even in a slow build.)
+    [net-utils/reply-max: 4096 q: at-port 'esmtp smtp-port none none q/timeout: 3 * slow also ends [p: open q]
+        net-utils/reply-max: 1048576]
+        [user/message "Server error: esmtp reply too long" true true]
 ]
 ;== lies 14 cases
 

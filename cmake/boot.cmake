@@ -52,16 +52,28 @@ add_custom_command(
   VERBATIM)
 
 # Component scripts (src/boot/comp-NAME.r): each becomes gen/comp_NAME.h,
-# included by the edition records that load it.
+# included by the edition records that load it.  A component may span files:
+# COMPONENT_FILES_NAME lists them in order (the first carries the header, the
+# rest go on from it; the script is their text joined in that order).
 set(BOOT_COMPONENTS mezz registry getprefs protocols shell graphics draw view viewtop crypt bignum dhdsa rsa fastcgi crypt2 ssl encap decap sound sysport install mysql odbc oracle)
+set(COMPONENT_FILES_protocols
+  ${BOOT_DIR}/comp-protocols/net-utils.r
+  ${BOOT_DIR}/comp-protocols/finger.r
+  ${BOOT_DIR}/comp-protocols/http.r
+  ${BOOT_DIR}/comp-protocols/mail.r
+  ${BOOT_DIR}/comp-protocols/ftp.r
+  ${BOOT_DIR}/comp-protocols/imap-nntp.r
+  ${BOOT_DIR}/comp-protocols/send.r)
 foreach(comp ${BOOT_COMPONENTS})
-  set(comp_src ${BOOT_DIR}/comp-${comp}.r)
+  if(NOT DEFINED COMPONENT_FILES_${comp})
+    set(COMPONENT_FILES_${comp} ${BOOT_DIR}/comp-${comp}.r)
+  endif()
   set(comp_out ${TOVRA_GEN_DIR}/comp_${comp}.h)
   add_custom_command(
     OUTPUT ${comp_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVRA_GEN_DIR}
-    COMMAND bootgen --component ${comp} --out ${TOVRA_GEN_DIR} ${comp_src}
-    DEPENDS bootgen ${comp_src}
+    COMMAND bootgen --component ${comp} --out ${TOVRA_GEN_DIR} ${COMPONENT_FILES_${comp}}
+    DEPENDS bootgen ${COMPONENT_FILES_${comp}}
     COMMENT "Generating the ${comp} component"
     VERBATIM)
   list(APPEND BOOT_OUTPUTS ${comp_out})
@@ -85,8 +97,8 @@ add_dependencies(bootimage boot_block)
 set(BOOT_IMAGE_ARGS)
 set(BOOT_IMAGE_INPUTS)
 foreach(comp ${BOOT_COMPONENTS})
-  list(APPEND BOOT_IMAGE_ARGS --component ${comp} ${BOOT_DIR}/comp-${comp}.r)
-  list(APPEND BOOT_IMAGE_INPUTS ${BOOT_DIR}/comp-${comp}.r)
+  list(APPEND BOOT_IMAGE_ARGS --component ${comp} ${COMPONENT_FILES_${comp}})
+  list(APPEND BOOT_IMAGE_INPUTS ${COMPONENT_FILES_${comp}})
 endforeach()
 add_custom_command(
   OUTPUT ${TOVRA_GEN_DIR}/boot_images.cpp ${TOVRA_GEN_DIR}/boot_images.h

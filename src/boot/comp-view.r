@@ -271,3 +271,6 @@ hide-popup: func [/timeout /local win-face pop] [
 open-events
 
 init-view-system
+
+; Started once: a later call would open a second window system.
+unset 'init-view-system

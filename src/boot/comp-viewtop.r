@@ -524,7 +524,14 @@ gather-facets: func [specs [block!] sheet [block!] own-words [block! none!] /loc
             flag [append out v]
             argument [
                 append out v
-                if not tail? specs [append/only out first specs specs: next specs]
+                if not tail? specs [
+                    append/only out either all [
+                        word? first specs
+                        not find [of keycode effect effects] v
+                        value? first specs
+                    ] [get first specs] [first specs]
+                    specs: next specs
+                ]
             ]
             named [append/only out get v]
         ]
@@ -711,7 +718,7 @@ layout: func [
     /keep "Keeps style data"
     /tight "No offset or origin"
     /local pane-face sheet at-pos way space org guide tabs line-max extent
-        var v face result style-name local-style placed move-on do-return
+        var v face result style-name local-style placed do-return
 ] [
     sheet: either styles [copy list] [copy []]
     pane-face: case [
@@ -741,14 +748,6 @@ layout: func [
         line-max: at-pos
         placed: false
     ]
-    ; A position argument: an integer along the direction, or a pair.
-    move-on: func [arg /along] [
-        either integer? arg [
-            either way = 'below [as-pair 0 arg] [as-pair arg 0]
-        ] [
-            either pair? arg [arg] [vid-report "Expected position or size:" :arg none]
-        ]
-    ]
     local-style: none
     while [not tail? specs] [
         v: first specs
@@ -758,14 +757,14 @@ layout: func [
             word? :v [
                 switch/default v [
                     return [do-return]
-                    at [if v: move-on first specs [at-pos: v line-max: max line-max at-pos] specs: next specs]
+                    at [if v: layout-position first specs way [at-pos: v line-max: max line-max at-pos] specs: next specs]
                     space [
                         v: first specs specs: next specs
                         either integer? v [space: as-pair v v] [
                             either pair? v [space: v] [vid-report "Expected position or size:" :v]
                         ]
                     ]
-                    pad [if v: move-on first specs [at-pos: at-pos + v] specs: next specs]
+                    pad [if v: layout-position first specs way [at-pos: at-pos + v] specs: next specs]
                     across [do-return way: 'across]
                     below [do-return way: 'below]
                     origin [
@@ -782,7 +781,7 @@ layout: func [
                         v: first specs specs: next specs
                         tabs: either integer? v [as-pair v v] [v]
                     ]
-                    indent [if v: move-on first specs [
+                    indent [if v: layout-position first specs way [
                         at-pos: at-pos + either integer? first specs [as-pair first specs 0] [v]
                     ] specs: next specs]
                     style [
@@ -791,7 +790,8 @@ layout: func [
                     ]
                     styles [
                         v: first specs specs: next specs
-                        if block? v [append sheet v]
+                        if all [word? :v value? v] [v: get v]
+                        either block? :v [append sheet v] [vid-report "Expected a style sheet:" :v]
                     ]
                     size [
                         v: first specs specs: next specs
@@ -822,13 +822,16 @@ layout: func [
                             if not keep [face/facets: none]
                             if var [set var face face/var: to-word var var: none]
                             append pane-face/pane face
-                            extent: max extent face/offset + face/size
-                            line-max: max line-max face/offset + face/size
-                            placed: true
-                            at-pos: either way = 'below [
-                                as-pair face/offset/x face/offset/y + face/size/y + space/y
-                            ] [
-                                as-pair face/offset/x + face/size/x + space/x face/offset/y
+                            ; A backdrop fills the pane behind the others, wherever it is named.
+                            if not flag-face? face backdrop [
+                                extent: max extent face/offset + face/size
+                                line-max: max line-max face/offset + face/size
+                                placed: true
+                                at-pos: either way = 'below [
+                                    as-pair face/offset/x face/offset/y + face/size/y + space/y
+                                ] [
+                                    as-pair face/offset/x + face/size/x + space/x face/offset/y
+                                ]
                             ]
                             if all [
                                 pane-size system/view/VID/verbose
@@ -842,9 +845,31 @@ layout: func [
         ]
     ]
     pane-face/size: any [pane-size extent + org]
+    fill-backdrops pane-face
     if offset [pane-face/offset: where]
     if tight [pane-face/offset: 0x0]
     pane-face
+]
+
+; A position argument: an integer along the direction, or a pair.
+layout-position: func [arg way [word!]] [
+    either integer? arg [
+        either way = 'below [as-pair 0 arg] [as-pair arg 0]
+    ] [
+        either pair? arg [arg] [vid-report "Expected position or size:" :arg none]
+    ]
+]
+
+; Backdrops go behind the other faces and fill the pane inside its edge.
+fill-backdrops: func [pane-face [object!]] [
+    foreach face copy pane-face/pane [
+        if flag-face? face backdrop [
+            face/offset: 0x0
+            face/size: pane-face/size - edge-size? pane-face
+            remove find pane-face/pane face
+            insert head pane-face/pane face
+        ]
+    ]
 ]
 
 next-tab: func [where [pair!] tabs way [word!] /local stop] [
@@ -1327,7 +1352,10 @@ button-feel: make face/feel [
 toggle-feel: make button-feel [
     redraw: func [face act pos] [
         if object? face/edge [face/edge/effect: either face/data ['ibevel] ['bevel]]
-        if block? face/texts [face/text: either face/data [any [second face/texts first face/texts]] [first face/texts]]
+        ; One text serves both states.
+        if all [block? face/texts not empty? face/texts] [
+            face/text: either face/data [any [pick face/texts 2 first face/texts]] [first face/texts]
+        ]
     ]
     engage: func [face action event] [
         if find [down alt-down] action [
@@ -1341,12 +1369,12 @@ toggle-feel: make button-feel [
 
 check-feel: make toggle-feel [
     redraw: func [face act pos] [
-        face/effect: either face/data [[cross]] [none]
+        face/effect: either face/data [[cross 20.20.20]] [none]
     ]
 ]
 
 radio-feel: make check-feel [
-    redraw: func [face act pos] [face/effect: either face/data [[oval]] [none]]
+    redraw: func [face act pos] [face/effect: either face/data [[oval 20.20.20]] [none]]
     engage: func [face action event] [
         if action = 'down [
             face/data: true
@@ -1378,7 +1406,7 @@ rotary-feel: make button-feel [
         if find [down alt-down] action [
             if all [block? face/texts not empty? face/texts] [
                 n: length? face/texts
-                face/data: 1 + ((any [face/data 1]) - 1 + either action = 'down [1] [n - 1] // n)
+                face/data: 1 + ((any [face/data 1]) - 1 + (either action = 'down [1] [n - 1]) // n)
                 face/text: pick face/texts face/data
             ]
             show face
@@ -1397,6 +1425,19 @@ field-feel: make face/feel [
     ]
 ]
 
+; Images, boxes, icons and texts run their action on a click (the
+; alternate action on a right click), with their data or text as the value.
+click-feel: make face/feel [
+    engage: func [face action event] [
+        switch action [
+            down alt-down [face/state: action]
+            up [if face/state = 'down [face/state: none do-face face any [face/data face/text]]]
+            alt-up [if face/state = 'alt-down [face/state: none do-face-alt face any [face/data face/text]]]
+            away [face/state: none]
+        ]
+    ]
+]
+
 sensor-feel: make face/feel [
     engage: func [face action event] [
         switch action [
@@ -1407,50 +1448,195 @@ sensor-feel: make face/feel [
     ]
 ]
 
-slider-feel: make face/feel [
-    redraw: func [face act pos /local dragger room] [
-        if not block? face/pane [exit]
-        dragger: first face/pane
-        room: face/size - dragger/size - edge-size? face
-        dragger/offset: either face/size/x > face/size/y [
-            as-pair to-integer room/x * any [face/data 0] 0
-        ] [
-            as-pair 0 to-integer room/y * any [face/data 0]
-        ]
+; A slider's knob is square, as thick as the slider, unless the slider
+; has a ratio (a scroller over a longer content): then it is that share of
+; the length.
+knob-size: func [face [object!] /local room thick along] [
+    room: face/size - edge-size? face
+    either face/size/x > face/size/y [
+        thick: max 1 room/y - 2
+        along: either number? get in face 'ratio [to-integer room/x * max 0.0 min 1.0 face/ratio] [thick]
+        as-pair min room/x max 10 along thick
+    ] [
+        thick: max 1 room/x - 2
+        along: either number? get in face 'ratio [to-integer room/y * max 0.0 min 1.0 face/ratio] [thick]
+        as-pair thick min room/y max 10 along
     ]
-    engage: func [face action event /local dragger room at] [
-        if find [down over away] action [
-            dragger: first face/pane
-            room: face/size - dragger/size - edge-size? face
-            at: event/offset - (dragger/size / 2)
-            face/data: max 0.0 min 1.0 either face/size/x > face/size/y [
-                either room/x > 0 [at/x / room/x] [0.0]
-            ] [
-                either room/y > 0 [at/y / room/y] [0.0]
+]
+
+; Moves a slider's knob to a point of its inner area and runs its action.
+slide-to: func [face [object!] at [pair!] /local knob room] [
+    knob: first face/pane
+    knob/size: knob-size face
+    room: face/size - knob/size - edge-size? face
+    at: at - (knob/size / 2)
+    face/data: max 0.0 min 1.0 either face/size/x > face/size/y [
+        either room/x > 0 [at/x / room/x] [0.0]
+    ] [
+        either room/y > 0 [at/y / room/y] [0.0]
+    ]
+    show face
+    do-face face face/data
+]
+
+; Sizes a slider's knob and puts it where its data says.
+place-knob: func [face [object!] /local knob room] [
+    if not all [block? face/pane object? first face/pane] [exit]
+    knob: first face/pane
+    knob/size: knob-size face
+    room: face/size - knob/size - edge-size? face
+    knob/offset: either face/size/x > face/size/y [
+        as-pair to-integer (max 0 room/x) * any [face/data 0] 1
+    ] [
+        as-pair 1 to-integer (max 0 room/y) * any [face/data 0]
+    ]
+]
+
+slider-feel: make face/feel [
+    redraw: func [face act pos] [place-knob face]
+    engage: func [face action event] [
+        if find [down over away] action [slide-to face event/offset - inner-offset? face]
+    ]
+]
+
+; The knob hands its events to the slider, at the slider's coordinates.
+knob-feel: make face/feel [
+    engage: func [face action event] [
+        if find [down over away] action [slide-to face/parent-face event/offset + face/offset]
+    ]
+]
+
+; A text list shows as many rows as fit, one face per row, and a scroller
+; when its lines do not all fit.  `sn` counts the lines scrolled past;
+; `picked` (also its `data`) is the block of chosen lines, control adding
+; to it; the action gets the line clicked or reached with the arrow keys.
+; A click gives the list the keyboard and the wheel.  A row hands its
+; events to the list's feel, naming the line it shows in `hit`.
+list-row-feel: make face/feel [
+    engage: func [face action event /local lst] [
+        lst: face/parent-face
+        lst/hit: face/user-data + lst/sn
+        lst/feel/engage lst action event
+        lst/hit: none
+    ]
+]
+
+list-feel: make face/feel [
+    redraw: func [face act pos] [fill-list face]
+    engage: func [face action event /local n] [
+        n: any [face/pick-n 0]
+        switch action [
+            down alt-down [
+                take-keys face
+                if all [face/hit face/hit <= length? face/texts] [pick-line face face/hit event/control]
             ]
-            show face
-            do-face face face/data
+            key [
+                if all [event/key = 'up n > 1] [pick-line face n - 1 false]
+                if all [event/key = 'down n < length? face/texts] [pick-line face n + 1 false]
+            ]
+            scroll-line [scroll-list face event/offset/y]
+            scroll-page [scroll-list face event/offset/y * face/rows]
         ]
     ]
 ]
 
-; A text list's data is the block of its chosen lines; control adds to it.
-; The line under the pointer is found through the text layout itself, so
-; it is the line drawn there whatever the font.
-list-feel: make face/feel [
-    engage: func [face action event /local caret line picked] [
-        if all [action = 'down block? face/texts string? face/text] [
-            caret: offset-to-caret face event/offset
-            if none? caret [exit]
-            line: 1
-            foreach ch copy/part face/text caret [if ch = newline [line: line + 1]]
-            if line <= length? face/texts [
-                picked: pick face/texts line
-                if any [not block? face/data not event/control] [face/data: copy []]
-                append face/data picked
-                show face
-                do-face face picked
-            ]
+take-keys: func [face [object!]] [
+    if not same? face system/view/focal-face [
+        unfocus
+        system/view/focal-face: face
+        system/view/caret: copy ""
+    ]
+]
+
+scroll-list: func [face [object!] lines [integer!]] [
+    face/sn: face/sn + lines
+    show face
+]
+
+pick-line: func [face [object!] n [integer!] add? /local line] [
+    line: pick face/texts n
+    if any [not add? not block? face/picked] [face/picked: copy []]
+    either all [add? find face/picked line] [remove find face/picked line] [append face/picked line]
+    face/data: face/picked
+    face/pick-n: n
+    ; The chosen line is brought into view.
+    if n <= face/sn [face/sn: n - 1]
+    if n > (face/sn + face/rows) [face/sn: n - face/rows]
+    show face
+    do-face face line
+]
+
+; The height of one line of a face's font.
+list-line-height: func [face [object!] /local ts] [
+    ts: attempt [
+        size-text make blank-face [
+            text: "Xg" size: 1000x1000 font: face/font
+            para: make face/para [origin: 0x0 margin: 0x0 wrap?: false scroll: 0x0]
+        ]
+    ]
+    either all [pair? ts ts/y > 0] [ts/y] [to-integer 1.3 * any [attempt [face/font/size] 12]]
+]
+
+build-list: func [face [object!] /local inner lh fnt par sc] [
+    inner: face/size - edge-size? face
+    lh: list-line-height face
+    face/rows: max 1 to-integer inner/y / lh
+    fnt: face/font
+    par: make face/para [origin: 2x0 margin: 2x0 wrap?: false scroll: 0x0]
+    face/pane: copy []
+    repeat i face/rows [
+        append face/pane make vid-face [
+            offset: as-pair 0 i - 1 * lh size: as-pair inner/x lh
+            color: none edge: none text: none feel: list-row-feel user-data: i
+            font: make fnt [] para: par
+        ]
+    ]
+    sc: make-face/size 'scroller as-pair 16 inner/y
+    sc/offset: as-pair inner/x - 16 0
+    sc/action: func [f v /local lst] [
+        lst: f/parent-face
+        lst/sn: to-integer 0.5 + (v * max 0 (length? lst/texts) - lst/rows)
+        show lst
+    ]
+    append face/pane sc
+    foreach f face/pane [f/parent-face: face]
+    face/built-size: face/size
+]
+
+; A list's lines come from its texts or its data; nothing is picked yet.
+list-init: func [face [object!]] [
+    face/texts: any [all [block? face/texts face/texts] all [block? face/data copy face/data] copy []]
+    face/text: none
+    face/picked: face/data: copy []
+    fill-list face
+]
+
+fill-list: func [face [object!] /local sc total line row inner] [
+    if not block? face/texts [face/texts: copy []]
+    ; A script may set either the picked block or the data.
+    if all [block? face/data not same? face/data face/picked] [face/picked: face/data]
+    if not block? face/picked [face/picked: copy []]
+    face/data: face/picked
+    ; The rows show the lines: the list itself draws no text (nor a caret).
+    face/text: none
+    if any [not block? face/pane face/built-size <> face/size] [build-list face]
+    total: length? face/texts
+    face/sn: max 0 min face/sn total - face/rows
+    inner: face/size - edge-size? face
+    sc: last face/pane
+    sc/show?: total > face/rows
+    sc/ratio: either total > 0 [face/rows / total] [1]
+    sc/data: either total > face/rows [face/sn / (total - face/rows)] [0.0]
+    place-knob sc
+    repeat i face/rows [
+        row: pick face/pane i
+        line: pick face/texts face/sn + i
+        row/text: either line [form line] [none]
+        row/size/x: inner/x - either sc/show? [sc/size/x] [0]
+        either all [line find face/picked line] [
+            row/color: 38.58.108 row/font/color: 255.255.255
+        ] [
+            row/color: none row/font/color: face/font/color
         ]
     ]
 ]
@@ -1476,7 +1662,7 @@ set-style 'blank-face make blank-face [flags: copy []]
 
 stylize/master [
     image: face with [
-            size: -1x-1 color: none
+            size: -1x-1 color: none feel: click-feel edge: none
             init: [
                 if all [image? image any [size/x < 0 size/y < 0]] [size: image/size]
                 if any [size/x < 0 size/y < 0] [size: 100x100]
@@ -1485,6 +1671,7 @@ stylize/master [
         ]
     backdrop: image with [
             color: base-color
+            flags: [backdrop]
             init: [
                 if all [image? image] [effect: any [effect [fit]]]
                 if object? parent-face [offset: 0x0 size: any [parent-face/size 100x100]]
@@ -1496,12 +1683,13 @@ stylize/master [
     sensor: blank-face with [size: 20x20 feel: sensor-feel]
     key: sensor with [size: 0x0 show?: false]
     base-text: face with [
-            size: -1x-1 color: none
+            size: -1x-1 color: none feel: click-feel
             font: make face/font [align: 'left valign: 'top color: 0.0.0 shadow: none]
             para: make face/para [origin: 2x2 margin: 2x2 wrap?: false]
             flags: [text]
         ]
-    vtext: base-text with [font: make font [color: 240.240.240 style: 'bold shadow: 1x1]]
+    ; Dark enough to read on the default grey.
+    vtext: base-text with [font: make font [color: 38.58.108 style: 'bold shadow: none]]
     text: vtext with [font: make font [color: 0.0.0 style: none shadow: none]]
     body: text with [para: make para [wrap?: true] size: 300x-1]
     txt: text
@@ -1522,7 +1710,8 @@ stylize/master [
     h3: h with [font: make font [size: 14]]
     h4: h with [font: make font [size: 12]]
     h5: h with [font: make font [size: 11]]
-    tt: txt with [font: make font [name: any [attempt [font-fixed] "courier"]]]
+    ; A monospace face that draws every bracket and brace clearly.
+    tt: txt with [font: make font [name: "monospace" size: 13]]
     code: tt with [font: make font [color: 0.0.128 style: 'bold]]
     button: face with [
             size: 100x24 color: 44.80.132
@@ -1543,27 +1732,34 @@ stylize/master [
     radio: check-mark with [feel: radio-feel flags: [radio]]
     check-line: base-text with [
             data: false
-            feel: make check-feel [
-                redraw: func [face act pos] [
-                    face/text: rejoin [either face/data ["[x] "] ["[ ] "] any [first any [face/texts [""]] ""]]
-                ]
+            marks: ["[x] " "[ ] "]
+            feel: make check-feel [redraw: func [face act pos] [mark-line face]]
+            ; Measured with the wider mark, so neither state cuts the label.
+            init: [
+                if not block? texts [texts: reduce [form any [text ""]]]
+                text: rejoin [first marks line-label self]
             ]
         ]
     radio-line: check-line with [
             flags: [text radio]
-            feel: make radio-feel [
-                redraw: func [face act pos] [
-                    face/text: rejoin [either face/data ["(o) "] ["( ) "] any [first any [face/texts [""]] ""]]
-                ]
-            ]
+            marks: ["(o) " "( ) "]
+            feel: make radio-feel [redraw: func [face act pos] [mark-line face]]
         ]
     led: check with [size: 12x12 colors: [0.200.0 60.60.60] feel: make check-feel [
-        redraw: func [face act pos] [face/color: either face/data [first face/colors] [second face/colors]]
+        redraw: func [face act pos /local colors] [
+            colors: any [all [block? face/colors 2 <= length? face/colors face/colors] [0.200.0 60.60.60]]
+            face/color: either face/data [first colors] [second colors]
+        ]
     ]]
     arrow: button with [
             size: 20x20 data: 'up
             words: [up down left right]
-            init: [effect: compose [arrow 255.255.255 (select [up 0 right 90 down 180 left 270] data)]]
+            init: [
+                effect: copy [arrow 255.255.255]
+                if find [right down left] data [
+                    append effect reduce ['rotate select [right 90 down 180 left 270] data]
+                ]
+            ]
         ]
     toggle: button with [data: false feel: toggle-feel]
     rotary: button with [data: 1 feel: rotary-feel init: [if block? texts [text: pick texts data]]]
@@ -1574,7 +1770,7 @@ stylize/master [
             feel: rotary-feel
             init: [if all [block? texts not empty? texts] [text: first texts data: 1]]
         ]
-    icon: face with [size: 64x64 color: none font: make face/font [valign: 'bottom]]
+    icon: face with [size: 64x64 color: none font: make face/font [valign: 'bottom] feel: click-feel]
     field: face with [
             size: 200x24 color: 240.240.240
             font: make face/font [color: 0.0.0 align: 'left valign: 'middle]
@@ -1595,13 +1791,14 @@ stylize/master [
             size: 16x200 color: 150.150.150 data: 0.0
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 120.120.120]
             feel: slider-feel
+            ratio: none
             init: [
                 pane: reduce [make vid-face [
-                    color: 200.200.200
-                    size: either size/x > size/y [as-pair max 10 size/y - 4 size/y - 4] [as-pair size/x - 4 max 10 size/x - 4]
-                    edge: make face/edge [size: 1x1 effect: 'bevel color: 200.200.200]
+                    color: 200.200.200 feel: knob-feel
+                    edge: make face/edge [size: 1x1 effect: 'bevel color: 230.230.230]
                 ]]
                 pane/1/parent-face: self
+                pane/1/size: knob-size self
             ]
         ]
     scroller: slider
@@ -1624,17 +1821,22 @@ stylize/master [
             size: -1x-1 color: none
             flags: [panel]
         ]
-    list: panel with [size: 200x200 color: 240.240.240]
+    list: image with [
+            size: 200x200 color: 240.240.240 data: none
+            font: make face/font [align: 'left valign: 'top color: 0.0.0 shadow: none]
+            para: make face/para [wrap?: false]
+            edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
+            feel: list-feel
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
+            init: [list-init self]
+        ]
     text-list: txt with [
             size: 200x150 color: 240.240.240 data: none
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             para: make para [wrap?: false]
             feel: list-feel
-            init: [
-                texts: any [all [block? texts texts] all [block? data copy data] copy []]
-                text: form-lines texts
-                data: copy []
-            ]
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
+            init: [list-init self]
         ]
     anim: image with [rate: 1 feel: anim-feel init: [if all [block? images not empty? images] [image: first images size: image/size]]]
     btn: face with [
@@ -1646,10 +1848,20 @@ stylize/master [
             flags: [text]
         ]
     btn-enter: btn with [keycode: #"^M" color: 190.210.240]
-    btn-cancel: btn with [keycode: 'escape color: 230.200.200]
+    btn-cancel: btn with [keycode: #"^(1B)" color: 230.200.200]
     btn-help: btn with [text: "?" size: 22x22]
     logo-bar: image with [size: 24x300 color: 38.58.108]
     tog: btn with [data: false feel: toggle-feel]
+]
+
+; The label of a check or radio line, without its mark.
+line-label: func [face [object!]] [
+    form any [all [block? face/texts pick face/texts 1] all [string? face/text face/text] ""]
+]
+
+mark-line: func [face [object!]] [
+    if not block? face/texts [face/texts: reduce [line-label face]]
+    face/text: rejoin [either face/data [first face/marks] [second face/marks] line-label face]
 ]
 
 ; The faces that press take the keyboard too: Tab reaches them, and Space
@@ -1900,9 +2112,9 @@ request-date: func [
     /date day [date!] /offset xy [pair!] /local lay fld
 ] [
     lay: layout compose [
-        text "Date (for example 13-Dec-2026):"
-        fld: field (form any [day now/date]) 200
         across
+        text "Date (for example 13-Dec-2026):" return
+        fld: field (form any [day now/date]) 200 return
         btn-enter 60 "OK" [set 'req-answer attempt [to-date fld/text] hide-popup]
         btn-cancel 60 "Cancel" (req-button none)
     ]
@@ -1921,8 +2133,8 @@ request-color: func [
         show swatch
     ]
     lay: layout compose [
-        swatch: box 200x40 (clr)
         across
+        swatch: box 280x40 (clr) return
         lab "Red" r: slider 200x16 data (clr/1 / 255) [update] return
         lab "Green" g: slider 200x16 data (clr/2 / 255) [update] return
         lab "Blue" b: slider 200x16 data (clr/3 / 255) [update] return
@@ -1995,9 +2207,9 @@ request-dir: func [
     /title title-line [string!] /dir where [file!] /offset xy [pair!] /local lay fld
 ] [
     lay: layout compose [
-        text (any [title-line "Folder:"])
-        fld: field (form any [where what-dir]) 300
         across
+        text (any [title-line "Folder:"]) return
+        fld: field (form any [where what-dir]) 300 return
         btn-enter 60 "OK" [set 'req-answer attempt [dirize to-file fld/text] hide-popup]
         btn-cancel 60 "Cancel" (req-button none)
     ]
@@ -2151,12 +2363,13 @@ prefs-to-face: func [
     lay [object!] /local user values
 ] [
     user: system/user
+    ; An unset setting shows as an empty field, never as "none".
     values: reduce [
-        any [attempt [user/name] ""]
-        any [attempt [form user/email] ""]
-        any [attempt [form system/schemes/default/host] ""]
-        any [attempt [form system/schemes/pop/host] ""]
-        any [attempt [form system/schemes/default/proxy/host] ""]
+        pref-text [user/name]
+        pref-text [user/email]
+        pref-text [system/schemes/default/host]
+        pref-text [system/schemes/pop/host]
+        pref-text [system/schemes/default/proxy/host]
     ]
     foreach f lay/pane [
         if all [word? f/var find prefs-fields f/var] [
@@ -2164,6 +2377,11 @@ prefs-to-face: func [
         ]
     ]
     lay
+]
+
+pref-text: func [getter [block!] /local v] [
+    v: attempt getter
+    either any [none? v all [string? v empty? v]] [copy ""] [form v]
 ]
 
 save-prefs: func ["Saves the preferences of a layout." lay [object!] /local out] [
@@ -2222,8 +2440,8 @@ desktop: func [
         entries: site-entries target
         icons/texts: copy []
         foreach e entries [append icons/texts e/name]
-        icons/text: form-lines icons/texts
-        icons/data: copy []
+        icons/picked: copy []
+        icons/sn: 0
         show icons
         set-status reform [length? entries "entries in" target]
     ]
@@ -2233,7 +2451,7 @@ desktop: func [
         h2 "Tovra Desktop" return
         lab "URL" url-face: field 380 [goto-url url-face/text]
         btn "Go" [goto-url url-face/text] return
-        folders: text-list 160x300 data (collect-names sites) [
+        folders: text-list 160x300 data (reduce [collect-names sites]) [
             show-folder select-site sites value
         ]
         icons: text-list 380x300 [

@@ -629,6 +629,10 @@ WindowHost window_host;
 ConsoleEditor window_editor(&window_host);
 ConsoleEditor* editor = &plain_editor;
 
+// A script error of a graphical edition with no display goes to standard
+// error, where the user of a desktop launcher or a shell can see it.
+bool plain_to_stderr = false;
+
 // Guards the output port route: a failure inside it is printed straight to
 // the console, not through the port again.
 bool in_port_write = false;
@@ -683,10 +687,12 @@ int console_write(const uint8_t* bytes, size_t n) {
   } else if (mode == CONSOLE_MODE_TERMINAL) {
     terminal_host.write_out(bytes, n);
   } else {
-    term_write_all(1, bytes, n);
+    term_write_all(plain_to_stderr ? 2 : 1, bytes, n);
   }
   return 0;
 }
+
+void console_plain_to_stderr(bool on) { plain_to_stderr = on; }
 
 void console_put_string(const char* text) { console_write((const uint8_t*)text, strlen(text)); }
 

@@ -129,6 +129,8 @@ bool console_interactive();        // prompts and echo (terminal or window)
 void open_console();
 void push_console_key(uint8_t b);
 int console_write(const uint8_t* bytes, size_t n);
+// While on, plain output (no terminal, no window) goes to standard error.
+void console_plain_to_stderr(bool on);
 void console_put_string(const char* text);
 int console_read_line(uint8_t* dest, int max, bool wait, bool raw);
 int count_pending_input();

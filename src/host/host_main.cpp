@@ -207,6 +207,17 @@ static void report_uncaught_error(const Cell* err) {
   }
 }
 
+// A script's error in a graphical edition: shown in the console window,
+// which then stays at the prompt; with no display at all, on standard
+// error.  Answers whether the console is a window.
+static bool report_script_error(const Cell* err) {
+  bool plain = graphical() && console_mode() == CONSOLE_MODE_PLAIN;
+  if (plain) console_plain_to_stderr(true);
+  report_uncaught_error(err);
+  if (plain) console_plain_to_stderr(false);
+  return graphical() && console_mode() == CONSOLE_MODE_WINDOW;
+}
+
 static int run_interpreter() {
   int jump = 0;   // 0 normal end, 1 plain quit, 2 halt/error before level 3 or quit with a message
   try {
@@ -229,6 +240,7 @@ static int run_interpreter() {
     // The script level: the final start-up code runs once; a halt or an
     // uncaught error in it lands here.
     bool failed = false;
+    bool window_console = false;   // the failed script's error is in the console window
     bool escaped = false;   // halted by an interrupt
     CatchState cs;
     save_catch_state(&cs);
@@ -238,7 +250,7 @@ static int run_interpreter() {
       Cell r = *do_block_caught(Pos{VAL_SERIES(sec), VAL_INDEX(sec)}, true);
       if (r.type == T_ERROR) {
         save_value(&r);
-        report_uncaught_error(&r);
+        window_console = report_script_error(&r);
         failed = true;
       }
     } catch (HaltSignal& h) {
@@ -254,7 +266,7 @@ static int run_interpreter() {
     // success: the caller sees exit code 1.  One stopped by an interrupt
     // ends as interrupted (130), as shells report a Ctrl+C.
     bool prompt = !(boot_options.flags & BOOT_NOWINDOW);
-    bool no_prompt = !prompt || (script_given() && !isatty(0));
+    bool no_prompt = !prompt || (script_given() && !isatty(0) && !window_console);
     if (failed && no_prompt) {
       if (exit_code == 0) exit_code = 1;
       prompt = false;

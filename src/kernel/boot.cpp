@@ -2,7 +2,7 @@
 // native bind cursor, components, and halt and quit.
 //
 // The core boot block is generated from src/boot/*.r and scanned at build
-// time into value images (kernel/image.h), in two variants: with
+// time into value images (kernel/value_image.h), in two variants: with
 // documentation strings and without, chosen by the edition record.  Loaded,
 // it is one block of eight section blocks kept in a root cell; native code
 // reaches its words, texts and templates by the positions generated into
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "boot_consts.h"
-#include "kernel/image.h"
+#include "kernel/value_image.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"
 #include "platform/press.h"

@@ -88,7 +88,7 @@ void set_text_field(Cell* slot, const char* text, uint8_t type = T_STRING);
 // header, bind its natives in order, evaluate it), and run the blocks the
 // loaded components returned.
 // A component: a script with the natives it binds in order, named by its
-// subsystem's record.  The script is a value image (kernel/image.h: scanned
+// subsystem's record.  The script is a value image (kernel/value_image.h: scanned
 // when the interpreter was built), a CompressedBinary, or plain text when it
 // starts with the product word.  `natives` is never null (an empty table
 // holds one null); `init` (may be null) answering false skips the

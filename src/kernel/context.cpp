@@ -34,7 +34,12 @@ inline int32_t global_slot(Sym canon) {
 inline void set_global_slot(Sym canon, uint32_t slot) { set_integer(BLK_AT(global_index_series, canon), (int32_t)slot); }
 
 // Block series to visit, with the series seen so far; small walks use the
-// inline room and never touch the heap.
+// inline room and never touch the heap.  While a block is queued its stamp
+// word holds the lowest index queued: a block already queued is queued again
+// only from an earlier index than before, so every word from any
+// reference's index on is visited, and a block holding itself is walked a
+// bounded number of times.  The walk keeps the stamp and puts it back bumped
+// when it ends, as the walk changes the bindings of the block's words.
 class BlockWalk {
  public:
   BlockWalk() = default;
@@ -42,28 +47,25 @@ class BlockWalk {
   BlockWalk& operator=(const BlockWalk&) = delete;
   ~BlockWalk() {
     for (uint32_t i = 0; i < seen_n_; i++) {
-      SeriesNode* n = SER(seen_at(i));
+      Seen s = seen_at(i);
+      SeriesNode* n = SER(s.s);
       n->flags &= (uint8_t)~SF_BIND_SEEN;
-      n->spare = 0;
+      n->stamp = s.stamp + 1;
     }
   }
-  // Queues the block of a block-kind cell.  A block already queued is queued
-  // again only from an earlier index than before (the node's spare word
-  // holds the lowest index queued), so every word from any reference's index
-  // on is visited, and a block holding itself is walked a bounded number of
-  // times.
   void push(SerH s, uint32_t index) {
     SeriesNode* n = SER(s);
     if (n->width != 16) return;
     if (n->flags & SF_BIND_SEEN) {
-      if (index >= n->spare) return;
+      if (index >= n->stamp) return;
     } else {
       n->flags |= SF_BIND_SEEN;
-      if (seen_n_ < INLINE) seen_[seen_n_] = s;
-      else more_seen_.push_back(s);
+      Seen seen{s, n->stamp};
+      if (seen_n_ < INLINE) seen_[seen_n_] = seen;
+      else more_seen_.push_back(seen);
       seen_n_++;
     }
-    n->spare = index;
+    n->stamp = index;
     if (todo_n_ < INLINE) todo_[todo_n_] = {s, index};
     else more_todo_.push_back({s, index});
     todo_n_++;
@@ -80,13 +82,14 @@ class BlockWalk {
 
  private:
   struct Item { SerH s; uint32_t index; };
+  struct Seen { SerH s; uint32_t stamp; };
   enum { INLINE = 16 };
-  SerH seen_at(uint32_t i) const { return i < INLINE ? seen_[i] : more_seen_[i - INLINE]; }
+  Seen seen_at(uint32_t i) const { return i < INLINE ? seen_[i] : more_seen_[i - INLINE]; }
   Item todo_[INLINE];
-  SerH seen_[INLINE];
+  Seen seen_[INLINE];
   uint32_t todo_n_ = 0, seen_n_ = 0;
   std::vector<Item> more_todo_;
-  std::vector<SerH> more_seen_;
+  std::vector<Seen> more_seen_;
 };
 
 // Words that binding attaches (refinements stay unbound).
@@ -334,6 +337,7 @@ void bind_block(CtxH c, Cell* cells, bool add) {
 // in the blocks and parens inside too, each from its head.  The same work
 // list as binding, so any depth and blocks holding themselves are fine.
 void unbind_block(SerH blk, bool deep) {
+  block_changed(blk);
   BlockWalk walk;
   SerH ser = blk;
   uint32_t index = 0;
@@ -625,6 +629,7 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
     }
   } else {
     bind_block(ctx, VAL_BLK(spec_block), false);
+    block_changed(VAL_SERIES(spec_block));
     if (mode == 1) {
       // A break, return or throw out of the spec ends the making and goes
       // on in place of the object.

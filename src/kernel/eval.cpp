@@ -1658,6 +1658,9 @@ Cell* eval_next(Pos& pos) {
 // Written into a function call's body, the block a shortcut chose and the
 // paren step, which run most blocks: one call level fewer for each.
 [[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index) {
+#if TOVRA_CHECKS
+  check_block_stamp(blk);
+#endif
   ev.blocks++;
   count_down_checks();
   Pos saved = ev.pos;
@@ -1684,6 +1687,7 @@ Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index); }
 
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));
+  block_changed(blk);
   Cell* r = do_block(blk, index);
   *LAST_RESULT_CELL = *r;
   return r;

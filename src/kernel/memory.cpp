@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -319,6 +320,34 @@ void keep_no_memory_reserve() {
   throw_to_catch(err);
 }
 
+#if TOVRA_CHECKS
+// What each block looked like when it was last evaluated (see
+// block_changed).  Blocks longer than this are not hashed: the check runs
+// on every evaluation, and code bodies are short.
+enum : uint32_t { STAMP_CHECK_CELLS = 128 };
+struct StampSeen {
+  uint32_t stamp;
+  uint64_t hash;
+};
+static std::unordered_map<SerH, StampSeen>* stamps_seen = new std::unordered_map<SerH, StampSeen>;
+
+void check_block_stamp(SerH h) {
+  const SeriesNode* s = SER(h);
+  if (s->width != sizeof(Cell) || s->tail > STAMP_CHECK_CELLS) return;
+  uint64_t hash = 1469598103934665603ull ^ s->tail;
+  const uint64_t* p = (const uint64_t*)s->data;
+  for (size_t i = 0; i < (size_t)s->tail * 2; i++) hash = (hash ^ p[i]) * 0x100000001b3ull + (hash >> 29);
+  auto seen = stamps_seen->find(h);
+  if (seen != stamps_seen->end() && seen->second.stamp == s->stamp && seen->second.hash != hash)
+    assert_failed("block cells change only through block_changed", __FILE__, __LINE__);
+  (*stamps_seen)[h] = StampSeen{s->stamp, hash};
+}
+
+static void forget_block_stamp(SerH h) { stamps_seen->erase(h); }
+#else
+static inline void forget_block_stamp(SerH) {}
+#endif
+
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
   ASSERT(!gc.collecting, "nothing allocates while the collector marks and sweeps");
@@ -365,7 +394,7 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   s->flags = 0;
   s->freed = 0;
   s->external = 0;
-  s->spare = 0;
+  s->stamp = 0;
   gc.ballast -= allocated;
   return ser_handle(s);
 }
@@ -406,6 +435,7 @@ static std::vector<void*>* const poisoned_areas = new std::vector<void*>;
 void free_series(SerH h) {
   SeriesNode* s = SER(h);
   ASSERT(s->width != 0 && !s->freed, "a series is freed once");
+  forget_block_stamp(h);
   if (gc.ballast_max != 0) {
     free_series_data(h);
     s->width = 0;
@@ -443,6 +473,7 @@ static inline uint32_t units_to_move(const SeriesNode* s, uint32_t index) {
 void expand_series(SerH h, uint32_t index, uint32_t count) {
   if (count & 0xA0000000u) raise_error(ERR_PAST_END);
   if (count == 0) return;
+  block_changed(h);
   SeriesNode* s = SER(h);
   ASSERT(s->width != 0 && !s->freed, "only a series in use grows");
   uint32_t w = s->width;
@@ -548,6 +579,7 @@ void append_bytes(SerH h, const void* bytes, size_t n) {
 }
 
 Cell* append_value(SerH h) {
+  block_changed(h);
   SeriesNode* s = SER(h);
   uint32_t tail = s->tail;
   if ((uint64_t)16 * (tail + 2) < s->allocated) {
@@ -565,6 +597,7 @@ void remove_series(SerH h, uint32_t index, int64_t count) {
   SeriesNode* s = SER(h);
   ASSERT(s->width != 0 && !s->freed, "only a series in use shrinks");
   if (count <= 0 || index >= s->tail) return;
+  block_changed(h);
   uint32_t w = s->width;
   if ((uint64_t)index + (uint64_t)count < s->tail) {
     uint32_t from = index + (uint32_t)count;
@@ -576,7 +609,10 @@ void remove_series(SerH h, uint32_t index, int64_t count) {
   }
 }
 
-void clear_series(SerH h) { memset(SER(h)->data, 0, SER(h)->allocated); }
+void clear_series(SerH h) {
+  block_changed(h);
+  memset(SER(h)->data, 0, SER(h)->allocated);
+}
 
 void terminate_series(SerH h) {
   SeriesNode* s = SER(h);

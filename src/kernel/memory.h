@@ -25,7 +25,7 @@ struct SeriesNode {
   uint8_t flags;        // bit 0 marked; any non-zero value keeps the series
   uint8_t freed;        // released in torture mode: marking it is fatal 7
   uint8_t external;     // bit 0: data not owned by the memory manager
-  uint32_t spare;
+  uint32_t stamp;       // bumped by every change of the cells (see block_changed)
 };
 static_assert(sizeof(SeriesNode) == 24, "series node is 24 bytes on 64-bit");
 
@@ -67,6 +67,23 @@ inline Cell* BLK_AT(SerH h, uint32_t i) {
 inline Cell* BLK_TAIL(SerH h) { return (Cell*)SER(h)->data + SER(h)->tail; }
 inline uint8_t* STR_HEAD(SerH h) { return SER(h)->data; }
 inline uint32_t SER_ROOM(SerH h) { return SER(h)->allocated / SER(h)->width; }
+
+// The change stamp.  Every write of a block's cells, its length or a cell's
+// binding goes through block_changed (blk_write for one cell), so anything
+// kept beside a block about its contents can tell it is stale by comparing
+// stamps.  A new series starts at 0, so what is kept about a block goes
+// when the block is freed (free_series), never outliving its node.
+// Checked builds remember, at each evaluation of a block, its stamp and a
+// hash of its cells, and stop with fatal 412 when a later evaluation finds
+// the cells changed under the same stamp: a write that bypassed this.
+inline void block_changed(SerH h) { SER(h)->stamp++; }
+inline Cell* blk_write(SerH h, uint32_t i) {
+  block_changed(h);
+  return BLK_AT(h, i);
+}
+#if TOVRA_CHECKS
+void check_block_stamp(SerH h);
+#endif
 
 // Series value helpers: data at the cell's index.
 inline Cell* VAL_BLK(const Cell* v) { return BLK_AT(VAL_SERIES(v), VAL_INDEX(v)); }

@@ -148,6 +148,7 @@ void remove_ranges(Cell* data, const std::vector<std::pair<uint32_t, uint32_t>>&
     out++;
     k++;
   }
+  block_changed(s);
   SER(s)->tail = out;
   terminate_series(s);
   if (data->type == T_HASH) rehash_values(data, 0);

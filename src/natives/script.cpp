@@ -138,6 +138,7 @@ static Cell* do_script_file(const Cell* source, const Cell* arg, bool next) {
   Cell result;
   try {
     bind_global_block(VAL_BLK(&body));
+    block_changed(VAL_SERIES(&body));
     result = next ? *do_next_to_block(VAL_SERIES(&body), VAL_INDEX(&body))
                   : *do_block(VAL_SERIES(&body), VAL_INDEX(&body));
   } catch (...) {

@@ -152,6 +152,7 @@ Cell* N_reverse(Cell* args, Pos*) {
   }
   if (n < 2) return v;
   SerH s = VAL_SERIES(v);
+  block_changed(s);
   uint32_t w = SER_WIDTH(s);
   uint8_t* base = STR_HEAD(s) + (size_t)VAL_INDEX(v) * w;
   uint8_t tmp[sizeof(Cell)];

@@ -129,6 +129,7 @@ Cell* N_bind(Cell* args, Pos*) {
   SaveMark mark;
   save_value(&keep);
   bind_block(c, BLK_HEAD(blk), false);
+  block_changed(blk);
   *RESULT_CELL = keep;
   return RESULT_CELL;
 }
@@ -216,6 +217,7 @@ Cell* N_use(Cell* args, Pos*) {
     push_call_frame(c);
   }
   bind_block(c, VAL_BLK(&body), false);
+  block_changed(VAL_SERIES(&body));
   try {
     Cell* r = do_block(VAL_SERIES(&body), VAL_INDEX(&body));
     unwind_call_frames(depth);
@@ -334,6 +336,7 @@ Cell* N_new_line(Cell* args, Pos*) {
   if (step < 1) step = 1;
   uint32_t n = count_remaining_units(b);
   if (!all && !skip && n > 1) n = 1;
+  if (n) block_changed(VAL_SERIES(b));
   for (uint32_t k = 0; k < n; k++) {
     Cell* c = VAL_BLK(b) + k;
     bool on = (k % (uint32_t)step == 0) == mark;

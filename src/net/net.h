@@ -23,7 +23,7 @@ enum NetPortField {
 };
 
 // The network subsystem: the tcp, udp, icmp, listen and dns schemes.  The
-// protocols component (src/boot/comp-protocols.r: the Internet protocol
+// protocols component (src/boot/comp-protocols/: the Internet protocol
 // handlers written in the language) runs over them.
 struct Subsystem;
 extern const Subsystem net_subsystem;

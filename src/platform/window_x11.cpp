@@ -32,6 +32,12 @@ struct XWin {
   bool mapped;
   Time last_press;
   int last_press_x, last_press_y;
+  bool resizable;
+  int border;
+  int min_width, min_height;
+  // The client area before a maximize, which a restore brings back.
+  bool maximized;
+  int saved_x, saved_y, saved_w, saved_h;
 };
 
 Display* dpy = nullptr;
@@ -39,7 +45,7 @@ bool tried = false;
 GC gc;
 Visual* visual;
 int depth;
-Atom wm_delete, wm_protocols, motif_hints, net_wm_state, net_wm_state_max_h, net_wm_state_max_v;
+Atom wm_delete, wm_protocols, motif_hints, net_wm_state, net_wm_state_max_h, net_wm_state_max_v, net_wm_check;
 XContext ctx;
 
 void x_pump();
@@ -88,6 +94,7 @@ bool connect() {
   net_wm_state = XInternAtom(dpy, "_NET_WM_STATE", False);
   net_wm_state_max_h = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   net_wm_state_max_v = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  net_wm_check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
   ctx = XUniqueContext();
   XSetErrorHandler(ignore_x_error);
   set_host_message_handler(HOST_MSG_WINDOW_EVENTS, HOST_MSG_WINDOW_EVENTS,
@@ -101,24 +108,52 @@ XWin* xwin_of(Window w) {
   return reinterpret_cast<XWin*>(p);
 }
 
-void set_size_hints(XWin* xw, const WindowCreate& spec) {
+// A window the user may not resize is pinned to its size (the script
+// still may: the hints follow each size it sets); fixed is false while it
+// is maximized.  Static gravity: the positions we give are the client
+// area's, not the frame's.
+void set_size_hints(XWin* xw, int width, int height, bool fixed) {
   XSizeHints* h = XAllocSizeHints();
-  h->flags = USPosition | PPosition | USSize | PSize;
-  h->x = spec.x;
-  h->y = spec.y;
-  h->width = spec.width;
-  h->height = spec.height;
-  if (!spec.resizable) {
+  h->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+  h->x = xw->x;
+  h->y = xw->y;
+  h->width = width;
+  h->height = height;
+  h->win_gravity = StaticGravity;
+  if (fixed && !xw->resizable) {
     h->flags |= PMinSize | PMaxSize;
-    h->min_width = h->max_width = spec.width;
-    h->min_height = h->max_height = spec.height;
-  } else if (spec.min_width > 0 || spec.min_height > 0) {
+    h->min_width = h->max_width = width;
+    h->min_height = h->max_height = height;
+  } else if (xw->min_width > 0 || xw->min_height > 0) {
     h->flags |= PMinSize;
-    h->min_width = spec.min_width;
-    h->min_height = spec.min_height;
+    h->min_width = xw->min_width;
+    h->min_height = xw->min_height;
   }
   XSetWMNormalHints(dpy, xw->win, h);
   XFree(h);
+}
+
+bool have_window_manager() {
+  Atom type;
+  int format;
+  unsigned long n = 0, left;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), net_wm_check, 0, 1, False, XA_WINDOW, &type, &format,
+                                  &n, &left, &data) == Success && n > 0;
+  if (data) XFree(data);
+  return found;
+}
+
+void net_wm_maximized(XWin* xw, bool on) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xw->win;
+  e.xclient.message_type = net_wm_state;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+  e.xclient.data.l[1] = (long)net_wm_state_max_h;
+  e.xclient.data.l[2] = (long)net_wm_state_max_v;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
 void* x_create(const WindowCreate& spec) {
@@ -134,13 +169,19 @@ void* x_create(const WindowCreate& spec) {
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                  LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
-  xw->win = XCreateWindow(dpy, DefaultRootWindow(dpy), spec.x, spec.y, (unsigned)xw->width, (unsigned)xw->height,
-                          spec.no_border ? 0 : 1, CopyFromParent, InputOutput, CopyFromParent,
+  // The client area, inside the border, lands at the position asked for.
+  int border = spec.no_border ? 0 : 1;
+  xw->win = XCreateWindow(dpy, DefaultRootWindow(dpy), spec.x - border, spec.y - border, (unsigned)xw->width,
+                          (unsigned)xw->height, (unsigned)border, CopyFromParent, InputOutput, CopyFromParent,
                           CWBackPixel | CWBitGravity | CWEventMask, &a);
   XSaveContext(dpy, xw->win, ctx, reinterpret_cast<XPointer>(xw));
   XStoreName(dpy, xw->win, spec.title ? spec.title : "");
   XSetWMProtocols(dpy, xw->win, &wm_delete, 1);
-  set_size_hints(xw, spec);
+  xw->resizable = spec.resizable;
+  xw->border = border;
+  xw->min_width = spec.min_width;
+  xw->min_height = spec.min_height;
+  set_size_hints(xw, xw->width, xw->height, true);
   if (spec.owner) XSetTransientForHint(dpy, xw->win, static_cast<XWin*>(spec.owner)->win);
   if (spec.no_title || spec.no_border) {
     // Motif hints: flags (decorations), functions, decorations, input mode, status.
@@ -175,14 +216,46 @@ void x_set_title(void* p, const char* t) {
   flush();
 }
 
+// x, y: where the client area goes.
 void x_move(void* p, int x, int y) {
-  XMoveWindow(dpy, static_cast<XWin*>(p)->win, x, y);
+  XWin* xw = static_cast<XWin*>(p);
+  // With static gravity the point placed is the corner of the border the
+  // window was made with, managed or not.
+  XMoveWindow(dpy, xw->win, x - xw->border, y - xw->border);
   flush();
 }
 
 void x_resize(void* p, int width, int height) {
-  XResizeWindow(dpy, static_cast<XWin*>(p)->win, (unsigned)(width > 0 ? width : 1), (unsigned)(height > 0 ? height : 1));
+  XWin* xw = static_cast<XWin*>(p);
+  width = width > 0 ? width : 1;
+  height = height > 0 ? height : 1;
+  set_size_hints(xw, width, height, !xw->maximized);
+  XResizeWindow(dpy, xw->win, (unsigned)width, (unsigned)height);
   flush();
+}
+
+void maximize(XWin* xw) {
+  if (xw->maximized) return;
+  xw->maximized = true;
+  xw->saved_x = xw->x, xw->saved_y = xw->y, xw->saved_w = xw->width, xw->saved_h = xw->height;
+  set_size_hints(xw, xw->width, xw->height, false);
+  if (have_window_manager()) {
+    net_wm_maximized(xw, true);
+  } else {
+    // Nobody else will: the client area takes the whole screen.
+    x_move(xw, 0, 0);
+    XResizeWindow(dpy, xw->win, (unsigned)DisplayWidth(dpy, DefaultScreen(dpy)),
+                  (unsigned)DisplayHeight(dpy, DefaultScreen(dpy)));
+  }
+}
+
+void restore(XWin* xw) {
+  XMapRaised(dpy, xw->win);
+  if (!xw->maximized) return;
+  xw->maximized = false;
+  if (have_window_manager()) net_wm_maximized(xw, false);
+  x_resize(xw, xw->saved_w, xw->saved_h);
+  x_move(xw, xw->saved_x, xw->saved_y);
 }
 
 void x_set_state(void* p, int state) {
@@ -196,20 +269,11 @@ void x_set_state(void* p, int state) {
       XIconifyWindow(dpy, xw->win, DefaultScreen(dpy));
       break;
     case WSTATE_RESTORE:
-      XMapRaised(dpy, xw->win);
+      restore(xw);
       break;
-    case WSTATE_MAXIMIZE: {
-      XEvent e{};
-      e.xclient.type = ClientMessage;
-      e.xclient.window = xw->win;
-      e.xclient.message_type = net_wm_state;
-      e.xclient.format = 32;
-      e.xclient.data.l[0] = 1;  // add
-      e.xclient.data.l[1] = (long)net_wm_state_max_h;
-      e.xclient.data.l[2] = (long)net_wm_state_max_v;
-      XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    case WSTATE_MAXIMIZE:
+      maximize(xw);
       break;
-    }
     default:
       break;
   }

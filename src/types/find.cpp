@@ -492,6 +492,7 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
     else if (G < 0 && part_limits_series) remove_series(s, index, -G);
   }
   if (N) {
+    block_changed(s);
     refresh_units(u, &args[ACT_ARG], block_series);
     if (block_series) {
       Cell* dst = BLK_AT(s, index);

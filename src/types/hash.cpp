@@ -153,7 +153,7 @@ bool numeric_selector(const Cell* c) {
 void store_cell(Cell* hash, uint32_t p, const Cell* data) {
   Cell copy = *data;   // data may be the cell being replaced
   hash_before_replace(hash, p, 1, 1);
-  *BLK_AT(VAL_SERIES(hash), p) = copy;
+  *blk_write(VAL_SERIES(hash), p) = copy;
   hash_after_replace(hash, p, 1);
 }
 

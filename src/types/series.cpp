@@ -71,7 +71,7 @@ static Cell* poke_at(Cell* series, const Cell* offset, const Cell* data) {
   if (p < 0) raise_error_arg(ERR_OUT_OF_RANGE, offset);
   SerH s = VAL_SERIES(series);
   if (is_any_block(series->type)) {
-    *BLK_AT(s, (uint32_t)p) = *data;
+    *blk_write(s, (uint32_t)p) = *data;
   } else {
     if (data->type != T_CHAR) raise_error_arg(ERR_INVALID_ARG, data);
     STR_HEAD(s)[p] = VAL_CHAR(data);
@@ -248,7 +248,11 @@ static Cell* path_action(Cell* args) {
   uint32_t at = find_in_block(v, index, tail - index, sel, 1, false, false, 1);
   if (at + 1 >= tail) raise_error_arg(ERR_INVALID_PATH, sel);
   Cell* slot = BLK_AT(VAL_SERIES(v), at + 1);
-  if (setting) { *slot = *newval; return (Cell*)newval; }
+  if (setting) {
+    block_changed(VAL_SERIES(v));
+    *slot = *newval;
+    return (Cell*)newval;
+  }
   return slot;
 }
 

@@ -220,6 +220,7 @@ void permute_records(const SortState& st, std::vector<uint32_t>& order) {
   size_t n = order.size(), w = st.strings ? 1 : sizeof(Cell);
   size_t bytes = (size_t)st.size * w;
   std::vector<uint8_t> held(bytes);
+  block_changed(st.data);
   uint8_t* data = SER_DATA(st.data) + (size_t)st.base * w;
   auto rec = [&](size_t r) { return data + r * bytes; };
   for (size_t start = 0; start < n; start++) {
@@ -348,6 +349,7 @@ Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
   // Write the records back, as far as the series still reaches.
   uint32_t tail = SER_TAIL(s);
   uint64_t room = index < tail ? tail - index : 0;
+  block_changed(s);
   for (uint32_t k = 0; k < n; k++) {
     uint64_t at = (uint64_t)k * st.size;
     if (at >= room) break;

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """bootgen's component mode: the script goes in whole and the routine table
-follows its `native` lines; a script without a header is refused.
+follows its `native` lines; a script without a header is refused.  A
+component of several files is their text joined in order, its routine table
+follows the natives of all of them, and a later file that carries a header
+or leaves a block open is refused.
 
 Usage: bootgen_component_check.py BOOTGEN SOURCE-ROOT
 """
@@ -16,8 +19,20 @@ bootgen, root = sys.argv[1], sys.argv[2]
 failures = []
 
 
-def generate(name, path, out):
-    return subprocess.run([bootgen, "--component", name, "--out", out, path], capture_output=True, text=True)
+def generate(name, paths, out):
+    if isinstance(paths, str):
+        paths = [paths]
+    return subprocess.run([bootgen, "--component", name, "--out", out, *paths], capture_output=True, text=True)
+
+
+def stored_script(out, name):
+    header = open(os.path.join(out, f"comp_{name}.h")).read()
+    body = re.search(r"unsigned char comp_%s_script\[\d+\] = \{(.*?)\};" % name, header, re.S).group(1)
+    data = bytes(int(x) for x in body.replace("\n", "").split(",") if x.strip())
+    text = zlib.decompress(data[:-4])
+    if struct.unpack("<I", data[-4:])[0] != len(text):
+        failures.append(f"{name}: stored length is not the text's")
+    return header, text
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -27,17 +42,40 @@ with tempfile.TemporaryDirectory() as tmp:
         if r.returncode != 0:
             failures.append(f"{name}: bootgen failed: {r.stderr.strip()}")
             continue
-        header = open(os.path.join(tmp, f"comp_{name}.h")).read()
-        body = re.search(r"unsigned char comp_%s_script\[\d+\] = \{(.*?)\};" % name, header, re.S).group(1)
-        data = bytes(int(x) for x in body.replace("\n", "").split(",") if x.strip())
-        text = zlib.decompress(data[:-4])
-        if struct.unpack("<I", data[-4:])[0] != len(text) or text != open(src, "rb").read():
+        header, text = stored_script(tmp, name)
+        if text != open(src, "rb").read():
             failures.append(f"{name}: the stored script is not the source")
         natives = re.findall(r"^([\w?!-]+): native \[", open(src).read(), re.M)
         table = re.search(r"comp_%s_natives\[\] = \{(.*?)\};" % name, header).group(1)
         want = ", ".join("N_" + n.replace("-", "_").replace("?", "q") for n in natives) or "nullptr"
         if table != want or f"NATIVE_COUNT = {len(natives)} " not in header:
             failures.append(f"{name}: routine table {table!r}, expected {want!r}")
+
+    # A component of three files, the middle one without a final line end.
+    files = {
+        "a.r": "Tovra [Title: \"parts\"]\na: native [\"first\"]\n",
+        "b.r": "; the second part\nb: 2",
+        "c.r": "c-d: native [x]\n",
+    }
+    paths = []
+    for fname, text in files.items():
+        paths.append(os.path.join(tmp, fname))
+        open(paths[-1], "w").write(text)
+    r = generate("parts", paths, tmp)
+    if r.returncode != 0:
+        failures.append(f"parts: bootgen failed: {r.stderr.strip()}")
+    else:
+        header, text = stored_script(tmp, "parts")
+        if text != (files["a.r"] + files["b.r"] + "\n" + files["c.r"]).encode():
+            failures.append(f"parts: the stored script is not the files joined in order: {text!r}")
+        if "comp_parts_natives[] = {N_a, N_c_d};" not in header or "NATIVE_COUNT = 2 " not in header:
+            failures.append("parts: routine table is not the natives of all the files in order")
+    for label, second in [("header in a later file", "tovra [Title: \"again\"]\nb: 2\n"),
+                          ("block open across files", "b: [\n"),
+                          ("block closed in a later file", "]\n")]:
+        open(paths[1], "w").write(second)
+        if generate("parts", paths, tmp).returncode == 0:
+            failures.append(f"{label}: accepted")
 
     bad = os.path.join(tmp, "bad.r")
     for label, text in [("no header", "x: 1\n"), ("unbalanced", "Tovra [Title: \"t\"]\nx: native [\n")]:

@@ -58,11 +58,10 @@ print mold arg2-of [insert w "wide"]                        ;== [bad-bad "MySQL"
 print mold arg2-of [insert w "rows"]                        ;== [bad-bad "MySQL" "Connection lost"]
 ; A packet shorter than its length, and a server that answers nothing,
 ; end the command (the second at the time-out) and the connection.
-slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [3]
 within: func [code seconds /local t r] [
     t: now/precise
     r: arg2-of code
-    append r (difference now/precise t) < to-time seconds * slow
+    append r (difference now/precise t) < to-time seconds * slowdown
 ]
 w: first db
 print mold within [insert w "short"] 10                     ;== [bad-bad "MySQL" "Connection lost" true]

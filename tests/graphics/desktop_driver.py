@@ -30,6 +30,7 @@ insert-event-func func [f e] [
         append shown e/face
         foreach face e/face/pane [
             print reform ["in" e/face/text face/style face/offset face/size]
+            if face/style = 'text-list [print reform ["lines" e/face/text mold face/texts]]
         ]
     ]
     e
@@ -77,6 +78,9 @@ def session(binary, env, tmp, web_port):
             text = wait_file(log_path, "in Desktop field")
             check("the desktop's faces are logged", text is not None,
                   open(log_path, "rb").read().decode("utf-8", "replace"))
+            text = wait_file(log_path, 'lines Desktop ["Local"') or ""
+            check("the desktop lists both the Local folder and the public cache",
+                  'lines Desktop ["Local" "Public cache"' in text, text[-300:])
             if not text:
                 return
             field = None

@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, interpreter, start_xvfb  # noqa: E402
+from xvfb import SKIP, interpreter, start_xvfb, xwd_rgb  # noqa: E402
 
 failures = []
 
@@ -83,23 +83,6 @@ def run(args, env, timeout=20):
         return subprocess.run(args, capture_output=True, text=True, errors="replace", timeout=timeout, env=env)
     except subprocess.TimeoutExpired:
         return subprocess.CompletedProcess(args, -1, "", "timed out")
-
-
-def xwd_rgb(data):
-    """The RGB bytes of an xwd dump of a 24-bit TrueColor window."""
-    hdr = struct.unpack(">25I", data[:100])
-    header_size, width, height = hdr[0], hdr[4], hdr[5]
-    byte_order, bits_per_pixel, bytes_per_line, ncolors = hdr[7], hdr[11], hdr[12], hdr[19]
-    if bits_per_pixel != 32:
-        return None, 0, 0
-    px = data[header_size + 12 * ncolors:]
-    out = bytearray()
-    for y in range(height):
-        row = px[y * bytes_per_line: y * bytes_per_line + width * 4]
-        for x in range(0, len(row), 4):
-            b, g, r = (row[x], row[x + 1], row[x + 2]) if byte_order == 0 else (row[x + 3], row[x + 2], row[x + 1])
-            out += bytes((r, g, b))
-    return bytes(out), width, height
 
 
 class Session:

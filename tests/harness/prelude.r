@@ -36,6 +36,10 @@ err-of: func [
     either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]
 ]
 
+; Time bounds in tests are multiplied by this: the collector run at every
+; allocation makes a script many times slower.
+slowdown: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [30]
+
 free-port: func [
     "A TCP port number free on this machine a moment ago, for a test server to listen on."
     /local l n

@@ -11,6 +11,7 @@ clients; one that does not is replaced, a few times over.
 import argparse
 import os
 import shutil
+import struct
 import subprocess
 import time
 
@@ -49,6 +50,23 @@ def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=()):
         print("skipped: missing " + ", ".join(missing or [binary]))
         return None
     return binary
+
+
+def xwd_rgb(data):
+    """The RGB bytes of an xwd dump of a 24-bit TrueColor window."""
+    hdr = struct.unpack(">25I", data[:100])
+    header_size, width, height = hdr[0], hdr[4], hdr[5]
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = hdr[7], hdr[11], hdr[12], hdr[19]
+    if bits_per_pixel != 32:
+        return None, 0, 0
+    px = data[header_size + 12 * ncolors:]
+    out = bytearray()
+    for y in range(height):
+        row = px[y * bytes_per_line: y * bytes_per_line + width * 4]
+        for x in range(0, len(row), 4):
+            b, g, r = (row[x], row[x + 1], row[x + 2]) if byte_order == 0 else (row[x + 3], row[x + 2], row[x + 1])
+            out += bytes((r, g, b))
+    return bytes(out), width, height
 
 
 def _takes_clients(env):

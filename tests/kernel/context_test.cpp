@@ -220,6 +220,7 @@ TEST_F(Contexts, SharedBlockBoundFromEveryReferencesIndex) {
   set_cell(&ov, T_OBJECT, c);
   save_value(&ov);
   SerH shared = words({"p", "q"});
+  uint32_t stamp = SER(shared)->stamp;
   SerH outer = make_block(nullptr, 2);
   save_series(outer);
   set_series(append_value(outer), T_BLOCK, shared, 1);   // met first, from q
@@ -227,7 +228,9 @@ TEST_F(Contexts, SharedBlockBoundFromEveryReferencesIndex) {
   bind_block(c, BLK_HEAD(outer), false);
   EXPECT_EQ(VAL_WORD_CTX(BLK_AT(shared, 0)), c);
   EXPECT_EQ(VAL_WORD_CTX(BLK_AT(shared, 1)), c);
-  EXPECT_EQ(SER(shared)->spare, 0u);
+  // The walk's use of the stamp word is undone, and the stamp moved on.
+  EXPECT_NE(SER(shared)->stamp, stamp);
+  EXPECT_LT(SER(shared)->stamp - stamp, 16u);
 
   SerH later = words({"p", "q"});
   SerH only_tail = make_block(nullptr, 1);

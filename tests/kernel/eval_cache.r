@@ -267,6 +267,75 @@ print mold r                                    ;== [1 3 18 1 3 18]
 print mold append/only [1] [2]                  ;== [1 [2]]
 print mold append [1] [2]                       ;== [1 2]
 
+; ---- every way of writing a block's cells, between two passes of it ------------------
+; each block is run, written in place, and run again: the second pass must see
+; the write (a checked build also stops on a write that bypasses the stamp)
+wp: [1 + 2]  r: copy []
+append r do wp  poke wp 3 10  append r do wp
+append r do wp  change skip wp 2 20  append r do wp
+append r do wp  wp/3: 30  append r do wp
+append r do wp  change/part wp [5 * 5] 3  append r do wp
+append r do wp  insert wp [1 + ]  append r do wp
+append r do wp  remove/part wp 2  append r do wp
+print mold r                                    ;== [3 11 11 21 21 31 31 25 25 30 30 25]
+ws: [3 2 1]  r: copy []
+append r do ws  sort ws  append r do ws  reverse ws  append r do ws
+append r do ws  new-line ws true  append r do ws  new-line ws false
+append r do ws  remove-each v ws [v = 1]  append r do ws
+append r do ws  clear next ws  append r do ws
+append r do ws  append ws [+ 4]  append r do ws
+print mold r                                    ;== [1 3 1 1 1 1 2 2 3 3 7]
+; a parse whose paren writes the block it runs over
+pb: [1 + 2]
+print do pb                                     ;== 3
+parse pb [2 skip mark: (change mark 40) to end]
+print do pb                                     ;== 41
+; the same writes on the body of a running function, seen from the next call
+wf: func [] [3 1 2]
+r: copy []
+loop 2 [append r wf  poke second :wf 3 0]
+loop 2 [append r wf  sort second :wf]
+append r wf  reverse second :wf
+append r wf
+print mold r                                    ;== [2 0 0 3 3 0]
+; a body that writes its own next step while it runs
+sm: func [] [sm-n: 1  poke second :sm 2 sm-n + 1  sm-n]
+print [sm sm sm]                                ;== 1 2 3
+sa: func [] [poke second :sa 6 99  0]
+print sa                                        ;== 99
+; bind and unbind between passes
+ub-o: make object! [v: 5]
+ub: bind [v * 2] ub-o
+print do ub                                     ;== 10
+unbind ub
+print code-of [do ub]                           ;== 309
+bind bind ub 'ub ub-o
+print do ub                                     ;== 10
+deep-o: make object! [v: 7]
+deep-b: [1 [v * 2]]
+print do second bind deep-b ub-o                ;== 10
+print do second bind deep-b deep-o              ;== 14
+unbind/deep deep-b
+print code-of [do second deep-b]                ;== 309
+; the same block run from two contexts, one call inside the other
+two: [v + 1]
+outer-f: func [v] [reduce [do bind two 'v  inner-f v * 10  do bind two 'v]]
+inner-f: func [v] [do bind two 'v]
+print mold outer-f 1                            ;== [2 11 2]
+; a callee redefined while the caller's block runs, and an error thrown in the middle
+cal: func [x] [cal: func [x] [x * 2]  x]
+r: copy []
+loop 3 [append r cal 5]
+print mold r                                    ;== [5 10 10]
+mid: func [x] [either x = 2 [1 / 0] [x]]
+r: copy []
+foreach v [1 2 3 2 1] [append r either error? try [mid v] ['err] [mid v]]
+print mold r                                    ;== [1 err 3 err 1]
+; blocks freed by the collector and their nodes given to new blocks
+r: 0
+repeat i 200 [blk: reduce [i '* 2]  if (do blk) <> (i * 2) [r: r + 1]  if i // 50 = 0 [recycle]]
+print r                                         ;== 0
+
 ; ---- trace shows the steps and leaves the results alone ---------------------------------
 trace true
 tr: either 1 < 2 [not false] [0]

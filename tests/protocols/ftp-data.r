@@ -33,11 +33,10 @@ print found? find events "third-address-accepted"               ;== false
 ; the reply), not when the server lets go.
 system/schemes/ftp/passive: true
 system/schemes/ftp/timeout: 3
-slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [5]
 stalls: func [user /local t r] [
     t: now/precise
     r: outcome [read url user]
-    reduce [r (difference now/precise t) < (0:00:15 * slow)]
+    reduce [r (difference now/precise t) < (0:00:15 * slowdown)]
 ]
 run-table "stalled" [
     [stalls "stall"] [[error access/timeout] true]

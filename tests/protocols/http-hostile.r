@@ -25,7 +25,7 @@ bounded: func [code [block!] seconds megabytes /local t m] [
     t: now/precise m: stats
     error? try code
     recycle
-    reduce [(difference now/precise t) < to-time seconds (stats - m) < (megabytes * 1048576)]
+    reduce [(difference now/precise t) < (slowdown * to-time seconds) (stats - m) < (megabytes * 1048576)]
 ]
 
 ; Bodies: exact lengths, short bodies and resets, chunked answers.
@@ -95,7 +95,7 @@ foreach path ["/stall-head" "/stall-body"] [
     p: make port! join base path
     p/timeout: 1
     t: now/precise
-    print [get in disarm try [open p] 'code (difference now/precise t) < 0:00:06]
+    print [get in disarm try [open p] 'code (difference now/precise t) < (0:00:06 * slowdown)]
 ]
 ;== 512 true
 ;== 512 true
@@ -105,7 +105,7 @@ t: now/precise
 print replace err-of [read join base "/chain/0"] base "BASE"
 ;== HTTP forwarding error: more than 20 redirects, stopped at URL BASE/chain/21
 print try-read "/chain-count"                                   ;== 21
-print (difference now/precise t) < 0:00:10                      ;== true
+print (difference now/precise t) < (0:00:10 * slowdown)     ;== true
 ; A target with control characters is refused; blanks go encoded.
 repeat i 5 [print err-of [read join base join "/location/" i - 1]]
 ;== HTTP forwarding error: control characters in the target "/a^MInjected: yes"

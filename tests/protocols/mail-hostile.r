@@ -6,8 +6,6 @@ call/wait/shell rejoin [python " " to-local-file join system/script/path %hostil
     home "/mail.port >/dev/null 2>&1 </dev/null & echo $! > " home "/mail.pid"]
 loop 400 [if exists? to-tovra-file join home "/mail.port" [break] wait 0.05]
 set [pop-port imap-port nntp-port smtp-port] parse read to-tovra-file join home "/mail.port" none
-; Time limits are generous, and more so under collector torture.
-slow: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [10]
 
 ; The first message of each has 5,000 distinct field names: importing it
 ; fails, catchably, with at most 1,000 of them made words; the second
@@ -20,7 +18,7 @@ foreach url reduce [
 ] [
     p: open url
     t: now/precise
-    print [p/scheme length? p err-of [import-email pick p 1] (difference now/precise t) < (0:00:10 * slow)]
+    print [p/scheme length? p err-of [import-email pick p 1] (difference now/precise t) < (0:00:10 * slowdown)]
     print [get in import-email pick p 2 'subject]
     close p
 ]
@@ -57,7 +55,7 @@ ends: func [code /local t m r] [
     r: either error? set/any 'r try code [r: disarm r reduce [to path! reduce [r/type r/id] r/arg1]] [reduce ['ok :r]]
     attempt [close p]
     recycle
-    append r reduce [(difference now/precise t) < (0:00:20 * slow) (stats - m) < 16777216]
+    append r reduce [(difference now/precise t) < (0:00:20 * slowdown) (stats - m) < 16777216]
 ]
 run-table "lies" reduce [
     [ends [p: open at-port 'pop pop-port "endless" none pick p 1]] [user/message "Server error: pop reply too long" true true]
@@ -82,7 +80,7 @@ run-table "lies" reduce [
     ; An EHLO answer that never ends is an error, not a reason to try HELO.
     ; (With a smaller bound and a longer time-out, so that the size bound
     ; comes first even in a slow build.)
-    [net-utils/reply-max: 4096 q: at-port 'esmtp smtp-port none none q/timeout: 3 * slow also ends [p: open q]
+    [net-utils/reply-max: 4096 q: at-port 'esmtp smtp-port none none q/timeout: 3 * slowdown also ends [p: open q]
         net-utils/reply-max: 1048576]
         [user/message "Server error: esmtp reply too long" true true]
 ]

@@ -3,7 +3,7 @@
 //
 //   bootgen --out DIR --actions-def FILE --errors-def FILE
 //           --section N FILE... (for N = 0..7, files concatenated in order)
-//   bootgen --component NAME --out DIR FILE
+//   bootgen --component NAME --out DIR FILE... (files joined in order)
 //
 // Writes into DIR:
 //   boot_block.h     the core boot block as two CompressedBinary byte arrays
@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "common/component_source.h"
 #include "common/gen_output.h"
 
 namespace {
@@ -168,7 +169,7 @@ void build_tree(const std::vector<Token>& toks, size_t& i, std::vector<Node>& ou
     else if (t.kind == OPEN_PAREN) build_tree(toks, i, nd.kids, CLOSE_PAREN);
     out.push_back(nd);
   }
-  if (close != OTHER) fail("boot sources", "missing closing bracket");
+  if (close != OTHER) fail(toks.empty() ? "boot sources" : toks.back().file, "missing closing bracket");
 }
 
 std::string where_of(const Node& n) { return n.tok.file + ":" + std::to_string(n.tok.line); }
@@ -383,32 +384,52 @@ ObjectInfo object_fields(const std::vector<Node>& body) {
 // A component script: its text goes in compressed, as it is written (the
 // loader reads it with the full scanner).  The native routines are found
 // from the `name: native [` lines in order, so the routine table cannot
-// drift from the script.
+// drift from the script.  A script of several files is their text joined
+// in order; each file must be whole (no block open across its end), and
+// only the first may carry the header, as a later one would run as code.
+bool starts_headed(const std::string& src) {
+  static const char product[] = "tovra";
+  bool headed = src.size() > 6;
+  for (int i = 0; headed && i < 5; i++) headed = tolower((unsigned char)src[i]) == product[i];
+  return headed && src.find('[') != std::string::npos;
+}
+
+bool token_header(const std::vector<Token>& toks) {
+  if (toks.size() < 2 || toks[1].kind != OPEN_BLOCK) return false;
+  std::string w = toks[0].text;
+  for (auto& c : w) c = (char)tolower((unsigned char)c);
+  return w == "tovra";
+}
+
 int component_main(int argc, char** argv) {
-  std::string name, out_dir, file;
+  std::string name, out_dir;
+  std::vector<std::string> files;
   for (int i = 2; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
     else if (name.empty()) name = a;
-    else if (file.empty()) file = a;
-    else fail("command line", "unknown argument " + a);
+    else files.push_back(a);
   }
-  if (name.empty() || file.empty() || out_dir.empty())
-    fail("command line", "usage: bootgen --component NAME --out DIR FILE");
-  std::string src = read_file(file);
-  static const char product[] = "tovra";
-  bool headed = src.size() > 6;
-  for (int i = 0; headed && i < 5; i++) headed = tolower((unsigned char)src[i]) == product[i];
-  if (!headed || src.find('[') == std::string::npos) fail(file, "a component script starts with a Tovra header");
-  std::vector<Token> toks;
-  tokenize(file, src, toks);   // catches unterminated strings and the like
+  if (name.empty() || files.empty() || out_dir.empty())
+    fail("command line", "usage: bootgen --component NAME --out DIR FILE...");
+  std::vector<std::string> parts;
   std::vector<Node> tree;
-  size_t at = 0;
-  build_tree(toks, at, tree, OTHER);
+  for (auto& file : files) {
+    parts.push_back(read_file(file));
+    bool first = parts.size() == 1;
+    if (first && !starts_headed(parts.back())) fail(file, "a component script starts with a Tovra header");
+    std::vector<Token> toks;
+    tokenize(file, parts.back(), toks);   // catches unterminated strings and the like
+    if (!first && token_header(toks)) fail(file, "only the first file of a component carries the header");
+    size_t at = 0;
+    build_tree(toks, at, tree, OTHER);
+  }
+  std::string src = component_text(parts), from;
+  for (auto& f : files) from += (from.empty() ? "" : ", ") + f.substr(f.rfind('/') + 1);
   std::vector<std::string> natives = definitions(tree, "native");
 
   std::string id = c_name(name, false), ID = c_name(name, true);
-  std::string out = "// Generated from " + file.substr(file.rfind('/') + 1) +
+  std::string out = "// Generated from " + from +
                     " by tools/bootgen. Do not edit.\n// The component script as a CompressedBinary "
                     "and its native routines in order.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
   for (auto& n : natives) out += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
@@ -423,12 +444,20 @@ int component_main(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
+// ---- the core boot block --------------------------------------------------------
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--component") return component_main(argc, argv);
+// The core mode's command line and the sections it names, read and parsed.
+struct BootSources {
   std::string out_dir, actions_def, errors_def;
   std::vector<std::string> files[8];
+  std::vector<Node> sections[8];
+};
+
+BootSources read_boot_sources(int argc, char** argv) {
+  BootSources b;
+  std::string &out_dir = b.out_dir, &actions_def = b.actions_def, &errors_def = b.errors_def;
+  auto& sections = b.sections;
+  auto& files = b.files;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
@@ -443,7 +472,6 @@ int main(int argc, char** argv) {
   if (out_dir.empty() || actions_def.empty() || errors_def.empty())
     fail("command line", "--out, --actions-def and --errors-def are required");
 
-  std::vector<Node> sections[8];
   for (int s = 0; s < 8; s++) {
     if (files[s].empty()) fail("command line", "section " + std::to_string(s) + " has no files");
     for (auto& f : files[s]) {
@@ -453,10 +481,16 @@ int main(int argc, char** argv) {
       build_tree(toks, i, sections[s], OTHER);
     }
   }
+  return b;
+}
 
-  // -- section 0: actions and operators
-  // actions.def lists the boot block's actions as ACT lines, the port
-  // actions (no action values) as PORT_ACT lines after them.
+// Section 0: the actions in the order of actions.def, and operator lines
+// that name them.  actions.def lists the boot block's actions as ACT lines,
+// the port actions (no action values) as PORT_ACT lines after them.
+void check_actions(const BootSources& b) {
+  auto& sections = b.sections;
+  auto& files = b.files;
+  auto& actions_def = b.actions_def;
   auto acts = read_def(actions_def, "ACT");
   auto anames = definitions(sections[0], "action");
   for (size_t k = 0; k < anames.size() && k < acts.size(); k++) {
@@ -477,25 +511,36 @@ int main(int argc, char** argv) {
       fail(where_of(n), "operator " + sections[0][k + 1].tok.text + " names no action: " +
                             sections[0][k + 2].tok.text);
   }
+}
 
-  // -- section 1: natives, whose order is the routine table's
+// Section 1: natives, named once each; their order is the routine table's.
+std::vector<std::string> check_natives(const BootSources& b) {
+  auto& sections = b.sections;
+  auto& files = b.files;
   auto nnames = definitions(sections[1], "native");
   {
     std::set<std::string> seen;
     for (auto& n : nnames)
       if (!seen.insert(c_name(n, false)).second) fail(files[1][0], "native " + n + " is defined twice");
   }
-  const size_t native_count = nnames.size();
+  return nnames;
+}
 
-  // -- section 4: built-in words
+// Sections 4 and 5: built-in words are words, boot texts strings or
+// set-words (the names of their groups).
+void check_words_and_texts(const BootSources& b) {
+  auto& sections = b.sections;
   for (auto& n : sections[4])
     if (n.tok.kind != OTHER) fail(where_of(n), "built-in words must be words");
-
-  // -- section 5: texts
   for (auto& n : sections[5])
     if (n.tok.kind != STRING && !is_set_word(n)) fail(where_of(n), "boot texts are strings or set-words");
+}
 
-  // -- section 3: the system object, its templates and the error catalogue
+// Section 3: the system object, which must hold the error catalogue and
+// the templates.
+ObjectInfo system_object(const BootSources& b) {
+  auto& sections = b.sections;
+  auto& files = b.files;
   const Node* sys = nullptr;
   for (size_t k = 0; k + 3 < sections[3].size(); k++)
     if (is_set_word(sections[3][k]) && set_word_name(sections[3][k]) == "system") sys = &sections[3][k + 3];
@@ -503,7 +548,14 @@ int main(int argc, char** argv) {
   ObjectInfo sysinfo = object_fields(sys->kids);
   if (!sysinfo.objects.count("error") || !sysinfo.objects.count("standard"))
     fail(files[3][0], "system object lacks error or standard");
+  return sysinfo;
+}
 
+// The error list generated from the catalogue, which must agree with
+// errors.def entry by entry.
+std::string error_list(const BootSources& b, ObjectInfo& sysinfo) {
+  auto& files = b.files;
+  auto& errors_def = b.errors_def;
   std::string errs =
       "// Generated from src/boot/system.r (the error catalogue). Do not edit.\n"
       "// ERR(code, NAME, \"id\"): code = category base + id position.\n";
@@ -551,8 +603,13 @@ int main(int argc, char** argv) {
       fail(errors_def, "entry " + std::to_string(k + 1) + " is ERR(" + std::to_string(d.number) + ", " + d.name +
                            ") but the catalogue gives ERR(" + std::to_string(g.number) + ", " + g.name + ")");
   }
+  return errs;
+}
 
-  // -- constants
+// Positions native code uses: counts, built-in words, boot texts, and the
+// fields of system, its objects and the standard templates.
+std::string constants(const BootSources& b, ObjectInfo& sysinfo, size_t native_count) {
+  auto& sections = b.sections;
   std::string consts =
       "// Generated from src/boot/*.r by tools/bootgen. Do not edit.\n"
       "// Positions native code uses to find boot block data.\n#pragma once\n\n";
@@ -602,8 +659,12 @@ int main(int argc, char** argv) {
       }
     }
   }
+  return consts;
+}
 
-  // -- the native table
+// The core native routines in boot block order, each declared.
+std::string native_table(const std::vector<std::string>& nnames) {
+  const size_t native_count = nnames.size();
   std::string table =
       "// Generated from src/boot/natives.r by tools/bootgen. Do not edit.\n"
       "// The core native routines in the order the boot block declares them.\n"
@@ -616,8 +677,13 @@ int main(int argc, char** argv) {
   table += "\nconst NativeFn core_native_table[" + count + "] = {\n";
   for (auto& n : nnames) table += "    N_" + c_name(n, false) + ",\n";
   table += "};\n";
+  return table;
+}
 
-  // -- the boot block text, with and without documentation
+// The boot block text, with (text[0]) and without (text[1]) documentation
+// strings, and the header holding both compressed.
+std::string boot_block(const BootSources& b, std::string (&text)[2]) {
+  auto& sections = b.sections;
   std::string date;
   {
     time_t now = time(nullptr);
@@ -628,7 +694,6 @@ int main(int argc, char** argv) {
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     date = std::to_string(tmv.tm_mday) + "-" + mon[tmv.tm_mon] + "-" + std::to_string(tmv.tm_year + 1900);
   }
-  std::string text[2];
   for (int v = 0; v < 2; v++) {
     text[v] = "[";
     for (int s = 0; s < 8; s++) {
@@ -645,15 +710,37 @@ int main(int argc, char** argv) {
       "// and without them for the editions that carry none.\n#pragma once\n\n";
   write_bytes(block, "boot_block_docs", compressed(text[0]));
   write_bytes(block, "boot_block_nodocs", compressed(text[1]));
+  return block;
+}
 
-  // -- argument slots of the actions and natives
+// The frame slots of the actions and natives by name.
+std::string arg_slots(const BootSources& b) {
+  auto& sections = b.sections;
   std::string args =
       "// Generated from src/boot/actions.r and natives.r by tools/bootgen. Do not edit.\n"
       "// The frame slots of each action and native, by name, and COUNT, the frame\n"
       "// size; naming rule in tools/bootgen (ARG_<routine>::<word>).\n#pragma once\n\n";
   args += "// Actions.\n" + arg_names(specs(sections[0], "action"));
   args += "\n// Natives.\n" + arg_names(specs(sections[1], "native"));
+  return args;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--component") return component_main(argc, argv);
+  BootSources b = read_boot_sources(argc, argv);
+  check_actions(b);
+  std::vector<std::string> nnames = check_natives(b);
+  check_words_and_texts(b);
+  ObjectInfo sysinfo = system_object(b);
+  std::string errs = error_list(b, sysinfo);
+  std::string consts = constants(b, sysinfo, nnames.size());
+  std::string table = native_table(nnames);
+  std::string text[2];
+  std::string block = boot_block(b, text);
+  std::string args = arg_slots(b);
+  const std::string& out_dir = b.out_dir;
   write_output(out_dir + "/boot_args.h", args);
   write_output(out_dir + "/boot_block.h", block);
   write_output(out_dir + "/boot_consts.h", consts);

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "data_support.h"
-#include "kernel/image.h"
+#include "kernel/value_image.h"
 #include "kernel/scan.h"
 #include "kernel/words.h"
 
 namespace {
 
-class Image : public KernelData {};
+class ValueImage : public KernelData {};
 
 SerH scan_text(const char* text) {
   SerH blk = scan_source((const uint8_t*)text, strlen(text));
@@ -44,7 +44,7 @@ void expect_same(SerH a, SerH b, const std::string& where = "top") {
   }
 }
 
-TEST_F(Image, EveryScannedKindComesBack) {
+TEST_F(ValueImage, EveryScannedKindComesBack) {
   SaveMark keep;
   const char* text =
       "word Set-Word: :get-word 'lit-word /refine WORD Word\n"
@@ -67,7 +67,7 @@ TEST_F(Image, EveryScannedKindComesBack) {
   EXPECT_EQ(VAL_CANON(BLK_AT(back, 5)), VAL_CANON(BLK_AT(back, 0)));
 }
 
-TEST_F(Image, RefusesWhatTheScannerDoesNotMake) {
+TEST_F(ValueImage, RefusesWhatTheScannerDoesNotMake) {
   SaveMark keep;
   struct Case { const char* text; const char* why; } cases[] = {
       {"a b", "bound word"},
@@ -94,7 +94,7 @@ TEST_F(Image, RefusesWhatTheScannerDoesNotMake) {
   EXPECT_NE(why.find("holds itself"), std::string::npos) << why;
 }
 
-TEST_F(Image, DamagedImagesAreRefused) {
+TEST_F(ValueImage, DamagedImagesAreRefused) {
   SaveMark keep;
   SerH blk = scan_text("alpha \"beta\" [gamma 1.5 [delta]] a/b");
   std::string image, why;

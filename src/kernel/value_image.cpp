@@ -1,10 +1,11 @@
-// Value images (see image.h): the writer the build uses and the loader every
-// start uses, kept side by side so the two cannot disagree on the layout.
+// Value images (see value_image.h): the writer the build uses and the
+// loader every start uses, kept side by side so the two cannot disagree on
+// the layout.
 //
 // The loader checks every length, index and datatype against what the image
 // really holds, as every decoder here does: a damaged image is refused, never
 // half-built into cells that point anywhere.
-#include "image.h"
+#include "value_image.h"
 
 #include <algorithm>
 #include <map>

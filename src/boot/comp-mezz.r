@@ -405,7 +405,7 @@ usage: func ["Prints command-line arguments." /local text] [
             --secure level   Set the security level: allow ask throw quit
             --trace (-t)     Turn tracing on
             --uninstall      Remove the installation
-            --version        Print the version and quit
+            --version text   Set the boot version (system/options/boot-version)
             --noviewtop (-v) Do not start the desktop
             +q               Print the banner (quiet off)
             -s               No security (allow everything)

@@ -14,7 +14,6 @@
 #include "crypto/crypto.h"
 #include "crypto/openssl_lib.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -431,26 +430,22 @@ int32_t crypt_read(const Cell* port, const Cell* buf_in) {
   return (int32_t)n;
 }
 
-Cell* crypt_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      crypt_init(&port, &frame[PSLOT_ARG]);
-      return UNSET_CELL;
-    case A_OPEN:
-      set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_BINARY);
-      set_port_state_int(&port, PS_TAIL, 0);
-      return UNSET_CELL;
-    case A_READ: return result_int(crypt_read(&port, &frame[PSLOT_ARG]));
-    case A_WRITE: return result_int(crypt_write(&port, &frame[PSLOT_ARG]));
-    case A_UPDATE:
-      crypt_update(&port);
-      return UNSET_CELL;
-    case A_CLOSE: return UNSET_CELL;
-    default: raise_bad_port_action(action);
-  }
+Cell* crypt_on_init(Cell* frame, Cell& port) {
+  crypt_init(&port, &frame[PSLOT_ARG]);
+  return UNSET_CELL;
+}
+
+Cell* crypt_on_read(Cell* frame, Cell& port) {
+  return result_int(crypt_read(&port, &frame[PSLOT_ARG]));
+}
+
+Cell* crypt_on_write(Cell* frame, Cell& port) {
+  return result_int(crypt_write(&port, &frame[PSLOT_ARG]));
+}
+
+Cell* crypt_on_update(Cell*, Cell& port) {
+  crypt_update(&port);
+  return UNSET_CELL;
 }
 
 bool init_crypt(uint32_t rows) {
@@ -478,7 +473,15 @@ Cell* N_crypt_strengthq(Cell*, Pos*) {
 // ---- the subsystems -----------------------------------------------------------------
 
 namespace {
-const SchemeEntry crypt_schemes[] = {{"crypt", crypt_port_handler, nullptr}, {}};
+const SchemeOps crypt_scheme_ops = {
+    .init = crypt_on_init,
+    .open = port_open_as<PORT_DIRECT | PORT_BINARY>,
+    .read = crypt_on_read,
+    .write = crypt_on_write,
+    .close = port_answer_unset,
+    .update = crypt_on_update,
+};
+const SchemeEntry crypt_schemes[] = {{"crypt", &crypt_scheme_ops}, {}};
 const ComponentEntry crypt_component = {
     sizeof comp_crypt_image, COMP_CRYPT_NATIVE_COUNT, comp_crypt_image, comp_crypt_natives, crypt_component_init,
 };

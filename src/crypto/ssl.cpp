@@ -533,7 +533,7 @@ void pass_modes_to_sub(const Cell* port, Cell* pairs_cell, int action) {
   f[1] = *pairs_cell;
   set_unset(&f[2]);
   set_unset(&f[3]);
-  port_handler_of(&sub)(f, action);
+  scheme_call(f, action);
 }
 
 // Answers a mode of the pairs block; the rest go to the sub-port.
@@ -620,44 +620,58 @@ void ssl_set_modes(const Cell* port, Cell* pairs_cell) {
   if (left) pass_modes_to_sub(port, pairs_cell, A_SET_MODES);
 }
 
-Cell* ssl_handle_action(Cell* frame, int action, const char* method) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      ssl_init(&port, &frame[PSLOT_ARG], method);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN: ssl_open(&port); return UNSET_CELL;
-    case A_READ: return result_int(ssl_read(&port, frame));
-    case A_WRITE: return result_int(ssl_write(&port, frame));
-    case A_CLOSE: {
-      if (connection_of(&port)) ssl_disconnect(&port, false);
-      Cell sub = sub_port_of(&port);
-      save_value(&sub);
-      call_port_action(&sub, A_CLOSE, nullptr, nullptr, nullptr);
-      return UNSET_CELL;
-    }
-    case A_QUERY: {
-      if (ssl_flags(&port) & SF_SECURE) return TRUE_CELL;
-      Cell sub = sub_port_of(&port);
-      save_value(&sub);
-      return call_port_action(&sub, A_QUERY, nullptr, nullptr, nullptr);
-    }
-    case A_AWAKE: return NONE_CELL;
-    case A_GET_SUB_PORT: {
-      *RESULT_CELL = sub_port_of(&port);
-      return RESULT_CELL;
-    }
-    case A_GET_MODES: ssl_get_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
-    case A_SET_MODES: ssl_set_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
-    default: raise_bad_port_action(action);
-  }
+// The two schemes differ only in the protocol their init asks for.
+template <const char* method>
+Cell* ssl_on_init(Cell* frame, Cell& port) {
+  ssl_init(&port, &frame[PSLOT_ARG], method);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+constexpr char SSL23[] = "ssl23";
+constexpr char TLS1[] = "tls1";
+
+Cell* ssl_on_open(Cell*, Cell& port) {
+  ssl_open(&port);
+  return UNSET_CELL;
 }
 
-Cell* ssl_port_handler(Cell* frame, int action) { return ssl_handle_action(frame, action, "ssl23"); }
-Cell* tls_port_handler(Cell* frame, int action) { return ssl_handle_action(frame, action, "tls1"); }
+Cell* ssl_on_read(Cell* frame, Cell& port) {
+  return result_int(ssl_read(&port, frame));
+}
+
+Cell* ssl_on_write(Cell* frame, Cell& port) {
+  return result_int(ssl_write(&port, frame));
+}
+
+Cell* ssl_on_close(Cell*, Cell& port) {
+  if (connection_of(&port)) ssl_disconnect(&port, false);
+  Cell sub = sub_port_of(&port);
+  save_value(&sub);
+  call_port_action(&sub, A_CLOSE, nullptr, nullptr, nullptr);
+  return UNSET_CELL;
+}
+
+Cell* ssl_on_query(Cell*, Cell& port) {
+  if (ssl_flags(&port) & SF_SECURE) return TRUE_CELL;
+  Cell sub = sub_port_of(&port);
+  save_value(&sub);
+  return call_port_action(&sub, A_QUERY, nullptr, nullptr, nullptr);
+}
+
+Cell* ssl_on_get_sub_port(Cell*, Cell& port) {
+  *RESULT_CELL = sub_port_of(&port);
+  return RESULT_CELL;
+}
+
+Cell* ssl_on_get_modes(Cell* frame, Cell& port) {
+  ssl_get_modes(&port, &frame[PSLOT_ARG]);
+  return UNSET_CELL;
+}
+
+Cell* ssl_on_set_modes(Cell* frame, Cell& port) {
+  ssl_set_modes(&port, &frame[PSLOT_ARG]);
+  return UNSET_CELL;
+}
 
 // Ready at once when the library holds decoded bytes not yet read;
 // otherwise the tcp sub-port's socket decides.
@@ -686,9 +700,28 @@ bool ssl_component_init() {
   return true;
 }
 
+constexpr SchemeOps ssl_scheme_ops = {
+    .init = ssl_on_init<SSL23>,
+    .open = ssl_on_open,
+    .read = ssl_on_read,
+    .write = ssl_on_write,
+    .close = ssl_on_close,
+    .query = ssl_on_query,
+    .awake = port_answer_none,
+    .get_modes = ssl_on_get_modes,
+    .set_modes = ssl_on_set_modes,
+    .get_sub_port = ssl_on_get_sub_port,
+    .wait_hook = ssl_wait_check,
+};
+constexpr SchemeOps with_init(SchemeOps ops, PortOp init) {
+  ops.init = init;
+  return ops;
+}
+constexpr SchemeOps tls_scheme_ops = with_init(ssl_scheme_ops, ssl_on_init<TLS1>);
+
 const SchemeEntry ssl_schemes[] = {
-    {"ssl", ssl_port_handler, ssl_wait_check},
-    {"tls", tls_port_handler, ssl_wait_check},
+    {"ssl", &ssl_scheme_ops},
+    {"tls", &tls_scheme_ops},
     {},
 };
 const ComponentEntry ssl_component = {

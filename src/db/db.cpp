@@ -90,6 +90,11 @@ void db_make_locals_prototype() {
   locals_prototype = keep;
 }
 
+bool db_component_init() {
+  db_make_locals_prototype();
+  return true;
+}
+
 void init_database_port(const Cell* port, const Cell* spec) {
   switch (spec->type) {
     case T_URL: parse_database_url(port, spec); break;
@@ -199,6 +204,12 @@ int32_t db_rows_per_fetch(const Cell* port) {
   return r && r->type == T_INTEGER && VAL_INT(r) > 0 ? VAL_INT(r) : 10;
 }
 
+void db_init_port(Cell* frame, Cell& port, void (*prepare)()) {
+  if (db_making_statement()) return;
+  if (prepare) prepare();
+  init_database_port(&port, &frame[PSLOT_ARG]);
+}
+
 // ---- values and SQL text ---------------------------------------------------------
 
 bool db_string_bytes(const Cell* v, std::string* out) {
@@ -301,83 +312,118 @@ Cell* new_statement(const Cell* db, const DbSchemeRoutines& scheme) {
   return RESULT_CELL;
 }
 
+// The routines of the port's scheme.
+const DbSchemeRoutines& routines_of(const Cell& port) {
+  return *static_cast<const DbSchemeRoutines*>(port_scheme_of(&port)->detail);
+}
+
+Cell* db_on_init(Cell* frame, Cell& port) {
+  const DbSchemeRoutines& scheme = routines_of(port);
+  db_init_port(frame, port, scheme.prepare);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* db_on_open(Cell*, Cell& port) {
+  bool database = db_is_database_port(&port);
+  const DbSchemeRoutines& scheme = routines_of(port);
+  if (database) {
+    scheme.connect(&port);
+  } else {
+    Cell db = *port_field(&port, PF_SUB_PORT);
+    save_value(&db);
+    scheme.open_statement(&db, &port);
+    set_port_flags(&port, 0x480203);
+    *append_value(VAL_SERIES(port_field(&db, PF_SUB_PORT))) = port;
+  }
+  return UNSET_CELL;
+}
+
+Cell* db_on_pick(Cell*, Cell& port) {
+  bool database = db_is_database_port(&port);
+  const DbSchemeRoutines& scheme = routines_of(port);
+  if (database) return new_statement(&port, scheme);
+  Cell row;
+  if (!scheme.fetch_one(&port, &row)) return NONE_CELL;
+  *RESULT_CELL = row;
+  return RESULT_CELL;
+}
+
+Cell* db_on_copy(Cell* frame, Cell& port) {
+  bool database = db_is_database_port(&port);
+  const DbSchemeRoutines& scheme = routines_of(port);
+  if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_HOST));
+  Cell rows;
+  scheme.fetch_many(&port, db_copy_count(frame), &rows);
+  *RESULT_CELL = rows;
+  return RESULT_CELL;
+}
+
+Cell* db_on_insert(Cell* frame, Cell& port) {
+  bool database = db_is_database_port(&port);
+  const DbSchemeRoutines& scheme = routines_of(port);
+  Cell v = frame[PSLOT_ARG];
+  save_value(&v);
+  if (database) {
+    if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);
+    scheme.transaction_words(&port, &v);
+  } else if (v.type == T_STRING) {
+    std::string sql;
+    db_string_bytes(&v, &sql);
+    scheme.execute(&port, sql);
+  } else if (v.type == T_BLOCK) {
+    scheme.run_query_block(&port, &v);
+  } else {
+    raise_error_arg(ERR_INVALID_ARG, &v);
+  }
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* db_on_update(Cell*, Cell& port) {
+  bool database = db_is_database_port(&port);
+  const DbSchemeRoutines& scheme = routines_of(port);
+  if (!database) raise_bad_port_action(A_UPDATE);
+  scheme.apply_settings(&port);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* db_on_query(Cell*, Cell& port) {
+  const DbSchemeRoutines& scheme = routines_of(port);
+  Cell* st = port_field(&port, PF_STATUS);
+  set_logic(st, scheme.is_live(&port) && (port_flags(&port) & PORT_OPEN));
+  return st;
+}
+
+Cell* db_on_close(Cell*, Cell& port) {
+  bool database = db_is_database_port(&port);
+  const DbSchemeRoutines& scheme = routines_of(port);
+  if (database) {
+    scheme.close_database(&port);
+  } else {
+    scheme.close_statement(&port);
+    db_unlink_statement(&port);
+  }
+  return UNSET_CELL;
+}
+
+const SchemeOps db_shared_ops = {
+    .init = db_on_init,
+    .open = db_on_open,
+    .close = db_on_close,
+    .query = db_on_query,
+    .update = db_on_update,
+    .awake = port_answer_none,
+    .pick = db_on_pick,
+    .copy = db_on_copy,
+    .insert = db_on_insert,
+};
 }  // namespace
 
-Cell* db_port_action(Cell* frame, int action, const DbSchemeRoutines& scheme) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  bool database = db_is_database_port(&port);
-  switch (action) {
-    case A_INIT:
-      if (!db_making_statement()) {
-        if (scheme.prepare) scheme.prepare();
-        init_database_port(&port, &frame[PSLOT_ARG]);
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      if (database) {
-        scheme.connect(&port);
-      } else {
-        Cell db = *port_field(&port, PF_SUB_PORT);
-        save_value(&db);
-        scheme.open_statement(&db, &port);
-        set_port_flags(&port, 0x480203);
-        *append_value(VAL_SERIES(port_field(&db, PF_SUB_PORT))) = port;
-      }
-      return UNSET_CELL;
-    case A_PICK: {
-      if (database) return new_statement(&port, scheme);
-      Cell row;
-      if (!scheme.fetch_one(&port, &row)) return NONE_CELL;
-      *RESULT_CELL = row;
-      return RESULT_CELL;
-    }
-    case A_COPY: {
-      if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_HOST));
-      Cell rows;
-      scheme.fetch_many(&port, db_copy_count(frame), &rows);
-      *RESULT_CELL = rows;
-      return RESULT_CELL;
-    }
-    case A_INSERT: {
-      Cell v = frame[PSLOT_ARG];
-      save_value(&v);
-      if (database) {
-        if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);
-        scheme.transaction_words(&port, &v);
-      } else if (v.type == T_STRING) {
-        std::string sql;
-        db_string_bytes(&v, &sql);
-        scheme.execute(&port, sql);
-      } else if (v.type == T_BLOCK) {
-        scheme.run_query_block(&port, &v);
-      } else {
-        raise_error_arg(ERR_INVALID_ARG, &v);
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    }
-    case A_UPDATE:
-      if (!database) raise_bad_port_action(action);
-      scheme.apply_settings(&port);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_QUERY: {
-      Cell* st = port_field(&port, PF_STATUS);
-      set_logic(st, scheme.is_live(&port) && (port_flags(&port) & PORT_OPEN));
-      return st;
-    }
-    case A_CLOSE:
-      if (database) {
-        scheme.close_database(&port);
-      } else {
-        scheme.close_statement(&port);
-        db_unlink_statement(&port);
-      }
-      return UNSET_CELL;
-    case A_AWAKE: return NONE_CELL;
-    default: raise_bad_port_action(action);
-  }
+SchemeOps db_scheme_ops(const DbSchemeRoutines* routines) {
+  SchemeOps ops = db_shared_ops;
+  ops.flags = SCHEME_ROWS_END_IN_NONE;
+  ops.detail = routines;
+  return ops;
 }

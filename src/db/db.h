@@ -28,6 +28,8 @@ extern const Subsystem oracle_subsystem;
 // Makes the DatabasePortLocals prototype once (every component's init
 // calls it; the first one makes it).
 void db_make_locals_prototype();
+// The component init of a database scheme: the prototype; true.
+bool db_component_init();
 // The shared part of init: the URL or block into the fields, sub-port an empty
 // block, locals a fresh copy of the prototype.
 void init_database_port(const Cell* port, const Cell* spec);
@@ -54,7 +56,7 @@ bool db_making_statement();
 void db_reduce_query_block(const Cell* block, Cell* out);
 // The routines of a scheme whose database and statement ports answer the
 // port actions alike (ODBC and Oracle; MySQL talks over its own sub-port
-// and has a handler of its own).  db_port_action runs the actions on them.
+// and has operations of its own).  db_scheme_ops makes the scheme from them.
 struct DbSchemeRoutines {
   void (*prepare)();                                    // before a database port is made; may be null
   void (*connect)(const Cell* db);
@@ -70,7 +72,13 @@ struct DbSchemeRoutines {
   void (*close_database)(const Cell* db);
   void (*close_statement)(const Cell* stmt);
 };
-Cell* db_port_action(Cell* frame, int action, const DbSchemeRoutines& scheme);
+// The scheme of such routines: the shared operations, rows ending in none,
+// the routines as the scheme's detail.
+SchemeOps db_scheme_ops(const DbSchemeRoutines* routines);
+// What init does for every database port, MySQL's too: nothing for a
+// statement port (db_make_statement fills it); for a database port,
+// prepare (may be null), then init_database_port from the frame's spec.
+void db_init_port(Cell* frame, Cell& port, void (*prepare)());
 // The /part count of a copy frame, or -1 for all.
 int64_t db_copy_count(const Cell* frame);
 // The rows per fetch from locals (10 when not a positive integer).

@@ -965,104 +965,105 @@ void close_database(const Cell* db) {
   set_none(port_field(db, PF_PORT_ID));
 }
 
-Cell* mysql_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
-  SaveMark keep;
-  save_value(&port);
+Cell* mysql_on_init(Cell* frame, Cell& port) {
+  db_init_port(frame, port, nullptr);
+  if (!db_making_statement() && port_field(&port, PF_PORT_ID)->type == T_NONE)
+    set_integer(port_field(&port, PF_PORT_ID), 3306);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* mysql_on_open(Cell*, Cell& port) {
   bool database = db_is_database_port(&port);
-  switch (action) {
-    case A_INIT:
-      if (!db_making_statement()) {
-        init_database_port(&port, &frame[1]);
-        if (port_field(&port, PF_PORT_ID)->type == T_NONE) set_integer(port_field(&port, PF_PORT_ID), 3306);
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      if (database) {
-        Cell* id = port_field(&port, PF_PORT_ID);
-        Cell* saved = db_locals_field(&port, "sub-port");
-        if (id->type == T_NONE) {
-          if (saved && saved->type == T_INTEGER) *id = *saved;
-          else set_integer(id, 3306);
-        }
-        set_port_state_int(&port, PS_TAIL, 0);
-        set_port_flags(&port, port_flags(&port) | 0x480203);
-      } else {
-        Cell db = *port_field(&port, PF_SUB_PORT);
-        save_value(&db);
-        if (!(port_flags(&db) & PORT_OPEN)) db_raise_database_closed(port_field(&db, PF_TARGET));
-        set_port_flags(&port, PORT_PASS_THRU | PORT_DIRECT | PORT_WRITE | PORT_READ);
-        SerH block = VAL_SERIES(port_field(&db, PF_SUB_PORT));
-        *append_value(block) = port;
-        connect_statement(&db, &port);
-      }
-      return UNSET_CELL;
-    case A_PICK: {
-      if (database) {
-        Cell stmt;
-        open_statement(&port, &stmt);
-        *RESULT_CELL = stmt;
-        return RESULT_CELL;
-      }
-      Cell conn = *statement_conn(&port);
-      save_value(&conn);
-      Cell rows;
-      guard_exchange(&conn, [&] { fetch_rows(&conn, 1, &rows); });
-      if (rows.type == T_BLOCK && VAL_TAIL(&rows) > 0) {
-        *RESULT_CELL = *BLK_AT(VAL_SERIES(&rows), 0);
-        return RESULT_CELL;
-      }
-      return NONE_CELL;
+  if (database) {
+    Cell* id = port_field(&port, PF_PORT_ID);
+    Cell* saved = db_locals_field(&port, "sub-port");
+    if (id->type == T_NONE) {
+      if (saved && saved->type == T_INTEGER) *id = *saved;
+      else set_integer(id, 3306);
     }
-    case A_COPY: {
-      if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_TARGET));
-      Cell conn = *statement_conn(&port);
-      save_value(&conn);
-      Cell rows;
-      guard_exchange(&conn, [&] { fetch_rows(&conn, db_copy_count(frame), &rows); });
-      *RESULT_CELL = rows;
-      return RESULT_CELL;
-    }
-    case A_INSERT: {
-      Cell v = frame[1];
-      save_value(&v);
-      if (database) {
-        if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);
-      } else if (v.type == T_STRING) {
-        Cell conn = *statement_conn(&port);
-        save_value(&conn);
-        set_port_state_int(&port, PS_FPOS, 0);
-        std::string sql;
-        db_string_bytes(&v, &sql);
-        guard_exchange(&conn, [&] { send_command(&conn, 3, sql); });
-      } else if (v.type == T_BLOCK) {
-        Cell conn = *statement_conn(&port);
-        save_value(&conn);
-        guard_exchange(&conn, [&] { run_query_block(&conn, &v); });
-      } else {
-        raise_error_arg(ERR_INVALID_ARG, &v);
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    }
-    case A_CLOSE:
-      if (database) {
-        close_database(&port);
-      } else {
-        quit_connection(&port);
-        db_unlink_statement(&port);
-        set_none(port_field(&port, PF_PORT_ID));
-      }
-      return UNSET_CELL;
-    case A_AWAKE: return NONE_CELL;
-    default: raise_bad_port_action(action);
+    set_port_state_int(&port, PS_TAIL, 0);
+    set_port_flags(&port, port_flags(&port) | 0x480203);
+  } else {
+    Cell db = *port_field(&port, PF_SUB_PORT);
+    save_value(&db);
+    if (!(port_flags(&db) & PORT_OPEN)) db_raise_database_closed(port_field(&db, PF_TARGET));
+    set_port_flags(&port, PORT_PASS_THRU | PORT_DIRECT | PORT_WRITE | PORT_READ);
+    SerH block = VAL_SERIES(port_field(&db, PF_SUB_PORT));
+    *append_value(block) = port;
+    connect_statement(&db, &port);
   }
+  return UNSET_CELL;
+}
+
+Cell* mysql_on_pick(Cell*, Cell& port) {
+  bool database = db_is_database_port(&port);
+  if (database) {
+    Cell stmt;
+    open_statement(&port, &stmt);
+    *RESULT_CELL = stmt;
+    return RESULT_CELL;
+  }
+  Cell conn = *statement_conn(&port);
+  save_value(&conn);
+  Cell rows;
+  guard_exchange(&conn, [&] { fetch_rows(&conn, 1, &rows); });
+  if (rows.type == T_BLOCK && VAL_TAIL(&rows) > 0) {
+    *RESULT_CELL = *BLK_AT(VAL_SERIES(&rows), 0);
+    return RESULT_CELL;
+  }
+  return NONE_CELL;
+}
+
+Cell* mysql_on_copy(Cell* frame, Cell& port) {
+  bool database = db_is_database_port(&port);
+  if (database) raise_error_arg(ERR_NOT_OPEN, port_field(&port, PF_TARGET));
+  Cell conn = *statement_conn(&port);
+  save_value(&conn);
+  Cell rows;
+  guard_exchange(&conn, [&] { fetch_rows(&conn, db_copy_count(frame), &rows); });
+  *RESULT_CELL = rows;
+  return RESULT_CELL;
+}
+
+Cell* mysql_on_insert(Cell* frame, Cell& port) {
+  bool database = db_is_database_port(&port);
+  Cell v = frame[1];
+  save_value(&v);
+  if (database) {
+    if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);
+  } else if (v.type == T_STRING) {
+    Cell conn = *statement_conn(&port);
+    save_value(&conn);
+    set_port_state_int(&port, PS_FPOS, 0);
+    std::string sql;
+    db_string_bytes(&v, &sql);
+    guard_exchange(&conn, [&] { send_command(&conn, 3, sql); });
+  } else if (v.type == T_BLOCK) {
+    Cell conn = *statement_conn(&port);
+    save_value(&conn);
+    guard_exchange(&conn, [&] { run_query_block(&conn, &v); });
+  } else {
+    raise_error_arg(ERR_INVALID_ARG, &v);
+  }
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* mysql_on_close(Cell*, Cell& port) {
+  bool database = db_is_database_port(&port);
+  if (database) {
+    close_database(&port);
+  } else {
+    quit_connection(&port);
+    db_unlink_statement(&port);
+    set_none(port_field(&port, PF_PORT_ID));
+  }
+  return UNSET_CELL;
 }
 
 bool mysql_component_init() {
-  db_make_locals_prototype();
-  mark_rows_end_in_none(mysql_port_handler);
+  db_component_init();
   if (!conn_locals_prototype) {
     Cell* r = do_string("make object! [data: columns: none]");
     conn_locals_prototype = alloc_root_cell();
@@ -1071,8 +1072,18 @@ bool mysql_component_init() {
   return true;
 }
 
+const SchemeOps mysql_scheme_ops = {
+    .init = mysql_on_init,
+    .open = mysql_on_open,
+    .close = mysql_on_close,
+    .awake = port_answer_none,
+    .pick = mysql_on_pick,
+    .copy = mysql_on_copy,
+    .insert = mysql_on_insert,
+    .flags = SCHEME_ROWS_END_IN_NONE,
+};
 const SchemeEntry mysql_schemes[] = {
-    {"mysql", mysql_port_handler, nullptr},
+    {"mysql", &mysql_scheme_ops},
     {},
 };
 const ComponentEntry mysql_component = {

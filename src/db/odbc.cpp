@@ -680,8 +680,6 @@ void apply_settings(const Cell* db) {
 
 // ---- the handler ---------------------------------------------------------------------------
 
-namespace {
-
 bool fetch_one(const Cell* stmt, Cell* out) {
   Cell rows;
   fetch_rows(stmt, 1, 1, &rows);
@@ -710,22 +708,13 @@ const DbSchemeRoutines odbc_routines = {
     .close_statement = free_statement,
 };
 
-}  // namespace
-
-Cell* odbc_port_handler(Cell* frame, int action) { return db_port_action(frame, action, odbc_routines); }
-
-bool odbc_component_init() {
-  db_make_locals_prototype();
-  mark_rows_end_in_none(odbc_port_handler);
-  return true;
-}
-
+const SchemeOps odbc_scheme_ops = db_scheme_ops(&odbc_routines);
 const SchemeEntry odbc_schemes[] = {
-    {"odbc", odbc_port_handler, nullptr},
+    {"odbc", &odbc_scheme_ops},
     {},
 };
 const ComponentEntry odbc_component = {
-    sizeof comp_odbc_image, COMP_ODBC_NATIVE_COUNT, comp_odbc_image, comp_odbc_natives, odbc_component_init,
+    sizeof comp_odbc_image, COMP_ODBC_NATIVE_COUNT, comp_odbc_image, comp_odbc_natives, db_component_init,
 };
 
 }  // namespace

@@ -496,8 +496,6 @@ void fetch_rows(const Cell* stmt, int64_t count, Cell* out) {
 
 // ---- the handler --------------------------------------------------------------------------
 
-namespace {
-
 bool fetch_one(const Cell* stmt, Cell* out) {
   if (!fetch_row(statement_of(stmt), out)) return false;
   set_port_state_int(stmt, PS_FPOS, port_state_int(stmt, PS_FPOS) + 1);
@@ -520,22 +518,13 @@ const DbSchemeRoutines oracle_routines = {
     .close_statement = close_statement,
 };
 
-}  // namespace
-
-Cell* oracle_port_handler(Cell* frame, int action) { return db_port_action(frame, action, oracle_routines); }
-
-bool oracle_component_init() {
-  db_make_locals_prototype();
-  mark_rows_end_in_none(oracle_port_handler);
-  return true;
-}
-
+const SchemeOps oracle_scheme_ops = db_scheme_ops(&oracle_routines);
 const SchemeEntry oracle_schemes[] = {
-    {"oracle", oracle_port_handler, nullptr},
+    {"oracle", &oracle_scheme_ops},
     {},
 };
 const ComponentEntry oracle_component = {
-    sizeof comp_oracle_image, COMP_ORACLE_NATIVE_COUNT, comp_oracle_image, comp_oracle_natives, oracle_component_init,
+    sizeof comp_oracle_image, COMP_ORACLE_NATIVE_COUNT, comp_oracle_image, comp_oracle_natives, db_component_init,
 };
 
 }  // namespace

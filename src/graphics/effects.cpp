@@ -1,12 +1,14 @@
 // The face effect pipeline: the effect table, argument reading, the life of
 // the working image, and the final composition into the backing image.
 //
-// One table row per effect word, in a fixed order: the word, its number,
-// flags saying which images the pipeline prepares before the effect runs,
-// and the argument spec (one letter per argument, "!" after a required
-// one).  A byte map from canonical symbols to rows makes the word lookup a
-// single index.  The effects themselves are pixel routines (effect_ops.h);
-// this file turns cells into pixel buffers and back.
+// One table row per effect word: the word, its argument rule (one letter
+// per argument, "!" after a required one), named flags saying which images
+// the pipeline prepares before the effect runs, and its routine, which
+// reads the arguments and calls the pixel operation (effect_ops.h).  A byte
+// map from canonical symbols to rows makes the word lookup a single index.
+// The routines sit below in the order of effect_ops.h (geometry, drawn,
+// filters, colour), each beside the pixel code it calls; this file turns
+// cells into pixel buffers and back.
 //
 // The working image lives in a root cell and each new result image in a
 // second one, so the collector keeps both while argument words are
@@ -37,58 +39,29 @@ namespace {
 // ---- the table -----------------------------------------------------------------------
 
 enum : uint32_t {
-  EF_FILL = 0x01,        // no working image: make one filled with the face colour
-  EF_KEY = 0x02,         // apply a pending key first
-  EF_IN_PLACE = 0x04,    // changes the working image: make it private
-  EF_NEW = 0x08,         // writes into a new result image
-  EF_NEW_SHARED = 0x10,  // as EF_NEW while the working image is not private
-  EF_FACE_SIZE = 0x20,   // the new result has the face size
-  EF_BLANK = 0x40,       // starts from a blank face-size image
-  EF_NEEDS_IMAGE = 0x80, // skipped without a working image
-  EF_SHOWS_UNDER = 0x100 // the face is not opaque
+  EF_FILL = 0x01,         // no working image: make one filled with the face colour
+  EF_KEY = 0x02,          // apply a pending key first
+  EF_IN_PLACE = 0x04,     // changes the working image: make it private
+  EF_NEW = 0x08,          // writes into a new result image
+  EF_NEW_SHARED = 0x10,   // as EF_NEW while the working image is not private
+  EF_FACE_SIZE = 0x20,    // the new result has the face size
+  EF_BLANK = 0x40,        // starts from a blank face-size image
+  EF_NEEDS_IMAGE = 0x80,  // skipped without a working image
+  EF_SHOWS_UNDER = 0x100, // the face is not opaque
+  EF_KEEPS_PIXELS = 0x200 // changes no pixel: the cached transparency answer holds
 };
 
-enum Effect {
-  E_CLIP = 0, E_TILE = 1, E_TILE_VIEW = 2, E_FIT = 3, E_CROSS = 4, E_OVAL = 5, E_ARROW = 6, E_ASPECT = 7,
-  E_FLIP = 8, E_BLUR = 9, E_CROP = 10, E_SHARPEN = 11, E_LUMA = 12, E_TINT = 13, E_CONTRAST = 14,
-  E_GRAYSCALE = 15, E_EMBOSS = 16, E_INVERT = 17, E_REFLECT = 18, E_ROTATE = 19, E_COLORIZE = 20,
-  E_GRADIENT = 21, E_GRADMUL = 22, E_GRADCOL = 23, E_DIFFERENCE = 24, E_MULTIPLY = 25, E_ADD = 26, E_MIX = 27,
-  E_KEY = 28, E_SHADOW = 29, E_CHISEL = 30, E_GRID = 31, E_ROUND = 32, E_EXTEND = 33, E_HSV = 34, E_DRAW = 35,
-  E_MERGE = 36, E_ANTI_ALIAS = 37, E_ALPHAMUL = 38, E_CONVOLVE = 39, E_SMOOTH = 255
-};
+struct Pipe;
+struct Args;
+struct Step;
+using EffectRoutine = void (*)(Pipe& p, const Args& a, const Step& s);
 
 struct EffectRow {
-  const char* spec;
   const char* word;
-  uint16_t number;
+  const char* args;
   uint32_t flags;
+  EffectRoutine run;   // null: the effect only prepares images
 };
-
-const EffectRow effect_rows[] = {
-    {"", "clip", E_CLIP, 0xA8},           {"", "tile", E_TILE, 0xA8},
-    {"", "tile-view", E_TILE_VIEW, 0xA8}, {"", "fit", E_FIT, 0x80},
-    {"t", "cross", E_CROSS, 0x07},        {"t", "oval", E_OVAL, 0x07},
-    {"td", "arrow", E_ARROW, 0x07},       {"", "aspect", E_ASPECT, 0x80},
-    {"p", "flip", E_FLIP, 0x90},          {"", "blur", E_BLUR, 0x8A},
-    {"pp", "crop", E_CROP, 0x80},         {"", "sharpen", E_SHARPEN, 0x8A},
-    {"i", "luma", E_LUMA, 0x12},          {"i", "tint", E_TINT, 0x12},
-    {"i", "contrast", E_CONTRAST, 0x92},  {"", "grayscale", E_GRAYSCALE, 0x12},
-    {"", "emboss", E_EMBOSS, 0x0B},       {"b!nnl", "convolve", E_CONVOLVE, 0x0B},
-    {"", "invert", E_INVERT, 0x12},       {"p!", "reflect", E_REFLECT, 0x90},
-    {"i!", "rotate", E_ROTATE, 0x80},     {"ti", "colorize", E_COLORIZE, 0x12},
-    {"ptt", "gradient", E_GRADIENT, 0x40}, {"ptt", "gradmul", E_GRADMUL, 0x13},
-    {"ptt", "gradcol", E_GRADCOL, 0x13},  {"mti", "difference", E_DIFFERENCE, 0x13},
-    {"mti", "multiply", E_MULTIPLY, 0x13}, {"pm!", "add", E_ADD, 0x13},
-    {"t!", "hsv", E_HSV, 0x13},           {"pm!", "mix", E_MIX, 0x13},
-    {"it", "key", E_KEY, 0x03},           {"wsmooth/", "shadow", E_SHADOW, 0x82},
-    {"", "chisel", E_CHISEL, 0x40},       {"", "smooth", E_SMOOTH, 0x40},
-    {"pptip", "grid", E_GRID, 0x07},      {"ptii", "round", E_ROUND, 0x107},
-    {"pp", "extend", E_EXTEND, 0x82},     {"b!", "draw", E_DRAW, 0x07},
-    {"", "merge", E_MERGE, 0x102},        {"", "anti-alias", E_ANTI_ALIAS, 0x8A},
-    {"i!", "alphamul", E_ALPHAMUL, 0x92},
-};
-constexpr int ROW_COUNT = (int)(sizeof effect_rows / sizeof *effect_rows);
-static_assert(ROW_COUNT == 41, "one row per effect word");
 
 std::vector<uint8_t> effect_map;   // canonical symbol -> row, 255 for none
 Cell* work_root = nullptr;
@@ -141,7 +114,7 @@ struct List {
 // and moves *k past what it consumed.  False when a required one is absent.
 bool read_args(const EffectRow& row, const List& list, uint32_t* k, Args* a) {
   int n = 0;
-  for (const char* s = row.spec; *s; n++) {
+  for (const char* s = row.args; *s; n++) {
     char letter = *s++;
     const char* name = nullptr;
     size_t name_len = 0;
@@ -350,6 +323,137 @@ bool region_covers(const Pipe& p) {
 
 // ---- the effects -------------------------------------------------------------------
 
+// What a routine works on: the working image and where its result goes (a
+// result image the flags made, else the working image itself).
+struct Step {
+  Cell* work;
+  Cell* res;
+  bool with_image;
+  Px src() const { return px_of(work); }
+  Px dst() const { return px_of(res); }
+};
+
+int pair_x_or(const Args& a, int slot, int dflt) { return a.set[slot] ? VAL_PAIR_X(&a.v[slot]) : dflt; }
+int pair_y_or(const Args& a, int slot, int dflt) { return a.set[slot] ? VAL_PAIR_Y(&a.v[slot]) : dflt; }
+int int_or(const Args& a, int slot, int dflt) { return a.set[slot] ? (int)VAL_INT(&a.v[slot]) : dflt; }
+
+// -- geometry (effect_geometry.cpp)
+
+void ef_clip(Pipe& p, const Args&, const Step& s) {
+  uint32_t c = p.face >= 0 ? (uint32_t)p.face : p.key >= 0 ? (uint32_t)p.key : 0xFFFFFFFFu;
+  fx::fill(s.dst(), c);
+  Px w = s.src();
+  fx::copy_rect(s.dst(), 0, 0, w, 0, 0, w.w, w.h);
+}
+
+void tile_from(const Step& s, int ox, int oy) {
+  Px w = s.src();
+  // Nothing to repeat: a clear face rather than a black one.
+  if (w.w <= 0 || w.h <= 0) fx::fill(s.dst(), 0xFFFFFFFFu);
+  fx::tile(s.dst(), w, ox, oy);
+}
+void ef_tile(Pipe&, const Args&, const Step& s) { tile_from(s, 0, 0); }
+void ef_tile_view(Pipe& p, const Args&, const Step& s) {
+  tile_from(s, to_pixel(p.x, p.view->sx), to_pixel(p.y, p.view->sy));
+}
+
+void ef_fit(Pipe& p, const Args&, const Step& s) {
+  if (p.F == p.w && p.U == p.h) return;
+  p.new_window_image(p.w, p.h, result_root);
+  fx::fit(px_of(result_root), s.src());
+}
+
+void ef_aspect(Pipe& p, const Args&, const Step& s) {
+  if (p.F <= 0 || p.U <= 0) return;
+  int64_t nw, nh;
+  if (p.w < (int64_t)p.h * p.F / p.U) {
+    nw = p.w;
+    nh = (int64_t)p.w * p.U / p.F;
+  } else {
+    nw = (int64_t)p.h * p.F / p.U;
+    nh = p.h;
+  }
+  p.new_window_image(nw, nh, result_root);
+  fx::fit(px_of(result_root), s.src());
+}
+
+void ef_crop(Pipe& p, const Args& a, const Step& s) {
+  int ox = pair_x_or(a, 0, 0), oy = pair_y_or(a, 0, 0);
+  int cw = pair_x_or(a, 1, p.w), ch = pair_y_or(a, 1, p.h);
+  if (cw < 0 || ch < 0) raise_error_arg(ERR_INVALID_ARG, &a.v[1]);
+  p.new_window_image(cw, ch, result_root);
+  Px d = px_of(result_root), w = s.src();
+  fx::fill(d, 0xFFFFFFFFu);
+  fx::copy_rect(d, 0, 0, w, to_pixel(ox, p.view->sx), to_pixel(oy, p.view->sy), d.w, d.h);
+}
+
+void ef_flip(Pipe&, const Args& a, const Step& s) {
+  bool mirror = true, upside = false;
+  if (a.set[0]) {
+    mirror = VAL_PAIR_X(&a.v[0]) != 0;
+    upside = VAL_PAIR_Y(&a.v[0]) != 0;
+  }
+  fx::flip(s.dst(), s.src(), mirror, upside);
+}
+
+void ef_reflect(Pipe&, const Args& a, const Step& s) {
+  fx::reflect(s.dst(), s.src(), VAL_PAIR_X(&a.v[0]), VAL_PAIR_Y(&a.v[0]));
+}
+
+void ef_rotate(Pipe& p, const Args& a, const Step& s) {
+  int angle = VAL_INT(&a.v[0]);
+  Px w = s.src();
+  if (angle == 90 || angle == 270) {
+    new_image(nullptr, w.h, w.w, result_root);
+    fx::rotate(px_of(result_root), s.src(), angle);
+  } else if (angle == 180) {
+    if (!p.priv) new_image(nullptr, w.w, w.h, result_root);
+    fx::rotate(p.priv ? s.src() : px_of(result_root), s.src(), 180);
+  }
+}
+
+void ef_extend(Pipe& p, const Args& a, const Step& s) {
+  Px w = s.src();
+  int px = pair_x_or(a, 0, w.w / 2), py = pair_y_or(a, 0, w.h / 2);
+  int dx = std::max(pair_x_or(a, 1, p.w - w.w), 0), dy = std::max(pair_y_or(a, 1, p.h - w.h), 0);
+  if (px < 0 || py < 0 || px >= w.w || py >= w.h || (dx == 0 && dy == 0)) return;
+  new_image(nullptr, (int64_t)w.w + dx, (int64_t)w.h + dy, result_root);
+  fx::extend(px_of(result_root), s.src(), px, py, dx, dy);
+}
+
+// -- drawn and generated (effect_drawn.cpp)
+
+void ef_cross(Pipe& p, const Args& a, const Step& s) { fx::cross(s.dst(), p.draw_colour(a, 0)); }
+void ef_oval(Pipe& p, const Args& a, const Step& s) { fx::oval(s.dst(), p.draw_colour(a, 0)); }
+void ef_arrow(Pipe& p, const Args& a, const Step& s) {
+  fx::arrow(s.dst(), p.draw_colour(a, 0), a.set[1] ? get_double(&a.v[1]) : 1.0, p.view->sx);
+}
+
+void ef_grid(Pipe& p, const Args& a, const Step& s) {
+  int sx = pair_x_or(a, 0, 8), sy = pair_y_or(a, 0, 8);
+  int ox = 8, oy = 8;
+  if (a.set[1]) {
+    ox = VAL_PAIR_X(&a.v[1]);
+    oy = VAL_PAIR_Y(&a.v[1]);
+    if (ox < 0 || ox >= std::abs((int64_t)sx)) ox = 0;
+    if (oy < 0 || oy >= std::abs((int64_t)sy)) oy = 0;
+  }
+  int wx = 1, wy = 1;
+  if (a.set[3]) wx = wy = VAL_INT(&a.v[3]);
+  if (a.set[4]) {
+    wx = VAL_PAIR_X(&a.v[4]);
+    wy = VAL_PAIR_Y(&a.v[4]);
+  }
+  fx::grid(s.dst(), sx, sy, ox, oy, p.draw_colour(a, 2), wx, wy);
+}
+
+void ef_round(Pipe& p, const Args& a, const Step& s) {
+  fx::round_tab(s.dst(), pair_x_or(a, 0, 0), pair_y_or(a, 0, 1), p.draw_colour(a, 1), int_or(a, 2, 0), int_or(a, 3, 1),
+                p.face_pixel());
+  // The cut corners show what lies under the face, not its colour.
+  p.face = -1;
+}
+
 void gradient_from_args(const Pipe& p, const Args& a, Px img) {
   bool dir = a.set[0];
   int dx = dir ? VAL_PAIR_X(&a.v[0]) : 0, dy = dir ? VAL_PAIR_Y(&a.v[0]) : 0;
@@ -358,285 +462,226 @@ void gradient_from_args(const Pipe& p, const Args& a, Px img) {
   uint32_t c2 = a.set[2] ? (uint32_t)tuple_colour(&a.v[2]) : a.set[1] ? face : (~face & 0xFFFFFF);
   fx::gradient(img, dir, dx, dy, c1, c2);
 }
+void ef_gradient(Pipe& p, const Args& a, const Step& s) {
+  gradient_from_args(p, a, s.dst());
+  p.key_pending = false;
+}
+// The gradient as a face-size scratch image, then combined with the work.
+template <void (*combine)(Px, Px, Px)>
+void ef_with_gradient(Pipe& p, const Args& a, const Step& s) {
+  Px w = s.src();
+  std::vector<uint32_t> g(w.count());
+  Px gp{g.data(), w.w, w.h};
+  gradient_from_args(p, a, gp);
+  combine(s.dst(), s.src(), gp);
+}
 
-// Runs one effect from the working image into the result image (the
-// working image itself when the flags made none); an effect that makes its
-// own image leaves it in the result root.
-void run_effect(Pipe& p, int number, Args& a) {
-  Cell* work = work_root;
-  Cell* res = result_root->type == T_IMAGE ? result_root : work_root;
-  bool with_image = p.has_work();
-  auto src = [&] { return px_of(work); };
-  auto dst = [&] { return px_of(res); };
-  switch (number) {
-    case E_CLIP: {
-      uint32_t c = p.face >= 0 ? (uint32_t)p.face : p.key >= 0 ? (uint32_t)p.key : 0xFFFFFFFFu;
-      fx::fill(dst(), c);
-      Px s = src();
-      fx::copy_rect(dst(), 0, 0, s, 0, 0, s.w, s.h);
-      break;
-    }
-    case E_TILE:
-    case E_TILE_VIEW: {
-      Px s = src();
-      // Nothing to repeat: a clear face rather than a black one.
-      if (s.w <= 0 || s.h <= 0) fx::fill(dst(), 0xFFFFFFFFu);
-      if (number == E_TILE) {
-        fx::tile(dst(), s, 0, 0);
-      } else {
-        fx::tile(dst(), s, to_pixel(p.x, p.view->sx), to_pixel(p.y, p.view->sy));
+void ef_chisel(Pipe& p, const Args&, const Step& s) { fx::chisel(s.dst(), p.face); }
+
+void ef_shadow(Pipe&, const Args& a, const Step& s) {
+  bool smooth = a.set[0];
+  int k = smooth ? 5 : 4;
+  Px w = s.src();
+  Cell padded;
+  new_image(nullptr, (int64_t)w.w + k, (int64_t)w.h + k, &padded);
+  fx::shadow_pad(px_of(&padded), s.src());
+  if (!smooth) {
+    fx::shadow_hard(px_of(&padded));
+    *result_root = padded;
+    return;
+  }
+  Px pp = px_of(&padded);
+  new_image(nullptr, pp.w, pp.h, result_root);
+  std::vector<uint32_t> scratch(px_of(&padded).count());
+  fx::shadow_smooth(px_of(result_root), px_of(&padded), scratch.data());
+}
+
+// The face's saved area (or the backing image under it) with the working
+// image over it by its alpha.
+void ef_merge(Pipe& p, const Args&, const Step& s) {
+  p.new_window_image(p.w, p.h, result_root);
+  Px d = px_of(result_root);
+  if (p.saved.type == T_IMAGE) {
+    Px v = px_of(&p.saved);
+    fx::copy_rect(d, 0, 0, v, 0, 0, v.w, v.h);
+  } else {
+    copy_from_backing(p, result_root);
+  }
+  if (!s.with_image) return;
+  bool alpha = image_has_alpha(s.work, false);
+  Px w = s.src();
+  int cw = std::min(d.w, w.w), chh = std::min(d.h, w.h);
+  for (int yy = 0; yy < chh; yy++)
+    for (int xx = 0; xx < cw; xx++) {
+      uint32_t q = w.at(xx, yy), t = d.at(xx, yy);
+      int T = fx::ch_t(q);
+      if (!alpha || T == 0) {
+        d.at(xx, yy) = q;
+      } else if (T != 255) {
+        d.at(xx, yy) = (t & 0xFF000000u) | fx::pix(0, (fx::ch_r(t) * T + fx::ch_r(q) * (255 - T)) / 255,
+                                                   (fx::ch_g(t) * T + fx::ch_g(q) * (255 - T)) / 255,
+                                                   (fx::ch_b(t) * T + fx::ch_b(q) * (255 - T)) / 255);
       }
-      break;
     }
-    case E_FIT:
-      if (p.F != p.w || p.U != p.h) {
-        p.new_window_image(p.w, p.h, result_root);
-        fx::fit(px_of(result_root), src());
-      }
-      break;
-    case E_ASPECT: {
-      if (p.F <= 0 || p.U <= 0) break;
-      int64_t nw, nh;
-      if (p.w < (int64_t)p.h * p.F / p.U) {
-        nw = p.w;
-        nh = (int64_t)p.w * p.U / p.F;
-      } else {
-        nw = (int64_t)p.h * p.F / p.U;
-        nh = p.h;
-      }
-      p.new_window_image(nw, nh, result_root);
-      fx::fit(px_of(result_root), src());
-      break;
-    }
-    case E_CROP: {
-      int ox = a.set[0] ? VAL_PAIR_X(&a.v[0]) : 0, oy = a.set[0] ? VAL_PAIR_Y(&a.v[0]) : 0;
-      int cw = a.set[1] ? VAL_PAIR_X(&a.v[1]) : p.w, ch = a.set[1] ? VAL_PAIR_Y(&a.v[1]) : p.h;
-      if (cw < 0 || ch < 0) raise_error_arg(ERR_INVALID_ARG, &a.v[1]);
-      p.new_window_image(cw, ch, result_root);
-      Px d = px_of(result_root), s = src();
-      fx::fill(d, 0xFFFFFFFFu);
-      fx::copy_rect(d, 0, 0, s, to_pixel(ox, p.view->sx), to_pixel(oy, p.view->sy), d.w, d.h);
-      break;
-    }
-    case E_FLIP: {
-      bool mirror = true, upside = false;
-      if (a.set[0]) {
-        mirror = VAL_PAIR_X(&a.v[0]) != 0;
-        upside = VAL_PAIR_Y(&a.v[0]) != 0;
-      }
-      fx::flip(dst(), src(), mirror, upside);
-      break;
-    }
-    case E_REFLECT: fx::reflect(dst(), src(), VAL_PAIR_X(&a.v[0]), VAL_PAIR_Y(&a.v[0])); break;
-    case E_ROTATE: {
-      int angle = VAL_INT(&a.v[0]);
-      Px s = src();
-      if (angle == 90 || angle == 270) {
-        new_image(nullptr, s.h, s.w, result_root);
-        fx::rotate(px_of(result_root), src(), angle);
-      } else if (angle == 180) {
-        if (!p.priv) new_image(nullptr, s.w, s.h, result_root);
-        fx::rotate(p.priv ? src() : px_of(result_root), src(), 180);
-      }
-      break;
-    }
-    case E_EXTEND: {
-      Px s = src();
-      int px = a.set[0] ? VAL_PAIR_X(&a.v[0]) : s.w / 2, py = a.set[0] ? VAL_PAIR_Y(&a.v[0]) : s.h / 2;
-      int dx = a.set[1] ? VAL_PAIR_X(&a.v[1]) : p.w - s.w, dy = a.set[1] ? VAL_PAIR_Y(&a.v[1]) : p.h - s.h;
-      dx = std::max(dx, 0);
-      dy = std::max(dy, 0);
-      if (px < 0 || py < 0 || px >= s.w || py >= s.h || (dx == 0 && dy == 0)) break;
-      new_image(nullptr, (int64_t)s.w + dx, (int64_t)s.h + dy, result_root);
-      fx::extend(px_of(result_root), src(), px, py, dx, dy);
-      break;
-    }
-    case E_CROSS: fx::cross(dst(), p.draw_colour(a, 0)); break;
-    case E_OVAL: fx::oval(dst(), p.draw_colour(a, 0)); break;
-    case E_ARROW:
-      fx::arrow(dst(), p.draw_colour(a, 0), a.set[1] ? get_double(&a.v[1]) : 1.0, p.view->sx);
-      break;
-    case E_GRID: {
-      int sx = a.set[0] ? VAL_PAIR_X(&a.v[0]) : 8, sy = a.set[0] ? VAL_PAIR_Y(&a.v[0]) : 8;
-      int ox = 8, oy = 8;
-      if (a.set[1]) {
-        ox = VAL_PAIR_X(&a.v[1]);
-        oy = VAL_PAIR_Y(&a.v[1]);
-        if (ox < 0 || ox >= std::abs((int64_t)sx)) ox = 0;
-        if (oy < 0 || oy >= std::abs((int64_t)sy)) oy = 0;
-      }
-      int wx = 1, wy = 1;
-      if (a.set[3]) wx = wy = VAL_INT(&a.v[3]);
-      if (a.set[4]) {
-        wx = VAL_PAIR_X(&a.v[4]);
-        wy = VAL_PAIR_Y(&a.v[4]);
-      }
-      fx::grid(dst(), sx, sy, ox, oy, p.draw_colour(a, 2), wx, wy);
-      break;
-    }
-    case E_ROUND: {
-      int px = a.set[0] ? VAL_PAIR_X(&a.v[0]) : 0, py = a.set[0] ? VAL_PAIR_Y(&a.v[0]) : 1;
-      fx::round_tab(dst(), px, py, p.draw_colour(a, 1), a.set[2] ? VAL_INT(&a.v[2]) : 0,
-                    a.set[3] ? VAL_INT(&a.v[3]) : 1, p.face_pixel());
-      // The cut corners show what lies under the face, not its colour.
-      p.face = -1;
-      break;
-    }
-    case E_BLUR: fx::blur(dst(), src()); break;
-    case E_SHARPEN: fx::sharpen(dst(), src()); break;
-    case E_EMBOSS: fx::emboss(dst(), src()); break;
-    case E_CONVOLVE: {
-      double kernel[9];
-      const Cell* b = &a.v[0];
-      effect_load_kernel(VAL_BLK(b), SER_TAIL(VAL_SERIES(b)) - std::min(VAL_INDEX(b), SER_TAIL(VAL_SERIES(b))),
-                         kernel);
-      auto num = [&](int k) {
-        return !a.set[k] ? 0.0 : a.v[k].type == T_INTEGER ? (double)VAL_INT(&a.v[k]) : get_double(&a.v[k]);
-      };
-      fx::convolve(dst(), src(), kernel, num(1), num(2), a.set[3] && VAL_LOGIC(&a.v[3]));
-      break;
-    }
-    case E_ANTI_ALIAS: fx::anti_alias(dst(), src()); break;
-    case E_LUMA:
-    case E_TINT:
-    case E_GRAYSCALE:
-    case E_INVERT:
-    case E_COLORIZE: {
-      int n = a.set[0] && a.v[0].type == T_INTEGER ? VAL_INT(&a.v[0]) : 2;
-      uint32_t k = a.set[0] && a.v[0].type == T_TUPLE ? (uint32_t)tuple_colour(&a.v[0]) : (uint32_t)(p.face & 0xFFFFFF);
-      if (!with_image) {
-        // A plain coloured face changes its colour; none stays none.
-        if (p.face < 0) break;
-        uint32_t c = (uint32_t)p.face;
-        c = number == E_LUMA ? fx::luma_colour(c, n)
-          : number == E_TINT ? fx::tint_colour(c, n)
-          : number == E_GRAYSCALE ? fx::grayscale_colour(c)
-          : number == E_INVERT ? fx::invert_colour(c)
-                               : fx::colorize_colour(c, k);
-        p.face = c & 0xFFFFFF;
-        break;
-      }
-      switch (number) {
-        case E_LUMA: fx::luma(dst(), src(), n); break;
-        case E_TINT: fx::tint(dst(), src(), n); break;
-        case E_GRAYSCALE: fx::grayscale(dst(), src()); break;
-        case E_INVERT: fx::invert(dst(), src()); break;
-        default: fx::colorize(dst(), src(), k, a.set[1] ? VAL_INT(&a.v[1]) : 255); break;
-      }
-      break;
-    }
-    case E_CONTRAST: fx::contrast(dst(), src(), a.set[0] ? VAL_INT(&a.v[0]) : 10); break;
-    case E_HSV: {
-      const uint8_t* t = tuple_bytes(&a.v[0]);
-      int n = tuple_len(&a.v[0]);
-      fx::hsv(dst(), src(), n > 0 ? t[0] : 0, n > 1 ? t[1] : 0, n > 2 ? t[2] : 0);
-      break;
-    }
-    case E_ALPHAMUL: fx::alphamul(dst(), src(), VAL_INT(&a.v[0])); break;
-    case E_MULTIPLY:
-    case E_DIFFERENCE: {
-      if (a.set[0]) {
-        Px m = px_of(&a.v[0]);
-        number == E_MULTIPLY ? fx::multiply_image(dst(), src(), m) : fx::difference_image(dst(), src(), m);
-        break;
-      }
-      uint32_t k = (uint32_t)(p.face & 0xFFFFFF);
-      if (a.set[1]) {
-        k = (uint32_t)tuple_colour(&a.v[1]);
-      } else if (a.set[2]) {
-        int g = fx::clamp255(VAL_INT(&a.v[2]));
-        k = fx::pix(0, g, g, g);
-      }
-      number == E_MULTIPLY ? fx::multiply_colour(dst(), src(), k) : fx::difference_colour(dst(), src(), k);
-      break;
-    }
-    case E_ADD:
-    case E_MIX: {
-      int ox = a.set[0] ? VAL_PAIR_X(&a.v[0]) : 0, oy = a.set[0] ? VAL_PAIR_Y(&a.v[0]) : 0;
-      Px m = px_of(&a.v[1]);
-      number == E_ADD ? fx::add(dst(), src(), m, ox, oy) : fx::mix(dst(), src(), m, ox, oy);
-      break;
-    }
-    case E_GRADIENT:
-      gradient_from_args(p, a, dst());
-      p.key_pending = false;
-      break;
-    case E_GRADMUL:
-    case E_GRADCOL: {
-      Px s = src();
-      std::vector<uint32_t> g(s.count());
-      Px gp{g.data(), s.w, s.h};
-      gradient_from_args(p, a, gp);
-      number == E_GRADMUL ? fx::multiply_image(dst(), src(), gp) : fx::gradcol(dst(), src(), gp);
-      break;
-    }
-    case E_CHISEL: fx::chisel(dst(), p.face); break;
-    case E_SMOOTH: break;
-    case E_KEY:
-      if (a.set[0]) {
-        p.key = VAL_INT(&a.v[0]);
-        p.key_mode = 1;
-      } else {
-        p.key = a.set[1] ? tuple_colour(&a.v[1]) : 0;
-        p.key_mode = 0;
-      }
-      p.key_pending = true;
-      break;
-    case E_SHADOW: {
-      bool smooth = a.set[0];
-      int k = smooth ? 5 : 4;
-      Px s = src();
-      Cell padded;
-      new_image(nullptr, (int64_t)s.w + k, (int64_t)s.h + k, &padded);
-      fx::shadow_pad(px_of(&padded), src());
-      if (!smooth) {
-        fx::shadow_hard(px_of(&padded));
-        *result_root = padded;
-        break;
-      }
-      Px pp = px_of(&padded);
-      new_image(nullptr, pp.w, pp.h, result_root);
-      std::vector<uint32_t> scratch(px_of(&padded).count());
-      fx::shadow_smooth(px_of(result_root), px_of(&padded), scratch.data());
-      break;
-    }
-    case E_MERGE: {
-      p.new_window_image(p.w, p.h, result_root);
-      Px d = px_of(result_root);
-      if (p.saved.type == T_IMAGE) {
-        Px s = px_of(&p.saved);
-        fx::copy_rect(d, 0, 0, s, 0, 0, s.w, s.h);
-      } else {
-        copy_from_backing(p, result_root);
-      }
-      if (with_image) {
-        bool alpha = image_has_alpha(work, false);
-        Px s = src();
-        int cw = std::min(d.w, s.w), chh = std::min(d.h, s.h);
-        for (int yy = 0; yy < chh; yy++)
-          for (int xx = 0; xx < cw; xx++) {
-            uint32_t q = s.at(xx, yy), t = d.at(xx, yy);
-            int T = fx::ch_t(q);
-            if (!alpha || T == 0) {
-              d.at(xx, yy) = q;
-            } else if (T != 255) {
-              d.at(xx, yy) = (t & 0xFF000000u) | fx::pix(0, (fx::ch_r(t) * T + fx::ch_r(q) * (255 - T)) / 255,
-                                                         (fx::ch_g(t) * T + fx::ch_g(q) * (255 - T)) / 255,
-                                                         (fx::ch_b(t) * T + fx::ch_b(q) * (255 - T)) / 255);
-            }
-          }
-      }
-      break;
-    }
-    case E_DRAW: {
-      Cell img = *work_root, block = a.v[0];
-      save_value(&img);
-      draw_run_guarded(&img, p.face, &block);
-      break;
-    }
-    default: break;
+}
+
+void ef_draw(Pipe& p, const Args& a, const Step&) {
+  Cell img = *work_root, block = a.v[0];
+  save_value(&img);
+  draw_run_guarded(&img, p.face, &block);
+}
+
+void ef_key(Pipe& p, const Args& a, const Step&) {
+  if (a.set[0]) {
+    p.key = VAL_INT(&a.v[0]);
+    p.key_mode = 1;
+  } else {
+    p.key = a.set[1] ? tuple_colour(&a.v[1]) : 0;
+    p.key_mode = 0;
+  }
+  p.key_pending = true;
+}
+
+// -- filters (effect_filter.cpp)
+
+template <void (*filter)(Px, Px)>
+void ef_filter(Pipe&, const Args&, const Step& s) {
+  filter(s.dst(), s.src());
+}
+
+void ef_convolve(Pipe&, const Args& a, const Step& s) {
+  double kernel[9];
+  const Cell* b = &a.v[0];
+  effect_load_kernel(VAL_BLK(b), SER_TAIL(VAL_SERIES(b)) - std::min(VAL_INDEX(b), SER_TAIL(VAL_SERIES(b))), kernel);
+  auto num = [&](int k) {
+    return !a.set[k] ? 0.0 : a.v[k].type == T_INTEGER ? (double)VAL_INT(&a.v[k]) : get_double(&a.v[k]);
+  };
+  fx::convolve(s.dst(), s.src(), kernel, num(1), num(2), a.set[3] && VAL_LOGIC(&a.v[3]));
+}
+
+// -- colour (effect_colour.cpp)
+
+// The colour effects change a plain coloured face's colour (none stays
+// none) and an image's pixels.  n: the integer argument (2 when absent);
+// k: the tuple argument (the face colour when absent).
+using RecolourFn = uint32_t (*)(uint32_t c, int n, uint32_t k);
+using RepaintFn = void (*)(Px dst, Px src, int n, uint32_t k, const Args& a);
+void recolour(Pipe& p, const Args& a, const Step& s, RecolourFn on_colour, RepaintFn on_image) {
+  int n = a.set[0] && a.v[0].type == T_INTEGER ? VAL_INT(&a.v[0]) : 2;
+  uint32_t k = a.set[0] && a.v[0].type == T_TUPLE ? (uint32_t)tuple_colour(&a.v[0]) : (uint32_t)(p.face & 0xFFFFFF);
+  if (s.with_image) {
+    on_image(s.dst(), s.src(), n, k, a);
+  } else if (p.face >= 0) {
+    p.face = on_colour((uint32_t)p.face, n, k) & 0xFFFFFF;
   }
 }
+void ef_luma(Pipe& p, const Args& a, const Step& s) {
+  recolour(p, a, s, [](uint32_t c, int n, uint32_t) { return fx::luma_colour(c, n); },
+           [](Px d, Px w, int n, uint32_t, const Args&) { fx::luma(d, w, n); });
+}
+void ef_tint(Pipe& p, const Args& a, const Step& s) {
+  recolour(p, a, s, [](uint32_t c, int n, uint32_t) { return fx::tint_colour(c, n); },
+           [](Px d, Px w, int n, uint32_t, const Args&) { fx::tint(d, w, n); });
+}
+void ef_grayscale(Pipe& p, const Args& a, const Step& s) {
+  recolour(p, a, s, [](uint32_t c, int, uint32_t) { return fx::grayscale_colour(c); },
+           [](Px d, Px w, int, uint32_t, const Args&) { fx::grayscale(d, w); });
+}
+void ef_invert(Pipe& p, const Args& a, const Step& s) {
+  recolour(p, a, s, [](uint32_t c, int, uint32_t) { return fx::invert_colour(c); },
+           [](Px d, Px w, int, uint32_t, const Args&) { fx::invert(d, w); });
+}
+void ef_colorize(Pipe& p, const Args& a, const Step& s) {
+  recolour(p, a, s, [](uint32_t c, int, uint32_t k) { return fx::colorize_colour(c, k); },
+           [](Px d, Px w, int, uint32_t k, const Args& args) { fx::colorize(d, w, k, int_or(args, 1, 255)); });
+}
+
+void ef_contrast(Pipe&, const Args& a, const Step& s) { fx::contrast(s.dst(), s.src(), int_or(a, 0, 10)); }
+
+void ef_hsv(Pipe&, const Args& a, const Step& s) {
+  const uint8_t* t = tuple_bytes(&a.v[0]);
+  int n = tuple_len(&a.v[0]);
+  fx::hsv(s.dst(), s.src(), n > 0 ? t[0] : 0, n > 1 ? t[1] : 0, n > 2 ? t[2] : 0);
+}
+
+void ef_alphamul(Pipe&, const Args& a, const Step& s) { fx::alphamul(s.dst(), s.src(), VAL_INT(&a.v[0])); }
+
+// multiply and difference: with an image, or with a colour (a tuple, a grey
+// level, else the face colour).
+template <void (*by_image)(Px, Px, Px), void (*by_colour)(Px, Px, uint32_t)>
+void ef_blend(Pipe& p, const Args& a, const Step& s) {
+  if (a.set[0]) {
+    by_image(s.dst(), s.src(), px_of(&a.v[0]));
+    return;
+  }
+  uint32_t k = (uint32_t)(p.face & 0xFFFFFF);
+  if (a.set[1]) {
+    k = (uint32_t)tuple_colour(&a.v[1]);
+  } else if (a.set[2]) {
+    int g = fx::clamp255(VAL_INT(&a.v[2]));
+    k = fx::pix(0, g, g, g);
+  }
+  by_colour(s.dst(), s.src(), k);
+}
+
+// add and mix: an image at an offset.
+template <void (*combine)(Px, Px, Px, int, int)>
+void ef_combine(Pipe&, const Args& a, const Step& s) {
+  combine(s.dst(), s.src(), px_of(&a.v[1]), pair_x_or(a, 0, 0), pair_y_or(a, 0, 0));
+}
+
+// ---- the rows ------------------------------------------------------------------------
+
+constexpr uint32_t EF_RESHAPE = EF_NEEDS_IMAGE | EF_NEW | EF_FACE_SIZE;   // into a new face-size image
+constexpr uint32_t EF_PAINT = EF_FILL | EF_KEY | EF_IN_PLACE;             // paints over the working image
+constexpr uint32_t EF_PIXELWISE = EF_FILL | EF_KEY | EF_NEW_SHARED;       // pixel by pixel, a face colour will do
+constexpr uint32_t EF_NEIGHBOURS = EF_NEEDS_IMAGE | EF_KEY | EF_NEW;      // reads neighbours: a separate result
+
+const EffectRow effect_rows[] = {
+    {"clip", "", EF_RESHAPE, ef_clip},
+    {"tile", "", EF_RESHAPE, ef_tile},
+    {"tile-view", "", EF_RESHAPE, ef_tile_view},
+    {"fit", "", EF_NEEDS_IMAGE, ef_fit},
+    {"aspect", "", EF_NEEDS_IMAGE, ef_aspect},
+    {"crop", "pp", EF_NEEDS_IMAGE, ef_crop},
+    {"flip", "p", EF_NEEDS_IMAGE | EF_NEW_SHARED, ef_flip},
+    {"reflect", "p!", EF_NEEDS_IMAGE | EF_NEW_SHARED, ef_reflect},
+    {"rotate", "i!", EF_NEEDS_IMAGE, ef_rotate},
+    {"extend", "pp", EF_NEEDS_IMAGE | EF_KEY, ef_extend},
+    {"cross", "t", EF_PAINT, ef_cross},
+    {"oval", "t", EF_PAINT, ef_oval},
+    {"arrow", "td", EF_PAINT, ef_arrow},
+    {"grid", "pptip", EF_PAINT, ef_grid},
+    {"round", "ptii", EF_PAINT | EF_SHOWS_UNDER, ef_round},
+    {"gradient", "ptt", EF_BLANK, ef_gradient},
+    {"gradmul", "ptt", EF_PIXELWISE, ef_with_gradient<fx::multiply_image>},
+    {"gradcol", "ptt", EF_PIXELWISE, ef_with_gradient<fx::gradcol>},
+    {"chisel", "", EF_BLANK, ef_chisel},
+    {"smooth", "", EF_BLANK, nullptr},
+    {"shadow", "wsmooth/", EF_NEEDS_IMAGE | EF_KEY, ef_shadow},
+    {"merge", "", EF_KEY | EF_SHOWS_UNDER, ef_merge},
+    {"draw", "b!", EF_PAINT, ef_draw},
+    {"key", "it", EF_FILL | EF_KEY | EF_KEEPS_PIXELS, ef_key},
+    {"blur", "", EF_NEIGHBOURS, ef_filter<fx::blur>},
+    {"sharpen", "", EF_NEIGHBOURS, ef_filter<fx::sharpen>},
+    {"anti-alias", "", EF_NEIGHBOURS, ef_filter<fx::anti_alias>},
+    {"emboss", "", EF_FILL | EF_KEY | EF_NEW, ef_filter<fx::emboss>},
+    {"convolve", "b!nnl", EF_FILL | EF_KEY | EF_NEW, ef_convolve},
+    {"luma", "i", EF_KEY | EF_NEW_SHARED, ef_luma},
+    {"tint", "i", EF_KEY | EF_NEW_SHARED, ef_tint},
+    {"grayscale", "", EF_KEY | EF_NEW_SHARED, ef_grayscale},
+    {"invert", "", EF_KEY | EF_NEW_SHARED, ef_invert},
+    {"colorize", "ti", EF_KEY | EF_NEW_SHARED, ef_colorize},
+    {"contrast", "i", EF_NEEDS_IMAGE | EF_KEY | EF_NEW_SHARED, ef_contrast},
+    {"alphamul", "i!", EF_NEEDS_IMAGE | EF_KEY | EF_NEW_SHARED, ef_alphamul},
+    {"hsv", "t!", EF_PIXELWISE, ef_hsv},
+    {"multiply", "mti", EF_PIXELWISE, ef_blend<fx::multiply_image, fx::multiply_colour>},
+    {"difference", "mti", EF_PIXELWISE, ef_blend<fx::difference_image, fx::difference_colour>},
+    {"add", "pm!", EF_PIXELWISE, ef_combine<fx::add>},
+    {"mix", "pm!", EF_PIXELWISE, ef_combine<fx::mix>},
+};
+constexpr int ROW_COUNT = (int)(sizeof effect_rows / sizeof *effect_rows);
+static_assert(ROW_COUNT < 255, "the word map holds row numbers in a byte");
 
 // Prepares the images by the row's flags; false when the effect is skipped.
 bool prepare(Pipe& p, const EffectRow& row) {
@@ -686,14 +731,14 @@ void run_list(Pipe& p, const List& list) {
     Args a;
     if (!read_args(row, list, &k, &a)) continue;
     if (!prepare(p, row)) continue;
-    run_effect(p, row.number, a);
+    if (row.run) row.run(p, a, Step{work_root, result_root->type == T_IMAGE ? result_root : work_root, p.has_work()});
     if (result_root->type == T_IMAGE && !same_image(result_root, work_root)) {
       *work_root = *result_root;
       p.priv = true;
     }
     set_none(result_root);
     // Pixels changed: the cached transparency answer no longer holds.
-    if (p.priv && p.has_work() && row.number != E_KEY) image_info(work_root)->flags = 0;
+    if (p.priv && p.has_work() && !(row.flags & EF_KEEPS_PIXELS)) image_info(work_root)->flags = 0;
     p.resize();
   }
 }

@@ -607,6 +607,7 @@ static void open_windows(const Cell* screen) {
     Cell* ms = window_values(w) + WV_MIN_SIZE;
     if (ms->type == T_PAIR) spec.min_width = VAL_PAIR_X(ms), spec.min_height = VAL_PAIR_Y(ms);
     spec.id = w->slot;
+    spec.news = view_window_news;
     w->client_w = w->win_w;
     w->client_h = w->win_h;
     w->os = view_backend()->create(spec);
@@ -775,8 +776,6 @@ using namespace gfx;
 
 namespace {
 
-void news_sink(int id, const WindowNews& news) { view_window_news(id, news); }
-
 void backend_ready(int, short, void*) { view_backend()->pump(); }
 
 }  // namespace
@@ -786,7 +785,6 @@ Cell* N_init_view_system(Cell*, Pos*) {
   view_init_symbols();
   view_effects_install();
   if (!view_root) {
-    window_news_sink = news_sink;
     const WindowBackend* be = view_backend();
     if (be->event_fd() >= 0) add_wait_fd(be->event_fd(), POLLIN, backend_ready, nullptr);
     // The screen face's size is the screen's.
@@ -854,7 +852,9 @@ void view_close() {
 
 void handle_event_hook(const Cell* event) { view_handle_event(event); }
 
+// The security requester takes over from the terminal when there is none.
 const Hooks view_hooks = {
+    .security_dialog = x11_security_dialog,
     .render_face_image = render_face_image_hook,
     .event_window_face = event_window_face_hook,
     .handle_event = handle_event_hook,
@@ -866,8 +866,5 @@ const ComponentEntry view_component = {
 
 }  // namespace
 
-// The security requester takes over from the terminal when there is none.
-void view_init() { security_dialog_hook = x11_security_dialog; }
-
 const Subsystem view_subsystem = {
-    .name = "view", .init = view_init, .close = view_close, .hooks = &view_hooks, .component = &view_component};
+    .name = "view", .close = view_close, .hooks = &view_hooks, .component = &view_component};

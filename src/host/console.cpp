@@ -738,12 +738,9 @@ bool handle_escape_key() {
   return false;
 }
 
-bool poll_console_escape_key() {
+namespace {
+bool read_terminal_escape() {
   if (!opened || mode != CONSOLE_MODE_TERMINAL || editor->state != 0) return false;
-  static int64_t last_look = -1000;
-  int64_t now = wait_tick_ms();
-  if (now - last_look < 30) return false;
-  last_look = now;
   struct pollfd p = {0, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return false;
   std::deque<uint8_t>& k = editor->keys;
@@ -758,6 +755,19 @@ bool poll_console_escape_key() {
     }
   }
   return false;
+}
+}  // namespace
+
+bool poll_console_escape_key() {
+  static int64_t last_look = -1000;
+  int64_t now = wait_tick_ms();
+  if (now - last_look < 30) return false;
+  last_look = now;
+  return read_terminal_escape();
+}
+
+void take_terminal_keys() {
+  if (read_terminal_escape()) escape_pending = 1;
 }
 
 bool divert_console_escape() {

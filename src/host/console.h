@@ -139,6 +139,10 @@ bool handle_escape_key();
 // queued) and answers true for a lone Escape key.  Looks at most every few
 // tens of milliseconds, so the evaluator may ask often.
 bool poll_console_escape_key();
+// The same without the pause between looks, for a wait that found standard
+// input readable: what is there moves to the key queue (so it does not
+// wake the wait again), and a lone Escape key raises the escape.
+void take_terminal_keys();
 // An escape about to halt: with system/console/break 'signal it becomes a
 // [signal] message for the system port (true), else false.
 bool divert_console_escape();

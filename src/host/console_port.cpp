@@ -23,56 +23,47 @@
 
 namespace {
 
-Cell* console_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      set_series(port_state_field(&port, PS_MISC), T_STRING, make_string(nullptr, 0));
-      set_port_flags(&port, port_flags(&port) | PORT_DIRECT);
-      set_port_state_int(&port, PS_TAIL, 0);
-      return UNSET_CELL;
-    case A_READ: {
-      Cell buf = frame[PSLOT_ARG];
-      check_handler_buffer(&buf);
-      int32_t num = port_state_int(&port, PS_NUM);
-      if (num < 1) return result_int(0);
-      if (num > (1 << 20)) num = 1 << 20;
-      SerH s = VAL_SERIES(&buf);
-      reserve_series(s, (uint32_t)num + 1);
-      uint32_t flags = port_flags(&port);
-      int n = console_read_line(STR_HEAD(s) + SER_TAIL(s), num, !(flags & PORT_NO_WAIT),
-                                (flags & PORT_BINARY) != 0);
-      if (n > 0) {
-        SER(s)->tail += (uint32_t)n;
-        STR_HEAD(s)[SER_TAIL(s)] = 0;
-      }
-      return result_int(n);
-    }
-    case A_WRITE: {
-      Cell buf = frame[PSLOT_ARG];
-      check_handler_buffer(&buf);
-      int64_t n = port_state_int(&port, PS_NUM);
-      int64_t have = count_remaining_units(&buf);
-      if (n > have) n = have;
-      if (n <= 0) return result_int(0);
-      console_write(VAL_BIN(&buf), (size_t)n);
-      // An escape stops the output; the caller halts on it, so the bytes
-      // count as taken rather than as a failed write.
-      return result_int((int32_t)n);
-    }
-    case A_CLOSE:
-      set_unset(port_state_field(&port, PS_MISC));
-      return UNSET_CELL;
-    case A_AWAKE:
-      return NONE_CELL;
-    default:
-      raise_bad_port_action(action);
+Cell* console_on_open(Cell*, Cell& port) {
+  set_series(port_state_field(&port, PS_MISC), T_STRING, make_string(nullptr, 0));
+  set_port_flags(&port, port_flags(&port) | PORT_DIRECT);
+  set_port_state_int(&port, PS_TAIL, 0);
+  return UNSET_CELL;
+}
+
+Cell* console_on_read(Cell* frame, Cell& port) {
+  Cell buf = frame[PSLOT_ARG];
+  check_handler_buffer(&buf);
+  int32_t num = port_state_int(&port, PS_NUM);
+  if (num < 1) return result_int(0);
+  if (num > (1 << 20)) num = 1 << 20;
+  SerH s = VAL_SERIES(&buf);
+  reserve_series(s, (uint32_t)num + 1);
+  uint32_t flags = port_flags(&port);
+  int n = console_read_line(STR_HEAD(s) + SER_TAIL(s), num, !(flags & PORT_NO_WAIT),
+                            (flags & PORT_BINARY) != 0);
+  if (n > 0) {
+    SER(s)->tail += (uint32_t)n;
+    STR_HEAD(s)[SER_TAIL(s)] = 0;
   }
+  return result_int(n);
+}
+
+Cell* console_on_write(Cell* frame, Cell& port) {
+  Cell buf = frame[PSLOT_ARG];
+  check_handler_buffer(&buf);
+  int64_t n = port_state_int(&port, PS_NUM);
+  int64_t have = count_remaining_units(&buf);
+  if (n > have) n = have;
+  if (n <= 0) return result_int(0);
+  console_write(VAL_BIN(&buf), (size_t)n);
+  // An escape stops the output; the caller halts on it, so the bytes
+  // count as taken rather than as a failed write.
+  return result_int((int32_t)n);
+}
+
+Cell* console_on_close(Cell*, Cell& port) {
+  set_unset(port_state_field(&port, PS_MISC));
+  return UNSET_CELL;
 }
 
 // A console node of a wait is ready when keys or the rest of a line are
@@ -82,7 +73,7 @@ bool console_ready(const WaitNode*) {
   struct pollfd p = {0, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
 }
-void console_fd_ready(int, short, void*) {}
+void console_fd_ready(int, short, void*) { take_terminal_keys(); }
 
 Cell make_console_port(bool output) {
   SaveMark keep;
@@ -131,7 +122,16 @@ void start_console() {
   *CTX_VALUE(pc, SYS_PORTS_OUTPUT) = out;
 }
 
-const SchemeEntry console_schemes[] = {{"console", console_port_handler, console_port_wait_hook}, {}};
+const SchemeOps console_scheme_ops = {
+    .init = port_init_plain,
+    .open = console_on_open,
+    .read = console_on_read,
+    .write = console_on_write,
+    .close = console_on_close,
+    .awake = port_answer_none,
+    .wait_hook = console_port_wait_hook,
+};
+const SchemeEntry console_schemes[] = {{"console", &console_scheme_ops}, {}};
 
 const Hooks console_hooks = {
     .write_output = console_write_output,

@@ -1,12 +1,13 @@
 // The console window on X11 (see console_window.h).
 //
-// One window per process.  The text lives in a TermBuffer; this file only
-// draws it (Xft, a fixed-pitch font) and maps X events to console keys and
-// terminal operations; the settings are in console_settings.cpp.  Only the
-// graphical editions link this file (and X11 with it); the console editions
-// link console_window_none.cpp.  Everything runs on the
-// interpreter thread: the window is pumped while the console waits for keys
-// and after every write.
+// One window per process.  The text lives in a TermBuffer; this file draws
+// it (Xft, a fixed-pitch font) between the menu bar and the scroll bars, and
+// maps X events to console keys, terminal operations and scrolling; the
+// menus and dialogs are in console_menus.cpp, the settings in
+// console_settings.cpp.  Only the graphical editions link these (and X11
+// with them); the console editions link console_window_none.cpp.
+// Everything runs on the interpreter thread: the window is pumped while the
+// console waits for keys and after every write.
 #include "host/console_window.h"
 
 #include <X11/Xatom.h>
@@ -22,38 +23,28 @@
 #include <thread>
 
 #include "host/console.h"
+#include "host/console_window_x11.h"
 #include "host/term_buffer.h"
-#include "kernel/eval.h"
 #include "kernel/hooks.h"
 #include "platform/oswait.h"
 #include "platform/signals.h"
 #include "ports/event_port.h"
 
-namespace {
+namespace conwin {
 
-struct Window_ {
-  Display* dpy = nullptr;
-  Window win = 0;
-  XftFont* font = nullptr;
-  XftDraw* draw = nullptr;
-  XftColor fg{}, bg{};
-  Atom wm_delete = 0;
-  int char_w = 8, line_h = 16, ascent = 12;
-  int client_w = 640, client_h = 400;
-  bool shown = false;
-  bool dragging = false;
-  bool closed = false;
-  TermBuffer term;
-  ConsoleSettings settings;
-} W;
+ConsoleWin W;
+
+int text_bottom() { return std::max(menu_bar_height() + 1, W.client_h - SCROLLBAR); }
+int text_right() { return std::max(1, W.client_w - SCROLLBAR); }
+
+namespace {
 
 // While a script runs nothing pumps the window, so a watcher thread takes
 // Escape key presses out of the queue (and only those: every other event
 // keeps its place for the interpreter thread) and raises the escape.
 
 Bool is_escape_press(Display*, XEvent* e, XPointer) {
-  return e->type == KeyPress && e->xkey.window == W.win &&
-         XLookupKeysym(&e->xkey, 0) == XK_Escape;
+  return e->type == KeyPress && e->xkey.window == W.win && XLookupKeysym(&e->xkey, 0) == XK_Escape;
 }
 
 void watch_escape(Display* dpy) {
@@ -73,55 +64,187 @@ void watch_escape(Display* dpy) {
 // the process (Xlib's default handler would).
 int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
-void paint() {
-  if (!W.draw || !W.shown || !W.win) return;
+// ---- scroll bars ----------------------------------------------------------------------------
+
+// One bar's geometry along its length: the track between the two arrow
+// boxes and the thumb in it.
+struct Bar {
+  bool vertical;
+  int start, length;             // the whole bar, arrows included
+  int track_start, track_len;
+  int thumb_start, thumb_len;
+};
+
+Bar bar_of(bool vertical) {
   TermBuffer& t = W.term;
-  XftDrawRect(W.draw, &W.bg, 0, 0, (unsigned)W.client_w, (unsigned)W.client_h);
+  Bar b{};
+  b.vertical = vertical;
+  b.start = vertical ? menu_bar_height() : 0;
+  b.length = std::max(0, (vertical ? text_bottom() : text_right()) - b.start);
+  b.track_start = b.start + SCROLLBAR;
+  b.track_len = std::max(0, b.length - 2 * SCROLLBAR);
+  int range = vertical ? t.v_max : t.h_max, page = vertical ? t.visible_rows : t.visible_cols;
+  int pos = vertical ? t.view_top : t.h_offset;
+  int total = std::max(1, range + page);
+  b.thumb_len = range == 0 ? b.track_len : std::max(std::min(8, b.track_len), b.track_len * page / total);
+  b.thumb_start = b.track_start + (range == 0 ? 0 : (b.track_len - b.thumb_len) * pos / range);
+  return b;
+}
+
+void draw_box(int x, int y, int w, int h, XftColor* c) {
+  if (w > 0 && h > 0) XftDrawRect(W.draw, c, x, y, (unsigned)w, (unsigned)h);
+}
+
+// An arrow of the bar: a small triangle of rows pointing along `dir`.
+void draw_arrow(int x, int y, int dir, bool vertical) {
+  draw_box(x, y, SCROLLBAR, SCROLLBAR, &W.face);
+  for (int i = 0; i < 5; i++) {
+    int len = 1 + 2 * i, off = dir < 0 ? 5 + i : 9 - i;
+    if (vertical) draw_box(x + SCROLLBAR / 2 - i, y + off, len, 1, &W.fg);
+    else draw_box(x + off, y + SCROLLBAR / 2 - i, 1, len, &W.fg);
+  }
+}
+
+void draw_bar(bool vertical) {
+  Bar b = bar_of(vertical);
+  int across = vertical ? text_right() : text_bottom();
+  auto box = [&](int along, int len, XftColor* c) {
+    if (vertical) draw_box(across, along, SCROLLBAR, len, c);
+    else draw_box(along, across, len, SCROLLBAR, c);
+  };
+  box(b.start, b.length, &W.shadow);
+  box(b.thumb_start + 1, b.thumb_len - 2, &W.face);
+  if (vertical) {
+    draw_arrow(across, b.start, -1, true);
+    draw_arrow(across, b.start + b.length - SCROLLBAR, 1, true);
+  } else {
+    draw_arrow(b.start, across, -1, false);
+    draw_arrow(b.start + b.length - SCROLLBAR, across, 1, false);
+  }
+}
+
+void scroll_h(int delta) {
+  TermBuffer& t = W.term;
+  int target = std::clamp(t.h_offset + delta, 0, t.h_max);
+  if (target == t.h_offset) return;
+  t.h_offset = target;
+  t.dirty = true;
+}
+
+void scroll_by(bool vertical, int delta) {
+  if (vertical) W.term.scroll_view(delta);
+  else scroll_h(delta);
+}
+
+// A thumb dragged to `pixel` (the thumb's new start): the row or column
+// there.
+void thumb_to(bool vertical, int pixel) {
+  Bar b = bar_of(vertical);
+  int range = vertical ? W.term.v_max : W.term.h_max, free = b.track_len - b.thumb_len;
+  if (free <= 0 || range <= 0) return;
+  int target = ((pixel - b.track_start) * range + free / 2) / free;
+  target = std::clamp(target, 0, range);
+  scroll_by(vertical, target - (vertical ? W.term.view_top : W.term.h_offset));
+}
+
+// A press on a bar: line at the arrows, page in the track, a drag on the
+// thumb.  Pages are the visible rows vertically and 8 columns across.
+void bar_press(bool vertical, int along) {
+  Bar b = bar_of(vertical);
+  int page = vertical ? std::max(1, W.term.visible_rows) : 8;
+  if (along < b.track_start) scroll_by(vertical, -1);
+  else if (along >= b.track_start + b.track_len) scroll_by(vertical, 1);
+  else if (along < b.thumb_start) scroll_by(vertical, -page);
+  else if (along >= b.thumb_start + b.thumb_len) scroll_by(vertical, page);
+  else {
+    W.thumb_drag = vertical ? 1 : 2;
+    W.thumb_grab = along - b.thumb_start;
+  }
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void paint_text() {
+  TermBuffer& t = W.term;
+  int top = menu_bar_height();
+  XRectangle clip = {0, (short)top, (unsigned short)text_right(), (unsigned short)(text_bottom() - top)};
+  XftDrawSetClipRectangles(W.draw, 0, 0, &clip, 1);
+  draw_box(0, top, text_right(), text_bottom() - top, &W.bg);
   int r0 = t.anchor_row, c0 = t.anchor_col, r1 = t.end_row, c1 = t.end_col;
   if (r1 < r0 || (r1 == r0 && c1 < c0)) {
     std::swap(r0, r1);
     std::swap(c0, c1);
   }
   bool sel = t.has_selection();
+  int x0 = -t.h_offset * W.char_w;
   for (int i = 0; i < t.visible_rows && t.view_top + i < t.lines; i++) {
     int row = t.view_top + i;
     std::string text = t.row_text(row);
-    int y = i * W.line_h;
-    int x0 = -t.h_offset * W.char_w;
-    XftDrawString8(W.draw, &W.fg, W.font, x0, y + W.ascent, (const FcChar8*)text.data(),
-                   (int)text.size());
-    if (sel && row >= r0 && row <= r1) {
-      int from = row == r0 ? c0 : 0;
-      int to = row == r1 ? c1 : t.width;
-      if (to > from) {
-        XftDrawRect(W.draw, &W.fg, x0 + from * W.char_w, y, (unsigned)((to - from) * W.char_w),
-                    (unsigned)W.line_h);
-        XftDrawString8(W.draw, &W.bg, W.font, x0 + from * W.char_w, y + W.ascent,
-                       (const FcChar8*)text.data() + from, to - from);
-      }
-    }
+    int y = top + i * W.line_h;
+    XftDrawString8(W.draw, &W.fg, W.font, x0, y + W.ascent, (const FcChar8*)text.data(), (int)text.size());
+    if (!sel || row < r0 || row > r1) continue;
+    int from = row == r0 ? c0 : 0;
+    int to = row == r1 ? c1 : t.width;
+    if (to <= from) continue;
+    draw_box(x0 + from * W.char_w, y, (to - from) * W.char_w, W.line_h, &W.fg);
+    XftDrawString8(W.draw, &W.bg, W.font, x0 + from * W.char_w, y + W.ascent, (const FcChar8*)text.data() + from,
+                   to - from);
   }
   // The caret: a solid block at the output cursor when it is in view.
   int cr = t.cursor_row - t.view_top, cc = std::min(t.cursor_col, t.width - 1) - t.h_offset;
   if (cr >= 0 && cr < t.visible_rows && cc >= 0 && cc < t.visible_cols)
-    XftDrawRect(W.draw, &W.fg, cc * W.char_w, cr * W.line_h, (unsigned)W.char_w,
-                (unsigned)W.line_h);
-  XFlush(W.dpy);
-  t.dirty = false;
+    draw_box(cc * W.char_w, top + cr * W.line_h, W.char_w, W.line_h, &W.fg);
+  XftDrawSetClip(W.draw, nullptr);
 }
 
-void layout() {
+}  // namespace
+
+void paint() {
+  if (!W.draw || !W.shown || !W.win) return;
+  paint_text();
+  draw_menu_bar();
+  draw_bar(true);
+  draw_bar(false);
+  draw_box(text_right(), text_bottom(), SCROLLBAR, SCROLLBAR, &W.face);
+  XFlush(W.dpy);
+  W.term.dirty = false;
+}
+
+void next_event(XEvent* e) {
+  while (!XPending(W.dpy)) {
+    struct pollfd p = {ConnectionNumber(W.dpy), POLLIN, 0};
+    poll(&p, 1, 30);
+  }
+  XNextEvent(W.dpy, e);
+}
+
+// The terminal fitted to the room between the menu bar and the bars.
+void relayout() {
   TermBuffer& t = W.term;
-  int rows = std::max(1, W.client_h / W.line_h);
-  int cols = std::max(1, W.client_w / W.char_w);
+  int rows = std::max(1, (text_bottom() - menu_bar_height()) / W.line_h);
+  int cols = std::max(1, text_right() / W.char_w);
   int width = W.settings.wide_as_window ? cols : W.settings.term_width;
   t.resize(width, W.settings.buffer_lines);
   t.set_visible(rows, cols);
   t.dirty = true;
 }
 
-void push_text(ConsoleEditor& ed, const char* s) {
-  while (*s) ed.push_key((uint8_t)*s++);
+bool open_console_font() {
+  int scr = DefaultScreen(W.dpy);
+  // "Fixedsys", the name older settings carry, stands for the system's
+  // monospace font.  The family goes in as a value, never parsed as a name.
+  std::string family = W.settings.font_face == "Fixedsys" ? "monospace" : W.settings.font_face;
+  XftFont* f = XftFontOpen(W.dpy, scr, XFT_FAMILY, XftTypeString, family.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
+                           (double)W.settings.font_height, XFT_SPACING, XftTypeInteger, XFT_MONO, nullptr);
+  if (!f) return false;
+  if (W.font) XftFontClose(W.dpy, W.font);
+  W.font = f;
+  XGlyphInfo gi;
+  XftTextExtents8(W.dpy, W.font, (const FcChar8*)"M", 1, &gi);
+  W.char_w = std::max(1, (int)gi.xOff);
+  W.line_h = std::max(1, W.font->ascent + W.font->descent);
+  W.ascent = W.font->ascent;
+  return true;
 }
 
 // Pasted text: TAB as a space, CR LF as the CR alone.
@@ -139,149 +262,26 @@ void copy_selection() {
   if (W.term.has_selection()) write_clipboard_text(W.term.selection_text());
 }
 
-// The terminal settings: scroll-back lines, terminal width, and whether the
-// width follows the window.  Keys only: digits and Backspace edit, Tab moves,
-// Space toggles, Enter accepts, Escape cancels.
-void settings_dialog() {
-  std::string field[2] = {std::to_string(W.term.lines), std::to_string(W.term.width)};
-  bool wide = W.settings.wide_as_window != 0;
-  int focus = 0;
-  int scr = DefaultScreen(W.dpy);
-  int dw = W.char_w * 30, dh = W.line_h * 6;
-  Window dlg = XCreateSimpleWindow(W.dpy, RootWindow(W.dpy, scr), 60, 60, (unsigned)dw,
-                                   (unsigned)dh, 1, BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
-  XStoreName(W.dpy, dlg, "Terminal Settings");
-  XSetTransientForHint(W.dpy, dlg, W.win);
-  XSelectInput(W.dpy, dlg, ExposureMask | KeyPressMask);
-  Atom del = W.wm_delete;
-  XSetWMProtocols(W.dpy, dlg, &del, 1);
-  XMapRaised(W.dpy, dlg);
-  XSetInputFocus(W.dpy, dlg, RevertToParent, CurrentTime);
-  XftDraw* d = XftDrawCreate(W.dpy, dlg, DefaultVisual(W.dpy, scr), DefaultColormap(W.dpy, scr));
-  bool accept = false;
-  for (bool open = true; open;) {
-    XftDrawRect(d, &W.bg, 0, 0, (unsigned)dw, (unsigned)dh);
-    std::string rows[4] = {"Scroll Buffer  Lines: " + field[0], "[" + std::string(wide ? "x" : " ") +
-                           "] Use window width", "Terminal       Width: " + field[1],
-                           "Enter: OK   Escape: Cancel"};
-    for (int i = 0; i < 4; i++) {
-      int y = (i + 1) * W.line_h + W.ascent / 2;
-      bool hot = (i == 0 && focus == 0) || (i == 1 && focus == 2) || (i == 2 && focus == 1);
-      if (hot) XftDrawRect(d, &W.fg, 0, y - W.ascent, (unsigned)dw, (unsigned)W.line_h);
-      XftDrawString8(d, hot ? &W.bg : &W.fg, W.font, W.char_w, y, (const FcChar8*)rows[i].data(),
-                     (int)rows[i].size());
-    }
-    XFlush(W.dpy);
-    XEvent e;
-    XNextEvent(W.dpy, &e);
-    if (e.type == ClientMessage && e.xclient.window == dlg) open = false;
-    if (e.type != KeyPress || e.xkey.window != dlg) continue;
-    char buf[8];
-    KeySym ks = 0;
-    int n = XLookupString(&e.xkey, buf, sizeof buf, &ks, nullptr);
-    if (ks == XK_Escape) open = false;
-    else if (ks == XK_Return || ks == XK_KP_Enter) accept = true, open = false;
-    else if (ks == XK_Tab || ks == XK_Down) focus = (focus + 1) % 3;
-    else if (ks == XK_Up) focus = (focus + 2) % 3;
-    else if (focus == 2 && n == 1 && buf[0] == ' ') wide = !wide;
-    else if (focus < 2 && ks == XK_BackSpace && !field[focus].empty()) field[focus].pop_back();
-    else if (focus < 2 && n == 1 && buf[0] >= '0' && buf[0] <= '9' && field[focus].size() < 5)
-      field[focus] += buf[0];
-  }
-  XftDrawDestroy(d);
-  XDestroyWindow(W.dpy, dlg);
-  XSetInputFocus(W.dpy, W.win, RevertToParent, CurrentTime);
-  if (!accept) return;
-  // Zero or empty numbers are ignored; sizes are bounded by the buffer.
-  int lines = field[0].empty() ? 0 : std::stoi(field[0]);
-  int width = field[1].empty() ? 0 : std::stoi(field[1]);
-  if (wide) width = W.term.visible_cols;
-  if (lines == 0 || width == 0) return;
-  if (lines == W.term.lines && width == W.term.width && wide == (W.settings.wide_as_window != 0)) return;
-  W.settings.wide_as_window = wide ? 1 : 0;
-  W.settings.buffer_lines = lines;
-  W.settings.term_width = width;
-  sanitize_console_settings(W.settings);
-  layout();
-  save_console_settings(W.settings);
+// The close request of the window manager and of File/Exit: it passes the
+// system port's filter first, then the console is closed.
+void request_close(ConsoleEditor& ed) {
+  if (hooks.filter_host_message) hooks.filter_host_message(16, 0, 0);
+  W.closed = true;
+  ed.state = CONSOLE_CLOSED;
+  if (W.win) XDestroyWindow(W.dpy, W.win);
+  W.win = 0;
+  W.shown = false;
 }
 
-// The pop-up menu of the right button: Copy and Paste (each greyed when it
-// has nothing to do) and Settings.  A small override-redirect window with
-// its own loop; a click outside or any key closes it.
-void popup_menu(int root_x, int root_y, ConsoleEditor& ed) {
-  const int N = 3;
-  const char* items[N] = {"Copy", "Paste", "Settings..."};
-  bool enabled[N] = {W.term.has_selection(), !read_clipboard_text().empty(), true};
-  int item_h = W.line_h + 6, menu_w = W.char_w * 14, menu_h = item_h * N;
-  int scr = DefaultScreen(W.dpy);
-  XSetWindowAttributes a{};
-  a.override_redirect = True;
-  a.background_pixel = WhitePixel(W.dpy, scr);
-  a.border_pixel = BlackPixel(W.dpy, scr);
-  Window m = XCreateWindow(W.dpy, RootWindow(W.dpy, scr), root_x, root_y, (unsigned)menu_w,
-                           (unsigned)menu_h, 1, CopyFromParent, InputOutput, CopyFromParent,
-                           CWOverrideRedirect | CWBackPixel | CWBorderPixel, &a);
-  XSelectInput(W.dpy, m, ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask);
-  XMapRaised(W.dpy, m);
-  XGrabPointer(W.dpy, m, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-  XGrabKeyboard(W.dpy, m, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  Visual* vis = DefaultVisual(W.dpy, scr);
-  XftDraw* d = XftDrawCreate(W.dpy, m, vis, DefaultColormap(W.dpy, scr));
-  XftColor grey;
-  XftColorAllocName(W.dpy, vis, DefaultColormap(W.dpy, scr), "gray60", &grey);
-  int hot = -1, chosen = -1;
-  for (bool open = true; open;) {
-    XftDrawRect(d, &W.bg, 0, 0, (unsigned)menu_w, (unsigned)menu_h);
-    for (int i = 0; i < N; i++) {
-      if (i == hot && enabled[i])
-        XftDrawRect(d, &W.fg, 0, i * item_h, (unsigned)menu_w, (unsigned)item_h);
-      XftColor* c = !enabled[i] ? &grey : i == hot ? &W.bg : &W.fg;
-      XftDrawString8(d, c, W.font, W.char_w, i * item_h + 3 + W.ascent,
-                     (const FcChar8*)items[i], (int)strlen(items[i]));
-    }
-    XFlush(W.dpy);
-    XEvent e;
-    XNextEvent(W.dpy, &e);
-    switch (e.type) {
-      case MotionNotify:
-        hot = e.xmotion.window == m && e.xmotion.x >= 0 && e.xmotion.x < menu_w
-                  ? e.xmotion.y / item_h : -1;
-        if (hot >= N || e.xmotion.y < 0) hot = -1;
-        break;
-      case ButtonRelease:
-      case ButtonPress:
-        if (e.xbutton.window == m && e.xbutton.x >= 0 && e.xbutton.x < menu_w &&
-            e.xbutton.y >= 0 && e.xbutton.y < menu_h) {
-          if (e.type == ButtonRelease) {
-            chosen = e.xbutton.y / item_h;
-            open = false;
-          }
-        } else if (e.type == ButtonPress) {
-          open = false;
-        }
-        break;
-      case KeyPress:
-        open = false;
-        break;
-      default:
-        break;
-    }
-  }
-  XUngrabPointer(W.dpy, CurrentTime);
-  XUngrabKeyboard(W.dpy, CurrentTime);
-  XftColorFree(W.dpy, vis, DefaultColormap(W.dpy, scr), &grey);
-  XftDrawDestroy(d);
-  XDestroyWindow(W.dpy, m);
-  if (chosen == 0 && enabled[0]) copy_selection();
-  if (chosen == 1 && enabled[1]) paste(ed);
-  if (chosen == 2) settings_dialog();
-  W.term.dirty = true;
+namespace {
+
+void push_text(ConsoleEditor& ed, const char* s) {
+  while (*s) ed.push_key((uint8_t)*s++);
 }
 
 void point_to_cell(int x, int y, int* col, int* row) {
   TermBuffer& t = W.term;
+  y -= menu_bar_height();
   int r = y / W.line_h, c = x / W.char_w;
   if (y < 0) {
     c = 0;
@@ -301,122 +301,143 @@ void point_to_cell(int x, int y, int* col, int* row) {
   *col = std::min(c + t.h_offset, t.width);
 }
 
-void key_event(XKeyEvent& e, ConsoleEditor& ed) {
-  char buf[32];
-  KeySym ks = 0;
-  int n = XLookupString(&e, buf, sizeof buf, &ks, nullptr);
-  bool ctrl = e.state & ControlMask, shift = e.state & ShiftMask;
+// Keys with Ctrl scroll the view; without, they go to the line editor as
+// the terminal sequences it reads.  Alt and a menu's mnemonic, or F10,
+// open the menu bar.
+bool special_key(KeySym ks, bool ctrl, bool shift, ConsoleEditor& ed) {
   TermBuffer& t = W.term;
   switch (ks) {
-    case XK_Delete: case XK_KP_Delete: ed.push_key(127); return;
+    case XK_Delete: case XK_KP_Delete: ed.push_key(127); return true;
     case XK_Insert:
       if (ctrl) copy_selection();
       else if (shift) paste(ed);
-      return;
-    case XK_Prior:
-      if (ctrl) t.page_down();
-      else push_text(ed, "\x1b[5~");
-      return;
-    case XK_Next:
-      if (ctrl) t.page_up();
-      else push_text(ed, "\x1b[6~");
-      return;
+      else push_text(ed, "\x1b[2~");
+      return true;
+    case XK_Prior: if (ctrl) t.page_down(); else push_text(ed, "\x1b[5~"); return true;
+    case XK_Next: if (ctrl) t.page_up(); else push_text(ed, "\x1b[6~"); return true;
     case XK_Home:
-      if (ctrl) {
-        t.h_offset = 0;
-        t.scroll_view(-t.view_top);
-      } else {
-        push_text(ed, "\x1b[1~");
-      }
-      return;
+      if (!ctrl) push_text(ed, "\x1b[1~");
+      else scroll_h(-t.h_offset), t.scroll_view(-t.view_top);
+      return true;
     case XK_End:
-      if (ctrl) {
-        t.h_offset = 0;
-        t.scroll_view(t.v_max - t.view_top);
-      } else {
-        push_text(ed, "\x1b[4~");
-      }
-      return;
-    case XK_Up:
-      if (ctrl) t.scroll_view(-1);
-      else push_text(ed, "\x1b[A");
-      return;
-    case XK_Down:
-      if (ctrl) t.scroll_view(1);
-      else push_text(ed, "\x1b[B");
-      return;
-    case XK_Left:
-      if (ctrl) t.h_offset = std::max(0, t.h_offset - 8);
-      else push_text(ed, "\x1b[D");
-      return;
-    case XK_Right:
-      if (ctrl) t.h_offset = std::min(t.h_max, t.h_offset + 8);
-      else push_text(ed, "\x1b[C");
-      return;
+      if (!ctrl) push_text(ed, "\x1b[4~");
+      else scroll_h(-t.h_offset), t.scroll_view(t.v_max - t.view_top);
+      return true;
+    case XK_Up: if (ctrl) t.scroll_view(-1); else push_text(ed, "\x1b[A"); return true;
+    case XK_Down: if (ctrl) t.scroll_view(1); else push_text(ed, "\x1b[B"); return true;
+    case XK_Left: if (ctrl) scroll_h(-8); else push_text(ed, "\x1b[D"); return true;
+    case XK_Right: if (ctrl) scroll_h(8); else push_text(ed, "\x1b[C"); return true;
+    case XK_F10: menu_bar_menu(0, true, ed); return true;
     case XK_Escape:
       if (!handle_escape_key()) {
         ed.push_key(27);
         ed.push_key(27);
       }
-      return;
-    default:
-      break;
+      return true;
+    default: return false;
   }
-  if (n <= 0) return;
+}
+
+void key_event(XKeyEvent& e, ConsoleEditor& ed) {
+  char buf[32];
+  KeySym ks = 0;
+  int n = XLookupString(&e, buf, sizeof buf, &ks, nullptr);
+  bool ctrl = e.state & ControlMask, shift = e.state & ShiftMask;
+  if (special_key(ks, ctrl, shift, ed)) return;
+  if ((e.state & Mod1Mask) && n == 1) {
+    char c = (char)(buf[0] | 0x20);
+    if (c == 'f' || c == 'e') menu_bar_menu(c == 'f' ? 0 : 1, true, ed);
+    return;
+  }
   for (int i = 0; i < n; i++) {
     uint8_t c = (uint8_t)buf[i];
-    if (c == 1) t.select_all();
+    if (c == 1) W.term.select_all();
     else if (c == 3) copy_selection();
     else if (c == 22) paste(ed);
-    else if (c == 24) continue;
-    else if (c == 27) continue;
+    else if (c == 24 || c == 27) continue;
     else ed.push_key(c == '\r' ? 13 : c);
   }
 }
 
-void handle_event(XEvent& e, ConsoleEditor& ed) {
+void button_press(XButtonEvent& b, ConsoleEditor& ed) {
   TermBuffer& t = W.term;
+  if (b.button == Button4 || b.button == Button5) {
+    // A notch is three lines, a page with Ctrl or the middle button held.
+    int dir = b.button == Button4 ? -1 : 1;
+    t.scroll_view((b.state & (ControlMask | Button2Mask)) ? dir * t.visible_rows : dir * 3);
+    return;
+  }
+  if (b.button == Button3) return popup_menu(b.x_root, b.y_root, ed);
+  if (b.button == Button2) return paste(ed);
+  if (b.button != Button1) return;
+  if (b.y < menu_bar_height()) {
+    int which = menu_bar_hit(b.x);
+    if (which >= 0) menu_bar_menu(which, false, ed);
+    return;
+  }
+  if (b.x >= text_right() && b.y < text_bottom()) return bar_press(true, b.y);
+  if (b.y >= text_bottom() && b.x < text_right()) return bar_press(false, b.x);
+  if (b.x >= text_right()) return;
+  point_to_cell(b.x, b.y, &t.anchor_col, &t.anchor_row);
+  t.end_col = t.anchor_col;
+  t.end_row = t.anchor_row;
+  W.dragging = true;
+  t.dirty = true;
+}
+
+void pointer_moved(XMotionEvent& m) {
+  if (W.thumb_drag) {
+    bool vertical = W.thumb_drag == 1;
+    thumb_to(vertical, (vertical ? m.y : m.x) - W.thumb_grab);
+  } else if (W.dragging) {
+    point_to_cell(m.x, m.y, &W.term.end_col, &W.term.end_row);
+    W.term.dirty = true;
+  }
+}
+
+// A move or a size change: the new rectangle is kept and saved.  The
+// window manager's own notice gives the place on the screen; the server's
+// gives it within the parent, which may be the manager's frame.
+void window_configured(const XConfigureEvent& c) {
+  int x = c.x, y = c.y;
+  if (!c.send_event) {
+    Window child;
+    XTranslateCoordinates(W.dpy, W.win, DefaultRootWindow(W.dpy), 0, 0, &x, &y, &child);
+  }
+  bool moved = x != W.settings.x || y != W.settings.y;
+  bool sized = c.width != W.client_w || c.height != W.client_h;
+  if (!moved && !sized) return;
+  W.settings.x = x;
+  W.settings.y = y;
+  if (sized) {
+    W.client_w = c.width;
+    W.client_h = c.height;
+    W.settings.w = W.client_w;
+    W.settings.h = W.client_h;
+    relayout();
+  }
+  save_console_settings(W.settings);
+}
+
+void handle_event(XEvent& e, ConsoleEditor& ed) {
   switch (e.type) {
     case Expose:
-      if (e.xexpose.count == 0) t.dirty = true;
+      if (e.xexpose.count == 0) W.term.dirty = true;
       break;
     case ConfigureNotify:
-      if (e.xconfigure.width != W.client_w || e.xconfigure.height != W.client_h) {
-        W.client_w = e.xconfigure.width;
-        W.client_h = e.xconfigure.height;
-        W.settings.w = W.client_w;
-        W.settings.h = W.client_h;
-        layout();
-        save_console_settings(W.settings);
-      }
+      if (e.xconfigure.window == W.win) window_configured(e.xconfigure);
       break;
     case KeyPress:
       key_event(e.xkey, ed);
       break;
     case ButtonPress:
-      if (e.xbutton.button == Button1) {
-        point_to_cell(e.xbutton.x, e.xbutton.y, &t.anchor_col, &t.anchor_row);
-        t.end_col = t.anchor_col;
-        t.end_row = t.anchor_row;
-        W.dragging = true;
-        t.dirty = true;
-      } else if (e.xbutton.button == Button2) {
-        paste(ed);
-      } else if (e.xbutton.button == Button3) {
-        popup_menu(e.xbutton.x_root, e.xbutton.y_root, ed);
-      } else if (e.xbutton.button == Button4 || e.xbutton.button == Button5) {
-        int dir = e.xbutton.button == Button4 ? -1 : 1;
-        t.scroll_view((e.xbutton.state & ControlMask) ? dir * t.visible_rows : dir * 3);
-      }
+      button_press(e.xbutton, ed);
       break;
     case MotionNotify:
-      if (W.dragging) {
-        point_to_cell(e.xmotion.x, e.xmotion.y, &t.end_col, &t.end_row);
-        t.dirty = true;
-      }
+      pointer_moved(e.xmotion);
       break;
     case ButtonRelease:
-      if (e.xbutton.button == Button1) W.dragging = false;
+      if (e.xbutton.button == Button1) W.dragging = false, W.thumb_drag = 0;
       break;
     case DestroyNotify:
       // Destroyed from outside: the console is closed like by the user.
@@ -428,22 +449,45 @@ void handle_event(XEvent& e, ConsoleEditor& ed) {
       }
       break;
     case ClientMessage:
-      if ((Atom)e.xclient.data.l[0] == W.wm_delete) {
-        // The close request passes the system port's filter first.
-        if (hooks.filter_host_message) hooks.filter_host_message(16, 0, 0);
-        W.closed = true;
-        ed.state = CONSOLE_CLOSED;
-        XDestroyWindow(W.dpy, W.win);
-        W.win = 0;
-        W.shown = false;
-      }
+      if ((Atom)e.xclient.data.l[0] == W.wm_delete && e.xclient.window == W.win) request_close(ed);
       break;
     default:
       break;
   }
 }
 
+void alloc_colour(const char* name, XftColor* out) {
+  int scr = DefaultScreen(W.dpy);
+  XftColorAllocName(W.dpy, DefaultVisual(W.dpy, scr), DefaultColormap(W.dpy, scr), name, out);
+}
+
+void create_window(const char* title) {
+  int scr = DefaultScreen(W.dpy);
+  W.client_w = W.settings.w > 0 ? W.settings.w : 80 * W.char_w + SCROLLBAR;
+  W.client_h = W.settings.h > 0 ? W.settings.h : 25 * W.line_h + SCROLLBAR + menu_bar_height();
+  W.settings.w = W.client_w;   // what a save before any size change writes
+  W.settings.h = W.client_h;
+  W.win = XCreateSimpleWindow(W.dpy, RootWindow(W.dpy, scr), W.settings.x, W.settings.y, (unsigned)W.client_w,
+                              (unsigned)W.client_h, 0, BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
+  XStoreName(W.dpy, W.win, title);
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = USPosition | USSize;   // the saved place, not one the manager picks
+  hints->x = W.settings.x, hints->y = W.settings.y;
+  hints->width = W.client_w, hints->height = W.client_h;
+  XSetWMNormalHints(W.dpy, W.win, hints);
+  XFree(hints);
+  XSelectInput(W.dpy, W.win, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                                 Button1MotionMask | StructureNotifyMask | FocusChangeMask);
+  W.wm_delete = XInternAtom(W.dpy, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(W.dpy, W.win, &W.wm_delete, 1);
+  W.draw = XftDrawCreate(W.dpy, W.win, DefaultVisual(W.dpy, scr), DefaultColormap(W.dpy, scr));
+}
+
 }  // namespace
+
+}  // namespace conwin
+
+using namespace conwin;
 
 // ---- the window ---------------------------------------------------------------------------
 
@@ -459,35 +503,19 @@ bool open_console_window(const char* title) {
   if (!W.dpy) return false;
   XSetErrorHandler(ignore_x_error);
   load_console_settings(W.settings);
-  int scr = DefaultScreen(W.dpy);
-  std::string pattern = "monospace:pixelsize=" + std::to_string(W.settings.font_height);
-  W.font = XftFontOpenName(W.dpy, scr, pattern.c_str());
-  if (!W.font) {
+  W.ui_font = XftFontOpenName(W.dpy, DefaultScreen(W.dpy), "sans-serif:pixelsize=13");
+  if (!W.ui_font || !open_console_font()) {
     XCloseDisplay(W.dpy);
     W.dpy = nullptr;
     return false;
   }
-  XGlyphInfo gi;
-  XftTextExtents8(W.dpy, W.font, (const FcChar8*)"M", 1, &gi);
-  W.char_w = std::max(1, (int)gi.xOff);
-  W.line_h = std::max(1, W.font->ascent + W.font->descent);
-  W.ascent = W.font->ascent;
-  W.client_w = W.settings.w > 0 ? W.settings.w : 80 * W.char_w;
-  W.client_h = W.settings.h > 0 ? W.settings.h : 25 * W.line_h;
-  W.win = XCreateSimpleWindow(W.dpy, RootWindow(W.dpy, scr), W.settings.x, W.settings.y,
-                              (unsigned)W.client_w, (unsigned)W.client_h, 0,
-                              BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
-  XStoreName(W.dpy, W.win, title);
-  XSelectInput(W.dpy, W.win, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                                 Button1MotionMask | StructureNotifyMask | FocusChangeMask);
-  W.wm_delete = XInternAtom(W.dpy, "WM_DELETE_WINDOW", False);
-  XSetWMProtocols(W.dpy, W.win, &W.wm_delete, 1);
-  Visual* vis = DefaultVisual(W.dpy, scr);
-  Colormap cm = DefaultColormap(W.dpy, scr);
-  W.draw = XftDrawCreate(W.dpy, W.win, vis, cm);
-  XftColorAllocName(W.dpy, vis, cm, "black", &W.fg);
-  XftColorAllocName(W.dpy, vis, cm, "white", &W.bg);
-  layout();
+  create_window(title);
+  alloc_colour("black", &W.fg);
+  alloc_colour("white", &W.bg);
+  alloc_colour("gray85", &W.face);
+  alloc_colour("gray55", &W.shadow);
+  alloc_colour("gray60", &W.grey);
+  relayout();
   std::thread(watch_escape, W.dpy).detach();
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class ConsoleEditor;
 class TermBuffer;
@@ -24,10 +25,12 @@ void console_window_pump(ConsoleEditor& ed);
 void console_window_set_input_waiting(bool on);
 TermBuffer* console_terminal();
 
-// Settings in the registry store: defaults, then "Version", "Font",
-// "Window Position", "Window Size", "Buffer Lines", "Window Width",
-// "Window Show", "Wide As Window" under Software\Tovra\Console, each read
-// value checked before use.
+// Settings in the registry store under the user's Software\Tovra\Console:
+// "Version", "Font", "Window Position", "Window Size", "Buffer Lines",
+// "Window Width", "Window Show", "Wide As Window", read in that order (the
+// first missing value ends the reading; the rest keep their defaults) and
+// each checked before use.
+enum { CONSOLE_FONT_RECORD = 60 };
 struct ConsoleSettings {
   int32_t x = -1, y = -1, w = 0, h = 0;   // -1 / 0: the system's choice
   int16_t show = 1;
@@ -35,11 +38,9 @@ struct ConsoleSettings {
   int32_t term_width = 80;
   int32_t wide_as_window = 1;
   int32_t font_height = 14;
+  std::string font_face = "Fixedsys";   // a fontconfig family; "Fixedsys": monospace
 };
-// The store's accessors (null: the registry store, when linked in).
-typedef bool (*SettingsGet)(const char* key, const char* name, void* out, size_t len);
-typedef bool (*SettingsSet)(const char* key, const char* name, const void* data, size_t len);
-void load_console_settings(ConsoleSettings& s, SettingsGet get = nullptr);
-void save_console_settings(const ConsoleSettings& s, SettingsSet set = nullptr);
+void load_console_settings(ConsoleSettings& s);
+void save_console_settings(const ConsoleSettings& s);
 // Checks values read from the store (also used by tests).
 void sanitize_console_settings(ConsoleSettings& s);

@@ -112,13 +112,17 @@ void set_system_options() {
   }
 
   // Home and the current directory, unless a device layer already set them.
+  // A HOME written as "%path" gives the options' home in the language's own
+  // form; the user's home takes HOME's text as it stands.
   const char* home = getenv("HOME");
-  // A HOME written as "%path" gives the path in the language's own form.
-  if (home && *home == '%') home++;
-  if (field(SYS_OPTIONS_HOME)->type == T_NONE && home && *home) set_dir_file(field(SYS_OPTIONS_HOME), home);
+  bool has_home = home && *home;
+  if (field(SYS_OPTIONS_HOME)->type == T_NONE && has_home)
+    set_dir_file(field(SYS_OPTIONS_HOME), home + (*home == '%'));
   Cell* user = get_system_field(SYS_USER);
-  if (user->type == T_OBJECT && object_field(user, SYS_USER_HOME)->type == T_NONE)
-    *object_field(user, SYS_USER_HOME) = *field(SYS_OPTIONS_HOME);
+  if (user->type == T_OBJECT && object_field(user, SYS_USER_HOME)->type == T_NONE) {
+    if (has_home) set_dir_file(object_field(user, SYS_USER_HOME), home);
+    else *object_field(user, SYS_USER_HOME) = *field(SYS_OPTIONS_HOME);
+  }
   Cell* path = object_field(sys_script, SYS_SCRIPT_PATH);
   if (path->type == T_NONE) {
     char buf[4096];

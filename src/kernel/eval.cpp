@@ -458,7 +458,7 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
   if (!hooks.make_struct_value) raise_cannot_use(T_STRUCT, A_MAKE);
   return hooks.make_struct_value(spec, data);
 }
-const char* console_escape_text() { return hooks.escape_text ? hooks.escape_text() : "(escape)"; }
+const char* console_escape_text() { return "(escape)"; }
 
 // ---- stack check and escape --------------------------------------------------
 

@@ -186,10 +186,11 @@ NativeFn native_routine(uint32_t index);        // null for 0 or unknown
 
 // Through the hooks record (hooks.h), with its defaults: routines of
 // external libraries, make routine!/struct! (which read more code than their
-// two arguments), and the console's escape text.
+// two arguments).
 Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word);
 Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name);
 Cell* make_struct_value(const Cell* spec, const Cell* data);
+// The text shown for an escape when system/console/escape is no string.
 const char* console_escape_text();
 
 // ---- datatype dispatch and boot ------------------------------------------------

@@ -27,9 +27,6 @@ uint32_t pool_free_units(int p);
 Cell* OPEN_PORTS_CELL = nullptr;
 uint32_t gc_library_being_freed = 0;
 
-uint32_t* (*gc_port_state_flags)(const Cell* port) = nullptr;
-void (*gc_close_port)(const Cell* port) = nullptr;
-void (*gc_mark_routine_record)(SerH record, void (*mark)(SerH)) = nullptr;
 
 enum : uint32_t { PORT_CLOSE_PENDING = 0x8000000, PORT_FINALIZED = 0x4000000 };
 
@@ -112,6 +109,13 @@ MarkFn mark_hooks[256];
 
 [[noreturn]] void crash_bad_type(const Cell* c) { fatal_error(FATAL_CORRUPT_DATATYPE, c->type, (int64_t)(uintptr_t)c); }
 
+// The flags word of a port's state, once the port system has put its row
+// in; null before (nothing to close then).
+uint32_t* port_state_flags(const Cell* port) {
+  StateFlagsFn f = type_rows[T_PORT].state_flags;
+  return f ? f(port) : nullptr;
+}
+
 inline void mark_cell(const Cell* c) {
   MarkFn f = mark_hooks[c->type];
   if (f) f(c);
@@ -153,7 +157,7 @@ void mark_port_list(SerH ports) {
     mark(ctx->keys);
     drain_mark_stack();
     if (ctx->values && !(SER(ctx->values)->flags & SF_MARK)) {
-      uint32_t* flags = gc_port_state_flags ? gc_port_state_flags(p) : nullptr;
+      uint32_t* flags = port_state_flags(p);
       if (flags && !(*flags & PORT_FINALIZED)) {
         *flags |= PORT_CLOSE_PENDING;
         gc.close_pending++;
@@ -268,7 +272,7 @@ void run_port_finalizers(SerH ports) {
   uint32_t i = 0;
   while (i < SER(ports)->tail) {
     Cell port = *BLK_AT(ports, i);
-    uint32_t* flags = port.type == T_PORT && gc_port_state_flags ? gc_port_state_flags(&port) : nullptr;
+    uint32_t* flags = port.type == T_PORT ? port_state_flags(&port) : nullptr;
     if (!flags || !(*flags & PORT_CLOSE_PENDING) || (*flags & PORT_FINALIZED)) {
       i++;
       continue;
@@ -277,13 +281,13 @@ void run_port_finalizers(SerH ports) {
     CatchState state;
     save_catch_state(&state);
     try {
-      if (gc_close_port) gc_close_port(&port);
+      if (type_rows[T_PORT].close) type_rows[T_PORT].close(&port);
       pop_catch_state(&state);
     } catch (const RaiseSignal&) {
       // A failing close must not stop the collection; the port is done with.
       restore_catch_state(&state);
     }
-    flags = gc_port_state_flags(&port);
+    flags = port_state_flags(&port);
     if (flags) *flags |= PORT_FINALIZED;
     i = 0;   // closing takes the port off the list: walk again from the start
   }

@@ -219,11 +219,6 @@ extern Cell* OPEN_PORTS_CELL;
 // Module handle of the library `free` is releasing, for one collection: the
 // routines and library values of it read as freed afterwards.
 extern uint32_t gc_library_being_freed;
-// The port and routine layers install these at start so the collector can
-// see into their records; null means there is nothing to look at.
-extern uint32_t* (*gc_port_state_flags)(const Cell* port);   // the port state's flags word
-extern void (*gc_close_port)(const Cell* port);               // runs the close action
-extern void (*gc_mark_routine_record)(SerH record, void (*mark)(SerH));
 
 // Context nodes come from pool 21 of the arena.
 CtxH alloc_context_node();

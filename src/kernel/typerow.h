@@ -33,6 +33,11 @@ typedef void (*MoldFn)(std::string& out, const Cell* v, uint32_t flags);
 // one argument; an absent argument is an end cell); false when the
 // arguments make no value of the type.  Null: no construction syntax.
 typedef bool (*ConstructFn)(Cell* result, int type, const Cell* arg1, const Cell* arg2);
+// For values that hold an outside resource the collector closes when
+// nothing reaches them (ports): the flags word of the value's state, and
+// the routine that closes it.  Null: nothing to close.
+typedef uint32_t* (*StateFlagsFn)(const Cell* v);
+typedef void (*CloseFn)(const Cell* v);
 
 struct TypeRow {
   ActionFn actions = nullptr;
@@ -41,6 +46,8 @@ struct TypeRow {
   HashFn hash = nullptr;
   MoldFn mold = nullptr;
   ConstructFn construct = nullptr;
+  StateFlagsFn state_flags = nullptr;
+  CloseFn close = nullptr;
 };
 
 #define DT(n, N, w, row) extern const TypeRow row;

@@ -337,86 +337,97 @@ void init_checksum_scheme_from(const Cell* locals_template) {
   *checksum_template_cell = *locals_template;
 }
 
+namespace {
 
-Cell* checksum_port_handler(Cell* frame, int action) {
-  Cell* port = &frame[PSLOT_PORT];
-  CtxH pctx = VAL_CTX(port);
-
-  if (action == A_INIT) {
-    begin_port_init(pctx, &frame[PSLOT_ARG], checksum_template_cell);
-    Cell* alg = named_field(pctx, "algorithm");
-    int row = DIGEST_SHA1;
-    if (alg->type == T_WORD) {
-      row = find_digest_method(alg);
-      if (row < 0) raise_error_arg(ERR_INVALID_SPEC, alg);
-    }
-    CtxH locals = make_port_locals(pctx, checksum_template_cell);
-    set_integer(named_field(locals, "algorithm"), row);
-    set_none(named_field(locals, "state"));
-    Cell* inbuf = named_field(locals, "inbuf");   // looked up before the allocation
-    set_series(inbuf, T_BINARY, make_string(nullptr, digest_methods[row].digest_length), 0);
-    return port;
+Cell* checksum_on_init(Cell* frame, Cell& port) {
+  CtxH pctx = VAL_CTX(&port);
+  begin_port_init(pctx, &frame[PSLOT_ARG], checksum_template_cell);
+  Cell* alg = named_field(pctx, "algorithm");
+  int row = DIGEST_SHA1;
+  if (alg->type == T_WORD) {
+    row = find_digest_method(alg);
+    if (row < 0) raise_error_arg(ERR_INVALID_SPEC, alg);
   }
-
-  CtxH locals = named_object(pctx, "locals");
-  CtxH pstate = named_object(pctx, "state");
-  const DigestMethod& m = port_method(locals);
-  switch (action) {
-    case A_OPEN: {
-      uint32_t size = m.context_size();
-      AnyContext ctx;
-      m.init(&ctx);
-      Cell* st = named_field(locals, "state");
-      set_series(st, T_BINARY, make_string(ctx.bytes, size), 0);
-      open_direct_port_state(pstate);
-      return UNSET_CELL;
-    }
-    case A_WRITE: {
-      AnyContext ctx;
-      Cell* st = port_context(port, locals, m, &ctx);
-      Cell* data = &frame[PSLOT_ARG];
-      uint32_t n = port_write_count(pstate, data);
-      if (n) m.update(&ctx, VAL_BIN(data), n);
-      memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
-      return result_int((int32_t)n);
-    }
-    case A_UPDATE: {
-      AnyContext ctx;
-      Cell* st = port_context(port, locals, m, &ctx);
-      uint8_t out[DIGEST_MAX_LENGTH];
-      m.final(out, &ctx);
-      memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
-      // A fresh inbuf: a script may have changed the old one's size.
-      Cell* inbuf = named_field(locals, "inbuf");
-      set_series(inbuf, T_BINARY, make_string(out, m.digest_length), 0);
-      return UNSET_CELL;
-    }
-    case A_READ: {
-      Cell* in = named_field(locals, "inbuf");
-      if (!is_any_string(in->type)) raise_error_arg(ERR_INVALID_ARG, in);
-      Cell* buf = &frame[PSLOT_ARG];
-      uint64_t room = read_buffer_room(buf);
-      uint32_t waiting = count_remaining_units(in);
-      if (room == 0) return result_int((int32_t)waiting);
-      uint32_t n = (uint32_t)std::min<uint64_t>(room, waiting);
-      SerH b = VAL_SERIES(buf);
-      if (n) memcpy(STR_HEAD(b) + SER_TAIL(b), VAL_BIN(in), n);
-      read_buffer_extend(buf, n);
-      in->w2 += n;   // the read position: the digest is read once
-      return result_int((int32_t)n);
-    }
-    case A_CLOSE:
-      return UNSET_CELL;   // the locals are left to the collector
-    default:
-      raise_bad_port_action(action);
-  }
+  CtxH locals = make_port_locals(pctx, checksum_template_cell);
+  set_integer(named_field(locals, "algorithm"), row);
+  set_none(named_field(locals, "state"));
+  Cell* inbuf = named_field(locals, "inbuf");   // looked up before the allocation
+  set_series(inbuf, T_BINARY, make_string(nullptr, digest_methods[row].digest_length), 0);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
 }
+
+CtxH locals_of(Cell& port) { return named_object(VAL_CTX(&port), "locals"); }
+
+Cell* checksum_on_open(Cell*, Cell& port) {
+  CtxH locals = locals_of(port);
+  const DigestMethod& m = port_method(locals);
+  uint32_t size = m.context_size();
+  AnyContext ctx;
+  m.init(&ctx);
+  Cell* st = named_field(locals, "state");
+  set_series(st, T_BINARY, make_string(ctx.bytes, size), 0);
+  open_direct_port_state(named_object(VAL_CTX(&port), "state"));
+  return UNSET_CELL;
+}
+
+Cell* checksum_on_write(Cell* frame, Cell& port) {
+  CtxH locals = locals_of(port);
+  const DigestMethod& m = port_method(locals);
+  AnyContext ctx;
+  Cell* st = port_context(&port, locals, m, &ctx);
+  Cell* data = &frame[PSLOT_ARG];
+  uint32_t n = port_write_count(named_object(VAL_CTX(&port), "state"), data);
+  if (n) m.update(&ctx, VAL_BIN(data), n);
+  memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
+  return result_int((int32_t)n);
+}
+
+Cell* checksum_on_update(Cell*, Cell& port) {
+  CtxH locals = locals_of(port);
+  const DigestMethod& m = port_method(locals);
+  AnyContext ctx;
+  Cell* st = port_context(&port, locals, m, &ctx);
+  uint8_t out[DIGEST_MAX_LENGTH];
+  m.final(out, &ctx);
+  memcpy(STR_HEAD(VAL_SERIES(st)), ctx.bytes, m.context_size());
+  // A fresh inbuf: a script may have changed the old one's size.
+  Cell* inbuf = named_field(locals, "inbuf");
+  set_series(inbuf, T_BINARY, make_string(out, m.digest_length), 0);
+  return UNSET_CELL;
+}
+
+Cell* checksum_on_read(Cell* frame, Cell& port) {
+  Cell* in = named_field(locals_of(port), "inbuf");
+  if (!is_any_string(in->type)) raise_error_arg(ERR_INVALID_ARG, in);
+  Cell* buf = &frame[PSLOT_ARG];
+  uint64_t room = read_buffer_room(buf);
+  uint32_t waiting = count_remaining_units(in);
+  if (room == 0) return result_int((int32_t)waiting);
+  uint32_t n = (uint32_t)std::min<uint64_t>(room, waiting);
+  SerH b = VAL_SERIES(buf);
+  if (n) memcpy(STR_HEAD(b) + SER_TAIL(b), VAL_BIN(in), n);
+  read_buffer_extend(buf, n);
+  in->w2 += n;   // the read position: the digest is read once
+  return result_int((int32_t)n);
+}
+
+}  // namespace
+
+const SchemeOps checksum_scheme_ops = {
+    .init = checksum_on_init,
+    .open = checksum_on_open,
+    .read = checksum_on_read,
+    .write = checksum_on_write,
+    .close = port_answer_unset,   // the locals are left to the collector
+    .update = checksum_on_update,
+};
 
 // ---- the subsystem ---------------------------------------------------------------
 
 namespace {
 void start_checksum() { init_checksum_scheme_from(get_standard_field(STD_CHECKSUM)); }
-const SchemeEntry checksum_schemes[] = {{"checksum", checksum_port_handler, nullptr}, {}};
+const SchemeEntry checksum_schemes[] = {{"checksum", &checksum_scheme_ops}, {}};
 }  // namespace
 
 const Subsystem checksum_subsystem = {

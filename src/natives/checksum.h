@@ -61,5 +61,6 @@ void init_checksum_scheme_from(const Cell* locals_template);
 // The checksum subsystem: the checksum scheme, its locals template kept
 // from system/standard/checksum.
 struct Subsystem;
+struct SchemeOps;
+extern const SchemeOps checksum_scheme_ops;
 extern const Subsystem checksum_subsystem;
-Cell* checksum_port_handler(Cell* frame, int action);

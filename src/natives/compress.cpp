@@ -249,89 +249,107 @@ static PressStream* open_port_stream(CtxH locals, Cell* port) {
   return s;
 }
 
-Cell* compress_port_handler(Cell* frame, int action) {
-  Cell* port = &frame[PSLOT_PORT];
-  CtxH pctx = VAL_CTX(port);
+namespace {
 
-  if (action == A_INIT) {
-    begin_port_init(pctx, &frame[PSLOT_ARG], compress_template_cell);
-    Cell* dir = named_field(pctx, "direction");
-    bool compressing;
-    if (is_word_named(dir, "compress")) compressing = true;
-    else if (is_word_named(dir, "decompress")) compressing = false;
-    else raise_error_arg(ERR_INVALID_SPEC, dir);
-    Cell* alg = named_field(pctx, "algorithm");
-    int algorithm = PRESS_TOVRA;
-    if (alg->type == T_WORD) {
-      if (is_word_named(alg, "deflate")) algorithm = PRESS_DEFLATE;
-      else if (!is_word_named(alg, "tovra")) raise_error_arg(ERR_INVALID_SPEC, alg);
-    }
-    CtxH locals = make_port_locals(pctx, compress_template_cell);
-    set_logic(named_field(locals, "do-compress"), compressing);
-    set_none(named_field(locals, "state"));
-    set_none(named_field(locals, "outbuf"));
-    set_none(named_field(locals, "inbuf"));
-    set_integer(named_field(locals, "algorithm"), algorithm);
-    set_integer(named_field(locals, "length"), 0);
-    return port;
+Cell* compress_on_init(Cell* frame, Cell& port) {
+  CtxH pctx = VAL_CTX(&port);
+  begin_port_init(pctx, &frame[PSLOT_ARG], compress_template_cell);
+  Cell* dir = named_field(pctx, "direction");
+  bool compressing;
+  if (is_word_named(dir, "compress")) compressing = true;
+  else if (is_word_named(dir, "decompress")) compressing = false;
+  else raise_error_arg(ERR_INVALID_SPEC, dir);
+  Cell* alg = named_field(pctx, "algorithm");
+  int algorithm = PRESS_TOVRA;
+  if (alg->type == T_WORD) {
+    if (is_word_named(alg, "deflate")) algorithm = PRESS_DEFLATE;
+    else if (!is_word_named(alg, "tovra")) raise_error_arg(ERR_INVALID_SPEC, alg);
   }
-
-  CtxH locals = named_object(pctx, "locals");
-  CtxH pstate = named_object(pctx, "state");
-  switch (action) {
-    case A_OPEN: {
-      press_stream_close(port_stream_handle(locals));   // a reopen starts afresh
-      set_none(named_field(locals, "state"));
-      bool compressing = is_true(named_field(locals, "do-compress"));
-      uint32_t h = press_stream_open(compressing, int_field(locals, "algorithm"));
-      if (!h) raise_error(ERR_NO_MEMORY);
-      set_integer(named_field(locals, "state"), (int32_t)h);
-      set_integer(named_field(locals, "length"), 0);
-      open_direct_port_state(pstate);
-      return UNSET_CELL;
-    }
-    case A_WRITE: {
-      PressStream* s = open_port_stream(locals, port);
-      Cell* data = &frame[PSLOT_ARG];
-      uint32_t n = port_write_count(pstate, data);
-      int rc;
-      {
-        GcBlock block;
-        rc = press_stream_write(s, VAL_BIN(data), n);
-      }
-      if (rc != Z_OK) raise_error(ERR_NO_MEMORY);
-      if (s->compressing) set_integer(named_field(locals, "length"), (int32_t)(uint32_t)s->length);
-      return result_int((int32_t)n);
-    }
-    case A_UPDATE: {
-      PressStream* s = open_port_stream(locals, port);
-      if (press_stream_finish(s) != Z_OK) raise_error(ERR_NO_MEMORY);
-      return UNSET_CELL;
-    }
-    case A_READ: {
-      PressStream* s = open_port_stream(locals, port);
-      Cell* buf = &frame[PSLOT_ARG];
-      uint64_t room = read_buffer_room(buf);
-      if (room == 0) return result_int((int32_t)std::min<size_t>(press_stream_waiting(s), INT32_MAX));
-      SerH b = VAL_SERIES(buf);
-      size_t n = press_stream_read(s, STR_HEAD(b) + SER_TAIL(b), (size_t)room);
-      read_buffer_extend(buf, (uint32_t)n);
-      return result_int((int32_t)n);
-    }
-    case A_CLOSE:
-      press_stream_close(port_stream_handle(locals));
-      set_none(named_field(locals, "state"));
-      return UNSET_CELL;
-    default:
-      raise_cannot_use(T_PORT, action);
-  }
+  CtxH locals = make_port_locals(pctx, compress_template_cell);
+  set_logic(named_field(locals, "do-compress"), compressing);
+  set_none(named_field(locals, "state"));
+  set_none(named_field(locals, "outbuf"));
+  set_none(named_field(locals, "inbuf"));
+  set_integer(named_field(locals, "algorithm"), algorithm);
+  set_integer(named_field(locals, "length"), 0);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
 }
+
+CtxH locals_of(Cell& port) { return named_object(VAL_CTX(&port), "locals"); }
+
+Cell* compress_on_open(Cell*, Cell& port) {
+  CtxH locals = locals_of(port);
+  press_stream_close(port_stream_handle(locals));   // a reopen starts afresh
+  set_none(named_field(locals, "state"));
+  bool compressing = is_true(named_field(locals, "do-compress"));
+  uint32_t h = press_stream_open(compressing, int_field(locals, "algorithm"));
+  if (!h) raise_error(ERR_NO_MEMORY);
+  set_integer(named_field(locals, "state"), (int32_t)h);
+  set_integer(named_field(locals, "length"), 0);
+  open_direct_port_state(named_object(VAL_CTX(&port), "state"));
+  return UNSET_CELL;
+}
+
+Cell* compress_on_write(Cell* frame, Cell& port) {
+  CtxH locals = locals_of(port);
+  PressStream* s = open_port_stream(locals, &port);
+  Cell* data = &frame[PSLOT_ARG];
+  uint32_t n = port_write_count(named_object(VAL_CTX(&port), "state"), data);
+  int rc;
+  {
+    GcBlock block;
+    rc = press_stream_write(s, VAL_BIN(data), n);
+  }
+  if (rc != Z_OK) raise_error(ERR_NO_MEMORY);
+  if (s->compressing) set_integer(named_field(locals, "length"), (int32_t)(uint32_t)s->length);
+  return result_int((int32_t)n);
+}
+
+Cell* compress_on_update(Cell*, Cell& port) {
+  PressStream* s = open_port_stream(locals_of(port), &port);
+  if (press_stream_finish(s) != Z_OK) raise_error(ERR_NO_MEMORY);
+  return UNSET_CELL;
+}
+
+Cell* compress_on_read(Cell* frame, Cell& port) {
+  PressStream* s = open_port_stream(locals_of(port), &port);
+  Cell* buf = &frame[PSLOT_ARG];
+  uint64_t room = read_buffer_room(buf);
+  if (room == 0) return result_int((int32_t)std::min<size_t>(press_stream_waiting(s), INT32_MAX));
+  SerH b = VAL_SERIES(buf);
+  size_t n = press_stream_read(s, STR_HEAD(b) + SER_TAIL(b), (size_t)room);
+  read_buffer_extend(buf, (uint32_t)n);
+  return result_int((int32_t)n);
+}
+
+Cell* compress_on_close(Cell*, Cell& port) {
+  CtxH locals = locals_of(port);
+  press_stream_close(port_stream_handle(locals));
+  set_none(named_field(locals, "state"));
+  return UNSET_CELL;
+}
+
+// A compress port is no series to pick from or search.
+Cell* compress_refuse(Cell*, int action) { raise_cannot_use(T_PORT, action); }
+
+}  // namespace
+
+const SchemeOps compress_scheme_ops = {
+    .init = compress_on_init,
+    .open = compress_on_open,
+    .read = compress_on_read,
+    .write = compress_on_write,
+    .close = compress_on_close,
+    .update = compress_on_update,
+    .other = compress_refuse,
+};
 
 // ---- the subsystem ---------------------------------------------------------------
 
 namespace {
 void start_compress() { init_compress_scheme(get_standard_field(STD_COMPRESS)); }
-const SchemeEntry compress_schemes[] = {{"compress", compress_port_handler, nullptr}, {}};
+const SchemeEntry compress_schemes[] = {{"compress", &compress_scheme_ops}, {}};
 }  // namespace
 
 const Subsystem compress_subsystem = {

@@ -40,8 +40,9 @@ void init_compress_scheme(const Cell* locals_template);
 // The compress subsystem: the compress scheme, its locals template kept
 // from system/standard/compress.
 struct Subsystem;
+struct SchemeOps;
+extern const SchemeOps compress_scheme_ops;
 extern const Subsystem compress_subsystem;
-Cell* compress_port_handler(Cell* frame, int action);
 
 // Natives.
 struct Pos;

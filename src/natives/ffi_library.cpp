@@ -137,10 +137,13 @@ uint8_t* routine_codes(RoutineRecord* r) { return (uint8_t*)(routine_types(r) + 
 
 bool library_live(uint32_t serial) { return serial && serial < freed_serials.size() && !freed_serials[serial]; }
 
-void mark_routine_record(SerH rec, void (*mark)(SerH)) {
-  RoutineRecord* r = routine_record(rec);
-  if (r->spec) mark(r->spec);
-  if (r->library) mark(r->library);
+// The core's routine mark, then what the record holds.
+void mark_routine(const Cell* v) {
+  routine_row.mark(v);
+  if (!v->w2) return;
+  RoutineRecord* r = routine_record(v->w2);
+  if (r->spec) gc_mark(r->spec);
+  if (r->library) gc_mark(r->library);
 }
 
 // ---- callbacks -------------------------------------------------------------------
@@ -694,7 +697,6 @@ Cell* routine_actions(Cell* args, int action) {
 }
 
 void library_init() {
-  gc_mark_routine_record = mark_routine_record;
   ffi_init_structs();
 }
 
@@ -704,6 +706,12 @@ const TypeRow& with_actions(TypeRow* row, const TypeRow& base, ActionFn fn) {
   *row = base;
   row->actions = fn;
   return *row;
+}
+
+const TypeRow& routine_row_with_record() {
+  with_actions(&routine_row_ffi, routine_row, routine_actions);
+  routine_row_ffi.mark = mark_routine;
+  return routine_row_ffi;
 }
 
 const Hooks library_hooks = [] {
@@ -720,7 +728,7 @@ const Hooks library_hooks = [] {
 }();
 
 const DatatypeHook library_datatypes[] = {
-    {T_ROUTINE, &with_actions(&routine_row_ffi, routine_row, routine_actions)},
+    {T_ROUTINE, &routine_row_with_record()},
     {T_STRUCT, &with_actions(&struct_row_ffi, struct_row, ffi_struct_actions)},
     {T_LIBRARY, &with_actions(&library_row_ffi, library_row, library_actions)},
     {},

@@ -287,81 +287,81 @@ bool dns_lookup_name(uint32_t address, std::string* name) {
   return true;
 }
 
-Cell* dns_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT: {
-      const Cell* spec = &frame[PSLOT_ARG];
-      if (spec->type == T_URL) {
-        std::string t((const char*)VAL_BIN(spec), count_remaining_units(spec));
-        size_t i = t.find(':');
-        if (t.find('\0') != std::string::npos || i == std::string::npos) raise_error_arg(ERR_INVALID_SPEC, spec);
-        i++;
-        for (int k = 0; k < 2 && i < t.size() && t[i] == '/'; k++) i++;
-        std::string host = t.substr(i);
-        host = host.substr(0, host.find(':'));
-        Cell* h = port_field(&port, PF_HOST);
-        if (host.empty())
-          set_none(h);
-        else
-          set_series(h, T_STRING, make_string(host.data(), (uint32_t)host.size()));
-      }
-      Cell* h = port_field(&port, PF_HOST);
-      uint32_t a;
-      if (is_any_string(h->type) && ip_of_value(h, &a)) set_ip_tuple(h, a);
-      set_integer(port_state_field(&port, PS_MISC), -1);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    }
-    case A_OPEN: {
-      set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_PASS_THRU);
-      Cell* h = port_field(&port, PF_HOST);
-      std::string text = is_any_string(h->type) ? std::string((const char*)VAL_BIN(h), count_remaining_units(h)) : "";
-      if (text.find("/async") != std::string::npos || text == "/async") {
-        int id = new_dns_request();
-        if (id < 0) raise_error_arg(ERR_SOCKET_OPEN, h);
-        set_integer(port_state_field(&port, PS_MISC), id);
-        set_async_modes(&port, 2);
-      }
-      return UNSET_CELL;
-    }
-    case A_COPY: {
-      uint32_t am = dns_async_modes(&port);
-      if (!am) {
-        Cell host = *port_field(&port, PF_HOST);
-        save_value(&host);
-        return resolve_host_value(&host);
-      }
-      if (am != 3) raise_bad_port_action(action);
-      Cell r = *take_dns_result(port_request_id(&port), !(port_flags(&port) & PORT_NO_WAIT));
-      if (r.type == T_INTEGER && VAL_INT(&r) == -3) raise_error_arg(ERR_WOULD_BLOCK, &port);
-      set_async_modes(&port, 2);
-      if (r.type == T_INTEGER) return NONE_CELL;
-      *RESULT_CELL = r;
-      return RESULT_CELL;
-    }
-    case A_INSERT: {
-      if (dns_async_modes(&port) != 2) raise_bad_port_action(action);
-      Cell s0;
-      form_insert_text(frame, &s0);
-      if (!start_dns_lookup(port_request_id(&port), &s0)) raise_bad_port_action(action);
-      set_async_modes(&port, 3);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    }
-    case A_CLOSE:
-      if (dns_async_modes(&port)) {
-        free_dns_request(port_request_id(&port));
-        set_integer(port_state_field(&port, PS_MISC), -1);
-        set_async_modes(&port, 0);
-      }
-      return UNSET_CELL;
-    case A_AWAKE: return NONE_CELL;
-    default: raise_bad_port_action(action);
+namespace {
+
+Cell* dns_on_init(Cell* frame, Cell& port) {
+  const Cell* spec = &frame[PSLOT_ARG];
+  if (spec->type == T_URL) {
+    std::string t((const char*)VAL_BIN(spec), count_remaining_units(spec));
+    size_t i = t.find(':');
+    if (t.find('\0') != std::string::npos || i == std::string::npos) raise_error_arg(ERR_INVALID_SPEC, spec);
+    i++;
+    for (int k = 0; k < 2 && i < t.size() && t[i] == '/'; k++) i++;
+    std::string host = t.substr(i);
+    host = host.substr(0, host.find(':'));
+    Cell* h = port_field(&port, PF_HOST);
+    if (host.empty())
+      set_none(h);
+    else
+      set_series(h, T_STRING, make_string(host.data(), (uint32_t)host.size()));
   }
+  Cell* h = port_field(&port, PF_HOST);
+  uint32_t a;
+  if (is_any_string(h->type) && ip_of_value(h, &a)) set_ip_tuple(h, a);
+  set_integer(port_state_field(&port, PS_MISC), -1);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
 }
+
+Cell* dns_on_open(Cell*, Cell& port) {
+  set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_PASS_THRU);
+  Cell* h = port_field(&port, PF_HOST);
+  std::string text = is_any_string(h->type) ? std::string((const char*)VAL_BIN(h), count_remaining_units(h)) : "";
+  if (text.find("/async") != std::string::npos || text == "/async") {
+    int id = new_dns_request();
+    if (id < 0) raise_error_arg(ERR_SOCKET_OPEN, h);
+    set_integer(port_state_field(&port, PS_MISC), id);
+    set_async_modes(&port, 2);
+  }
+  return UNSET_CELL;
+}
+
+Cell* dns_on_copy(Cell*, Cell& port) {
+  uint32_t am = dns_async_modes(&port);
+  if (!am) {
+    Cell host = *port_field(&port, PF_HOST);
+    save_value(&host);
+    return resolve_host_value(&host);
+  }
+  if (am != 3) raise_bad_port_action(A_COPY);
+  Cell r = *take_dns_result(port_request_id(&port), !(port_flags(&port) & PORT_NO_WAIT));
+  if (r.type == T_INTEGER && VAL_INT(&r) == -3) raise_error_arg(ERR_WOULD_BLOCK, &port);
+  set_async_modes(&port, 2);
+  if (r.type == T_INTEGER) return NONE_CELL;
+  *RESULT_CELL = r;
+  return RESULT_CELL;
+}
+
+Cell* dns_on_insert(Cell* frame, Cell& port) {
+  if (dns_async_modes(&port) != 2) raise_bad_port_action(A_INSERT);
+  Cell s0;
+  form_insert_text(frame, &s0);
+  if (!start_dns_lookup(port_request_id(&port), &s0)) raise_bad_port_action(A_INSERT);
+  set_async_modes(&port, 3);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* dns_on_close(Cell*, Cell& port) {
+  if (dns_async_modes(&port)) {
+    free_dns_request(port_request_id(&port));
+    set_integer(port_state_field(&port, PS_MISC), -1);
+    set_async_modes(&port, 0);
+  }
+  return UNSET_CELL;
+}
+
+}  // namespace
 
 int dns_wait_check(WaitNode* node, const Cell* port) {
   set_wait_ready_test(WAIT_DNS, dns_node_ready);
@@ -372,6 +372,16 @@ int dns_wait_check(WaitNode* node, const Cell* port) {
   node->kind = WAIT_NONE;
   return 0;
 }
+
+const SchemeOps dns_scheme_ops = {
+    .init = dns_on_init,
+    .open = dns_on_open,
+    .close = dns_on_close,
+    .awake = port_answer_none,
+    .copy = dns_on_copy,
+    .insert = dns_on_insert,
+    .wait_hook = dns_wait_check,
+};
 
 void stop_dns() {
   servers_applied.clear();

@@ -504,65 +504,75 @@ void request_close(const Cell* port) {
   if (sub.type == T_PORT) call_port_action(&sub, A_CLOSE, nullptr, nullptr, nullptr);
 }
 
-Cell* fastcgi_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT: {
-      if (making_request) {
-        *RESULT_CELL = port;
-        return RESULT_CELL;
-      }
-      // fastcgi://:port or fastcgi:// (the inherited socket); a host
-      // cannot be served.
-      Cell* spec = &frame[PSLOT_ARG];
-      std::string port_text;
-      if (spec->type == T_URL) {
-        std::string u = series_text(VAL_SERIES(spec), VAL_INDEX(spec));
-        size_t at = u.find("://");
-        std::string rest = at == std::string::npos ? "" : u.substr(at + 3);
-        size_t slash = rest.find('/');
-        if (slash != std::string::npos) rest = rest.substr(0, slash);
-        size_t colon = rest.find(':');
-        std::string host = rest.substr(0, colon);
-        if (!host.empty()) raise_error(ERR_FEATURE_NA);
-        if (colon != std::string::npos) {
-          port_text = rest.substr(colon + 1);
-          if (port_text.empty() || port_text.size() > 5 ||
-              port_text.find_first_not_of("0123456789") != std::string::npos)
-            raise_error_arg(ERR_INVALID_SPEC, spec);
-          set_integer(port_field(&port, PF_PORT_ID), std::stoi(port_text));
-        }
-        *port_field(&port, PF_URL) = *spec;
-      } else {
-        Cell* h = port_field(&port, PF_HOST);
-        if (h->type == T_STRING && VAL_TAIL(h) > VAL_INDEX(h)) raise_error(ERR_FEATURE_NA);
-      }
-      init_state(&port);
-      set_port_state_int(&port, PS_FUNC, listen_row);
-      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    }
-    case A_OPEN: raise_error(ERR_FEATURE_NA);
-    case A_READ: return result_int(request_read(&port, &frame[PSLOT_ARG]));
-    case A_WRITE: return result_int(request_write(&port, &frame[PSLOT_ARG]));
-    case A_CLOSE: request_close(&port); return UNSET_CELL;
-    case A_QUERY: {
-      Cell sub = *sub_port(&port);
-      save_value(&sub);
-      return call_port_action(&sub, A_QUERY, nullptr, nullptr, nullptr);
-    }
-    case A_AWAKE: return NONE_CELL;
-    case A_GET_MODES: get_request_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
-    case A_SET_MODES: {
-      Cell sub = *sub_port(&port);
-      save_value(&sub);
-      return call_port_action(&sub, A_SET_MODES, &frame[PSLOT_ARG], nullptr, nullptr);
-    }
-    default: raise_bad_port_action(action);
+Cell* fastcgi_on_init(Cell* frame, Cell& port) {
+  if (making_request) {
+    *RESULT_CELL = port;
+    return RESULT_CELL;
   }
+  // fastcgi://:port or fastcgi:// (the inherited socket); a host
+  // cannot be served.
+  Cell* spec = &frame[PSLOT_ARG];
+  std::string port_text;
+  if (spec->type == T_URL) {
+    std::string u = series_text(VAL_SERIES(spec), VAL_INDEX(spec));
+    size_t at = u.find("://");
+    std::string rest = at == std::string::npos ? "" : u.substr(at + 3);
+    size_t slash = rest.find('/');
+    if (slash != std::string::npos) rest = rest.substr(0, slash);
+    size_t colon = rest.find(':');
+    std::string host = rest.substr(0, colon);
+    if (!host.empty()) raise_error(ERR_FEATURE_NA);
+    if (colon != std::string::npos) {
+      port_text = rest.substr(colon + 1);
+      if (port_text.empty() || port_text.size() > 5 ||
+          port_text.find_first_not_of("0123456789") != std::string::npos)
+        raise_error_arg(ERR_INVALID_SPEC, spec);
+      set_integer(port_field(&port, PF_PORT_ID), std::stoi(port_text));
+    }
+    *port_field(&port, PF_URL) = *spec;
+  } else {
+    Cell* h = port_field(&port, PF_HOST);
+    if (h->type == T_STRING && VAL_TAIL(h) > VAL_INDEX(h)) raise_error(ERR_FEATURE_NA);
+  }
+  init_state(&port);
+  set_port_state_int(&port, PS_FUNC, listen_row);
+  set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* fastcgi_on_open(Cell*, Cell&) {
+  raise_error(ERR_FEATURE_NA);
+}
+
+Cell* fastcgi_on_read(Cell* frame, Cell& port) {
+  return result_int(request_read(&port, &frame[PSLOT_ARG]));
+}
+
+Cell* fastcgi_on_write(Cell* frame, Cell& port) {
+  return result_int(request_write(&port, &frame[PSLOT_ARG]));
+}
+
+Cell* fastcgi_on_close(Cell*, Cell& port) {
+  request_close(&port);
+  return UNSET_CELL;
+}
+
+Cell* fastcgi_on_query(Cell*, Cell& port) {
+  Cell sub = *sub_port(&port);
+  save_value(&sub);
+  return call_port_action(&sub, A_QUERY, nullptr, nullptr, nullptr);
+}
+
+Cell* fastcgi_on_get_modes(Cell* frame, Cell& port) {
+  get_request_modes(&port, &frame[PSLOT_ARG]);
+  return UNSET_CELL;
+}
+
+Cell* fastcgi_on_set_modes(Cell* frame, Cell& port) {
+  Cell sub = *sub_port(&port);
+  save_value(&sub);
+  return call_port_action(&sub, A_SET_MODES, &frame[PSLOT_ARG], nullptr, nullptr);
 }
 
 // ---- listen port ----------------------------------------------------------------------
@@ -640,36 +650,37 @@ Cell* listen_pick(const Cell* port) {
   return RESULT_CELL;
 }
 
-Cell* fastcgi_listen_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_PICK: return listen_pick(&port);
-    case A_INIT:
-      init_state(&port);
-      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN: listen_open(&port); return UNSET_CELL;
-    case A_CLOSE: {
-      Cell sub = *sub_port(&port);
-      save_value(&sub);
-      if (sub.type == T_PORT) call_port_action(&sub, A_CLOSE, nullptr, nullptr, nullptr);
-      set_none(port_field(&port, PF_SUB_PORT));
-      return UNSET_CELL;
-    }
-    case A_QUERY:
-    case A_GET_MODES:
-    case A_SET_MODES: {
-      Cell sub = *sub_port(&port);
-      save_value(&sub);
-      if (sub.type != T_PORT) raise_bad_port_action(action);
-      return call_port_action(&sub, action, action == A_QUERY ? nullptr : &frame[PSLOT_ARG], nullptr, nullptr);
-    }
-    case A_AWAKE: return NONE_CELL;
-    default: raise_bad_port_action(action);
-  }
+Cell* fastcgi_listen_on_pick(Cell*, Cell& port) {
+  return listen_pick(&port);
+}
+
+Cell* fastcgi_listen_on_init(Cell*, Cell& port) {
+  init_state(&port);
+  set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* fastcgi_listen_on_open(Cell*, Cell& port) {
+  listen_open(&port);
+  return UNSET_CELL;
+}
+
+Cell* fastcgi_listen_on_close(Cell*, Cell& port) {
+  Cell sub = *sub_port(&port);
+  save_value(&sub);
+  if (sub.type == T_PORT) call_port_action(&sub, A_CLOSE, nullptr, nullptr, nullptr);
+  set_none(port_field(&port, PF_SUB_PORT));
+  return UNSET_CELL;
+}
+
+// query and the modes are the listening socket's, the sub-port's.
+template <int action>
+Cell* fastcgi_listen_on_query(Cell* frame, Cell& port) {
+  Cell sub = *sub_port(&port);
+  save_value(&sub);
+  if (sub.type != T_PORT) raise_bad_port_action(action);
+  return call_port_action(&sub, action, action == A_QUERY ? nullptr : &frame[PSLOT_ARG], nullptr, nullptr);
 }
 
 // Takes what the connection has now, without waiting, and processes the
@@ -767,9 +778,32 @@ bool fastcgi_component_init() {
   return true;
 }
 
+const SchemeOps fastcgi_scheme_ops = {
+    .init = fastcgi_on_init,
+    .open = fastcgi_on_open,
+    .read = fastcgi_on_read,
+    .write = fastcgi_on_write,
+    .close = fastcgi_on_close,
+    .query = fastcgi_on_query,
+    .awake = port_answer_none,
+    .get_modes = fastcgi_on_get_modes,
+    .set_modes = fastcgi_on_set_modes,
+    .wait_hook = fastcgi_wait_check,
+};
+const SchemeOps fastcgi_listen_scheme_ops = {
+    .init = fastcgi_listen_on_init,
+    .open = fastcgi_listen_on_open,
+    .close = fastcgi_listen_on_close,
+    .query = fastcgi_listen_on_query<A_QUERY>,
+    .awake = port_answer_none,
+    .pick = fastcgi_listen_on_pick,
+    .get_modes = fastcgi_listen_on_query<A_GET_MODES>,
+    .set_modes = fastcgi_listen_on_query<A_SET_MODES>,
+    .wait_hook = fastcgi_listen_wait_check,
+};
 const SchemeEntry fastcgi_schemes[] = {
-    {"fastcgi", fastcgi_port_handler, fastcgi_wait_check},
-    {"fastcgi-listen", fastcgi_listen_handler, fastcgi_listen_wait_check},
+    {"fastcgi", &fastcgi_scheme_ops},
+    {"fastcgi-listen", &fastcgi_listen_scheme_ops},
     {},
 };
 const ComponentEntry fastcgi_component = {

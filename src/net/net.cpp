@@ -148,7 +148,6 @@ uint32_t async_bits_of_value(const Cell* v) {
 
 uint32_t get_async_modes(const Cell* port) { return async_bits_of_value(port_field(port, PF_ASYNC_MODES)); }
 
-
 // ---- addresses ---------------------------------------------------------------------------
 
 void set_int_field(const Cell* port, int field, int32_t v) { set_integer(port_field(port, field), v); }
@@ -553,47 +552,64 @@ void net_insert(Cell* frame) {
   buffered_port_write(&port, &s0);
 }
 
-Cell* net_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      parse_net_url(&port, &frame[PSLOT_ARG]);
-      if (host_is_empty(&port)) {
-        set_port_state_int(&port, PS_FUNC, scheme_row_named("listen"));
-        set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN: net_open(&port); return UNSET_CELL;
-    case A_READ: return result_int(net_read_io(&port, &frame[PSLOT_ARG]));
-    case A_WRITE: return result_int(net_write_io(&port, &frame[PSLOT_ARG]));
-    case A_COPY:
-      if (is_tcp_scheme(&port)) raise_bad_port_action(action);
-      return udp_copy(&port);
-    case A_INSERT:
-      net_insert(frame);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_CLOSE:
-      close_socket(port_socket(&port));
-      if (port_state_field(&port, PS_MISC)->type == T_BLOCK) set_port_socket(&port, -1);
-      set_port_flags(&port, port_flags(&port) & ~PORT_CONNECTING);
-      return UNSET_CELL;
-    case A_QUERY: {
-      Cell* st = port_field(&port, PF_STATUS);
-      if (has_peer(port_socket(&port)))
-        set_logic(st, true);
-      else
-        set_none(st);
-      return st;
-    }
-    case A_AWAKE: return NONE_CELL;
-    case A_GET_MODES: get_net_modes(&port, &frame[PSLOT_ARG], true); return UNSET_CELL;
-    case A_SET_MODES: set_net_modes(&port, &frame[PSLOT_ARG], true); return UNSET_CELL;
-    default: raise_bad_port_action(action);
+Cell* net_on_init(Cell* frame, Cell& port) {
+  parse_net_url(&port, &frame[PSLOT_ARG]);
+  if (host_is_empty(&port)) {
+    set_port_state_int(&port, PS_FUNC, scheme_row_named("listen"));
+    set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
   }
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* net_on_open(Cell*, Cell& port) {
+  net_open(&port);
+  return UNSET_CELL;
+}
+
+Cell* net_on_read(Cell* frame, Cell& port) {
+  return result_int(net_read_io(&port, &frame[PSLOT_ARG]));
+}
+
+Cell* net_on_write(Cell* frame, Cell& port) {
+  return result_int(net_write_io(&port, &frame[PSLOT_ARG]));
+}
+
+Cell* net_on_copy(Cell*, Cell& port) {
+  if (is_tcp_scheme(&port)) raise_bad_port_action(A_COPY);
+  return udp_copy(&port);
+}
+
+Cell* net_on_insert(Cell* frame, Cell& port) {
+  net_insert(frame);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* net_on_close(Cell*, Cell& port) {
+  close_socket(port_socket(&port));
+  if (port_state_field(&port, PS_MISC)->type == T_BLOCK) set_port_socket(&port, -1);
+  set_port_flags(&port, port_flags(&port) & ~PORT_CONNECTING);
+  return UNSET_CELL;
+}
+
+Cell* net_on_query(Cell*, Cell& port) {
+  Cell* st = port_field(&port, PF_STATUS);
+  if (has_peer(port_socket(&port)))
+    set_logic(st, true);
+  else
+    set_none(st);
+  return st;
+}
+
+Cell* net_on_get_modes(Cell* frame, Cell& port) {
+  get_net_modes(&port, &frame[PSLOT_ARG], true);
+  return UNSET_CELL;
+}
+
+Cell* net_on_set_modes(Cell* frame, Cell& port) {
+  set_net_modes(&port, &frame[PSLOT_ARG], true);
+  return UNSET_CELL;
 }
 
 void listen_open(const Cell* port) {
@@ -699,34 +715,43 @@ Cell* listen_accept(const Cell* port) {
   return RESULT_CELL;
 }
 
-Cell* listen_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      parse_net_url(&port, &frame[PSLOT_ARG]);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN: listen_open(&port); return UNSET_CELL;
-    case A_PICK: return listen_accept(&port);
-    case A_CLOSE: {
-      int fd = port_socket(&port);
-      if (fd == 0 && (boot_options.flags & BOOT_FASTCGI)) return UNSET_CELL;
-      close_socket(fd);
-      if (port_state_field(&port, PS_MISC)->type == T_BLOCK) set_port_socket(&port, -1);
-      return UNSET_CELL;
-    }
-    case A_QUERY: {
-      Cell* st = port_field(&port, PF_STATUS);
-      set_logic(st, has_peer(port_socket(&port)));
-      return st;
-    }
-    case A_AWAKE: return NONE_CELL;
-    case A_GET_MODES: get_net_modes(&port, &frame[PSLOT_ARG], false); return UNSET_CELL;
-    case A_SET_MODES: set_net_modes(&port, &frame[PSLOT_ARG], false); return UNSET_CELL;
-    default: raise_bad_port_action(action);
-  }
+Cell* listen_on_init(Cell* frame, Cell& port) {
+  parse_net_url(&port, &frame[PSLOT_ARG]);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* listen_on_open(Cell*, Cell& port) {
+  listen_open(&port);
+  return UNSET_CELL;
+}
+
+Cell* listen_on_pick(Cell*, Cell& port) {
+  return listen_accept(&port);
+}
+
+Cell* listen_on_close(Cell*, Cell& port) {
+  int fd = port_socket(&port);
+  if (fd == 0 && (boot_options.flags & BOOT_FASTCGI)) return UNSET_CELL;
+  close_socket(fd);
+  if (port_state_field(&port, PS_MISC)->type == T_BLOCK) set_port_socket(&port, -1);
+  return UNSET_CELL;
+}
+
+Cell* listen_on_query(Cell*, Cell& port) {
+  Cell* st = port_field(&port, PF_STATUS);
+  set_logic(st, has_peer(port_socket(&port)));
+  return st;
+}
+
+Cell* listen_on_get_modes(Cell* frame, Cell& port) {
+  get_net_modes(&port, &frame[PSLOT_ARG], false);
+  return UNSET_CELL;
+}
+
+Cell* listen_on_set_modes(Cell* frame, Cell& port) {
+  set_net_modes(&port, &frame[PSLOT_ARG], false);
+  return UNSET_CELL;
 }
 
 // ---- wait hooks ------------------------------------------------------------------------------
@@ -1099,13 +1124,38 @@ void stop_network() {
   network_started = false;
 }
 
+const SchemeOps net_scheme_ops = {
+    .init = net_on_init,
+    .open = net_on_open,
+    .read = net_on_read,
+    .write = net_on_write,
+    .close = net_on_close,
+    .query = net_on_query,
+    .awake = port_answer_none,
+    .copy = net_on_copy,
+    .insert = net_on_insert,
+    .get_modes = net_on_get_modes,
+    .set_modes = net_on_set_modes,
+    .wait_hook = net_wait_check,
+};
+const SchemeOps listen_scheme_ops = {
+    .init = listen_on_init,
+    .open = listen_on_open,
+    .close = listen_on_close,
+    .query = listen_on_query,
+    .awake = port_answer_none,
+    .pick = listen_on_pick,
+    .get_modes = listen_on_get_modes,
+    .set_modes = listen_on_set_modes,
+    .wait_hook = listen_wait_check,
+};
 const SchemeEntry net_schemes[] = {
-    {"tcp", net_port_handler, net_wait_check},
-    {"udp", net_port_handler, net_wait_check},
+    {"tcp", &net_scheme_ops},
+    {"udp", &net_scheme_ops},
     // icmp has a row but no socket kind: opening one is refused.
-    {"icmp", net_port_handler, net_wait_check},
-    {"listen", listen_port_handler, listen_wait_check},
-    {"dns", dns_port_handler, dns_wait_check},
+    {"icmp", &net_scheme_ops},
+    {"listen", &listen_scheme_ops},
+    {"dns", &dns_scheme_ops},
     {},
 };
 

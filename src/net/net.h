@@ -35,7 +35,8 @@ extern const Subsystem getprefs_subsystem;
 bool dns_lookup_address(const std::string& name, uint32_t* address);
 // Reverse lookup, waiting: the name, or false.
 bool dns_lookup_name(uint32_t address, std::string* name);
-Cell* dns_port_handler(Cell* frame, int action);
+struct SchemeOps;
+extern const SchemeOps dns_scheme_ops;
 struct WaitNode;
 int dns_wait_check(WaitNode* node, const Cell* port);
 void stop_dns();

@@ -29,12 +29,13 @@ struct WindowNews {
   int mods;            // WN_MOD_* bits
   uint32_t time;       // milliseconds
 };
-// Set by the view; the backends call it from their pump with the id given
-// at creation.
-extern void (*window_news_sink)(int id, const WindowNews& news);
+// Where a window's news goes: the backends call it from their pump with the
+// id given at creation.
+typedef void (*WindowNewsSink)(int id, const WindowNews& news);
 
 struct WindowCreate {
   int id;                     // handed back with each piece of news
+  WindowNewsSink news;        // null: the news is dropped
   int x, y, width, height;    // client area on the screen, pixels
   const char* title;          // null: no title bar text
   void* owner;                // owning window or null
@@ -65,6 +66,7 @@ struct WindowBackend {
 const WindowBackend* window_backend_null();
 struct NullWindowState {
   int id;
+  WindowNewsSink news;
   int x, y, width, height, state;
   std::string title;
   uint64_t put_calls;       // rectangles painted since creation

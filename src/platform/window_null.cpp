@@ -8,13 +8,12 @@
 
 #include "platform/window.h"
 
-void (*window_news_sink)(int id, const WindowNews& news) = nullptr;
-
 namespace {
 
 void* null_create(const WindowCreate& spec) {
   NullWindowState* w = new NullWindowState{};
   w->id = spec.id;
+  w->news = spec.news;
   w->x = spec.x;
   w->y = spec.y;
   w->width = spec.width;
@@ -33,7 +32,7 @@ void null_move(void* p, int x, int y) {
   WindowNews n{};
   n.kind = WN_MOVE;
   n.x = x, n.y = y;
-  if (window_news_sink) window_news_sink(w->id, n);
+  if (w->news) w->news(w->id, n);
 }
 void null_resize(void* p, int width, int height) {
   NullWindowState* w = static_cast<NullWindowState*>(p);
@@ -42,7 +41,7 @@ void null_resize(void* p, int width, int height) {
   WindowNews n{};
   n.kind = WN_SIZE;
   n.width = width, n.height = height;
-  if (window_news_sink) window_news_sink(w->id, n);
+  if (w->news) w->news(w->id, n);
 }
 void null_set_state(void* w, int state) { static_cast<NullWindowState*>(w)->state = state; }
 void null_put(void* w, const uint32_t*, int, int, int, int width, int height) {

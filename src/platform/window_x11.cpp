@@ -28,6 +28,7 @@ namespace {
 struct XWin {
   Window win;
   int id;
+  WindowNewsSink news;
   int x, y, width, height;
   bool mapped;
   Time last_press;
@@ -160,6 +161,7 @@ void* x_create(const WindowCreate& spec) {
   if (!connect()) return nullptr;
   XWin* xw = new XWin{};
   xw->id = spec.id;
+  xw->news = spec.news;
   xw->x = spec.x;
   xw->y = spec.y;
   xw->width = spec.width > 0 ? spec.width : 1;
@@ -374,7 +376,7 @@ void pointer_in(XWin* xw, int* x, int* y, int* mods) {
 
 void send(XWin* xw, WindowNews& n) {
   n.time = (uint32_t)wait_tick_ms();
-  if (window_news_sink) window_news_sink(xw->id, n);
+  if (xw->news) xw->news(xw->id, n);
 }
 
 void x_pump() {

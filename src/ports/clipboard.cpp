@@ -53,33 +53,28 @@ void write_clipboard_text(const std::string& text) {
   offer_display_clipboard();
 }
 
-Cell* clipboard_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_PASS_THRU);
-      set_port_state_int(&port, PS_TAIL, 0);
-      return UNSET_CELL;
-    case A_COPY: {
-      std::string text = read_clipboard_text();
-      set_series(RESULT_CELL, T_STRING, make_string(text.data(), (uint32_t)text.size()));
-      return RESULT_CELL;
-    }
-    case A_INSERT: {
-      const Cell* v = &frame[PSLOT_ARG];
-      // Strings of every kind; anything else leaves the clipboard alone.
-      if (is_any_string(v->type) && SER_WIDTH(VAL_SERIES(v)) == 1)
-        write_clipboard_text(std::string((const char*)VAL_BIN(v), count_remaining_units(v)));
-      return UNSET_CELL;
-    }
-    case A_CLOSE:
-      return UNSET_CELL;
-    default:
-      raise_bad_port_action(action);
-  }
+namespace {
+
+Cell* clipboard_on_copy(Cell*, Cell&) {
+  std::string text = read_clipboard_text();
+  set_series(RESULT_CELL, T_STRING, make_string(text.data(), (uint32_t)text.size()));
+  return RESULT_CELL;
 }
+
+Cell* clipboard_on_insert(Cell* frame, Cell&) {
+  const Cell* v = &frame[PSLOT_ARG];
+  // Strings of every kind; anything else leaves the clipboard alone.
+  if (is_any_string(v->type) && SER_WIDTH(VAL_SERIES(v)) == 1)
+    write_clipboard_text(std::string((const char*)VAL_BIN(v), count_remaining_units(v)));
+  return UNSET_CELL;
+}
+
+}  // namespace
+
+const SchemeOps clipboard_scheme_ops = {
+    .init = port_init_plain,
+    .open = port_open_as<PORT_DIRECT | PORT_PASS_THRU>,
+    .close = port_answer_unset,
+    .copy = clipboard_on_copy,
+    .insert = clipboard_on_insert,
+};

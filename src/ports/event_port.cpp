@@ -65,55 +65,49 @@ void note_event_activity() { activity = true; }
 
 uint32_t count_queued_events() { return SER_TAIL(event_queue()); }
 
-Cell* event_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_PASS_THRU);
-      set_port_state_int(&port, PS_TAIL, 0);
-      return UNSET_CELL;
-    case A_PICK: {
-      SerH q = event_queue();
-      if (SER_TAIL(q) == 0) return NONE_CELL;
-      *RESULT_CELL = *BLK_AT(q, 0);
-      remove_series(q, 0, 1);
-      return RESULT_CELL;
-    }
-    case A_AWAKE:
-      return NONE_CELL;
-    case A_GET_MODES: {
-      Cell pairs = frame[PSLOT_ARG];
-      if (pairs.type != T_BLOCK) return UNSET_CELL;
-      SerH b = VAL_SERIES(&pairs);
-      Sym act = canonical_of(intern_word("activity"));
-      for (uint32_t i = VAL_INDEX(&pairs); i + 1 < SER_TAIL(b); i += 2) {
-        Cell* w = BLK_AT(b, i);
-        if (!is_word_kind(w->type) || VAL_CANON(w) != act) raise_error_arg(ERR_INVALID_ARG, w);
-        set_logic(BLK_AT(b, i + 1), activity);
-        activity = false;
-      }
-      return UNSET_CELL;
-    }
-    case A_CLOSE:
-      return UNSET_CELL;
-    default:
-      raise_bad_port_action(action);
-  }
+namespace {
+
+Cell* event_on_pick(Cell*, Cell&) {
+  SerH q = event_queue();
+  if (SER_TAIL(q) == 0) return NONE_CELL;
+  *RESULT_CELL = *BLK_AT(q, 0);
+  remove_series(q, 0, 1);
+  return RESULT_CELL;
 }
+
+Cell* event_on_get_modes(Cell* frame, Cell&) {
+  Cell pairs = frame[PSLOT_ARG];
+  if (pairs.type != T_BLOCK) return UNSET_CELL;
+  SerH b = VAL_SERIES(&pairs);
+  Sym act = canonical_of(intern_word("activity"));
+  for (uint32_t i = VAL_INDEX(&pairs); i + 1 < SER_TAIL(b); i += 2) {
+    Cell* w = BLK_AT(b, i);
+    if (!is_word_kind(w->type) || VAL_CANON(w) != act) raise_error_arg(ERR_INVALID_ARG, w);
+    set_logic(BLK_AT(b, i + 1), activity);
+    activity = false;
+  }
+  return UNSET_CELL;
+}
+
+}  // namespace
 
 // ---- the subsystem ---------------------------------------------------------------
 
 namespace {
 bool events_ready(const WaitNode*) { return count_queued_events() > 0; }
 
+const SchemeOps event_scheme_ops = {
+    .init = port_init_plain,
+    .open = port_open_as<PORT_DIRECT | PORT_PASS_THRU>,
+    .close = port_answer_unset,
+    .awake = port_answer_none,
+    .pick = event_on_pick,
+    .get_modes = event_on_get_modes,
+    .wait_hook = event_port_wait_hook,
+};
 const SchemeEntry event_schemes[] = {
-    {"event", event_port_handler, event_port_wait_hook},
-    {"clipboard", clipboard_port_handler, nullptr},
+    {"event", &event_scheme_ops},
+    {"clipboard", &clipboard_scheme_ops},
     {},
 };
 const WaitReadyEntry event_ready_tests[] = {{WAIT_GUI_EVENTS, events_ready}, {}};

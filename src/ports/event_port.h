@@ -27,7 +27,8 @@ void note_event_activity();
 // `clipboard` schemes and the readiness of event waits.
 struct Subsystem;
 extern const Subsystem events_subsystem;
-Cell* clipboard_port_handler(Cell* frame, int action);
+struct SchemeOps;
+extern const SchemeOps clipboard_scheme_ops;
 
 // Clipboard text (LF line ends inside the interpreter).  The X11 CLIPBOARD
 // selection when a display is there, else a text kept in the process.

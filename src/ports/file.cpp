@@ -631,7 +631,7 @@ std::string resolve_file_path(const Cell* base, const Cell* file) {
 namespace {
 // Sets a flag cell of a file port's misc block; other values are left alone.
 void mark_file_port(const Cell* port, int which) {
-  if (port->type != T_PORT || port_handler_of(port) != file_port_handler) return;
+  if (port->type != T_PORT || port_scheme_of(port) != &file_scheme_ops) return;
   Cell* m = port_state_field(port, PS_MISC);
   if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= M_COUNT) set_logic(misc_cell(port, which), true);
 }
@@ -643,196 +643,235 @@ void file_port_abort(const Cell* port) { mark_file_port(port, M_FAILED); }
 
 // ---- handlers ----------------------------------------------------------------------------------------
 
-Cell* file_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      file_port_init(frame);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      if (!(port_flags(&port) & PORT_WITH))
-        set_series(port_state_field(&port, PS_WITH), T_STRING, make_line_terminator_string());
-      set_port_state_int(&port, PS_TAIL, 0);
-      file_open(&port);
-      return UNSET_CELL;
-    case A_READ: {
-      Cell buf = frame[PSLOT_ARG];
-      check_handler_buffer(&buf);
-      int32_t num = port_state_int(&port, PS_NUM);
-      if (num < 1) return result_int(0);
-      SerH s = VAL_SERIES(&buf);
-      uint32_t want = (uint32_t)num;
-      if (want > (1u << 30)) want = 1u << 30;
-      uint64_t need = (uint64_t)SER_TAIL(s) + want + 1;
-      if (need > SER(s)->allocated) reserve_series(s, want + 1);
-      int32_t r = file_read(&port, STR_HEAD(s) + SER_TAIL(s), want);
-      if (r < 1) return result_int(r);
-      SER(s)->tail += (uint32_t)r;
-      STR_HEAD(s)[SER_TAIL(s)] = 0;
-      return result_int(r);
-    }
-    case A_WRITE: {
-      Cell buf = frame[PSLOT_ARG];
-      check_handler_buffer(&buf);
-      // Never past the buffer's own data, whatever length was asked for.
-      int64_t have = count_remaining_units(&buf);
-      int64_t n = (port_flags(&port) & PORT_SEEK) ? have : port_state_int(&port, PS_NUM);
-      if (n > have) n = have;
-      if (n < 0) n = 0;
-      return result_int(file_write(&port, VAL_BIN(&buf), n));
-    }
-    case A_CLEAR: {
-      uint32_t f = port_flags(&port);
-      if ((f & PORT_SEEK) && (f & PORT_WRITE)) {
-        int32_t at = (int32_t)VAL_INDEX(&port);
-        if (fs_truncate(misc_int(&port, M_FD), at) != 0) write_error(&port);
-        set_port_state_int(&port, PS_TAIL, at);
-      }
-      return UNSET_CELL;
-    }
-    case A_TRUNCATE: {
-      if (port_flags(&port) & PORT_STD_HANDLE) return UNSET_CELL;
-      if (replacing(&port)) {
-        fs_truncate(write_fd(&port), 0);
-        set_logic(misc_cell(&port, M_FAILED), false);
-      } else if (port_flags(&port) & PORT_SEEK) {
-        if (fs_truncate(misc_int(&port, M_FD), 0) != 0) write_error(&port);
-      } else {
-        // The old content stays until the new one is complete, where the
-        // file may be replaced; else it is cut and written in place.
-        if (!start_replacement(&port, -1) && fs_cut_in_place(misc_int(&port, M_FD)) != 0) write_error(&port);
-      }
-      return UNSET_CELL;
-    }
-    case A_UPDATE:
-      commit_replacement(&port);
-      return UNSET_CELL;
-    case A_CLOSE: {
-      uint32_t f = port_flags(&port);
-      if (f & PORT_STD_HANDLE) return UNSET_CELL;
-      Cell* m = port_state_field(&port, PS_MISC);
-      if (m->type != T_BLOCK) return UNSET_CELL;
-      struct CloseFd {
-        Cell* port;
-        ~CloseFd() {
-          drop_replacement(port);
-          int fd = misc_int(port, M_FD);
-          if (fd >= 0) fs_close(fd);
-          set_misc_int(port, M_FD, -1);
-        }
-      } closer{&port};
-      commit_replacement(&port);
-      return UNSET_CELL;
-    }
-    case A_QUERY: return file_query(&port);
-    case A_GET_MODES: get_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
-    case A_SET_MODES: set_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
-    default:
-      raise_bad_port_action(action);
-  }
+namespace {
+
+Cell* file_on_init(Cell* frame, Cell& port) {
+  file_port_init(frame);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
 }
 
-Cell* directory_port_handler(Cell* frame, int action) {
-  Cell port = frame[PSLOT_PORT];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      file_port_init(frame);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN: {
-      if (port_flags(&port) & PORT_NEW) make_directory(&port);
-      if (port_state_field(&port, PS_IN)->type != T_BLOCK) read_directory(&port);
-      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
-      set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(port_state_field(&port, PS_IN))));
-      return UNSET_CELL;
-    }
-    case A_PICK: {
-      Cell* in = entries_of(&port);
-      uint32_t pos = (uint32_t)port_state_int(&port, PS_INDEX) + VAL_INDEX(in);
-      if (pos >= SER_TAIL(VAL_SERIES(in))) return NONE_CELL;
-      return BLK_AT(VAL_SERIES(in), pos);
-    }
-    case A_FIND: {
-      Cell f[ARG_find::COUNT + 1];
-      for (int i = 0; i < ARG_find::COUNT; i++) f[i] = frame[i];
-      Cell blk = *entries_of(&port);
-      save_value(&blk);
-      blk.w2 = VAL_INDEX(&port);
-      f[0] = blk;
-      if (f[ARG_find::range].type == T_PORT && f[ARG_find::range].w1 == port.w1) {
-        uint32_t i = VAL_INDEX(&f[ARG_find::range]);
-        f[ARG_find::range] = blk;
-        f[ARG_find::range].w2 = i;
-      }
-      Cell* r = type_action_table[T_BLOCK](f, A_FIND);
-      if (is_any_block(r->type) && VAL_SERIES(r) == VAL_SERIES(&blk)) {
-        uint32_t idx = VAL_INDEX(r);
-        set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(&blk)));
-        *RESULT_CELL = port;
-        RESULT_CELL->w2 = idx;
-        return RESULT_CELL;
-      }
-      return r;
-    }
-    case A_COPY: {
-      Cell* in = entries_of(&port);
-      uint32_t pos = dir_position(&port);
-      uint32_t tail = SER_TAIL(VAL_SERIES(in));
-      int32_t num = port_state_int(&port, PS_NUM);
-      uint32_t n = pos >= tail || num <= 0 ? 0 : ((uint32_t)num < tail - pos ? (uint32_t)num : tail - pos);
-      set_series(RESULT_CELL, T_BLOCK, copy_block_part(VAL_SERIES(in), pos, n, false));
-      return RESULT_CELL;
-    }
-    case A_REMOVE: {
-      int32_t num = port_state_int(&port, PS_NUM);
-      for (int32_t k = 0; k < num; k++) {
-        Cell* in = entries_of(&port);
-        uint32_t pos = dir_position(&port);
-        if (pos >= SER_TAIL(VAL_SERIES(in))) break;
-        Cell name = *BLK_AT(VAL_SERIES(in), pos);
-        save_value(&name);
-        file_delete(&port, &name);
-        in = entries_of(&port);
-        remove_series(VAL_SERIES(in), pos, 1);
-        set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(in)));
-      }
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    }
-    case A_CHANGE: {
-      Cell* in = entries_of(&port);
-      uint32_t pos = dir_position(&port);
-      if (pos >= SER_TAIL(VAL_SERIES(in))) raise_error(ERR_PAST_END);
-      Cell old = *BLK_AT(VAL_SERIES(in), pos);
-      save_value(&old);
-      std::string to = name_from(&frame[PSLOT_ARG]);
-      file_rename(&port, &old, to);
-      std::string oldt = text_of(&old);
-      bool was_dir = !oldt.empty() && oldt.back() == '/';
-      if (was_dir && (to.empty() || to.back() != '/')) to += '/';
-      Cell nv;
-      new_file_value(&nv, to);
-      in = entries_of(&port);
-      *BLK_AT(VAL_SERIES(in), pos) = nv;
-      *RESULT_CELL = port;
-      RESULT_CELL->w2 = pos + 1;
-      return RESULT_CELL;
-    }
-    case A_CLOSE:
-      set_unset(port_state_field(&port, PS_IN));
-      return UNSET_CELL;
-    case A_QUERY: return file_query(&port);
-    case A_GET_MODES: get_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
-    case A_SET_MODES: set_file_modes(&port, &frame[PSLOT_ARG]); return UNSET_CELL;
-    default:
-      raise_bad_port_action(action);
-  }
+Cell* file_on_open(Cell*, Cell& port) {
+  if (!(port_flags(&port) & PORT_WITH))
+    set_series(port_state_field(&port, PS_WITH), T_STRING, make_line_terminator_string());
+  set_port_state_int(&port, PS_TAIL, 0);
+  file_open(&port);
+  return UNSET_CELL;
 }
+
+Cell* file_on_read(Cell* frame, Cell& port) {
+  Cell buf = frame[PSLOT_ARG];
+  check_handler_buffer(&buf);
+  int32_t num = port_state_int(&port, PS_NUM);
+  if (num < 1) return result_int(0);
+  SerH s = VAL_SERIES(&buf);
+  uint32_t want = (uint32_t)num;
+  if (want > (1u << 30)) want = 1u << 30;
+  uint64_t need = (uint64_t)SER_TAIL(s) + want + 1;
+  if (need > SER(s)->allocated) reserve_series(s, want + 1);
+  int32_t r = file_read(&port, STR_HEAD(s) + SER_TAIL(s), want);
+  if (r < 1) return result_int(r);
+  SER(s)->tail += (uint32_t)r;
+  STR_HEAD(s)[SER_TAIL(s)] = 0;
+  return result_int(r);
+}
+
+Cell* file_on_write(Cell* frame, Cell& port) {
+  Cell buf = frame[PSLOT_ARG];
+  check_handler_buffer(&buf);
+  // Never past the buffer's own data, whatever length was asked for.
+  int64_t have = count_remaining_units(&buf);
+  int64_t n = (port_flags(&port) & PORT_SEEK) ? have : port_state_int(&port, PS_NUM);
+  if (n > have) n = have;
+  if (n < 0) n = 0;
+  return result_int(file_write(&port, VAL_BIN(&buf), n));
+}
+
+Cell* file_on_clear(Cell*, Cell& port) {
+  uint32_t f = port_flags(&port);
+  if ((f & PORT_SEEK) && (f & PORT_WRITE)) {
+    int32_t at = (int32_t)VAL_INDEX(&port);
+    if (fs_truncate(misc_int(&port, M_FD), at) != 0) write_error(&port);
+    set_port_state_int(&port, PS_TAIL, at);
+  }
+  return UNSET_CELL;
+}
+
+Cell* file_on_truncate(Cell*, Cell& port) {
+  if (port_flags(&port) & PORT_STD_HANDLE) return UNSET_CELL;
+  if (replacing(&port)) {
+    fs_truncate(write_fd(&port), 0);
+    set_logic(misc_cell(&port, M_FAILED), false);
+  } else if (port_flags(&port) & PORT_SEEK) {
+    if (fs_truncate(misc_int(&port, M_FD), 0) != 0) write_error(&port);
+  } else {
+    // The old content stays until the new one is complete, where the
+    // file may be replaced; else it is cut and written in place.
+    if (!start_replacement(&port, -1) && fs_cut_in_place(misc_int(&port, M_FD)) != 0) write_error(&port);
+  }
+  return UNSET_CELL;
+}
+
+Cell* file_on_update(Cell*, Cell& port) {
+  commit_replacement(&port);
+  return UNSET_CELL;
+}
+
+Cell* file_on_close(Cell*, Cell& port) {
+  uint32_t f = port_flags(&port);
+  if (f & PORT_STD_HANDLE) return UNSET_CELL;
+  Cell* m = port_state_field(&port, PS_MISC);
+  if (m->type != T_BLOCK) return UNSET_CELL;
+  struct CloseFd {
+    Cell* port;
+    ~CloseFd() {
+      drop_replacement(port);
+      int fd = misc_int(port, M_FD);
+      if (fd >= 0) fs_close(fd);
+      set_misc_int(port, M_FD, -1);
+    }
+  } closer{&port};
+  commit_replacement(&port);
+  return UNSET_CELL;
+}
+
+Cell* file_on_query(Cell*, Cell& port) {
+  return file_query(&port);
+}
+
+Cell* file_on_get_modes(Cell* frame, Cell& port) {
+  get_file_modes(&port, &frame[PSLOT_ARG]);
+  return UNSET_CELL;
+}
+
+Cell* file_on_set_modes(Cell* frame, Cell& port) {
+  set_file_modes(&port, &frame[PSLOT_ARG]);
+  return UNSET_CELL;
+}
+
+}  // namespace
+
+const SchemeOps file_scheme_ops = {
+    .init = file_on_init,
+    .open = file_on_open,
+    .read = file_on_read,
+    .write = file_on_write,
+    .close = file_on_close,
+    .query = file_on_query,
+    .update = file_on_update,
+    .clear = file_on_clear,
+    .truncate = file_on_truncate,
+    .get_modes = file_on_get_modes,
+    .set_modes = file_on_set_modes,
+};
+
+namespace {
+
+Cell* directory_on_open(Cell*, Cell& port) {
+  if (port_flags(&port) & PORT_NEW) make_directory(&port);
+  if (port_state_field(&port, PS_IN)->type != T_BLOCK) read_directory(&port);
+  set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU);
+  set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(port_state_field(&port, PS_IN))));
+  return UNSET_CELL;
+}
+
+Cell* directory_on_pick(Cell*, Cell& port) {
+  Cell* in = entries_of(&port);
+  uint32_t pos = (uint32_t)port_state_int(&port, PS_INDEX) + VAL_INDEX(in);
+  if (pos >= SER_TAIL(VAL_SERIES(in))) return NONE_CELL;
+  return BLK_AT(VAL_SERIES(in), pos);
+}
+
+Cell* directory_on_find(Cell* frame, Cell& port) {
+  Cell f[ARG_find::COUNT + 1];
+  for (int i = 0; i < ARG_find::COUNT; i++) f[i] = frame[i];
+  Cell blk = *entries_of(&port);
+  save_value(&blk);
+  blk.w2 = VAL_INDEX(&port);
+  f[0] = blk;
+  if (f[ARG_find::range].type == T_PORT && f[ARG_find::range].w1 == port.w1) {
+    uint32_t i = VAL_INDEX(&f[ARG_find::range]);
+    f[ARG_find::range] = blk;
+    f[ARG_find::range].w2 = i;
+  }
+  Cell* r = type_action_table[T_BLOCK](f, A_FIND);
+  if (is_any_block(r->type) && VAL_SERIES(r) == VAL_SERIES(&blk)) {
+    uint32_t idx = VAL_INDEX(r);
+    set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(&blk)));
+    *RESULT_CELL = port;
+    RESULT_CELL->w2 = idx;
+    return RESULT_CELL;
+  }
+  return r;
+}
+
+Cell* directory_on_copy(Cell*, Cell& port) {
+  Cell* in = entries_of(&port);
+  uint32_t pos = dir_position(&port);
+  uint32_t tail = SER_TAIL(VAL_SERIES(in));
+  int32_t num = port_state_int(&port, PS_NUM);
+  uint32_t n = pos >= tail || num <= 0 ? 0 : ((uint32_t)num < tail - pos ? (uint32_t)num : tail - pos);
+  set_series(RESULT_CELL, T_BLOCK, copy_block_part(VAL_SERIES(in), pos, n, false));
+  return RESULT_CELL;
+}
+
+Cell* directory_on_remove(Cell*, Cell& port) {
+  int32_t num = port_state_int(&port, PS_NUM);
+  for (int32_t k = 0; k < num; k++) {
+    Cell* in = entries_of(&port);
+    uint32_t pos = dir_position(&port);
+    if (pos >= SER_TAIL(VAL_SERIES(in))) break;
+    Cell name = *BLK_AT(VAL_SERIES(in), pos);
+    save_value(&name);
+    file_delete(&port, &name);
+    in = entries_of(&port);
+    remove_series(VAL_SERIES(in), pos, 1);
+    set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(in)));
+  }
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* directory_on_change(Cell* frame, Cell& port) {
+  Cell* in = entries_of(&port);
+  uint32_t pos = dir_position(&port);
+  if (pos >= SER_TAIL(VAL_SERIES(in))) raise_error(ERR_PAST_END);
+  Cell old = *BLK_AT(VAL_SERIES(in), pos);
+  save_value(&old);
+  std::string to = name_from(&frame[PSLOT_ARG]);
+  file_rename(&port, &old, to);
+  std::string oldt = text_of(&old);
+  bool was_dir = !oldt.empty() && oldt.back() == '/';
+  if (was_dir && (to.empty() || to.back() != '/')) to += '/';
+  Cell nv;
+  new_file_value(&nv, to);
+  in = entries_of(&port);
+  *BLK_AT(VAL_SERIES(in), pos) = nv;
+  *RESULT_CELL = port;
+  RESULT_CELL->w2 = pos + 1;
+  return RESULT_CELL;
+}
+
+Cell* directory_on_close(Cell*, Cell& port) {
+  set_unset(port_state_field(&port, PS_IN));
+  return UNSET_CELL;
+}
+
+}  // namespace
+
+const SchemeOps directory_scheme_ops = {
+    .init = file_on_init,
+    .open = directory_on_open,
+    .close = directory_on_close,
+    .query = file_on_query,
+    .pick = directory_on_pick,
+    .copy = directory_on_copy,
+    .change = directory_on_change,
+    .remove = directory_on_remove,
+    .find = directory_on_find,
+    .get_modes = file_on_get_modes,
+    .set_modes = file_on_set_modes,
+};
 
 // ---- standard streams ------------------------------------------------------------------------------
 
@@ -856,8 +895,8 @@ Cell* make_std_file_port(bool output) {
 
 namespace {
 const SchemeEntry file_schemes[] = {
-    {"file", file_port_handler, nullptr},
-    {"directory", directory_port_handler, nullptr},
+    {"file", &file_scheme_ops},
+    {"directory", &directory_scheme_ops},
     {},
 };
 }  // namespace

@@ -19,8 +19,7 @@ namespace {
 
 struct SchemeRow {
   Sym canon;
-  PortHandler handler;
-  PortWaitHook wait_hook;
+  const SchemeOps* ops;
 };
 std::vector<SchemeRow> scheme_rows;
 
@@ -160,15 +159,14 @@ void gc_close(const Cell* port) {
 
 // ---- scheme table ------------------------------------------------------------------
 
-void register_scheme(const char* name, PortHandler handler, PortWaitHook wait_hook) {
+void register_scheme(const char* name, const SchemeOps* ops) {
   Sym canon = canon_of_name(name);
   for (auto& r : scheme_rows)
     if (r.canon == canon) {   // registering again replaces (a component reloaded)
-      r.handler = handler;
-      r.wait_hook = wait_hook;
+      r.ops = ops;
       return;
     }
-  scheme_rows.push_back({canon, handler, wait_hook});
+  scheme_rows.push_back({canon, ops});
 }
 
 int find_scheme_row(Sym canon) {
@@ -177,12 +175,70 @@ int find_scheme_row(Sym canon) {
   return -1;
 }
 
-PortHandler scheme_handler(int row) {
-  return row >= 0 && (size_t)row < scheme_rows.size() ? scheme_rows[(size_t)row].handler : nullptr;
+const SchemeOps* scheme_ops(int row) {
+  return row >= 0 && (size_t)row < scheme_rows.size() ? scheme_rows[(size_t)row].ops : nullptr;
 }
 
 PortWaitHook scheme_wait_hook(int row) {
-  return row >= 0 && (size_t)row < scheme_rows.size() ? scheme_rows[(size_t)row].wait_hook : nullptr;
+  const SchemeOps* ops = scheme_ops(row);
+  return ops ? ops->wait_hook : nullptr;
+}
+
+Cell* port_init_plain(Cell*, Cell& port) {
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* port_answer_none(Cell*, Cell&) { return NONE_CELL; }
+
+Cell* port_answer_unset(Cell*, Cell&) { return UNSET_CELL; }
+
+namespace {
+
+// The scheme's operation for an action; null where it has none.
+PortOp op_for(const SchemeOps& ops, int action) {
+  switch (action) {
+    case A_INIT: return ops.init;
+    case A_OPEN: return ops.open;
+    case A_READ: return ops.read;
+    case A_WRITE: return ops.write;
+    case A_CLOSE: return ops.close;
+    case A_QUERY: return ops.query;
+    case A_UPDATE: return ops.update;
+    case A_AWAKE: return ops.awake;
+    case A_PICK: return ops.pick;
+    case A_COPY: return ops.copy;
+    case A_INSERT: return ops.insert;
+    case A_CHANGE: return ops.change;
+    case A_REMOVE: return ops.remove;
+    case A_FIND: return ops.find;
+    case A_CLEAR: return ops.clear;
+    case A_TRUNCATE: return ops.truncate;
+    case A_GET_MODES: return ops.get_modes;
+    case A_SET_MODES: return ops.set_modes;
+    case A_GET_SUB_PORT: return ops.get_sub_port;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+Cell* scheme_call(Cell* frame, int action) {
+  return scheme_ops_call(*port_scheme_of(&frame[PSLOT_PORT]), frame, action);
+}
+
+Cell* scheme_ops_call(const SchemeOps& ops, Cell* frame, int action) {
+  PortOp op = op_for(ops, action);
+  if (!op) {
+    if (ops.other) return ops.other(frame, action);
+    raise_bad_port_action(action);
+  }
+  // Every operation works on a copy of the port held on the save stack, so
+  // the port stays reachable whatever the operation does to the frame.
+  Cell port = frame[PSLOT_PORT];
+  SaveMark keep;
+  save_value(&port);
+  return op(frame, port);
 }
 
 // ---- field access ------------------------------------------------------------------
@@ -232,31 +288,11 @@ void check_handler_buffer(const Cell* buf) {
   if (!is_byte_series_type(buf->type) || SER_WIDTH(VAL_SERIES(buf)) != 1) raise_error_arg(ERR_INVALID_ARG, buf);
 }
 
-namespace {
-PortHandler row_schemes[8];
-}
-
-void mark_rows_end_in_none(PortHandler handler) {
-  for (PortHandler& h : row_schemes) {
-    if (h == handler) return;
-    if (!h) {
-      h = handler;
-      return;
-    }
-  }
-}
-
-bool rows_end_in_none(PortHandler handler) {
-  for (PortHandler h : row_schemes)
-    if (h == handler) return true;
-  return false;
-}
-
-PortHandler port_handler_of(const Cell* port) {
-  if (port_field(port, PF_HANDLER)->type == T_OBJECT) return object_scheme_handler;
-  PortHandler h = scheme_handler(port_state_int(port, PS_FUNC));
-  if (!h) invalid_spec(port);
-  return h;
+const SchemeOps* port_scheme_of(const Cell* port) {
+  if (port_field(port, PF_HANDLER)->type == T_OBJECT) return &object_scheme_ops;
+  const SchemeOps* ops = scheme_ops(port_state_int(port, PS_FUNC));
+  if (!ops) invalid_spec(port);
+  return ops;
 }
 
 // ---- making a port -----------------------------------------------------------------
@@ -415,6 +451,8 @@ void remove_open_port(const Cell* port) {
 
 // ---- the object scheme ----------------------------------------------------------------
 
+namespace {
+
 Cell* object_scheme_handler(Cell* frame, int action) {
   Cell port = frame[PSLOT_PORT];
   SaveMark keep;
@@ -463,6 +501,10 @@ Cell* object_scheme_handler(Cell* frame, int action) {
 
 int object_scheme_wait_hook(WaitNode*, const Cell*) { return 2; }
 
+}  // namespace
+
+const SchemeOps object_scheme_ops = {.wait_hook = object_scheme_wait_hook, .other = object_scheme_handler};
+
 Cell* call_port_awake(const Cell* port) {
   Cell aw = *port_field(port, PF_AWAKE);
   save_value(&aw);
@@ -482,10 +524,10 @@ void init_port_system() {
   set_series(frame_pool_cell, T_BLOCK, make_block(nullptr, 8));
   if (!OPEN_PORTS_CELL) OPEN_PORTS_CELL = alloc_root_cell();
   set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
-  gc_port_state_flags = gc_flags_of;
-  gc_close_port = gc_close;
   TypeRow row = port_row;   // the core's layout of a port, with the port actions
   row.actions = T_Port;
+  row.state_flags = gc_flags_of;
+  row.close = gc_close;
   set_type_row(T_PORT, row);
 
   Cell* pf = template_cell(STD_PORT_FLAGS);
@@ -503,7 +545,7 @@ void init_port_system() {
       "system/schemes: make system/schemes [default: make system/standard/port ["
       "proxy: make object! [host: port-id: user: pass: type: none bypass: copy []] timeout: 30]]");
 
-  register_scheme("object", object_scheme_handler, object_scheme_wait_hook);
+  register_scheme("object", &object_scheme_ops);
 }
 
 void close_all_ports() {

@@ -57,7 +57,6 @@ enum PortFlag : uint32_t {
   PORT_SEEK = 0x80000000u
 };
 
-typedef Cell* (*PortHandler)(Cell* frame, int action);
 // A handler's frame: the port, then the action's arguments in order, unset
 // where not given (call_port_action fills up to three).  It is an action
 // frame, so the port sits where any action finds the value acted on.
@@ -66,17 +65,60 @@ struct WaitNode;
 // 0 armed (go to the OS wait), 1 ready now, 2 ask the sub-port.
 typedef int (*PortWaitHook)(WaitNode* node, const Cell* port);
 
+// ---- schemes ---------------------------------------------------------------------
+// One operation of a scheme.  port is a copy of frame[PSLOT_PORT] that the
+// caller keeps on the save stack for the length of the call; the action's
+// arguments are frame[PSLOT_ARG] on.
+typedef Cell* (*PortOp)(Cell* frame, Cell& port);
+typedef Cell* (*PortHandler)(Cell* frame, int action);
+
+enum SchemeFlag : uint32_t {
+  // Pass-thru ports that deliver rows: there `first` on a used-up result
+  // answers none, as `pick` does, instead of past-end.
+  SCHEME_ROWS_END_IN_NONE = 0x1,
+};
+
+// A scheme: its operations by name.  A null operation is one the scheme
+// does not have: the action raises bad-port-action naming it.  The forms
+// many schemes share are ready-made below (port_init_plain, port_open_as,
+// port_answer_none, port_answer_unset).
+struct SchemeOps {
+  PortOp init = nullptr, open = nullptr, read = nullptr, write = nullptr, close = nullptr, query = nullptr,
+         update = nullptr;
+  PortOp awake = nullptr;  // the wait's news; none lets the port's `awake` field run
+  PortOp pick = nullptr, copy = nullptr, insert = nullptr, change = nullptr, remove = nullptr, find = nullptr,
+         clear = nullptr, truncate = nullptr;
+  PortOp get_modes = nullptr, set_modes = nullptr, get_sub_port = nullptr;
+  PortWaitHook wait_hook = nullptr;  // null: the scheme's ports are never armed
+  uint32_t flags = 0;                // SchemeFlag
+  // The scheme's own table, for operations several schemes share (the
+  // databases' routines); null for most.
+  const void* detail = nullptr;
+  // The actions without an operation above, by number; null: they raise
+  // bad-port-action.  The object scheme has only this: its operations are
+  // the functions of a script's handler object.
+  PortHandler other = nullptr;
+};
+
+// The shared forms.  init: the port answers itself (its fields already hold
+// the specification).  An awake with nothing of the scheme's own to report
+// answers none; a close with nothing to let go answers unset.
+Cell* port_init_plain(Cell* frame, Cell& port);
+Cell* port_answer_none(Cell* frame, Cell& port);
+Cell* port_answer_unset(Cell* frame, Cell& port);
+
 // ---- scheme table ------------------------------------------------------------
-// Appends a native scheme (wait hook may be null).  Row 0 is `object`.
-void register_scheme(const char* name, PortHandler handler, PortWaitHook wait_hook);
+// Appends a native scheme.  Row 0 is `object`.
+void register_scheme(const char* name, const SchemeOps* ops);
 int find_scheme_row(Sym canon);           // -1 when no native scheme has that name
-PortHandler scheme_handler(int row);      // null for a bad row
+const SchemeOps* scheme_ops(int row);     // null for a bad row
 PortWaitHook scheme_wait_hook(int row);
-PortHandler port_handler_of(const Cell* port);   // by the state's `func`
-// Schemes whose pass-thru ports deliver rows: there `first` on a used-up
-// result answers none, as `pick` does, instead of past-end.
-void mark_rows_end_in_none(PortHandler handler);
-bool rows_end_in_none(PortHandler handler);
+const SchemeOps* port_scheme_of(const Cell* port);   // by the state's `func`
+// Runs the action on the frame's port by its scheme's operation.
+Cell* scheme_call(Cell* frame, int action);
+// The same by the given scheme, whatever the port's own (unit tests drive
+// a scheme on a port made by hand).
+Cell* scheme_ops_call(const SchemeOps& ops, Cell* frame, int action);
 // Raises bad-port-action naming the action a scheme does not provide.
 [[noreturn]] void raise_bad_port_action(int action);
 
@@ -92,6 +134,14 @@ int32_t port_buffer_size(const Cell* port);     // `buffer-size`, 2048 when not 
 // Raises invalid-arg unless a handler's read or write buffer is a series of
 // one-byte units (string or binary).
 void check_handler_buffer(const Cell* buf);
+
+// The opening of a port with nothing to connect: the flags added, no data yet.
+template <uint32_t flags>
+Cell* port_open_as(Cell*, Cell& port) {
+  set_port_flags(&port, port_flags(&port) | flags);
+  set_port_state_int(&port, PS_TAIL, 0);
+  return UNSET_CELL;
+}
 
 // ---- making ports and running actions ------------------------------------------
 // A port from a file, url, port, object or block spec (scheme 0: from the
@@ -131,11 +181,10 @@ Cell* T_Port(Cell* args, int action);
 void add_open_port(const Cell* port);
 void remove_open_port(const Cell* port);
 
-Cell* object_scheme_handler(Cell* frame, int action);
+extern const SchemeOps object_scheme_ops;
 // Runs the port's `awake` field: a block is evaluated, a function of one
 // argument is called with the port; anything else answers none.
 Cell* call_port_awake(const Cell* port);
-int object_scheme_wait_hook(WaitNode* node, const Cell* port);
 
 void init_port_system();
 void close_all_ports();
@@ -151,8 +200,8 @@ void buffered_port_write(const Cell* port, const Cell* value);
 struct Subsystem;
 extern const Subsystem files_subsystem;
 
-Cell* file_port_handler(Cell* frame, int action);
-Cell* directory_port_handler(Cell* frame, int action);
+extern const SchemeOps file_scheme_ops;
+extern const SchemeOps directory_scheme_ops;
 // Marks a file port's pending whole-file replacement as failed, so closing
 // it keeps the old file (used when an error interrupts `write`).
 void file_port_abort(const Cell* port);

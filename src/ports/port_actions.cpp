@@ -82,7 +82,7 @@ void reserve_bytes(SerH s, uint32_t more) {
   if (need > SER(s)->allocated) reserve_series(s, (uint32_t)(need - SER_TAIL(s)));
 }
 
-Cell* handler_call(Cell* frame, int action) { return port_handler_of(&frame[PSLOT_PORT])(frame, action); }
+Cell* handler_call(Cell* frame, int action) { return scheme_call(frame, action); }
 
 // The same on a frame of its own: the port and one argument (null: unset).
 Cell* handler_call_with(const Cell* port, const Cell* arg, int action) {
@@ -512,9 +512,9 @@ Cell* read_item(Cell* frame, int64_t pos, int action) {
     for (int i = 0; i < 16; i++) set_none(&f[i]);
     f[0] = *port;
     set_integer(&f[1], (int32_t)pos + 1);
-    PortHandler h = port_handler_of(port);
-    Cell* r = h(f, A_PICK);
-    if (action != A_PICK && r->type == T_NONE && !rows_end_in_none(h)) raise_error(ERR_PAST_END);
+    uint32_t scheme_flags = port_scheme_of(port)->flags;
+    Cell* r = scheme_call(f, A_PICK);
+    if (action != A_PICK && r->type == T_NONE && !(scheme_flags & SCHEME_ROWS_END_IN_NONE)) raise_error(ERR_PAST_END);
     return r;
   }
   if (flags & (PORT_DIRECT | PORT_SEEK)) return read_unbuffered(port, 1, A_PICK);
@@ -803,7 +803,7 @@ static void read_lines_streaming(const Cell* port, int64_t size) {
   // waits until the block is complete.  Script handlers run with the
   // collector as usual.
   std::optional<GcBlock> whole;
-  if (port_handler_of(port) != object_scheme_handler) whole.emplace();
+  if (port_scheme_of(port) != &object_scheme_ops) whole.emplace();
   int64_t got = 0;
   uint8_t prev_break = 0;   // a CR or LF that ended the last chunk
   bool have_partial = false;
@@ -1281,7 +1281,7 @@ Cell* port_update(PortCall& c) {
     write_back(&c.pcopy);
     set_port_flags(&c.pcopy, port_flags(&c.pcopy) & ~PORT_MODIFIED);
     // The file scheme makes the written data the file's content now.
-    if (port_handler_of(&c.pcopy) == file_port_handler) handler_call(c.frame, A_UPDATE);
+    if (port_scheme_of(&c.pcopy) == &file_scheme_ops) handler_call(c.frame, A_UPDATE);
   }
   return UNSET_CELL;
 }

@@ -131,7 +131,7 @@ Cell make_port(const Cell* spec) {
 // Whole-file writes go to files; a directory port would only make a
 // directory, so it is refused before anything happens.
 void refuse_directory(const Cell* port, const Cell* spec) {
-  if (port_handler_of(port) == directory_port_handler) raise_error_arg(ERR_CANNOT_OPEN, spec);
+  if (port_scheme_of(port) == &directory_scheme_ops) raise_error_arg(ERR_CANNOT_OPEN, spec);
 }
 
 // Closes a port whose read or write failed; errors of the close are dropped.

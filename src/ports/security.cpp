@@ -10,13 +10,13 @@
 
 #include "boot_consts.h"
 #include "kernel/boot.h"
+#include "kernel/hooks.h"
 #include "kernel/print.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "ports/port.h"
 
-int (*security_dialog_hook)(const char* text) = nullptr;
 
 namespace {
 
@@ -184,7 +184,7 @@ int terminal_ask(const char* text) {
 int ask(const char* text) {
   if (cannot_ask_mode()) quit_for_violation();
   int a = terminal_ask(text);
-  if (a == ANSWER_NONE && security_dialog_hook) a = security_dialog_hook(text);
+  if (a == ANSWER_NONE && hooks.security_dialog) a = hooks.security_dialog(text);
   if (a == ANSWER_NONE) quit_for_violation();
   return a;
 }

@@ -77,8 +77,5 @@ void check_rename_security(const std::string& from, const std::string& to);
 // The requester: answers true for Yes and Allow all (which first allows
 // everything), false for No; Quit, or no way to ask, ends the interpreter.
 bool ask_security_permission(const char* text);
-// A graphical requester may take over from the terminal one: answers 0 Yes,
-// 1 Allow all, 2 No, 3 Quit, -1 when it cannot show itself.
-extern int (*security_dialog_hook)(const char* text);
 
 Cell* N_secure(Cell* args, Pos* pos);

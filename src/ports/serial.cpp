@@ -282,34 +282,38 @@ int32_t serial_write_port(const Cell* port, const Cell* buf_in) {
 
 // ---- the handler -------------------------------------------------------------------------
 
-Cell* serial_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      if (frame[1].type == T_URL) parse_serial_url(&port, &frame[1]);
-      validate_serial_spec(&port);
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN: serial_open_port(&port); return UNSET_CELL;
-    case A_READ: return result_int(serial_read_port(&port, &frame[1]));
-    case A_WRITE: return result_int(serial_write_port(&port, &frame[1]));
-    case A_UPDATE: {
-      validate_serial_spec(&port);
-      int slot = open_slot(&port);
-      if (!serial_apply(slots[slot].fd, settings_of(&port)))
-        raise_error_arg(ERR_CANNOT_OPEN, port_field(&port, PF_DEVICE));
-      return UNSET_CELL;
-    }
-    case A_CLOSE: {
-      int slot = slot_of(&port);
-      if (slot >= 0) free_slot(slot);
-      return UNSET_CELL;
-    }
-    case A_AWAKE: return NONE_CELL;
-    default: raise_bad_port_action(action);
-  }
+Cell* serial_on_init(Cell* frame, Cell& port) {
+  if (frame[1].type == T_URL) parse_serial_url(&port, &frame[1]);
+  validate_serial_spec(&port);
+  *RESULT_CELL = port;
+  return RESULT_CELL;
+}
+
+Cell* serial_on_open(Cell*, Cell& port) {
+  serial_open_port(&port);
+  return UNSET_CELL;
+}
+
+Cell* serial_on_read(Cell* frame, Cell& port) {
+  return result_int(serial_read_port(&port, &frame[1]));
+}
+
+Cell* serial_on_write(Cell* frame, Cell& port) {
+  return result_int(serial_write_port(&port, &frame[1]));
+}
+
+Cell* serial_on_update(Cell*, Cell& port) {
+  validate_serial_spec(&port);
+  int slot = open_slot(&port);
+  if (!serial_apply(slots[slot].fd, settings_of(&port)))
+    raise_error_arg(ERR_CANNOT_OPEN, port_field(&port, PF_DEVICE));
+  return UNSET_CELL;
+}
+
+Cell* serial_on_close(Cell*, Cell& port) {
+  int slot = slot_of(&port);
+  if (slot >= 0) free_slot(slot);
+  return UNSET_CELL;
 }
 
 int serial_wait_hook(WaitNode* node, const Cell* port) {
@@ -331,7 +335,17 @@ void serial_shutdown() {
   for (int i = 0; i < SERIAL_SLOT_COUNT; i++) free_slot(i);
 }
 
-const SchemeEntry serial_schemes[] = {{"serial", serial_port_handler, serial_wait_hook}, {}};
+const SchemeOps serial_scheme_ops = {
+    .init = serial_on_init,
+    .open = serial_on_open,
+    .read = serial_on_read,
+    .write = serial_on_write,
+    .close = serial_on_close,
+    .update = serial_on_update,
+    .awake = port_answer_none,
+    .wait_hook = serial_wait_hook,
+};
+const SchemeEntry serial_schemes[] = {{"serial", &serial_scheme_ops}, {}};
 const WaitReadyEntry serial_ready_tests[] = {{WAIT_SERIAL, serial_ready}, {}};
 
 }  // namespace

@@ -250,34 +250,27 @@ Cell* decode_wav(const Cell* binary) {
 
 // ---- the port -------------------------------------------------------------------------
 
-Cell* sound_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      if (sound_port_open) raise_error_arg(ERR_CANNOT_OPEN, port_field(&port, PF_SCHEME));
-      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU | PORT_DIRECT | PORT_FLAG_10);
-      set_port_state_int(&port, PS_TAIL, 0);
-      sound_port_open = true;
-      return UNSET_CELL;
-    case A_INSERT:
-      return result_int(sound_insert(&frame[ARG_insert::value]));
-    case A_CLEAR:
-      sound_out_close();
-      return UNSET_CELL;
-    case A_CLOSE:
-      sound_out_close();
-      sound_port_open = false;
-      return UNSET_CELL;
-    case A_AWAKE:
-      return NONE_CELL;
-    default:
-      raise_bad_port_action(action);
-  }
+Cell* sound_on_open(Cell*, Cell& port) {
+  if (sound_port_open) raise_error_arg(ERR_CANNOT_OPEN, port_field(&port, PF_SCHEME));
+  set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU | PORT_DIRECT | PORT_FLAG_10);
+  set_port_state_int(&port, PS_TAIL, 0);
+  sound_port_open = true;
+  return UNSET_CELL;
+}
+
+Cell* sound_on_insert(Cell* frame, Cell&) {
+  return result_int(sound_insert(&frame[ARG_insert::value]));
+}
+
+Cell* sound_on_clear(Cell*, Cell&) {
+  sound_out_close();
+  return UNSET_CELL;
+}
+
+Cell* sound_on_close(Cell*, Cell&) {
+  sound_out_close();
+  sound_port_open = false;
+  return UNSET_CELL;
 }
 
 int sound_wait_hook(WaitNode* node, const Cell*) {
@@ -289,7 +282,16 @@ bool sound_ready(const WaitNode*) { return sound_out_idle(); }
 
 void sound_shutdown() { sound_out_close(); }
 
-const SchemeEntry sound_schemes[] = {{"sound", sound_port_handler, sound_wait_hook}, {}};
+const SchemeOps sound_scheme_ops = {
+    .init = port_init_plain,
+    .open = sound_on_open,
+    .close = sound_on_close,
+    .awake = port_answer_none,
+    .insert = sound_on_insert,
+    .clear = sound_on_clear,
+    .wait_hook = sound_wait_hook,
+};
+const SchemeEntry sound_schemes[] = {{"sound", &sound_scheme_ops}, {}};
 const WaitReadyEntry sound_ready_tests[] = {{WAIT_SOUND, sound_ready}, {}};
 const Hooks sound_hooks = {.decode_wav = decode_wav};
 const ComponentEntry sound_component = {

@@ -14,7 +14,7 @@ void add_subsystem_datatypes(const Subsystem& s) {
 }
 
 static void register_schemes(const Subsystem& s) {
-  for (const SchemeEntry* e = s.schemes; e && e->name; e++) register_scheme(e->name, e->handler, e->wait_hook);
+  for (const SchemeEntry* e = s.schemes; e && e->name; e++) register_scheme(e->name, e->ops);
 }
 
 static void define_subsystem_natives(const Subsystem& s) {

@@ -29,8 +29,7 @@
 // the same in every run of an edition.
 struct SchemeEntry {
   const char* name;          // null ends the list
-  PortHandler handler;
-  PortWaitHook wait_hook;    // null: the scheme's ports are never armed
+  const SchemeOps* ops;
 };
 
 // A readiness test of the wait for nodes of one kind (wait.h).

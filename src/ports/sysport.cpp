@@ -328,43 +328,33 @@ void get_system_modes(const Cell* pairs) {
 
 // ---- the port --------------------------------------------------------------------------
 
-Cell* system_port_handler(Cell* frame, int action) {
-  Cell port = frame[0];
-  SaveMark keep;
-  save_value(&port);
-  switch (action) {
-    case A_INIT:
-      *RESULT_CELL = port;
-      return RESULT_CELL;
-    case A_OPEN:
-      set_port_flags(&port, port_flags(&port) | PORT_PASS_THRU | PORT_DIRECT | PORT_FLAG_10);
-      set_port_state_int(&port, PS_TAIL, 0);
-      return UNSET_CELL;
-    case A_PICK: {
-      take_close_request();
-      if (SER_TAIL(queue()) == 0) return NONE_CELL;
-      *RESULT_CELL = *BLK_AT(queue(), 0);
-      remove_series(queue(), 0, 1);
-      return RESULT_CELL;
-    }
-    case A_CLEAR:
-      take_close_request();
-      empty_block(queue());
-      return UNSET_CELL;
-    case A_CLOSE:
-      hide_all_trays();
-      return UNSET_CELL;
-    case A_AWAKE:
-      return NONE_CELL;
-    case A_GET_MODES:
-      get_system_modes(&frame[1]);
-      return UNSET_CELL;
-    case A_SET_MODES:
-      set_system_modes(&frame[1]);
-      return UNSET_CELL;
-    default:
-      raise_bad_port_action(action);
-  }
+Cell* system_port_on_pick(Cell*, Cell&) {
+  take_close_request();
+  if (SER_TAIL(queue()) == 0) return NONE_CELL;
+  *RESULT_CELL = *BLK_AT(queue(), 0);
+  remove_series(queue(), 0, 1);
+  return RESULT_CELL;
+}
+
+Cell* system_port_on_clear(Cell*, Cell&) {
+  take_close_request();
+  empty_block(queue());
+  return UNSET_CELL;
+}
+
+Cell* system_port_on_close(Cell*, Cell&) {
+  hide_all_trays();
+  return UNSET_CELL;
+}
+
+Cell* system_port_on_get_modes(Cell* frame, Cell&) {
+  get_system_modes(&frame[1]);
+  return UNSET_CELL;
+}
+
+Cell* system_port_on_set_modes(Cell* frame, Cell&) {
+  set_system_modes(&frame[1]);
+  return UNSET_CELL;
 }
 
 int system_port_wait_hook(WaitNode* node, const Cell*) {
@@ -385,7 +375,18 @@ bool sysport_component_init() {
   return true;
 }
 
-const SchemeEntry sysport_schemes[] = {{"system", system_port_handler, system_port_wait_hook}, {}};
+const SchemeOps system_scheme_ops = {
+    .init = port_init_plain,
+    .open = port_open_as<PORT_PASS_THRU | PORT_DIRECT | PORT_FLAG_10>,
+    .close = system_port_on_close,
+    .awake = port_answer_none,
+    .pick = system_port_on_pick,
+    .clear = system_port_on_clear,
+    .get_modes = system_port_on_get_modes,
+    .set_modes = system_port_on_set_modes,
+    .wait_hook = system_port_wait_hook,
+};
+const SchemeEntry sysport_schemes[] = {{"system", &system_scheme_ops}, {}};
 const WaitReadyEntry sysport_ready_tests[] = {{WAIT_SYSTEM_PORT, system_port_ready}, {}};
 const Hooks sysport_hooks = {
     .queue_system_message = queue_message,

@@ -21,11 +21,10 @@ static void forget_freed_library(const Cell* v) {
   if (gc_library_being_freed && v->w3 == gc_library_being_freed) ((Cell*)v)->w3 = 0;
 }
 
+// The routine's record; what the record refers to is the library
+// component's to mark (its row's mark hook), as only it knows the layout.
 static void mark_routine(const Cell* v) {
-  if (v->w2) {
-    gc_flag(v->w2);
-    if (gc_mark_routine_record) gc_mark_routine_record(v->w2, gc_mark);
-  }
+  if (v->w2) gc_flag(v->w2);
   forget_freed_library(v);
 }
 

@@ -191,6 +191,12 @@ print found? find/match run "about" "Tovra/Command 2.7.8"
 u: run "usage"
 print found? all [find u "--cgi" find u "--secure" find u "--noviewtop" find u "+q"]
 ;== true
+; --version takes a text; it prints nothing and quits nothing
+v: find u "--version"
+print copy/part v find v "^/"
+;== --version text   Set the boot version (system/options/boot-version)
+print find u "the version and quit"
+;== none
 print (run "license") = join system/license newline
 ;== true
 print mold run "help"

@@ -1,5 +1,4 @@
 Tovra [Title: "crypt port: AES vectors, the OpenSSL ciphers against openssl enc, key and padding rules"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 crypt-port: func [dir alg key opts] [
     open make port! compose [scheme: 'crypt direction: (to-lit-word dir) algorithm: (to-lit-word alg) key: (key) (opts)]
 ]
@@ -141,9 +140,9 @@ p: crypt-port 'encrypt 'des #{FFFFFFFFFFFFFF00} [strength: 56]
 print p/strength                                                                  ;== 56
 insert p msg update p c: copy p close p
 print equal? c run 'encrypt 'des #{FEFEFEFEFEFEFEFE} msg []                       ;== true
-print code-of [crypt-port 'encrypt 'des k8 [strength: 40]]                        ;== 505
-codes: copy [] foreach alg [rijndael des des2 des3 arcfour] [append codes code-of [crypt-port 'encrypt alg k24 [strength: 'export]]]
-print codes                                                                       ;== 505 505 505 505 505
+print error-of [crypt-port 'encrypt 'des k8 [strength: 40]]                       ;== access/invalid-spec
+codes: copy [] foreach alg [rijndael des des2 des3 arcfour] [append/only codes error-of [crypt-port 'encrypt alg k24 [strength: 'export]]]
+print mold codes                                                                  ;== [access/invalid-spec access/invalid-spec access/invalid-spec access/invalid-spec access/invalid-spec]
 p: crypt-port 'encrypt 'blowfish k16 [strength: 'export]
 print p/strength                                                                  ;== 56
 close p
@@ -156,28 +155,28 @@ print p/strength                                                                
 close p
 print equal? run 'encrypt 'rijndael k40 msg [] run 'encrypt 'rijndael k256 msg [] ;== true
 print equal? run 'encrypt 'arcfour join k16 k16 msg [] run 'encrypt 'arcfour k16 msg []  ;== true
-codes: copy [] foreach alg [blowfish des des2 des3 arcfour] [append codes code-of [crypt-port 'encrypt alg #{} []]]
-print codes                                                                       ;== 505 505 505 505 505
+codes: copy [] foreach alg [blowfish des des2 des3 arcfour] [append/only codes error-of [crypt-port 'encrypt alg #{} []]]
+print mold codes                                                                  ;== [access/invalid-spec access/invalid-spec access/invalid-spec access/invalid-spec access/invalid-spec]
 ; A key shorter than the size the cipher takes is refused, never stretched;
 ; so is a short chaining block.
-print code-of [crypt-port 'encrypt 'rijndael #{0102030405} []]                    ;== 505
-print code-of [crypt-port 'encrypt 'rijndael join k16 #{01} []]                   ;== 505
-print code-of [crypt-port 'encrypt 'blowfish k8 [init-vector: #{0102}]]          ;== 505
+print error-of [crypt-port 'encrypt 'rijndael #{0102030405} []]                   ;== access/invalid-spec
+print error-of [crypt-port 'encrypt 'rijndael join k16 #{01} []]                  ;== access/invalid-spec
+print error-of [crypt-port 'encrypt 'blowfish k8 [init-vector: #{0102}]]         ;== access/invalid-spec
 ; A string key works like its bytes.
 print equal? run 'encrypt 'blowfish "abcdefgh" msg [] run 'encrypt 'blowfish #{6162636465666768} msg []  ;== true
 
 ; ---- bad specifications ------------------------------------------------------------
-print code-of [crypt-port 'sideways 'blowfish k8 []]                              ;== 505
-print code-of [crypt-port 'encrypt 'rot13 k8 []]                                  ;== 505
-print code-of [open make port! [scheme: 'crypt direction: 'encrypt key: 12]]     ;== 505
-print code-of [open crypt://host]                                                 ;== 505
+print error-of [crypt-port 'sideways 'blowfish k8 []]                             ;== access/invalid-spec
+print error-of [crypt-port 'encrypt 'rot13 k8 []]                                 ;== access/invalid-spec
+print error-of [open make port! [scheme: 'crypt direction: 'encrypt key: 12]]    ;== access/invalid-spec
+print error-of [open crypt://host]                                                ;== access/invalid-spec
 ; The default algorithm is blowfish.
 print equal? run 'encrypt 'blowfish k8 msg [] (p: open make port! compose [scheme: 'crypt direction: 'encrypt key: (k8)] insert p msg update p copy p)  ;== true
 close p
 print crypt-strength?                                                             ;== full
 ; Actions the scheme does not have.
 p: crypt-port 'encrypt 'blowfish k8 []
-print [code-of [query p] code-of [set-modes p [secure: true]]]                    ;== 323 323
+print [error-of [query p] error-of [set-modes p [secure: true]]]                   ;== script/bad-port-action script/bad-port-action
 close p
 
 ; ---- reading in small pieces -----------------------------------------------------

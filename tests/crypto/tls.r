@@ -1,5 +1,4 @@
 Tovra [Title: "ssl and tls ports against openssl s_server with a test CA"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 text-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/arg1] ['ok]]
 home: to-tovra-file join get-env "HOME" "/"
 sh: func [cmd] [call/wait/shell rejoin ["cd " to-local-file home " && (" cmd ") >/dev/null 2>&1"]]
@@ -67,7 +66,7 @@ print find/any check wrong "*hostname mismatch*"                    ;== certific
 print find check untrusted "certificate verify failed"               ;== certificate verify failed (unable to get local issuer certificate)
 print check expired                                                  ;== certificate verify failed (certificate has expired)
 p: open/binary url "localhost" expired
-print code-of [set-modes p [secure: true]]                             ;== 612
+print error-of [set-modes p [secure: true]]                            ;== command/ssl-error
 print get-modes p 'secure                                              ;== false
 close p
 ; Explicitly unverified, the same servers are reached.
@@ -116,13 +115,13 @@ close p
 
 ; Wrong mode values, the tls scheme, a port without a host.
 p: open/binary url "localhost" good
-print code-of [set-modes p [secure: 1]]                                ;== 305
-print code-of [set-modes p [ciphers: 'x]]                              ;== 305
-print code-of [set-modes p [ciphers: "NOTHING-AT-ALL"] set-modes p [secure: true]]  ;== 305
+print error-of [set-modes p [secure: 1]]                               ;== script/invalid-arg
+print error-of [set-modes p [ciphers: 'x]]                             ;== script/invalid-arg
+print error-of [set-modes p [ciphers: "NOTHING-AT-ALL"] set-modes p [secure: true]] ;== script/invalid-arg
 close p
 t: open to-url rejoin ["tls://localhost:" good]
-print code-of [set-modes t [secure: true]]                             ;== 328
+print error-of [set-modes t [secure: true]]                            ;== script/feature-na
 close t
-print code-of [open ssl://]                                            ;== 328
+print error-of [open ssl://]                                           ;== script/feature-na
 
 foreach name [good good2 wrong untrusted expired] [sh rejoin ["kill $(cat " name ".pid)"]]

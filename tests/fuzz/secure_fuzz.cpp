@@ -3,6 +3,7 @@
 // checks under the new rules and `secure query` work.  The first byte picks
 // whether the interpreter may ask, and what the requester answers.
 #include "interp_start.h"
+#include "kernel/hooks.h"
 #include "ports/security.h"
 
 namespace {
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t saved_flags = boot_options.flags;
   if (mode & 1) boot_options.flags &= ~(uint32_t)BOOT_NOWINDOW;
   answer = (mode >> 1) % 5 - 1;   // -1 cannot show, 0 yes, 1 allow all, 2 no, 3 quit
-  security_dialog_hook = answer_hook;
+  hooks.security_dialog = answer_hook;
   reset_security_policy();
 
   Cell spec;
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   boot_options.flags = saved_flags;
-  security_dialog_hook = nullptr;
+  hooks.security_dialog = nullptr;
   reset_security_policy();
   return 0;
 }

@@ -1,8 +1,5 @@
 Tovra [Title: "Image codecs"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
 pixels: func [img /local out] [out: copy [] repeat i length? img [append out mold pick img i] out]
 data: join system/script/path %data/codecs/
 

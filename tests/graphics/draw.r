@@ -1,8 +1,5 @@
 Tovra [Title: "DRAW dialect"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [get in disarm :e 'code] ['none-raised]
-]
 arg-of: func [blk [block!] /local e] [
     either error? set/any 'e try blk [mold get in disarm :e 'arg1] ['none-raised]
 ]
@@ -37,26 +34,26 @@ print lit draw 30x30 [pen none box 10x10 20x20]        ;== 0
 s: draw -5x3 [box]
 print [mold draw 0x0 [box] s/size]                     ;== make image! [0x0 #{
 ;== }] 0x3
-print code-of [draw 100000x100000 []]                  ;== 316
+print error-of [draw 100000x100000 []]                 ;== script/no-memory
 i: draw 20x20 [line 0x0 2000000000x2000000000 line-width 1e300 line 0x19 19x0 circle 10x10 1e15]
 print i/size                                           ;== 20x20
 print lit draw 20x20 [scale 1e200 1e200 line-pattern 1 1 pen 1.1.1 2.2.2 line 0x0 1x1 scale 0 0 line 0x0 5x5]   ;== 0
 
 ; ---- errors leave the image as it was ----------------------------------------------------
 img: make image! 10x10
-print [code-of [draw img [10x10]] arg-of [draw img [10x10]]]           ;== 305 10x10
-print [code-of [draw img [box 1x1 8x8 text 1x1 %file.txt]] lit img]    ;== 305 0
+print [error-of [draw img [10x10]] arg-of [draw img [10x10]]]          ;== script/invalid-arg 10x10
+print [error-of [draw img [box 1x1 8x8 text 1x1 %file.txt]] lit img]   ;== script/invalid-arg 0
 print arg-of [draw img [text 1x1 %file.txt]]                            ;== %file.txt
 print [arg-of [draw img [matrix [1 0 0 1 10]]] arg-of [draw img [matrix [1 0 0 1 10 x]]]]
 ;== [1 0 0 1 10] x
-print [code-of [draw img [box 1x1 5x5 line undefined-word]] lit img]   ;== 300 0
-print [code-of [draw img [box 1x1 5x5 pen 1.2.3 "a" 3:00]]]            ;== 305
-print code-of [draw img [box #issue]]                                   ;== 305
+print [error-of [draw img [box 1x1 5x5 line undefined-word]] lit img]  ;== script/no-value 0
+print [error-of [draw img [box 1x1 5x5 pen 1.2.3 "a" 3:00]]]           ;== script/invalid-arg
+print error-of [draw img [box #issue]]                                  ;== script/invalid-arg
 ; a third point is ignored by box
-print [code-of [draw img [box 1x1 5x5 10x10]] lit img]                 ;== none-raised 16
+print [error-of [draw img [box 1x1 5x5 10x10]] lit img]                ;== none 16
 ; a push block holding itself stops at a depth limit
 loop-block: [push loop-block]
-print [code-of [draw img loop-block] lit img]                          ;== 305 16
+print [error-of [draw img loop-block] lit img]                         ;== script/invalid-arg 16
 
 ; ---- arguments are told apart by datatype -------------------------------------------------
 print [same-drawing [box 10x10 30x30 5] [box 5 10x10 30x30]]           ;== true
@@ -294,7 +291,7 @@ print [equal? sh [move 5x5 arc 30x30 20 false true] sh [move 5x5 arc 30x30 20]] 
 print [equal? sh [move 5x5 arc 30x30 -20] sh [move 5x5 arc 30x30 20 true]]       ;== true
 print [equal? sh [move 10x10 20x10 line 20x30] sh [move 10x10 line 20x10 move 20x10 line 20x30]]   ;== true
 print [lit sh [] lit sh [hline 10]]                    ;== 0 0
-print [code-of [sh [5x5 move 5x5]] lit sh [move 5x5 5]]   ;== 305 0
+print [error-of [sh [5x5 move 5x5]] lit sh [move 5x5 5]]  ;== script/invalid-arg 0
 print [equal? sh [move 10x10 line 30x10 30x30 box 1x1 2x2] sh [move 10x10 line 30x10 30x30]]   ;== true
 
 ; ---- text ------------------------------------------------------------------------------------------

@@ -163,6 +163,28 @@ def terminal_session(binary):
         s = p.wait_for("\n7")
         check("line dropped on escape", "\n99" not in s and "\n7" in s, s)
 
+        # A lone Escape key ends a wait at the prompt, as it ends a loop.
+        p.literal("wait 20 print {woke}")
+        p.keys("Enter")
+        time.sleep(0.5)
+        p.keys("Escape")
+        time.sleep(0.3)
+        p.literal("print 6 * 6")
+        p.keys("Enter")
+        s = p.wait_for("\n36")
+        check("escape ends a wait", "{woke}\n(escape)\n" in s and "\n36" in s and "\nwoke" not in s, s)
+
+        # With the break setting 'signal, it is a message for the system port.
+        p.literal("system/console/break: 'signal wait system/ports/system "
+                  "print [{got} mold pick system/ports/system 1]")
+        p.keys("Enter")
+        time.sleep(0.5)
+        p.keys("Escape")
+        s = p.wait_for("got [signal]")
+        check("escape queues a signal during a wait", "got [signal]" in s, s)
+        p.literal("system/console/break: true")
+        p.keys("Enter")
+
         # Two TABs list the candidates, then the prompt and line come back.
         p.literal("prob")
         p.keys("Tab")

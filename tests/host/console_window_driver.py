@@ -10,6 +10,7 @@ Usage: console_window_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -49,8 +50,9 @@ def dark_pixels(xwd):
 
 
 class Session:
-    def __init__(self, binary, display):
-        self.env = dict(os.environ, DISPLAY=display)
+    def __init__(self, binary, display, config):
+        # Settings go to a store of the test's own.
+        self.env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=config)
         self.out = tempfile.TemporaryFile()
         # A first start at a display would otherwise open the installer.
         self.proc = subprocess.Popen([binary, "-qv", "--noinstall"], stdin=subprocess.DEVNULL,
@@ -98,9 +100,10 @@ def main():
         print("FAIL: Xvfb started and took clients")
         return 1
     display = env["DISPLAY"]
+    config = tempfile.mkdtemp(prefix="tovra-console-window-")
     s = None
     try:
-        s = Session(binary, display)
+        s = Session(binary, display, config)
         check("window opened", s.win is not None)
         if s.win is None:
             print("FAIL: window opened")
@@ -150,10 +153,10 @@ def main():
         t = s.wait_text("\n9\n")
         check("menu paste", ">> print 3 * 3\n9\n" in t, t)
 
-        # Settings from the menu: a fixed terminal width of 30 columns.
-        s.x("xdotool", "mousemove", "--window", s.win, "100", "100", "click", "3")
-        time.sleep(0.3)
-        s.x("xdotool", "mousemove_relative", "--sync", "10", "57", "click", "1")
+        # Settings from the File menu: a fixed terminal width of 30 columns.
+        s.key("alt+f")
+        time.sleep(0.5)
+        s.x("xdotool", "key", "s")
         time.sleep(0.5)
         d = s.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Terminal Settings$").stdout.split()
         check("settings dialog opened", len(d) == 1, str(d))
@@ -203,7 +206,7 @@ def main():
         check("quit ends the process", code == 0, str(code))
 
         # Closing the window closes the console: the prompt loop ends.
-        s = Session(binary, display)
+        s = Session(binary, display, config)
         time.sleep(0.5)
         s.x("xdotool", "windowclose", s.win)
         try:
@@ -216,6 +219,7 @@ def main():
             s.proc.kill()
         xvfb.terminate()
         xvfb.wait()
+        shutil.rmtree(config, ignore_errors=True)
     for f in failures:
         print("FAIL: " + f + "\n")
     return 1 if failures else 0

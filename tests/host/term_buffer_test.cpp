@@ -150,93 +150,153 @@ TEST(TermBuffer, SelectionText) {
 
 // ---- console window settings ------------------------------------------------------------
 
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <unistd.h>
 
 #include "host/console_window.h"
-
-// A registry store for the settings tests.
-static std::map<std::string, std::string> fake_store;
-static int fake_writes_allowed = 1000;
-
-static bool fake_get(const char* key, const char* name, void* out, size_t len) {
-  auto it = fake_store.find(std::string(key) + "|" + name);
-  if (it == fake_store.end() || it->second.size() != len) return false;
-  memcpy(out, it->second.data(), len);
-  return true;
-}
-
-static bool fake_set(const char* key, const char* name, const void* data, size_t len) {
-  if (fake_writes_allowed-- <= 0) return false;
-  fake_store[std::string(key) + "|" + name] = std::string((const char*)data, len);
-  return true;
-}
+#include "platform/regstore.h"
 
 namespace {
 
-void put_int(const char* name, std::initializer_list<int32_t> v) {
-  std::string s((const char*)v.begin(), v.size() * 4);
-  fake_store[std::string("Software\\Tovra\\Console|") + name] = s;
+const char* const KEY = "Software\\Tovra\\Console";
+
+// The registry store in a throwaway configuration folder for one test.
+struct TempStore {
+  std::string dir, old;
+  bool had_old;
+  TempStore() {
+    char name[] = "/tmp/tovra-settings-XXXXXX";
+    dir = mkdtemp(name);
+    const char* o = getenv("XDG_CONFIG_HOME");
+    had_old = o != nullptr;
+    if (o) old = o;
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  }
+  ~TempStore() {
+    if (had_old) setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) {}
+  }
+};
+
+std::string stored(const char* name) {
+  uint32_t type = 0;
+  std::string data;
+  if (!reg_get_value(REG_ROOT_USER, KEY, name, &type, &data)) return "<missing>";
+  return type == REG_TYPE_BINARY ? data : "<not binary>";
 }
 
-TEST(ConsoleSettings, FirstStartKeepsDefaults) {
-  fake_store.clear();
+void put_int(const char* name, std::initializer_list<int32_t> v) {
+  std::string s((const char*)v.begin(), v.size() * 4);
+  ASSERT_TRUE(reg_set_value(REG_ROOT_USER, KEY, name, REG_TYPE_BINARY, s));
+}
+
+int32_t int_at(const std::string& s, size_t at) {
+  int32_t v = 0;
+  if (s.size() >= at + 4) memcpy(&v, s.data() + at, 4);
+  return v;
+}
+
+TEST(ConsoleSettings, FirstStartMakesTheKeyAndKeepsDefaults) {
+  TempStore store;
   ConsoleSettings s;
   s.buffer_lines = 7;
-  load_console_settings(s, fake_get);
+  load_console_settings(s);
+  EXPECT_TRUE(reg_key_exists(REG_ROOT_USER, KEY));
+  EXPECT_EQ(stored("Version"), "<missing>");
   EXPECT_EQ(s.buffer_lines, 400);
   EXPECT_EQ(s.term_width, 80);
   EXPECT_EQ(s.wide_as_window, 1);
   EXPECT_EQ(s.font_height, 14);
+  EXPECT_EQ(s.font_face, "Fixedsys");
+  EXPECT_EQ(s.w, 0);   // the system's size
 }
 
-TEST(ConsoleSettings, SavedValuesAreReadBackAndChecked) {
-  fake_store.clear();
-  fake_writes_allowed = 1000;
+TEST(ConsoleSettings, SavedInTheStoreWithTheirByteLayout) {
+  TempStore store;
   ConsoleSettings s;
-  s.x = 10;
-  s.y = 20;
-  s.w = 700;
-  s.h = 500;
+  s.x = 10, s.y = 20, s.w = 700, s.h = 500;
   s.buffer_lines = 100;
   s.term_width = 120;
   s.wide_as_window = 0;
   s.show = 2;   // minimised is stored as normal
-  save_console_settings(s, fake_set);
+  s.font_height = 18;
+  s.font_face = "DejaVu Sans Mono";
+  save_console_settings(s);
+
+  std::vector<std::string> names;
+  ASSERT_TRUE(reg_list(REG_ROOT_USER, KEY, true, &names));
+  EXPECT_EQ(names, (std::vector<std::string>{"Version", "Font", "Window Position", "Window Size",
+                                             "Window Show", "Buffer Lines", "Window Width",
+                                             "Wide As Window"}));
+  EXPECT_EQ(stored("Version"), std::string("\2\0\0\0\7\0\0\0", 8));
+  std::string font = stored("Font");
+  ASSERT_EQ(font.size(), 60u);
+  EXPECT_EQ(int_at(font, 0), 18);    // height
+  EXPECT_EQ(int_at(font, 16), 400);  // weight
+  EXPECT_EQ(font[27], 1);            // fixed pitch
+  EXPECT_STREQ(font.data() + 28, "DejaVu Sans Mono");
+  EXPECT_EQ(stored("Window Position"), std::string("\12\0\0\0\24\0\0\0", 8));
+  EXPECT_EQ(int_at(stored("Window Size"), 0), 700);
+  EXPECT_EQ(int_at(stored("Window Size"), 4), 500);
+  EXPECT_EQ(stored("Window Show"), std::string("\1\0", 2));
+  EXPECT_EQ(stored("Buffer Lines"), std::string("\144\0\0\0", 4));
+
   ConsoleSettings r;
-  load_console_settings(r, fake_get);
+  load_console_settings(r);
   EXPECT_EQ(r.x, 10);
   EXPECT_EQ(r.y, 20);
   EXPECT_EQ(r.w, 700);
+  EXPECT_EQ(r.h, 500);
   EXPECT_EQ(r.buffer_lines, 100);
   EXPECT_EQ(r.term_width, 120);
   EXPECT_EQ(r.wide_as_window, 0);
   EXPECT_EQ(r.show, 1);
+  EXPECT_EQ(r.font_height, 18);
+  EXPECT_EQ(r.font_face, "DejaVu Sans Mono");
+}
 
+TEST(ConsoleSettings, BadOrMissingValuesFallBack) {
+  TempStore store;
+  save_console_settings(ConsoleSettings());
   // Bad stored values never reach the window or the buffer.
   put_int("Window Position", {-5, -1});
   put_int("Buffer Lines", {0});
   put_int("Window Width", {99999});
-  load_console_settings(r, fake_get);
+  ConsoleSettings r;
+  load_console_settings(r);
   EXPECT_EQ(r.x, 30);
   EXPECT_EQ(r.y, 30);
   EXPECT_EQ(r.buffer_lines, 400);
   EXPECT_EQ(r.term_width, 80);
 
   // The first value that cannot be read ends the reading.
-  fake_store.erase("Software\\Tovra\\Console|Window Size");
+  ASSERT_TRUE(reg_set_value(REG_ROOT_USER, KEY, "Window Size", REG_TYPE_BINARY, "short"));
   put_int("Buffer Lines", {250});
-  load_console_settings(r, fake_get);
+  load_console_settings(r);
+  EXPECT_EQ(r.x, 30);
   EXPECT_EQ(r.buffer_lines, 400);
 }
 
-TEST(ConsoleSettings, AFailingWriteEndsTheSave) {
-  fake_store.clear();
-  fake_writes_allowed = 2;   // Version and Font only
+TEST(ConsoleSettings, AStoreThatCannotBeWrittenKeepsItsFile) {
+  TempStore store;
+  std::string path = reg_store_path();
+  std::string parent = path.substr(0, path.rfind('/'));
+  ASSERT_EQ(system(("mkdir -p '" + parent + "' && printf 'not a store' > '" + path + "'").c_str()), 0);
   ConsoleSettings s;
-  save_console_settings(s, fake_set);
-  EXPECT_EQ(fake_store.size(), 2u);
-  fake_writes_allowed = 1000;
+  s.buffer_lines = 123;
+  save_console_settings(s);
+  ConsoleSettings r;
+  load_console_settings(r);
+  EXPECT_EQ(r.buffer_lines, 400);
+  FILE* f = fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[32] = {};
+  EXPECT_EQ(fread(buf, 1, sizeof buf - 1, f), 11u);
+  fclose(f);
+  EXPECT_STREQ(buf, "not a store");
 }
 
 }  // namespace

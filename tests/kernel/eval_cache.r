@@ -1,8 +1,5 @@
 Tovra [Title: "Evaluator: what a cached or short-cut step must not get wrong"]
 
-code-of: func [blk [block!] /local e] [
-    either error? set/any 'e try blk [e: disarm :e e/code] ['none-raised]
-]
 near-of: func [blk [block!] /local e] [
     either error? set/any 'e try blk [e: disarm :e mold e/near] ['none-raised]
 ]
@@ -75,7 +72,7 @@ print [self-def self-def]                       ;== first second
 ; ---- ops and the natives the evaluator runs itself ----------------------------
 saved-plus: get '+
 set '+ func [a b] [a]
-print code-of [1 + 2]                           ;== 306
+print error-of [1 + 2]                          ;== script/invalid-op
 set '+ get '-
 print 1 + 2                                     ;== -1
 set '+ :saved-plus
@@ -95,16 +92,16 @@ if: :if-saved
 yes-blk: [1]  no-blk: [2]
 print either true yes-blk no-blk                ;== 1
 print either false yes-blk copy no-blk          ;== 2
-print code-of [either true 1 [2]]               ;== 303
-print code-of [either true [1] 2]               ;== 303
-print code-of [either true [1] [2] + 1]         ;== 312
-print code-of [if true]                         ;== 302
-print code-of [either]                          ;== 302
-print code-of [either print "" [1] [2]]
+print error-of [either true 1 [2]]              ;== script/expect-arg
+print error-of [either true [1] 2]              ;== script/expect-arg
+print error-of [either true [1] [2] + 1]        ;== script/cannot-use
+print error-of [if true]                        ;== script/no-arg
+print error-of [either]                         ;== script/no-arg
+print error-of [either print "" [1] [2]]
 ;==
-;== 302
-print code-of [not]                             ;== 302
-print code-of [unless]                          ;== 302
+;== script/no-arg
+print error-of [not]                            ;== script/no-arg
+print error-of [unless]                         ;== script/no-arg
 print mold if/else false [1] [2]                ;== 2
 print mold unless true [1]                      ;== none
 print mold unless none [1]                      ;== 1
@@ -114,37 +111,37 @@ print mold loop 3 [either true [break/return 7] [0]]
 print mold loop 3 [if break/return 8 [0]]       ;== 8
 print mold loop 3 [not break/return 9]          ;== 9
 print 1 + (either true [1] [2]) * 10            ;== 20
-print code-of [either true [1] [2] * 10]        ;== 312
+print error-of [either true [1] [2] * 10]       ;== script/cannot-use
 print 2.5 + 1 * 2                               ;== 7.0
 print 0.1 + 0.2 = 0.3                           ;== true
-print code-of [1E308 * 10.0]                    ;== 401
-print code-of [2147483647 + 1]                  ;== 401
+print error-of [1E308 * 10.0]                   ;== math/overflow
+print error-of [2147483647 + 1]                 ;== math/overflow
 
 ; ---- expressions of plain values and ops, taken in one go -----------------------
-print code-of [x: 2147483647 + 1]               ;== 401
+print error-of [x: 2147483647 + 1]              ;== math/overflow
 print near-of [x: 2147483647 + 1]               ;== [2147483647 + 1]
-print code-of [x: 1 + 2 * "a"]                  ;== 312
+print error-of [x: 1 + 2 * "a"]                 ;== script/cannot-use
 print near-of [y: 1 2 + 3 * "a"]                ;== [2 + 3 * "a"]
 print mold reduce [1 + 2 3 * 4 - 1 0.5 + 1]     ;== [3 11 1.5]
 saved-plus: get '+
 set '+ func [a b] [a]
-print code-of [y: 1 + 2]                        ;== 306
+print error-of [y: 1 + 2]                       ;== script/invalid-op
 set '+ :saved-plus
 p: 5  print [p + 1 - 2 p]                       ;== 4 5
 print mold reduce [all [1 < 2 p + 1] all [p 1 > 2 p] any [none p = 4] any [none 2 * p]]
 ;== [6 none none 10]
 print mold loop 2 [all [break/return 3 4]]     ;== 3
-print code-of [any [none 1 + "a"]]              ;== 312
+print error-of [any [none 1 + "a"]]             ;== script/cannot-use
 ; chains of integer ops, and where they meet a decimal, a logic or an error
 n3: 3  half: 0.5  big: 2147483647
 print mold reduce [1 + 2 * 3 n3 - 1 + half n3 + half - 1 n3 * 2.5 - 1]
 ;== [9 2.5 2.5 6.5]
 print mold reduce [1 < 2 = true n3 < 2 n3 + 1 < 5 n3 * n3 - 2]
 ;== [true false true 7]
-print code-of [n3 < 2 + 1]                      ;== 312
-print code-of [big + 1 - 5]                     ;== 401
+print error-of [n3 < 2 + 1]                     ;== script/cannot-use
+print error-of [big + 1 - 5]                    ;== math/overflow
 print near-of [big + 1 - 5]                     ;== [big + 1 - 5]
-print code-of [n3 - 3 + big + 1]                ;== 401
+print error-of [n3 - 3 + big + 1]               ;== math/overflow
 print near-of [n3 // 0 + 1]                     ;== [n3 // 0 + 1]
 ident: func [v] [v]
 print mold reduce [ident n3 * 2 - 1 ident n3 * 2.5 - 1]
@@ -157,10 +154,10 @@ print x                                         ;== 0
 gw: func [a] [a]
 print mold reduce [:gw :p + 1]                  ;== [func [a] [a] 6]
 unset 'nothing-here
-print code-of [gw :nothing-here]                ;== 300
+print error-of [gw :nothing-here]               ;== script/no-value
 error? err-val: try [1 / 0]
-print code-of [gw :err-val]                     ;== 400
-print code-of [reduce [:zzz-unset-word]]        ;== 300
+print error-of [gw :err-val]                    ;== math/zero-divide
+print error-of [reduce [:zzz-unset-word]]       ;== script/no-value
 ; the counts of steps, calls and blocks are those of the plain evaluation
 x: 0
 cf: func [a] [either a < 2 [a] [a - 1]]
@@ -173,7 +170,7 @@ print mold stats/evals/clear                    ;== [465 204 83]
 ; a protected word still raises, near the set-word, and keeps its value
 pw: 1
 protect 'pw
-print code-of [pw: 2]                           ;== 325
+print error-of [pw: 2]                          ;== script/locked-word
 print near-of [loop 2 [pw: pw + 1]]             ;== [pw: pw + 1]
 print pw                                        ;== 1
 unprotect 'pw
@@ -186,7 +183,7 @@ sb: [sv: 1 + 1]
 loop 2 [do sb  change sb to set-word! 'sw]
 print [sv sw]                                   ;== 2 2
 print mold sb                                   ;== [sw: 1 + 1]
-print code-of [sx: zzz-unbound-q]               ;== 300
+print error-of [sx: zzz-unbound-q]              ;== script/no-value
 ; a function word set to data, and the value of the set-word as a result
 sf: func [x] [x]
 sf: 5
@@ -202,26 +199,26 @@ print mold stats/evals/clear                    ;== [36 4 5]
 ; ---- argument type blocks and keys ---------------------------------------------------
 tf: func [a [integer! string!]] [a]
 print mold reduce [tf 1 tf "s"]                 ;== [1 "s"]
-print code-of [tf 1.5]                          ;== 303
+print error-of [tf 1.5]                         ;== script/expect-arg
 ; a type added to the spec of a made function counts from the next call
 tg: func [a [integer!]] [a]
-print code-of [tg "s"]                          ;== 303
+print error-of [tg "s"]                         ;== script/expect-arg
 append second third :tg string!
 print mold third :tg                            ;== [a [integer! string!]]
 print tg "s"                                    ;== s
-print code-of [tg 1.5]                          ;== 303
+print error-of [tg 1.5]                         ;== script/expect-arg
 ; quoted and get-word keys, refinements in either order
 q: func ['a :b c [any-type!] /r d /s e] [reduce [a b c r d s e]]
 print mold q x 2 3                              ;== [x 2 3 none none none none]
 print mold q/s/r x 2 3 4 5                      ;== [x 2 3 true 5 true 4]
 print mold q/r/s x 2 3 4 5                      ;== [x 2 3 true 4 true 5]
-print code-of [q/t x 2 3]                       ;== 310
+print error-of [q/t x 2 3]                      ;== script/no-refine
 lw: func ['a] [a]
-print code-of [lw]                              ;== 300
+print error-of [lw]                             ;== script/no-value
 
 ; ---- errors from inside calls, caught outside -----------------------------------
 deep: func [n] [either n = 0 [1 / 0] [deep n - 1]]
-print code-of [deep 5]                          ;== 400
+print error-of [deep 5]                         ;== math/zero-divide
 print near-of [deep 5]                          ;== [1 / 0]
 print near-of [either true [1 / 0] [2]]         ;== [1 / 0]
 print near-of [if true [zzz-unset-word]]        ;== [zzz-unset-word]

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_support.h"
+#include "kernel/typerow.h"
 
 namespace {
 
@@ -256,10 +257,11 @@ void test_close_port(const Cell* port) {
 TEST_F(Collector, UnreachableOpenPortsAreClosedOnce) {
   SaveMark mark;
   if (!OPEN_PORTS_CELL) OPEN_PORTS_CELL = pin_block_in_root(make_block(nullptr, 4));
-  auto saved_flags = gc_port_state_flags;
-  auto saved_close = gc_close_port;
-  gc_port_state_flags = test_port_flags;
-  gc_close_port = test_close_port;
+  TypeRow saved_row = type_rows[T_PORT];
+  TypeRow row = saved_row;
+  row.state_flags = test_port_flags;
+  row.close = test_close_port;
+  set_type_row(T_PORT, row);
   closed_ports.clear();
   SerH list = VAL_SERIES(OPEN_PORTS_CELL);
   uint32_t first = SER_TAIL(list);
@@ -299,8 +301,7 @@ TEST_F(Collector, UnreachableOpenPortsAreClosedOnce) {
 
   *RESULT_CELL = result_before;
   remove_series(list, first, 1);
-  gc_port_state_flags = saved_flags;
-  gc_close_port = saved_close;
+  set_type_row(T_PORT, saved_row);
   failing_port = 0;
 }
 

@@ -14,7 +14,7 @@ save-load: func [v /all /local bin] [
     either all [save/all bin :v] [save bin :v]
     load to string! bin
 ]
-outcome: func [blk [block!] /local e] [
+molded-outcome: func [blk [block!] /local e] [
     either error? set/any 'e try blk [e: disarm :e mold reduce [e/code e/id]] [mold/all :e]
 ]
 nest: func [n /local b] [b: copy [] loop n [b: reduce [b]] b]
@@ -23,12 +23,12 @@ flat: func [b] [mold/all new-line/all copy b false]
 
 ; Nesting: mold writes no deeper than the scanner reads, and reads all it writes.
 print length? mold nest 2998                             ;== 5998
-print outcome [length? load mold nest 2998]              ;== 1
-print outcome [mold nest 2999]                           ;== [902 stack-overflow]
-print outcome [save copy #{} nest 2999]                  ;== [902 stack-overflow]
-print outcome [length? save-load next reduce [1 nest 2997]] ;== 1
-print outcome [length? load/all mold/all next reduce [1 next reduce [2 nest 2994]]] ;== 1
-print outcome [mold/all next reduce [1 next reduce [2 nest 2995]]] ;== [902 stack-overflow]
+print molded-outcome [length? load mold nest 2998]       ;== 1
+print molded-outcome [mold nest 2999]                    ;== [902 stack-overflow]
+print molded-outcome [save copy #{} nest 2999]           ;== [902 stack-overflow]
+print molded-outcome [length? save-load next reduce [1 nest 2997]] ;== 1
+print molded-outcome [length? load/all mold/all next reduce [1 next reduce [2 nest 2994]]] ;== 1
+print molded-outcome [mold/all next reduce [1 next reduce [2 nest 2995]]] ;== [902 stack-overflow]
 
 ; Decimals: the largest ones read back; every other text stays at 15 digits.
 print rt 1.7976931348623157e308                          ;== 1.7976931348623157E+308 true
@@ -47,38 +47,38 @@ print rt to-time 2147483647.5                            ;== 596523:14:07.5 true
 print rt to-time -2147483648.25                          ;== -596523:14:08.25 true
 print rt -0:00:00.5                                      ;== -0:00:00.5 true
 print rt make time! [1 0 -0.5]                           ;== 0:59:59.5 true
-print outcome [load "596523:14:08"]                      ;== [200 invalid]
-print outcome [load "-596523:14:09"]                     ;== [200 invalid]
+print molded-outcome [load "596523:14:08"]               ;== [200 invalid]
+print molded-outcome [load "-596523:14:09"]              ;== [200 invalid]
 
 ; Money: an amount mold cannot write (1E+15 and above) is never made.
-print outcome [to-money 1e300]                           ;== [401 overflow]
-print outcome [make money! 1e15]                         ;== [401 overflow]
-print outcome [make money! -1e15]                        ;== [401 overflow]
-print outcome [$999999999999999 + $1]                    ;== [401 overflow]
-print outcome [$1 * 1e200]                               ;== [401 overflow]
-print outcome [$1 / 1e-300]                              ;== [401 overflow]
-print outcome [m: $1 m/2: 1e15 m]                        ;== [401 overflow]
-print outcome [load "$1000000000000000"]                 ;== [401 overflow]
-print outcome [make money! [usd 999999999999999 99]]     ;== [401 overflow]
+print molded-outcome [to-money 1e300]                    ;== [401 overflow]
+print molded-outcome [make money! 1e15]                  ;== [401 overflow]
+print molded-outcome [make money! -1e15]                 ;== [401 overflow]
+print molded-outcome [$999999999999999 + $1]             ;== [401 overflow]
+print molded-outcome [$1 * 1e200]                        ;== [401 overflow]
+print molded-outcome [$1 / 1e-300]                       ;== [401 overflow]
+print molded-outcome [m: $1 m/2: 1e15 m]                 ;== [401 overflow]
+print molded-outcome [load "$1000000000000000"]          ;== [401 overflow]
+print molded-outcome [make money! [usd 999999999999999 99]] ;== [401 overflow]
 print rt $999999999999999.87                             ;== $999999999999999.88 true
 print rt -$999999999999999.87                            ;== -$999999999999999.88 true
 print rt 1e15 - $1                                       ;== $999999999999999.00 true
 print rt make money! [USD 12 34]                         ;== USD$12.34 true
 m: make money! [usd 12 34]
 print [mold m  equal? m load mold m]                     ;== usd$12.34 true
-print outcome [m: $1 m/1: "eur" m]                       ;== eur$1.00
-print outcome [m: $1 m/1: "$$" m]                        ;== [305 invalid-arg]
-print outcome [make money! [a-b 1]]                      ;== [305 invalid-arg]
+print molded-outcome [m: $1 m/1: "eur" m]                ;== eur$1.00
+print molded-outcome [m: $1 m/1: "$$" m]                 ;== [305 invalid-arg]
+print molded-outcome [make money! [a-b 1]]               ;== [305 invalid-arg]
 
 ; Dates: all the years a date holds, and a zone kept without a time of day.
 print rt make date! [1 1 0]                              ;== 1-Jan-0000 true
 print rt make date! [31 12 65535]                        ;== 31-Dec-65535 true
 print rt 31-Dec-65535/23:59:59.999999999-32:00           ;== 31-Dec-65535/23:59:59.999999999-32:00 true
-print outcome [load "1-Jan-65536"]                       ;== [200 invalid]
+print molded-outcome [load "1-Jan-65536"]                ;== [200 invalid]
 d: 1-Jan-2000 d/zone: 1:00
 print rt d                                               ;== 1-Jan-2000+1:00 true
-print outcome [d/zone: -5:30 d: load mold d d/zone]      ;== -5:30
-print outcome [load "1-Jan-2000+100"]                    ;== 1-Jan-2000
+print molded-outcome [d/zone: -5:30 d: load mold d d/zone] ;== -5:30
+print molded-outcome [load "1-Jan-2000+100"]             ;== 1-Jan-2000
 
 ; Tags, urls and emails whose text would not read back: construction syntax.
 print rt <a href="x>y">                                  ;== <a href="x>y"> true
@@ -131,9 +131,9 @@ print rt to-refinement "1"                               ;== /1 true
 print rt to-word "+"                                     ;== + true
 print rt to-lit-word "a'b"                               ;== 'a'b true
 print mold to-word "a b"                                 ;== a b
-print outcome [mold/all make object! reduce [to-set-word "a b" 1]] ;== [305 invalid-arg]
+print molded-outcome [mold/all make object! reduce [to-set-word "a b" 1]] ;== [305 invalid-arg]
 ; A port has no construction syntax either; plain mold writes make port!.
-print outcome [mold/all system/ports/input]              ;== [305 invalid-arg]
+print molded-outcome [mold/all system/ports/input]       ;== [305 invalid-arg]
 print copy/part mold system/ports/input 10               ;== make port!
 
 ; Strings, chars, binary and files that were already written to read back.

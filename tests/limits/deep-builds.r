@@ -6,24 +6,24 @@ Tovra [Title: "Building from data a million levels deep"]
 ; files: this one builds from it, deep-walks.r binds and molds it,
 ; deep-compares.r compares, parses and evaluates it.  The way each line
 ; states its outcome is told in data/deep-setup.r.
-do %data/deep-setup.r   ; outcome, nest, deep-data
+do %data/deep-setup.r   ; result-kind, nest, deep-data
 deep: deep-data 1000000
 
 ; ---- building from it ----------------------------------------------------------
-print outcome [copy deep]                               ;== block!
-print outcome [copy/deep deep]                          ;== stack-overflow
-print outcome [compose deep]                            ;== block!
-print outcome [compose/deep deep]                       ;== stack-overflow
-print outcome [compose/deep/only deep]                  ;== stack-overflow
-print outcome [bind/copy deep 'system]                  ;== stack-overflow
-print outcome [make make object! [a: deep] []]          ;== stack-overflow
-print outcome [func [] deep]                            ;== stack-overflow
-print outcome [context [a: deep]]                       ;== object!
-print outcome [to block! deep]                          ;== block!
-print outcome [to paren! deep]                          ;== paren!
-print outcome [make hash! deep]                         ;== hash!
-print outcome [make list! deep]                         ;== list!
-print outcome [collect-words/deep deep]                 ;== stack-overflow
+print result-kind [copy deep]                           ;== block!
+print result-kind [copy/deep deep]                      ;== stack-overflow
+print result-kind [compose deep]                        ;== block!
+print result-kind [compose/deep deep]                   ;== stack-overflow
+print result-kind [compose/deep/only deep]              ;== stack-overflow
+print result-kind [bind/copy deep 'system]              ;== stack-overflow
+print result-kind [make make object! [a: deep] []]      ;== stack-overflow
+print result-kind [func [] deep]                        ;== stack-overflow
+print result-kind [context [a: deep]]                   ;== object!
+print result-kind [to block! deep]                      ;== block!
+print result-kind [to paren! deep]                      ;== paren!
+print result-kind [make hash! deep]                     ;== hash!
+print result-kind [make list! deep]                     ;== list!
+print result-kind [collect-words/deep deep]             ;== stack-overflow
 
 recycle
 print "still running"                                   ;== still running

@@ -4,40 +4,40 @@ Tovra [Title: "Comparing, parsing and evaluating data a million levels deep"]
 
 ; The walks of deep-builds.r that compare, parse and evaluate.  The way
 ; each line states its outcome is told in data/deep-setup.r.
-do %data/deep-setup.r   ; outcome, nest, deep-data
+do %data/deep-setup.r   ; result-kind, nest, deep-data
 deep: deep-data 1000000
 deep2: deep-data 1000000
 
 ; ---- comparing ---------------------------------------------------------------------
-print outcome [equal? deep deep]                        ;== logic!
-print outcome [equal? deep deep2]                       ;== stack-overflow
-print outcome [strict-equal? deep deep2]                ;== stack-overflow
-print outcome [not-equal? deep deep2]                   ;== stack-overflow
-print outcome [lesser? deep deep2]                      ;== stack-overflow
-print outcome [same? deep deep2]                        ;== logic!
-print outcome [max deep deep2]                          ;== stack-overflow
-print outcome [maximum-of reduce [deep deep2]]          ;== stack-overflow
-print outcome [sort reduce [deep deep2]]                ;== stack-overflow
-print outcome [find/only reduce [deep] deep2]           ;== stack-overflow
-print outcome [select/only reduce [deep 1] deep2]       ;== stack-overflow
-print outcome [find deep [x]]                           ;== none!
-print outcome [unique reduce [deep deep2]]              ;== stack-overflow
-print outcome [union reduce [deep] reduce [deep2]]      ;== stack-overflow
-print outcome [intersect reduce [deep] reduce [deep2]]  ;== stack-overflow
-print outcome [difference reduce [deep] reduce [deep2]] ;== stack-overflow
-print outcome [exclude reduce [deep] reduce [deep2]]    ;== stack-overflow
+print result-kind [equal? deep deep]                    ;== logic!
+print result-kind [equal? deep deep2]                   ;== stack-overflow
+print result-kind [strict-equal? deep deep2]            ;== stack-overflow
+print result-kind [not-equal? deep deep2]               ;== stack-overflow
+print result-kind [lesser? deep deep2]                  ;== stack-overflow
+print result-kind [same? deep deep2]                    ;== logic!
+print result-kind [max deep deep2]                      ;== stack-overflow
+print result-kind [maximum-of reduce [deep deep2]]      ;== stack-overflow
+print result-kind [sort reduce [deep deep2]]            ;== stack-overflow
+print result-kind [find/only reduce [deep] deep2]       ;== stack-overflow
+print result-kind [select/only reduce [deep 1] deep2]   ;== stack-overflow
+print result-kind [find deep [x]]                       ;== none!
+print result-kind [unique reduce [deep deep2]]          ;== stack-overflow
+print result-kind [union reduce [deep] reduce [deep2]]  ;== stack-overflow
+print result-kind [intersect reduce [deep] reduce [deep2]] ;== stack-overflow
+print result-kind [difference reduce [deep] reduce [deep2]] ;== stack-overflow
+print result-kind [exclude reduce [deep] reduce [deep2]] ;== stack-overflow
 
 ; ---- parsing and evaluating -----------------------------------------------------------
 rule: [into rule | word!]
-print outcome [parse deep rule]                         ;== limit-hit
-print outcome [parse deep [into [into [into [skip]]]]]  ;== logic!
+print result-kind [parse deep rule]                     ;== limit-hit
+print result-kind [parse deep [into [into [into [skip]]]]] ;== logic!
 recycle/off
 dp: to paren! [1]
 loop 1000000 [dp: to paren! reduce [dp]]
 recycle/on
-print outcome [do dp]                                   ;== stack-overflow
-print outcome [reduce dp]                               ;== paren!
-print outcome [do reduce [:dp]]                         ;== stack-overflow
+print result-kind [do dp]                               ;== stack-overflow
+print result-kind [reduce dp]                           ;== paren!
+print result-kind [do reduce [:dp]]                     ;== stack-overflow
 
 deep: deep2: dp: p: none
 recycle

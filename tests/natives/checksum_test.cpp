@@ -13,7 +13,11 @@
 
 #include "kernel/eval.h"
 #include "natives/checksum.h"
+#include "ports/port.h"
 #include "natives_support.h"
+
+// An action on a port made by hand, through the scheme's operations.
+static Cell* checksum_action(Cell* frame, int action) { return scheme_ops_call(checksum_scheme_ops, frame, action); }
 
 namespace {
 
@@ -186,15 +190,15 @@ struct TestPort {
       set_series(&frame[1], T_URL, make_string("checksum://", 11), 0);
       save_value(&frame[1]);
     }
-    checksum_port_handler(frame, A_INIT);
+    checksum_action(frame, A_INIT);
   }
   Cell locals() { return *field(port, "locals"); }
-  void act(int action) { checksum_port_handler(frame, action); }
+  void act(int action) { checksum_action(frame, action); }
 
-  int32_t write(const uint8_t* bytes, size_t n) { return write_port(checksum_port_handler, frame, state, bytes, n); }
+  int32_t write(const uint8_t* bytes, size_t n) { return write_port(checksum_action, frame, state, bytes, n); }
 
   // Reads through a buffer with room for `room` bytes per round.
-  Bytes read_all(uint32_t room = 7) { return read_port_all(checksum_port_handler, frame, room); }
+  Bytes read_all(uint32_t room = 7) { return read_port_all(checksum_action, frame, room); }
 };
 
 class ChecksumPort : public BootedNatives {};
@@ -236,7 +240,7 @@ TEST_F(ChecksumPort, FullBufferAnswersTheWaitingCount) {
   SER(buf)->tail = SER(buf)->allocated - 1;   // no free room
   set_series(&p.frame[1], T_BINARY, buf, 0);
   save_value(&p.frame[1]);
-  EXPECT_EQ(VAL_INT(checksum_port_handler(p.frame, A_READ)), 20);
+  EXPECT_EQ(VAL_INT(checksum_action(p.frame, A_READ)), 20);
   EXPECT_EQ(hex(p.read_all(64).data(), 20), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
@@ -247,7 +251,7 @@ TEST_F(ChecksumPort, WriteCountIsBoundedByTheData) {
   set_series(&p.frame[1], T_STRING, s, 1);
   save_value(&p.frame[1]);
   set_integer(field(p.state, "num"), 1000000);
-  EXPECT_EQ(VAL_INT(checksum_port_handler(p.frame, A_WRITE)), 3);
+  EXPECT_EQ(VAL_INT(checksum_action(p.frame, A_WRITE)), 3);
   p.act(A_UPDATE);
   Bytes got = p.read_all();
   EXPECT_EQ(hex(got.data(), got.size()), "900150983cd24fb0d6963f7d28e17f72");

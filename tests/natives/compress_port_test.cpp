@@ -9,7 +9,11 @@
 
 #include "kernel/eval.h"
 #include "natives/compress.h"
+#include "ports/port.h"
 #include "natives_support.h"
+
+// An action on a port made by hand, through the scheme's operations.
+static Cell* compress_action(Cell* frame, int action) { return scheme_ops_call(compress_scheme_ops, frame, action); }
 
 namespace {
 
@@ -35,15 +39,15 @@ struct TestPort {
     if (algorithm) set_word_field(port, "algorithm", algorithm);
     frame[0] = port;
     set_none(&frame[1]);
-    compress_port_handler(frame, A_INIT);
+    compress_action(frame, A_INIT);
   }
   Cell locals() { return *field(port, "locals"); }
-  void act(int action) { compress_port_handler(frame, action); }
+  void act(int action) { compress_action(frame, action); }
 
-  int32_t write(const uint8_t* bytes, size_t n) { return write_port(compress_port_handler, frame, state, bytes, n); }
+  int32_t write(const uint8_t* bytes, size_t n) { return write_port(compress_action, frame, state, bytes, n); }
 
   // A small buffer, so reads take several rounds.
-  Bytes read_all() { return read_port_all(compress_port_handler, frame, 100); }
+  Bytes read_all() { return read_port_all(compress_action, frame, 100); }
 };
 
 class CompressPort : public BootedNatives {};
@@ -125,7 +129,7 @@ TEST_F(CompressPort, WriteCountIsBoundedByTheData) {
   set_series(&p.frame[1], T_BINARY, s, 1);
   save_value(&p.frame[1]);
   set_integer(field(p.state, "num"), 1000000);   // more than there is
-  EXPECT_EQ(VAL_INT(compress_port_handler(p.frame, A_WRITE)), 2);
+  EXPECT_EQ(VAL_INT(compress_action(p.frame, A_WRITE)), 2);
   p.act(A_UPDATE);
   Bytes got = p.read_all(), want;
   ASSERT_EQ(press_compress_bytes(in.data() + 1, 2, want), Z_OK);
@@ -183,7 +187,7 @@ TEST_F(CompressPort, UrlSpecIsRefused) {
   SerH url = make_string("compress://x", 12);
   set_series(&frame[1], T_URL, url, 0);
   save_value(&frame[1]);
-  EXPECT_EQ(raised_code([&] { compress_port_handler(frame, A_INIT); }), ERR_INVALID_SPEC);
+  EXPECT_EQ(raised_code([&] { compress_action(frame, A_INIT); }), ERR_INVALID_SPEC);
 }
 
 // The natives through the evaluator; bytes from python3 zlib.compress.

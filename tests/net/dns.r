@@ -1,11 +1,10 @@
 Tovra [Title: "DNS: names from /etc/hosts, synchronous and through the dns port"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 
 print read dns://localhost                                  ;== 127.0.0.1
 print read dns://127.0.0.1                                  ;== localhost
 print none? read dns://no-such-host.invalid                 ;== true
 print string? read dns://                                   ;== true
-print code-of [read dns://1..2]                             ;== 505
+print error-of [read dns://1..2]                            ;== access/invalid-spec
 
 ; Connecting by name goes through the same lookup.
 listener: open tcp://:0
@@ -17,20 +16,20 @@ close a close c close listener
 ; The asynchronous port: insert a name, wait, copy the answer.
 p: open dns:///async
 insert p "localhost"
-print code-of [insert p "localhost"]                        ;== 323
+print error-of [insert p "localhost"]                       ;== script/bad-port-action
 print same? p wait [p 5]                                    ;== true
 print copy p                                                ;== 127.0.0.1
 insert p 127.0.0.1
 wait [p 5]
 print copy p                                                ;== localhost
-print code-of [copy p]                                      ;== 323
+print error-of [copy p]                                     ;== script/bad-port-action
 close p
 
 ; 255 lookups can be pending at once; the next port is refused.  A live
 ; request with the highest id blocks nothing once others are free again.
 ports: copy []
 loop 255 [append ports open dns:///async]
-print code-of [open dns:///async]                           ;== 506
+print error-of [open dns:///async]                          ;== access/socket-open
 foreach q copy/part ports 254 [close q]
 q: open dns:///async
 insert q "localhost"

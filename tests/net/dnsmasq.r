@@ -1,6 +1,5 @@
 Tovra [Title: "DNS: names served by a local dnsmasq"]
 ;; skip-torture
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 dnsmasq: "/usr/sbin/dnsmasq"
 if not exists? to-tovra-file dnsmasq [quit/return 77]
 ; A free port for the server; the resolver is pointed at it before the
@@ -29,7 +28,7 @@ close p
 ; Under no-wait, copy before the answer came raises would-block.
 p: open/no-wait dns:///async
 insert p "y.test.example"
-print code-of [copy p]                                      ;== 517
+print error-of [copy p]                                     ;== access/would-block
 wait [p 5]
 print copy p                                                ;== 10.1.2.3
 close p

@@ -1,5 +1,4 @@
 Tovra [Title: "tcp: half-close, async connect, no-wait reads, the socket table limit"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 python: "/usr/bin/python3"
 
 server: open tcp://:0
@@ -31,9 +30,9 @@ open(sys.argv[2],"wb").write(got)
 ; An async connect raises would-block; the port becomes ready to go on, and
 ; a second open completes the same connect.
 c: make port! [scheme: 'tcp host: "127.0.0.1" port-id: server/port-id async-modes: [connect]]
-r: code-of [open c]
-print find [ok 517] r                                       ;== 517
-if r = 517 [
+r: error-of [open c]
+print r                                                     ;== access/would-block
+if r = 'access/would-block [
     print same? c wait [c 5]                                ;== true
     open c
 ]
@@ -46,7 +45,7 @@ close a close c
 
 ; An async accept with nobody waiting raises would-block.
 l: open make port! [scheme: 'tcp port-id: 0 async-modes: [accept]]
-print code-of [first l]                                     ;== 517
+print error-of [first l]                                    ;== access/would-block
 c: open rejoin [tcp://127.0.0.1: l/port-id]
 wait [l 5]
 a: first l
@@ -64,7 +63,7 @@ close a close c
 ; The socket table holds 512 sockets; the next open is refused.
 close server
 socks: copy []
-print code-of [loop 600 [append socks open udp://:0]]       ;== 506
+print error-of [loop 600 [append socks open udp://:0]]      ;== access/socket-open
 print length? socks                                         ;== 512
 foreach s socks [close s]
 s: open udp://:0

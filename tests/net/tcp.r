@@ -1,5 +1,4 @@
 Tovra [Title: "tcp and listen ports over loopback"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 
 server: open/binary tcp://:0
 print all [integer? server/port-id server/port-id > 0]      ;== true
@@ -19,19 +18,16 @@ print mold copy client                                      ;== "back"
 close client
 
 ; A refused connect and a port number out of range.
-spare: open tcp://:0
-free-port: spare/port-id
-close spare
-print code-of [open rejoin [tcp://127.0.0.1: free-port]]    ;== 507
-print code-of [open tcp://127.0.0.1:70000]                  ;== 314
-print code-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: 70000]]   ;== 314
-print code-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: -1]]      ;== 314
+print error-of [open rejoin [tcp://127.0.0.1: free-port]]   ;== access/no-connect
+print error-of [open tcp://127.0.0.1:70000]                 ;== script/out-of-range
+print error-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: 70000]]  ;== script/out-of-range
+print error-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: -1]]     ;== script/out-of-range
 
 ; A read with nothing coming ends with the port's timeout.
 client: open make port! [scheme: 'tcp host: "127.0.0.1" port-id: server/port-id timeout: 1]
 conn: first server
 t: now/precise
-print code-of [copy/part client 1]                          ;== 512
+print error-of [copy/part client 1]                         ;== access/timeout
 print (difference now/precise t) < 0:00:10                  ;== true
 close conn close client
 
@@ -39,7 +35,7 @@ close conn close client
 client: open/binary make port! [scheme: 'tcp host: "127.0.0.1" port-id: server/port-id timeout: 1]
 conn: first server
 big: head insert/dup make binary! 1048576 #{00} 1048576
-print code-of [loop 200 [insert client big]]                ;== 512
+print error-of [loop 200 [insert client big]]               ;== access/timeout
 close conn close client
 
 ; wait on several sockets answers the one with data; /all answers both.
@@ -73,9 +69,9 @@ close c4
 c5: open url  a5: first server
 print query c5                                              ;== true
 close a5 close c5
-print code-of [open icmp://127.0.0.1]                       ;== 505
+print error-of [open icmp://127.0.0.1]                      ;== access/invalid-spec
 
 ; The FastCGI listening socket is only for a FastCGI responder.
-print code-of [open make port! [scheme: 'tcp port-id: 'fastcgi-listen]]   ;== 506
-print code-of [open make port! [scheme: 'tcp port-id: 1 backlog: 0]]     ;== 314
+print error-of [open make port! [scheme: 'tcp port-id: 'fastcgi-listen]]  ;== access/socket-open
+print error-of [open make port! [scheme: 'tcp port-id: 1 backlog: 0]]    ;== script/out-of-range
 close server

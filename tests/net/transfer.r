@@ -1,6 +1,5 @@
 Tovra [Title: "tcp: 100 MB each way without loss, and a peer that resets"]
 ;; skip-torture
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 python: "/usr/bin/python3"
 if not exists? to-tovra-file python [quit/return 77]
 
@@ -53,6 +52,6 @@ print to-string copy/part conn 7                            ;== partial
 insert conn "!"
 r: copy conn
 print any [none? r empty? r]                                ;== true
-print code-of [loop 100 [insert conn "more"]]                ;== 519
+print error-of [loop 100 [insert conn "more"]]               ;== access/write-error
 close conn
 close server

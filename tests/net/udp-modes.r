@@ -1,5 +1,4 @@
 Tovra [Title: "udp ports, socket modes and the interface list"]
-code-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 
 ; A bound datagram port and a client: one datagram each way, the sender recorded.
 server: open udp://:0
@@ -11,11 +10,11 @@ print copy server                                           ;== ping
 print server/remote-port = client/local-port                ;== true
 insert server "pong"
 print copy client                                           ;== pong
-print code-of [copy make port! [scheme: 'udp]]              ;== 501
+print error-of [copy make port! [scheme: 'udp]]             ;== access/not-open
 
 ; Nothing came: copy ends with the timeout.
 quiet: open make port! [scheme: 'udp port-id: 0 timeout: 1]
-print code-of [copy quiet]                                  ;== 512
+print error-of [copy quiet]                                 ;== access/timeout
 close quiet
 
 ; Socket modes round-trip on udp.
@@ -33,9 +32,9 @@ foreach [mode value] reduce ['broadcast true 'broadcast false 'type-of-service 1
 ;== multicast-interface true
 set-modes client [receive-buffer-size: 65536]
 print (get-modes client 'receive-buffer-size) >= 65536      ;== true
-print code-of [get-modes client 'no-delay]                  ;== 305
-print code-of [set-modes client [broadcast: 1]]             ;== 305
-print code-of [get-modes client 'async-modes]               ;== 305
+print error-of [get-modes client 'no-delay]                 ;== script/invalid-arg
+print error-of [set-modes client [broadcast: 1]]            ;== script/invalid-arg
+print error-of [get-modes client 'async-modes]              ;== script/invalid-arg
 
 ; Multicast groups: joined once, left when dropped.
 groups: [[239.1.2.3 127.0.0.1]]
@@ -44,7 +43,7 @@ set-modes client [multicast-groups: groups]
 print mold get-modes client 'multicast-groups               ;== [[239.1.2.3 127.0.0.1]]
 set-modes client [multicast-groups: []]
 print mold get-modes client 'multicast-groups               ;== []
-print code-of [set-modes client [multicast-groups: [1]]]    ;== 305
+print error-of [set-modes client [multicast-groups: [1]]]   ;== script/invalid-arg
 close client close server
 
 ; tcp modes.
@@ -63,14 +62,14 @@ foreach [mode value] reduce ['no-delay true 'no-delay false 'keep-alive true 'ke
 ;== type-of-service true
 set-modes c [send-buffer-size: 32768]
 print (get-modes c 'send-buffer-size) >= 32768              ;== true
-print code-of [get-modes c 'broadcast]                      ;== 305
-print code-of [set-modes c [no-delay: 1]]                   ;== 305
-print code-of [get-modes c 'no-such-mode]                   ;== 305
+print error-of [get-modes c 'broadcast]                     ;== script/invalid-arg
+print error-of [set-modes c [no-delay: 1]]                  ;== script/invalid-arg
+print error-of [get-modes c 'no-such-mode]                  ;== script/invalid-arg
 set-modes c [async-modes: [read write]]
 print mold get-modes c 'async-modes                         ;== [read write]
 set-modes c [async-modes: 'read]
 print mold get-modes c 'async-modes                         ;== 'read
-print code-of [set-modes c [async-modes: [fly]]]            ;== 305
+print error-of [set-modes c [async-modes: [fly]]]           ;== script/invalid-arg
 set-modes c [async-modes: none]
 print mold get-modes listener 'network-modes
 ;== [type-of-service keep-alive receive-buffer-size send-buffer-size no-delay interfaces]
@@ -78,7 +77,7 @@ print mold get-modes listener 'network-modes
 ; Async read: would-block instead of a wait.
 a: first listener
 set-modes a [async-modes: 'read]
-print code-of [copy/part a 1]                               ;== 517
+print error-of [copy/part a 1]                              ;== access/would-block
 close a
 
 ; The interface list shows the loopback interface.

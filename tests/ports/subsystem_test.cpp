@@ -24,34 +24,43 @@ struct KeepTables {
   }
 };
 
-const char* text_one() { return "one"; }
-const char* text_two() { return "two"; }
-int pending_seven() { return 7; }
+int pending_one() { return 1; }
+int pending_two() { return 2; }
+bool busy_none(std::string*) { return false; }
 
 TEST(Subsystem, HooksCopyOnlyWhatARecordProvides) {
   KeepTables keep;
   hooks = Hooks{};
-  add_hooks(Hooks{.escape_text = text_one});
-  add_hooks(Hooks{.pending_input = pending_seven});
-  EXPECT_EQ(hooks.escape_text, text_one);   // a later record's nulls leave it
-  EXPECT_EQ(hooks.pending_input, pending_seven);
-  add_hooks(Hooks{.escape_text = text_two});   // a later entry replaces
-  EXPECT_EQ(hooks.escape_text, text_two);
-  EXPECT_EQ(hooks.pending_input, pending_seven);
+  add_hooks(Hooks{.pending_input = pending_one});
+  add_hooks(Hooks{.busy_text = busy_none});
+  EXPECT_EQ(hooks.pending_input, pending_one);   // a later record's nulls leave it
+  EXPECT_EQ(hooks.busy_text, busy_none);
+  add_hooks(Hooks{.pending_input = pending_two});   // a later entry replaces
+  EXPECT_EQ(hooks.pending_input, pending_two);
+  EXPECT_EQ(hooks.busy_text, busy_none);
   EXPECT_EQ(hooks.decode_media, nullptr);
 }
 
 TEST(Subsystem, AbsentHooksKeepTheirDefaults) {
   boot_once();
   KeepTables keep;
-  hooks.escape_text = nullptr;
-  EXPECT_STREQ(console_escape_text(), "(escape)");
-  hooks.escape_text = text_two;
-  EXPECT_STREQ(console_escape_text(), "two");
+  hooks.make_struct_value = nullptr;
+  bool raised = false;
+  {
+    CatchScope scope;
+    try {
+      make_struct_value(NONE_CELL, NONE_CELL);
+    } catch (const RaiseSignal&) {
+      scope.restore();
+      raised = true;
+    }
+  }
+  EXPECT_TRUE(raised);   // without the library component: cannot-use
 }
 
 Cell* handler_a(Cell*, int) { return NONE_CELL; }
-Cell* handler_b(Cell*, int) { return NONE_CELL; }
+const SchemeOps ops_a = {.awake = port_answer_none};
+const SchemeOps ops_b = {.awake = port_answer_none};
 int init_calls = 0;
 int rows_at_init[2];
 
@@ -68,7 +77,7 @@ bool never_ready(const WaitNode*) { return false; }
 TEST(Subsystem, StartRegistersSchemesInOrderBeforeInit) {
   boot_once();
   static const SchemeEntry schemes[] = {
-      {"test-scheme-a", handler_a, nullptr}, {"test-scheme-b", handler_b, nullptr}, {}};
+      {"test-scheme-a", &ops_a}, {"test-scheme-b", &ops_b}, {}};
   static const WaitReadyEntry ready[] = {{WAIT_SYSTEM_PORT, never_ready}, {}};
   static const Subsystem s = {
       .name = "test", .init = record_rows, .schemes = schemes, .ready_tests = ready};
@@ -77,8 +86,8 @@ TEST(Subsystem, StartRegistersSchemesInOrderBeforeInit) {
   EXPECT_EQ(init_calls, 1);
   ASSERT_GE(rows_at_init[0], 0);   // the schemes exist when init runs
   EXPECT_EQ(rows_at_init[1], rows_at_init[0] + 1);
-  EXPECT_EQ(scheme_handler(rows_at_init[0]), handler_a);
-  EXPECT_EQ(scheme_handler(rows_at_init[1]), handler_b);
+  EXPECT_EQ(scheme_ops(rows_at_init[0]), &ops_a);
+  EXPECT_EQ(scheme_ops(rows_at_init[1]), &ops_b);
   set_wait_ready_test(WAIT_SYSTEM_PORT, nullptr);
 }
 

@@ -1,5 +1,4 @@
 Tovra [Title: "FastCGI responder: records from a client, waiting on its ports, then nginx in front"]
-err-of: func [blk /local e] [either error? set/any 'e try blk [e: disarm e e/code] ['ok]]
 if not all [exists? %/usr/bin/spawn-fcgi exists? %/usr/sbin/nginx] [quit/return 77]
 home: to-tovra-file join get-env "HOME" "/"
 d: to-local-file home
@@ -8,8 +7,8 @@ here: system/script/path
 fport: free-port hport: free-port wport: free-port
 
 ; Outside responder mode a fastcgi port needs a port number, and takes no host.
-print err-of [open fastcgi://]                                  ;== 505
-print err-of [open fastcgi://example.com:9000]                  ;== 328
+print error-of [open fastcgi://]                                ;== access/invalid-spec
+print error-of [open fastcgi://example.com:9000]                ;== script/feature-na
 
 ; Waiting on a listen port and a request port, fed by a tcp client here.
 rec: func [type content /local n] [

@@ -1,7 +1,7 @@
 Tovra [Title: "Network auto-configuration from the registry and the environment"]
 ;; edition: tovra-view-full
 d: system/schemes/default/proxy
-show: does [
+show-proxy: does [
     print mold reduce [system/user/email d/host d/port-id d/type
         either any-function? get in d 'user ['ask] [d/user]
         either any-function? get in d 'pass ['ask] [d/pass] d/bypass]
@@ -14,7 +14,7 @@ clear-env: does [
 ; Nothing set: set-net gets six none values.
 clear-env
 print get-net-info                                              ;== true
-show                                                            ;== [none none none none none none []]
+show-proxy                                                      ;== [none none none none none none []]
 
 ; The proxy settings in the forms they come in.
 foreach [var value] [
@@ -28,7 +28,7 @@ foreach [var value] [
     set-env "EMAIL" "me@test.example"
     set-env var value
     get-net-info
-    show
+    show-proxy
 ]
 ;== [me@test.example "proxy.test.example" 3128 generic ask ask []]
 ;== [me@test.example "proxy.test.example" 8080 generic ask ask []]

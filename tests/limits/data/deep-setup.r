@@ -7,7 +7,7 @@ Tovra [Title: "Shared set-up of the million-level walk tests"]
 ; ends in stack-overflow, never in a crash.  At a million levels every
 ; recursive walk overflows in any build: the stack allows under 50 bytes a
 ; level.
-outcome: func [blk [block!] /local e r] [
+result-kind: func [blk [block!] /local e r] [
     either error? set/any 'e try [set/any 'r do blk] [e: disarm :e e/id] [
         either value? 'r [type?/word get/any 'r] ['unset]
     ]

@@ -1,0 +1,68 @@
+// What the two files of the X11 console window share: the one window's
+// record, its geometry (menu bar on top, the text, scroll bars right and
+// below) and the routines the menus call in the window.  Only
+// console_window.cpp and console_menus.cpp include this.
+#pragma once
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+#include <string>
+
+#include "host/console_window.h"
+#include "host/term_buffer.h"
+
+class ConsoleEditor;
+
+namespace conwin {
+
+enum { SCROLLBAR = 16 };   // the scroll bars' thickness, pixels
+
+struct ConsoleWin {
+  Display* dpy = nullptr;
+  Window win = 0;
+  XftFont* font = nullptr;      // the terminal's
+  XftFont* ui_font = nullptr;   // menus and dialogs
+  XftDraw* draw = nullptr;
+  XftColor fg{}, bg{}, face{}, shadow{}, grey{};
+  Atom wm_delete = 0;
+  int char_w = 8, line_h = 16, ascent = 12;
+  int client_w = 640, client_h = 400;
+  bool shown = false;
+  bool dragging = false;
+  bool closed = false;
+  int thumb_drag = 0;           // 1 vertical, 2 horizontal thumb being dragged
+  int thumb_grab = 0;           // pixels from the thumb's start to the pointer
+  TermBuffer term;
+  ConsoleSettings settings;
+};
+extern ConsoleWin W;
+
+// Geometry of the client area.
+int menu_bar_height();
+int text_bottom();   // y below the last text row's room (the horizontal bar's top)
+int text_right();    // x of the vertical bar
+
+// console_window.cpp
+// The next event, for the loops of menus and dialogs.  The escape watcher
+// may move events into Xlib's queue while this thread sleeps, so the queue
+// is looked at every few tens of milliseconds rather than blocking in
+// XNextEvent, which would not wake for them.
+void next_event(XEvent* e);
+void relayout();
+void paint();
+void copy_selection();
+void paste(ConsoleEditor& ed);
+void request_close(ConsoleEditor& ed);
+// Opens the font the settings name at their height; false when none opens.
+bool open_console_font();
+
+// console_menus.cpp
+void draw_menu_bar();
+// Opens the menu bar's menu `which` (0 File, 1 Edit), as by a click or the
+// keyboard, and runs the chosen command.
+void menu_bar_menu(int which, bool keyboard, ConsoleEditor& ed);
+// The menu bar title under x, or -1.
+int menu_bar_hit(int x);
+void popup_menu(int root_x, int root_y, ConsoleEditor& ed);
+void settings_dialog();
+
+}  // namespace conwin

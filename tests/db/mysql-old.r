@@ -1,4 +1,5 @@
 Tovra [Title: "mysql scheme against a stand-in for a pre-4.1 server"]
+;; timeout: 150
 python: "/usr/bin/python3"
 if not exists? to-tovra-file python [quit/return 77]
 home: get-env "HOME"
@@ -55,5 +56,16 @@ print mold arg2-of [insert s "hang"]                        ;== [bad-bad "MySQL"
 w: first db
 print mold arg2-of [insert w "wide"]                        ;== [bad-bad "MySQL" "Too many columns"]
 print mold arg2-of [insert w "rows"]                        ;== [bad-bad "MySQL" "Connection lost"]
+; A packet shorter than its length, and a server that answers nothing,
+; end the command (the second at the time-out) and the connection.
+within: func [code seconds /local t r] [
+    t: now/precise
+    r: arg2-of code
+    append r (difference now/precise t) < to-time seconds * slowdown
+]
+w: first db
+print mold within [insert w "short"] 10                     ;== [bad-bad "MySQL" "Connection lost" true]
+w: first db
+print mold within [insert w "stall"] 60                     ;== [timeout none none true]
 close db
 call/wait/shell join "kill $(cat " [home "/mysql.pid)"]

@@ -12,8 +12,11 @@
 #   wide   a result of 70000 columns, of which none follows
 #   values one row of dates, times, years and numbers out of range, each
 #          column named by what it holds
+#   stall  nothing, for 30 s
+#   short  a packet announcing 1000 bytes, of which 10 come before a close
+#   endless a result of one column whose rows never end
 # anything else is answered with OK.
-import math, os, socket, struct, sys, threading
+import math, os, socket, struct, sys, threading, time
 
 def packet(f, seq, body):
     f.write(struct.pack("<I", len(body))[:3] + bytes([seq & 255]) + body)
@@ -81,6 +84,17 @@ def session(c):
             s += 1
         if text == "hang":
             return
+        if text == "stall":
+            time.sleep(30)
+            return
+        if text == "short":
+            f.write(b"\xe8\x03\x00\x01" + b"0123456789")
+            f.flush()
+            return
+        if text == "endless":
+            send(b"\x01"); send(column(b"n", 11, 3)); send(b"\xfe")
+            while True:
+                send(coded(b"42"))
         if text == "infile":
             # Asks for a local file; only an empty packet (no file) is right.
             send(b"\xfb/etc/passwd")

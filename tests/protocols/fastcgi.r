@@ -72,6 +72,10 @@ print client "params-size"              ;== [3] [(1, 0)]
 print client "stdin-first"              ;== [3] [(1, 0)]
 print client "stdin-big"                ;== ['POST', 'none', '2000000'] [(0, 0)]
 print client "hangup"                   ;== GET "after" 0 "" 0 none
+; A record shorter than its length, or one that stalls half sent, ends
+; with the hang-up; the responder serves the next request.
+print client "short"                    ;== GET "after" 0 "" 0 none
+print client "slow"                     ;== GET "after" 0 "" 0 none
 
 ; A second responder, written as a loop over wait.
 sh rejoin ["timeout 120 " to-local-file system/options/boot " -qs "

@@ -116,3 +116,19 @@ elif case == "stdin-big":
     # A body of 2 MB read as it comes is no trouble.
     r = talk(begin() + stream(4, pair(b"REQUEST_METHOD", b"POST")) + stream(5, b"s" * 2000000))
     print(stdout(r).split("\n")[-1].strip().split()[:3], ends(r))
+elif case == "short":
+    # A record announcing 1000 bytes, 10 sent before a hang-up; the next
+    # request is served.
+    talk(begin() + struct.pack(">BBHHBx", 1, 4, 1, 1000, 0) + b"0123456789", close_early=True)
+    r = talk(request([(b"REQUEST_METHOD", b"GET"), (b"QUERY_STRING", b"after")]))
+    print(stdout(r).split("\n")[-1].strip())
+elif case == "slow":
+    # Half a record, then a pause before the hang-up; the next request is
+    # served.
+    import time
+    s = socket.create_connection(("127.0.0.1", PORT), timeout=10)
+    s.sendall(begin() + rec(4, pair(b"REQUEST_METHOD", b"GET"))[:5])
+    time.sleep(3)
+    s.close()
+    r = talk(request([(b"REQUEST_METHOD", b"GET"), (b"QUERY_STRING", b"after")]))
+    print(stdout(r).split("\n")[-1].strip())

@@ -28,4 +28,20 @@ print read url "intruder"                                       ;== real
 print found? find events "third-address-refused"                ;== true
 print found? find events "third-address-accepted"               ;== false
 
+; A data connection that stalls, or a 226 that never comes after the
+; data, ends at the time-out (twice the time-out at most: the data, then
+; the reply), not when the server lets go.
+system/schemes/ftp/passive: true
+system/schemes/ftp/timeout: 3
+stalls: func [user /local t r] [
+    t: now/precise
+    r: outcome [read url user]
+    reduce [r (difference now/precise t) < (0:00:15 * slowdown)]
+]
+run-table "stalled" [
+    [stalls "stall"] [[error access/timeout] true]
+    [stalls "mute"] [[error access/timeout] true]
+]
+;== stalled 2 cases
+
 call/wait/shell rejoin ["kill $(cat " home "/ftp.pid)"]

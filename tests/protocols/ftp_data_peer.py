@@ -5,10 +5,12 @@
 #   intruder   active mode: a caller from 127.0.0.9 connects first with
 #              "intruder", then the server's own data connection "real";
 #              it also tries the PORT number on 127.0.0.3
+#   stall      passive: the data connection sends "par", then nothing more
+#   mute       passive: the data comes whole, the 226 after it never
 # Each RETR of a good transfer serves "real".  What happened is logged, one
 # word a line, to the file named second.  The control port is written to
 # the file named first.  Serves until killed.
-import os, socket, sys, threading
+import os, socket, sys, threading, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import standin
@@ -66,9 +68,16 @@ def serve(c):
             put("200 ok")
         elif verb == "RETR":
             put("150 here it comes")
-            if pasv is not None:
+            if pasv is not None and user == "stall":
+                d, _ = pasv.accept()
+                d.sendall(b"par")
+                time.sleep(30)
+                d.close()
+            elif pasv is not None:
                 send_on(pasv, b"real")
                 pasv.close()
+                if user == "mute":
+                    time.sleep(30)
             else:
                 try:
                     socket.create_connection(("127.0.0.3", active[1]), timeout=2).close()

@@ -195,12 +195,16 @@ use [imap-protocol nntp-protocol digit read-dotted] [
             ]
             port
         ]
-        close: func [port /local line] [
+        close: func [port /local line reply] [
             if port/sub-port [
+                ; The answer to LOGOUT is held to the size and time of any
+                ; reply: a server that goes on talking cannot hold the close.
                 attempt [
                     system/words/insert port/sub-port "Q1 LOGOUT"
+                    reply: net-utils/reply-start port net-utils/reply-max
                     until [
                         line: system/words/pick port/sub-port 1
+                        if line [net-utils/reply-grow/timed port reply line]
                         any [none? line find/match line "Q1 "]
                     ]
                 ]
@@ -216,7 +220,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
         close-check: ["QUIT" "205"]
-        open: func [port /local sub line group n top] [
+        open: func [port /local sub line group n top reply] [
             open-proto port
             sub: port/sub-port
             net-utils/confirm port [none ["200" "201"]]
@@ -252,17 +256,23 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                     ]
                 ] [
                     ; Without LISTGROUP the articles are walked with STAT and
-                    ; NEXT, up to the last one GROUP named: a server that goes
-                    ; on answering cannot make the walk endless.
+                    ; NEXT, none past the last one GROUP named and the replies
+                    ; within the size bound of a message: a server that goes on
+                    ; answering cannot make the walk endless.
                     line: parse line none
                     if "0" <> line/2 [
                         top: attempt [to-integer line/4]
+                        if not top [
+                            net-utils/net-error reform ["Server error: nntp GROUP reply without article numbers:" form line]
+                        ]
+                        reply: net-utils/reply-start port net-utils/message-max
                         line: net-utils/confirm port reduce [join "STAT " line/3 "223"]
                         forever [
+                            net-utils/reply-grow port reply line
                             n: attempt [to-integer second parse line none]
                             if any [
                                 not integer? n
-                                all [top n > top]
+                                n > top
                                 all [not empty? port/locals/numbers n <= last port/locals/numbers]
                             ] [break]
                             append port/locals/numbers n

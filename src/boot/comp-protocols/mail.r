@@ -30,8 +30,13 @@ use [local-host] [
         open: func [port /local lines methods sub line] [
             open-proto port
             net-utils/confirm port [none "220"]
-            lines: attempt [net-utils/confirm/multiline/all port reduce [reform ["EHLO" local-host] "250"]]
-            if not lines [net-utils/confirm port reduce [reform ["HELO" local-host] "250"]]
+            ; HELO only when EHLO is refused: an answer too long, too slow
+            ; or cut off is an error, not a reason to start over.
+            lines: net-utils/confirm/multiline/all port reduce [reform ["EHLO" local-host] ["250" "4" "5"]]
+            if not find/match first lines "250" [
+                lines: none
+                net-utils/confirm port reduce [reform ["HELO" local-host] "250"]
+            ]
             methods: copy []
             foreach line any [lines []] [
                 if find line "AUTH" [

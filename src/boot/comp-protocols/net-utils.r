@@ -273,7 +273,8 @@ net-utils: make object! [
     ; after its position, as many as its range holds and none past limit,
     ; each fetched by the scheme's own item function.
     copy-items: func [port limit [integer!] item [any-function!] /local out i] [
-        out: make block! port/state/num
+        ; The count is the server's word: room grows as items come.
+        out: make block! min port/state/num 256
         i: port/state/index
         loop port/state/num [
             i: i + 1

@@ -305,7 +305,7 @@ ub-o: make object! [v: 5]
 ub: bind [v * 2] ub-o
 print do ub                                     ;== 10
 unbind ub
-print code-of [do ub]                           ;== 309
+print error-of [do ub]                          ;== script/not-defined
 bind bind ub 'ub ub-o
 print do ub                                     ;== 10
 deep-o: make object! [v: 7]
@@ -313,7 +313,7 @@ deep-b: [1 [v * 2]]
 print do second bind deep-b ub-o                ;== 10
 print do second bind deep-b deep-o              ;== 14
 unbind/deep deep-b
-print code-of [do second deep-b]                ;== 309
+print error-of [do second deep-b]               ;== script/not-defined
 ; the same block run from two contexts, one call inside the other
 two: [v + 1]
 outer-f: func [v] [reduce [do bind two 'v  inner-f v * 10  do bind two 'v]]

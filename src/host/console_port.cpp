@@ -80,7 +80,9 @@ bool console_ready(const WaitNode*) {
 // Standard input stays in the OS wait's poll set only while something new
 // can come from it: a descriptor at its end (or with bytes nobody reads yet)
 // is always readable and would turn every wait into a busy loop.
+// A lone Escape key among what arrived raises the escape.
 void console_fd_ready(int, short, void*) {
+  take_terminal_keys();
   if (!take_console_input()) remove_wait_fd(0);
 }
 void watch_console_input() {

@@ -48,6 +48,7 @@
 
 #include "kernel/hooks.h"
 #include "kernel/print.h"
+#include "kernel/resolved.h"
 #include "kernel/scan.h"
 #include "platform/signals.h"
 #include "types/number.h"
@@ -1666,14 +1667,29 @@ Cell* eval_next(Pos& pos) {
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
+#if TOVRA_RESOLVED_FORM
+  // The form tells which cells a fetch cannot take (calls, parens, paths),
+  // so those go to the full step without a failed try.  A fetch runs no
+  // code, so the form stays current across fetches; after a full step it
+  // is asked for again (the step may have written this block).
+  const ResolvedForm* form = resolved_form(blk);
+  if (!form) form = note_block_run(blk);
+#endif
   while (p.idx < SER_TAIL(blk)) {
     // Plain values and ops on plain numbers need no evaluation step, nor
     // does setting a word to one.
+#if TOVRA_RESOLVED_FORM
+    if ((!form || form->at[p.idx] == RS_FETCH) && fetch_step(p, RESULT_CELL)) {
+#else
     if (fetch_step(p, RESULT_CELL)) {
+#endif
       r = RESULT_CELL;
       continue;
     }
     r = do_next_value(p, false);
+#if TOVRA_RESOLVED_FORM
+    form = resolved_form(blk);
+#endif
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
       throw_to_catch(r);

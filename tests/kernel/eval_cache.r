@@ -350,6 +350,15 @@ print mold r                                    ;== [1 err 3 err 1]
 r: 0
 repeat i 200 [blk: reduce [i '* 2]  if (do blk) <> (i * 2) [r: r + 1]  if i // 50 = 0 [recycle]]
 print r                                         ;== 0
+; the same with blocks run twice (so they carry what the evaluator keeps
+; about them) whose nodes go to longer blocks
+r: 0
+repeat i 200 [
+    blk: either odd? i [reduce [i]] [reduce [i '* 2 '+ 0 '+ 0 '+ 0]]
+    loop 2 [if (do blk) <> either odd? i [i] [i * 2] [r: r + 1]]
+    if i // 10 = 0 [recycle]
+]
+print r                                         ;== 0
 
 ; ---- trace shows the steps and leaves the results alone ---------------------------------
 trace true

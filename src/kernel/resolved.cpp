@@ -5,32 +5,41 @@
 // means the block runs without one.
 #include "resolved.h"
 
-#include <cstring>
+#include <sys/mman.h>
 
 #if TOVRA_RESOLVED_FORM
 
 uintptr_t* resolved_slots = nullptr;
 uint32_t resolved_slot_count = 0;
 bool resolved_forms_on = true;
+static uint32_t highest_slot = 0;   // no entry above it was ever written
 
 void set_resolved_forms(bool on) {
-  if (!on)
-    for (uint32_t h = 0; h < resolved_slot_count; h++) drop_resolved_form(h);
+  if (!on && resolved_slots)
+    for (uint32_t h = 0; h <= highest_slot; h++) drop_resolved_form(h);
   resolved_forms_on = on;
 }
 
+// The table covers every handle a node can have, reserved once and not
+// committed: only the pages of entries written are touched, so it costs
+// no more memory than the blocks that were run twice.  A reservation the
+// address-space limit refuses leaves forms off.
 static bool cover_handle(SerH h) {
-  if (h < resolved_slot_count) return true;
-  uint64_t want = resolved_slot_count ? (uint64_t)resolved_slot_count * 2 : 4096;
-  while (want <= h) want *= 2;
-  if (want > UINT32_MAX) want = UINT32_MAX;
-  if (want <= h) return false;
-  void* grown = realloc(resolved_slots, (size_t)want * sizeof(uintptr_t));
-  if (!grown) return false;
-  resolved_slots = (uintptr_t*)grown;
-  memset(resolved_slots + resolved_slot_count, 0, (size_t)(want - resolved_slot_count) * sizeof(uintptr_t));
-  resolved_slot_count = (uint32_t)want;
-  return true;
+  if (h > highest_slot) highest_slot = h;
+  if (resolved_slots) return h < resolved_slot_count;
+  static bool refused = false;
+  if (refused) return false;
+  // Handles are offsets of 8 bytes into a node arena of at most 16 GiB.
+  const size_t count = size_t(1) << 31;
+  void* table = mmap(nullptr, count * sizeof(uintptr_t), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (table == MAP_FAILED) {
+    refused = true;
+    return false;
+  }
+  resolved_slots = (uintptr_t*)table;
+  resolved_slot_count = (uint32_t)count;
+  return h < resolved_slot_count;
 }
 
 // What the block loop should try first at a cell.  A word is classed by

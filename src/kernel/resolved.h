@@ -45,7 +45,8 @@ struct ResolvedForm {
 };
 
 // One entry per node handle: 0, a first-pass mark (stamp << 1 | 1), or a
-// form.  Grown as needed; only handles of evaluated blocks are written.
+// form.  Reserved at the first mark and committed page by page as entries
+// are written; only handles of evaluated blocks are.
 extern uintptr_t* resolved_slots;
 extern uint32_t resolved_slot_count;
 extern bool resolved_forms_on;

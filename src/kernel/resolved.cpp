@@ -7,6 +7,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #if TOVRA_RESOLVED_FORM
 
 uintptr_t* resolved_slots = nullptr;
@@ -63,6 +67,10 @@ static const ResolvedForm* make_form(SerH blk) {
   uint32_t n = s->tail;
   ResolvedForm* f = (ResolvedForm*)malloc(sizeof(ResolvedForm) + n);
   if (!f) return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+  // Held only from the table, a mapping the leak checker does not read.
+  __lsan_ignore_object(f);
+#endif
   f->stamp = s->stamp;
   f->length = n;
   const Cell* cells = (const Cell*)s->data;

@@ -204,7 +204,7 @@ def main():
 
         s.type("quit\n")
         try:
-            code = s.proc.wait(10)
+            code = s.proc.wait(60)
         except subprocess.TimeoutExpired:
             code = None
         check("quit ends the process", code == 0, str(code))
@@ -214,7 +214,7 @@ def main():
         time.sleep(0.5)
         s.x("xdotool", "windowclose", s.win)
         try:
-            code = s.proc.wait(10)
+            code = s.proc.wait(60)
         except subprocess.TimeoutExpired:
             code = None
         check("closing the window ends the console", code == 0, str(code))

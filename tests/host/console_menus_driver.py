@@ -257,6 +257,14 @@ class Console:
             self.x("xdotool", "mousemove_relative", "--sync", "0", str(dy), "click", "1")
         self.gone("^Tovra Menu$")
 
+    def exit_code(self):
+        """The exit status once the process ends (a sanitizer build takes a
+        while), None if it does not."""
+        try:
+            return self.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            return None
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -563,10 +571,7 @@ def main():
         c.x("xdotool", "windowsize", "--sync", c.win, "600", "420")
         geo = until(c.geometry, (120, 90, 600, 420))
         c.menu(FILE_X, 3, separators=2)
-        try:
-            code = c.proc.wait(60)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = c.exit_code()
         check("File/Exit by mouse ends the console", code == 0, str(code))
 
         s = read_settings(env)
@@ -601,10 +606,7 @@ def main():
             got = c.text()
             check("same terminal width after a restart", ("#" * 100 + "\n") in got, got[-300:])
             c.menu(FILE_X, 3, ["alt+f", "x"])
-            try:
-                code = c.proc.wait(60)
-            except subprocess.TimeoutExpired:
-                code = None
+            code = c.exit_code()
             check("File/Exit by keyboard ends the console", code == 0, str(code))
     finally:
         if c:

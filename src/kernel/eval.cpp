@@ -216,8 +216,15 @@ void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
 // since the compiler's own vector prologue cost more than it saved.
 static inline void fill_none(Cell* c, uint32_t n) {
 #if defined(__SSE2__)
+  // Two cells a pass: most frames are a handful of cells, so the loop's
+  // own compare and branch were a third of the work.
   const __m128i none = _mm_set_epi64x(0, T_NONE);
-  for (uint32_t i = 0; i < n; i++) _mm_storeu_si128((__m128i*)(void*)(c + i), none);
+  uint32_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    _mm_storeu_si128((__m128i*)(void*)(c + i), none);
+    _mm_storeu_si128((__m128i*)(void*)(c + i + 1), none);
+  }
+  if (i < n) _mm_storeu_si128((__m128i*)(void*)(c + i), none);
 #else
   uint64_t* w = (uint64_t*)(void*)c;
   for (uint32_t i = 0; i < 2 * n; i += 2) {
@@ -1043,9 +1050,10 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
                                                               const Cell* refs, const Pos& call_pos) {
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
   DataMark mark;
-  // Two spare cells keep the extra values of make function! and friends
-  // visible to the collector.
-  Cell* frame = push_frame(n + 2);
+  // make keeps the extra values of make function! and friends in two spare
+  // cells, visible to the collector; no other call needs them filled.
+  bool is_make = func->type != T_NATIVE && func->w3 == A_MAKE;
+  Cell* frame = push_frame(is_make ? n + 2 : n);
   CtxH ctx = VAL_FUNC_ARGS(func);
   if (Cell* thrown = gather_run(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, call_pos, 0))
     return set_result(thrown);
@@ -1053,7 +1061,7 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
     if (Cell* thrown = gather_refinements(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, refs, call_pos))
       return set_result(thrown);
   }
-  if (func->type != T_NATIVE && func->w3 == A_MAKE && frame[0].type == T_DATATYPE &&
+  if (is_make && frame[0].type == T_DATATYPE &&
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);
   return run_native_or_action(func, frame, &pos);

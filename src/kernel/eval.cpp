@@ -939,25 +939,16 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
 // such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
 // gather_args from there.
 static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
-                                    const Cell* fword, const Pos& call_pos) {
+                                    const Cell* fword) {
+  // ev.pos is still the call's position: a plain expression evaluates
+  // nothing that would move it.
   uint32_t i = 0;
   for (; i < n; i++) {
     const Cell* key = keys + i;
     if (key->type != T_WORD || !fetch_expr(pos, vals + i)) break;
-    ev.pos = call_pos;
     check_arg(func, key, vals + i, fword, false, false);
   }
   return i;
-}
-
-// gather_plain, then gather_args for whatever is left.
-static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
-                               const Cell* refs, const Pos& call_pos) {
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  uint32_t done = gather_plain(func, keys, n, vals, pos, fword, call_pos);
-  if (refs || (done < n && keys[done].type != T_REFINEMENT))
-    return gather_args(func, vals, pos, fword, refs, call_pos, done);
-  return nullptr;
 }
 
 // ---- calls -------------------------------------------------------------------
@@ -1195,25 +1186,31 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   if (sp - call_floor > call_span) check_call_stack(stack_top - sp);
   CtxH ctx = VAL_FUNC_ARGS(func);
   reserve_call_frames();
-  // The function below its entry: spec, context and body stay alive while
-  // the call runs (the word that held it may be set to something else).
-  push_frame_cell(func);
   uint32_t n = CTX_LEN(ctx);
-  uint32_t entry = frames_depth();
   SerH fresh = 0;
-  if (CTX(ctx)->flags & CTXF_BUSY) {
-    fresh = take_fresh_series(n);
-    push_frame_entry(ctx, fresh, CFR_PENDING);
-  } else {
-    CTX(ctx)->flags |= CTXF_BUSY;
-    push_frame_entry(ctx, 0, 0);
-  }
+  bool busy = CTX(ctx)->flags & CTXF_BUSY;
+  if (busy) fresh = take_fresh_series(n);
+  else CTX(ctx)->flags |= CTXF_BUSY;
+  // The function below its entry, both pushed at once: spec, context and
+  // body stay alive while the call runs (the word that held it may be set
+  // to something else).
+  SeriesNode* fn = frames_node;
+  uint32_t entry = fn->tail + 1;
+  Cell* e = (Cell*)fn->data + entry;
+  memcpy((void*)(e - 1), func, sizeof(Cell));
+  set_cell(e, T_OBJECT, ctx, fresh, busy ? (uint32_t)CFR_PENDING : 0u);
+  fn->tail = entry + 1;
+  set_end(e + 1);
   Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
   fill_none(vals, n);
   set_end(vals + n);
-  if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) return set_result(thrown);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  uint32_t done = gather_plain(func, keys, n, vals, pos, fword);
+  if (refs || (done < n && keys[done].type != T_REFINEMENT)) {
+    if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos, done)) return set_result(thrown);
+  }
   if (fresh) {
-    Cell* e = (Cell*)frames_node->data + entry;
+    e = (Cell*)frames_node->data + entry;
     e->w2 = CTX(ctx)->values;
     e->w3 = CFR_DISPLACED | CFR_FREE_FRESH;
     CTX(ctx)->values = fresh;

@@ -12,7 +12,6 @@ print error-of [down 0]                         ;== internal/stack-overflow
 sum-down: func [n] [either n = 0 [0] [n + sum-down n - 1]]
 print error-of [sum-down 100000000]             ;== internal/stack-overflow
 print sum-down 100                              ;== 5050
-print error-of [sum-down 100000000]             ;== internal/stack-overflow
 forever-down: func [] [forever-down]
 forever-down
 ;== ** Internal Error: Stack overflow

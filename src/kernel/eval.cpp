@@ -1473,6 +1473,44 @@ static inline const Cell* word_value_fast(const Cell* w) {
   return get_word_value(w);
 }
 
+// The ops after a value, each taking it as its left side.
+[[gnu::always_inline]] static inline Cell* infix_ops_after(Cell* r, Pos& pos, const Pos& start) {
+  while (pos.idx < SER_TAIL(pos.ser)) {
+    const Cell* next = BLK_AT(pos.ser, pos.idx);
+    if (!is_op_word(next)) break;
+    Cell w = *next;
+    if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
+    const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
+    if (opv->type != T_OP) raise_error_arg(ERR_INVALID_OP, &w);
+    Cell op = *opv;
+    Cell left = *r;
+    ev.pos = start;
+    pos.idx++;
+    r = do_infix_op(&op, &left, pos);
+    if (r->type == T_ERROR) break;
+  }
+  return r;
+}
+
+// A set-word's step: the value of the expression after it, set unless it
+// is a break, return or throw passing through (answered as it is).
+[[gnu::always_inline]] static inline Cell* set_word_step(const Cell* v, Pos& pos) {
+  if (!word_is_bound(v)) raise_error_arg(ERR_NOT_DEFINED, v);
+  Cell value;
+  if (fetch_expr(pos, &value)) {
+    set_word_value(v, &value);
+    *RESULT_CELL = value;
+    return RESULT_CELL;
+  }
+  Pos here = ev.pos;
+  Cell* r = do_next_value(pos, false);
+  ev.pos = here;
+  if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, v);
+  if (is_throw_value(r)) return r;
+  set_word_value(v, r);
+  return r;
+}
+
 Cell* do_next_value(Pos& pos, bool no_infix) {
   ev.evals++;
   if (gc.pending && !gc.blocker) collect_garbage();
@@ -1556,25 +1594,10 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       }
       break;
     }
-    case T_SET_WORD: {
-      if (!word_is_bound(&v)) raise_error_arg(ERR_NOT_DEFINED, &v);
-      {
-        Cell value;
-        if (fetch_expr(pos, &value)) {
-          set_word_value(&v, &value);
-          *RESULT_CELL = value;
-          r = RESULT_CELL;
-          break;
-        }
-      }
-      Pos here = ev.pos;
-      r = do_next_value(pos, false);
-      ev.pos = here;
-      if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &v);
+    case T_SET_WORD:
+      r = set_word_step(&v, pos);
       if (is_throw_value(r)) return r;
-      set_word_value(&v, r);
       break;
-    }
     case T_GET_WORD:
       r = get_word_value(&v);
       break;
@@ -1633,22 +1656,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
     r = RESULT_CELL;
   }
 
-  if (!no_infix) {
-    while (pos.idx < SER_TAIL(pos.ser)) {
-      const Cell* next = BLK_AT(pos.ser, pos.idx);
-      if (!is_op_word(next)) break;
-      Cell w = *next;
-      if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
-      const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
-      if (opv->type != T_OP) raise_error_arg(ERR_INVALID_OP, &w);
-      Cell op = *opv;
-      Cell left = *r;
-      ev.pos = start;
-      pos.idx++;
-      r = do_infix_op(&op, &left, pos);
-      if (r->type == T_ERROR) break;
-    }
-  }
+  if (!no_infix) r = infix_ops_after(r, pos, start);
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;
 }

@@ -65,6 +65,24 @@ count-down: func [n] [either n = 0 [0] [if n = 5 [count-down: func [n] [100]]  1
 print count-down 10                             ;== 106
 count-down: :saved
 print count-down 3                              ;== 3
+; a step that called a function becomes a value, and back, while the block
+; holding it stays the same (each pass of `do qb` runs the same block)
+q: does [1]
+qb: [q]
+r: copy []
+loop 5 [append r do qb  q: either function? :q [2] [does [3]]]
+print mold r                                    ;== [1 2 3 2 3]
+; the same with a word that holds an op, a get-word and a paren
+qb: [q 4]
+r: copy []
+q: func [v] [v * 10]
+loop 3 [append r do qb  q: either function? :q [7] [func [v] [v * 10]]]
+print mold r                                    ;== [40 4 40]
+pb: [:q (q)]
+q: 1
+r: copy []
+loop 3 [append r do pb  q: either :q = 1 [does [2]] [1]]
+print mold r                                    ;== [1 2 1]
 ; a function redefined by its own body takes effect from the next call
 self-def: func [] [self-def: func [] ["second"]  "first"]
 print [self-def self-def]                       ;== first second
@@ -331,6 +349,15 @@ print mold r                                    ;== [1 err 3 err 1]
 ; blocks freed by the collector and their nodes given to new blocks
 r: 0
 repeat i 200 [blk: reduce [i '* 2]  if (do blk) <> (i * 2) [r: r + 1]  if i // 50 = 0 [recycle]]
+print r                                         ;== 0
+; the same with blocks run twice (so they carry what the evaluator keeps
+; about them) whose nodes go to longer blocks
+r: 0
+repeat i 200 [
+    blk: either odd? i [reduce [i]] [reduce [i '* 2 '+ 0 '+ 0 '+ 0]]
+    loop 2 [if (do blk) <> either odd? i [i] [i * 2] [r: r + 1]]
+    if i // 10 = 0 [recycle]
+]
 print r                                         ;== 0
 
 ; ---- trace shows the steps and leaves the results alone ---------------------------------

@@ -23,7 +23,7 @@
 //                    series, objects, images
 //
 // Kept inside the core: the memory manager's arena, pools and collector
-// state (memory.h), value images (value_image.h), dispatch internals.  The
+// state and its own root cells (memory.h), value images (value_image.h).  The
 // table of libcrypto routines (crypto_lib.h) is a library binding rather
 // than part of the core and is included where it is used.
 #pragma once

@@ -134,7 +134,7 @@ class LayerCheck(unittest.TestCase):
                     self.assertIn("src/natives/a.cpp", out)
         # A directory listed as not yet converted may still reach past it.
         files = dict(base)
-        files["graphics/a.cpp"] = '#include "kernel/memory.h"\nSeriesNode* s;\n'
+        files["host/a.cpp"] = '#include "kernel/memory.h"\nSeriesNode* s;\n'
         code, out, _ = self.check(files)
         self.assertEqual(code, 0, out)
 

@@ -39,15 +39,11 @@ Cell* console_on_read(Cell* frame, Cell& port) {
   if (num < 1) return result_int(0);
   if (num > (1 << 20)) num = 1 << 20;
   SerH s = VAL_SERIES(&buf);
-  reserve_series(s, (uint32_t)num + 1);
+  uint8_t* at = reserve_at_tail(s, (uint32_t)num + 1);
   uint32_t flags = port_flags(&port);
-  int n = console_read_line(STR_HEAD(s) + SER_TAIL(s), num, !(flags & PORT_NO_WAIT),
-                            (flags & PORT_BINARY) != 0);
+  int n = console_read_line(at, num, !(flags & PORT_NO_WAIT), (flags & PORT_BINARY) != 0);
   watch_console_input();
-  if (n > 0) {
-    SER(s)->tail += (uint32_t)n;
-    STR_HEAD(s)[SER_TAIL(s)] = 0;
-  }
+  if (n > 0) advance_tail(s, (uint32_t)n);
   return result_int(n);
 }
 

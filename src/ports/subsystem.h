@@ -18,9 +18,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/boot.h"
-#include "kernel/hooks.h"
-#include "kernel/typerow.h"
+#include "kernel/core.h"
 #include "platform/process.h"
 #include "ports/port.h"
 #include "ports/wait.h"

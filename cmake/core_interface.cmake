@@ -7,8 +7,8 @@
 # core's private symbols.  The directories still reaching past the interface
 # are listed in TOVRA_CORE_INTERFACE_PENDING, so the checks say what holds:
 # every directory above the core is in exactly one of the two lists.
-set(TOVRA_CORE_INTERFACE_DIRS natives ports net db crypto graphics packager editions)
-set(TOVRA_CORE_INTERFACE_PENDING host)
+set(TOVRA_CORE_INTERFACE_DIRS natives ports net db crypto graphics packager host editions)
+set(TOVRA_CORE_INTERFACE_PENDING)
 
 # Core headers a converted file may include.
 set(TOVRA_CORE_INTERFACE_HEADERS kernel/core.h kernel/crypto_lib.h)

@@ -18,8 +18,7 @@
 #include "boot_consts.h"
 #include "host/console.h"
 #include "host/console_window_x11.h"
-#include "kernel/boot.h"
-#include "kernel/mold.h"
+#include "kernel/core.h"
 #include "platform/process.h"
 #include "ports/event_port.h"
 

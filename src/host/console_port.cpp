@@ -12,9 +12,7 @@
 
 #include "boot_consts.h"
 #include "host/console.h"
-#include "kernel/boot.h"
-#include "kernel/hooks.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/process.h"
 #include "ports/port.h"

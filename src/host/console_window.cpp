@@ -25,7 +25,7 @@
 #include "host/console.h"
 #include "host/console_window_x11.h"
 #include "host/term_buffer.h"
-#include "kernel/hooks.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/signals.h"
 #include "ports/event_port.h"

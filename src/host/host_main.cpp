@@ -16,10 +16,7 @@
 
 #include "boot_consts.h"
 #include "host/console.h"
-#include "kernel/boot.h"
-#include "kernel/mold.h"
-#include "kernel/print.h"
-#include "kernel/scan.h"
+#include "kernel/core.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "ports/port.h"

@@ -132,11 +132,12 @@ class LayerCheck(unittest.TestCase):
                 self.assertEqual(stamped, not refused)
                 if refused:
                     self.assertIn("src/natives/a.cpp", out)
-        # A directory listed as not yet converted may still reach past it.
+        # The host is held too, the last layer to be.
         files = dict(base)
         files["host/a.cpp"] = '#include "kernel/memory.h"\nSeriesNode* s;\n'
         code, out, _ = self.check(files)
-        self.assertEqual(code, 0, out)
+        self.assertNotEqual(code, 0, out)
+        self.assertIn("src/host/a.cpp", out)
 
     def test_the_source_tree_passes(self):
         code, out, _ = run_check(os.path.join(ROOT, "src"), self.tmp.name)

@@ -184,7 +184,7 @@ void boot_interpreter() {
   if (!quiet_state) print_banner();
   if (tovra_edition.flags & EDITION_BOOT_DOCS) set_boot_image(boot_image_docs, boot_image_docs_size);
   else set_boot_image(boot_image_nodocs, boot_image_nodocs_size);
-  boot_core_block(core_native_table, CORE_NATIVE_COUNT);
+  boot_core_block(core_native_table, core_native_count);
   for (const Subsystem* const* s = table; *s; s++) add_subsystem_datatypes(**s);
 
   set_system_options();

@@ -9,11 +9,17 @@
 // action_symbols.
 #include "eval.h"
 #include "boot.h"
+#include "boot_args.h"
 #include "scan.h"
 #include "typerow.h"
 #include "mold.h"
 
 #include <cstdio>
+
+// The shared slots (eval.h) are the generated frames of the actions they
+// stand for.
+static_assert(ARG_path::value == ACT_VALUE && ARG_path::selector == ACT_ARG && ARG_path::COUNT == ACT_PATH_STORE);
+static_assert(ARG_make::spec == ACT_ARG && ARG_to::spec == ACT_ARG && ARG_add::value2 == ACT_ARG);
 
 static Sym action_symbols[A_MAX];
 static Sym datatype_symbols[T_MAX];   // the words integer! and friends

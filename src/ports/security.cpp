@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"

@@ -6,6 +6,7 @@
 // of range and are carried into months and years by make_packed_date.  Dates
 // order by their UTC day, then UTC time of day; a date without a time equals
 // every date on its UTC day.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/compare.h"
 #include "types/date.h"

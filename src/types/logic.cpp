@@ -4,6 +4,7 @@
 // logic!  word 1: 0 false, 1 true.
 // char!   word 1: the code, 0-255.  Char arithmetic works on the 8-bit code
 //         and wraps modulo 256; a char minus a char is an integer distance.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/number.h"
 #include "typerow.h"

@@ -10,6 +10,7 @@
 // Mixed arithmetic goes to the wider datatype: integer to decimal, numbers
 // to money, and add/multiply with a pair, tuple, time or date swap their
 // arguments and let that datatype's handler answer.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "kernel/scan.h"
 #include "types/number.h"
@@ -20,6 +21,9 @@
 #include <strings.h>
 
 // ---- shared numeric helpers ------------------------------------------------------
+
+bool random_seed_flag(const Cell* args) { return is_true(&args[ARG_random::seed]); }
+bool random_secure_flag(const Cell* args) { return is_true(&args[ARG_random::secure]); }
 
 bool decimals_near_equal(double a, double b) {
   // Each step must be rounded to a double: x86-64 arithmetic is SSE2 (no

@@ -7,6 +7,7 @@
 // tuple!  payload byte 0: length (0-10), bytes 1-10: components; bytes past
 //         the length are kept zero so 1.2.3 equals 1.2.3.0.  Arithmetic
 //         clamps every component to 0-255.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/compare.h"
 #include "types/number.h"

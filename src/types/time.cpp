@@ -4,6 +4,7 @@
 // carry the same sign.  Arithmetic runs on 64-bit (or wider) totals and is
 // checked: a result whose seconds leave 32 bits raises overflow instead of
 // keeping the low bits, and division by zero raises zero-divide.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/compare.h"
 #include "types/date.h"

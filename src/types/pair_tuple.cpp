@@ -395,6 +395,22 @@ Cell* T_Tuple(Cell* args, int action) {
 
 // ---- rows ------------------------------------------------------------------------
 
+static void mold_pair_cell(std::string& o, const Cell* v, uint32_t) {
+  mold_int(o, VAL_PAIR_X(v));
+  o += 'x';
+  mold_int(o, VAL_PAIR_Y(v));
+}
+
+static void mold_tuple_cell(std::string& o, const Cell* v, uint32_t) {
+  int n = tuple_len(v);
+  if (n < 3) n = 3;
+  if (n > TUPLE_MAX) n = TUPLE_MAX;
+  for (int i = 0; i < n; i++) {
+    if (i) o += '.';
+    mold_int(o, tuple_bytes(v)[i]);
+  }
+}
+
 static int compare_pair_cells(const Cell* a, const Cell* b, bool) { return compare_pairs(a, b); }
 static uint32_t hash_pair(const Cell* v, uint32_t) { return v->w2 ^ v->w1; }
 static int compare_tuple_cells(const Cell* a, const Cell* b, bool) { return compare_tuples(a, b); }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "boot_images.h"
 #include "comp_bignum.h"

@@ -1024,7 +1024,7 @@ Cell* mysql_on_copy(Cell* frame, Cell& port) {
 
 Cell* mysql_on_insert(Cell* frame, Cell& port) {
   bool database = db_is_database_port(&port);
-  Cell v = frame[1];
+  Cell v = frame[PSLOT_ARG];
   save_value(&v);
   if (database) {
     if (v.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, &v);

@@ -5,6 +5,7 @@
 // bevels and the colour effects depend on the exact bytes.
 #include "graphics/colour.h"
 
+#include "boot_args.h"
 #include "comp_view.h"
 #include "kernel/core.h"
 

@@ -186,7 +186,7 @@ static void forget_unusable_display() {
 static void boot_edition_state(const Subsystem* const* table) {
   if (tovra_edition.flags & EDITION_BOOT_DOCS) set_boot_image(boot_image_docs, boot_image_docs_size);
   else set_boot_image(boot_image_nodocs, boot_image_nodocs_size);
-  boot_core_block(core_native_table, CORE_NATIVE_COUNT);
+  boot_core_block(core_native_table, core_native_count);
   for (const Subsystem* const* s = table; *s; s++) add_subsystem_datatypes(**s);
   init_port_system();
   for (const Subsystem* const* s = table; *s; s++) start_subsystem(**s);

@@ -1,6 +1,7 @@
 // Binary data as text in base 2, 16 and 64: the encoders used by mold (with
 // line breaks) and `enbase` (without), the decoders used by binary literals
 // and `debase`.
+#include "boot_args.h"
 #include "scan.h"
 #include "binenc.h"
 #include <string>
@@ -171,9 +172,9 @@ bool decode_binary(const uint8_t* text, size_t n, int base, SerH* out) {
 // enbase value /base base-value
 Cell* N_enbase(Cell* args, Pos*) {
   int base = 64;
-  if (is_true(&args[1]) && args[2].type == T_INTEGER) base = VAL_INT(&args[2]);
+  if (is_true(&args[ARG_enbase::base]) && args[ARG_enbase::base_value].type == T_INTEGER) base = VAL_INT(&args[ARG_enbase::base_value]);
   if (base != 2 && base != 16 && base != 64) return NONE_CELL;
-  SerH s = encode_binary(VAL_BIN(&args[0]), count_remaining_units(&args[0]), base);
+  SerH s = encode_binary(VAL_BIN(&args[ARG_enbase::value]), count_remaining_units(&args[ARG_enbase::value]), base);
   set_series(RESULT_CELL, T_STRING, s, 0);
   return RESULT_CELL;
 }
@@ -181,9 +182,9 @@ Cell* N_enbase(Cell* args, Pos*) {
 // debase value /base base-value
 Cell* N_debase(Cell* args, Pos*) {
   int base = 64;
-  if (is_true(&args[1]) && args[2].type == T_INTEGER) base = VAL_INT(&args[2]);
+  if (is_true(&args[ARG_debase::base]) && args[ARG_debase::base_value].type == T_INTEGER) base = VAL_INT(&args[ARG_debase::base_value]);
   SerH s;
-  if (!decode_binary(VAL_BIN(&args[0]), count_remaining_units(&args[0]), base, &s)) return NONE_CELL;
+  if (!decode_binary(VAL_BIN(&args[ARG_debase::value]), count_remaining_units(&args[ARG_debase::value]), base, &s)) return NONE_CELL;
   set_series(RESULT_CELL, T_BINARY, s, 0);
   return RESULT_CELL;
 }

@@ -169,9 +169,12 @@ void set_native_cursor(const NativeFn* table, uint32_t count) {
 // table (or a stale pointer past its end).
 void clear_native_cursor() { set_native_cursor(nullptr, 0); }
 
+// Its frame: `native spec [block!]`, defined by hand below.
+namespace ARG_native { constexpr int spec = 0; }
+
 Cell* N_native(Cell* args, Pos*) {
   if (!cursor_table || cursor_pos >= cursor_count) raise_error(ERR_BAD_INTERNAL);
-  Cell* spec = &args[0];
+  Cell* spec = &args[ARG_native::spec];
   SaveMark keep;
   SerH s = VAL_SERIES(spec);
   if (VAL_INDEX(spec) != 0) {

@@ -9,11 +9,17 @@
 // action_symbols.
 #include "eval.h"
 #include "boot.h"
+#include "boot_args.h"
 #include "scan.h"
 #include "typerow.h"
 #include "mold.h"
 
 #include <cstdio>
+
+// The shared slots (eval.h) are the generated frames of the actions they
+// stand for.
+static_assert(ARG_path::value == ACT_VALUE && ARG_path::selector == ACT_ARG && ARG_path::COUNT == ACT_PATH_STORE);
+static_assert(ARG_make::spec == ACT_ARG && ARG_to::spec == ACT_ARG && ARG_add::value2 == ACT_ARG);
 
 static Sym action_symbols[A_MAX];
 static Sym datatype_symbols[T_MAX];   // the words integer! and friends
@@ -58,7 +64,7 @@ void raise_cannot_use(int datatype, int action) {
   raise_error_args(ERR_CANNOT_USE, &act, &type);
 }
 
-Cell* action_cannot_use(Cell* args, int action) { raise_cannot_use(args[0].type, action); }
+Cell* action_cannot_use(Cell* args, int action) { raise_cannot_use(args[ACT_VALUE].type, action); }
 
 void raise_type_error(int code, int datatype, int datatype2) {
   Cell a, b;
@@ -179,20 +185,26 @@ void init_datatypes() {
 
 // ---- natives -------------------------------------------------------------------
 
+// The frames of the two natives boot defines by hand (their specs above,
+// so they have no generated slot names).
+namespace ARG_action { constexpr int spec = 0; }
+namespace ARG_infix { constexpr int name = 0, word = 1; }
+
 Cell* N_action(Cell* args, Pos*) {
   if (++action_count >= A_MAX) fatal_error(FATAL_TOO_MANY_ACTIONS);
-  SerH spec = VAL_SERIES(&args[0]);
-  if (VAL_INDEX(&args[0]))
-    spec = copy_block_part(spec, VAL_INDEX(&args[0]), count_remaining_units(&args[0]), false);
+  const Cell* block = &args[ARG_action::spec];
+  SerH spec = VAL_SERIES(block);
+  if (VAL_INDEX(block)) spec = copy_block_part(spec, VAL_INDEX(block), count_remaining_units(block), false);
   make_action(RESULT_CELL, spec, action_count, T_ACTION);
   return RESULT_CELL;
 }
 
 Cell* N_infix(Cell* args, Pos*) {
-  Sym name = intern_word((const char*)VAL_BIN(&args[0]), count_remaining_units(&args[0]));
+  const Cell* text = &args[ARG_infix::name];
+  Sym name = intern_word((const char*)VAL_BIN(text), count_remaining_units(text));
   Cell* target = get_global_value(canonical_of(name));
   if (!target) fatal_error(FATAL_INFIX_NOT_GLOBAL);
-  Cell op = *get_word_value(&args[1]);
+  Cell op = *get_word_value(&args[ARG_infix::word]);
   op.type = T_OP;
   *target = op;
   return UNSET_CELL;
@@ -201,24 +213,25 @@ Cell* N_infix(Cell* args, Pos*) {
 // ---- the datatype datatype -------------------------------------------------------
 
 Cell* T_Datatype(Cell* args, int action) {
+  const Cell* value = &args[ACT_VALUE];
+  const Cell* other = &args[ACT_ARG];
   switch (action) {
     case A_SAMEQ:
     case A_EQUALQ:
     case A_STRICT_EQUALQ:
-      return result_logic(args[1].type == T_DATATYPE && args[1].w1 == args[0].w1);
+      return result_logic(other->type == T_DATATYPE && other->w1 == value->w1);
     case A_NOT_EQUALQ:
     case A_STRICT_NOT_EQUALQ:
-      return result_logic(!(args[1].type == T_DATATYPE && args[1].w1 == args[0].w1));
+      return result_logic(!(other->type == T_DATATYPE && other->w1 == value->w1));
     case A_MAKE:
     case A_TO: {
-      if (args[0].type == T_DATATYPE && args[0].w1 != T_DATATYPE && !is_typeset((int)args[0].w1) &&
-          args[0].w1 < T_MAX) {
-        ActionFn handler = type_action_table[args[0].w1];
+      if (value->type == T_DATATYPE && value->w1 != T_DATATYPE && !is_typeset((int)value->w1) && value->w1 < T_MAX) {
+        ActionFn handler = type_action_table[value->w1];
         // A datatype with no handler of its own is named in the error, not datatype!.
-        if (handler == action_cannot_use) raise_cannot_use((int)args[0].w1, action);
+        if (handler == action_cannot_use) raise_cannot_use((int)value->w1, action);
         return handler(args, action);
       }
-      Cell* spec = &args[1];
+      Cell* spec = &args[ACT_ARG];
       if (spec->type == T_DATATYPE) return spec;
       if (is_word_kind(spec->type)) {
         int t = datatype_of_symbol(VAL_SYM(spec));

@@ -381,7 +381,7 @@ static Cell* make_error_from_block(const Cell* spec) {
 
 Cell* T_Error(Cell* args, int action) {
   if (action != A_MAKE && action != A_TO) action_cannot_use(args, action);
-  const Cell* spec = &args[1];
+  const Cell* spec = &args[ACT_ARG];
   Cell* err;
   if (spec->type == T_STRING) err = make_error(ERR_MESSAGE, spec, nullptr, nullptr);
   else if (spec->type == T_BLOCK) err = make_error_from_block(spec);

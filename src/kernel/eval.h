@@ -11,7 +11,6 @@
 // An evaluation position is (block series, index), never a raw cell pointer:
 // a block may be changed, and its data moved, while it is being evaluated.
 #pragma once
-#include "boot_args.h"
 #include "words.h"
 
 #include <functional>
@@ -34,8 +33,6 @@ typedef Cell* (*ActionFn)(Cell* args, int action);
 // result may also be built, and the action's first argument.  A path step
 // gets in its third slot the value being stored, unset when it only reads.
 enum ActionSlot { ACT_VALUE = 0, ACT_ARG = 1, ACT_PATH_STORE = 2 };
-static_assert(ARG_path::value == ACT_VALUE && ARG_path::selector == ACT_ARG && ARG_path::COUNT == ACT_PATH_STORE);
-static_assert(ARG_make::spec == ACT_ARG && ARG_to::spec == ACT_ARG && ARG_add::value2 == ACT_ARG);
 
 extern ActionFn type_action_table[T_MAX];
 void init_type_action_table();

@@ -14,6 +14,7 @@
 // Sizes are computed in 64 bits: a request whose byte size would not fit the
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
+#include "boot_args.h"
 #include "boot.h"
 #include "memory.h"
 
@@ -968,15 +969,14 @@ SerH stats_recycle_block() {
 }
 
 // stats: "System statistics.  Default is to return total memory used."
-// Arguments: /pools /types /series /frames /recycle /evals /clear.
 Cell* N_stats(Cell* args, Pos*) {
   SerH out = 0;
-  if (is_true(&args[0])) out = stats_pools_block();
-  else if (is_true(&args[1])) out = stats_types_block();
-  else if (is_true(&args[2])) out = stats_series_block();
-  else if (is_true(&args[3])) out = stats_frames_block();
-  else if (is_true(&args[4])) out = stats_recycle_block();
-  else if (is_true(&args[5])) out = make_evals_stats_block(is_true(&args[6]));
+  if (is_true(&args[ARG_stats::pools])) out = stats_pools_block();
+  else if (is_true(&args[ARG_stats::types])) out = stats_types_block();
+  else if (is_true(&args[ARG_stats::series])) out = stats_series_block();
+  else if (is_true(&args[ARG_stats::frames])) out = stats_frames_block();
+  else if (is_true(&args[ARG_stats::recycle])) out = stats_recycle_block();
+  else if (is_true(&args[ARG_stats::evals])) out = make_evals_stats_block(is_true(&args[ARG_stats::clear]));
   else return stats_total();
   set_series(STATS_CELL, T_BLOCK, out, 0);
   return STATS_CELL;

@@ -10,16 +10,14 @@
 // be sure.
 //
 // Each datatype's text is its row's mold hook (typerow.h).  The hooks of the
-// scalars, words, strings and blocks live here with the text rules they
-// share (escapes, what reads back); the others live with their datatypes
-// and build on the routines mold.h exports.
+// words, strings and blocks live here with the text rules they share
+// (escapes, what reads back); the others, the scalars among them, live with
+// their datatypes and build on the routines mold.h exports.
 #include "scan.h"
 #include "binenc.h"
 #include "mold.h"
 #include "kernel/print.h"
 #include "typerow.h"
-#include "types/number.h"
-#include "types/date.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -101,7 +99,7 @@ void mold_int(std::string& o, int64_t n) {
   o.append(buf, (size_t)(r.ptr - buf));
 }
 
-static void append_int_padded(std::string& o, int64_t n, int width) {
+void mold_int_padded(std::string& o, int64_t n, int width) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
   for (int k = (int)(r.ptr - buf); k < width; k++) o += '0';
@@ -110,7 +108,7 @@ static void append_int_padded(std::string& o, int64_t n, int width) {
 
 void mold_type_name(std::string& o, int type) { o += datatype_names[type < T_MAX ? type : 0]; }
 
-// ---- numbers, times, dates ----------------------------------------------------
+// ---- decimals ------------------------------------------------------------------
 
 void mold_decimal_text(std::string& o, double d) {
   if (std::isinf(d)) raise_error(ERR_OVERFLOW);
@@ -144,71 +142,6 @@ void mold_decimal_text(std::string& o, double d) {
   }
   o += mant;
   o += expo;
-}
-
-static void mold_money(std::string& o, const Cell* v) {
-  double d = get_double(v);
-  // Money is kept within this range where it is made; only a cell built
-  // around those checks can hold more.
-  if (!money_amount_fits(d)) raise_error(ERR_OVERFLOW);
-  double mag = std::fabs(d);
-  char buf[64];
-  // Two decimals, correctly rounded, whatever the magnitude.
-  auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 2);
-  // An amount that rounds to zero has no sign, so -$0.00 never appears.
-  bool zero = std::all_of(buf, r.ptr, [](char c) { return c == '0' || c == '.'; });
-  if (d < 0 && !zero) o += '-';
-  o.append(money_currency(v), money_currency_len(v));
-  o += '$';
-  o.append(buf, (size_t)(r.ptr - buf));
-}
-
-static void mold_time_parts(std::string& o, int64_t secs, int64_t nanos) {
-  if (secs < 0 || nanos < 0) {
-    o += '-';
-    secs = -secs;
-    nanos = -nanos;
-  }
-  mold_int(o, secs / 3600);
-  o += ':';
-  append_int_padded(o, (secs / 60) % 60, 2);
-  if (secs % 60 || nanos) {
-    o += ':';
-    append_int_padded(o, secs % 60, 2);
-  }
-  if (nanos) {
-    char buf[16];
-    int64_t n = nanos;
-    for (int i = 8; i >= 0; i--) { buf[i] = (char)('0' + n % 10); n /= 10; }
-    int len = 9;
-    while (len > 0 && buf[len - 1] == '0') len--;
-    o += '.';
-    o.append(buf, (size_t)len);
-  }
-}
-
-static const char* const month_abbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-static void mold_date(std::string& o, const Cell* v) {
-  uint32_t w = VAL_DATE(v);
-  int month = date_month(w);
-  mold_int(o, date_day(w));
-  o += '-';
-  o += month >= 1 && month <= 12 ? month_abbrev[month - 1] : "???";
-  o += '-';
-  append_int_padded(o, date_year(w), 4);
-  if (date_has_time(v)) {
-    o += '/';
-    mold_time_parts(o, VAL_DATE_TIME(v), VAL_DATE_NANO(v));
-  }
-  int zone = date_zone(w);
-  if (zone) {
-    o += zone < 0 ? '-' : '+';
-    int z = zone < 0 ? -zone : zone;
-    mold_int(o, z / 2);
-    o += z & 1 ? ":30" : ":00";
-  }
 }
 
 // ---- texts that must read back -------------------------------------------------
@@ -294,7 +227,7 @@ static void append_escaped(std::string& o, uint8_t c) {
   else o += (char)c;
 }
 
-static void mold_char(std::string& o, uint8_t c) {
+void mold_char_text(std::string& o, uint8_t c) {
   o += "#\"";
   if (escapable(c)) append_escaped(o, c);
   else o += (char)c;
@@ -726,51 +659,8 @@ void mold_two_blocks(std::string& o, const char* all_open, const char* open, con
 
 // ---- dispatch ------------------------------------------------------------
 
-// The hooks of the scalar, word, string and block rows: the generic
-// molds, kept here with the text rules they share.  A construction that
-// is written whole (#[none], #[true]) is one level of nesting too.
-
-static bool molds_all(uint32_t flags) { return (flags & MOLD_ALL) && !(flags & MOLD_FORM); }
-
-void mold_none_cell(std::string& o, const Cell*, uint32_t flags) {
-  MoldLevel construct(molds_all(flags));
-  o += molds_all(flags) ? "#[none]" : "none";
-}
-
-void mold_logic_cell(std::string& o, const Cell* v, uint32_t flags) {
-  bool all = molds_all(flags);
-  MoldLevel construct(all);
-  if (all) o += "#[";
-  o += VAL_LOGIC(v) ? "true" : "false";
-  if (all) o += ']';
-}
-
-void mold_integer_cell(std::string& o, const Cell* v, uint32_t) { mold_int(o, VAL_INT(v)); }
-void mold_decimal_cell(std::string& o, const Cell* v, uint32_t) { mold_decimal_text(o, get_double(v)); }
-void mold_money_cell(std::string& o, const Cell* v, uint32_t) { mold_money(o, v); }
-void mold_time_cell(std::string& o, const Cell* v, uint32_t) { mold_time_parts(o, VAL_TIME_SECS(v), VAL_TIME_NANO(v)); }
-void mold_date_cell(std::string& o, const Cell* v, uint32_t) { mold_date(o, v); }
-
-void mold_char_cell(std::string& o, const Cell* v, uint32_t flags) {
-  if (flags & MOLD_FORM) o += (char)VAL_CHAR(v);
-  else mold_char(o, VAL_CHAR(v));
-}
-
-void mold_pair_cell(std::string& o, const Cell* v, uint32_t) {
-  mold_int(o, VAL_PAIR_X(v));
-  o += 'x';
-  mold_int(o, VAL_PAIR_Y(v));
-}
-
-void mold_tuple_cell(std::string& o, const Cell* v, uint32_t) {
-  int n = tuple_len(v);
-  if (n < 3) n = 3;
-  if (n > TUPLE_MAX) n = TUPLE_MAX;
-  for (int i = 0; i < n; i++) {
-    if (i) o += '.';
-    mold_int(o, tuple_bytes(v)[i]);
-  }
-}
+// The hooks of the word, string and block rows: the generic molds, kept
+// here with the text rules they share.
 
 void mold_string_cell(std::string& o, const Cell* v, uint32_t flags) { mold_any_string(o, v, flags); }
 

@@ -38,6 +38,11 @@ void mold_cell(std::string& out, const Cell* v, uint32_t flags);
 // The text of a datatype without a mold hook: its name (?name? formed).
 void mold_plain_name(std::string& out, const Cell* v, uint32_t flags);
 void mold_int(std::string& out, int64_t n);
+void mold_int_padded(std::string& out, int64_t n, int width);   // leading zeros to width
+// A char as mold writes it: #"a", #"^/".
+void mold_char_text(std::string& out, uint8_t c);
+// Whether a value is written as its construction (#[none]): mold/all, not form.
+inline bool mold_all_constructs(uint32_t flags) { return (flags & MOLD_ALL) && !(flags & MOLD_FORM); }
 void mold_type_name(std::string& out, int type);   // "integer", no "!"
 void mold_hex_byte(std::string& out, uint8_t byte);
 void mold_binary_bytes(std::string& out, const uint8_t* bytes, size_t n);   // #{...}
@@ -76,17 +81,7 @@ struct MoldLevel {
   ~MoldLevel();
 };
 
-// The generic hooks: scalars, words, strings and blocks (mold.cpp).
-void mold_none_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_logic_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_integer_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_decimal_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_money_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_time_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_date_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_char_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_pair_cell(std::string& out, const Cell* v, uint32_t flags);
-void mold_tuple_cell(std::string& out, const Cell* v, uint32_t flags);
+// The generic hooks: words, strings and blocks (mold.cpp).
 void mold_string_cell(std::string& out, const Cell* v, uint32_t flags);
 void mold_symbol_cell(std::string& out, const Cell* v, uint32_t flags);
 void mold_word_cell(std::string& out, const Cell* v, uint32_t flags);

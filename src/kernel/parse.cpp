@@ -19,6 +19,7 @@
 // exception ParseThrown, caught by N_parse; errors raised in a paren
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
@@ -667,10 +668,10 @@ uint32_t parse_series(const Cell* input, const Pos& rules, int options, int dept
 
 // parse input [series!] rules [block! string! none!] /all /case
 Cell* N_parse(Cell* args, Pos*) {
-  Cell* input = &args[0];
-  const Cell* rules = &args[1];
-  bool all = is_true(&args[2]);
-  bool cs = is_true(&args[3]);
+  Cell* input = &args[ARG_parse::input];
+  const Cell* rules = &args[ARG_parse::rules];
+  bool all = is_true(&args[ARG_parse::all]);
+  bool cs = is_true(&args[ARG_parse::case_]);
   if (input->type == T_LIST) *input = *list_to_block(input);   // the frame keeps it alive
 
   if (rules->type == T_BLOCK) {

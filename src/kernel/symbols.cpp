@@ -312,8 +312,8 @@ int find_symbol_position(const Sym* list, Sym s) {
 // ---- the word datatypes' action handler ----------------------------------------
 
 Cell* T_Word(Cell* args, int action) {
-  const Cell* a = &args[0];
-  const Cell* b = &args[1];
+  const Cell* a = &args[ACT_VALUE];
+  const Cell* b = &args[ACT_ARG];
   if (action >= A_SAMEQ && action <= A_LESSER_OR_EQUALQ) {
     if (!is_word_kind(b->type) || !is_word_kind(a->type))
       return result_logic(action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ);

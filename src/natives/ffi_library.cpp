@@ -451,14 +451,15 @@ Cell* make_library(const Cell* file) {
 }
 
 Cell* library_actions(Cell* args, int action) {
-  Cell* v = &args[0];
+  Cell* v = &args[ACT_VALUE];
+  const Cell* other = &args[ACT_ARG];
   switch (action) {
     case A_MAKE: case A_TO:
-      return make_library(&args[1]);
+      return make_library(other);
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ:
-      return result_logic(args[1].type == T_LIBRARY && args[1].w3 == v->w3);
+      return result_logic(other->type == T_LIBRARY && other->w3 == v->w3);
     case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
-      return result_logic(!(args[1].type == T_LIBRARY && args[1].w3 == v->w3));
+      return result_logic(!(other->type == T_LIBRARY && other->w3 == v->w3));
     case A_FIRST: {
       if (!library_live(v->w3)) raise_error(ERR_NOT_OPEN_LIB);
       LibRecord* r = lib_record(v);
@@ -687,7 +688,7 @@ Cell* call_routine_hook(const Cell* routine, Pos* pos, const Cell*) {
 }
 
 Cell* routine_actions(Cell* args, int action) {
-  Cell* v = &args[0];
+  Cell* v = &args[ACT_VALUE];
   if (v->type != T_ROUTINE) {
     if (action == A_MAKE || action == A_TO) return NONE_CELL;
     raise_error_arg(ERR_INVALID_ARG, v);

@@ -585,7 +585,7 @@ static int find_field(const FfiLayout& L, const Cell* word) {
 }
 
 Cell* ffi_struct_actions(Cell* args, int action) {
-  Cell* st = &args[0];
+  Cell* st = &args[ACT_VALUE];
   if (st->type != T_STRUCT) raise_cannot_use(st->type, action);
   switch (action) {
     case A_FIRST:
@@ -607,26 +607,27 @@ Cell* ffi_struct_actions(Cell* args, int action) {
       return RESULT_CELL;
     }
     case A_PATH: {
-      Cell* sel = &args[1];
+      Cell* sel = &args[ACT_ARG];
+      Cell* store = &args[ACT_PATH_STORE];   // unset when the path only reads
       if (sel->type != T_WORD) raise_error_arg(ERR_INVALID_PATH, sel);
       FfiLayout L;
       ffi_layout(st->w1, 0, &L, false);
       int k = find_field(L, sel);
       if (k < 0) raise_error_arg(ERR_INVALID_PATH, sel);
       const FfiField& f = L.fields[(size_t)k];
-      if (args[2].type == T_UNSET || args[2].type == T_END) return read_field(st, (uint32_t)k, f, RESULT_CELL, false);
+      if (store->type == T_UNSET || store->type == T_END) return read_field(st, (uint32_t)k, f, RESULT_CELL, false);
       Cell v;
       Cell arg_spec = *BLK_AT(st->w1, f.type_index);
-      if (f.code == CT_STRUCT && args[2].type == T_BLOCK) {
+      if (f.code == CT_STRUCT && store->type == T_BLOCK) {
         SaveMark keep;
-        make_nested(st, f, &args[2], nullptr, 0, &v);
+        make_nested(st, f, store, nullptr, 0, &v);
         save_value(&v);
         store_field(st, (uint32_t)k, f, &v);
-        return &args[2];
+        return store;
       }
-      ffi_check_arg(f.code, &args[2], &arg_spec, &v);
+      ffi_check_arg(f.code, store, &arg_spec, &v);
       store_field(st, (uint32_t)k, f, &v);
-      return &args[2];
+      return store;
     }
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
     case A_MAKE: case A_TO:

@@ -11,6 +11,7 @@
 // (up to its first NUL byte) and its %NAME% references are expanded.
 #include "natives/registry.h"
 
+#include "boot_args.h"
 #include "boot_images.h"
 #include "comp_registry.h"
 #include "kernel/core.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "boot_images.h"
 #include "comp_encap.h"

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/core.h"
 #include "platform/fs.h"

@@ -278,7 +278,7 @@ int32_t serial_write_port(const Cell* port, const Cell* buf_in) {
 // ---- the handler -------------------------------------------------------------------------
 
 Cell* serial_on_init(Cell* frame, Cell& port) {
-  if (frame[1].type == T_URL) parse_serial_url(&port, &frame[1]);
+  if (frame[PSLOT_ARG].type == T_URL) parse_serial_url(&port, &frame[PSLOT_ARG]);
   validate_serial_spec(&port);
   *RESULT_CELL = port;
   return RESULT_CELL;
@@ -290,11 +290,11 @@ Cell* serial_on_open(Cell*, Cell& port) {
 }
 
 Cell* serial_on_read(Cell* frame, Cell& port) {
-  return result_int(serial_read_port(&port, &frame[1]));
+  return result_int(serial_read_port(&port, &frame[PSLOT_ARG]));
 }
 
 Cell* serial_on_write(Cell* frame, Cell& port) {
-  return result_int(serial_write_port(&port, &frame[1]));
+  return result_int(serial_write_port(&port, &frame[PSLOT_ARG]));
 }
 
 Cell* serial_on_update(Cell*, Cell& port) {

@@ -345,12 +345,12 @@ Cell* system_port_on_close(Cell*, Cell&) {
 }
 
 Cell* system_port_on_get_modes(Cell* frame, Cell&) {
-  get_system_modes(&frame[1]);
+  get_system_modes(&frame[PSLOT_ARG]);
   return UNSET_CELL;
 }
 
 Cell* system_port_on_set_modes(Cell* frame, Cell&) {
-  set_system_modes(&frame[1]);
+  set_system_modes(&frame[PSLOT_ARG]);
   return UNSET_CELL;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/core.h"
 #include "platform/oswait.h"

@@ -6,6 +6,7 @@
 // of range and are carried into months and years by make_packed_date.  Dates
 // order by their UTC day, then UTC time of day; a date without a time equals
 // every date on its UTC day.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/compare.h"
 #include "types/date.h"
@@ -411,6 +412,30 @@ Cell* T_Date(Cell* args, int action) {
     default: break;
   }
   raise_cannot_use(T_DATE, action);
+}
+
+static const char* const month_abbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+static void mold_date_cell(std::string& o, const Cell* v, uint32_t) {
+  uint32_t w = VAL_DATE(v);
+  int month = date_month(w);
+  mold_int(o, date_day(w));
+  o += '-';
+  o += month >= 1 && month <= 12 ? month_abbrev[month - 1] : "???";
+  o += '-';
+  mold_int_padded(o, date_year(w), 4);
+  if (date_has_time(v)) {
+    o += '/';
+    mold_time_text(o, VAL_DATE_TIME(v), VAL_DATE_NANO(v));
+  }
+  int zone = date_zone(w);
+  if (zone) {
+    o += zone < 0 ? '-' : '+';
+    int z = zone < 0 ? -zone : zone;
+    mold_int(o, z / 2);
+    o += z & 1 ? ":30" : ":00";
+  }
 }
 
 static int compare_date_cells(const Cell* a, const Cell* b, bool) { return compare_dates(a, b); }

@@ -12,6 +12,7 @@
 #pragma once
 #include "eval.h"
 #include <ctime>
+#include <string>
 
 enum : int32_t { NO_TIME = 0x7fffffff };
 constexpr int64_t NANO = 1000000000;
@@ -65,6 +66,8 @@ void normalize_time(int32_t* secs, int32_t* nanos, int64_t* days = nullptr);
 // The same on 64-bit values, never raising (days may be null).
 void normalize_time64(int64_t* secs, int64_t* nanos, int64_t* days);
 int32_t compare_times(const Cell* a, const Cell* b);
+// Appends a time as mold writes it (1:02:03.5), for time! and the time of a date!.
+void mold_time_text(std::string& out, int64_t secs, int64_t nanos);
 
 // ---- the OS clock --------------------------------------------------------------
 // The current local date and time; the zone is the C library's offset for

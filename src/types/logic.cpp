@@ -4,6 +4,7 @@
 // logic!  word 1: 0 false, 1 true.
 // char!   word 1: the code, 0-255.  Char arithmetic works on the 8-bit code
 //         and wraps modulo 256; a char minus a char is an integer distance.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/number.h"
 #include "typerow.h"
@@ -183,6 +184,26 @@ static int compare_chars(const Cell* a, const Cell* b, bool case_sensitive) {
 }
 // Chars compare without case, so they are filed without it.
 static uint32_t hash_char(const Cell* v, uint32_t) { return upper_case_table[VAL_CHAR(v)]; }
+
+// A construction written whole (#[none], #[true]) is one level of nesting
+// in the molded text.
+static void mold_none_cell(std::string& o, const Cell*, uint32_t flags) {
+  MoldLevel construct(mold_all_constructs(flags));
+  o += mold_all_constructs(flags) ? "#[none]" : "none";
+}
+
+static void mold_logic_cell(std::string& o, const Cell* v, uint32_t flags) {
+  bool all = mold_all_constructs(flags);
+  MoldLevel construct(all);
+  if (all) o += "#[";
+  o += VAL_LOGIC(v) ? "true" : "false";
+  if (all) o += ']';
+}
+
+static void mold_char_cell(std::string& o, const Cell* v, uint32_t flags) {
+  if (flags & MOLD_FORM) o += (char)VAL_CHAR(v);
+  else mold_char_text(o, VAL_CHAR(v));
+}
 
 extern const TypeRow none_row = {.actions = T_None, .mold = mold_none_cell};
 extern const TypeRow logic_row = {

@@ -10,16 +10,22 @@
 // Mixed arithmetic goes to the wider datatype: integer to decimal, numbers
 // to money, and add/multiply with a pair, tuple, time or date swap their
 // arguments and let that datatype's handler answer.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "kernel/scan.h"
 #include "types/number.h"
 #include "types/compare.h"
 #include "typerow.h"
 #include "mold.h"
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <strings.h>
 
 // ---- shared numeric helpers ------------------------------------------------------
+
+bool random_seed_flag(const Cell* args) { return is_true(&args[ARG_random::seed]); }
+bool random_secure_flag(const Cell* args) { return is_true(&args[ARG_random::secure]); }
 
 bool decimals_near_equal(double a, double b) {
   // Each step must be rounded to a double: x86-64 arithmetic is SSE2 (no
@@ -565,6 +571,26 @@ Cell* T_Money(Cell* args, int action) {
 }
 
 // ---- rows ------------------------------------------------------------------------
+
+static void mold_integer_cell(std::string& o, const Cell* v, uint32_t) { mold_int(o, VAL_INT(v)); }
+static void mold_decimal_cell(std::string& o, const Cell* v, uint32_t) { mold_decimal_text(o, get_double(v)); }
+
+static void mold_money_cell(std::string& o, const Cell* v, uint32_t) {
+  double d = get_double(v);
+  // Money is kept within this range where it is made; only a cell built
+  // around those checks can hold more.
+  if (!money_amount_fits(d)) raise_error(ERR_OVERFLOW);
+  double mag = std::fabs(d);
+  char buf[64];
+  // Two decimals, correctly rounded, whatever the magnitude.
+  auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 2);
+  // An amount that rounds to zero has no sign, so -$0.00 never appears.
+  bool zero = std::all_of(buf, r.ptr, [](char c) { return c == '0' || c == '.'; });
+  if (d < 0 && !zero) o += '-';
+  o.append(money_currency(v), money_currency_len(v));
+  o += '$';
+  o.append(buf, (size_t)(r.ptr - buf));
+}
 
 static int compare_integers(const Cell* a, const Cell* b, bool) { return (VAL_INT(a) > VAL_INT(b)) - (VAL_INT(a) < VAL_INT(b)); }
 

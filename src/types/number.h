@@ -104,8 +104,9 @@ inline Cell* mismatched_comparison(int action, const Cell* a, const Cell* b) {
   raise_type_error(ERR_EXPECT_SET, a->type, b->type);
 }
 // The refinement slots of `random value /seed /secure /only`.
-inline bool random_seed_flag(const Cell* args) { return is_true(&args[ARG_random::seed]); }
-inline bool random_secure_flag(const Cell* args) { return is_true(&args[ARG_random::secure]); }
+// Written in number.cpp, so that this header needs no generated slot names.
+bool random_seed_flag(const Cell* args);
+bool random_secure_flag(const Cell* args);
 
 // Calls the handler of a datatype through the dispatch table.
 inline Cell* dispatch_action(Cell* args, int action) { return type_action_table[args[ACT_VALUE].type](args, action); }

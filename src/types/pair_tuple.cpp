@@ -7,6 +7,7 @@
 // tuple!  payload byte 0: length (0-10), bytes 1-10: components; bytes past
 //         the length are kept zero so 1.2.3 equals 1.2.3.0.  Arithmetic
 //         clamps every component to 0-255.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/compare.h"
 #include "types/number.h"
@@ -393,6 +394,22 @@ Cell* T_Tuple(Cell* args, int action) {
 }
 
 // ---- rows ------------------------------------------------------------------------
+
+static void mold_pair_cell(std::string& o, const Cell* v, uint32_t) {
+  mold_int(o, VAL_PAIR_X(v));
+  o += 'x';
+  mold_int(o, VAL_PAIR_Y(v));
+}
+
+static void mold_tuple_cell(std::string& o, const Cell* v, uint32_t) {
+  int n = tuple_len(v);
+  if (n < 3) n = 3;
+  if (n > TUPLE_MAX) n = TUPLE_MAX;
+  for (int i = 0; i < n; i++) {
+    if (i) o += '.';
+    mold_int(o, tuple_bytes(v)[i]);
+  }
+}
 
 static int compare_pair_cells(const Cell* a, const Cell* b, bool) { return compare_pairs(a, b); }
 static uint32_t hash_pair(const Cell* v, uint32_t) { return v->w2 ^ v->w1; }

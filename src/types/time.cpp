@@ -4,6 +4,7 @@
 // carry the same sign.  Arithmetic runs on 64-bit (or wider) totals and is
 // checked: a result whose seconds leave 32 bits raises overflow instead of
 // keeping the low bits, and division by zero raises zero-divide.
+#include "boot_args.h"
 #include "kernel/random.h"
 #include "types/compare.h"
 #include "types/date.h"
@@ -287,6 +288,32 @@ Cell* T_Time(Cell* args, int action) {
   }
   raise_cannot_use(T_TIME, action);
 }
+
+void mold_time_text(std::string& o, int64_t secs, int64_t nanos) {
+  if (secs < 0 || nanos < 0) {
+    o += '-';
+    secs = -secs;
+    nanos = -nanos;
+  }
+  mold_int(o, secs / 3600);
+  o += ':';
+  mold_int_padded(o, (secs / 60) % 60, 2);
+  if (secs % 60 || nanos) {
+    o += ':';
+    mold_int_padded(o, secs % 60, 2);
+  }
+  if (nanos) {
+    char buf[16];
+    int64_t n = nanos;
+    for (int i = 8; i >= 0; i--) { buf[i] = (char)('0' + n % 10); n /= 10; }
+    int len = 9;
+    while (len > 0 && buf[len - 1] == '0') len--;
+    o += '.';
+    o.append(buf, (size_t)len);
+  }
+}
+
+static void mold_time_cell(std::string& o, const Cell* v, uint32_t) { mold_time_text(o, VAL_TIME_SECS(v), VAL_TIME_NANO(v)); }
 
 static int compare_time_cells(const Cell* a, const Cell* b, bool) { return compare_times(a, b); }
 static uint32_t hash_time(const Cell* v, uint32_t) { return v->w2 ^ v->w1; }

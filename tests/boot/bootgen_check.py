@@ -59,9 +59,8 @@ with tempfile.TemporaryDirectory() as tmp:
             failures.append("native table lacks expected routine names")
         # The counts are counted from the sources, and the table keeps their order.
         natives = re.findall(r"^([\w?~*!+=-]+): native \[", open(os.path.join(boot, "natives.r")).read(), re.M)
-        consts = open(os.path.join(out, "boot_consts.h")).read()
-        if f"CORE_NATIVE_COUNT = {len(natives)}," not in consts:
-            failures.append(f"CORE_NATIVE_COUNT is not the {len(natives)} natives of natives.r")
+        if f"core_native_count = {len(natives)};" not in table:
+            failures.append(f"core_native_count is not the {len(natives)} natives of natives.r")
         routines = re.findall(r"^    (N_\w+),$", table, re.M)
         if len(routines) != len(natives) or routines[0] != "N_" + natives[0] or routines[-1] != "N_" + natives[-1].replace("-", "_"):
             failures.append("native table is not in natives.r order")

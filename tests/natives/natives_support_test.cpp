@@ -23,7 +23,7 @@ void boot_core_for_natives() {
   set_boot_image(boot_image_docs, boot_image_docs_size);   // tovra-command's variant
   init_datatypes();
   load_boot_block();
-  init_core_natives(core_native_table, CORE_NATIVE_COUNT);
+  init_core_natives(core_native_table, core_native_count);
   init_system_object();
   init_errors();
   // The port system with the file schemes, as start-up brings them.

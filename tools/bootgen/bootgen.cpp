@@ -608,13 +608,12 @@ std::string error_list(const BootSources& b, ObjectInfo& sysinfo) {
 
 // Positions native code uses: counts, built-in words, boot texts, and the
 // fields of system, its objects and the standard templates.
-std::string constants(const BootSources& b, ObjectInfo& sysinfo, size_t native_count) {
+std::string constants(const BootSources& b, ObjectInfo& sysinfo) {
   auto& sections = b.sections;
   std::string consts =
       "// Generated from src/boot/*.r by tools/bootgen. Do not edit.\n"
       "// Positions native code uses to find boot block data.\n#pragma once\n\n";
-  consts += "enum { CORE_NATIVE_COUNT = " + std::to_string(native_count) +
-            ", BUILTIN_WORD_COUNT = " + std::to_string(sections[4].size()) +
+  consts += "enum { BUILTIN_WORD_COUNT = " + std::to_string(sections[4].size()) +
             ", BOOT_TEXT_COUNT = " + std::to_string(sections[5].size()) + " };\n\n";
   consts += "// Built-in words (section 4): the position of each word's first appearance.\n";
   consts += "enum BuiltinWord {\n";
@@ -676,7 +675,7 @@ std::string native_table(const std::vector<std::string>& nnames) {
   std::string count = std::to_string(native_count);
   table += "\nconst NativeFn core_native_table[" + count + "] = {\n";
   for (auto& n : nnames) table += "    N_" + c_name(n, false) + ",\n";
-  table += "};\n";
+  table += "};\nconst uint32_t core_native_count = " + count + ";\n";
   return table;
 }
 
@@ -735,7 +734,7 @@ int main(int argc, char** argv) {
   check_words_and_texts(b);
   ObjectInfo sysinfo = system_object(b);
   std::string errs = error_list(b, sysinfo);
-  std::string consts = constants(b, sysinfo, nnames.size());
+  std::string consts = constants(b, sysinfo);
   std::string table = native_table(nnames);
   std::string text[2];
   std::string block = boot_block(b, text);

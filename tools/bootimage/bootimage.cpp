@@ -128,7 +128,11 @@ int main(int argc, char** argv) {
   std::string h = head + "#pragma once\n#include <cstdint>\n\n";
   std::string cpp = head + "#include \"boot_images.h\"\n\n";
   for (auto& im : images) {
-    h += "extern const uint8_t " + im.first + "[" + std::to_string(im.second.size()) + "];\n";
+    // The core block's images change with every native added; declared
+    // without their length (read through _size), they leave this header,
+    // which every component record includes, unchanged.
+    bool core = im.first.rfind("boot_image_", 0) == 0;
+    h += "extern const uint8_t " + im.first + "[" + (core ? "" : std::to_string(im.second.size())) + "];\n";
     h += "extern const uint32_t " + im.first + "_size;\n";
     write_array(cpp, im.first, im.second);
     cpp += "extern const uint32_t " + im.first + "_size = " + std::to_string(im.second.size()) + ";\n";

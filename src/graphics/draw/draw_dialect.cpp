@@ -18,6 +18,7 @@
 #include <string>
 
 #include "agg_bezier_arc.h"
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "boot_images.h"
 #include "comp_draw.h"

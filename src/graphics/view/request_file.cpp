@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "comp_view.h"
 #include "kernel/core.h"
 #include "platform/spawn.h"
 #include "ports/port.h"
@@ -83,7 +84,7 @@ Cell file_value(const std::string& s) {
 }  // namespace
 
 Cell* N_local_request_file(Cell* args, Pos*) {
-  Cell parms = args[0];
+  Cell parms = args[ARG_local_request_file::parms];
   SaveMark keep;
   save_value(&parms);
   static const uint8_t want[8] = {T_STRING, T_STRING, T_FILE, T_BLOCK, T_BLOCK, T_BLOCK, T_LOGIC, T_LOGIC};

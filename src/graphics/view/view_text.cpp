@@ -682,7 +682,7 @@ void view_draw_face_text(ViewWindow* w, CtxH f, int32_t x, int32_t y, const Regi
 using namespace gfx;
 
 Cell* N_size_text(Cell* args, Pos*) {
-  CtxH f = native_face(&args[0]);
+  CtxH f = native_face(&args[ARG_size_text::face]);
   LayoutResult r{};
   if (!f || !layout_text(nullptr, MODE_SIZE, f, 0, 0, nullptr, &r)) {
     set_pair(RESULT_CELL, 0, 0);
@@ -693,8 +693,8 @@ Cell* N_size_text(Cell* args, Pos*) {
 }
 
 Cell* N_textinfo(Cell* args, Pos*) {
-  CtxH f = native_face(&args[0]);
-  Cell info = args[1], line = args[2];
+  CtxH f = native_face(&args[ARG_textinfo::face]);
+  Cell info = args[ARG_textinfo::line_info], line = args[ARG_textinfo::line];
   if (!f) return NONE_CELL;
   Cell text = *face_field(f, FACE_TEXT);
   int want, by_offset = 0;
@@ -728,26 +728,28 @@ Cell* N_textinfo(Cell* args, Pos*) {
 }
 
 Cell* N_caret_to_offset(Cell* args, Pos*) {
-  CtxH f = native_face(&args[0]);
+  CtxH f = native_face(&args[ARG_caret_to_offset::face]);
+  const Cell* offset = &args[ARG_caret_to_offset::offset];
   if (!f) return NONE_CELL;
   Cell text = *face_field(f, FACE_TEXT);
-  if (!is_any_string(text.type) || VAL_SERIES(&args[1]) != VAL_SERIES(&text)) return NONE_CELL;
+  if (!is_any_string(text.type) || VAL_SERIES(offset) != VAL_SERIES(&text)) return NONE_CELL;
   LayoutResult r{};
-  if (!layout_text(nullptr, MODE_INDEX_TO_POINT, f, (int)VAL_INDEX(&args[1]), 0, nullptr, &r) || !r.found)
+  if (!layout_text(nullptr, MODE_INDEX_TO_POINT, f, (int)VAL_INDEX(offset), 0, nullptr, &r) || !r.found)
     return NONE_CELL;
   set_pair(RESULT_CELL, r.a, r.b);
   return RESULT_CELL;
 }
 
 Cell* N_offset_to_caret(Cell* args, Pos*) {
-  CtxH f = native_face(&args[0]);
+  CtxH f = native_face(&args[ARG_offset_to_caret::face]);
+  const Cell* point = &args[ARG_offset_to_caret::offset];
   if (!f) return NONE_CELL;
   Cell text = *face_field(f, FACE_TEXT);
   if (!is_any_string(text.type)) return NONE_CELL;
   int32_t ex, ey;
   face_edge_size(f, &ex, &ey);
   LayoutResult r{};
-  if (!layout_text(nullptr, MODE_POINT_TO_INDEX, f, VAL_PAIR_X(&args[1]), VAL_PAIR_Y(&args[1]), nullptr, &r) ||
+  if (!layout_text(nullptr, MODE_POINT_TO_INDEX, f, VAL_PAIR_X(point), VAL_PAIR_Y(point), nullptr, &r) ||
       !r.found)
     return NONE_CELL;
   *RESULT_CELL = text;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "boot_args.h"
 #include "boot_consts.h"
 #include "comp_view.h"
 #include "boot_images.h"

@@ -1,0 +1,731 @@
+// The face compositor: damage regions become pixels of a window's backing
+// image, and damaged rectangles go to the screen.
+//
+// Everything is bounded by the damage: a face whose rectangle misses it is
+// skipped with its whole pane, and the part of a face that is drawn is its
+// visible region (clipped by its ancestors, minus the opaque faces drawn
+// after it) cut to the damage.  Regions are scratch values from the region
+// pools, each released before the routine that made it returns, also when
+// a feel function raises an error (RegionHold).  Face values are copied out
+// of their objects before any call that may run script code, which may
+// change or collect what a pointer into an object would see.
+#include <cstring>
+
+#include "graphics/colour.h"
+#include "graphics/view/view_internal.h"
+#include "types/image.h"
+#include "types/number.h"
+
+namespace gfx {
+
+static int32_t N(double v) { return (int32_t)(v + 0.5); }
+
+ApplyFaceEffectsFn apply_face_effects_hook = nullptr;
+EffectShowsUnderFn effect_shows_under_hook = nullptr;
+
+namespace {
+
+// A scratch region released on every way out of a scope.
+struct RegionHold {
+  Region* r;
+  RegionHold() : r(region_new()) {}
+  ~RegionHold() { region_free(r); }
+  RegionHold(const RegionHold&) = delete;
+  RegionHold& operator=(const RegionHold&) = delete;
+};
+
+bool pair_of(const Cell* c, int32_t* x, int32_t* y) {
+  if (c->type != T_PAIR) return false;
+  *x = VAL_PAIR_X(c);
+  *y = VAL_PAIR_Y(c);
+  return true;
+}
+
+// The pixel rectangle of a window rectangle: each end converted on its own.
+struct PixRect {
+  int32_t x, y, w, h;
+};
+PixRect to_pixels(ViewWindow* w, int64_t x, int64_t y, int64_t width, int64_t height) {
+  PixRect p;
+  p.x = view_px((double)x, w->sx);
+  p.y = view_px((double)y, w->sy);
+  p.w = view_px((double)(x + width), w->sx) - p.x;
+  p.h = view_px((double)(y + height), w->sy) - p.y;
+  return p;
+}
+
+// Cuts a pixel rectangle to an image of iw x ih; false when nothing is left.
+bool cut_to(PixRect* p, int32_t iw, int32_t ih) {
+  int64_t x1 = p->x, y1 = p->y, x2 = (int64_t)p->x + p->w, y2 = (int64_t)p->y + p->h;
+  if (x1 < 0) x1 = 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 > iw) x2 = iw;
+  if (y2 > ih) y2 = ih;
+  if (x2 <= x1 || y2 <= y1) return false;
+  *p = PixRect{(int32_t)x1, (int32_t)y1, (int32_t)(x2 - x1), (int32_t)(y2 - y1)};
+  return true;
+}
+
+void image_size(const Cell* img, int32_t* w, int32_t* h) {
+  ImageInfo* info = image_info(img);
+  *w = (int32_t)info->width;
+  *h = info->width ? (int32_t)(image_pixel_count(img) / info->width) : 0;
+}
+
+// The region a fill or copy works on: the clip cut to the rectangle, or the
+// rectangle alone.
+void work_region(ViewWindow* w, Region* out, int32_t x, int32_t y, int32_t width, int32_t height,
+                 bool use_clip) {
+  if (use_clip) {
+    region_copy(out, w->clip);
+    region_intersect_rect(out, x, y, width, height);
+  } else {
+    region_add_rect(out, x, y, width, height);
+  }
+}
+
+// A pane's faces in drawing order, through a callback; pane functions are
+// followed only when asked (the covering rule does not follow them).
+template <class Fn>
+void each_pane_face(const Cell* face, bool follow_functions, Fn fn) {
+  CtxH f = get_face(face);
+  Cell pane = *face_field(f, FACE_PANE);
+  if (pane.type == T_OBJECT) {
+    fn(&pane);
+  } else if (pane.type == T_BLOCK) {
+    SaveMark keep;
+    save_value(&pane);
+    // Re-read each item: a feel may change the block while it is walked.
+    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
+      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
+      fn(&item);
+    }
+  } else if (follow_functions && is_function_kind(pane.type)) {
+    SaveMark keep;
+    save_value(&pane);
+    for (int n = 1;; n++) {
+      Cell item = *call_pane_function(&pane, face, n);
+      if (item.type != T_OBJECT) break;
+      save_value(&item);
+      fn(&item);
+    }
+  }
+}
+
+}  // namespace
+
+// ---- faces ---------------------------------------------------------------------
+
+int64_t face_colour_value(const Cell* v) {
+  if (v->type == T_NONE) return -1;
+  if (v->type != T_TUPLE) return 0;
+  const uint8_t* b = tuple_bytes(v);
+  int n = tuple_len(v);
+  uint32_t r = n > 0 ? b[0] : 0, g = n > 1 ? b[1] : 0, bl = n > 2 ? b[2] : 0;
+  return (int64_t)(r << 16 | g << 8 | bl);
+}
+
+void face_edge_size(CtxH f, int32_t* ex, int32_t* ey) {
+  *ex = *ey = 0;
+  Cell* edge = face_field(f, FACE_EDGE);
+  if (edge->type != T_OBJECT) return;
+  Cell* size = view_field(edge, vsym.size);
+  if (size) pair_of(size, ex, ey);
+}
+
+void face_size_of(ViewWindow* w, CtxH f, int32_t* width, int32_t* height) {
+  if (w && !face_parent(f) && view_window_face(w) == f) {
+    *width = w->span_w;
+    *height = w->span_h;
+    return;
+  }
+  *width = *height = 0;
+  pair_of(face_field(f, FACE_SIZE), width, height);
+}
+
+void face_window_offset(CtxH f, int32_t* x, int32_t* y) {
+  int64_t ax = 0, ay = 0;
+  // Bounded: a parent chain that loops is cut off rather than walked forever.
+  for (int depth = 0; depth < 10000; depth++) {
+    CtxH p = face_parent(f);
+    if (!p) break;
+    int32_t ox, oy, ex, ey;
+    if (pair_of(face_field(f, FACE_OFFSET), &ox, &oy)) ax += ox, ay += oy;
+    face_edge_size(p, &ex, &ey);
+    ax += ex, ay += ey;
+    f = p;
+  }
+  *x = (int32_t)ax;
+  *y = (int32_t)ay;
+}
+
+// The inner area at window position (x, y) of the face's rectangle.
+static void inner_area(CtxH f, int32_t x, int32_t y, int32_t w, int32_t h, int32_t* ix, int32_t* iy,
+                       int32_t* iw, int32_t* ih) {
+  int32_t ex, ey;
+  face_edge_size(f, &ex, &ey);
+  *ix = x + ex;
+  *iy = y + ey;
+  *iw = w - 2 * ex;
+  *ih = h - 2 * ey;
+  if (*iw <= 0) *iw = 1;
+  if (*ih <= 0) *ih = 1;
+}
+
+bool face_is_opaque(CtxH f) {
+  Cell* edge = face_field(f, FACE_EDGE);
+  if (edge->type == T_OBJECT) {
+    Cell* c = view_field(edge, vsym.color);
+    if (c && c->type == T_NONE) return false;
+    Cell* e = view_field(edge, vsym.effect);
+    if (e && e->type == T_WORD && VAL_CANON(e) == vsym.nubs) return false;
+  }
+  if (face_field(f, FACE_COLOR)->type == T_NONE && face_field(f, FACE_SAVED_AREA)->type != T_IMAGE)
+    return false;
+  Cell* effect = face_field(f, FACE_EFFECT);
+  if (effect_shows_under_hook && (effect->type == T_WORD || effect->type == T_BLOCK) &&
+      effect_shows_under_hook(effect))
+    return false;
+  return true;
+}
+
+bool face_call_feel_redraw(CtxH f, Sym action, int32_t x, int32_t y) {
+  Cell feel = *face_field(f, FACE_FEEL);
+  if (feel.type != T_OBJECT) return false;
+  Cell* r = view_field(&feel, vsym.redraw);
+  if (!r) return false;
+  Cell redraw = *r;
+  if (is_function_kind(redraw.type)) {
+    SaveMark keep;
+    save_value(&feel);
+    Cell face;
+    set_cell(&face, T_OBJECT, f);
+    Cell word, at;
+    init_word(&word, action);
+    set_pair(&at, x, y);
+    invoke_function(&redraw, &face, &word, &at, nullptr);
+    return true;
+  }
+  if (redraw.type == T_BLOCK) {
+    SaveMark keep;
+    save_value(&redraw);
+    do_block(VAL_SERIES(&redraw), VAL_INDEX(&redraw));
+    return true;
+  }
+  return false;
+}
+
+// ---- visible regions and damage ----------------------------------------------------
+
+// Removes from r what the face (at its parent's inner origin x, y) covers.
+static void subtract_covering_faces(ViewWindow* w, Region* r, const Cell* face, int32_t x, int32_t y,
+                                    const Region* clip, bool force) {
+  CtxH f = get_face(face);
+  if (!f || !face_shown(f)) return;
+  int32_t ox = 0, oy = 0, fw = 0, fh = 0;
+  pair_of(face_field(f, FACE_OFFSET), &ox, &oy);
+  pair_of(face_field(f, FACE_SIZE), &fw, &fh);
+  int32_t fx = x + ox, fy = y + oy;
+  if (!region_overlaps_rect(r, fx, fy, fw, fh)) return;
+  RegionHold cut;
+  region_copy(cut.r, clip);
+  region_intersect_rect(cut.r, fx, fy, fw, fh);
+  if (force || face_is_opaque(f)) {
+    region_subtract(r, cut.r);
+    return;
+  }
+  int32_t ix, iy, iw, ih;
+  inner_area(f, fx, fy, fw, fh, &ix, &iy, &iw, &ih);
+  region_intersect_rect(cut.r, ix, iy, iw, ih);
+  each_pane_face(face, false, [&](const Cell* pf) { subtract_covering_faces(w, r, pf, ix, iy, cut.r, false); });
+}
+
+Region* view_visible_region_of_face(ViewWindow* w, CtxH f, bool own, bool all) {
+  Region* r = region_new();
+  RegionHold p;
+  int32_t x, y, fw, fh;
+  face_window_offset(f, &x, &y);
+  face_size_of(w, f, &fw, &fh);
+  region_add_rect(r, x, y, fw, fh);
+  int32_t ix, iy, iw, ih;
+  inner_area(f, x, y, fw, fh, &ix, &iy, &iw, &ih);
+  region_add_rect(p.r, ix, iy, iw, ih);
+  Cell face;
+  set_cell(&face, T_OBJECT, f);
+  if (!own)
+    each_pane_face(&face, false, [&](const Cell* pf) { subtract_covering_faces(w, r, pf, ix, iy, p.r, false); });
+  CtxH child = f;
+  for (int depth = 0; depth < 10000 && !region_empty(r); depth++) {
+    CtxH a = face_parent(child);
+    if (!a) break;
+    if (!face_shown(a)) {
+      region_clear(r);
+      break;
+    }
+    int32_t ax, ay, aw, ah, aix, aiy, aiw, aih;
+    face_window_offset(a, &ax, &ay);
+    face_size_of(w, a, &aw, &ah);
+    inner_area(a, ax, ay, aw, ah, &aix, &aiy, &aiw, &aih);
+    region_intersect_rect(r, aix, aiy, aiw, aih);
+    region_intersect_rect(p.r, aix, aiy, aiw, aih);
+    Cell pane = *face_field(a, FACE_PANE);
+    if (pane.type == T_BLOCK) {
+      SaveMark keep;
+      save_value(&pane);
+      bool after = false;
+      int32_t bx, by, bw, bh;
+      for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
+        Cell item = *BLK_AT(VAL_SERIES(&pane), i);
+        if (after) {
+          // Siblings wholly outside what is left cannot cover any of it:
+          // a look at their rectangle spares the full face check.
+          if (item.type == T_OBJECT && CTX_LEN(VAL_CTX(&item)) > FACE_SIZE) {
+            Cell* off = face_field(VAL_CTX(&item), FACE_OFFSET);
+            Cell* sz = face_field(VAL_CTX(&item), FACE_SIZE);
+            if (off->type == T_PAIR && sz->type == T_PAIR) {
+              int64_t x1 = (int64_t)aix + VAL_PAIR_X(off), y1 = (int64_t)aiy + VAL_PAIR_Y(off);
+              if (x1 >= (int64_t)bx + bw || y1 >= (int64_t)by + bh || x1 + VAL_PAIR_X(sz) <= bx ||
+                  y1 + VAL_PAIR_Y(sz) <= by)
+                continue;
+            }
+          }
+          subtract_covering_faces(w, r, &item, aix, aiy, p.r, all);
+          if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
+        } else if (item.type == T_OBJECT && VAL_CTX(&item) == child) {
+          after = true;
+          if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
+        }
+      }
+    }
+    child = a;
+  }
+  return r;
+}
+
+void view_damage_face(ViewWindow* w, CtxH f) {
+  if (!face_shown(f)) return;
+  Region* now = view_visible_region_of_face(w, f, true, false);
+  RegionHold hold;
+  region_free(hold.r);
+  hold.r = now;
+  Cell old_offset = *face_field(f, FACE_OLD_OFFSET), old_size = *face_field(f, FACE_OLD_SIZE);
+  if (old_offset.type == T_PAIR && old_size.type == T_PAIR) {
+    Cell offset = *face_field(f, FACE_OFFSET), size = *face_field(f, FACE_SIZE);
+    *face_field(f, FACE_OFFSET) = old_offset;
+    *face_field(f, FACE_SIZE) = old_size;
+    Region* then = view_visible_region_of_face(w, f, true, false);
+    *face_field(f, FACE_OFFSET) = offset;
+    *face_field(f, FACE_SIZE) = size;
+    region_union(now, then);
+    region_free(then);
+  }
+  region_union(w->damage, now);
+}
+
+// ---- drawing primitives -------------------------------------------------------------
+
+Cell* view_backing_or(ViewWindow* w, Cell* image) { return image ? image : view_backing(w); }
+
+void view_set_clip(ViewWindow* w, const Region* r, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (r) {
+    region_copy(w->clip, r);
+    region_intersect_rect(w->clip, x, y, width, height);
+  } else {
+    region_clear(w->clip);
+    region_add_rect(w->clip, x, y, width, height);
+  }
+}
+
+void view_fill_rect(ViewWindow* w, Cell* image, int32_t x, int32_t y, int32_t width, int32_t height,
+                    uint32_t pixel, bool use_clip) {
+  Cell* img = view_backing_or(w, image);
+  if (img->type != T_IMAGE) return;
+  RegionHold reg;
+  work_region(w, reg.r, x, y, width, height, use_clip);
+  int32_t iw, ih;
+  image_size(img, &iw, &ih);
+  uint32_t* px = image_pixels(img);
+  for (RegionNode* b = reg.r->bands; b; b = b->next)
+    for (RegionNode* s = b->first; s; s = s->next) {
+      PixRect p = to_pixels(w, s->low, b->low, (int64_t)s->high - s->low + 1, (int64_t)b->high - b->low + 1);
+      if (!cut_to(&p, iw, ih)) continue;
+      fill_pixel_rect(px + (size_t)p.y * iw + p.x, pixel, (uint32_t)p.w, (uint32_t)p.h, (uint32_t)iw, false);
+    }
+}
+
+void view_copy_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int32_t width, int32_t height,
+                          const Cell* source, int32_t src_x, int32_t src_y, bool use_clip) {
+  if (source->type != T_IMAGE) return;
+  RegionHold reg;
+  work_region(w, reg.r, x, y, width, height, use_clip);
+  PixRect origin = to_pixels(w, x, y, 0, 0);
+  PixRect sorigin = to_pixels(w, src_x, src_y, 0, 0);
+  int32_t sw, sh, tw = 0, th = 0;
+  image_size(source, &sw, &sh);
+  if (target) image_size(target, &tw, &th);
+  const WindowBackend* be = view_backend();
+  for (RegionNode* b = reg.r->bands; b; b = b->next)
+    for (RegionNode* s = b->first; s; s = s->next) {
+      PixRect p = to_pixels(w, s->low, b->low, (int64_t)s->high - s->low + 1, (int64_t)b->high - b->low + 1);
+      int64_t sx = (int64_t)p.x + sorigin.x - origin.x, sy = (int64_t)p.y + sorigin.y - origin.y;
+      if (sx >= sw || sy >= sh) continue;
+      if (sx < 0) p.x -= (int32_t)sx, p.w += (int32_t)sx, sx = 0;
+      if (sy < 0) p.y -= (int32_t)sy, p.h += (int32_t)sy, sy = 0;
+      if (sx + p.w > sw) p.w = (int32_t)(sw - sx);
+      if (sy + p.h > sh) p.h = (int32_t)(sh - sy);
+      if (p.w <= 0 || p.h <= 0) continue;
+      const uint32_t* spx = image_pixels(source);
+      if (target) {
+        PixRect q = p;
+        if (!cut_to(&q, tw, th)) continue;
+        sx += q.x - p.x;
+        sy += q.y - p.y;
+        uint32_t* tpx = image_pixels(target);
+        for (int32_t row = 0; row < q.h; row++)
+          memcpy(tpx + (size_t)(q.y + row) * tw + q.x, spx + (size_t)(sy + row) * sw + sx, (size_t)q.w * 4);
+      } else if (w->os && be) {
+        be->put_pixels(w->os, spx + (size_t)sy * sw + sx, sw, p.x, p.y, p.w, p.h);
+      }
+    }
+}
+
+namespace {
+
+void blit_row_with_mode(uint32_t* dst, const uint32_t* src, int32_t n, uint32_t key, int mode) {
+  for (int32_t i = 0; i < n; i++) {
+    uint32_t p = src[i];
+    switch (mode) {
+      case 0:
+        if ((p & 0xFFFFFF) != (key & 0xFFFFFF)) dst[i] = p;
+        break;
+      case 1: {
+        uint32_t luma = (30 * ((p >> 16) & 255) + 59 * ((p >> 8) & 255) + 11 * (p & 255)) / 100;
+        if (luma > key) dst[i] = p;
+        break;
+      }
+      case 2: {
+        uint32_t t = p >> 24;
+        if (t == 0) {
+          dst[i] = p;
+        } else if (t < 255) {
+          uint32_t q = dst[i], out = q & 0xFF000000u;
+          for (int sh = 0; sh < 24; sh += 8) {
+            uint32_t a = (q >> sh) & 255, b = (p >> sh) & 255;
+            out |= ((a * t + b * (255 - t)) / 255) << sh;
+          }
+          dst[i] = out;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void view_blend_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int32_t width, int32_t height,
+                           const Cell* source, int32_t src_x, int32_t src_y, uint32_t key, int mode, bool no_rect) {
+  Cell* img = view_backing_or(w, target);
+  if (source->type != T_IMAGE || img->type != T_IMAGE) return;
+  // The clip cut to the rectangle: a blend never writes outside the clip,
+  // where faces drawn over this one may already lie.
+  RegionHold reg;
+  region_copy(reg.r, w->clip);
+  if (!no_rect) region_intersect_rect(reg.r, x, y, width, height);
+  PixRect origin = to_pixels(w, x, y, 0, 0), sorigin = to_pixels(w, src_x, src_y, 0, 0);
+  int32_t sw, sh, tw, th;
+  image_size(source, &sw, &sh);
+  image_size(img, &tw, &th);
+  for (RegionNode* b = reg.r->bands; b; b = b->next)
+    for (RegionNode* s = b->first; s; s = s->next) {
+      PixRect p = to_pixels(w, s->low, b->low, (int64_t)s->high - s->low + 1, (int64_t)b->high - b->low + 1);
+      if (!cut_to(&p, tw, th)) continue;
+      int64_t sx = (int64_t)p.x + sorigin.x - origin.x, sy = (int64_t)p.y + sorigin.y - origin.y;
+      if (sx >= sw || sy >= sh) continue;
+      if (sx < 0) p.x -= (int32_t)sx, p.w += (int32_t)sx, sx = 0;
+      if (sy < 0) p.y -= (int32_t)sy, p.h += (int32_t)sy, sy = 0;
+      if (sx + p.w > sw) p.w = (int32_t)(sw - sx);
+      if (sy + p.h > sh) p.h = (int32_t)(sh - sy);
+      if (p.w <= 0 || p.h <= 0) continue;
+      const uint32_t* spx = image_pixels(source);
+      uint32_t* tpx = image_pixels(img);
+      for (int32_t row = 0; row < p.h; row++)
+        blit_row_with_mode(tpx + (size_t)(p.y + row) * tw + p.x, spx + (size_t)(sy + row) * sw + sx, p.w, key, mode);
+    }
+}
+
+void image_fill_transparent(Cell* image) {
+  if (image->type != T_IMAGE) return;
+  fill_image_color(image_pixels(image), 0xFFFFFFFFu, image_pixel_count(image), false);
+}
+
+void view_scale_image_to_window(ViewWindow* w, const Cell* source, Cell* out) {
+  int32_t sw, sh;
+  image_size(source, &sw, &sh);
+  new_image(nullptr, sw, sh, out);
+  int32_t uw = N(sw * w->sx), uh = N(sh * w->sy);
+  view_set_clip(w, nullptr, 0, 0, uw, uh);
+  view_copy_image_rect(w, out, 0, 0, uw, uh, source, 0, 0, true);
+}
+
+// ---- edges ------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t rgb_pixel(int64_t rgb) { return (uint32_t)rgb & 0xFFFFFF; }
+
+}  // namespace
+
+static void draw_edge(ViewWindow* w, CtxH f, const Region* c, int32_t x, int32_t y, int32_t fw, int32_t fh,
+                      int32_t ex, int32_t ey, int64_t colour) {
+  view_set_clip(w, c, x, y, fw, fh);
+  Cell edge = *face_field(f, FACE_EDGE);
+  Cell* kind = view_field(&edge, vsym.effect);
+  Sym k = kind && kind->type == T_WORD ? VAL_CANON(kind) : 0;
+  double sx = w->sx, sy = w->sy;
+  if (k == vsym.bevel || k == vsym.ibevel) {
+    uint32_t light, dark;
+    colour_bevel(colour, &light, &dark);
+    if (k == vsym.ibevel) std::swap(light, dark);
+    if (ey > 0) {
+      view_fill_rect(w, nullptr, x, y, fw, ey, light, true);
+      view_fill_rect(w, nullptr, x, y + fh - ey, fw, ey, dark, true);
+    }
+    if (ex > 0) {
+      view_fill_rect(w, nullptr, x, y, ex, fh, light, true);
+      view_fill_rect(w, nullptr, x + fw - ex, y, ex, fh, dark, true);
+    }
+    if (ex > 0 && ey > 0) {
+      for (int32_t i = 0; i < N(ex / sx); i++) {
+        int32_t r = N(i * sx);
+        view_fill_rect(w, nullptr, x + r, y + fh - N((i + 1) * sy), ex - r, N(sy), dark, true);
+        view_fill_rect(w, nullptr, x + fw - ex, y + N(i * sy), ex - N((i + 1) * sx), N(sy), light, true);
+      }
+    }
+    return;
+  }
+  if (k == vsym.bezel || k == vsym.ibezel) {
+    uint32_t base = rgb_pixel(colour < 0 ? 0 : colour), dark;
+    double h, s, v;
+    if (colour_rgb_to_hsv(base, &h, &s, &v)) {
+      dark = colour_hsv_to_rgb(h, s, v / 2);
+    } else {
+      dark = (base >> 1) & 0x7F7F7F;
+    }
+    uint32_t first = base, second = dark;
+    if (k == vsym.ibezel) std::swap(first, second);
+    view_fill_rect(w, nullptr, x, y, fw, ey, first, true);
+    view_fill_rect(w, nullptr, x, y + fh - ey, fw, ey, first, true);
+    view_fill_rect(w, nullptr, x, y, ex, fh, first, true);
+    view_fill_rect(w, nullptr, x + fw - ex, y, ex, fh, first, true);
+    int32_t d = N(ex / sx);
+    for (int32_t i = 0; i < d && ex > 0; i++) {
+      int32_t j = ey + N((d - i - 1) * sx) * (fh - 2 * ey) / (2 * ex);
+      view_fill_rect(w, nullptr, x + N(i * sx), y + j, N(sx), fh - 2 * j, second, true);
+      view_fill_rect(w, nullptr, x + fw - N((i + 1) * sx), y + j, N(sx), fh - 2 * j, second, true);
+    }
+    return;
+  }
+  if (k == vsym.nubs) {
+    if (!ex || !ey) return;
+    uint32_t px = rgb_pixel(colour < 0 ? 0 : colour);
+    int32_t nx = ex / 8 ? ex / 8 : 1, ny = ey / 8 ? ey / 8 : 1;
+    view_fill_rect(w, nullptr, x, y + ey - ny, fw, ny, px, true);
+    view_fill_rect(w, nullptr, x, y + fh - ey, fw, ny, px, true);
+    view_fill_rect(w, nullptr, x + ex - nx, y, nx, fh, px, true);
+    view_fill_rect(w, nullptr, x + fw - ex, y, nx, fh, px, true);
+    int32_t mw = (ex % 2) == (fw % 2) ? ex : ex + 1, mh = (ey % 2) == (fh % 2) ? ey : ey + 1;
+    int32_t mx = x + (fw - mw) / 2, my = y + (fh - mh) / 2;
+    const int32_t nubs[8][4] = {
+        {x, y, ex, ey},        {x + fw - ex, y, ex, ey},  {x, y + fh - ey, ex, ey}, {x + fw - ex, y + fh - ey, ex, ey},
+        {mx, y, mw, ey},       {mx, y + fh - ey, mw, ey}, {x, my, ex, mh},          {x + fw - ex, my, ex, mh},
+    };
+    for (const auto& n : nubs) view_fill_rect(w, nullptr, n[0], n[1], n[2], n[3], px, true);
+    return;
+  }
+  // Any other edge: its ring goes through the body pipeline.
+  RegionHold ring;
+  region_copy(ring.r, c);
+  region_intersect_rect(ring.r, x, y, fw, fh);
+  region_subtract_rect(ring.r, x + ex, y + ey, fw - 2 * ex, fh - 2 * ey);
+  Cell none;
+  set_none(&none);
+  Cell ecol = *view_field(&edge, vsym.color);
+  Cell eimg = *view_field(&edge, vsym.image);
+  Cell eeff = kind ? *kind : none;
+  Cell font = *face_field(f, FACE_FONT);
+  if (apply_face_effects_hook) {
+    apply_face_effects_hook(w, &ecol, &eimg, &eeff, &none, ring.r, x, y, fw, fh, colour, &font);
+  } else if (colour >= 0) {
+    view_set_clip(w, ring.r, x, y, fw, fh);
+    view_fill_rect(w, nullptr, x, y, fw, fh, rgb_pixel(colour), true);
+  }
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+// The body without the effect pipeline: the plain face colour.
+static void plain_body(ViewWindow* w, const Cell* colour, Region* c, int32_t x, int32_t y, int32_t fw,
+                       int32_t fh) {
+  int64_t rgb = face_colour_value(colour);
+  if (colour->type != T_TUPLE) return;
+  view_set_clip(w, c, x, y, fw, fh);
+  view_fill_rect(w, nullptr, x, y, fw, fh, rgb_pixel(rgb), true);
+}
+
+void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
+  CtxH f = get_face(face);
+  if (!f) return;
+  SaveMark keep;
+  Cell self = *face;
+  save_value(&self);
+  if (face_shown(f)) {
+    int32_t ox, oy, fw, fh;
+    if (face_parent(f) && pair_of(face_field(f, FACE_OFFSET), &ox, &oy)) x += ox, y += oy;
+    face_size_of(w, f, &fw, &fh);
+    if (region_overlaps_rect(w->damage, x, y, fw, fh)) {
+      RegionHold c;
+      region_free(c.r);
+      c.r = view_visible_region_of_face(w, f, false, false);
+      region_intersect(c.r, w->damage);
+      if (!region_empty(c.r)) face_call_feel_redraw(f, vsym.draw, x, y);
+      int32_t ex = 0, ey = 0;
+      int64_t edge_colour = -1;
+      Cell edge = *face_field(f, FACE_EDGE);
+      if (edge.type == T_OBJECT) {
+        face_edge_size(f, &ex, &ey);
+        Cell* ec = view_field(&edge, vsym.color);
+        edge_colour = ec ? face_colour_value(ec) : 0;
+      }
+      if (region_empty(c.r)) {
+        x += ex, y += ey, fw -= 2 * ex, fh -= 2 * ey;
+      } else {
+        region_intersect_rect(c.r, 0, 0, w->span_w, w->span_h);
+        if ((ex || ey) && 2 * ey < fh && 2 * ex < fw) {
+          draw_edge(w, f, c.r, x, y, fw, fh, ex, ey, edge_colour);
+          x += ex, y += ey, fw -= 2 * ex, fh -= 2 * ey;
+          region_intersect_rect(c.r, x, y, fw, fh);
+        }
+        Cell colour = *face_field(f, FACE_COLOR), image = *face_field(f, FACE_IMAGE);
+        Cell effect = *face_field(f, FACE_EFFECT), saved = *face_field(f, FACE_SAVED_AREA);
+        Cell font = *face_field(f, FACE_FONT);
+        if (colour.type != T_NONE || image.type != T_NONE || effect.type != T_NONE || saved.type != T_NONE) {
+          if (apply_face_effects_hook) {
+            // The face's own saved-area cell: the pipeline may store a snapshot there.
+            apply_face_effects_hook(w, &colour, &image, &effect, face_field(f, FACE_SAVED_AREA), c.r, x, y, fw,
+                                    fh, edge_colour, &font);
+          } else {
+            plain_body(w, &colour, c.r, x, y, fw, fh);
+          }
+        }
+        // A window face's text is its title, unless the window has none.
+        if (face_parent(f) || (w->flags & WIN_NO_TITLE)) view_draw_face_text(w, f, x, y, c.r);
+      }
+      each_pane_face(&self, true, [&](const Cell* pf) { view_draw_face(w, pf, x, y); });
+    }
+  }
+  *face_field(f, FACE_OLD_OFFSET) = *face_field(f, FACE_OFFSET);
+  *face_field(f, FACE_OLD_SIZE) = *face_field(f, FACE_SIZE);
+}
+
+void view_refresh_window(ViewWindow* w) {
+  if (region_empty(w->damage)) return;
+  Cell face;
+  set_cell(&face, T_OBJECT, view_window_face(w));
+  view_draw_face(w, &face, 0, 0);
+  view_set_clip(w, w->damage, 0, 0, w->span_w, w->span_h);
+  view_copy_image_rect(w, nullptr, 0, 0, w->span_w, w->span_h, view_backing(w), 0, 0, true);
+  region_clear(w->damage);
+}
+
+void view_scroll_face(ViewWindow* w, int32_t dx, int32_t dy, const Region* r) {
+  RegionHold s;
+  region_copy(s.r, r);
+  region_intersect_rect(s.r, 0, 0, w->span_w, w->span_h);
+  region_intersect_rect(s.r, -dx, -dy, w->span_w, w->span_h);
+  if (dx > 0)
+    for (RegionNode* b = s.r->bands; b; b = b->next) b->first = region_reverse_list(b->first);
+  if (dy > 0) s.r->bands = region_reverse_list(s.r->bands);
+  Cell* img = view_backing(w);
+  int32_t iw, ih;
+  image_size(img, &iw, &ih);
+  const WindowBackend* be = view_backend();
+  for (RegionNode* b = s.r->bands; b; b = b->next)
+    for (RegionNode* sp = b->first; sp; sp = sp->next) {
+      PixRect src = to_pixels(w, sp->low, b->low, (int64_t)sp->high - sp->low + 1, (int64_t)b->high - b->low + 1);
+      PixRect dst = to_pixels(w, (int64_t)sp->low + dx, (int64_t)b->low + dy, (int64_t)sp->high - sp->low + 1,
+                              (int64_t)b->high - b->low + 1);
+      int32_t pw = src.w < dst.w ? src.w : dst.w, ph = src.h < dst.h ? src.h : dst.h;
+      if (src.x < 0 || src.y < 0 || dst.x < 0 || dst.y < 0 || src.x + pw > iw || dst.x + pw > iw ||
+          src.y + ph > ih || dst.y + ph > ih || pw <= 0 || ph <= 0)
+        continue;
+      uint32_t* px = image_pixels(img);
+      bool down = dst.y > src.y;
+      for (int32_t k = 0; k < ph; k++) {
+        int32_t row = down ? ph - 1 - k : k;
+        memmove(px + (size_t)(dst.y + row) * iw + dst.x, px + (size_t)(src.y + row) * iw + src.x, (size_t)pw * 4);
+      }
+      if (w->os && be) be->scroll(w->os, src.x, src.y, pw, ph, dst.x - src.x, dst.y - src.y);
+    }
+  // Put the lists back in order for every later walk.
+  if (dy > 0) s.r->bands = region_reverse_list(s.r->bands);
+  if (dx > 0)
+    for (RegionNode* b = s.r->bands; b; b = b->next) b->first = region_reverse_list(b->first);
+}
+
+// ---- images of faces -------------------------------------------------------------------
+
+bool view_render_face_image(const Cell* face, Cell* out) {
+  CtxH f = get_face(face);
+  if (!f) {
+    set_none(out);
+    return true;
+  }
+  int32_t fw = 0, fh = 0;
+  pair_of(face_field(f, FACE_SIZE), &fw, &fh);
+  if (fw < 0 || fh < 0) raise_error(ERR_FACE_ERROR);
+  if (ViewWindow* w = view_window_of_face(f)) {
+    SaveMark keep;
+    int32_t x, y;
+    face_window_offset(f, &x, &y);
+    face_size_of(w, f, &fw, &fh);
+    PixRect p = to_pixels(w, x, y, fw, fh);
+    Cell img;
+    new_image(nullptr, p.w < 0 ? 0 : p.w, p.h < 0 ? 0 : p.h, &img);
+    copy_pixel_rect(view_backing(w), p.x, p.y, &img, 0, 0, p.w, p.h, false);
+    *out = img;
+    return true;
+  }
+  // No window shows it: draw it alone in a window of its own with no
+  // screen.  The record leaves the window list on every way out, errors of
+  // feel functions and of the pipeline included; otherwise the next `show`
+  // of the face would find it registered twice.
+  SaveMark keep;
+  Cell self = *face;
+  save_value(&self);
+  Cell old_flags = *face_field(f, FACE_FLAGS);
+  ViewWindow* w = view_make_window_record(&self);
+  struct Cleanup {
+    ViewWindow* w;
+    CtxH f;
+    Cell flags;
+    ~Cleanup() {
+      *face_field(f, FACE_FLAGS) = flags;
+      view_remove_window_record(w);
+    }
+  } cleanup{w, f, old_flags};
+  w->flags |= WIN_NO_TITLE;
+  Cell none;
+  set_none(&none);
+  view_add_face_to_window(w, &self, &none);
+  set_logic(face_field(f, FACE_SHOWQ), true);
+  set_integer(face_field(f, FACE_FLAGS), 0);
+  view_damage_face(w, f);
+  view_draw_face(w, &self, 0, 0);
+  *out = *view_backing(w);
+  return true;
+}
+
+}  // namespace gfx

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""A layout of a form under Xvfb, driven by xdotool.
+
+A script lays out a button, a field, a check box, a slider and buttons that
+open requesters, views it and logs what the faces' actions receive.  The
+driver clicks and types into the real window, answers the requesters in
+their own windows and checks the log: each input must reach the right face
+and each requester must return what was chosen.
+
+Usage: view_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+
+SCRIPT = r'''Tovra [Title: "form"]
+out: func [x] [print reform x]
+lay: layout [
+    b: button "Press" [out ["pressed" value]]
+    f: field "" [out ["entered" mold face/text]]
+    c: check [out ["check" value]]
+    s: slider 200x16 [out ["slider" either value > 0.5 ["high"] ["low"]]]
+    ask: button "Ask" [out ["answer" mold request-text/default "abc"]]
+    sure: button "Sure" [out ["confirm" confirm "Sure?"]]
+    pick-one: button "Pick" [out ["picked" mold request-list "Choose" ["one" "two" "three"]]]
+]
+foreach face lay/pane [out ["at" face/var face/offset face/size]]
+; Where a requester's faces are, once its window is up.
+shown: copy []
+insert-event-func func [f e] [
+    if all [e/type = 'active not find shown e/face] [
+        append shown e/face
+        foreach face e/face/pane [out ["in" e/face/text face/style face/offset face/size]]
+    ]
+    e
+]
+view/new/title lay "form"
+out ["ready"]
+do-events
+out ["closed"]
+quit
+'''
+
+
+class Session:
+    def __init__(self, binary, env, tmp, text=SCRIPT):
+        self.env = env
+        script = os.path.join(tmp, "form.r")
+        with open(script, "w") as f:
+            f.write(text)
+        self.log_path = os.path.join(tmp, "log.txt")
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([binary, "--nowindow", "-qs", script], stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT, env=env, cwd=tmp)
+        self.mark = 0
+
+    def text(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_for(self, needle, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            t = self.text()
+            i = t.find(needle, self.mark)
+            if i >= 0:
+                j = t.find("\n", i)
+                j = len(t) if j < 0 else j
+                self.mark = j
+                return t[i:j]
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        return None
+
+    def window(self, title, timeout=10):
+        r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
+                timeout=timeout)
+        ids = r.stdout.split()
+        # A new window may still be settling at its place: let it.
+        time.sleep(0.8)
+        return ids[-1] if ids else None
+
+    def click(self, wid, x, y):
+        # Without a window manager nothing gives a window the focus when it
+        # is clicked, or back when a requester closes: the driver does.
+        run(["xdotool", "windowfocus", "--sync", wid], self.env)
+        run(["xdotool", "mousemove", "--window", wid, str(x), str(y)], self.env)
+        time.sleep(0.05)
+        run(["xdotool", "click", "1"], self.env)
+
+    def type(self, wid, text):
+        run(["xdotool", "windowfocus", "--sync", wid], self.env)
+        run(["xdotool", "type", "--window", wid, "--delay", "20", text], self.env)
+
+    def key(self, wid, key):
+        run(["xdotool", "key", "--window", wid, key], self.env)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        self.log.close()
+
+
+def centre(places, name):
+    x, y, w, h = places[name]
+    return x + w // 2, y + h // 2
+
+
+def session(binary, env, tmp):
+    s = Session(binary, env, tmp)
+    try:
+        if s.wait_for("ready") is None:
+            check("the form opened", False, s.text())
+            return
+        places = {}
+        for line in s.text().splitlines():
+            parts = line.split()
+            if len(parts) == 4 and parts[0] == "at":
+                (x, y), (w, h) = (map(int, parts[2].split("x")), map(int, parts[3].split("x")))
+                places[parts[1]] = (x, y, w, h)
+        wid = s.window("form")
+        check("the form's window is mapped with its title", wid is not None, s.text())
+        if not wid:
+            return
+        run(["xdotool", "windowfocus", "--sync", wid], env)
+        time.sleep(0.2)
+
+        s.click(wid, *centre(places, "b"))
+        t = s.wait_for("pressed")
+        check("a click on the button runs its action with its text", t == 'pressed Press', str(t) + s.text())
+
+        s.click(wid, *centre(places, "f"))
+        time.sleep(0.2)
+        s.type(wid, "hello")
+        s.key(wid, "Return")
+        t = s.wait_for("entered")
+        check("typing into the field and Enter run its action with the text", t == 'entered "hello"',
+              str(t) + s.text())
+
+        s.click(wid, *centre(places, "c"))
+        t = s.wait_for("check")
+        check("the check box turns on", t == "check true", str(t) + s.text())
+        s.click(wid, *centre(places, "c"))
+        t = s.wait_for("check")
+        check("and off again", t == "check false", str(t) + s.text())
+
+        x, y, w, h = places["s"]
+        s.click(wid, x + w - 6, y + h // 2)
+        t = s.wait_for("slider")
+        check("a click at the slider's far end sets it high", t == "slider high", str(t) + s.text())
+
+        # A requester opens its own window; what is typed there comes back.
+        s.click(wid, *centre(places, "ask"))
+        rid = s.window("Text")
+        check("request-text opens its window", rid is not None, s.text())
+        if rid:
+            time.sleep(0.2)
+            # A click on the window's background makes it the active one;
+            # the keyboard stays with the requester's field.
+            s.click(rid, 3, 3)
+            time.sleep(0.2)
+            s.type(rid, "xyz")
+            s.key(rid, "Return")
+            t = s.wait_for("answer")
+            check("request-text answers the edited text", t == 'answer "abcxyz"', str(t) + s.text())
+
+        s.click(wid, *centre(places, "sure"))
+        rid = s.window("Confirm")
+        check("confirm opens its window", rid is not None, s.text())
+        if rid:
+            time.sleep(0.2)
+            # The first button of the requester says yes.
+            s.click(rid, 50, 60)
+            t = s.wait_for("confirm", 5)
+            if t is None:
+                # Where the buttons are depends on the text's height: try lower.
+                for yy in (70, 80, 90, 100):
+                    s.click(rid, 50, yy)
+                    t = s.wait_for("confirm", 2)
+                    if t:
+                        break
+            check("confirm answers true for its first button", t == "confirm true", str(t) + s.text())
+
+        s.click(wid, *centre(places, "pick-one"))
+        rid = s.window("List")
+        check("request-list opens its window", rid is not None, s.text())
+        if rid:
+            run(["xdotool", "windowfocus", "--sync", rid], env)
+            s.wait_for("in List btn-cancel", 5)
+            inner = {}
+            for line in s.text().splitlines():
+                parts = line.split()
+                if len(parts) == 5 and parts[:2] == ["in", "List"]:
+                    (x, y), (w, h) = (map(int, parts[3].split("x")), map(int, parts[4].split("x")))
+                    inner.setdefault(parts[2], (x, y, w, h))
+            check("the requester's faces are known", "text-list" in inner and "btn-enter" in inner, s.text())
+            if "text-list" in inner and "btn-enter" in inner:
+                x, y, w, h = inner["text-list"]
+                # The list's lines: the first at its top edge; a click in
+                # the second third of the first 40 units lands on line two
+                # whatever the font's exact height.
+                s.click(rid, x + 20, y + 4)
+                time.sleep(0.3)
+                s.click(rid, *centre(inner, "btn-enter"))
+                t = s.wait_for("picked", 10)
+                check("request-list answers the clicked item", t == 'picked "one"', str(t) + s.text())
+
+        run(["xdotool", "windowclose", wid], env)
+        check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
+    finally:
+        s.stop()
+
+
+def drive(run_session, tools=("Xvfb", "xdotool")):
+    """Runs a session on a private display with its own home folder; answers
+    the exit status."""
+    binary = interpreter(tools)
+    if not binary:
+        return SKIP
+    xvfb, env = start_xvfb()
+    if not xvfb:
+        print("FAIL: Xvfb started and took clients")
+        return 1
+    try:
+        with tempfile.TemporaryDirectory() as tmp:
+            run_session(binary, dict(env, HOME=tmp), tmp)
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+    return report()
+
+
+def main():
+    return drive(session)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -64,6 +64,15 @@ set(COMPONENT_FILES_protocols
   ${BOOT_DIR}/comp-protocols/ftp.r
   ${BOOT_DIR}/comp-protocols/imap-nntp.r
   ${BOOT_DIR}/comp-protocols/send.r)
+set(COMPONENT_FILES_viewtop
+  ${BOOT_DIR}/comp-viewtop/faces.r
+  ${BOOT_DIR}/comp-viewtop/cache.r
+  ${BOOT_DIR}/comp-viewtop/layout.r
+  ${BOOT_DIR}/comp-viewtop/editing.r
+  ${BOOT_DIR}/comp-viewtop/feels.r
+  ${BOOT_DIR}/comp-viewtop/styles.r
+  ${BOOT_DIR}/comp-viewtop/requesters.r
+  ${BOOT_DIR}/comp-viewtop/desktop.r)
 foreach(comp ${BOOT_COMPONENTS})
   if(NOT DEFINED COMPONENT_FILES_${comp})
     set(COMPONENT_FILES_${comp} ${BOOT_DIR}/comp-${comp}.r)

@@ -1,5 +1,5 @@
 // The View Desktop component: the layout dialect, the master styles, the
-// requesters and the desktop.  It is all script (src/boot/comp-viewtop.r)
+// requesters and the desktop.  It is all script (src/boot/comp-viewtop/)
 // over the view component's natives, so its record holds only the script.
 #include "boot_images.h"
 #include "comp_viewtop.h"

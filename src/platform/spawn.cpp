@@ -66,3 +66,45 @@ void reap_unwaited() {
     }
   }
 }
+
+void translate_line_ends(const uint8_t* in, size_t n, bool* cr_pending, bool at_end, std::string& out) {
+  out.reserve(out.size() + n + 1);
+  size_t i = 0;
+  if (*cr_pending && n > 0) {
+    *cr_pending = false;
+    out += '\n';
+    if (in[0] == '\n') i = 1;
+  }
+  for (; i < n; i++) {
+    uint8_t c = in[i];
+    if (c != '\r') {
+      out += (char)c;
+      continue;
+    }
+    if (i + 1 == n) {
+      *cr_pending = true;   // the LF may be in the next read
+      break;
+    }
+    out += '\n';
+    if (in[i + 1] == '\n') i++;
+  }
+  if (at_end && *cr_pending) {
+    *cr_pending = false;
+    out += '\n';
+  }
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+int exit_code_of_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 0;
+}

@@ -1,9 +1,12 @@
-// Starting child processes (posix_spawn) and reaping the ones nobody waits for.
+// Starting child processes (posix_spawn) and reaping the ones nobody waits
+// for; the shell words, exit codes and text line ends of what they run.
 //
 // Knows nothing of cells, so the process natives and `call` share it.
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,3 +27,15 @@ int spawn_process(const std::vector<std::string>& argv, const std::string& dir, 
 void add_unwaited(pid_t pid);
 // Reaps those of them that have ended (never blocks).
 void reap_unwaited();
+
+// Text-mode reading: CR LF and a lone CR become LF.  A CR that ends one read
+// is held in *cr_pending, so a CR LF split across two reads gives one LF;
+// `at_end` flushes a held CR.
+void translate_line_ends(const uint8_t* in, size_t n, bool* cr_pending, bool at_end, std::string& out);
+
+// Shell quoting for /shell with a block: the text reads back as one word.
+std::string shell_quote(const std::string& text);
+
+// Exit code of a wait status: the exit status, or 128 + the signal number
+// for a child a signal ended (as shells report it).
+int exit_code_of_status(int status);

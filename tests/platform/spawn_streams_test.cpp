@@ -1,5 +1,6 @@
-// The pieces of `call` that need no child process: line ends of text read
-// in pieces, shell quoting of file names and exit codes of wait statuses.
+// What `call` takes from the process layer that needs no child process:
+// line ends of text read in pieces, shell quoting of file names and exit
+// codes of wait statuses.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/call.h"
+#include "platform/spawn.h"
 
 namespace {
 

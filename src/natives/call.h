@@ -9,11 +9,6 @@
 // so the console and escape stay alive and a child that fills one pipe while
 // we feed another cannot deadlock us.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
-
 #include "kernel/eval.h"
 
 Cell* N_call(Cell* args, Pos* pos);
@@ -22,15 +17,3 @@ Cell* N_call(Cell* args, Pos* pos);
 // copy of system/standard/shell (the /info template).
 struct Subsystem;
 extern const Subsystem shell_subsystem;
-
-// Text-mode reading: CR LF and a lone CR become LF.  A CR that ends one read
-// is held in *cr_pending, so a CR LF split across two reads gives one LF;
-// `at_end` flushes a held CR.
-void translate_line_ends(const uint8_t* in, size_t n, bool* cr_pending, bool at_end, std::string& out);
-
-// Shell quoting for /shell with a block: the text reads back as one word.
-std::string shell_quote(const std::string& text);
-
-// Exit code of a wait status: the exit status, or 128 + the signal number
-// for a child a signal ended (as shells report it).
-int exit_code_of_status(int status);

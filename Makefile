@@ -65,6 +65,6 @@ FUZZ_DIR ?= build-fuzz
 fuzz:
 	@sh scripts/install-deps fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTOVRA_FUZZ=ON -DTOVRA_SANITIZE=ON >/dev/null
+	  -DTOVRA_FUZZ=ON -DTOVRA_SANITIZE=ON -DTOVRA_RESOLVED_FORM=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	@$(if $(FUZZ_TIME),tests/fuzz/run-targets $(FUZZ_DIR) --time $(FUZZ_TIME))

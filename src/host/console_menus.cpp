@@ -89,6 +89,14 @@ int title_x(int i) {
   return x;
 }
 
+// From the key or click that opens a menu to the end of the command chosen
+// (a dialog, perhaps), Escape is the menu's and the dialog's: the escape
+// watcher leaves it alone, also in the moment between the two.
+struct ModalScope {
+  ModalScope() { W.modal++; }
+  ~ModalScope() { W.modal--; }
+};
+
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c; }
 
 // ---- the menu window ------------------------------------------------------------------------
@@ -275,10 +283,14 @@ void close_dialog(Dialog& d) {
 
 // The next event of the dialog: its keys and clicks, a close from the
 // window manager (as Escape).  Focus follows once the dialog is mapped.
+// Keys typed before that went to the console window or to the menu that
+// opened the dialog; they are the dialog's, as on a desktop that hands
+// typed-ahead keys to the window that has the focus when they are read.
 bool next_dialog_event(Dialog& d, XEvent* e) {
   next_event(e);
   if (e->type == MapNotify || (e->type == Expose && e->xexpose.window == d.win))
     XSetInputFocus(W.dpy, d.win, RevertToParent, CurrentTime);
+  if (e->type == KeyPress) e->xkey.window = d.win;
   if (e->type == ClientMessage && e->xclient.window == d.win) {
     e->type = KeyPress;
     e->xkey.window = d.win;
@@ -579,6 +591,7 @@ void run_command(int command, ConsoleEditor& ed) {
 }  // namespace
 
 void settings_dialog() {
+  ModalScope modal;
   std::string field[2] = {std::to_string(W.term.lines), std::to_string(W.term.width)};
   bool wide = W.settings.wide_as_window != 0;
   if (!settings_form(field, &wide)) return;
@@ -613,6 +626,7 @@ int menu_bar_hit(int x) {
 }
 
 void menu_bar_menu(int which, bool keyboard, ConsoleEditor& ed) {
+  ModalScope modal;
   for (int guard = 0; guard < 64; guard++) {
     bool has_sel = W.term.has_selection(), has_clip = which == 1 && clipboard_has_text();
     const MenuItem file[] = {{CMD_FONT, "Choose &Font...", nullptr, true},
@@ -642,6 +656,7 @@ void menu_bar_menu(int which, bool keyboard, ConsoleEditor& ed) {
 // The right button's pop-up: Copy and Paste, each greyed when it has
 // nothing to do.
 void popup_menu(int root_x, int root_y, ConsoleEditor& ed) {
+  ModalScope modal;
   const MenuItem items[] = {{CMD_COPY, "&Copy", "Ctrl+C", W.term.has_selection()},
                             {CMD_PASTE, "&Paste", "Ctrl+V", clipboard_has_text()}};
   run_command(run_menu(items, 2, root_x, root_y, false, false), ed);

@@ -113,13 +113,16 @@ Cell make_console_port(bool output) {
   return port;
 }
 
-// Runs at boot level 1, once the console scheme is registered: makes the
-// console ports (the standard streams in no-window mode).
-void start_console() {
+// Boot level 1: the console's own state, the same in every run.
+void init_console() {
   Cell* con = get_system_field(SYS_CONSOLE);
   if (con->type == T_OBJECT)
     set_series(CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_HISTORY), T_BLOCK, make_block(nullptr, 100));
+}
 
+// The host's part, once the components are loaded: makes the console ports
+// (the standard streams in no-window mode).
+void start_console() {
   Cell* ports = get_system_field(SYS_PORTS);
   if (ports->type != T_OBJECT) return;
   CtxH pc = VAL_CTX(ports);
@@ -166,7 +169,8 @@ const Hooks console_hooks = {
 
 const Subsystem console_subsystem = {
     .name = "console",
-    .init = start_console,
+    .init = init_console,
+    .start = start_console,
     .schemes = console_schemes,
     .hooks = &console_hooks,
 };

@@ -43,8 +43,26 @@ namespace {
 // Escape key presses out of the queue (and only those: every other event
 // keeps its place for the interpreter thread) and raises the escape.
 
-Bool is_escape_press(Display*, XEvent* e, XPointer) {
-  return e->type == KeyPress && e->xkey.window == W.win && XLookupKeysym(&e->xkey, 0) == XK_Escape;
+// A key or click that opens a menu (Alt+F, Alt+E, F10, the menu bar, the
+// right button).
+bool opens_menu(const XEvent* e) {
+  if (e->type == ButtonPress)
+    return e->xbutton.button == Button3 || (e->xbutton.button == Button1 && e->xbutton.y < menu_bar_height());
+  if (e->type != KeyPress) return false;
+  KeySym ks = XLookupKeysym(const_cast<XKeyEvent*>(&e->xkey), 0);
+  return ks == XK_F10 || ((e->xkey.state & Mod1Mask) && (ks == XK_f || ks == XK_e));
+}
+
+// Called on the queue in order.  An Escape typed after a key that opens a
+// menu is that menu's (or its dialog's), read in turn; so is every Escape
+// while a menu or dialog runs.
+Bool is_escape_press(Display*, XEvent* e, XPointer menu_ahead) {
+  if (e->xany.window != W.win || W.modal || *menu_ahead) return False;
+  if (opens_menu(e)) {
+    *menu_ahead = 1;
+    return False;
+  }
+  return e->type == KeyPress && XLookupKeysym(&e->xkey, 0) == XK_Escape;
 }
 
 void watch_escape(Display* dpy) {
@@ -53,7 +71,8 @@ void watch_escape(Display* dpy) {
     poll(&p, 1, 100);
     XEvent e;
     if (!W.win) return;
-    if (XCheckIfEvent(dpy, &e, is_escape_press, nullptr)) {
+    char menu_ahead = 0;
+    if (XCheckIfEvent(dpy, &e, is_escape_press, &menu_ahead)) {
       escape_pending = 1;
       ring_wait_doorbell();
     }

@@ -5,6 +5,7 @@
 #pragma once
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
+#include <atomic>
 #include <string>
 
 #include "host/console_window.h"
@@ -31,6 +32,11 @@ struct ConsoleWin {
   bool closed = false;
   int thumb_drag = 0;           // 1 vertical, 2 horizontal thumb being dragged
   int thumb_grab = 0;           // pixels from the thumb's start to the pointer
+  // Menus or dialogs open: they read Escape themselves, so the escape
+  // watcher leaves it to them (one typed before a menu has grabbed the
+  // keyboard, or before a dialog has the focus, lands on the console
+  // window).
+  std::atomic<int> modal{0};
   TermBuffer term;
   ConsoleSettings settings;
 };

@@ -48,6 +48,7 @@
 
 #include "kernel/hooks.h"
 #include "kernel/print.h"
+#include "kernel/resolved.h"
 #include "kernel/scan.h"
 #include "platform/signals.h"
 #include "types/number.h"
@@ -1468,6 +1469,59 @@ static inline const Cell* word_value_fast(const Cell* w) {
   return get_word_value(w);
 }
 
+Cell* do_next_value(Pos& pos, bool no_infix);
+
+// A set-word step: the word set to the value of the expression after it.
+// *thrown tells that the expression gave a break, return or throw, which
+// goes back as it is.
+[[gnu::always_inline]] static inline Cell* set_word_step(const Cell* w, Pos& pos, bool* thrown) {
+  if (!word_is_bound(w)) raise_error_arg(ERR_NOT_DEFINED, w);
+  Cell value;
+  if (fetch_expr(pos, &value)) {
+    set_word_value(w, &value);
+    *RESULT_CELL = value;
+    return RESULT_CELL;
+  }
+  Pos here = ev.pos;
+  Cell* r = do_next_value(pos, false);
+  ev.pos = here;
+  if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, w);
+  if (is_throw_value(r)) {
+    *thrown = true;
+    return r;
+  }
+  set_word_value(w, r);
+  return r;
+}
+
+// Printing goes through the console port, which uses the result cell.
+[[gnu::always_inline]] static inline Cell* trace_result(const Cell* r) {
+  Cell shown = *r;
+  trace_value("Result: %r (%s)", "Result: (%s)", &shown);
+  *RESULT_CELL = shown;
+  return RESULT_CELL;
+}
+
+// The ops after a value (`a + b * c`), left to right; errors of the chain
+// are near the start of the expression.
+[[gnu::always_inline]] static inline Cell* take_infix_ops(Cell* r, Pos& pos, const Pos& start) {
+  while (pos.idx < SER_TAIL(pos.ser)) {
+    const Cell* next = BLK_AT(pos.ser, pos.idx);
+    if (!is_op_word(next)) break;
+    Cell w = *next;
+    if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
+    const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
+    if (opv->type != T_OP) raise_error_arg(ERR_INVALID_OP, &w);
+    Cell op = *opv;
+    Cell left = *r;
+    ev.pos = start;
+    pos.idx++;
+    r = do_infix_op(&op, &left, pos);
+    if (r->type == T_ERROR) break;
+  }
+  return r;
+}
+
 Cell* do_next_value(Pos& pos, bool no_infix) {
   ev.evals++;
   if (gc.pending && !gc.blocker) collect_garbage();
@@ -1552,22 +1606,9 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       break;
     }
     case T_SET_WORD: {
-      if (!word_is_bound(&v)) raise_error_arg(ERR_NOT_DEFINED, &v);
-      {
-        Cell value;
-        if (fetch_expr(pos, &value)) {
-          set_word_value(&v, &value);
-          *RESULT_CELL = value;
-          r = RESULT_CELL;
-          break;
-        }
-      }
-      Pos here = ev.pos;
-      r = do_next_value(pos, false);
-      ev.pos = here;
-      if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &v);
-      if (is_throw_value(r)) return r;
-      set_word_value(&v, r);
+      bool thrown = false;
+      r = set_word_step(&v, pos, &thrown);
+      if (thrown) return r;
       break;
     }
     case T_GET_WORD:
@@ -1620,30 +1661,9 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       *RESULT_CELL = v;
       r = RESULT_CELL;
   }
-  if (called && ev.trace) {
-    // Printing goes through the console port, which uses the result cell.
-    Cell shown = *r;
-    trace_value("Result: %r (%s)", "Result: (%s)", &shown);
-    *RESULT_CELL = shown;
-    r = RESULT_CELL;
-  }
+  if (called && ev.trace) r = trace_result(r);
 
-  if (!no_infix) {
-    while (pos.idx < SER_TAIL(pos.ser)) {
-      const Cell* next = BLK_AT(pos.ser, pos.idx);
-      if (!is_op_word(next)) break;
-      Cell w = *next;
-      if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
-      const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
-      if (opv->type != T_OP) raise_error_arg(ERR_INVALID_OP, &w);
-      Cell op = *opv;
-      Cell left = *r;
-      ev.pos = start;
-      pos.idx++;
-      r = do_infix_op(&op, &left, pos);
-      if (r->type == T_ERROR) break;
-    }
-  }
+  if (!no_infix) r = take_infix_ops(r, pos, start);
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;
 }
@@ -1666,14 +1686,29 @@ Cell* eval_next(Pos& pos) {
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
+#if TOVRA_RESOLVED_FORM
+  // The form tells which cells a fetch cannot take (calls, parens, paths),
+  // so those go to the full step without a failed try.  A fetch runs no
+  // code, so the form stays current across fetches; after a full step it
+  // is asked for again (the step may have written this block).
+  const ResolvedForm* form = resolved_form(blk);
+  if (!form) form = note_block_run(blk);
+#endif
   while (p.idx < SER_TAIL(blk)) {
     // Plain values and ops on plain numbers need no evaluation step, nor
     // does setting a word to one.
+#if TOVRA_RESOLVED_FORM
+    if ((!form || form->at[p.idx] == RS_FETCH) && fetch_step(p, RESULT_CELL)) {
+#else
     if (fetch_step(p, RESULT_CELL)) {
+#endif
       r = RESULT_CELL;
       continue;
     }
     r = do_next_value(p, false);
+#if TOVRA_RESOLVED_FORM
+    form = resolved_form(blk);
+#endif
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
       throw_to_catch(r);

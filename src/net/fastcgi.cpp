@@ -771,11 +771,15 @@ bool stdin_is_listening() {
 bool fastcgi_component_init() {
   fastcgi_row = find_scheme_row(sym("fastcgi"));
   listen_row = find_scheme_row(sym("fastcgi-listen"));
+  return true;
+}
+
+// Responder mode is the host's choice: how this run's standard input came.
+void start_fastcgi() {
   if (stdin_is_listening()) {
     boot_options.flags |= BOOT_FASTCGI;
     do_string("system/options/boot-flags: system/options/boot-flags or 8192");
   }
-  return true;
 }
 
 const SchemeOps fastcgi_scheme_ops = {
@@ -815,6 +819,7 @@ const ComponentEntry fastcgi_component = {
 
 const Subsystem fastcgi_subsystem = {
     .name = "fastcgi",
+    .start = start_fastcgi,
     .schemes = fastcgi_schemes,
     .component = &fastcgi_component,
 };

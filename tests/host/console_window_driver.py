@@ -161,12 +161,16 @@ def main():
         d = s.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Terminal Settings$").stdout.split()
         check("settings dialog opened", len(d) == 1, str(d))
         if d:
-            # Keys sent before the dialog reads them are lost: give it a
-            # moment, then wait until Return has closed it (a slow run, such
-            # as under collector torture, takes a while).
-            time.sleep(0.5)
+            # Once the dialog has the focus, its keys go through the server
+            # (not `key --window`: xdotool would send a release the server
+            # never sees when the focus moves on the press), then wait until
+            # Return has closed it (a slow run, such as under collector
+            # torture, takes a while).
+            end = time.time() + 15
+            while time.time() < end and s.x("xdotool", "getwindowfocus").stdout.strip() != d[0]:
+                time.sleep(0.1)
             keys = ["Tab"] + ["BackSpace"] * 5 + ["3", "0", "Tab", "space", "Return"]
-            s.x("xdotool", "key", "--window", d[0], *keys)
+            s.x("xdotool", "key", *keys)
             end = time.time() + 15
             while time.time() < end and s.x("xdotool", "search", "--name", "^Terminal Settings$").stdout.strip():
                 time.sleep(0.1)
@@ -200,7 +204,7 @@ def main():
 
         s.type("quit\n")
         try:
-            code = s.proc.wait(10)
+            code = s.proc.wait(60)
         except subprocess.TimeoutExpired:
             code = None
         check("quit ends the process", code == 0, str(code))
@@ -210,7 +214,7 @@ def main():
         time.sleep(0.5)
         s.x("xdotool", "windowclose", s.win)
         try:
-            code = s.proc.wait(10)
+            code = s.proc.wait(60)
         except subprocess.TimeoutExpired:
             code = None
         check("closing the window ends the console", code == 0, str(code))

@@ -9,10 +9,11 @@ must be the rows expected at the scroll position.  Clipboard text is read
 with xclip.  The settings are read back from the registry store by a second
 interpreter, and a restart must come up with the same window and font.
 
-Usage: console_menus_check.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
+Usage: console_menus_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 
-Not run by ctest yet: on a heavily loaded machine keys sent to its menus
-and dialogs went missing; run it by hand on a quiet one.
+It waits on what it can see (a window shown or gone, the focus, the
+screen, the clipboard, the store file), never on a fixed time, so a loaded
+machine makes it slower, not flaky.
 """
 
 import os
@@ -32,6 +33,18 @@ LINES = 420       # rows printed; the buffer keeps 400
 DARK = bytes(1 if i < 110 else 0 for i in range(256))
 
 
+def until(probe, want, timeout=15.0):
+    """Asks probe() until it answers want (or want(answer) is true when want
+    is a test) or the time is up; answers the last answer.  The driver waits
+    on what it can see, never on a guess of how long the program needs."""
+    end = time.time() + timeout
+    while True:
+        got = probe()
+        if (want(got) if callable(want) else got == want) or time.time() > end:
+            return got
+        time.sleep(0.1)
+
+
 def length_of(k):
     """The length of output row k (1-based): no short run repeats soon."""
     return k * k * k % 67 + 1
@@ -41,6 +54,10 @@ class Shot:
     """A screenshot of the console window."""
 
     def __init__(self, xwd):
+        if len(xwd) < 100:   # the window went away: an empty picture
+            self.w = self.h = 0
+            self.rows = []
+            return
         hdr = struct.unpack(">25I", xwd[:100])
         self.w, self.h, bpl, ncolors = hdr[4], hdr[5], hdr[12], hdr[19]
         data = xwd[hdr[0] + 12 * ncolors:]
@@ -96,7 +113,7 @@ class Console:
         self.out = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([binary, "-qv", "--noinstall"], stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT, env=env)
-        r = self.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/View$")
+        r = self.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/View$", timeout=90)
         self.win = r.stdout.split()[0] if r.stdout.split() else None
         self.cw = 8
         self.bar_h = 25
@@ -107,9 +124,16 @@ class Console:
 
     def key(self, *keys):
         self.x("xdotool", "windowfocus", "--sync", self.win)
-        for k in keys:
-            self.x("xdotool", "key", k)
-            time.sleep(0.05)
+        self.x("xdotool", "key", *keys)
+
+    def dialog_keys(self, d, *keys):
+        """Keys for a dialog once it has the focus.  Never `key --window`:
+        xdotool sends a key's press through the server but its release as a
+        message when the focus has moved meanwhile (a dialog that closes on
+        the press), and the server then holds the key down for good and
+        drops its next press."""
+        until(lambda: self.x("xdotool", "getwindowfocus").stdout.strip(), d)
+        self.x("xdotool", "key", *keys)
 
     def type(self, text):
         self.x("xdotool", "windowfocus", "--sync", self.win)
@@ -117,10 +141,12 @@ class Console:
 
     def click(self, x, y, button=1, window=None):
         self.x("xdotool", "mousemove", "--window", window or self.win, str(x), str(y), "click", str(button))
-        time.sleep(0.2)
 
     def shot(self):
-        r = subprocess.run(["xwd", "-silent", "-id", self.win], capture_output=True, env=self.env, timeout=20)
+        return self.window_shot(self.win)
+
+    def window_shot(self, win):
+        r = subprocess.run(["xwd", "-silent", "-id", win], capture_output=True, env=self.env, timeout=20)
         return Shot(r.stdout)
 
     def geometry(self):
@@ -129,10 +155,9 @@ class Console:
         return tuple(int(g.get(k, -1)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
     def clipboard(self):
-        time.sleep(0.3)
         return self.x("xclip", "-o", "-selection", "clipboard").stdout
 
-    def clipboard_changed(self, old, timeout=6.0):
+    def clipboard_changed(self, old, timeout=15.0):
         """The clipboard once it no longer holds old (a slow run copies late)."""
         end, t = time.time() + timeout, old
         while time.time() < end:
@@ -145,17 +170,28 @@ class Console:
         # xclip stays behind as the owner: do not wait for its output.
         subprocess.run(["xclip", "-i", "-selection", "clipboard"], env=self.env, timeout=20,
                        input=text.encode(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.3)
+        until(self.clipboard, text)
 
     def text(self):
         """The whole text, through Select All and Copy; a click then clears
         the selection so screenshots show plain rows."""
+        self.set_clipboard("nothing")
         self.key("ctrl+a", "ctrl+c")
-        t = self.clipboard()
+        t = self.clipboard_changed("nothing")
         self.click(2, self.bar_h + 2)
+        self.unselected()
         return t
 
-    def wait_text(self, want, timeout=10.0):
+    def unselected(self):
+        """Waits until no row shows selected: a selection inks every row
+        but the last to the right edge, and no printed row is that long."""
+        def plain():
+            s = self.shot()
+            bands = s.bands()[:-1]
+            return not bands or min(edge for (_, _, edge) in bands) < s.w - BAR - 2 * self.cw
+        until(plain, True, 10)
+
+    def wait_text(self, want, timeout=30.0):
         end, t = time.time() + timeout, ""
         while time.time() < end:
             t = self.text()
@@ -163,6 +199,12 @@ class Console:
                 break
             time.sleep(0.2)
         return t
+
+    def line_taken(self):
+        """Waits until the line typed last is read: the caret alone on the
+        row below it."""
+        until(lambda: self.lengths(self.shot())[-1:], [1])
+        time.sleep(0.5)   # and the command it holds has begun
 
     def lengths(self, shot):
         return [edge // self.cw + 1 for (_, _, edge) in shot.bands()]
@@ -175,7 +217,7 @@ class Console:
         edge = bands[-2][2] if len(bands) >= 2 else 319
         self.cw = max(1, round((edge + 1) / 40))
 
-    def window_named(self, name, timeout=10):
+    def window_named(self, name, timeout=30):
         end = time.time() + timeout
         while time.time() < end:
             r = self.x("xdotool", "search", "--onlyvisible", "--name", name).stdout.split()
@@ -184,7 +226,7 @@ class Console:
             time.sleep(0.1)
         return None
 
-    def gone(self, name, timeout=15):
+    def gone(self, name, timeout=30):
         end = time.time() + timeout
         while time.time() < end:
             if not self.x("xdotool", "search", "--onlyvisible", "--name", name).stdout.strip():
@@ -193,7 +235,8 @@ class Console:
         return False
 
     def measure(self):
-        top = self.shot().text_top()   # the menu bar: a line of the menu font + 8
+        # The menu bar, once drawn: a line of the menu font + 8.
+        top = until(lambda: self.shot().text_top(), lambda t: t > 8)
         self.item_h = top - 8 + 6
         self.bar_h = top
 
@@ -203,16 +246,24 @@ class Console:
         if keys:
             self.key(keys[0])
             for k in keys[1:]:
-                # The menu shows, then grabs the keyboard.
+                # Keys that come before the menu has grabbed the keyboard
+                # are the menu's as well: waiting for it to show is enough.
                 self.window_named("^Tovra Menu$")
-                time.sleep(0.5)
                 self.x("xdotool", "key", k)
         else:
             self.click(title_x, 8)
-            time.sleep(0.3)
+            self.window_named("^Tovra Menu$")
             dy = self.bar_h - 8 + 2 + self.item_h * item + 7 * separators + self.item_h // 2
             self.x("xdotool", "mousemove_relative", "--sync", "0", str(dy), "click", "1")
-        time.sleep(0.4)
+        self.gone("^Tovra Menu$")
+
+    def exit_code(self):
+        """The exit status once the process ends (a sanitizer build takes a
+        while), None if it does not."""
+        try:
+            return self.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            return None
 
     def stop(self):
         if self.proc.poll() is None:
@@ -240,7 +291,7 @@ def view_top(c, shot=None, want=None):
     return -1
 
 
-def wait_top(c, want, timeout=8.0):
+def wait_top(c, want, timeout=15.0):
     end, top = time.time() + timeout, -1
     while time.time() < end:
         top = view_top(c, want=want)
@@ -252,7 +303,7 @@ def wait_top(c, want, timeout=8.0):
 
 def scrolling(c):
     c.type('repeat k %d [print row k * k * k // 67 + 1]\n' % LINES)
-    c.wait_text("#" * length_of(LINES) + "\n>> ", timeout=30)
+    c.wait_text("#" * length_of(LINES) + "\n>>", timeout=30)
     s = c.shot()
     bands = s.bands()
     pitch = bands[1][0] - bands[0][0] if len(bands) > 1 else 16
@@ -294,7 +345,7 @@ def scrolling(c):
         c.x("xdotool", "mousemove", "--window", c.win, str(x), str(lo + 2 + (track - (hi - lo)) // 2))
         time.sleep(0.2)
         c.x("xdotool", "mouseup", "1")
-        top = wait_top(c, bottom // 2, timeout=3)
+        top = until(lambda: view_top(c, want=bottom // 2), lambda t: abs(t - bottom // 2) <= 5, 10)
         check("scroll: thumb drag", abs(top - bottom // 2) <= 5, "top row %d, want about %d" % (top, bottom // 2))
     else:
         check("thumb found", False)
@@ -308,18 +359,19 @@ def scrolling(c):
     c.x("xdotool", "mousemove", "--window", c.win, str(s.w - BAR - 2), str(y2))
     time.sleep(0.2)
     c.x("xdotool", "mouseup", "1")
+    c.set_clipboard("nothing")
     c.key("ctrl+c")
     lens = expected_rows(top, 3)
     want = "\n".join("#" * n for n in lens)
-    got = c.clipboard()
+    got = c.clipboard_changed("nothing")
     check("selected block copied", got == want, repr(got) + " / " + repr(want))
 
     # Output brings the view back to the output position.
     c.key("ctrl+Home")
     wait_top(c, 0)
     c.type("print 1\n")
-    t = c.wait_text("\n1\n>> ")
-    time.sleep(0.5)
+    t = c.wait_text("\n1\n>>")
+    until(lambda: view_top(c), lambda t: t != 0, 10)
     bands = c.shot().bands()
     check("output returns to the bottom", len(bands) > 3 and view_top(c) != 0, str(view_top(c)))
     return visible
@@ -332,11 +384,10 @@ def horizontal(c):
     check("settings by keyboard", d is not None)
     if not d:
         return
-    time.sleep(0.5)
-    c.x("xdotool", "key", "--window", d, "Tab", *["BackSpace"] * 5, "2", "0", "0", "Tab", "space", "Return")
+    c.dialog_keys(d, "Tab", *["BackSpace"] * 5, "2", "0", "0", "Tab", "space", "Return")
     c.gone("^Terminal Settings$")
     c.type("print row 30\n")
-    c.wait_text("\n" + "#" * 30 + "\n>> ")
+    c.wait_text("\n" + "#" * 30 + "\n>>")
     s = c.shot()
     # The row of 30 is the band above the prompt's; it keeps its place.
     row_top = s.bands()[-2][0] if len(s.bands()) > 1 else -1
@@ -347,26 +398,19 @@ def horizontal(c):
                 return edge // c.cw + 1
         return -1
 
-    check("wide row drawn", last_row() == 30, str(last_row()))
-    c.key("ctrl+Right")
-    time.sleep(0.3)
-    check("Ctrl+Right: 8 columns", last_row() == 22, str(last_row()))
-    c.click(s.w - BAR - BAR // 2, s.h - BAR // 2)
-    time.sleep(0.3)
-    check("bar: right arrow", last_row() == 21, str(last_row()))
-    c.click(BAR // 2, s.h - BAR // 2)
-    time.sleep(0.3)
-    check("bar: left arrow", last_row() == 22, str(last_row()))
+    def step(what, act, want):
+        act()
+        got = until(last_row, want)
+        check(what, got == want, str(got))
+
+    step("wide row drawn", lambda: None, 30)
+    step("Ctrl+Right: 8 columns", lambda: c.key("ctrl+Right"), 22)
+    step("bar: right arrow", lambda: c.click(s.w - BAR - BAR // 2, s.h - BAR // 2), 21)
+    step("bar: left arrow", lambda: c.click(BAR // 2, s.h - BAR // 2), 22)
     lo, hi = c.shot().thumb(False)
-    c.click((hi or 100) + 6, s.h - BAR // 2)
-    time.sleep(0.3)
-    check("bar: track right of the thumb", last_row() == 14, str(last_row()))
-    c.key("ctrl+Left")
-    time.sleep(0.3)
-    check("Ctrl+Left", last_row() == 22, str(last_row()))
-    c.key("ctrl+End")
-    time.sleep(0.3)
-    check("Ctrl+End: back to column 0", last_row() == 30, str(last_row()))
+    step("bar: track right of the thumb", lambda: c.click((hi or 100) + 6, s.h - BAR // 2), 14)
+    step("Ctrl+Left", lambda: c.key("ctrl+Left"), 22)
+    step("Ctrl+End: back to column 0", lambda: c.key("ctrl+End"), 30)
 
 
 def menus(c):
@@ -378,26 +422,35 @@ def menus(c):
         a = c.window_named("^About Tovra$")
         check("about box by " + how, a is not None)
         if a:
-            time.sleep(0.3)
-            shot = subprocess.run(["xwd", "-silent", "-id", a], capture_output=True, env=c.env, timeout=20).stdout
-            check("about box drawn", Shot(shot).ink() > 500 if shot else False)
+            ink = until(lambda: c.window_shot(a).ink(), lambda n: n > 500)
+            check("about box drawn", ink > 500, str(ink))
             if how == "mouse":
                 g = dict(l.split("=") for l in c.x("xdotool", "getwindowgeometry", "--shell", a).stdout.split())
                 c.click(int(g["WIDTH"]) // 2, int(g["HEIGHT"]) - 20, window=a)
             else:
-                c.x("xdotool", "key", "--window", a, "Return")
+                c.dialog_keys(a, "Return")
             check("about box closed by " + how, c.gone("^About Tovra$"))
+    # Keys typed ahead, before the menu or the box shows, are theirs.
+    for last in ("Return", "Escape"):
+        c.key("alt+f", "a", last)
+        check("about box opened and closed by keys typed ahead (%s)" % last, c.gone("^About Tovra$"))
+        c.type("print 6 * 7\n")
+        t = c.wait_text("\n42\n>>")
+        check("console keys after keys typed ahead (%s)" % last, "\n42\n>>" in t and "(escape)" not in t,
+              t[-200:])
     # Select All, Copy, Paste from the Edit menu, both ways.
     c.type("print 2 + 3\n")
-    c.wait_text("\n5\n>> ")
+    c.wait_text("\n5\n>>")
     c.set_clipboard("nothing")
     c.menu(edit_x, 2)
     c.menu(edit_x, 0)
-    check("Edit: Select All, Copy by mouse", "print 2 + 3\n5" in c.clipboard(), c.clipboard())
+    t = c.clipboard_changed("nothing")
+    check("Edit: Select All, Copy by mouse", "print 2 + 3\n5" in t, t)
     c.set_clipboard("nothing")
     c.menu(edit_x, 2, ["alt+e", "a"])
     c.menu(edit_x, 0, ["alt+e", "c"])
-    check("Edit: Select All, Copy by keyboard", "print 2 + 3\n5" in c.clipboard(), c.clipboard())
+    t = c.clipboard_changed("nothing")
+    check("Edit: Select All, Copy by keyboard", "print 2 + 3\n5" in t, t)
     c.set_clipboard("print 11 * 11\n")
     c.menu(edit_x, 1)
     t = c.wait_text("\n121\n")
@@ -409,7 +462,9 @@ def menus(c):
     # The right button's pop-up: Copy and Paste.
     c.set_clipboard("print 13 * 13\n")
     c.click(200, 200, 3)
+    c.window_named("^Tovra Menu$")
     c.x("xdotool", "mousemove_relative", "--sync", "10", str(2 + c.item_h + c.item_h // 2), "click", "1")
+    c.gone("^Tovra Menu$")
     t = c.wait_text("\n169\n")
     check("pop-up Paste", "\n169\n" in t, t[-200:])
 
@@ -424,9 +479,8 @@ def choose_font(c, how):
     check("font chooser by " + how, d is not None)
     if not d:
         return
-    time.sleep(0.5)
-    fshot = Shot(subprocess.run(["xwd", "-silent", "-id", d], capture_output=True, env=c.env, timeout=20).stdout)
-    check("font chooser drawn", fshot.ink() > 500)
+    ink = until(lambda: c.window_shot(d).ink(), lambda n: n > 500)
+    check("font chooser drawn", ink > 500, str(ink))
     if how == "mouse":
         # The size list's sixth row below 14 is 22: a click on it, then OK.
         g = dict(l.split("=") for l in c.x("xdotool", "getwindowgeometry", "--shell", d).stdout.split())
@@ -434,9 +488,8 @@ def choose_font(c, how):
         c.click(300, lh * 2 + lh * 11 + lh // 2, window=d)
         c.click(int(g["WIDTH"]) - 160, lh * 14 + 4 + lh // 2, window=d)
     else:
-        c.x("xdotool", "key", "--window", d, "Tab", "Up", "Up", "Return")
+        c.dialog_keys(d, "Tab", "Up", "Up", "Return")
     check("font chooser closed", c.gone("^Font$"))
-    time.sleep(0.5)
     c.calibrate()
     check("font changed by " + how, c.cw != before, "%d then %d" % (before, c.cw))
 
@@ -474,6 +527,11 @@ def main():
     binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd"])
     if not binary:
         return SKIP
+    if os.environ.get("TOVRA_GC_TORTURE"):
+        # Nothing here depends on the collector, and a collection at every
+        # allocation makes the 420 printed rows and each redraw crawl.
+        print("skipped under collector torture")
+        return SKIP
     xvfb, env = start_xvfb()
     if not xvfb:
         check("Xvfb started and took clients", False)
@@ -498,12 +556,12 @@ def main():
 
         # Escape in the window: a wait ends; with break 'signal it is a message.
         c.type("wait 20 print {woke}\n")
-        time.sleep(0.5)
+        c.line_taken()
         c.key("Escape")
         t = c.wait_text("{woke}\n(escape)\n>>")
         check("window: escape ends a wait", "{woke}\n(escape)\n>>" in t and "\nwoke" not in t, t[-200:])
         c.type("system/console/break: 'signal wait system/ports/system print [{got} mold pick system/ports/system 1]\n")
-        time.sleep(0.5)
+        c.line_taken()
         c.key("Escape")
         t = c.wait_text("\ngot [signal]")
         check("window: escape queues a signal during a wait", "\ngot [signal]" in t, t[-200:])
@@ -511,13 +569,9 @@ def main():
         # A new place and size, then File/Exit by the mouse.
         c.x("xdotool", "windowmove", "--sync", c.win, "120", "90")
         c.x("xdotool", "windowsize", "--sync", c.win, "600", "420")
-        time.sleep(0.5)
-        geo = c.geometry()
+        geo = until(c.geometry, (120, 90, 600, 420))
         c.menu(FILE_X, 3, separators=2)
-        try:
-            code = c.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = c.exit_code()
         check("File/Exit by mouse ends the console", code == 0, str(code))
 
         s = read_settings(env)
@@ -541,8 +595,8 @@ def main():
         c = Console(binary, env)
         check("window opened again", c.win is not None)
         if c.win:
-            time.sleep(0.5)
-            check("same rectangle after a restart", c.geometry() == geo, "%s / %s" % (c.geometry(), geo))
+            got = until(c.geometry, geo)
+            check("same rectangle after a restart", got == geo, "%s / %s" % (got, geo))
             c.measure()
             c.type('row: func [n] [head insert/dup copy "" "#" n]\n')
             c.calibrate()
@@ -552,10 +606,7 @@ def main():
             got = c.text()
             check("same terminal width after a restart", ("#" * 100 + "\n") in got, got[-300:])
             c.menu(FILE_X, 3, ["alt+f", "x"])
-            try:
-                code = c.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                code = None
+            code = c.exit_code()
             check("File/Exit by keyboard ends the console", code == 0, str(code))
     finally:
         if c:

@@ -1,0 +1,172 @@
+// libFuzzer target: random programs that rewrite their own code, run once
+// with the resolved forms of code blocks turned off and once with them on;
+// the results must be the same.  The input is program text.  It runs three
+// times in a row on its own copy (so forms are made and then used), in a
+// fresh context whose words include `code`, the running program itself,
+// and functions that redefine each other.
+//
+// Programs may use only a small vocabulary (control, series writers, ops);
+// every other word is renamed to `x`, and paths must start with one of the
+// context's data words, so nothing reaches files, the console or the
+// network.  Growth is bounded by wrappers (append and insert stop at 64
+// values, loop at 3 passes) and every run by a budget of evaluation steps,
+// spent through the escape poll: the same step halts both ways.
+#include <cstring>
+
+#include "interp_start.h"
+#include "kernel/hooks.h"
+#include "kernel/mold.h"
+#include "kernel/resolved.h"
+
+namespace {
+
+const char* const kSetup = R"(
+fuzz-append: :append
+fuzz-insert: :insert
+fuzz-loop: :loop
+fuzz-do: :do
+fuzz-spec: [
+    a: 1 b: 2 c: [1 2 3] d: "ab" x: y: none code: none
+    f: func [v] [v + 1]
+    g: does [code]
+    h: does [f: either function? :f [5] [func [v] [v * 2]]]
+    k: func [n] [either n < 1 [0] [n + k n - 1]]
+    append: func [s v] [either 64 > length? head s [fuzz-append s :v] [s]]
+    insert: func [s v] [either 64 > length? head s [fuzz-insert s :v] [s]]
+    loop: func [n body] [fuzz-loop min 3 n body]
+    do: func [v] [either any [block? :v paren? :v] [fuzz-do :v] [:v]]
+]
+fuzz-run: func [src [block!] /local ctx prog out r] [
+    ctx: context copy/deep fuzz-spec
+    prog: bind copy/deep src ctx
+    ctx/code: prog
+    out: copy []
+    fuzz-loop 3 [
+        fuzz-append/only out either error? set/any 'r try [fuzz-do prog] [
+            reduce ['error get in disarm :r 'id]
+        ] [get/any 'r]
+    ]
+    out
+]
+)";
+
+const char* const kVocabulary[] = {
+    "if", "either", "unless", "not", "loop", "do", "all", "any", "poke", "change", "insert", "append",
+    "remove", "clear", "reverse", "sort", "next", "back", "head", "tail", "first", "second", "pick",
+    "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
+    "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k"};
+const char* const kDataWords[] = {"a", "b", "c", "d", "x", "y", "code"};
+
+bool named_in(const char* name, const char* const* list, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (strcmp(name, list[i]) == 0) return true;
+  return false;
+}
+
+bool data_word(Sym s) { return named_in(symbol_name(s), kDataWords, sizeof kDataWords / sizeof *kDataWords); }
+
+bool allowed_word(Sym s) {
+  return data_word(s) || named_in(symbol_name(s), kVocabulary, sizeof kVocabulary / sizeof *kVocabulary);
+}
+
+// Renames what may not be used; false when the input is too deep.
+bool tame(SerH blk, int depth) {
+  if (depth > 32) return false;
+  Sym x = intern_word("x");
+  for (uint32_t i = 0; i < SER_TAIL(blk); i++) {
+    Cell* c = BLK_AT(blk, i);
+    uint8_t t = c->type;
+    if (is_path_kind(t)) {
+      SerH p = VAL_SERIES(c);
+      const Cell* first = SER_TAIL(p) > VAL_INDEX(c) ? BLK_AT(p, VAL_INDEX(c)) : nullptr;
+      if (!first || first->type != T_WORD || !data_word(VAL_SYM(first))) {
+        set_integer(c, 0);
+        continue;
+      }
+      if (!tame(p, depth + 1)) return false;
+      continue;
+    }
+    if (t == T_REFINEMENT) {
+      set_integer(c, 0);
+      continue;
+    }
+    // Words that are set, read or named must be the context's own data.
+    bool ok = t == T_WORD ? allowed_word(VAL_SYM(c)) : is_word_kind(t) && data_word(VAL_SYM(c));
+    if (is_word_kind(t) && !ok) init_word(c, x, t);
+    if (is_any_block(t) && !tame(VAL_SERIES(c), depth + 1)) return false;
+  }
+  return true;
+}
+
+// The step budget: the evaluator polls for an escape every thousand steps.
+int polls_left = 0;
+bool spend_budget() { return --polls_left < 0; }
+
+// Results as text, walking blocks with a bound on the cells visited, so a
+// block that holds itself, or a value shared many times over, stays small.
+void describe(std::string& out, const Cell* v, int& budget) {
+  if (--budget < 0) {
+    out += "~";
+    return;
+  }
+  if (is_any_block(v->type)) {
+    out += "[";
+    SerH s = VAL_SERIES(v);
+    for (uint32_t i = VAL_INDEX(v); i < SER_TAIL(s) && budget > 0; i++) {
+      describe(out, BLK_AT(s, i), budget);
+      out += " ";
+    }
+    out += "]";
+    return;
+  }
+  if (is_function_kind(v->type) || v->type == T_OBJECT || v->type == T_ERROR) {
+    mold_type_name(out, v->type);
+    return;
+  }
+  mold_to_text(out, v, 0);
+}
+
+std::string run_program(const Cell* program, bool forms) {
+#if TOVRA_RESOLVED_FORM
+  set_resolved_forms(forms);
+#else
+  (void)forms;
+#endif
+  polls_left = 200;
+  std::string text;
+  interp_start::Outcome how = interp_start::run([&] {
+    Cell* r = invoke_function(interp_start::global_function("fuzz-run"), program, nullptr);
+    Cell result = *r;
+    int budget = 4000;
+    reset_mold_state();
+    describe(text, &result, budget);
+  });
+  if (how != interp_start::RETURNED) text += " outcome " + std::to_string((int)how);
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  interp_start::start(kSetup);
+  hooks.poll_escape_key = spend_budget;
+  hooks.divert_escape = nullptr;
+  SaveMark mark;
+  Cell program;
+  if (interp_start::run([&] { set_series(&program, T_BLOCK, scan_source(data, size), 0); }) !=
+      interp_start::RETURNED)
+    return 0;
+  save_value(&program);
+  if (!tame(VAL_SERIES(&program), 0)) return 0;
+  // The vocabulary's words are global; the context's own are bound per run.
+  if (interp_start::run([&] { bind_global_block(BLK_HEAD(VAL_SERIES(&program))); }) !=
+      interp_start::RETURNED)
+    return 0;
+  std::string plain = run_program(&program, false);
+  std::string resolved = run_program(&program, true);
+  if (plain != resolved) {
+    fprintf(stderr, "plain:    %s\nresolved: %s\n", plain.c_str(), resolved.c_str());
+    __builtin_trap();
+  }
+  return 0;
+}

@@ -555,10 +555,29 @@ static bool plain_path(const Cell* v, uint32_t flags) {
   return true;
 }
 
+// Values whose plain text is by design the text of another value: none,
+// logic, unset and datatypes are written as words, an issue without its
+// delimiters, natives and the like as their datatype's name.  In a block
+// they read back as that other value; a path is held to no more.
+static bool plain_text_only(const Cell* v) {
+  switch (v->type) {
+    case T_NONE: case T_LOGIC: case T_UNSET: case T_DATATYPE: case T_ISSUE: return true;
+  }
+  return v->type < T_MAX && !type_rows[v->type].mold;
+}
+
 // Whether b, scanned from the text of a, is a again: words by their
 // spelling, strings by their text, blocks element by element, anything
-// else by its text.
+// else by its text.  Under plain mold a value whose text stands for
+// another value may come back as that value (none as the word none), as it
+// would in a block; everything else keeps its datatype.
 static bool read_back_same(const Cell* a, const Cell* b, uint32_t flags) {
+  if (!(flags & MOLD_ALL) && plain_text_only(a)) {
+    std::string x, y;
+    mold_cell(x, a, flags);
+    mold_cell(y, b, flags);
+    return x == y;
+  }
   if (a->type != b->type) return false;
   if (is_word_kind(a->type)) return strcmp(symbol_name(VAL_SYM(a)), symbol_name(VAL_SYM(b))) == 0;
   if (is_any_string(a->type)) {

@@ -46,11 +46,15 @@ bool mold_struct_parts(const Cell* st, Cell* spec, Cell* values) {
 }
 
 static void mold_struct(std::string& o, const Cell* v, uint32_t flags) {
+  SaveMark mark;
   Cell spec, values;
   if (!mold_struct_parts(v, &spec, &values)) {
     o += "struct";
     return;
   }
+  // The block of field values is new: kept while its values are molded,
+  // which can allocate (a nested struct makes its own block).
+  save_value(&values);
   mold_two_blocks(o, "#[struct! ", "make struct! ", &spec, &values, flags);
 }
 

@@ -418,17 +418,36 @@ void new_list(Cell* c, uint32_t count, bool linked) {
   c->w3 = ls;
 }
 
-// The list's values in link order from its position, as a block.
+// The list's values in link order from its position, as a block; under
+// construction syntax the whole list and its position counted along the
+// links.  The block is new and nothing else holds it: it is kept on the
+// save stack, as molding its values can allocate (a path or tag is scanned
+// to see whether its text reads back) and so collect.
 static void mold_list(std::string& o, const Cell* v, uint32_t flags) {
-  Cell linear = *list_to_block(v);
+  bool all = (flags & MOLD_ALL) && !(flags & MOLD_FORM);
+  Cell whole = *v;
+  uint32_t at = 0;
+  if (all) {
+    check_position(v);
+    whole.w2 = first_node(v);
+    at = count_to_tail(v, whole.w2) - count_to_tail(v, v->w2);
+  }
+  SaveMark mark;
+  Cell linear = *list_to_block(&whole);
+  save_value(&linear);
   if (flags & MOLD_FORM) {
     form_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), flags);
     return;
   }
-  MoldLevel level(flags & MOLD_ALL);
-  o += (flags & MOLD_ALL) ? "#[list! " : "make list! ";
+  MoldLevel level(all);
+  o += all ? "#[list! " : "make list! ";
   mold_block_values(o, VAL_SERIES(&linear), VAL_INDEX(&linear), "[]", flags);
-  if (flags & MOLD_ALL) o += ']';
+  if (!all) return;
+  if (at) {
+    o += ' ';
+    mold_int(o, (int64_t)at + 1);
+  }
+  o += ']';
 }
 
 // #[list! [values] index]

@@ -14,6 +14,7 @@ inline void start() { start_kernel_data_layer(); }
 
 // Runs f under a catch point; true when it raised an error.
 using ::raises;
+using ::raised_code;
 
 // Nothing here evaluates, so the collector would never run on its own: every
 // so many inputs, collect what earlier inputs left (call it outside any

@@ -1,5 +1,6 @@
 // libFuzzer target: whatever the scanner accepts, mold writes text that
-// loads back to a value with the same mold (plain and construction syntax).
+// loads back to a value with the same mold (plain and construction syntax),
+// unless mold/all refuses it as holding a word with no text.
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Cell first;
   if (!load_block(std::string((const char*)data, size), &first)) return 0;
   save_value(&first);
+  // A word whose name has no text of its own (the word .5 a path can
+  // hold, which a block reads as a decimal) is refused by mold/all; plain
+  // mold writes its name for people, which need not read back the same, so
+  // such input is held to neither round trip.
+  std::string probe;
+  if (kernel_start::raised_code([&] { mold_to_text(probe, &first, MOLD_ALL | MOLD_ONLY); }) == ERR_INVALID_ARG)
+    return 0;
   for (uint32_t flags : {0u, (uint32_t)MOLD_ALL}) {
     std::string m1, m2;
     if (!mold_of(&first, flags | MOLD_ONLY, &m1)) continue;   // e.g. money past 1E+15

@@ -123,6 +123,34 @@ print rt :p                                              ;== #[lit-path! [a1 ==:
 print rt mkp path! reduce ['a to-set-word "b" 'c]        ;== #[path! [a b: c]] true
 print rt mkp set-path! [a b]                             ;== a/b: true
 
+; Plain mold of paths holding values whose plain text is another value's
+; (none, logic, unset and datatypes write words, an issue leaves out its
+; delimiters, a native writes its datatype's name): the path text, which
+; loads back holding those words, as a block would; molded again, the same.
+; Where the path text would not read back, construction syntax.
+again: func [p /local m] [m: mold :p reduce [m m == mold load m]]
+print again mkp path! reduce ['a none 'b]                ;== a/none/b true
+print again load "#[path! [a #[none] b]]"                ;== a/none/b true
+print mold type? second load mold mkp path! reduce ['a none 'b] ;== word!
+print again mkp path! reduce [none 'b]                   ;== none/b true
+print again mkp set-path! reduce ['a true 'b]            ;== a/true/b: true
+print again mkp lit-path! reduce ['a false]              ;== 'a/false true
+print again mkp path! reduce ['a block! 'b]              ;== a/block!/b true
+print again load "#[path! [a #[unset!] b]]"              ;== a/unset/b true
+print again mkp path! reduce ['a to-issue "a b"]         ;== a/#ab true
+print again mkp path! reduce ['a :print]                 ;== a/native true
+print again mkp path! reduce ['a to paren! reduce [none]] ;== a/(none) true
+print again mkp path! reduce ['a 1 none]                 ;== a/1/none true
+print again mkp path! reduce ['a none [b]]               ;== #[path! [a none [b]]] true
+print again mkp path! reduce [none]                      ;== #[path! [none]] true
+print again mkp path! reduce ['a mkp path! reduce ['b none]] ;== #[path! [a b/none]] true
+print again mkp path! reduce ['a 'b "c" none]            ;== #[path! [a b "c" none]] true
+; Paths of paths are never flattened into one path text.
+p: mkp path! reduce [mkp path! [<> <> | |] mkp path! [| |]]
+print again :p                                           ;== #[path! [<>/<>/|/| |/|]] true
+print [length? save-load :p  equal? :p save-load :p]    ;== 2 true
+print rt :p                                              ;== #[path! [<>/<>/|/| |/|]] true
+
 ; Words whose names have no text: mold/all refuses, plain mold writes the name.
 print rt to-word "a b"                                   ;== refused 305 invalid-arg
 print rt to-word "1"                                     ;== refused 305 invalid-arg

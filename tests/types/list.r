@@ -149,3 +149,10 @@ probe find/skip make list! [a b x a b a b] [b x] 2 ;== none
 
 ; a negative part walks back
 probe copy/part at make list! [1 2 3 4] 3 -1 ;== make list! [2]
+
+; a list holding lists molds whole: the block each list is read into for
+; mold is kept while its values are molded (they make blocks of their own)
+l: make list! [[a] "x"]
+probe make list! reduce [l l]           ;== make list! [make list! [[a] "x"] make list! [[a] "x"]]
+print mold/all make list! reduce [l next l make list! reduce [l]] ;== #[list! [#[list! [[a] "x"]] #[list! [[a] "x"] 2] #[list! [#[list! [[a] "x"]]]]]]
+print form make list! reduce [l l]      ;== a x a x

@@ -523,7 +523,7 @@ def window_places(binary, env, tmp, with_wm):
             return
         wid = s.window("win")
         if not wid:
-            check("the window opened", False)
+            check("the window opened (%s)" % with_wm, False, s.text())
             return
         g = until(lambda: geometry(env, wid), lambda g: g and g[:2] == (50, 60))
         check("a window opens with its client area at its offset (%s)" % with_wm, g and g[:2] == (50, 60), str(g))

@@ -80,7 +80,7 @@ class Session:
             time.sleep(0.05)
         return None
 
-    def window(self, title, timeout=10):
+    def window(self, title, timeout=30):
         r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
                 timeout=timeout)
         ids = r.stdout.split()

@@ -432,6 +432,16 @@ static Cell* sort_action(Cell* args) {
 
 Cell* handle_series_action(Cell* args, int action) {
   Cell* v = &args[ACT_VALUE];
+  // head and tail, the moves most library functions make, before the
+  // general position step.
+  if (action == A_HEAD) {
+    v->w2 = 0;
+    return v;
+  }
+  if (action == A_TAIL) {
+    v->w2 = VAL_TAIL(v);
+    return v;
+  }
   if (is_position_action(action)) {
     PositionStep step = position_step(action, position_span(VAL_INDEX(v), VAL_TAIL(v)), &args[ACT_ARG]);
     switch (step.what) {

@@ -360,6 +360,79 @@ repeat i 200 [
 ]
 print r                                         ;== 0
 
+; ---- function calls: frames, return and exit, refinements ------------------------
+; a body given a return after its first call
+f-ret: func [x] [x + 1]
+print f-ret 1                                   ;== 2
+insert second :f-ret bind [if x > 5 [return 99]] first second :f-ret
+print [f-ret 1 f-ret 10]                        ;== 2 99
+; a body given a throw after its first call, and one whose return is taken out
+f-thr: func [x] [x * 2]
+print f-thr 2                                   ;== 4
+insert second :f-thr [throw 'thrown]
+print catch [f-thr 2]                           ;== thrown
+f-unret: func [x] [return x  0]
+print f-unret 3                                 ;== 3
+remove second :f-unret
+remove second :f-unret
+print f-unret 3                                 ;== 0
+; return and exit from nested blocks, loops, do and a paren
+print mold reduce [
+    do func [] [loop 3 [if true [do [return 5]]] 0]
+    do func [] [foreach x [1 2 3] [while [true] [if x = 2 [return x]  break]] 0]
+    do func [] [(return 6) 7]
+    do func [] [either true [any [none return 8]] [0] 9]
+    unset? do func [] [exit 1]
+]
+;== [5 2 6 8 true]
+; a return met while gathering a call's arguments belongs to the caller
+outer-ret: func [] [inner-ret (return 'outer) 1]
+inner-ret: func [a b] ['inner]
+print outer-ret                                 ;== outer
+; refinements given and not given, in any order, through paths and objects
+fr: func [a /r b /s] [reduce [a r b s]]
+print mold reduce [fr 1 fr/r 1 2 fr/s 1 fr/s/r 1 2 fr/r/s 1 2]
+;== [[1 none none none] [1 true 2 none] [1 none none true] [1 true 2 true] [1 true 2 true]]
+print mold fr/r 1 fr 3                          ;== [1 true [3 none none none] none]
+print error-of [fr/q 1]                         ;== script/no-refine
+om: make object! [m: func [x /twice] [either twice [x * 2] [x]]]
+print [om/m 4 om/m/twice 4]                     ;== 4 8
+; a function value passed around: through a block path, do, apply, another word
+fs: reduce [:f-ret]
+k: :f-ret
+print [fs/1 3 do :f-ret 4 k 5 do [k 6] apply :f-ret [7]]
+;== 4 5 6 99 99
+; a function redefined while it runs finishes its own body
+redef: func [x] [redef: func [x] [x * 100]  x + 1]
+print [redef 1 redef 1]                         ;== 2 100
+; errors from the middle of a call, at depth: each level keeps its own values
+ed: func [n /local v] [v: n  if n = 2 [v + "a"]  either n = 0 [0] [ed n - 1  v]]
+print error-of [ed 4]                           ;== script/cannot-use
+print [ed 1 ed 1]                               ;== 1 1
+print error-of [ed 3]                           ;== script/cannot-use
+sum-to: func [n] [either n = 0 [0] [n + sum-to n - 1]]
+print sum-to 100                                ;== 5050
+; a [catch] function raises its error at the call
+fc: func [[catch] x] [if x = 0 [throw make error! "zero"] x]
+print fc 3                                      ;== 3
+print near-of [fc 0]                            ;== [fc 0]
+; the base-library functions stay functions: shown, redefined, and calling
+; whatever their words hold now
+print mold second :append
+;== [
+;==     head either only [insert/only tail series :value] [insert tail series :value]
+;== ]
+saved-insert: :insert
+insert: func [s v /only] ["mine"]
+print append copy [] 1                          ;== mine
+insert: :saved-insert
+print mold append/only [1] [2]                  ;== [1 [2]]
+saved-append: :append
+append: func [s v] [reduce [v s]]
+print mold append [] 1                          ;== [1 []]
+append: :saved-append
+print mold append [] 1                          ;== [1]
+
 ; ---- trace shows the steps and leaves the results alone ---------------------------------
 trace true
 tr: either 1 < 2 [not false] [0]

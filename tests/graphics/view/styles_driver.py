@@ -601,8 +601,10 @@ def sessions(binary, env, tmp):
     window_places(binary, env, os.path.join(tmp, "bare"), False)
     wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        # The window manager is up once it names its check window.
-        until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env).stdout, True, 30)
+        # The window manager has finished starting once it sets the work
+        # area, the last of its root properties; a window mapped earlier may
+        # never be managed.
+        until(lambda: " = " in run(["xprop", "-root", "_NET_WORKAREA"], env).stdout, True, 30)
         os.mkdir(os.path.join(tmp, "managed"))
         window_places(binary, env, os.path.join(tmp, "managed"), True)
     finally:

@@ -17,8 +17,14 @@
 # includer, then src/, then src/kernel/; what is found nowhere there is a
 # generated or system header.
 #
+# Above the core, the directories listed in core_interface.cmake as held to
+# the core interface include from the core only kernel/core.h and write none
+# of the memory manager's private names; the rest are listed there as not
+# yet converted, and a directory in neither list fails the check.
+#
 # Usage: cmake -DTOVRA_SRC=<src dir> -DTOVRA_STAMP=<stamp file> -P check_layers.cmake
 
+cmake_policy(SET CMP0057 NEW)
 set(layer_platform 0)
 set(layer_kernel 1)
 set(layer_types 1)
@@ -32,6 +38,9 @@ set(layer_packager 3)
 set(layer_host 4)
 set(layer_editions 5)
 set(layer_names platform core "natives and ports" subsystems host editions)
+include(${CMAKE_CURRENT_LIST_DIR}/core_interface.cmake)
+list(JOIN TOVRA_CORE_PRIVATE_NAMES "|" private_names)
+set(private_names_regex "(^|[^A-Za-z0-9_])(${private_names})([^A-Za-z0-9_]|$)")
 
 # The rank of a file under src/ (by its first directory), or -1.
 function(layer_of path out)
@@ -44,8 +53,35 @@ function(layer_of path out)
   endif()
 endfunction()
 
+# Whether the file at rel (under src/) is held to the core interface.
+function(interface_held rel out)
+  string(REGEX MATCH "^[^/]+" top "${rel}")
+  list(FIND TOVRA_CORE_INTERFACE_DIRS "${top}" i)
+  if(i LESS 0)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 file(GLOB_RECURSE files "${TOVRA_SRC}/*.cpp" "${TOVRA_SRC}/*.h" "${TOVRA_SRC}/*.def")
 set(violations "")
+set(interface_violations "")
+file(GLOB tops LIST_DIRECTORIES true RELATIVE "${TOVRA_SRC}" "${TOVRA_SRC}/*")
+foreach(top ${tops})
+  if(NOT IS_DIRECTORY "${TOVRA_SRC}/${top}" OR NOT DEFINED layer_${top})
+    continue()
+  endif()
+  if(layer_${top} LESS 2)
+    continue()
+  endif()
+  list(FIND TOVRA_CORE_INTERFACE_DIRS "${top}" held)
+  list(FIND TOVRA_CORE_INTERFACE_PENDING "${top}" pending)
+  if((held LESS 0) EQUAL (pending LESS 0))
+    string(APPEND interface_violations
+           "  src/${top}: listed in neither or both lists of cmake/core_interface.cmake\n")
+  endif()
+endforeach()
 foreach(f ${files})
   layer_of("${f}" from)
   if(from LESS 0)
@@ -54,6 +90,20 @@ foreach(f ${files})
     continue()
   endif()
   get_filename_component(dir "${f}" DIRECTORY)
+  file(RELATIVE_PATH rel "${TOVRA_SRC}" "${f}")
+  set(held FALSE)
+  if(from GREATER 1)
+    interface_held("${rel}" held)
+  endif()
+  if(held)
+    file(STRINGS "${f}" private_lines REGEX "${private_names_regex}")
+    foreach(line ${private_lines})
+      if(NOT line MATCHES "^[ \t]*//")
+        string(STRIP "${line}" line)
+        string(APPEND interface_violations "  src/${rel} names the memory manager's records: ${line}\n")
+      endif()
+    endforeach()
+  endif()
   file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
@@ -68,6 +118,10 @@ foreach(f ${files})
       continue()   # generated (core) or a system header
     endif()
     layer_of("${found}" to)
+    file(RELATIVE_PATH rel_found "${TOVRA_SRC}" "${found}")
+    if(held AND to EQUAL 1 AND NOT rel_found IN_LIST TOVRA_CORE_INTERFACE_HEADERS)
+      string(APPEND interface_violations "  src/${rel} includes src/${rel_found}\n")
+    endif()
     if(to GREATER from)
       file(RELATIVE_PATH rel "${TOVRA_SRC}" "${f}")
       file(RELATIVE_PATH rel_to "${TOVRA_SRC}" "${found}")
@@ -83,6 +137,12 @@ if(NOT violations STREQUAL "")
                       "subsystems, host, editions):\n${violations}"
                       "Move the declaration down, or reach the upper layer through the hooks "
                       "record (src/kernel/hooks.h) or a subsystem record (src/ports/subsystem.h).")
+endif()
+if(NOT interface_violations STREQUAL "")
+  message(FATAL_ERROR "Code above the core reaching past the core interface (kernel/core.h):\n"
+                      "${interface_violations}"
+                      "Include kernel/core.h and use its accessors and routines, or list the "
+                      "directory as not yet converted in cmake/core_interface.cmake.")
 endif()
 if(TOVRA_STAMP)
   file(TOUCH "${TOVRA_STAMP}")

@@ -10,7 +10,14 @@ archive itself, by an archive of its own layer or a lower one, or by none
 of them (the edition records, the display seam's objects and the system
 libraries are no layer archive).
 
-Usage: check_link_layers.py --nm NM --stamp FILE RANK:ARCHIVE...
+An archive named with --interface (one made only of directories held to
+the core interface, cmake/core_interface.cmake) may also not need any of
+the core's private symbols named with --private (the memory manager's
+state, pools and root cells): such code reaches the core only through
+kernel/core.h.
+
+Usage: check_link_layers.py --nm NM --stamp FILE [--interface ARCHIVE]...
+       [--private NAME,NAME...] RANK:ARCHIVE...
 (RANK: 0 platform, 1 core, 2 natives and ports, 3 subsystems, 4 host).
 Exit status 1, with the archive, the symbol and where it is defined, on a
 violation.
@@ -64,10 +71,36 @@ def violations(archives):
     return found
 
 
+# The readable forms of many names at once (one c++filt for them all).
+def demangle_all(names):
+    try:
+        out = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True,
+                             text=True).stdout.splitlines()
+    except OSError:
+        out = []
+    return out if len(out) == len(names) else list(names)
+
+
+def private_uses(archives, interface, private):
+    found = []
+    for _, path, _, undefined in archives:
+        if os.path.basename(path) not in interface:
+            continue
+        names = sorted(undefined)
+        for name, readable in zip(names, demangle_all(names)):
+            # The declared name, without arguments: `gc`, `pool_for_size`.
+            if readable.split("(", 1)[0].strip() in private:
+                found.append("  %s needs %s, private to the core (use kernel/core.h)"
+                             % (os.path.basename(path), readable))
+    return found
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("--nm", default="nm")
     ap.add_argument("--stamp")
+    ap.add_argument("--interface", action="append", default=[], metavar="ARCHIVE")
+    ap.add_argument("--private", default="", metavar="NAME,NAME...")
     ap.add_argument("archives", nargs="+", metavar="RANK:ARCHIVE")
     opts = ap.parse_args(argv)
     archives = []
@@ -75,6 +108,11 @@ def main(argv):
         rank, path = arg.split(":", 1)
         archives.append((int(rank), path) + archive_symbols(opts.nm, path))
     found = violations(archives)
+    private = private_uses(archives, {os.path.basename(a) for a in opts.interface}, {n for n in opts.private.split(",") if n})
+    if private:
+        print("Symbols of the core's memory manager needed above the core interface:\n"
+              + "\n".join(private), file=sys.stderr)
+        return 1
     if found:
         print("Symbols that point up the layers (platform, core, natives and ports, "
               "subsystems, host):\n" + "\n".join(found) + "\n"

@@ -9,12 +9,14 @@ decapsulate: native [
     "Decapsulate script for execution"
 ]
 
-view-root: system/options/home
+; Home is this run's: taken when start-up runs.
+view-root: none
 
 ; The packaged script runs as the last start-up entry; the stub then
 ; quits, so it never shows a prompt.  A stub that finds nothing to run
 ; says why and fails.
 queue-boot "Decapsulate" 0 [
+    view-root: system/options/home
     use [script body err] [
         free-boot
         err: none

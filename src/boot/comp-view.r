@@ -88,7 +88,8 @@ system/view: make object! [
 ]
 
 view?: tovra-view?: true
-view-root: what-dir
+; The current directory is this run's: the start-up code sets it.
+view-root: none
 
 view: func [
     "Displays a window face."

@@ -38,6 +38,10 @@ if string? system/options/boot-version [
     system/options/boot-version: attempt [to tuple! system/options/boot-version]
 ]
 
+; View's folder, unless a start-up block chooses another: this run's
+; current directory.
+if all [value? 'view-root none? get 'view-root] [view-root: what-dir]
+
 ; Queued start-up blocks: priority, name, block; highest priority first.
 use [queue] [
     queue: sort/skip/reverse copy boot-list 3

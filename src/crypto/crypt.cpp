@@ -21,8 +21,7 @@
 #include "boot_images.h"
 #include "comp_crypt.h"
 #include "comp_crypt2.h"
-#include "kernel/boot.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
 
@@ -168,8 +167,6 @@ const int CIPHER_ROWS = sizeof cipher_table / sizeof cipher_table[0];
 uint32_t allowed_rows = 0;    // algorithm bits of this edition
 Cell* crypt_template = nullptr;
 
-Sym word_sym(const char* w) { return canonical_of(intern_word(w)); }
-
 [[noreturn]] void raise_spec() { raise_error_arg(ERR_INVALID_SPEC, NONE_CELL); }
 
 Cell* new_binary(Cell* out, const void* bytes, uint32_t n, uint32_t room) {
@@ -238,7 +235,7 @@ void run_blocks(const CryptState& st, const uint8_t* bytes, int64_t length) {
   } else {
     st.row->crypt_buffer(bytes, dst, length, st.keystate(), st.iv(), st.encrypt);
   }
-  SER(out)->tail += (uint32_t)length;
+  set_series_tail(out, SER_TAIL(out) + (uint32_t)length);
 }
 
 // Decrypting with padding keeps the last whole block back until update.
@@ -260,9 +257,9 @@ void crypt_init(const Cell* port, const Cell* spec) {
   if (!is_word_kind(dir->type)) raise_spec();
   if (key.type != T_BINARY && !(is_any_string(key.type) && SER_WIDTH(VAL_SERIES(&key)) == 1)) raise_spec();
   bool encrypt;
-  if (VAL_CANON(dir) == word_sym("encrypt"))
+  if (VAL_CANON(dir) == canonical_word("encrypt"))
     encrypt = true;
-  else if (VAL_CANON(dir) == word_sym("decrypt"))
+  else if (VAL_CANON(dir) == canonical_word("decrypt"))
     encrypt = false;
   else
     raise_spec();
@@ -273,7 +270,7 @@ void crypt_init(const Cell* port, const Cell* spec) {
   if (is_word_kind(alg->type)) {
     rowi = -1;
     for (int i = 0; i < CIPHER_ROWS; i++)
-      if (VAL_CANON(alg) == word_sym(cipher_table[i].word) && (allowed_rows & cipher_table[i].bit)) rowi = i;
+      if (VAL_CANON(alg) == canonical_word(cipher_table[i].word) && (allowed_rows & cipher_table[i].bit)) rowi = i;
     if (rowi < 0) raise_spec();
   }
   const CipherEntry& row = cipher_table[rowi];
@@ -289,7 +286,7 @@ void crypt_init(const Cell* port, const Cell* spec) {
   bool export_mode = false;
   if (strength->type == T_INTEGER)
     r = std::min<int64_t>(r, VAL_INT(strength));
-  else if (is_word_kind(strength->type) && VAL_CANON(strength) == word_sym("export"))
+  else if (is_word_kind(strength->type) && VAL_CANON(strength) == canonical_word("export"))
     export_mode = true;
   if (r < 0) r = 0;
   int w = row.key_bits((int)std::min<int64_t>(r, 1 << 20), export_mode);
@@ -309,7 +306,7 @@ void crypt_init(const Cell* port, const Cell* spec) {
   Cell tmp;
   *CTX_VALUE(c, CF_BLOCKBUF) = *new_binary(&tmp, nullptr, 0, (uint32_t)std::max(row.block_size, 1));
   bool ecb = row.crypt_block && is_word_kind(port_field(port, PF_BLOCK_CHAINING)->type) &&
-             VAL_CANON(port_field(port, PF_BLOCK_CHAINING)) == word_sym("ecb");
+             VAL_CANON(port_field(port, PF_BLOCK_CHAINING)) == canonical_word("ecb");
   set_integer(CTX_VALUE(c, CF_BLOCK_CHAINING), ecb ? 0 : 1);
   *CTX_VALUE(c, CF_INBUF) = *new_binary(&tmp, nullptr, 0, 256);
 
@@ -358,7 +355,7 @@ int32_t crypt_write(const Cell* port, const Cell* data_in) {
     used = bs - waiting;
     append_series(bb, p, (uint32_t)used);
     std::string block((const char*)STR_HEAD(bb), (size_t)bs);
-    SER(bb)->tail = 0;
+    set_series_tail(bb, 0);
     run_blocks(st, (const uint8_t*)block.data(), bs);
   }
   int64_t rest = n - used;
@@ -379,7 +376,7 @@ void crypt_update(const Cell* port) {
   if (waiting > 0) {
     memcpy(block, STR_HEAD(bb), (size_t)waiting);
     if (st.padding && st.encrypt) block[bs - 1] = (uint8_t)(bs - waiting);
-    SER(bb)->tail = 0;
+    set_series_tail(bb, 0);
     run_blocks(st, block, bs);
   } else {
     if (!st.padding) return;
@@ -393,7 +390,7 @@ void crypt_update(const Cell* port) {
     // its pad.
     SerH out = st.inbuf();
     int8_t count = (int8_t)STR_HEAD(out)[SER_TAIL(out) - 1];
-    if (count >= 1 && count <= bs) SER(out)->tail -= (uint32_t)count;
+    if (count >= 1 && count <= bs) set_series_tail(out, SER_TAIL(out) - (uint32_t)count);
     STR_HEAD(out)[SER_TAIL(out)] = 0;
   }
 }
@@ -413,7 +410,7 @@ int32_t crypt_read(const Cell* port, const Cell* buf_in) {
   SerH out = VAL_SERIES(&buf);
   if ((uint64_t)SER_TAIL(out) + n + 1 > SER_ROOM(out)) reserve_series(out, (uint32_t)n + 1);
   memcpy(STR_HEAD(out) + SER_TAIL(out), STR_HEAD(in) + at, (size_t)n);
-  SER(out)->tail += (uint32_t)n;
+  set_series_tail(out, SER_TAIL(out) + (uint32_t)n);
   STR_HEAD(out)[SER_TAIL(out)] = 0;
   at += (uint32_t)n;
   if (at >= SER_TAIL(in)) {
@@ -421,7 +418,7 @@ int32_t crypt_read(const Cell* port, const Cell* buf_in) {
       Cell fresh;
       *st.field(CF_INBUF) = *new_binary(&fresh, nullptr, 0, 256);
     } else {
-      SER(in)->tail = 0;
+      set_series_tail(in, 0);
       st.field(CF_INBUF)->w2 = 0;
     }
   } else {

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 // ---- AES (aes.cpp) ----------------------------------------------------------------
 enum { AES_STATE_SIZE = 520 };

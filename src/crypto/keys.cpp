@@ -16,7 +16,6 @@
 #include "crypto/crypto.h"
 #include "crypto/openssl_lib.h"
 
-
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -27,9 +26,7 @@
 #include "comp_bignum.h"
 #include "comp_dhdsa.h"
 #include "comp_rsa.h"
-#include "kernel/boot.h"
-#include "kernel/print.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "ports/subsystem.h"
@@ -40,8 +37,6 @@ Cell* dh_template = nullptr;
 Cell* dsa_template = nullptr;
 Cell* dsa_sig_template = nullptr;
 Cell* rsa_template = nullptr;
-
-Sym word_sym(const char* w) { return canonical_of(intern_word(w)); }
 
 void keep_template(Cell** root, int standard_field) {
   if (!*root) *root = alloc_root_cell();
@@ -63,8 +58,7 @@ Cell* new_key_object(const Cell* root) {
 
 // A field of a key object by name; null when the object has none.
 Cell* field(const Cell* obj, const char* name) {
-  int i = find_canon_index(VAL_CTX(obj), word_sym(name));
-  return i < 0 ? nullptr : CTX_VALUE(VAL_CTX(obj), (uint32_t)i);
+  return context_field(VAL_CTX(obj), name);
 }
 
 struct BnFree {
@@ -117,7 +111,7 @@ void bignum_to_value(const BIGNUM* b, Cell* out) {
   }
   SerH s = make_string(nullptr, (uint32_t)bytes);
   ossl().BN_bn2bin(b, STR_HEAD(s));
-  SER(s)->tail = (uint32_t)bytes;
+  set_series_tail(s, (uint32_t)bytes);
   STR_HEAD(s)[bytes] = 0;
   set_series(out, T_BINARY, s);
 }
@@ -542,7 +536,7 @@ Cell* N_rsa_encrypt(Cell* args, Pos*) {
   int padding = RSA_PKCS1_PADDING;
   if (is_true(&args[RA_PADDING])) {
     const Cell* t = &args[RA_PADDING_TYPE];
-    auto is = [t](const char* w) { return is_word_kind(t->type) && VAL_CANON(t) == word_sym(w); };
+    auto is = [t](const char* w) { return is_word_kind(t->type) && VAL_CANON(t) == canonical_word(w); };
     if (t->type == T_NONE || is("none"))
       padding = RSA_NO_PADDING;
     else if (is("pkcs1"))

@@ -1,7 +1,7 @@
 // libcrypto and libssl loaded at first use (see openssl_lib.h).
 #include "crypto/openssl_lib.h"
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 #include "kernel/crypto_lib.h"
 #include "platform/lazylib.h"
 

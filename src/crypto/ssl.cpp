@@ -30,8 +30,7 @@
 
 #include "boot_images.h"
 #include "comp_ssl.h"
-#include "kernel/mold.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
 
@@ -65,8 +64,6 @@ Cell* bio_port_slots = nullptr;   // block: entry i is the sub-port of connectio
 Cell* parked_error = nullptr;     // the error an interpreter action raised in the BIO
 SSL_CTX* shared_context = nullptr;
 BIO_METHOD* port_bio_method = nullptr;
-
-Sym word_sym(const char* w) { return canonical_of(intern_word(w)); }
 
 // ---- the misc record -----------------------------------------------------------------
 
@@ -259,7 +256,7 @@ int bio_destroy(BIO* b) { return b ? 1 : 0; }
 
 SSL_CTX* get_ssl_context(const Cell* port) {
   Cell* method = BLK_AT(misc_block(port), SM_METHOD);
-  if (!is_word_kind(method->type) || VAL_CANON(method) != word_sym("ssl23")) raise_error(ERR_FEATURE_NA);
+  if (!is_word_kind(method->type) || VAL_CANON(method) != canonical_word("ssl23")) raise_error(ERR_FEATURE_NA);
   if (shared_context) return shared_context;
   SSL_CTX* ctx = ossl_ssl().SSL_CTX_new(ossl_ssl().TLS_client_method());
   if (!ctx) raise_ssl_error(nullptr);
@@ -425,7 +422,7 @@ void ssl_init(const Cell* port, const Cell* spec, const char* method) {
   init_word(append_value(misc), intern_word(method));
   *port_state_field(port, PS_MISC) = mv;
   if (spec->type != T_PORT) {
-    Cell* sub = port_from_spec(spec, word_sym("tcp"));
+    Cell* sub = port_from_spec(spec, canonical_word("tcp"));
     if (sub->type != T_PORT) throw_to_catch(sub);
     Cell s = *sub;
     save_value(&s);
@@ -473,12 +470,10 @@ int32_t ssl_read(const Cell* port, Cell* frame) {
   if (num < 1) return 0;
   if (num > (1 << 20)) num = 1 << 20;
   SerH s = VAL_SERIES(&buf);
-  if ((uint64_t)SER_TAIL(s) + (uint64_t)num + 1 > SER_ROOM(s)) reserve_series(s, (uint32_t)num + 1);
-  int r = ossl_ssl().SSL_read(c->ssl, STR_HEAD(s) + SER_TAIL(s), num);
+  int r = ossl_ssl().SSL_read(c->ssl, reserve_at_tail(s, (uint32_t)num), num);
   raise_parked(c);
   if (r > 0) {
-    SER(s)->tail += (uint32_t)r;
-    STR_HEAD(s)[SER_TAIL(s)] = 0;
+    advance_tail(s, (uint32_t)r);
     return r;
   }
   int e = ossl_ssl().SSL_get_error(c->ssl, r);
@@ -545,13 +540,13 @@ void ssl_get_modes(const Cell* port, Cell* pairs_cell) {
     Cell* v = BLK_AT(pairs, i + 1);
     if (v->type != T_UNSET) continue;
     Sym s = VAL_CANON(w);
-    if (s == word_sym("secure")) {
+    if (s == canonical_word("secure")) {
       set_logic(v, (ssl_flags(port) & SF_SECURE) != 0);
-    } else if (s == word_sym("anon-dh")) {
+    } else if (s == canonical_word("anon-dh")) {
       set_logic(v, (ssl_flags(port) & SF_ANON_DH) != 0);
-    } else if (s == word_sym("verify")) {
+    } else if (s == canonical_word("verify")) {
       set_logic(v, !(ssl_flags(port) & SF_NO_VERIFY));
-    } else if (s == word_sym("ciphers")) {
+    } else if (s == canonical_word("ciphers")) {
       SslConnection* c = connection_of(port);
       if (c) {
         std::string list;
@@ -582,7 +577,7 @@ void ssl_set_modes(const Cell* port, Cell* pairs_cell) {
     if (w->type != T_SET_WORD) continue;
     Cell v = *BLK_AT(pairs, i + 1);
     Sym s = VAL_CANON(w);
-    if (s == word_sym("secure")) {
+    if (s == canonical_word("secure")) {
       if (v.type != T_LOGIC) raise_error_arg(ERR_INVALID_ARG, &v);
       bool secure = (ssl_flags(port) & SF_SECURE) != 0;
       if (VAL_LOGIC(&v)) {
@@ -595,18 +590,18 @@ void ssl_set_modes(const Cell* port, Cell* pairs_cell) {
       } else {
         set_ssl_flags(port, ssl_flags(port) & ~SF_SECURE);
       }
-    } else if (s == word_sym("ciphers")) {
+    } else if (s == canonical_word("ciphers")) {
       if (!is_any_string(v.type) || SER_WIDTH(VAL_SERIES(&v)) != 1) raise_error_arg(ERR_INVALID_ARG, &v);
       set_series(BLK_AT(misc_block(port), SM_CIPHERS), T_STRING,
                  make_string(VAL_BIN(&v), count_remaining_units(&v)));
       if (SslConnection* c = connection_of(port)) apply_ciphers(port, c->ssl);
-    } else if (s == word_sym("anon-dh")) {
+    } else if (s == canonical_word("anon-dh")) {
       // A client takes no part in choosing DH parameters, and anonymous
       // suites are never offered: the flag is only recorded.
       if (v.type != T_LOGIC) raise_error_arg(ERR_INVALID_ARG, &v);
       uint32_t f = ssl_flags(port);
       set_ssl_flags(port, VAL_LOGIC(&v) ? f | SF_ANON_DH : f & ~SF_ANON_DH);
-    } else if (s == word_sym("verify")) {
+    } else if (s == canonical_word("verify")) {
       // Takes effect at the next handshake.
       if (v.type != T_LOGIC) raise_error_arg(ERR_INVALID_ARG, &v);
       uint32_t f = ssl_flags(port);

@@ -12,17 +12,12 @@
 #include <cstring>
 
 #include "boot_args.h"
-#include "kernel/memory.h"
-#include "kernel/mold.h"
-#include "kernel/scan.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 
 namespace {
 
 Cell* locals_prototype = nullptr;
 bool making_statement = false;
-
-Sym sym(const char* name) { return canonical_of(intern_word(name)); }
 
 void set_text(Cell* c, const std::string& s) {
   set_series(c, T_STRING, make_string(s.data(), (uint32_t)s.size()));
@@ -72,7 +67,7 @@ void fresh_locals(Cell* out) {
   set_cell(out, T_OBJECT, ctx);
   save_value(out);
   auto set_field = [&](const char* name, auto fill) {
-    int i = find_canon_index(ctx, sym(name));
+    int i = find_canon_index(ctx, canonical_word(name));
     if (i > 0) fill(CTX_VALUE(ctx, (uint32_t)i));
   };
   set_field("auto-commit", [](Cell* c) { set_logic(c, true); });
@@ -113,8 +108,7 @@ void init_database_port(const Cell* port, const Cell* spec) {
 Cell* db_locals_field(const Cell* port, const char* name) {
   Cell* l = port_field(port, PF_LOCALS);
   if (l->type != T_OBJECT) return nullptr;
-  int i = find_canon_index(VAL_CTX(l), sym(name));
-  return i > 0 ? CTX_VALUE(VAL_CTX(l), (uint32_t)i) : nullptr;
+  return context_field(VAL_CTX(l), name);
 }
 
 void db_raise(const char* scheme, const std::string& message) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 #include "ports/port.h"
 
 struct Subsystem;

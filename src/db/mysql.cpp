@@ -27,10 +27,8 @@
 #include "comp_mysql.h"
 #include "db/db.h"
 #include "kernel/crypto_lib.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "ports/subsystem.h"
-#include "types/date.h"
 
 namespace {
 
@@ -68,14 +66,12 @@ Cell* conn_locals_prototype = nullptr;
 // results cut short here end at a packet boundary and keep it.
 bool in_sync = true;
 
-Sym sym(const char* name) { return canonical_of(intern_word(name)); }
-
 Cell* conn_field(const Cell* conn, const char* name) {
   Cell* l = port_field(conn, PF_LOCALS);
   if (l->type != T_OBJECT) db_raise(M, "Connection lost");
-  int i = find_canon_index(VAL_CTX(l), sym(name));
-  if (i <= 0) db_raise(M, "Connection lost");
-  return CTX_VALUE(VAL_CTX(l), (uint32_t)i);
+  Cell* v = context_field(VAL_CTX(l), name);
+  if (!v) db_raise(M, "Connection lost");
+  return v;
 }
 
 MysqlSession get_session(const Cell* conn) {
@@ -101,7 +97,7 @@ std::string read_exact(const Cell* conn, size_t n) {
   set_series(&buf, T_BINARY, make_string(nullptr, 4096));
   save_value(&buf);
   while (out.size() < n) {
-    SER(VAL_SERIES(&buf))->tail = 0;
+    set_series_tail(VAL_SERIES(&buf), 0);
     size_t want = n - out.size();
     set_port_state_int(conn, PS_NUM, (int32_t)(want > 65536 ? 65536 : want));
     Cell* r = call_port_action(conn, A_READ, &buf, nullptr, nullptr);

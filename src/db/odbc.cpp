@@ -29,11 +29,9 @@
 #include "boot_images.h"
 #include "comp_odbc.h"
 #include "db/db.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/lazylib.h"
 #include "ports/subsystem.h"
-#include "types/date.h"
 
 namespace {
 

@@ -25,8 +25,7 @@
 #include "boot_images.h"
 #include "comp_oracle.h"
 #include "db/db.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/lazylib.h"
 #include "ports/subsystem.h"
 

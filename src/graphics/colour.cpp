@@ -6,9 +6,7 @@
 #include "graphics/colour.h"
 
 #include "comp_view.h"
-#include "kernel/eval.h"
-#include "types/image.h"
-#include "types/number.h"
+#include "kernel/core.h"
 
 namespace gfx {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/value.h"
+#include "kernel/core.h"
 
 namespace gfx {
 

@@ -39,15 +39,11 @@ Cell* console_on_read(Cell* frame, Cell& port) {
   if (num < 1) return result_int(0);
   if (num > (1 << 20)) num = 1 << 20;
   SerH s = VAL_SERIES(&buf);
-  reserve_series(s, (uint32_t)num + 1);
+  uint8_t* at = reserve_at_tail(s, (uint32_t)num + 1);
   uint32_t flags = port_flags(&port);
-  int n = console_read_line(STR_HEAD(s) + SER_TAIL(s), num, !(flags & PORT_NO_WAIT),
-                            (flags & PORT_BINARY) != 0);
+  int n = console_read_line(at, num, !(flags & PORT_NO_WAIT), (flags & PORT_BINARY) != 0);
   watch_console_input();
-  if (n > 0) {
-    SER(s)->tail += (uint32_t)n;
-    STR_HEAD(s)[SER_TAIL(s)] = 0;
-  }
+  if (n > 0) advance_tail(s, (uint32_t)n);
   return result_int(n);
 }
 
@@ -113,13 +109,16 @@ Cell make_console_port(bool output) {
   return port;
 }
 
-// Runs at boot level 1, once the console scheme is registered: makes the
-// console ports (the standard streams in no-window mode).
-void start_console() {
+// Boot level 1: the console's own state, the same in every run.
+void init_console() {
   Cell* con = get_system_field(SYS_CONSOLE);
   if (con->type == T_OBJECT)
     set_series(CTX_VALUE(VAL_CTX(con), SYS_CONSOLE_HISTORY), T_BLOCK, make_block(nullptr, 100));
+}
 
+// The host's part, once the components are loaded: makes the console ports
+// (the standard streams in no-window mode).
+void start_console() {
   Cell* ports = get_system_field(SYS_PORTS);
   if (ports->type != T_OBJECT) return;
   CtxH pc = VAL_CTX(ports);
@@ -166,7 +165,8 @@ const Hooks console_hooks = {
 
 const Subsystem console_subsystem = {
     .name = "console",
-    .init = start_console,
+    .init = init_console,
+    .start = start_console,
     .schemes = console_schemes,
     .hooks = &console_hooks,
 };

@@ -3,9 +3,15 @@
 //
 // The kernel brings its own steps (kernel/boot.h: init_core, the core boot
 // block, components); this file puts them in order around the edition's
-// subsystem table (ports/subsystem.h), which it walks four times: hooks
+// subsystem table (ports/subsystem.h), which it walks five times: hooks
 // before the kernel starts, datatype handlers once the datatype table
-// exists, services at boot level 1, components after the base code.
+// exists, services at boot level 1, components after the base code, and
+// the subsystems' starts once the host's options are in.
+//
+// Start-up comes in two parts: what the build alone decides (the same state
+// in every run of an edition) and then what this run's host decides, so
+// the first part never reads the command line, the environment or the
+// terminal.
 #include "host/host.h"
 
 #include <unistd.h>
@@ -174,25 +180,29 @@ static void forget_unusable_display() {
   else if (!x11_display_reachable()) boot_options.flags |= BOOT_NOVIEWTOP;
 }
 
-// Boot levels 0-2: from an empty kernel to the evaluated start-up code.
-void boot_interpreter() {
-  forget_unusable_display();
-  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
-  const Subsystem* const* table = tovra_edition.subsystems;
-  for (const Subsystem* const* s = table; *s; s++) add_subsystem_hooks(**s);
-  init_core();
-  if (!quiet_state) print_banner();
+// What depends on the build alone: the core boot block, the port system,
+// each subsystem's registration and init, the base code and the components.
+// Nothing here may read the command line, the environment, the current
+// directory, the standard streams or the clock, so the state it leaves is
+// the same in every run of the edition.
+static void boot_edition_state(const Subsystem* const* table) {
   if (tovra_edition.flags & EDITION_BOOT_DOCS) set_boot_image(boot_image_docs, boot_image_docs_size);
   else set_boot_image(boot_image_nodocs, boot_image_nodocs_size);
   boot_core_block(core_native_table, CORE_NATIVE_COUNT);
   for (const Subsystem* const* s = table; *s; s++) add_subsystem_datatypes(**s);
-
-  set_system_options();
   init_port_system();
   for (const Subsystem* const* s = table; *s; s++) start_subsystem(**s);
   do_boot_section(BOOT_BASE);
-  set_install_option();
   load_components();
+}
+
+// What this run's host decides: system/options and the user's and script's
+// directories, the subsystems' own starts (the console ports), then boot
+// level 2: the components' start-up blocks and the start-up code.
+static void boot_host_state(const Subsystem* const* table) {
+  set_system_options();
+  for (const Subsystem* const* s = table; *s; s++) run_subsystem_start(**s);
+  set_install_option();
   if (boot_options.flags & BOOT_CGI) load_cgi_options();
 
   boot_level = 2;
@@ -201,3 +211,14 @@ void boot_interpreter() {
   do_boot_section(BOOT_INIT);
 }
 
+// Boot levels 0-2: from an empty kernel to the evaluated start-up code.
+void boot_interpreter() {
+  forget_unusable_display();
+  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
+  const Subsystem* const* table = tovra_edition.subsystems;
+  for (const Subsystem* const* s = table; *s; s++) add_subsystem_hooks(**s);
+  init_core();
+  if (!quiet_state) print_banner();
+  boot_edition_state(table);
+  boot_host_state(table);
+}

@@ -13,6 +13,7 @@
 // runs the start-up sequence with the steps below, src/host/host_main.cpp
 // the rest.
 #include "kernel/boot.h"
+#include "kernel/memory.h"
 
 #include <zlib.h>
 

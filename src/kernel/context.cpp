@@ -12,6 +12,7 @@
 // blocks it has queued, so data of any depth, and blocks that contain
 // themselves, are bound in bounded machine stack and finite time.
 #include "boot.h"
+#include "memory.h"
 
 #include <vector>
 
@@ -403,6 +404,11 @@ Cell* set_word_value(const Cell* word, const Cell* value) {
 }
 
 // ---- contexts ---------------------------------------------------------------------
+
+Cell* context_field(CtxH c, const char* name) {
+  int i = find_canon_index(c, canonical_word(name));
+  return i < 0 ? nullptr : CTX_VALUE(c, (uint32_t)i);
+}
 
 CtxH make_context(CtxH parent, uint32_t n, bool share_keys) {
   GcBlock block;

@@ -194,7 +194,7 @@ void save_catch_state(CatchState* s) {
   s->eval_pos = ev.pos;
   s->call_depth = call_frame_depth();
   s->save_depth = save_depth();
-  s->gc_blocker = gc.blocker;
+  s->gc_blocker = gc_blocker;
   s->trace_depth = ev.trace_depth;
   s->func_word = ev.func_word;
   s->mold_depth = mold_depth;
@@ -227,7 +227,7 @@ void restore_catch_state(const CatchState* s) {
   ev.func_word = s->func_word;
   ev.trace_depth = s->trace_depth;
   current_catch = s->prev;
-  gc.blocker = s->gc_blocker;
+  gc_blocker = s->gc_blocker;
   unwind_call_frames(s->call_depth);
   restore_save_depth(s->save_depth);
   drop_data_stack(s->data_depth);

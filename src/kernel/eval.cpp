@@ -35,6 +35,7 @@
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.
 #include "eval.h"
+#include "memory.h"
 
 #include <pthread.h>
 #include <cmath>
@@ -1010,7 +1011,7 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
 // pushed for its own use it has popped.
 struct NativeBalance {
   uint32_t save = save_depth(), calls = call_frame_depth(), data = data_stack_depth();
-  int blocker = gc.blocker;
+  int blocker = gc_blocker;
   const CatchState* catch_point = current_catch_point();
   int unwinding = std::uncaught_exceptions();
   ~NativeBalance() {
@@ -1018,7 +1019,7 @@ struct NativeBalance {
     ASSERT(save_depth() == save, "a native returns with the save stack as it found it");
     ASSERT(call_frame_depth() == calls, "a native returns with the call frames as it found them");
     ASSERT(data_stack_depth() == data, "a native returns with the data stack as it found it");
-    ASSERT(gc.blocker == blocker, "a native returns with collection blocked as it found it");
+    ASSERT(gc_blocker == blocker, "a native returns with collection blocked as it found it");
     ASSERT(current_catch_point() == catch_point, "a native returns with the catch point it found");
   }
 };
@@ -1524,7 +1525,7 @@ Cell* do_next_value(Pos& pos, bool no_infix);
 
 Cell* do_next_value(Pos& pos, bool no_infix) {
   ev.evals++;
-  if (gc.pending && !gc.blocker) collect_garbage();
+  if (gc.pending && !gc_blocker) collect_garbage();
   if (pos.idx >= SER_TAIL(pos.ser)) {
     set_unset(RESULT_CELL);
     return RESULT_CELL;

@@ -16,6 +16,7 @@
 // freed series instead of reusing them, so a stale reference is caught as
 // fatal 7 the next time it is marked.
 #include "typerow.h"
+#include "memory.h"
 
 #include <cstdlib>
 #include <vector>
@@ -26,6 +27,31 @@ uint32_t pool_free_units(int p);
 
 Cell* OPEN_PORTS_CELL = nullptr;
 uint32_t gc_library_being_freed = 0;
+
+void collect_garbage_after_unloading(uint32_t library_serial) {
+  gc_library_being_freed = library_serial;
+  collect_garbage();
+  gc_library_being_freed = 0;
+}
+
+void recycle(CollectorMode mode) {
+  // A torture run asked for from the environment stays one: a script's
+  // recycle must not quietly end the collector stress the tests rely on.
+  int64_t budget = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
+  gc.ballast_max = budget;
+  gc.ballast = gc.budget = budget;
+  if (mode == COLLECTOR_OFF) {
+    gc.enabled = false;
+    return;
+  }
+  if (mode == COLLECTOR_ON) gc.enabled = true;
+  if (mode == COLLECTOR_TORTURE) {
+    gc.ballast_max = 0;
+    gc.ballast = gc.budget = 0;
+    gc.enabled = true;
+  }
+  collect_garbage();
+}
 
 
 enum : uint32_t { PORT_CLOSE_PENDING = 0x8000000, PORT_FINALIZED = 0x4000000 };
@@ -311,7 +337,7 @@ int64_t paced_budget(uint64_t live_bytes) {
 
 void collect_garbage() {
   ASSERT(!gc.collecting, "the collector is not entered again while it marks and sweeps");
-  if (gc.blocker) {
+  if (gc_blocker) {
     gc.pending = true;
     return;
   }
@@ -320,11 +346,11 @@ void collect_garbage() {
   if (!mark_hooks_ready) init_mark_hooks();
   uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
   gc.pending = false;
-  gc.blocker = 1;
+  gc_blocker = 1;
   // A halt or quit out of a port's close must not leave collection blocked.
   struct Unblock {
     ~Unblock() {
-      gc.blocker = 0;
+      gc_blocker = 0;
       gc.collecting = false;
     }
   } unblock;

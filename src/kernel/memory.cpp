@@ -15,6 +15,7 @@
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
 #include "boot.h"
+#include "memory.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -241,7 +242,7 @@ void note_allocation_site() {
 void after_failing_run() {
   if (fail_allocation_at == 0)
     fprintf(stderr, "tovra: %llu allocations\n", (unsigned long long)allocation_count);
-  if (memory_ready && !gc.blocker) collect_garbage();
+  if (memory_ready && !gc_blocker) collect_garbage();
 }
 
 void read_failing_allocation() {
@@ -294,7 +295,7 @@ void fail_allocation_after(uint64_t n) {
 // memory limit it is collected before giving up; true when that ran.  The
 // node already taken for the series has width 0, so the sweep passes it by.
 static bool collect_for_room(SeriesNode* node) {
-  if (!gc.enabled || gc.blocker != 0) return false;
+  if (!gc.enabled || gc_blocker != 0) return false;
   node->width = 0;
   collect_garbage();
   return true;
@@ -365,7 +366,7 @@ static void refused_new() {
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
   ASSERT(!gc.collecting, "nothing allocates while the collector marks and sweeps");
-  if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc.blocker == 0) collect_garbage();
+  if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc_blocker == 0) collect_garbage();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
   SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
   uint32_t allocated;
@@ -552,6 +553,16 @@ void reserve_series(SerH h, uint32_t count) {
   uint32_t tail = s->tail;
   expand_series(h, tail, count);
   SER(h)->tail = tail;
+  terminate_series(h);
+}
+
+uint8_t* reserve_at_tail(SerH h, uint32_t count) {
+  reserve_series(h, count);
+  return SER_DATA(h) + (size_t)SER_TAIL(h) * SER_WIDTH(h);
+}
+
+void advance_tail(SerH h, uint32_t count) {
+  set_series_tail(h, SER_TAIL(h) + count);
   terminate_series(h);
 }
 
@@ -787,6 +798,7 @@ Cell* pin_string_in_root(SerH str) {
 }
 
 GcState gc;
+int gc_blocker = 0;
 
 void init_memory() {
   if (memory_ready) return;
@@ -813,6 +825,7 @@ void init_memory() {
   std::set_new_handler(refused_new);
   init_pools();
   gc = GcState{};
+  gc_blocker = 0;
   gc.enabled = false;
   gc.ballast_max = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
   gc.ballast = gc.budget = gc.ballast_max;

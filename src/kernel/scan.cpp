@@ -1239,7 +1239,7 @@ static SerH scan_block(ScanState* st, int closing) {
     if (option == SCAN_ONE) break;
   }
   size_t n = workspace.size() - base;
-  ASSERT(gc.blocker > 0, "the collector stays blocked while a scan holds unrooted blocks");
+  ASSERT(gc_blocker > 0, "the collector stays blocked while a scan holds unrooted blocks");
   if (closing == 0) end_flags = newline ? LF_NEWLINE : (n ? workspace.back().lflags : 0);
   SerH blk = make_block(n ? &workspace[base] : nullptr, (uint32_t)n);
   BLK_TAIL(blk)->lflags = end_flags & LF_NEWLINE;

@@ -229,6 +229,8 @@ Sym intern_word(const char* text, size_t len) {
   return s;
 }
 
+Sym canonical_word(const char* name) { return canonical_of(intern_word(name)); }
+
 Sym alias_word(Sym canon, const char* spelling, size_t len) {
   canon = canonical_of(canon);
   Sym s = intern_word(spelling, len);

@@ -9,7 +9,7 @@
 // the same order.  The global context is found through the global index
 // table (canonical symbol -> slot); other contexts are searched linearly.
 #pragma once
-#include "memory.h"
+#include "series_memory.h"
 
 // ---- symbols --------------------------------------------------------------
 extern const uint8_t lower_case_table[256];   // symbols, parse, scanner keywords
@@ -18,6 +18,7 @@ void init_symbol_table();
 uint32_t compute_crc24(const uint8_t* bytes, size_t len);
 uint32_t hash_name(const uint8_t* bytes, size_t len);
 Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
+Sym canonical_word(const char* name);   // the canonical symbol of a spelling (interned)
 Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
 // Read on every evaluation step (op words after a value), so inline.
 extern SerH symbol_series;
@@ -49,6 +50,7 @@ void clear_context(CtxH c);
 
 int find_word_index(CtxH c, const Cell* word);            // -1 when absent
 Cell* find_word_value(CtxH c, const Cell* word);          // null when absent
+Cell* context_field(CtxH c, const char* name);           // the named word's value; null when absent
 int find_canon_index(CtxH c, Sym canon);                  // -1 when absent
 int bind_word(CtxH c, Cell* word, bool add);
 void bind_block(CtxH c, Cell* cells, bool add);

@@ -9,7 +9,7 @@
 // so the console and escape stay alive and a child that fills one pipe while
 // we feed another cannot deadlock us.
 #pragma once
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 Cell* N_call(Cell* args, Pos* pos);
 

@@ -20,13 +20,11 @@
 
 #include "boot_args.h"
 #include "boot_consts.h"
-#include "kernel/boot.h"
+#include "kernel/core.h"
 #include "kernel/crypto_lib.h"
-#include "kernel/eval.h"
 #include "natives/port_locals.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
-#include "types/hash.h"
 
 // ---- MD4 ----------------------------------------------------------------------
 
@@ -407,7 +405,7 @@ Cell* checksum_on_read(Cell* frame, Cell& port) {
   uint32_t n = (uint32_t)std::min<uint64_t>(room, waiting);
   SerH b = VAL_SERIES(buf);
   if (n) memcpy(STR_HEAD(b) + SER_TAIL(b), VAL_BIN(in), n);
-  read_buffer_extend(buf, n);
+  advance_tail(b, n);
   in->w2 += n;   // the read position: the digest is read once
   return result_int((int32_t)n);
 }

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel/value.h"
+#include "kernel/core.h"
 
 // ---- MD4 (RFC 1320) ---------------------------------------------------------
 struct Md4Context {

@@ -15,8 +15,7 @@
 #include <memory>
 
 #include "boot_consts.h"
-#include "kernel/boot.h"
-#include "kernel/eval.h"
+#include "kernel/core.h"
 #include "natives/port_locals.h"
 #include "platform/press.h"
 #include "ports/subsystem.h"
@@ -233,7 +232,7 @@ static int32_t int_field(CtxH ctx, const char* name) {
 }
 
 static bool is_word_named(const Cell* v, const char* name) {
-  return v->type == T_WORD && VAL_CANON(v) == canonical_of(intern_word(name));
+  return v->type == T_WORD && VAL_CANON(v) == canonical_word(name);
 }
 
 // The stream of an open port, or null.
@@ -319,7 +318,7 @@ Cell* compress_on_read(Cell* frame, Cell& port) {
   if (room == 0) return result_int((int32_t)std::min<size_t>(press_stream_waiting(s), INT32_MAX));
   SerH b = VAL_SERIES(buf);
   size_t n = press_stream_read(s, STR_HEAD(b) + SER_TAIL(b), (size_t)room);
-  read_buffer_extend(buf, (uint32_t)n);
+  advance_tail(b, (uint32_t)n);
   return result_int((int32_t)n);
 }
 

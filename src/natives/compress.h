@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/value.h"
+#include "kernel/core.h"
 #include "platform/press.h"
 
 // Interpreter-facing: raise 316 no-memory or 321 bad-press (with the zlib

@@ -18,11 +18,7 @@
 #include <vector>
 
 #include "boot_args.h"
-#include "kernel/eval.h"
-#include "types/compare.h"
-#include "types/hash.h"
-#include "types/list.h"
-#include "types/series.h"
+#include "kernel/core.h"
 
 namespace {
 
@@ -41,7 +37,7 @@ Cell* break_value(const Cell* brk) {
 struct KeptCell {
   uint32_t at;
   explicit KeptCell(const Cell* init) : at(save_depth()) { save_value(init); }
-  Cell* get() const { return BLK_AT(VAL_SERIES(SAVE_STACK_CELL), at); }
+  Cell* get() const { return saved_cell(at); }
   void set(const Cell* v) { *get() = *v; }
   // Copied out before the SaveMark pops the slot; the caller copies at once.
   Cell* result() const {
@@ -149,7 +145,7 @@ void remove_ranges(Cell* data, const std::vector<std::pair<uint32_t, uint32_t>>&
     k++;
   }
   block_changed(s);
-  SER(s)->tail = out;
+  set_series_tail(s, out);
   terminate_series(s);
   if (data->type == T_HASH) rehash_values(data, 0);
 }

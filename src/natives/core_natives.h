@@ -3,6 +3,6 @@
 // build*/gen/native_table.cpp; start-up hands it to the kernel.
 #pragma once
 #include "boot_consts.h"
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 extern const NativeFn core_native_table[CORE_NATIVE_COUNT];

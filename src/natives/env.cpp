@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "boot_consts.h"
-#include "kernel/boot.h"
+#include "kernel/core.h"
 #include "platform/process.h"
 #include "platform/spawn.h"
 #include "ports/port.h"
@@ -24,7 +24,6 @@
 extern char** environ;
 
 namespace {
-
 
 std::string text_of(const Cell* v) { return std::string((const char*)VAL_BIN(v), count_remaining_units(v)); }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 // The local form of system/script/path, or "" when there is none.
 std::string script_directory_local();

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 struct Subsystem;
 extern const Subsystem library_subsystem;

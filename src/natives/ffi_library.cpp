@@ -40,9 +40,7 @@
 #include <vector>
 
 #include "natives/ffi.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
-#include "kernel/typerow.h"
+#include "kernel/core.h"
 #include "natives/io.h"
 #include "platform/dynlib.h"
 #include "platform/fs.h"
@@ -446,7 +444,7 @@ Cell* make_library(const Cell* file) {
   r->serial = next_serial++;
   r->name_len = (uint32_t)given.size();
   memcpy(r + 1, given.data(), given.size());
-  SER(rec)->tail = (uint32_t)(sizeof(LibRecord) + given.size());
+  set_series_tail(rec, (uint32_t)(sizeof(LibRecord) + given.size()));
   freed_serials.push_back(false);
   set_cell(RESULT_CELL, T_LIBRARY, 0, rec, r->serial);
   return RESULT_CELL;
@@ -484,9 +482,7 @@ void free_library_hook(Cell* library) {
   r->handle = nullptr;
   if (serial < freed_serials.size()) freed_serials[serial] = true;
   library->w3 = 0;
-  gc_library_being_freed = serial;
-  collect_garbage();
-  gc_library_being_freed = 0;
+  collect_garbage_after_unloading(serial);
 }
 
 // ---- routine! --------------------------------------------------------------------
@@ -530,7 +526,7 @@ Cell* make_routine_hook(const Cell* spec, const Cell* library, const Cell* name)
   SerH rec = make_series((uint32_t)bytes, 1);
   save_series(rec);
   memset(SER_DATA(rec), 0, bytes);
-  SER(rec)->tail = (uint32_t)bytes;
+  set_series_tail(rec, (uint32_t)bytes);
   RoutineRecord* r = routine_record(rec);
   r->fn = fn;
   r->spec = copy;
@@ -568,12 +564,12 @@ union ArgStore {
 const void* char_array_argument(const Cell* text, const Cell* type_block) {
   int64_t n = ffi_char_array_length(type_block);
   SerH s = VAL_SERIES(text);
-  if (n < 0 || (uint64_t)n < SER(s)->allocated) return SER_DATA(s);
+  if (n < 0 || (uint64_t)n < SER_ROOM_BYTES(s)) return SER_DATA(s);
   SerH copy = make_series((uint32_t)n + 1, 1);
   save_series(copy);
   memset(SER_DATA(copy), 0, (size_t)n + 1);
   memcpy(SER_DATA(copy), SER_DATA(s), std::min<uint64_t>(SER_TAIL(s), (uint64_t)n));
-  SER(copy)->tail = (uint32_t)n;
+  set_series_tail(copy, (uint32_t)n);
   return SER_DATA(copy);
 }
 

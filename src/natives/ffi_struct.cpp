@@ -23,9 +23,7 @@
 #include <strings.h>
 
 #include "natives/ffi.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
-#include "kernel/typerow.h"
+#include "kernel/core.h"
 
 const char ffi_empty_text[1] = {0};
 
@@ -314,7 +312,7 @@ static SerH char_array_buffer(const Cell* st, const FfiField& f, const Cell* val
   SerH buf = make_series(size + 1, 1);
   memset(SER_DATA(buf), 0, (size_t)size + 1);
   if (len) memcpy(SER_DATA(buf), SER_DATA(VAL_SERIES(value)), std::min(len, size));
-  SER(buf)->tail = size;
+  set_series_tail(buf, size);
   return buf;
 }
 
@@ -371,7 +369,7 @@ static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const 
     SerH mem = make_series(L.size + 1, 1);
     save_series(mem);
     memset(SER_DATA(mem), 0, L.size + 1);
-    SER(mem)->tail = L.size;
+    set_series_tail(mem, L.size);
     SerH vals = make_block(nullptr, (uint32_t)L.fields.size());
     for (size_t k = 0; k < L.fields.size(); k++) set_none(append_value(vals));
     set_cell(&st, T_STRUCT, spec_copy, vals, mem);
@@ -462,7 +460,7 @@ Cell* ffi_struct_copy_from(Cell* out, const Cell* spec, const void* address) {
   SerH mem = make_series(L.size + 1, 1);
   memset(SER_DATA(mem), 0, L.size + 1);
   if (address) memcpy(SER_DATA(mem), address, L.size);
-  SER(mem)->tail = L.size;
+  set_series_tail(mem, L.size);
   return struct_over(out, spec, mem);
 }
 
@@ -480,7 +478,7 @@ static size_t stored_bytes(const Cell* st, uint32_t field_index, const char* t) 
   const Cell* kept = kept_cell(st, field_index);
   if (kept && (is_any_string(kept->type) || kept->type == T_BINARY || kept->type == T_IMAGE)) {
     SerH s = VAL_SERIES(kept);
-    if ((const char*)SER_DATA(s) == t) return SER(s)->allocated;
+    if ((const char*)SER_DATA(s) == t) return SER_ROOM_BYTES(s);
   }
   return SIZE_MAX;
 }
@@ -598,7 +596,7 @@ Cell* ffi_struct_actions(Cell* args, int action) {
     case A_THIRD: {
       if (over_binary(st)) {
         *RESULT_CELL = *BLK_HEAD(st->w2);
-      } else if (SER(st->w3)->external & 1) {
+      } else if (series_is_external(st->w3)) {
         // Memory owned elsewhere cannot back a binary the script may grow.
         uint32_t avail;
         uint8_t* base = ffi_struct_memory(st, &avail);

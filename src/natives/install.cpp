@@ -4,7 +4,7 @@
 
 #include "boot_images.h"
 #include "comp_install.h"
-#include "kernel/boot.h"
+#include "kernel/core.h"
 #include "ports/subsystem.h"
 
 namespace {

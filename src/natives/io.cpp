@@ -5,9 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/hooks.h"
-#include "kernel/load.h"
-#include "kernel/mold.h"
+#include "kernel/core.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "eval.h"
+#include "kernel/core.h"
 
 // Reads a file or URL completely: a binary (string when text is asked for),
 // or an error or none value.

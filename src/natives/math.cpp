@@ -3,7 +3,7 @@
 // argument cell.  Angles are degrees unless /radians is given (for the
 // inverse functions /radians asks for the result in radians).
 #include "boot_args.h"
-#include "types/number.h"
+#include "kernel/core.h"
 #include <cmath>
 
 static const double PI = 3.141592653589793;

@@ -1,19 +1,18 @@
 #include "natives/port_locals.h"
 
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "ports/port.h"
 
 #include <algorithm>
 
 Cell* named_field(CtxH ctx, const char* name) {
-  Sym canon = canonical_of(intern_word(name));
-  int i = find_canon_index(ctx, canon);
-  if (i < 0) {
+  Cell* v = context_field(ctx, name);
+  if (!v) {
     Cell w;
-    init_word(&w, canon);
+    init_word(&w, canonical_word(name));
     raise_error_arg(ERR_INVALID_ARG, &w);
   }
-  return CTX_VALUE(ctx, (uint32_t)i);
+  return v;
 }
 
 CtxH named_object(CtxH ctx, const char* name) {
@@ -57,13 +56,6 @@ uint32_t port_write_count(CtxH port_state, const Cell* data) {
 uint64_t read_buffer_room(const Cell* buf) {
   if (!is_any_string(buf->type)) raise_error_arg(ERR_INVALID_ARG, buf);
   SerH b = VAL_SERIES(buf);
-  uint64_t alloc = SER(b)->allocated, tail = SER_TAIL(b);
+  uint64_t alloc = SER_ROOM_BYTES(b), tail = SER_TAIL(b);
   return alloc > tail + 1 ? alloc - tail - 1 : 0;
-}
-
-void read_buffer_extend(const Cell* buf, uint32_t n) {
-  SerH b = VAL_SERIES(buf);
-  uint32_t tail = SER_TAIL(b) + n;
-  SER(b)->tail = tail;
-  STR_HEAD(b)[tail] = 0;
 }

@@ -1,7 +1,7 @@
 // Fields of the checksum and compress port schemes, found by name so that a
 // reordered template cannot make the handlers write into the wrong field.
 #pragma once
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 // The field `name` of ctx; raises invalid-arg naming the word when absent.
 Cell* named_field(CtxH ctx, const char* name);
@@ -21,7 +21,6 @@ void open_direct_port_state(CtxH port_state);
 // data holds from its index.  Raises unless data is a string or binary.
 uint32_t port_write_count(CtxH port_state, const Cell* data);
 // The bytes free after the tail of a read buffer, one kept for the
-// terminator.  Raises unless buf is a string or binary.
+// terminator (what is read there is taken in by advance_tail).  Raises
+// unless buf is a string or binary.
 uint64_t read_buffer_room(const Cell* buf);
-// Takes n bytes just written after the tail of buf into it.
-void read_buffer_extend(const Cell* buf, uint32_t n);

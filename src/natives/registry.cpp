@@ -13,7 +13,7 @@
 
 #include "boot_images.h"
 #include "comp_registry.h"
-#include "kernel/boot.h"
+#include "kernel/core.h"
 #include "natives/env.h"
 #include "platform/regstore.h"
 #include "ports/security.h"

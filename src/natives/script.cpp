@@ -9,14 +9,9 @@
 #include "boot_args.h"
 #include "boot_consts.h"
 #include "io.h"
-#include "kernel/boot.h"
-#include "kernel/hooks.h"
-#include "kernel/load.h"
-#include "kernel/mold.h"
-#include "kernel/print.h"
+#include "kernel/core.h"
 
 namespace {
-
 
 // Text with CR LF and lone CR turned into LF, in place.
 void normalize_lines(SerH s) {
@@ -30,7 +25,7 @@ void normalize_lines(SerH s) {
       p[o++] = p[i];
     }
   }
-  SER(s)->tail = o;
+  set_series_tail(s, o);
   terminate_series(s);
 }
 

@@ -15,10 +15,7 @@
 // chain; the chain is then checked with the real comparison.
 #include <vector>
 #include "boot_args.h"
-#include "kernel/eval.h"
-#include "types/compare.h"
-#include "types/hash.h"
-#include "types/date.h"
+#include "kernel/core.h"
 
 namespace {
 
@@ -223,7 +220,7 @@ Cell* bitset_set(SetOp op, const Cell* set1, const Cell* set2) {
       case OP_UNIQUE: d[i] = x; break;
     }
   }
-  SER(out)->tail = n;
+  set_series_tail(out, n);
   terminate_series(out);
   set_series(RESULT_CELL, T_BITSET, out);
   return RESULT_CELL;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "boot_args.h"
-#include "kernel/eval.h"
+#include "kernel/core.h"
 #include "platform/fs.h"
 #include "ports/security.h"
 

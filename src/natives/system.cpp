@@ -4,45 +4,29 @@
 #include "boot_args.h"
 #include "natives/system.h"
 
-#include "kernel/eval.h"
-#include "kernel/hooks.h"
-#include "types/date.h"
+#include "kernel/core.h"
 
 namespace {
 
-
 // The value cell of a global word, or null when the word was never defined.
 Cell* global_value_named(const char* name) {
-  return get_global_value(canonical_of(intern_word(name)));
+  return get_global_value(canonical_word(name));
 }
 
 // A field of an object value, or null.
 Cell* object_field(const Cell* obj, const char* name) {
   if (!obj || (obj->type != T_OBJECT && obj->type != T_PORT)) return nullptr;
-  int i = find_canon_index(VAL_CTX(obj), canonical_of(intern_word(name)));
-  return i < 0 ? nullptr : CTX_VALUE(VAL_CTX(obj), (uint32_t)i);
+  return context_field(VAL_CTX(obj), name);
 }
 
 }  // namespace
 
 // recycle /off /on /torture
 Cell* N_recycle(Cell* args, Pos*) {
-  // A torture run asked for from the environment stays one: a script's
-  // recycle must not quietly end the collector stress the tests rely on.
-  int64_t budget = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
-  gc.ballast_max = budget;
-  gc.ballast = gc.budget = budget;
-  if (ref_on(args, ARG_recycle::off)) {
-    gc.enabled = false;
-    return UNSET_CELL;
-  }
-  if (ref_on(args, ARG_recycle::on)) gc.enabled = true;
-  if (ref_on(args, ARG_recycle::torture)) {
-    gc.ballast_max = 0;
-    gc.ballast = gc.budget = 0;
-    gc.enabled = true;
-  }
-  collect_garbage();
+  recycle(ref_on(args, ARG_recycle::off)       ? COLLECTOR_OFF
+          : ref_on(args, ARG_recycle::torture) ? COLLECTOR_TORTURE
+          : ref_on(args, ARG_recycle::on)      ? COLLECTOR_ON
+                                               : COLLECTOR_KEEP);
   return UNSET_CELL;
 }
 

@@ -1,6 +1,6 @@
 // Natives that switch interpreter services: recycle, trace, now, free.
 #pragma once
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 Cell* N_recycle(Cell* args, Pos* pos);
 Cell* N_trace(Cell* args, Pos* pos);

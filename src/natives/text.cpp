@@ -6,11 +6,7 @@
 // to-hex, dehex, detab and the extreme-value search answer new values.
 #include "boot_args.h"
 #include "kernel/crypto_lib.h"
-#include "kernel/eval.h"
-#include "types/compare.h"
-#include "types/hash.h"
-#include "types/list.h"
-#include "types/series.h"
+#include "kernel/core.h"
 
 namespace {
 
@@ -122,7 +118,7 @@ Cell* N_detab(Cell* args, Pos*) {
     d[w++] = c;
     col = c == '\n' ? 0 : col + 1;
   }
-  SER(out)->tail = w;
+  set_series_tail(out, w);
   terminate_series(out);
   v->w1 = out;
   return v;
@@ -228,7 +224,7 @@ Cell* N_dehex(Cell* args, Pos*) {
     d[w++] = p[i++];
     if (i < n) d[w++] = p[i++];
   }
-  SER(out)->tail = w;
+  set_series_tail(out, w);
   terminate_series(out);
   set_series(RESULT_CELL, v->type, out);
   return RESULT_CELL;

@@ -7,8 +7,7 @@
 #include <cstdio>
 
 #include "boot_args.h"
-#include "eval.h"
-#include "types/series.h"
+#include "kernel/core.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "boot_args.h"
 #include "boot_consts.h"
-#include "kernel/boot.h"
+#include "kernel/core.h"
 #include "net/net.h"
 #include "platform/oswait.h"
 #include "ports/port.h"
@@ -256,8 +256,8 @@ uint32_t dns_async_modes(const Cell* port) {
   for (uint32_t i = 0, n = count_remaining_units(f); i < n; i++) {
     Cell* w = &VAL_BLK(f)[i];
     if (!is_word_kind(w->type)) continue;
-    if (VAL_CANON(w) == canonical_of(intern_word("read"))) bits |= 1;
-    if (VAL_CANON(w) == canonical_of(intern_word("write"))) bits |= 2;
+    if (VAL_CANON(w) == canonical_word("read")) bits |= 1;
+    if (VAL_CANON(w) == canonical_word("write")) bits |= 2;
   }
   return bits;
 }

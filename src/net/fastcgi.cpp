@@ -18,9 +18,7 @@
 #include "boot_consts.h"
 #include "boot_images.h"
 #include "comp_fastcgi.h"
-#include "kernel/boot.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "net/net.h"
 #include "platform/process.h"
 #include "ports/port.h"
@@ -62,8 +60,6 @@ struct FastcgiRequest {
 
 int fastcgi_row = -1, listen_row = -1;
 bool making_request = false;   // init of a request port made by pick
-
-Sym sym(const char* name) { return canonical_of(intern_word(name)); }
 
 // read-io and write-io on the tcp connection, through the action layer.
 int32_t conn_read(const Cell* conn, const Cell* buf, int32_t n) {
@@ -340,7 +336,7 @@ void pump(const Cell* port) {
   set_series(&scratch, T_BINARY, make_string(nullptr, 4096));
   save_value(&scratch);
   for (;;) {
-    SER(VAL_SERIES(&scratch))->tail = 0;
+    set_series_tail(VAL_SERIES(&scratch), 0);
     int32_t r = conn_read(&sub, &scratch, 4096);
     if (r <= 0) {
       FastcgiRequest q = get_request(port);
@@ -395,7 +391,7 @@ Cell* make_cgi_object(const Cell* port) {
       {"CONTENT_TYPE", "Content-Type"}, {"CONTENT_LENGTH", "content-length"}};
   Cell* opts = get_system_field(SYS_OPTIONS);
   if (opts->type != T_OBJECT) raise_error(ERR_INVALID_SPEC);
-  int ci = find_canon_index(VAL_CTX(opts), sym("cgi"));
+  int ci = find_canon_index(VAL_CTX(opts), canonical_word("cgi"));
   if (ci <= 0 || CTX_VALUE(VAL_CTX(opts), (uint32_t)ci)->type != T_OBJECT) raise_error(ERR_INVALID_SPEC);
   CtxH ctx = copy_context(VAL_CTX(CTX_VALUE(VAL_CTX(opts), (uint32_t)ci)), false);
   Cell obj;
@@ -405,7 +401,7 @@ Cell* make_cgi_object(const Cell* port) {
   Cell hb;
   set_series(&hb, T_BLOCK, headers);
   save_value(&hb);
-  int hi = find_canon_index(ctx, sym("other-headers"));
+  int hi = find_canon_index(ctx, canonical_word("other-headers"));
   if (hi > 0) *CTX_VALUE(ctx, (uint32_t)hi) = hb;
   SerH pairs = VAL_SERIES(misc_slot(port, M_PAIRS));
   for (uint32_t i = 0; i + 1 < SER_TAIL(pairs); i += 2) {
@@ -413,7 +409,7 @@ Cell* make_cgi_object(const Cell* port) {
     Cell value = *BLK_AT(pairs, i + 1);
     for (auto& n : names) {
       if (name == n[0]) {
-        int fi = find_canon_index(ctx, sym(n[1]));
+        int fi = find_canon_index(ctx, canonical_word(n[1]));
         if (fi > 0) *CTX_VALUE(ctx, (uint32_t)fi) = value;
       }
     }
@@ -434,7 +430,7 @@ void get_request_modes(const Cell* port, const Cell* pairs_cell) {
   save_value(&pairs);
   Cell sub = *sub_port(port);
   save_value(&sub);
-  Sym cgi = sym("cgi");
+  Sym cgi = canonical_word("cgi");
   for (uint32_t i = VAL_INDEX(&pairs); i + 1 < VAL_TAIL(&pairs); i += 2) {
     Cell w = *BLK_AT(VAL_SERIES(&pairs), i);
     Cell v;
@@ -769,13 +765,17 @@ bool stdin_is_listening() {
 
 // The record's schemes are registered before this runs.
 bool fastcgi_component_init() {
-  fastcgi_row = find_scheme_row(sym("fastcgi"));
-  listen_row = find_scheme_row(sym("fastcgi-listen"));
+  fastcgi_row = find_scheme_row(canonical_word("fastcgi"));
+  listen_row = find_scheme_row(canonical_word("fastcgi-listen"));
+  return true;
+}
+
+// Responder mode is the host's choice: how this run's standard input came.
+void start_fastcgi() {
   if (stdin_is_listening()) {
     boot_options.flags |= BOOT_FASTCGI;
     do_string("system/options/boot-flags: system/options/boot-flags or 8192");
   }
-  return true;
 }
 
 const SchemeOps fastcgi_scheme_ops = {
@@ -815,6 +815,7 @@ const ComponentEntry fastcgi_component = {
 
 const Subsystem fastcgi_subsystem = {
     .name = "fastcgi",
+    .start = start_fastcgi,
     .schemes = fastcgi_schemes,
     .component = &fastcgi_component,
 };

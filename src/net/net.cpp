@@ -25,15 +25,13 @@
 #include "boot_images.h"
 #include "comp_getprefs.h"
 #include "comp_protocols.h"
-#include "kernel/boot.h"
-#include "kernel/mold.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/process.h"
 #include "ports/port.h"
 #include "ports/security.h"
 #include "ports/subsystem.h"
 #include "ports/wait.h"
-#include "types/number.h"
 
 namespace {
 
@@ -45,8 +43,6 @@ constexpr int SOCK_WOULD_BLOCK = -3, SOCK_NO_TIME = -4;
 constexpr int CHUNK = 32000;
 
 bool network_started = false;
-
-Sym word_sym(const char* w) { return canonical_of(intern_word(w)); }
 
 // ---- network start -----------------------------------------------------------------
 
@@ -60,10 +56,10 @@ void start_network() {
   char host[256] = {0};
   if (gethostname(host, sizeof host - 1) != 0) return;
   CtxH c = VAL_CTX(net);
-  int hi = find_canon_index(c, word_sym("host"));
+  int hi = find_canon_index(c, canonical_word("host"));
   if (hi > 0) set_series(CTX_VALUE(c, (uint32_t)hi), T_STRING, make_string_c(host));
   uint32_t a;
-  int ai = find_canon_index(c, word_sym("host-address"));
+  int ai = find_canon_index(c, canonical_word("host-address"));
   if (ai > 0 && dns_lookup_address(host, &a)) set_ip_tuple(CTX_VALUE(c, (uint32_t)ai), a);
 }
 
@@ -97,7 +93,7 @@ void make_misc(const Cell* port) {
 
 bool is_tcp_scheme(const Cell* port) {
   Cell* s = port_field(port, PF_SCHEME);
-  return is_word_kind(s->type) && VAL_CANON(s) == word_sym("tcp");
+  return is_word_kind(s->type) && VAL_CANON(s) == canonical_word("tcp");
 }
 
 // Milliseconds a wait on the port may take: 0 under no-wait.
@@ -110,10 +106,10 @@ int64_t port_timeout_ms(const Cell* port) {
   } else {
     Cell* schemes = get_system_field(SYS_SCHEMES);
     if (schemes->type == T_OBJECT) {
-      int d = find_canon_index(VAL_CTX(schemes), word_sym("default"));
+      int d = find_canon_index(VAL_CTX(schemes), canonical_word("default"));
       Cell* def = d > 0 ? CTX_VALUE(VAL_CTX(schemes), (uint32_t)d) : nullptr;
       if (def && def->type == T_OBJECT) {
-        int ti = find_canon_index(VAL_CTX(def), word_sym("timeout"));
+        int ti = find_canon_index(VAL_CTX(def), canonical_word("timeout"));
         Cell* tv = ti > 0 ? CTX_VALUE(VAL_CTX(def), (uint32_t)ti) : nullptr;
         if (tv && tv->type == T_INTEGER) secs = VAL_INT(tv);
       }
@@ -132,7 +128,7 @@ const struct {
 uint32_t async_bit_of(const Cell* w) {
   if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
   for (auto& a : async_words)
-    if (VAL_CANON(w) == word_sym(a.word)) return a.bit;
+    if (VAL_CANON(w) == canonical_word(a.word)) return a.bit;
   raise_error_arg(ERR_INVALID_ARG, w);
 }
 
@@ -199,9 +195,9 @@ bool resolve_host(const Cell* port, sockaddr_in* out) {
 int open_socket(const Cell* scheme) {
   start_network();
   int type;
-  if (VAL_CANON(scheme) == word_sym("tcp"))
+  if (VAL_CANON(scheme) == canonical_word("tcp"))
     type = SOCK_STREAM;
-  else if (VAL_CANON(scheme) == word_sym("udp"))
+  else if (VAL_CANON(scheme) == canonical_word("udp"))
     type = SOCK_DGRAM;
   else
     raise_error_arg(ERR_INVALID_SPEC, scheme);
@@ -408,7 +404,7 @@ bool host_is_empty(const Cell* port) {
   return h->type == T_NONE || (is_any_string(h->type) && count_remaining_units(h) == 0);
 }
 
-int scheme_row_named(const char* name) { return find_scheme_row(word_sym(name)); }
+int scheme_row_named(const char* name) { return find_scheme_row(canonical_word(name)); }
 
 bool has_peer(int fd) {
   if (fd < 0) return false;
@@ -467,15 +463,11 @@ int32_t net_read_io(const Cell* port, const Cell* buf_in) {
   if (num < 1) return 0;
   if (num > CHUNK) num = CHUNK;
   SerH s = VAL_SERIES(&buf);
-  uint64_t need = (uint64_t)SER_TAIL(s) + (uint64_t)num + 1;
-  if (need > SER(s)->allocated) reserve_series(s, (uint32_t)num + 1);
+  uint8_t* at = reserve_at_tail(s, (uint32_t)num);
   int fd = port_socket(port);
-  int r = receive_socket(fd, STR_HEAD(s) + SER_TAIL(s), num, port_timeout_ms(port), get_async_modes(port));
+  int r = receive_socket(fd, at, num, port_timeout_ms(port), get_async_modes(port));
   if (r == SOCK_WOULD_BLOCK) raise_would_block(port);
-  if (r > 0) {
-    SER(s)->tail += (uint32_t)r;
-    STR_HEAD(s)[SER_TAIL(s)] = 0;
-  }
+  if (r > 0) advance_tail(s, (uint32_t)r);
   return r;
 }
 
@@ -620,7 +612,7 @@ void listen_open(const Cell* port) {
   check_security(SEC_ACT_WRITE, SEC_NET, &what);
   Cell* id = port_field(port, PF_PORT_ID);
   bool tcp = is_tcp_scheme(port);
-  if (is_word_kind(id->type) && VAL_CANON(id) == word_sym("fastcgi-listen")) {
+  if (is_word_kind(id->type) && VAL_CANON(id) == canonical_word("fastcgi-listen")) {
     // The listening socket a FastCGI responder inherits as fd 0: only a
     // process started as one may take it over.
     if (!(boot_options.flags & BOOT_FASTCGI) || !tcp) raise_error_arg(ERR_SOCKET_OPEN, &what);
@@ -849,7 +841,7 @@ void probe_socket_modes() {
 const SocketModeRow* mode_row(const Cell* w, uint32_t kind) {
   if (!is_word_kind(w->type)) return nullptr;
   for (const auto& r : socket_modes)
-    if ((r.flags & kind) && VAL_CANON(w) == word_sym(r.word)) return &r;
+    if ((r.flags & kind) && VAL_CANON(w) == canonical_word(r.word)) return &r;
   return nullptr;
 }
 
@@ -864,7 +856,7 @@ void get_net_modes(const Cell* port, const Cell* pairs_cell, bool with_async) {
     Cell* w = BLK_AT(pairs, i);
     if (BLK_AT(pairs, i + 1)->type != T_UNSET) continue;   // answered by the port layer
     Cell v;
-    if (VAL_CANON(w) == word_sym("network-modes")) {
+    if (VAL_CANON(w) == canonical_word("network-modes")) {
       SerH b = make_block(nullptr, 12);
       set_series(&v, T_BLOCK, b);
       save_value(&v);

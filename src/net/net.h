@@ -14,7 +14,7 @@
 #include <string>
 
 #include "boot_consts.h"
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 // Port fields of the net schemes (after the ones ports/port.h names).
 enum NetPortField {

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "ports/port.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 
 namespace {
 

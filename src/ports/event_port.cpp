@@ -11,7 +11,7 @@
 #include "ports/event_port.h"
 
 #include "ports/port.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 
 #include "ports/subsystem.h"
@@ -79,7 +79,7 @@ Cell* event_on_get_modes(Cell* frame, Cell&) {
   Cell pairs = frame[PSLOT_ARG];
   if (pairs.type != T_BLOCK) return UNSET_CELL;
   SerH b = VAL_SERIES(&pairs);
-  Sym act = canonical_of(intern_word("activity"));
+  Sym act = canonical_word("activity");
   for (uint32_t i = VAL_INDEX(&pairs); i + 1 < SER_TAIL(b); i += 2) {
     Cell* w = BLK_AT(b, i);
     if (!is_word_kind(w->type) || VAL_CANON(w) != act) raise_error_arg(ERR_INVALID_ARG, w);

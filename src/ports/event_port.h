@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 enum EventType {
   EVT_DOWN = 0, EVT_ALT_DOWN, EVT_UP, EVT_ALT_UP, EVT_MOVE, EVT_KEY, EVT_SCROLL_LINE,

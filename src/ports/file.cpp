@@ -20,13 +20,12 @@
 #include "boot_args.h"
 #include "boot_consts.h"
 #include "port.h"
-#include "kernel/boot.h"
+#include "kernel/core.h"
 #include "platform/fs.h"
 #include "platform/signals.h"
 #include "ports/security.h"
 #include "ports/subsystem.h"
 #include "ports/wait.h"
-#include "types/date.h"
 
 namespace {
 
@@ -205,7 +204,7 @@ void file_port_init(Cell* frame) {
   *port_state_field(port, PS_MISC) = mv;
   size_t slash = full.rfind('/');
   std::string dir = full.substr(0, slash + 1), name = full.substr(slash + 1);
-  if (name.empty() && dir.size() > 1 && port_state_int(port, PS_FUNC) == find_scheme_row(canonical_of(intern_word("file")))) {
+  if (name.empty() && dir.size() > 1 && port_state_int(port, PS_FUNC) == find_scheme_row(canonical_word("file"))) {
     // A file port on "x/": its target is the last segment.
     size_t s2 = dir.rfind('/', dir.size() - 2);
     name = dir.substr(s2 + 1);
@@ -225,7 +224,7 @@ void file_open(const Cell* port) {
     Cell* c = VAL_BLK(custom);
     uint32_t n = count_remaining_units(custom);
     for (uint32_t i = 0; i + 1 < n; i++)
-      if (is_word_kind(c[i].type) && VAL_CANON(&c[i]) == canonical_of(intern_word("fork")) &&
+      if (is_word_kind(c[i].type) && VAL_CANON(&c[i]) == canonical_word("fork") &&
           is_any_string(c[i + 1].type) && text_of(&c[i + 1]) != "data")
         cannot_open(port);
   }
@@ -360,7 +359,7 @@ const char* const file_mode_words[] = {"creation-date", "access-date", "modifica
 
 int file_mode_row(const Cell* w) {
   for (int i = 0; i < 8; i++)
-    if (VAL_CANON(w) == canonical_of(intern_word(file_mode_words[i]))) return i;
+    if (VAL_CANON(w) == canonical_word(file_mode_words[i])) return i;
   return -1;
 }
 
@@ -396,12 +395,12 @@ void get_file_modes(const Cell* port, Cell* pairs_cell) {
       case 5: set_logic(&v, is_hidden_name(full)); break;
       case 7: new_file_value(&v, full); break;
       default:
-        if (canon == canonical_of(intern_word("file-modes")) || canon == canonical_of(intern_word("copy-modes"))) {
+        if (canon == canonical_word("file-modes") || canon == canonical_word("copy-modes")) {
           SerH b = make_block(nullptr, 7);
           set_series(&v, T_BLOCK, b);
           save_value(&v);
           for (int k = 0; k < 7; k++) init_word(append_value(b), intern_word(file_mode_words[k]));
-        } else if (canon == canonical_of(intern_word("forks"))) {
+        } else if (canon == canonical_word("forks")) {
           SerH b = make_block(nullptr, 1);
           set_series(&v, T_BLOCK, b);
           save_value(&v);
@@ -667,12 +666,9 @@ Cell* file_on_read(Cell* frame, Cell& port) {
   SerH s = VAL_SERIES(&buf);
   uint32_t want = (uint32_t)num;
   if (want > (1u << 30)) want = 1u << 30;
-  uint64_t need = (uint64_t)SER_TAIL(s) + want + 1;
-  if (need > SER(s)->allocated) reserve_series(s, want + 1);
-  int32_t r = file_read(&port, STR_HEAD(s) + SER_TAIL(s), want);
+  int32_t r = file_read(&port, reserve_at_tail(s, want), want);
   if (r < 1) return result_int(r);
-  SER(s)->tail += (uint32_t)r;
-  STR_HEAD(s)[SER_TAIL(s)] = 0;
+  advance_tail(s, (uint32_t)r);
   return result_int(r);
 }
 

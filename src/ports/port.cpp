@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "boot_consts.h"
-#include "kernel/boot.h"
-#include "kernel/typerow.h"
+#include "kernel/core.h"
 #include "natives/compress.h"
 
 static_assert((int)STDF_PORT_STATE == (int)PF_STATE, "port template order");
@@ -27,8 +26,6 @@ std::vector<SchemeRow> scheme_rows;
 // each its own series so an outer frame never moves when the pool grows.
 Cell* frame_pool_cell = nullptr;
 uint32_t frame_depth = 0;
-
-Sym canon_of_name(const char* name) { return canonical_of(intern_word(name)); }
 
 Cell* template_cell(int n) { return get_standard_field(n); }
 
@@ -73,7 +70,7 @@ CtxH port_object_for_scheme(Sym scheme, const Cell* block) {
   if (sobj) {
     Cell scheme_obj = *sobj;
     save_value(&scheme_obj);
-    int d = find_canon_index(VAL_CTX(schemes), canon_of_name("default"));
+    int d = find_canon_index(VAL_CTX(schemes), canonical_word("default"));
     Cell* def = d > 0 ? CTX_VALUE(VAL_CTX(schemes), (uint32_t)d) : template_cell(STD_PORT);
     if (def->type != T_OBJECT) def = template_cell(STD_PORT);
     port = copy_object(VAL_CTX(def));
@@ -85,7 +82,7 @@ CtxH port_object_for_scheme(Sym scheme, const Cell* block) {
     if (CTX_VALUE(port, PF_PROXY)->type == T_OBJECT) {
       set_cell(&proxy, T_OBJECT, copy_object(VAL_CTX(CTX_VALUE(port, PF_PROXY))));
       save_value(&proxy);
-      int sp = find_canon_index(VAL_CTX(&scheme_obj), canon_of_name("proxy"));
+      int sp = find_canon_index(VAL_CTX(&scheme_obj), canonical_word("proxy"));
       if (sp > 0 && CTX_VALUE(VAL_CTX(&scheme_obj), (uint32_t)sp)->type == T_OBJECT)
         lay_fields(VAL_CTX(&proxy), VAL_CTX(CTX_VALUE(VAL_CTX(&scheme_obj), (uint32_t)sp)));
     }
@@ -160,7 +157,7 @@ void gc_close(const Cell* port) {
 // ---- scheme table ------------------------------------------------------------------
 
 void register_scheme(const char* name, const SchemeOps* ops) {
-  Sym canon = canon_of_name(name);
+  Sym canon = canonical_word(name);
   for (auto& r : scheme_rows)
     if (r.canon == canon) {   // registering again replaces (a component reloaded)
       r.ops = ops;
@@ -320,7 +317,7 @@ Cell* port_from_spec(const Cell* spec_in, Sym scheme) {
       const uint8_t* colon = (const uint8_t*)memchr(p, ':', n);
       if (!colon) invalid_spec(&spec);
       Sym s = scheme ? scheme : intern_word((const char*)p, (size_t)(colon - p));
-      if (canonical_of(s) == canon_of_name("file")) {
+      if (canonical_of(s) == canonical_word("file")) {
         Cell f;
         set_series(&f, T_FILE, make_string(colon + 1, (uint32_t)(n - (uint32_t)(colon - p) - 1)));
         save_value(&f);
@@ -338,7 +335,7 @@ Cell* port_from_spec(const Cell* spec_in, Sym scheme) {
     case T_BLOCK: {
       Sym s = scheme;
       if (!s) {
-        Sym want = canon_of_name("scheme");
+        Sym want = canonical_word("scheme");
         uint32_t n = count_remaining_units(&spec);
         Cell* c = VAL_BLK(&spec);
         for (uint32_t i = 0; i < n; i++) {
@@ -394,7 +391,7 @@ Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell*
     set_series(&fresh, T_BLOCK, make_block(nullptr, 16));
     save_value(&fresh);
     *append_value(pool) = fresh;
-    SER(VAL_SERIES(&fresh))->tail = 16;
+    set_series_tail(VAL_SERIES(&fresh), 16);
   }
   SerH fs = VAL_SERIES(BLK_AT(pool, frame_depth));
   Cell* f = BLK_HEAD(fs);
@@ -537,7 +534,7 @@ void init_port_system() {
         {"direct", (int32_t)PORT_DIRECT}, {"pass-thru", (int32_t)PORT_PASS_THRU},
         {"open-append", (int32_t)PORT_APPEND}, {"open-new", (int32_t)PORT_NEW}};
     for (auto& r : rows) {
-      int i = find_canon_index(c, canon_of_name(r.name));
+      int i = find_canon_index(c, canonical_word(r.name));
       if (i > 0) set_integer(CTX_VALUE(c, (uint32_t)i), r.bits);
     }
   }

@@ -8,7 +8,7 @@
 #pragma once
 #include <string>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 // Fields of a port object (made from system/standard/port), after `self`.
 enum PortField {

@@ -15,11 +15,8 @@
 
 #include "boot_args.h"
 #include "port.h"
-#include "types/series.h"
-#include "types/object.h"
-#include "kernel/typerow.h"
+#include "kernel/core.h"
 
-#include "kernel/mold.h"
 #include "platform/oswait.h"
 
 namespace {
@@ -74,12 +71,6 @@ int64_t part_count(const Cell* port, const Cell* range, int64_t index) {
       }
       raise_error_arg(ERR_INVALID_PART, range);
   }
-}
-
-// Ensures a byte series has room for `more` bytes after its tail.
-void reserve_bytes(SerH s, uint32_t more) {
-  uint64_t need = (uint64_t)SER_TAIL(s) + more + 1;
-  if (need > SER(s)->allocated) reserve_series(s, (uint32_t)(need - SER_TAIL(s)));
 }
 
 Cell* handler_call(Cell* frame, int action) { return scheme_call(frame, action); }
@@ -190,7 +181,7 @@ void out_flush(OutBuf& ob) {
   v.w2 = 0;
   write_io(ob.port, &v, n);
   ob.out = port_state_field(ob.port, PS_OUT);
-  SER(VAL_SERIES(ob.out))->tail = 0;
+  set_series_tail(VAL_SERIES(ob.out), 0);
 }
 
 void append_port_out_buffer(OutBuf& ob, const uint8_t* bytes, uint32_t n) {
@@ -350,10 +341,10 @@ bool fill_text_buffer(const Cell* port, int64_t wanted, uint32_t* end = nullptr)
       in->w2 = 0;
     }
     uint32_t bs = (uint32_t)port_buffer_size(port);
-    uint32_t free_room = SER(s)->allocated - SER_TAIL(s);
+    uint32_t free_room = SER_ROOM_BYTES(s) - SER_TAIL(s);
     if (free_room < bs + 2) {
-      reserve_bytes(s, SER_TAIL(s) > bs ? SER_TAIL(s) : bs);
-      free_room = SER(s)->allocated - SER_TAIL(s);
+      reserve_series(s, SER_TAIL(s) > bs ? SER_TAIL(s) : bs);
+      free_room = SER_ROOM_BYTES(s) - SER_TAIL(s);
     }
     Cell buf = *in;
     buf.w2 = SER_TAIL(s);
@@ -420,7 +411,7 @@ Cell* read_unbuffered(const Cell* port, int64_t count, int action) {
     Cell out;
     if (action == A_SKIP) {
       out = *in_buffer(port);
-      SER(VAL_SERIES(&out))->tail = 0;
+      set_series_tail(VAL_SERIES(&out), 0);
       out.w2 = 0;
     } else {
       set_series(&out, T_STRING, make_string(nullptr, count > 0 && count < (1 << 24) ? (uint32_t)count : (uint32_t)bs));
@@ -432,8 +423,8 @@ Cell* read_unbuffered(const Cell* port, int64_t count, int action) {
       if (action == A_SKIP && count >= 0 && want > count - got) want = count - got;
       if (want > (1 << 30)) want = 1 << 30;
       SerH s = VAL_SERIES(&out);
-      if (action == A_SKIP) SER(s)->tail = 0;
-      reserve_bytes(s, (uint32_t)want);
+      if (action == A_SKIP) set_series_tail(s, 0);
+      reserve_series(s, (uint32_t)want);
       Cell at = out;
       at.w2 = SER_TAIL(s);
       int32_t r = read_io(port, &at, (int32_t)want);
@@ -442,7 +433,7 @@ Cell* read_unbuffered(const Cell* port, int64_t count, int action) {
       if (flags & PORT_SEEK) set_port_state_int(port, PS_INDEX, port_state_int(port, PS_INDEX) + r);
     }
     if (action == A_SKIP) {
-      SER(VAL_SERIES(&out))->tail = 0;
+      set_series_tail(VAL_SERIES(&out), 0);
       return NONE_CELL;
     }
     SerH s = VAL_SERIES(&out);
@@ -596,7 +587,7 @@ const ModeRow mode_table[] = {
 
 const ModeRow* find_mode(const Cell* word) {
   for (const ModeRow& m : mode_table)
-    if (VAL_CANON(word) == canonical_of(intern_word(m.word))) return &m;
+    if (VAL_CANON(word) == canonical_word(m.word)) return &m;
   return nullptr;
 }
 
@@ -625,7 +616,7 @@ Cell* get_modes(Cell* frame) {
   }
   uint32_t flags = port_flags(&port);
   bool left = false;
-  Sym pm = canonical_of(intern_word("port-modes"));
+  Sym pm = canonical_word("port-modes");
   for (uint32_t i = 0; i < SER_TAIL(pairs); i += 2) {
     Cell* w = BLK_AT(pairs, i);
     const ModeRow* m = find_mode(w);
@@ -813,7 +804,7 @@ static void read_lines_streaming(const Cell* port, int64_t size) {
     if (have_partial) {
       if (n) append_series(ps, p, n);
       line = make_string(STR_HEAD(ps), SER_TAIL(ps));
-      SER(ps)->tail = 0;
+      set_series_tail(ps, 0);
       have_partial = false;
     } else {
       line = make_string(p, n);
@@ -825,10 +816,10 @@ static void read_lines_streaming(const Cell* port, int64_t size) {
   for (;;) {
     if (size > 0 && got >= size) break;
     SerH cs = VAL_SERIES(&scratch);
-    SER(cs)->tail = 0;
+    set_series_tail(cs, 0);
     uint32_t want = chunk;
     if (size > 0 && size - got < want) want = (uint32_t)(size - got);
-    reserve_bytes(cs, want);
+    reserve_series(cs, want);
     Cell at = scratch;
     at.w2 = 0;
     int32_t r = read_io(port, &at, (int32_t)want);
@@ -902,7 +893,7 @@ void read_all_into_buffer(const Cell* port_in) {
   }
   if (size > 0) {
     while ((int64_t)SER_TAIL(s) < size) {
-      reserve_bytes(s, (uint32_t)(size - SER_TAIL(s)));
+      reserve_series(s, (uint32_t)(size - SER_TAIL(s)));
       Cell at = in;
       at.w2 = SER_TAIL(s);
       if (read_io(&port, &at, (int32_t)(size - SER_TAIL(s))) <= 0) break;
@@ -910,10 +901,10 @@ void read_all_into_buffer(const Cell* port_in) {
   } else {
     uint32_t chunk = 2048;
     for (;;) {
-      reserve_bytes(s, chunk);
+      reserve_series(s, chunk);
       Cell at = in;
       at.w2 = SER_TAIL(s);
-      uint32_t room = SER(s)->allocated - SER_TAIL(s) - 1;
+      uint32_t room = SER_ROOM_BYTES(s) - SER_TAIL(s) - 1;
       if (read_io(&port, &at, (int32_t)room) <= 0) break;
       if (chunk < (1u << 24)) chunk *= 2;
     }
@@ -929,7 +920,7 @@ void read_all_into_buffer(const Cell* port_in) {
     } else {
       n = convert_crlf_to_lf(p, n);
     }
-    SER(s)->tail = n;
+    set_series_tail(s, n);
     p[n] = 0;
     if (flags & PORT_LINES) set_series(&in, T_BLOCK, split_lines(STR_HEAD(s), n));
   }
@@ -950,7 +941,7 @@ void buffered_port_write(const Cell* port_in, const Cell* value_in) {
     set_series(out, T_STRING, make_string(nullptr, size));
     out = port_state_field(&port, PS_OUT);
   }
-  SER(VAL_SERIES(out))->tail = 0;
+  set_series_tail(VAL_SERIES(out), 0);
   OutBuf ob{&port, out, size};
   std::string term = with_text(&port);
   const uint8_t* tp = (const uint8_t*)term.data();

@@ -5,9 +5,7 @@
 
 #include "boot_args.h"
 #include "port.h"
-#include "kernel/hooks.h"
-#include "kernel/mold.h"
-#include "kernel/print.h"
+#include "kernel/core.h"
 #include "natives/io.h"
 #include "platform/signals.h"
 
@@ -45,8 +43,6 @@ const RefineRow refine_table[] = {
     {"custom", {ARG_open::custom, ARG_read::custom, ARG_write::custom}, TO_CUSTOM, PORT_CUSTOM, 0},
     {"skip", {ARG_open::skip, ARG_read::skip, NO_SLOT}, TO_INDEX, PORT_SKIP, 0},
 };
-
-Sym word_sym(const char* name) { return canonical_of(intern_word(name)); }
 
 uint32_t add_flag(uint32_t flags, const RefineRow& row) {
   flags |= row.flag;
@@ -100,9 +96,9 @@ void parse_open_refinements(Cell* args, int kind, const Cell* port) {
         Cell* w = &VAL_BLK(arg)[i];
         if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
         Sym s = VAL_CANON(w);
-        if (s == word_sym("read")) flags |= PORT_ACCESS_READ;
-        else if (s == word_sym("write")) flags |= PORT_ACCESS_WRITE;
-        else if (s == word_sym("execute")) flags |= PORT_ACCESS_EXECUTE;
+        if (s == canonical_word("read")) flags |= PORT_ACCESS_READ;
+        else if (s == canonical_word("write")) flags |= PORT_ACCESS_WRITE;
+        else if (s == canonical_word("execute")) flags |= PORT_ACCESS_EXECUTE;
         else raise_error_arg(ERR_INVALID_ARG, w);
       }
     } else if (row.flag == PORT_MODE) {
@@ -112,7 +108,7 @@ void parse_open_refinements(Cell* args, int kind, const Cell* port) {
         if (!is_word_kind(w->type)) raise_error_arg(ERR_INVALID_ARG, w);
         const RefineRow* found = nullptr;
         for (const RefineRow& r : refine_table)
-          if (r.pos[kind] && VAL_CANON(w) == word_sym(r.name)) found = &r;
+          if (r.pos[kind] && VAL_CANON(w) == canonical_word(r.name)) found = &r;
         if (!found) raise_error_arg(ERR_INVALID_ARG, w);
         flags = add_flag(flags, *found);
       }

@@ -9,14 +9,11 @@
 #include <unistd.h>
 
 #include "boot_consts.h"
-#include "kernel/boot.h"
-#include "kernel/hooks.h"
-#include "kernel/print.h"
+#include "kernel/core.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "ports/port.h"
-
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 enum SecurityLevel : uint8_t { SEC_ALLOW = 1, SEC_ASK = 2, SEC_THROW = 3, SEC_QUIT = 4 };
 

@@ -21,8 +21,7 @@
 
 #include "boot_args.h"
 #include "boot_consts.h"
-#include "kernel/boot.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/serial.h"
 #include "platform/signals.h"
@@ -47,9 +46,7 @@ struct SerialSlot {
 };
 SerialSlot slots[SERIAL_SLOT_COUNT];
 
-Sym sym_of(const char* name) { return canonical_of(intern_word(name)); }
-
-bool word_is(const Cell* v, const char* name) { return is_word_kind(v->type) && VAL_CANON(v) == sym_of(name); }
+bool word_is(const Cell* v, const char* name) { return is_word_kind(v->type) && VAL_CANON(v) == canonical_word(name); }
 
 std::string word_text(const Cell* w) { return symbol_name(VAL_SYM(w)); }
 
@@ -261,11 +258,9 @@ int32_t serial_read_port(const Cell* port, const Cell* buf_in) {
   SerH s = VAL_SERIES(&buf);
   uint64_t need = (uint64_t)SER_TAIL(s) + (uint64_t)n + 1;
   if (need > 0x7FFFFFF0ull) return 0;
-  if (need > SER(s)->allocated) reserve_series(s, (uint32_t)n + 1);
-  int64_t r = serial_read(slots[slot].fd, STR_HEAD(s) + SER_TAIL(s), (size_t)n);
+  int64_t r = serial_read(slots[slot].fd, reserve_at_tail(s, (uint32_t)n), (size_t)n);
   if (r <= 0) return 0;
-  SER(s)->tail += (uint32_t)r;
-  STR_HEAD(s)[SER_TAIL(s)] = 0;
+  advance_tail(s, (uint32_t)r);
   return (int32_t)r;
 }
 

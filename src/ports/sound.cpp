@@ -26,9 +26,7 @@
 #include "boot_consts.h"
 #include "boot_images.h"
 #include "comp_sound.h"
-#include "kernel/boot.h"
-#include "kernel/hooks.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/sound_out.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
@@ -127,7 +125,7 @@ void convert(Samples& s, const SoundFormat& to, CtxH obj) {
 // ---- insert --------------------------------------------------------------------------
 
 bool is_word_named(const Cell* v, const char* name) {
-  return is_word_kind(v->type) && VAL_CANON(v) == canonical_of(intern_word(name));
+  return is_word_kind(v->type) && VAL_CANON(v) == canonical_word(name);
 }
 
 int32_t sound_insert(const Cell* value) {
@@ -232,7 +230,7 @@ Cell* decode_wav(const Cell* binary) {
       d[i + 1] = samples[i];
     }
   }
-  SER(out)->tail = (uint32_t)data_len;
+  set_series_tail(out, (uint32_t)data_len);
   terminate_series(out);
   CtxH c = copy_context(VAL_CTX(std_sound), false);
   Cell obj;

@@ -42,3 +42,7 @@ void load_subsystem_component(const Subsystem& s) {
   register_schemes(s);
   if (!c->init || c->init()) load_component(*c);
 }
+
+void run_subsystem_start(const Subsystem& s) {
+  if (s.start) s.start();
+}

@@ -18,9 +18,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/boot.h"
-#include "kernel/hooks.h"
-#include "kernel/typerow.h"
+#include "kernel/core.h"
 #include "platform/process.h"
 #include "ports/port.h"
 #include "ports/wait.h"
@@ -60,8 +58,13 @@ struct Subsystem {
   const char* name = nullptr;
   // Boot level 1, after the port system and before the base code: in table
   // order, each subsystem's schemes and ready tests are registered, then its
-  // init runs.
+  // init runs.  What init makes may depend on the build alone (the edition,
+  // its boot scripts), never on this run's host: that is start's.
   void (*init)() = nullptr;
+  // The host's part, once every component is loaded and system/options is
+  // filled: in table order, before the start-up blocks run.  Whatever reads
+  // the command line, the environment, the standard streams or the terminal.
+  void (*start)() = nullptr;
   // Shutdown, in reverse table order: close before the open ports are
   // closed (windows), shutdown after (the libraries the ports used).
   void (*close)() = nullptr;
@@ -90,8 +93,9 @@ struct Subsystem {
 // the hooks (before the kernel starts), the datatype handlers (once the
 // datatype table exists), then at boot level 1 the ready tests, schemes and
 // natives and init of each subsystem, and after the base code each component (its
-// schemes, its init, its script).
+// schemes, its init, its script); then, on the host's side, each start.
 void add_subsystem_hooks(const Subsystem& s);
 void add_subsystem_datatypes(const Subsystem& s);
 void start_subsystem(const Subsystem& s);
 void load_subsystem_component(const Subsystem& s);
+void run_subsystem_start(const Subsystem& s);

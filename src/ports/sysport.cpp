@@ -21,9 +21,7 @@
 
 #include "boot_images.h"
 #include "comp_sysport.h"
-#include "kernel/boot.h"
-#include "kernel/hooks.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/signals.h"
 #include "ports/port.h"
@@ -46,8 +44,7 @@ SerH trays() { return VAL_SERIES(tray_root); }
 SerH watches() { return VAL_SERIES(watch_root); }
 void empty_block(SerH b) { remove_series(b, 0, SER_TAIL(b)); }
 
-Sym canon(const char* name) { return canonical_of(intern_word(name)); }
-bool word_is(const Cell* v, const char* name) { return is_word_kind(v->type) && VAL_CANON(v) == canon(name); }
+bool word_is(const Cell* v, const char* name) { return is_word_kind(v->type) && VAL_CANON(v) == canonical_word(name); }
 
 void queue_message(const Cell* block) {
   if (!queue_root) return;
@@ -137,9 +134,9 @@ void check_tray_spec(const Cell* spec) {
     Cell* k = BLK_AT(s, i);
     Cell* v = i + 1 < SER_TAIL(s) ? BLK_AT(s, i + 1) : nullptr;
     if (k->type != T_SET_WORD || !v) raise_error_arg(ERR_INVALID_ARG, k);
-    if (VAL_CANON(k) == canon("help")) {
+    if (VAL_CANON(k) == canonical_word("help")) {
       if (v->type != T_STRING) raise_error_arg(ERR_INVALID_ARG, v);
-    } else if (VAL_CANON(k) == canon("menu")) {
+    } else if (VAL_CANON(k) == canonical_word("menu")) {
       if (v->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, v);
       SerH m = VAL_SERIES(v);
       for (uint32_t j = VAL_INDEX(v); j < SER_TAIL(m); j++) {
@@ -160,7 +157,7 @@ std::string tray_tip(const Cell* spec) {
   for (uint32_t i = VAL_INDEX(spec); i + 1 < SER_TAIL(s); i += 2) {
     Cell* k = BLK_AT(s, i);
     Cell* v = BLK_AT(s, i + 1);
-    if (VAL_CANON(k) == canon("help") && v->type == T_STRING) {
+    if (VAL_CANON(k) == canonical_word("help") && v->type == T_STRING) {
       uint32_t n = count_remaining_units(v);
       return std::string((const char*)VAL_BIN(v), n > 63 ? 63 : n);
     }
@@ -172,7 +169,7 @@ std::string tray_tip(const Cell* spec) {
 Cell* tray_menu_block(const Cell* spec) {
   SerH s = VAL_SERIES(spec);
   for (uint32_t i = VAL_INDEX(spec); i + 1 < SER_TAIL(s); i += 2)
-    if (VAL_CANON(BLK_AT(s, i)) == canon("menu") && BLK_AT(s, i + 1)->type == T_BLOCK) return BLK_AT(s, i + 1);
+    if (VAL_CANON(BLK_AT(s, i)) == canonical_word("menu") && BLK_AT(s, i + 1)->type == T_BLOCK) return BLK_AT(s, i + 1);
   return nullptr;
 }
 

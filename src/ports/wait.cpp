@@ -7,11 +7,9 @@
 #include <ctime>
 
 #include "boot_consts.h"
-#include "kernel/boot.h"
-#include "kernel/print.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 #include "ports/port.h"
-#include "types/date.h"
 
 WaitList wait_callback_list;
 WaitList* current_wait_list = nullptr;

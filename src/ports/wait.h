@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 #include "platform/oswait.h"
 
 enum WaitNodeFlag : uint32_t {

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/hooks.h"
-#include "kernel/print.h"
+#include "kernel/core.h"
 #include "platform/signals.h"
 
 bool console_wait_flag = false;

@@ -12,6 +12,7 @@
 // A library being freed (gc_library_being_freed) clears the handle of every
 // routine and library value still naming it, so none is called after.
 #include "kernel/hooks.h"
+#include "kernel/memory.h"
 #include "kernel/typerow.h"
 #include "kernel/scan.h"
 #include "kernel/mold.h"

@@ -108,6 +108,36 @@ class LayerCheck(unittest.TestCase):
         self.assertNotEqual(code, 0)
         self.assertIn("src/misc/a.cpp", out)
 
+    # natives/ is held to the core interface (cmake/core_interface.cmake):
+    # from the core it includes only kernel/core.h, and names none of the
+    # memory manager's records.
+    def test_the_core_interface(self):
+        base = dict(BASE)
+        base["kernel/core.h"] = '#pragma once\n#include "eval.h"\n'
+        base["kernel/memory.h"] = "#pragma once\n"
+        for text, refused in [
+                ('#include "kernel/core.h"\n', False),
+                ('#include "kernel/memory.h"\n', True),
+                ('#include "eval.h"\n', True),                     # found through src/kernel
+                ('#include "types/number.h"\n', True),
+                ('#include "kernel/core.h"\nuint32_t n = SER(s)->tail;\n', True),
+                ('#include "kernel/core.h"\nContextNode* c;\n', True),
+                ('#include "kernel/core.h"\n// SER(s) is not to be used here\n', False),
+                ('#include "kernel/core.h"\nuint32_t n = SER_TAIL(s) + VAL_CTX(v);\n', False)]:
+            with self.subTest(text=text):
+                files = dict(base)
+                files["natives/a.cpp"] = text
+                code, out, stamped = self.check(files)
+                self.assertEqual(code != 0, refused, out)
+                self.assertEqual(stamped, not refused)
+                if refused:
+                    self.assertIn("src/natives/a.cpp", out)
+        # A directory listed as not yet converted may still reach past it.
+        files = dict(base)
+        files["host/a.cpp"] = '#include "kernel/memory.h"\nSeriesNode* s;\n'
+        code, out, _ = self.check(files)
+        self.assertEqual(code, 0, out)
+
     def test_the_source_tree_passes(self):
         code, out, _ = run_check(os.path.join(ROOT, "src"), self.tmp.name)
         self.assertEqual(code, 0, out)

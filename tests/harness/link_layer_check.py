@@ -33,7 +33,7 @@ CASES = [
 
 @unittest.skipUnless(CC and shutil.which("ar") and shutil.which("nm"), "no C compiler, ar or nm")
 class LinkLayers(unittest.TestCase):
-    def run_case(self, archives):
+    def run_case(self, archives, extra=()):
         with tempfile.TemporaryDirectory() as top:
             args = []
             for rank, name, source in archives:
@@ -44,7 +44,7 @@ class LinkLayers(unittest.TestCase):
                 subprocess.run(["ar", "qc", a, o], check=True)
                 args.append("%d:%s" % (rank, a))
             stamp = os.path.join(top, "stamp")
-            r = subprocess.run([sys.executable, CHECK, "--stamp", stamp] + args,
+            r = subprocess.run([sys.executable, CHECK, "--stamp", stamp] + list(extra) + args,
                                capture_output=True, text=True)
             return r.returncode, r.stderr, os.path.exists(stamp)
 
@@ -57,6 +57,27 @@ class LinkLayers(unittest.TestCase):
                 if refused:
                     self.assertIn("low.a (platform) needs upper", err)
                     self.assertIn("defined only in high.a", err)
+
+    # An archive held to the core interface may not need the core's private
+    # symbols; one not held to it, or a public symbol, passes.
+    def test_private_core_symbols(self):
+        core = (1, "core", "int gc; int pool_for_size(void) { return 1; } int make_block(void) { return 2; }")
+        uses_private = (2, "natives", "extern int gc; int f(void) { return gc; }")
+        calls_private = (2, "natives", "int pool_for_size(void); int f(void) { return pool_for_size(); }")
+        uses_public = (2, "natives", "int make_block(void); int f(void) { return make_block(); }")
+        held = ["--interface", "natives.a", "--private", "gc,pool_for_size"]
+        for what, archives, extra, refused in [
+                ("a private variable", [core, uses_private], held, True),
+                ("a private routine", [core, calls_private], held, True),
+                ("a public routine", [core, uses_public], held, False),
+                ("an archive not held to the interface", [core, uses_private], held[2:], False)]:
+            with self.subTest(what):
+                code, err, stamped = self.run_case(archives, extra)
+                self.assertEqual(code != 0, refused, err)
+                self.assertEqual(stamped, not refused)
+                if refused:
+                    self.assertIn("natives.a needs", err)
+                    self.assertIn("private to the core", err)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data_support.h"
+#include "kernel/memory.h"
 
 namespace {
 

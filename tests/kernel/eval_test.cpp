@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kernel/eval.h"
+#include "kernel/memory.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"
 #include "platform/signals.h"
@@ -639,12 +640,12 @@ TEST_F(Eval, UncaughtErrorPrintsAndHalts) {
 
 TEST_F(Eval, CatchPointRestoresState) {
   uint32_t save = save_depth(), frames = call_frame_depth(), data = data_stack_depth();
-  int blocker = gc.blocker;
+  int blocker = gc_blocker;
   Cell r = run("deep: func [n] [either n = 0 [1 / 0] [deep n - 1]] deep 20");
   EXPECT_EQ(VAL_ERR_CODE(&r), ERR_ZERO_DIVIDE);
   EXPECT_EQ(call_frame_depth(), frames);
   EXPECT_EQ(data_stack_depth(), data);
-  EXPECT_EQ(gc.blocker, blocker);
+  EXPECT_EQ(gc_blocker, blocker);
   EXPECT_GE(save_depth(), save);   // run() itself keeps its block and result
   EXPECT_FALSE(have_catch_point());
   EXPECT_EQ(ev.func_word.type, T_NONE);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_support.h"
+#include "kernel/memory.h"
 #include "kernel/typerow.h"
 
 namespace {
@@ -284,7 +285,7 @@ TEST_F(Collector, UnreachableOpenPortsAreClosedOnce) {
   set_integer(RESULT_CELL, 4321);
 
   collect_garbage();
-  EXPECT_EQ(gc.blocker, 0);
+  EXPECT_EQ(gc_blocker, 0);
   ASSERT_EQ(closed_ports.size(), 2u);
   EXPECT_EQ(closed_ports[0], lost);
   EXPECT_EQ(closed_ports[1], failing);
@@ -381,7 +382,7 @@ TEST_F(CollectorDeath, BrokenInvariantsAreFatalInCheckedBuilds) {
   EXPECT_EXIT(
       {
         GcBlock block;
-        gc.blocker = 0;
+        gc_blocker = 0;
       },
       ::testing::ExitedWithCode(100), "collection blocks released once each");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data_support.h"
+#include "kernel/memory.h"
 
 Cell* N_stats(Cell* args, Pos* pos);
 

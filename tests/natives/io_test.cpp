@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kernel/eval.h"
+#include "kernel/memory.h"
 #include "natives/io.h"
 #include "natives_support.h"
 

@@ -1,5 +1,6 @@
 // The hand boot shared by the natives' unit tests.
 #include "natives_support.h"
+#include "kernel/memory.h"
 
 #include "boot_images.h"
 #include "kernel/boot.h"

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "kernel/eval.h"
+#include "kernel/memory.h"
 #include "natives_support.h"
 #include "types/date.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/eval.h"
+#include "kernel/memory.h"
 #include "kernel/print.h"
 
 namespace kernel_data_detail {

@@ -17,9 +17,9 @@ class Series : public ::testing::Test {
  protected:
   void SetUp() override {
     start_series_kernel();
-    gc.blocker++;
+    gc_blocker++;
   }
-  void TearDown() override { gc.blocker--; }
+  void TearDown() override { gc_blocker--; }
 };
 
 // Reads a small subset of the notation: integers, decimals, words, set-

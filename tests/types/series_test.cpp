@@ -3,6 +3,7 @@
 // sort, at the edges (empty series, index past the tail, zero and negative
 // offsets, ranges beyond the tail).
 #include "series_support.h"
+#include "kernel/memory.h"
 
 #include <random>
 #include <regex>
@@ -892,13 +893,13 @@ namespace {
 struct Torture {
   int64_t max, ballast;
   int blocker;
-  Torture() : max(gc.ballast_max), ballast(gc.ballast), blocker(gc.blocker) {
+  Torture() : max(gc.ballast_max), ballast(gc.ballast), blocker(gc_blocker) {
     gc.ballast_max = 0;
     gc.ballast = 0;
-    gc.blocker = 0;
+    gc_blocker = 0;
   }
   ~Torture() {
-    gc.blocker = blocker;
+    gc_blocker = blocker;
     gc.ballast_max = max;
     gc.ballast = ballast;
   }

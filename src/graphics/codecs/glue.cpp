@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "graphics/codecs/codecs.h"
-#include "kernel/eval.h"
-#include "kernel/hooks.h"
+#include "kernel/core.h"
 #include "natives/io.h"
 #include "ports/subsystem.h"
-#include "types/image.h"
 
 namespace {
 

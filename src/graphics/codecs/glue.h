@@ -1,6 +1,6 @@
 // The codecs' entries for load and save (kind: MediaKind of natives/io.h).
 #pragma once
-#include "eval.h"
+#include "kernel/core.h"
 
 Cell* codecs_decode_media(int kind, const Cell* binary);
 Cell* codecs_encode_image(int kind, const Cell* image);

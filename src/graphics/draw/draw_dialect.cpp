@@ -23,11 +23,8 @@
 #include "comp_draw.h"
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_context.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "ports/subsystem.h"
-#include "types/image.h"
-#include "types/number.h"
 
 using namespace gfx;
 
@@ -68,8 +65,8 @@ constexpr int MAX_PUSH_DEPTH = 64;
 
 void init_keywords() {
   if (words_ready) return;
-  for (int k = 0; k < COMMAND_COUNT; k++) command_syms.push_back(canonical_of(intern_word(command_rows[k].word)));
-  for (int k = 1; k < K_COUNT; k++) keyword_syms[k] = canonical_of(intern_word(keyword_names[k - 1]));
+  for (int k = 0; k < COMMAND_COUNT; k++) command_syms.push_back(canonical_word(command_rows[k].word));
+  for (int k = 1; k < K_COUNT; k++) keyword_syms[k] = canonical_word(keyword_names[k - 1]);
   words_ready = true;
 }
 
@@ -238,9 +235,9 @@ void font_from_object(const Cell* obj, FontSettings& f) {
     auto take = [&](const Cell* w) {
       if (!is_word_kind(w->type)) return;
       Sym s = VAL_CANON(w);
-      if (s == canonical_of(intern_word("bold"))) f.bold = true;
-      else if (s == canonical_of(intern_word("italic"))) f.italic = true;
-      else if (s == canonical_of(intern_word("underline"))) f.underline = true;
+      if (s == canonical_word("bold")) f.bold = true;
+      else if (s == canonical_word("italic")) f.italic = true;
+      else if (s == canonical_word("underline")) f.underline = true;
     };
     if (style->type == T_BLOCK) {
       for (const Cell* w = VAL_BLK(style); w < BLK_TAIL(VAL_SERIES(style)); w++) take(w);

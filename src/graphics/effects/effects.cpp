@@ -25,10 +25,7 @@
 
 #include "graphics/colour.h"
 #include "graphics/effects/effect_ops.h"
-#include "kernel/memory.h"
-#include "kernel/words.h"
-#include "types/image.h"
-#include "types/number.h"
+#include "kernel/core.h"
 
 void draw_run_guarded(Cell* image, int64_t face_colour, const Cell* block);
 
@@ -795,7 +792,7 @@ void effect_init_keywords() {
   Sym syms[ROW_COUNT];
   Sym top = 0;
   for (int r = 0; r < ROW_COUNT; r++) {
-    syms[r] = canonical_of(intern_word(effect_rows[r].word));
+    syms[r] = canonical_word(effect_rows[r].word);
     top = std::max(top, syms[r]);
   }
   effect_map.assign((size_t)top + 1, 255);

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kernel/eval.h"
+#include "kernel/core.h"
 
 struct Subsystem;
 

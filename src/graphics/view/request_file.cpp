@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/eval.h"
-#include "kernel/memory.h"
+#include "kernel/core.h"
 #include "platform/spawn.h"
 #include "ports/port.h"
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "graphics/view/region.h"
-#include "kernel/value.h"
+#include "kernel/core.h"
 
 namespace gfx {
 

@@ -13,8 +13,7 @@
 
 #include "graphics/colour.h"
 #include "graphics/view/view_internal.h"
-#include "types/image.h"
-#include "types/number.h"
+#include "kernel/core.h"
 
 namespace gfx {
 

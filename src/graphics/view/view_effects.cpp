@@ -8,7 +8,7 @@
 
 #include "graphics/effects/effects.h"
 #include "graphics/view/view.h"
-#include "kernel/memory.h"
+#include "kernel/core.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 // up again after every call that can run script code.
 #include "graphics/view/view_internal.h"
 #include "ports/event_port.h"
-#include "types/image.h"
+#include "kernel/core.h"
 
 namespace gfx {
 
 namespace {
 
-Sym sym_of(const char* name) { return canonical_of(intern_word(name)); }
+Sym sym_of(const char* name) { return canonical_word(name); }
 
 struct EventSyms {
   Sym detect, over, engage, focal_face, caret, time, key, scroll_line, scroll_page, down, alt_down, up, alt_up,

@@ -3,8 +3,7 @@
 // the routines each gives the other.  Not for code outside the view.
 #pragma once
 #include "graphics/view/view.h"
-#include "kernel/eval.h"
-#include "kernel/words.h"
+#include "kernel/core.h"
 #include "platform/window.h"
 
 namespace gfx {

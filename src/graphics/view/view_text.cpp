@@ -19,10 +19,7 @@
 #include "comp_view.h"
 #include "graphics/draw/text_engine.h"
 #include "graphics/view/view_internal.h"
-#include "kernel/boot.h"
-#include "kernel/mold.h"
-#include "kernel/print.h"
-#include "types/image.h"
+#include "kernel/core.h"
 
 namespace gfx {
 
@@ -56,7 +53,7 @@ TextSyms tsym;
 
 void init_text_syms() {
   if (tsym.name) return;
-  auto s = [](const char* n) { return canonical_of(intern_word(n)); };
+  auto s = [](const char* n) { return canonical_word(n); };
   tsym = TextSyms{s("name"),   s("style"),   s("size"),   s("color"),  s("offset"), s("space"),
                   s("align"),  s("valign"),  s("shadow"), s("origin"), s("margin"), s("indent"),
                   s("tabs"),   s("wrap?"),   s("scroll"), s("bold"),   s("italic"), s("fixed"),

@@ -29,8 +29,7 @@
 #include "ports/event_port.h"
 #include "ports/security.h"
 #include "ports/subsystem.h"
-#include "types/date.h"
-#include "types/image.h"
+#include "kernel/core.h"
 
 namespace gfx {
 
@@ -93,7 +92,7 @@ void view_init_symbols() {
   static bool done = false;
   if (done) return;
   done = true;
-  auto s = [](const char* name) { return canonical_of(intern_word(name)); };
+  auto s = [](const char* name) { return canonical_word(name); };
   vsym = ViewSyms{s("pane"), s("draw"), s("show"), s("hide"), s("offset"), s("text"), s("activate"),
                   s("maximize"), s("minimize"), s("restore"), s("resize"), s("no-title"), s("no-border"),
                   s("all-over"), s("activate-on-show"), s("parent"), s("min-size"), s("redraw"), s("color"),
@@ -246,7 +245,7 @@ ViewWindow* view_make_window_record(const Cell* face) {
       Cell* p = window_values(w) + WV_PARENT;
       if (at->type == T_OBJECT) {
         *p = *at;
-      } else if (at->type == T_NONE || (at->type == T_WORD && VAL_CANON(at) == canonical_of(intern_word("none")))) {
+      } else if (at->type == T_NONE || (at->type == T_WORD && VAL_CANON(at) == canonical_word("none"))) {
         set_logic(p, true);
       } else {
         report(TXT_BAD_PARENT_VALUE);

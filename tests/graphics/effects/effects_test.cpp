@@ -501,12 +501,12 @@ class Pipeline : public ::testing::Test {
  protected:
   void SetUp() override {
     boot_once();
-    gc.blocker++;
+    gc_blocker++;
     depth = save_depth();
   }
   void TearDown() override {
     restore_save_depth(depth);
-    gc.blocker--;
+    gc_blocker--;
   }
   uint32_t depth = 0;
 
@@ -916,13 +916,13 @@ TEST_F(RandomPipeline, ListsStayInsideTheImages) { lists(2000, 12345); }
 // images, arguments and snapshots are all reachable while effects run.
 TEST_F(RandomPipeline, ListsSurviveCollectionAtEveryAllocation) {
   int64_t ballast_max = gc.ballast_max, ballast = gc.ballast;
-  gc.blocker--;
+  gc_blocker--;
   gc.ballast_max = 0;
   gc.ballast = 0;
   lists(60, 777);
   gc.ballast_max = ballast_max;
   gc.ballast = ballast;
-  gc.blocker++;
+  gc_blocker++;
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// The core interface: the one header code above the language core includes
+// from it (the layer check refuses any other there, and the names of the
+// memory manager's records).  What it gives, by the header that holds it:
+//
+//   value.h          cells, datatypes and actions, making cells, reading
+//                    their payloads, typesets, truth, refinements
+//   series_memory.h  series and context accessors, making, growing and
+//                    copying series, the shared result cells, root cells,
+//                    the save stack (SaveMark), GcBlock, collecting
+//   words.h          symbols, words, contexts and binding, objects, functions
+//   eval.h           evaluating blocks and strings, calling functions,
+//                    raising errors, catch points (CatchScope), natives,
+//                    fatal errors
+//   boot.h           the system object and its fields, boot texts and
+//                    words, components, quitting
+//   hooks.h          the hooks record a subsystem supplies
+//   typerow.h        a datatype's row (a subsystem's datatype handlers)
+//   print.h, mold.h  output and molding
+//   scan.h, load.h   scanning text into values, loading scripts
+//   random.h         the seeded generator and secure random bytes
+//   types/*.h        helpers of single datatypes: dates and times, numbers
+//                    and tuples, comparison, hashes, lists, positions in a
+//                    series, objects, images
+//
+// Kept inside the core: the memory manager's arena, pools and collector
+// state and its own root cells (memory.h), value images (value_image.h).  The
+// table of libcrypto routines (crypto_lib.h) is a library binding rather
+// than part of the core and is included where it is used.
+#pragma once
+#include "kernel/value.h"
+#include "kernel/series_memory.h"
+#include "kernel/words.h"
+#include "kernel/eval.h"
+#include "kernel/boot.h"
+#include "kernel/hooks.h"
+#include "kernel/typerow.h"
+#include "kernel/print.h"
+#include "kernel/mold.h"
+#include "kernel/scan.h"
+#include "kernel/load.h"
+#include "kernel/random.h"
+#include "types/compare.h"
+#include "types/date.h"
+#include "types/hash.h"
+#include "types/image.h"
+#include "types/list.h"
+#include "types/number.h"
+#include "types/object.h"
+#include "types/series.h"

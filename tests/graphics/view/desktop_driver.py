@@ -21,6 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+from xkeys import keys, mapped, type_text  # noqa: E402
 
 USER_R = r'''Tovra [Title: "user"]
 print "user.r loaded"
@@ -54,7 +55,8 @@ def window(env, title, seconds=15):
     r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], env,
             timeout=seconds)
     ids = r.stdout.split()
-    time.sleep(0.8)
+    if ids:
+        mapped(env, ids[-1])
     return ids[-1] if ids else None
 
 
@@ -91,10 +93,11 @@ def session(binary, env, tmp, web_port):
                     field = (x + w // 2, y + h // 2)
             run(["xdotool", "mousemove", "--window", wid, str(field[0]), str(field[1])], env)
             run(["xdotool", "click", "1"], env)
-            time.sleep(0.3)
+            # The server keeps the click and the keys in order: the field
+            # has the keyboard when they come.  Return opens a window.
             url = "http://127.0.0.1:%d/page.txt" % web_port
-            run(["xdotool", "type", "--window", wid, "--delay", "10", url], env)
-            run(["xdotool", "key", "--window", wid, "Return"], env)
+            type_text(env, wid, url, delay=10)
+            keys(env, wid, "Return")
             eid = window(env, "Editor")
             check("a text URL opens in the editor", eid is not None,
                   open(log_path, "rb").read().decode("utf-8", "replace"))

@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, run  # noqa: E402
+from xkeys import focus  # noqa: E402
 from view_driver import Session, drive  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "asker"]
@@ -121,8 +122,8 @@ def session(binary, env, tmp):
             check("requester %d opens centred on the asking window" % n,
                   abs(c[0] - home[0]) <= 4 and abs(c[1] - home[1]) <= 4, "%r %r" % (c, home))
             # Keys go through the keyboard to the window with the focus, as
-            # a user's do (not sent to a window).
-            run(["xdotool", "windowfocus", "--sync", rid], env)
+            # a user's do (not sent to a window), once it has the focus.
+            focus(env, rid)
             for k in keys:
                 if k == "double-click":
                     check("the list's place is known", double_click_third(s, rid), s.text())

@@ -22,6 +22,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, run, xwd_rgb  # noqa: E402
+from xkeys import keys, mapped, type_text, until  # noqa: E402
 from view_driver import Session as FormSession, drive  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
@@ -166,8 +167,16 @@ class Session(FormSession):
         self.x("mouseup", "1")
 
     def key(self, wid, key):
-        self.x("windowfocus", "--sync", wid)
-        self.x("key", "--window", wid, key)
+        keys(self.env, wid, key)
+
+    def look(self, wid, box):
+        """The pixels of box in wid, or None."""
+        shot = grab(self.env, wid)
+        return crop(shot, box) if shot[0] else None
+
+    def changed(self, wid, box, before, timeout=15.0):
+        """Waits until box in wid no longer looks as before."""
+        return until(lambda: self.look(wid, box), lambda now: now is not None and now != before, timeout)
 
     def act(self, var, timeout=5):
         """The value the next action of the face logs, or None."""
@@ -290,11 +299,13 @@ def lists(s, wid, at):
         # 8 lines in 80 pixels: the wheel brings the last ones into view.
         s.click(wid, x + 20, y + 8)
         check("a click on %s's first line picks it" % var, s.act(var) == '"L1"', s.text()[-200:])
+        before = s.look(wid, at[var])
         s.x("mousemove", "--window", wid, str(x + 20), str(y + 40))
         for _ in range(3):
             s.x("click", "5")
-            time.sleep(0.1)
-        time.sleep(0.2)
+        # The server keeps the wheel and the click after it in order; the
+        # list scrolling shows the wheel has come.
+        s.changed(wid, at[var], before)
         s.click(wid, x + 20, y + h - 8)
         check("after the wheel %s's last row is line 8" % var, s.act(var) == '"L8"', s.text()[-200:])
         s.key(wid, "Up")
@@ -302,16 +313,16 @@ def lists(s, wid, at):
         s.key(wid, "Down")
         check("Down picks line 8 of %s" % var, s.act(var) == '"L8"', s.text()[-200:])
         # The picked line is drawn highlighted.
-        time.sleep(0.3)
-        shot = grab(s.env, wid)
+        shot = until(lambda: grab(s.env, wid), lambda sh: sh[0] and pixel(sh, x + w - 25, y + h - 8) == (38, 58, 108))
         if shot[0]:
             c = pixel(shot, x + w - 25, y + h - 8)
             check("the picked line of %s is highlighted" % var, c == (38, 58, 108), str(c))
             c = pixel(shot, x + w - 25, y + h - 24)
             check("the other lines of %s are not" % var, c != (38, 58, 108), str(c))
         # The scroller at the list's side scrolls it back to the top.
+        before = s.look(wid, at[var])
         s.drag(wid, x + w - 10, y + h - 8, x + w - 10, y - 20)
-        time.sleep(0.3)
+        s.changed(wid, at[var], before)
         s.click(wid, x + 20, y + 8)
         check("the scroller of %s brings line 1 back" % var, s.act(var) == '"L1"', s.text()[-200:])
 
@@ -329,20 +340,24 @@ def screenshots(s, wid, at):
     check("what was typed is in the field", t == 'field "hi"', str(t))
     fits = s.wait_for("fits")
     check("check-line and radio-line labels fit with their marks", fits == "fits true true", str(fits))
-    time.sleep(0.3)
-    shot = grab(s.env, wid)
     want = open(os.path.join(s.tmp, "main.rgb"), "rb").read() if os.path.exists(os.path.join(s.tmp, "main.rgb")) \
         else b""
     # The same pixels, but for the anim face (its frames turn) and the field
     # (its caret blinks).
     skip = [at["an"], at["fi"]]
-    w = shot[1]
-    differ = [] if shot[0] and len(shot[0]) == len(want) else ["size"]
-    for k in range(0, len(want) if not differ else 0, 3):
-        px, py = (k // 3) % w, (k // 3) // w
-        if want[k:k + 3] != shot[0][k:k + 3] and not any(x <= px < x + bw and y <= py < y + bh
-                                                         for x, y, bw, bh in skip):
-            differ.append((px, py))
+
+    def differences(shot):
+        w = shot[1]
+        differ = [] if shot[0] and len(shot[0]) == len(want) else ["size"]
+        for k in range(0, len(want) if not differ else 0, 3):
+            px, py = (k // 3) % w, (k // 3) // w
+            if want[k:k + 3] != shot[0][k:k + 3] and not any(x <= px < x + bw and y <= py < y + bh
+                                                             for x, y, bw, bh in skip):
+                differ.append((px, py))
+        return differ
+    # The window may still be drawing what the image already shows.
+    shot = until(lambda: grab(s.env, wid), lambda sh: not differences(sh))
+    differ = differences(shot)
     check("xwd of the form equals to image! of its window", not differ, "%dx%d: %d vs %d bytes, %s" %
           (shot[1], shot[2], len(shot[0] or b""), len(want), differ[:5]))
     if not shot[0]:
@@ -455,9 +470,9 @@ def form(binary, env, tmp):
         clicks(s, wid, at)
         sliders(s, wid, at)
         lists(s, wid, at)
+        # The server keeps the click and the keys in order.
         s.click(wid, *centre(at["fi"]))
-        time.sleep(0.2)
-        s.x("type", "--window", wid, "--delay", "20", "hi")
+        type_text(env, wid, "hi")
         screenshots(s, wid, at)
         requesters(s, wid, at)
         check("no style raised an error", "ERROR" not in s.text() and "** " not in s.text(), s.text()[-800:])
@@ -508,21 +523,19 @@ def window_places(binary, env, tmp, with_wm):
             return
         wid = s.window("win")
         if not wid:
-            check("the window opened", False)
+            check("the window opened (%s)" % with_wm, False, s.text())
             return
-        if with_wm:
-            time.sleep(0.5)
-        g = geometry(env, wid)
+        g = until(lambda: geometry(env, wid), lambda g: g and g[:2] == (50, 60))
         check("a window opens with its client area at its offset (%s)" % with_wm, g and g[:2] == (50, 60), str(g))
         steps = [(200, 150, 50, 60), (200, 150, 300, 300), None, (200, 150, 300, 300)]
         for want in steps:
             s.click(wid, 40, 30)
-            time.sleep(1.0)
-            g = geometry(env, wid)
             if want is None:
+                g = until(lambda: geometry(env, wid), lambda g: g and g[2] >= 1000)
                 check("maximize fills the screen's width (%s)" % with_wm, g and g[2] >= 1000, str(g))
             else:
                 w, h, x, y = want
+                g = until(lambda: geometry(env, wid), (x, y, w, h))
                 check("the client area is %dx%d at %d,%d (%s)" % (w, h, x, y, with_wm), g == (x, y, w, h), str(g))
     finally:
         s.stop()
@@ -551,20 +564,19 @@ def script_errors(binary, env, tmp):
         wid = (xdo("search", "--sync", "--onlyvisible", "--name", "^Tovra - broken$") or [None])[-1]
         check("the script's window opens", wid is not None)
         if wid:
-            time.sleep(0.5)
+            mapped(env, wid)
             xdo("windowfocus", "--sync", wid)
             xdo("mousemove", "--window", wid, "40", "30", "click", "1")
-            time.sleep(1.5)
+            # The error shows in the console window, which comes up for it.
+            cid = (run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/"], env,
+                       timeout=60).stdout.split() or [None])[0]
             check("an error in an action does not end the program", proc.poll() is None)
-            cid = (xdo("search", "--onlyvisible", "--name", "^Tovra/") or [None])[0]
             check("the console window is up", cid is not None)
             if cid:
                 done = os.path.join(tmp, "alive.txt")
-                xdo("windowfocus", "--sync", cid)
-                xdo("type", "--window", cid, "--delay", "10", 'write %alive.txt "yes"\n')
-                end = time.time() + 10
-                while time.time() < end and not os.path.exists(done):
-                    time.sleep(0.1)
+                mapped(env, cid)
+                type_text(env, cid, 'write %alive.txt "yes"\n', delay=10)
+                until(lambda: os.path.exists(done), True, 30)
                 check("the console window is at the prompt after the error", os.path.exists(done))
             check("the form is still there", bool(xdo("search", "--onlyvisible", "--name", "^Tovra - broken$")))
     finally:
@@ -589,7 +601,10 @@ def sessions(binary, env, tmp):
     window_places(binary, env, os.path.join(tmp, "bare"), False)
     wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(1.0)
+        # The window manager has finished starting once it sets the work
+        # area, the last of its root properties; a window mapped earlier may
+        # never be managed.
+        until(lambda: " = " in run(["xprop", "-root", "_NET_WORKAREA"], env).stdout, True, 30)
         os.mkdir(os.path.join(tmp, "managed"))
         window_places(binary, env, os.path.join(tmp, "managed"), True)
     finally:
@@ -598,7 +613,7 @@ def sessions(binary, env, tmp):
 
 
 def main():
-    return drive(sessions, tools=("Xvfb", "xdotool", "xwd", "xwininfo", "openbox"))
+    return drive(sessions, tools=("Xvfb", "xdotool", "xwd", "xwininfo", "xprop", "openbox"))
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, run  # noqa: E402
+from xkeys import focus, until  # noqa: E402
 from view_driver import Session, drive  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "typing"]
@@ -87,8 +88,7 @@ class Form(Session):
         geo = run(["xdotool", "getwindowgeometry", "--shell", self.wid], self.env).stdout.split()
         geo = dict(kv.split("=") for kv in geo)
         self.win = (int(geo["X"]), int(geo["Y"]))
-        run(["xdotool", "windowfocus", "--sync", self.wid], self.env)
-        time.sleep(0.2)
+        focus(self.env, self.wid)
         return True
 
     def one_caret(self, what, st):
@@ -96,8 +96,12 @@ class Form(Session):
         where the state says."""
         boxes = {n: (self.win[0] + self.places[n][0], self.win[1] + self.places[n][1],
                      self.places[n][2], self.places[n][3]) for n in ("f1", "f2", "a")}
-        found = carets(screenshot(self.env), boxes, self.line_h)
-        ok = list(found) == [st["focal"]] and st["at"] is not None and abs(found[st["focal"]] - st["at"][0]) <= 3
+        def right(found):
+            return list(found) == [st["focal"]] and st["at"] is not None and \
+                abs(found[st["focal"]] - st["at"][0]) <= 3
+        # The screen may lag behind the state, and the caret blinks.
+        found = until(lambda: carets(screenshot(self.env), boxes, self.line_h), right)
+        ok = right(found)
         check(what + ": one caret, in the focal face where its caret is", ok, "%r %r" % (found, st))
 
     def state(self):
@@ -135,6 +139,7 @@ def clipboard(env):
 
 def set_clipboard(env, text):
     subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text.encode(), env=env, timeout=20)
+    until(lambda: clipboard(env), text)
 
 
 def selected(st):
@@ -208,13 +213,13 @@ def step_selection(s):
     check("Shift+End selects to the end", selected(st) == (1, len(text) + 1) and st["caret"] == len(text) + 1,
           str(st))
     s.keys("ctrl+c")
-    time.sleep(0.2)
-    check("Ctrl+C copies the selection to the clipboard", clipboard(s.env) == text, clipboard(s.env))
+    got = until(lambda: clipboard(s.env), text)
+    check("Ctrl+C copies the selection to the clipboard", got == text, got)
     s.keys("End", "shift+Left", "shift+Left", "shift+Left", "shift+Left")
     st = s.state()
     check("Shift+Left selects backwards", selected(st) == (len(text) - 3, len(text) + 1), str(st))
     s.keys("ctrl+x")
-    time.sleep(0.2)
+    until(lambda: clipboard(s.env), "past")
     st = s.state()
     check("Ctrl+X cuts the selection", clipboard(s.env) == "past" and st["f1"][0] == "kick the long text runs "
           and selected(st) is None, clipboard(s.env) + str(st))
@@ -242,8 +247,8 @@ def step_selection(s):
 def step_mouse(s):
     # The mouse: the caret where clicked, a drag selects, Shift+click extends.
     fx, fy, fw, fh = s.places["f2"]
+    # The server keeps clicks and keys in order: the state key comes after.
     s.click(s.wid, fx + s.gaps[3] + 1, fy + fh // 2)
-    time.sleep(0.2)
     st = s.state()
     check("the first click into a field puts the caret where clicked",
           st["focal"] == "f2" and st["caret"] == 4 and selected(st) is None, str(st))
@@ -256,18 +261,16 @@ def step_mouse(s):
     run(["xdotool", "mousemove", "--window", s.wid, str(fx + s.gaps[5] + 1), str(fy + fh // 2)], s.env)
     time.sleep(0.1)
     run(["xdotool", "mouseup", "1"], s.env)
-    time.sleep(0.2)
     st = s.state()
     check("a drag selects the characters passed over", selected(st) == (2, 6) and st["caret"] == 6, str(st))
     s.keys("ctrl+c")
-    time.sleep(0.2)
-    check("and Ctrl+C copies them", clipboard(s.env) == "bcde", clipboard(s.env))
+    got = until(lambda: clipboard(s.env), "bcde")
+    check("and Ctrl+C copies them", got == "bcde", got)
     s.click(s.wid, fx + s.gaps[7] + 1, fy + fh // 2)
     time.sleep(0.1)
     run(["xdotool", "keydown", "shift"], s.env)
     s.click(s.wid, fx + s.gaps[2] + 1, fy + fh // 2)
     run(["xdotool", "keyup", "shift"], s.env)
-    time.sleep(0.2)
     st = s.state()
     check("Shift+click extends a selection from the caret", selected(st) == (3, 8), str(st))
 
@@ -290,7 +293,7 @@ def step_tabbing(s):
     check("Space presses the focal button", s.wait_for("pressed go", 5) is not None, s.log_since(mark))
     mark = len(s.text())
     s.keys("Return")
-    time.sleep(0.3)
+    s.state()   # after all the Return does
     log = s.log_since(mark)
     check("Return presses the focal button, not the default one", "pressed go" in log and "default" not in log,
           log)
@@ -306,7 +309,6 @@ def step_area(s):
     # An area: Return adds lines, it scrolls down to the caret, the wheel scrolls it.
     ax, ay, aw, ah = s.places["a"]
     s.click(s.wid, ax + 10, ay + 10)
-    time.sleep(0.2)
     mark = len(s.text())
     for i in range(1, 7):
         s.typed("line%d" % i)
@@ -323,11 +325,9 @@ def step_area(s):
     run(["xdotool", "mousemove", "--window", s.wid, str(ax + 50), str(ay + 30)], s.env)
     time.sleep(0.1)
     run(["xdotool", "click", "4"], s.env)
-    time.sleep(0.2)
     st = s.state()
     check("the wheel scrolls the area up", st["a"][1][1] > bottom, str(st))
     run(["xdotool", "click", "5", "click", "5"], s.env)
-    time.sleep(0.2)
     st = s.state()
     check("and down, no further than its text", st["a"][1][1] == bottom, str(st))
     s.keys("ctrl+Home")

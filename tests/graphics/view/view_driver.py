@@ -18,6 +18,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+from xkeys import keys, mapped, type_text  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -79,12 +80,13 @@ class Session:
             time.sleep(0.05)
         return None
 
-    def window(self, title, timeout=10):
+    def window(self, title, timeout=30):
         r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
                 timeout=timeout)
         ids = r.stdout.split()
         # A new window may still be settling at its place: let it.
-        time.sleep(0.8)
+        if ids:
+            mapped(self.env, ids[-1])
         return ids[-1] if ids else None
 
     def click(self, wid, x, y):
@@ -96,11 +98,10 @@ class Session:
         run(["xdotool", "click", "1"], self.env)
 
     def type(self, wid, text):
-        run(["xdotool", "windowfocus", "--sync", wid], self.env)
-        run(["xdotool", "type", "--window", wid, "--delay", "20", text], self.env)
+        type_text(self.env, wid, text)
 
     def key(self, wid, key):
-        run(["xdotool", "key", "--window", wid, key], self.env)
+        keys(self.env, wid, key)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -130,15 +131,13 @@ def session(binary, env, tmp):
         check("the form's window is mapped with its title", wid is not None, s.text())
         if not wid:
             return
-        run(["xdotool", "windowfocus", "--sync", wid], env)
-        time.sleep(0.2)
-
         s.click(wid, *centre(places, "b"))
         t = s.wait_for("pressed")
         check("a click on the button runs its action with its text", t == 'pressed Press', str(t) + s.text())
 
+        # The server keeps the click and the keys in order: the field has
+        # the keyboard when they come.
         s.click(wid, *centre(places, "f"))
-        time.sleep(0.2)
         s.type(wid, "hello")
         s.key(wid, "Return")
         t = s.wait_for("entered")
@@ -162,11 +161,9 @@ def session(binary, env, tmp):
         rid = s.window("Text")
         check("request-text opens its window", rid is not None, s.text())
         if rid:
-            time.sleep(0.2)
             # A click on the window's background makes it the active one;
             # the keyboard stays with the requester's field.
             s.click(rid, 3, 3)
-            time.sleep(0.2)
             s.type(rid, "xyz")
             s.key(rid, "Return")
             t = s.wait_for("answer")
@@ -176,7 +173,6 @@ def session(binary, env, tmp):
         rid = s.window("Confirm")
         check("confirm opens its window", rid is not None, s.text())
         if rid:
-            time.sleep(0.2)
             # The first button of the requester says yes.
             s.click(rid, 50, 60)
             t = s.wait_for("confirm", 5)

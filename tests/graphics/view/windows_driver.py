@@ -21,6 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import SKIP, interpreter, start_xvfb, xwd_rgb  # noqa: E402
+from xkeys import keys, until  # noqa: E402
 
 failures = []
 
@@ -121,6 +122,15 @@ class Session:
     def x(self, *args):
         return run(["xdotool"] + list(args), self.env)
 
+    def grab(self, wid, ready):
+        """The window's pixels (rgb, width, height) once ready(them) holds,
+        or the last ones seen: the screen may lag behind the log."""
+        def shot():
+            r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=self.env,
+                               timeout=20)
+            return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+        return until(shot, lambda sh: sh[0] is not None and ready(*sh))
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -148,8 +158,7 @@ def session(binary, env, tmp, with_wm):
                 s.x("windowfocus", wid)
                 time.sleep(0.05)
         else:
-            s.x("windowfocus", wid)
-        time.sleep(0.2)
+            s.x("windowfocus", "--sync", wid)
         s.mark = len(s.text())
 
         # Pointer: enter the button, press, drag out and back, release.
@@ -176,32 +185,27 @@ def session(binary, env, tmp, with_wm):
         t = s.wait_for("engage scroll-line")
         t = (t or "") + (s.wait_for("\n") or "")
         check("wheel toward the user scrolls 3 lines", "none 0x3" in t, t)
-        s.x("key", "--window", wid, "a")
+        keys(env, wid, "a")
         t = s.wait_for("engage key") or ""
         t += s.wait_for("\n") or ""
         check("a key reaches the focal face", '#"a"' in t, t)
-        s.x("key", "--window", wid, "Right")
+        keys(env, wid, "Right")
         t = (s.wait_for("engage key") or "") + (s.wait_for("\n") or "")
         check("special keys arrive as words", "right" in t, t)
 
         # The screen holds what `to image!` of the window face gives.
         s.x("mousemove", "--window", wid, "190", "90")
-        time.sleep(0.2)
-        s.x("key", "--window", wid, "s")
+        keys(env, wid, "s")
         t = s.wait_for("shot")
         check("the script wrote its image", t is not None, s.text())
-        time.sleep(0.3)
-        r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-        rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
         want = open(s.shot, "rb").read() if os.path.exists(s.shot) else b""
+        rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb == want)
         check("xwd of the window equals to image! of its face", rgb == want and (w, h) == (200, 100),
               "xwd %dx%d, %d bytes; image %d bytes" % (w, h, len(rgb or b""), len(want)))
         # A redraw after show reaches the screen.
-        s.x("key", "--window", wid, "h")
+        keys(env, wid, "h")
         s.wait_for("shown")
-        time.sleep(0.3)
-        r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-        rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+        rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb[(20 * w + 30) * 3:(20 * w + 30) * 3 + 3] == bytes((0, 255, 0)))
         if rgb:
             i = (20 * w + 30) * 3
             check("show repaints the screen", rgb[i:i + 3] == bytes((0, 255, 0)), repr(rgb[i:i + 3]))
@@ -211,14 +215,11 @@ def session(binary, env, tmp, with_wm):
             t = s.wait_for("window resize")
             check("resize through the window manager", t is not None, s.text()[s.mark:])
             # The resized window is drawn again at its new size.
-            time.sleep(0.3)
-            s.x("key", "--window", wid, "s")
+            keys(env, wid, "s")
             t = s.wait_for("shot 300x150")
             check("the face takes the new size", t is not None, s.text()[s.mark:])
-            time.sleep(0.3)
-            r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-            rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
             want = open(s.shot, "rb").read() if os.path.exists(s.shot) else b""
+            rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb == want)
             check("xwd of the resized window equals to image! of its face", rgb == want and (w, h) == (300, 150),
                   "xwd %dx%d, %d bytes; image %d bytes" % (w, h, len(rgb or b""), len(want)))
             s.x("windowmove", wid, "40", "50")
@@ -226,18 +227,16 @@ def session(binary, env, tmp, with_wm):
             check("move through the window manager", t is not None, s.text()[s.mark:])
 
         # Hiding a face uncovers the window under it, on the screen too.
-        s.x("key", "--window", wid, "k")
+        keys(env, wid, "k")
         s.wait_for("hidden false")
-        time.sleep(0.3)
-        r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-        rgb, w, h = xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+        rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb[(20 * w + 30) * 3:(20 * w + 30) * 3 + 3] == bytes((0, 0, 255)))
         if rgb:
             i = (20 * w + 30) * 3
             check("hide repaints the screen", rgb[i:i + 3] == bytes((0, 0, 255)), repr(rgb[i:i + 3]))
 
         # Closing the window ends do-events.
         if with_wm:
-            s.x("windowclose", wid) if False else s.x("key", "--window", wid, "alt+F4")
+            keys(env, wid, "alt+F4")
         else:
             run(["xdotool", "windowclose", wid], env)
         if with_wm:
@@ -268,7 +267,7 @@ def security_dialog(binary, env, tmp):
             ids = r.stdout.split()
             check("the security requester opens (%s)" % key, bool(ids), r.stderr)
             if ids:
-                run(["xdotool", "key", "--window", ids[0], key], env)
+                keys(env, ids[0], key)
             try:
                 code = proc.wait(timeout=15)
             except subprocess.TimeoutExpired:

@@ -1,0 +1,72 @@
+"""Keys and waits for the display drivers.
+
+Never `xdotool key --window W`: xdotool sends the press through the server
+when W has the focus and as a message otherwise, and it decides again for the
+release.  When the press closes W or moves the focus, the release goes as a
+message to a window that is gone and is lost; the server holds the key down
+for good and, with auto-repeat off under Xvfb, drops that key's next press.
+Keys sent here go through the server, press and release alike, once W is
+seen to have the focus.
+
+The drivers wait on what they can see (a log line, a pixel, a window's
+place), never on a guess of how long the program needs under load: the
+bounds are generous and only matter when a check fails.
+"""
+
+import time
+
+from xvfb import run
+
+
+def until(probe, want, timeout=15.0, pause=0.05):
+    """Asks probe() until it answers want (or want(answer) is true when want
+    is callable) or the time is up; answers the last answer."""
+    end = time.time() + timeout
+    while True:
+        got = probe()
+        if (want(got) if callable(want) else got == want) or time.time() > end:
+            return got
+        time.sleep(pause)
+
+
+def focus(env, wid, timeout=15.0):
+    """Gives wid the focus and waits until the server says it has it."""
+    run(["xdotool", "windowfocus", "--sync", wid], env)
+    return until(lambda: run(["xdotool", "getwindowfocus"], env).stdout.strip(), wid, timeout) == wid
+
+
+def keys(env, wid, *names):
+    """Presses and releases each key in wid through the server."""
+    focus(env, wid)
+    run(["xdotool", "key", *names], env)
+
+
+def type_text(env, wid, text, delay=20):
+    focus(env, wid)
+    run(["xdotool", "type", "--delay", str(delay), text], env)
+
+
+def geometry(env, wid):
+    """wid's place on the screen and size (x, y, width, height), or None
+    while it is not viewable."""
+    r = run(["xwininfo", "-id", wid], env)
+    if "IsViewable" not in r.stdout:
+        return None
+    v = dict((k.strip(), val.strip()) for k, _, val in (line.partition(":") for line in r.stdout.splitlines()))
+    try:
+        return tuple(int(v[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    except (KeyError, ValueError):
+        return None
+
+
+def mapped(env, wid, timeout=30.0):
+    """Waits until wid is viewable and its place has stopped changing (a new
+    window may still be moved or resized by its program or a window
+    manager); answers its geometry or None."""
+    seen = []
+
+    def settled(g):
+        seen.append(g)
+        return g is not None and seen[-3:] == [g] * 3
+    g = until(lambda: geometry(env, wid), settled, timeout, pause=0.1)
+    return g if g is not None and seen[-3:] == [g] * 3 else None

@@ -55,6 +55,8 @@ add_custom_command(
 # included by the edition records that load it.  A component may span files:
 # COMPONENT_FILES_NAME lists them in order (the first carries the header, the
 # rest go on from it; the script is their text joined in that order).
+# The header also holds the component's record (comp_NAME_component);
+# COMPONENT_INIT_NAME names its init routine, if it has one.
 set(BOOT_COMPONENTS mezz registry getprefs protocols shell graphics draw view viewtop crypt bignum dhdsa rsa fastcgi crypt2 ssl encap decap sound sysport install mysql odbc oracle)
 set(COMPONENT_FILES_protocols
   ${BOOT_DIR}/comp-protocols/net-utils.r
@@ -73,7 +75,21 @@ set(COMPONENT_FILES_viewtop
   ${BOOT_DIR}/comp-viewtop/styles.r
   ${BOOT_DIR}/comp-viewtop/requesters.r
   ${BOOT_DIR}/comp-viewtop/desktop.r)
+set(COMPONENT_INIT_shell shell_component_init)
+set(COMPONENT_INIT_crypt crypt_component_init)
+set(COMPONENT_INIT_dhdsa dhdsa_component_init)
+set(COMPONENT_INIT_rsa rsa_component_init)
+set(COMPONENT_INIT_fastcgi fastcgi_component_init)
+set(COMPONENT_INIT_ssl ssl_component_init)
+set(COMPONENT_INIT_sysport sysport_component_init)
+set(COMPONENT_INIT_mysql mysql_component_init)
+set(COMPONENT_INIT_odbc db_component_init)
+set(COMPONENT_INIT_oracle db_component_init)
 foreach(comp ${BOOT_COMPONENTS})
+  set(comp_init)
+  if(DEFINED COMPONENT_INIT_${comp})
+    set(comp_init --init ${COMPONENT_INIT_${comp}})
+  endif()
   if(NOT DEFINED COMPONENT_FILES_${comp})
     set(COMPONENT_FILES_${comp} ${BOOT_DIR}/comp-${comp}.r)
   endif()
@@ -81,7 +97,7 @@ foreach(comp ${BOOT_COMPONENTS})
   add_custom_command(
     OUTPUT ${comp_out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TOVRA_GEN_DIR}
-    COMMAND bootgen --component ${comp} --out ${TOVRA_GEN_DIR} ${COMPONENT_FILES_${comp}}
+    COMMAND bootgen --component ${comp} ${comp_init} --out ${TOVRA_GEN_DIR} ${COMPONENT_FILES_${comp}}
     DEPENDS bootgen ${COMPONENT_FILES_${comp}}
     COMMENT "Generating the ${comp} component"
     VERBATIM)

@@ -457,10 +457,11 @@ bool init_crypt(uint32_t rows) {
   return true;
 }
 
-bool crypt_component_init() { return init_crypt(0x1F8); }
 bool crypt_component_init_reduced() { return init_crypt(0x18); }
 
 }  // namespace
+
+bool crypt_component_init() { return init_crypt(0x1F8); }
 
 Cell* N_crypt_strengthq(Cell*, Pos*) {
   init_word(RESULT_CELL, intern_word("full"));
@@ -479,22 +480,16 @@ const SchemeOps crypt_scheme_ops = {
     .update = crypt_on_update,
 };
 const SchemeEntry crypt_schemes[] = {{"crypt", &crypt_scheme_ops}, {}};
-const ComponentEntry crypt_component = {
-    sizeof comp_crypt_image, COMP_CRYPT_NATIVE_COUNT, comp_crypt_image, comp_crypt_natives, crypt_component_init,
-};
 const ComponentEntry crypt_reduced_component = {
     sizeof comp_crypt_image, COMP_CRYPT_NATIVE_COUNT, comp_crypt_image, comp_crypt_natives,
     crypt_component_init_reduced,
-};
-const ComponentEntry crypt2_component = {
-    sizeof comp_crypt2_image, COMP_CRYPT2_NATIVE_COUNT, comp_crypt2_image, comp_crypt2_natives, nullptr,
 };
 }  // namespace
 
 const Subsystem crypt_subsystem = {
     .name = "crypt",
     .schemes = crypt_schemes,
-    .component = &crypt_component,
+    .component = &comp_crypt_component,
 };
 const Subsystem crypt_reduced_subsystem = {
     .name = "crypt",
@@ -503,5 +498,5 @@ const Subsystem crypt_reduced_subsystem = {
 };
 const Subsystem crypt2_subsystem = {
     .name = "crypt2",
-    .component = &crypt2_component,
+    .component = &comp_crypt2_component,
 };

@@ -346,14 +346,14 @@ int sslv23_decrypt(RSA* rsa, const uint8_t* in, int len, unsigned char* out) {
 
 }  // namespace
 
-static bool dhdsa_component_init() {
+bool dhdsa_component_init() {
   keep_template(&dh_template, STD_CRYPT_DH);
   keep_template(&dsa_template, STD_CRYPT_DSA);
   keep_template(&dsa_sig_template, STD_CRYPT_DSA_SIG);
   return true;
 }
 
-static bool rsa_component_init() {
+bool rsa_component_init() {
   keep_template(&rsa_template, STD_CRYPT_RSA);
   return true;
 }
@@ -573,18 +573,6 @@ Cell* N_rsa_encrypt(Cell* args, Pos*) {
 
 // ---- the subsystems -----------------------------------------------------------------
 
-namespace {
-const ComponentEntry bignum_component = {
-    sizeof comp_bignum_image, COMP_BIGNUM_NATIVE_COUNT, comp_bignum_image, comp_bignum_natives, nullptr,
-};
-const ComponentEntry dhdsa_component = {
-    sizeof comp_dhdsa_image, COMP_DHDSA_NATIVE_COUNT, comp_dhdsa_image, comp_dhdsa_natives, dhdsa_component_init,
-};
-const ComponentEntry rsa_component = {
-    sizeof comp_rsa_image, COMP_RSA_NATIVE_COUNT, comp_rsa_image, comp_rsa_natives, rsa_component_init,
-};
-}  // namespace
-
-const Subsystem bignum_subsystem = {.name = "bignum", .component = &bignum_component};
-const Subsystem dhdsa_subsystem = {.name = "dhdsa", .component = &dhdsa_component};
-const Subsystem rsa_subsystem = {.name = "rsa", .component = &rsa_component};
+const Subsystem bignum_subsystem = {.name = "bignum", .component = &comp_bignum_component};
+const Subsystem dhdsa_subsystem = {.name = "dhdsa", .component = &comp_dhdsa_component};
+const Subsystem rsa_subsystem = {.name = "rsa", .component = &comp_rsa_component};

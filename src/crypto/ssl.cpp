@@ -683,8 +683,6 @@ int ssl_wait_check(WaitNode*, const Cell* port) {
 
 // ---- the subsystem -------------------------------------------------------------------
 
-namespace {
-
 bool ssl_component_init() {
   if (!bio_port_slots) {
     bio_port_slots = alloc_root_cell();
@@ -694,6 +692,8 @@ bool ssl_component_init() {
   set_none(parked_error);
   return true;
 }
+
+namespace {
 
 constexpr SchemeOps ssl_scheme_ops = {
     .init = ssl_on_init<SSL23>,
@@ -719,14 +719,11 @@ const SchemeEntry ssl_schemes[] = {
     {"tls", &tls_scheme_ops},
     {},
 };
-const ComponentEntry ssl_component = {
-    sizeof comp_ssl_image, COMP_SSL_NATIVE_COUNT, comp_ssl_image, comp_ssl_natives, ssl_component_init,
-};
 
 }  // namespace
 
 const Subsystem ssl_subsystem = {
     .name = "ssl",
     .schemes = ssl_schemes,
-    .component = &ssl_component,
+    .component = &comp_ssl_component,
 };

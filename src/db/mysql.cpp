@@ -1058,6 +1058,8 @@ Cell* mysql_on_close(Cell*, Cell& port) {
   return UNSET_CELL;
 }
 
+}  // namespace
+
 bool mysql_component_init() {
   db_component_init();
   if (!conn_locals_prototype) {
@@ -1067,6 +1069,8 @@ bool mysql_component_init() {
   }
   return true;
 }
+
+namespace {
 
 const SchemeOps mysql_scheme_ops = {
     .init = mysql_on_init,
@@ -1082,14 +1086,11 @@ const SchemeEntry mysql_schemes[] = {
     {"mysql", &mysql_scheme_ops},
     {},
 };
-const ComponentEntry mysql_component = {
-    sizeof comp_mysql_image, COMP_MYSQL_NATIVE_COUNT, comp_mysql_image, comp_mysql_natives, mysql_component_init,
-};
 
 }  // namespace
 
 const Subsystem mysql_subsystem = {
     .name = "mysql",
     .schemes = mysql_schemes,
-    .component = &mysql_component,
+    .component = &comp_mysql_component,
 };

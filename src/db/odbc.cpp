@@ -711,14 +711,11 @@ const SchemeEntry odbc_schemes[] = {
     {"odbc", &odbc_scheme_ops},
     {},
 };
-const ComponentEntry odbc_component = {
-    sizeof comp_odbc_image, COMP_ODBC_NATIVE_COUNT, comp_odbc_image, comp_odbc_natives, db_component_init,
-};
 
 }  // namespace
 
 const Subsystem odbc_subsystem = {
     .name = "odbc",
     .schemes = odbc_schemes,
-    .component = &odbc_component,
+    .component = &comp_odbc_component,
 };

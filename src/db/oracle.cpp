@@ -522,14 +522,11 @@ const SchemeEntry oracle_schemes[] = {
     {"oracle", &oracle_scheme_ops},
     {},
 };
-const ComponentEntry oracle_component = {
-    sizeof comp_oracle_image, COMP_ORACLE_NATIVE_COUNT, comp_oracle_image, comp_oracle_natives, db_component_init,
-};
 
 }  // namespace
 
 const Subsystem oracle_subsystem = {
     .name = "oracle",
     .schemes = oracle_schemes,
-    .component = &oracle_component,
+    .component = &comp_oracle_component,
 };

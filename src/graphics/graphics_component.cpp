@@ -7,10 +7,4 @@
 #include "graphics/faces.h"
 #include "ports/subsystem.h"
 
-namespace {
-const ComponentEntry graphics_component = {
-    sizeof comp_graphics_image, COMP_GRAPHICS_NATIVE_COUNT, comp_graphics_image, nullptr, nullptr,
-};
-}  // namespace
-
-const Subsystem graphics_subsystem = {.name = "graphics", .component = &graphics_component};
+const Subsystem graphics_subsystem = {.name = "graphics", .component = &comp_graphics_component};

@@ -7,10 +7,4 @@
 #include "kernel/core.h"
 #include "ports/subsystem.h"
 
-namespace {
-const ComponentEntry viewtop_component = {
-    sizeof comp_viewtop_image, COMP_VIEWTOP_NATIVE_COUNT, comp_viewtop_image, comp_viewtop_natives, nullptr,
-};
-}  // namespace
-
-const Subsystem viewtop_subsystem = {.name = "viewtop", .component = &viewtop_component};
+const Subsystem viewtop_subsystem = {.name = "viewtop", .component = &comp_viewtop_component};

@@ -402,7 +402,7 @@ int pump(CallState& cs) {
 
 }  // namespace
 
-static bool shell_component_init() {
+bool shell_component_init() {
   if (!shell_template) shell_template = alloc_root_cell();
   Cell* std_shell = get_standard_field(STD_SHELL);
   if (std_shell->type != T_OBJECT) return true;   // /info then answers the exit code alone
@@ -462,13 +462,9 @@ Cell* N_call(Cell* args, Pos*) {
 
 namespace {
 // The script is scanned at build time into an image (boot_images.h).
-const ComponentEntry shell_component = {
-    sizeof comp_shell_image, COMP_SHELL_NATIVE_COUNT, comp_shell_image, comp_shell_natives,
-    shell_component_init,
-};
 }  // namespace
 
 const Subsystem shell_subsystem = {
     .name = "shell",
-    .component = &shell_component,
+    .component = &comp_shell_component,
 };

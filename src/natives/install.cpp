@@ -7,13 +7,7 @@
 #include "kernel/core.h"
 #include "ports/subsystem.h"
 
-namespace {
-const ComponentEntry install_component = {
-    sizeof comp_install_image, COMP_INSTALL_NATIVE_COUNT, comp_install_image, comp_install_natives, nullptr,
-};
-}  // namespace
-
 const Subsystem install_subsystem = {
     .name = "install",
-    .component = &install_component,
+    .component = &comp_install_component,
 };

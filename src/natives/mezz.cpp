@@ -7,13 +7,7 @@
 #include "comp_mezz.h"
 #include "ports/subsystem.h"
 
-namespace {
-const ComponentEntry mezz_component = {
-    sizeof comp_mezz_image, COMP_MEZZ_NATIVE_COUNT, comp_mezz_image, comp_mezz_natives, nullptr,
-};
-}  // namespace
-
 const Subsystem mezz_subsystem = {
     .name = "mezz",
-    .component = &mezz_component,
+    .component = &comp_mezz_component,
 };

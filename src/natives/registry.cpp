@@ -111,13 +111,7 @@ Cell* N_list_reg(Cell* args, Pos*) {
 
 // ---- the subsystem ---------------------------------------------------------------
 
-namespace {
-const ComponentEntry registry_component = {
-    sizeof comp_registry_image, COMP_REGISTRY_NATIVE_COUNT, comp_registry_image, comp_registry_natives, nullptr,
-};
-}  // namespace
-
 const Subsystem registry_subsystem = {
     .name = "registry",
-    .component = &registry_component,
+    .component = &comp_registry_component,
 };

@@ -763,12 +763,16 @@ bool stdin_is_listening() {
 
 // ---- the subsystem ---------------------------------------------------------------
 
+}  // namespace
+
 // The record's schemes are registered before this runs.
 bool fastcgi_component_init() {
   fastcgi_row = find_scheme_row(canonical_word("fastcgi"));
   listen_row = find_scheme_row(canonical_word("fastcgi-listen"));
   return true;
 }
+
+namespace {
 
 // Responder mode is the host's choice: how this run's standard input came.
 void start_fastcgi() {
@@ -806,10 +810,6 @@ const SchemeEntry fastcgi_schemes[] = {
     {"fastcgi-listen", &fastcgi_listen_scheme_ops},
     {},
 };
-const ComponentEntry fastcgi_component = {
-    sizeof comp_fastcgi_image, COMP_FASTCGI_NATIVE_COUNT, comp_fastcgi_image, comp_fastcgi_natives,
-    fastcgi_component_init,
-};
 
 }  // namespace
 
@@ -817,5 +817,5 @@ const Subsystem fastcgi_subsystem = {
     .name = "fastcgi",
     .start = start_fastcgi,
     .schemes = fastcgi_schemes,
-    .component = &fastcgi_component,
+    .component = &comp_fastcgi_component,
 };

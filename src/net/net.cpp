@@ -1177,20 +1177,6 @@ const Subsystem net_subsystem = {
     .natives = net_natives,
 };
 
-namespace {
-const ComponentEntry protocols_component = {
-    sizeof comp_protocols_image, COMP_PROTOCOLS_NATIVE_COUNT, comp_protocols_image, comp_protocols_natives,
-    nullptr,
-};
-}  // namespace
+const Subsystem protocols_subsystem = {.name = "protocols", .component = &comp_protocols_component};
 
-const Subsystem protocols_subsystem = {.name = "protocols", .component = &protocols_component};
-
-namespace {
-const ComponentEntry getprefs_component = {
-    sizeof comp_getprefs_image, COMP_GETPREFS_NATIVE_COUNT, comp_getprefs_image, comp_getprefs_natives,
-    nullptr,
-};
-}  // namespace
-
-const Subsystem getprefs_subsystem = {.name = "getprefs", .component = &getprefs_component};
+const Subsystem getprefs_subsystem = {.name = "getprefs", .component = &comp_getprefs_component};

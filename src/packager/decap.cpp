@@ -167,14 +167,8 @@ Cell* N_decapsulate(Cell*, Pos*) {
   return RESULT_CELL;
 }
 
-namespace {
-const ComponentEntry decap_component = {
-    sizeof comp_decap_image, COMP_DECAP_NATIVE_COUNT, comp_decap_image, comp_decap_natives, nullptr,
-};
-}  // namespace
-
 const Subsystem decap_subsystem = {
     .name = "decap",
-    .component = &decap_component,
+    .component = &comp_decap_component,
     .options = merge_stored_flags,
 };

@@ -232,13 +232,7 @@ Cell* N_encapsulate(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
-namespace {
-const ComponentEntry encap_component = {
-    sizeof comp_encap_image, COMP_ENCAP_NATIVE_COUNT, comp_encap_image, comp_encap_natives, nullptr,
-};
-}  // namespace
-
 const Subsystem encap_subsystem = {
     .name = "encap",
-    .component = &encap_component,
+    .component = &comp_encap_component,
 };

@@ -292,9 +292,6 @@ const SchemeOps sound_scheme_ops = {
 const SchemeEntry sound_schemes[] = {{"sound", &sound_scheme_ops}, {}};
 const WaitReadyEntry sound_ready_tests[] = {{WAIT_SOUND, sound_ready}, {}};
 const Hooks sound_hooks = {.decode_wav = decode_wav};
-const ComponentEntry sound_component = {
-    sizeof comp_sound_image, COMP_SOUND_NATIVE_COUNT, comp_sound_image, comp_sound_natives, nullptr,
-};
 
 }  // namespace
 
@@ -304,5 +301,5 @@ const Subsystem sound_subsystem = {
     .schemes = sound_schemes,
     .ready_tests = sound_ready_tests,
     .hooks = &sound_hooks,
-    .component = &sound_component,
+    .component = &comp_sound_component,
 };

@@ -364,6 +364,8 @@ bool system_port_ready(const WaitNode*) {
   return queue_root && SER_TAIL(queue()) > 0;
 }
 
+}  // namespace
+
 bool sysport_component_init() {
   if (!queue_root) queue_root = pin_block_in_root(make_block(nullptr, 64));
   if (!tray_root) tray_root = pin_block_in_root(make_block(nullptr, 12));
@@ -371,6 +373,8 @@ bool sysport_component_init() {
   set_host_message_handler(HOST_MSG_TRAY, HOST_MSG_TRAY, on_tray_message);
   return true;
 }
+
+namespace {
 
 const SchemeOps system_scheme_ops = {
     .init = port_init_plain,
@@ -390,10 +394,6 @@ const Hooks sysport_hooks = {
     .note_signal_message = note_signal,
     .filter_host_message = filter_message,
 };
-const ComponentEntry sysport_component = {
-    sizeof comp_sysport_image, COMP_SYSPORT_NATIVE_COUNT, comp_sysport_image, comp_sysport_natives,
-    sysport_component_init,
-};
 
 }  // namespace
 
@@ -408,5 +408,5 @@ const Subsystem sysport_subsystem = {
     .schemes = sysport_schemes,
     .ready_tests = sysport_ready_tests,
     .hooks = &sysport_hooks,
-    .component = &sysport_component,
+    .component = &comp_sysport_component,
 };

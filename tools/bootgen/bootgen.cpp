@@ -3,7 +3,7 @@
 //
 //   bootgen --out DIR --actions-def FILE --errors-def FILE
 //           --section N FILE... (for N = 0..7, files concatenated in order)
-//   bootgen --component NAME --out DIR FILE... (files joined in order)
+//   bootgen --component NAME [--init ROUTINE] --out DIR FILE... (files joined in order)
 //
 // Writes into DIR:
 //   boot_block.h     the core boot block as two CompressedBinary byte arrays
@@ -401,17 +401,30 @@ bool token_header(const std::vector<Token>& toks) {
   return w == "tovra";
 }
 
+// The component's record, compiled wherever its routines are (the file that
+// includes this header), so it sits in their layer.  The image it names is
+// the one bootimage scanned from the same script.
+std::string component_record(const std::string& id, const std::string& ID, const std::string& init) {
+  std::string out = "#include \"boot_images.h\"\n#include \"kernel/boot.h\"\n";
+  if (!init.empty()) out += "bool " + init + "();\n";
+  out += "static const ComponentEntry comp_" + id + "_component = {\n    sizeof comp_" + id + "_image, COMP_" + ID +
+         "_NATIVE_COUNT, comp_" + id + "_image, comp_" + id + "_natives, " + (init.empty() ? "nullptr" : init) +
+         ",\n};\n";
+  return out;
+}
+
 int component_main(int argc, char** argv) {
-  std::string name, out_dir;
+  std::string name, out_dir, init;
   std::vector<std::string> files;
   for (int i = 2; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--out" && i + 1 < argc) out_dir = argv[++i];
+    else if (a == "--init" && i + 1 < argc) init = argv[++i];
     else if (name.empty()) name = a;
     else files.push_back(a);
   }
   if (name.empty() || files.empty() || out_dir.empty())
-    fail("command line", "usage: bootgen --component NAME --out DIR FILE...");
+    fail("command line", "usage: bootgen --component NAME [--init ROUTINE] --out DIR FILE...");
   std::vector<std::string> parts;
   std::vector<Node> tree;
   for (auto& file : files) {
@@ -439,6 +452,7 @@ int component_main(int argc, char** argv) {
   if (natives.empty()) out += "nullptr";
   for (size_t k = 0; k < natives.size(); k++) out += (k ? ", N_" : "N_") + c_name(natives[k], false);
   out += "};\n";
+  out += component_record(id, ID, init);
   write_bytes(out, ("comp_" + id + "_script").c_str(), compressed(src));
   write_output(out_dir + "/comp_" + id + ".h", out);
   return 0;

@@ -853,10 +853,4 @@ Cell* N_draw(Cell* args, Pos*) {
 
 // ---- the subsystem ---------------------------------------------------------------
 
-namespace {
-const ComponentEntry draw_component = {
-    sizeof comp_draw_image, COMP_DRAW_NATIVE_COUNT, comp_draw_image, comp_draw_natives, nullptr,
-};
-}  // namespace
-
-const Subsystem draw_subsystem = {.name = "draw", .component = &draw_component};
+const Subsystem draw_subsystem = {.name = "draw", .component = &comp_draw_component};

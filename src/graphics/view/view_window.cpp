@@ -860,11 +860,7 @@ const Hooks view_hooks = {
     .handle_event = handle_event_hook,
 };
 
-const ComponentEntry view_component = {
-    sizeof comp_view_image, COMP_VIEW_NATIVE_COUNT, comp_view_image, comp_view_natives, nullptr,
-};
-
 }  // namespace
 
 const Subsystem view_subsystem = {
-    .name = "view", .close = view_close, .hooks = &view_hooks, .component = &view_component};
+    .name = "view", .close = view_close, .hooks = &view_hooks, .component = &comp_view_component};

@@ -75,6 +75,10 @@ set(COMPONENT_FILES_viewtop
   ${BOOT_DIR}/comp-viewtop/styles.r
   ${BOOT_DIR}/comp-viewtop/requesters.r
   ${BOOT_DIR}/comp-viewtop/desktop.r)
+# Components that are a script only: their subsystem record is their name
+# and their component, and each edition's record that lists them holds it
+# (cmake/editions.cmake).
+set(SCRIPT_ONLY_COMPONENTS mezz getprefs install protocols graphics viewtop)
 set(COMPONENT_INIT_shell shell_component_init)
 set(COMPONENT_INIT_crypt crypt_component_init)
 set(COMPONENT_INIT_dhdsa dhdsa_component_init)

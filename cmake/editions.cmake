@@ -60,13 +60,21 @@ macro(tovra_edition_row name product)
   endif()
 endmacro()
 
-# The record: the subsystem table and the EditionRecord.  Written only when
+# The record: the subsystem table and the EditionRecord, and the records
+# of the script-only components it lists (SCRIPT_ONLY_COMPONENTS).  Written only when
 # its text changes, so a reconfigure rebuilds nothing that did not change.
 function(tovra_write_edition_record name product flags)
   set(declare "")
   set(entries "")
+  set(include "")
   foreach(s ${ARGN})
-    string(APPEND declare "extern const Subsystem ${s}_subsystem;\n")
+    if(s IN_LIST SCRIPT_ONLY_COMPONENTS)
+      string(APPEND include "#include \"comp_${s}.h\"\n")
+      string(APPEND declare
+        "static const Subsystem ${s}_subsystem = {.name = \"${s}\", .component = &comp_${s}_component};\n")
+    else()
+      string(APPEND declare "extern const Subsystem ${s}_subsystem;\n")
+    endif()
     string(APPEND entries "    &${s}_subsystem,\n")
   endforeach()
   file(CONFIGURE OUTPUT ${TOVRA_EDITION_GEN_DIR}/${name}.cpp CONTENT
@@ -74,7 +82,7 @@ function(tovra_write_edition_record name product flags)
 // editions table (src/editions/editions.cmake).
 #include \"platform/process.h\"
 #include \"ports/subsystem.h\"
-
+${include}
 ${declare}
 static const Subsystem* const subsystems[] = {
 ${entries}    nullptr,

@@ -22,9 +22,6 @@
 #include <unistd.h>
 
 #include "boot_consts.h"
-#include "boot_images.h"
-#include "comp_getprefs.h"
-#include "comp_protocols.h"
 #include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/process.h"
@@ -1177,6 +1174,3 @@ const Subsystem net_subsystem = {
     .natives = net_natives,
 };
 
-const Subsystem protocols_subsystem = {.name = "protocols", .component = &comp_protocols_component};
-
-const Subsystem getprefs_subsystem = {.name = "getprefs", .component = &comp_getprefs_component};

@@ -27,8 +27,6 @@ enum NetPortField {
 // handlers written in the language) runs over them.
 struct Subsystem;
 extern const Subsystem net_subsystem;
-extern const Subsystem protocols_subsystem;
-extern const Subsystem getprefs_subsystem;
 
 // ---- DNS (dns.cpp) ------------------------------------------------------------
 // Forward lookup, waiting: the IPv4 address in network byte order, or false.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """bootgen's component mode: the script goes in whole and the routine table
-follows its `native` lines; a script without a header is refused.  A
+follows its `native` lines, and the component's record names both (and the
+init routine given); a script without a header is refused.  A
 component of several files is their text joined in order, its routine table
 follows the natives of all of them, and a later file that carries a header
 or leaves a block open is refused.
@@ -19,10 +20,12 @@ bootgen, root = sys.argv[1], sys.argv[2]
 failures = []
 
 
-def generate(name, paths, out):
+def generate(name, paths, out, init=None):
     if isinstance(paths, str):
         paths = [paths]
-    return subprocess.run([bootgen, "--component", name, "--out", out, *paths], capture_output=True, text=True)
+    extra = ["--init", init] if init else []
+    return subprocess.run([bootgen, "--component", name, *extra, "--out", out, *paths],
+                          capture_output=True, text=True)
 
 
 def stored_script(out, name):
@@ -36,9 +39,9 @@ def stored_script(out, name):
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    for name in ["shell", "mezz"]:
+    for name, init in [("shell", "shell_component_init"), ("mezz", None)]:
         src = os.path.join(root, "src", "boot", f"comp-{name}.r")
-        r = generate(name, src, tmp)
+        r = generate(name, src, tmp, init)
         if r.returncode != 0:
             failures.append(f"{name}: bootgen failed: {r.stderr.strip()}")
             continue
@@ -50,6 +53,10 @@ with tempfile.TemporaryDirectory() as tmp:
         want = ", ".join("N_" + n.replace("-", "_").replace("?", "q") for n in natives) or "nullptr"
         if table != want or f"NATIVE_COUNT = {len(natives)} " not in header:
             failures.append(f"{name}: routine table {table!r}, expected {want!r}")
+        record = (f"comp_{name}_component = {{\n    sizeof comp_{name}_image, COMP_{name.upper()}_NATIVE_COUNT, "
+                  f"comp_{name}_image, comp_{name}_natives, {init or 'nullptr'},\n}};")
+        if record not in header or (init and f"bool {init}();" not in header):
+            failures.append(f"{name}: the component record is not the script's image, table and init")
 
     # A component of three files, the middle one without a final line end.
     files = {

@@ -12,7 +12,8 @@
 #   wide   a result of 70000 columns, of which none follows
 #   values one row of dates, times, years and numbers out of range, each
 #          column named by what it holds
-#   stall  nothing, for 30 s
+#   stall  nothing, for 90 s (well past the client's 30 s time-out, so
+#          the time-out and not the close ends the command)
 #   short  a packet announcing 1000 bytes, of which 10 come before a close
 #   endless a result of one column whose rows never end
 # anything else is answered with OK.
@@ -85,7 +86,7 @@ def session(c):
         if text == "hang":
             return
         if text == "stall":
-            time.sleep(30)
+            time.sleep(90)
             return
         if text == "short":
             f.write(b"\xe8\x03\x00\x01" + b"0123456789")

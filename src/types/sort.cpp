@@ -15,6 +15,7 @@
 // from a comparator leaves the series untouched, and so does a break, return
 // or throw out of it: that unwinds the merge as SortThrown and becomes the
 // result of sort, which hands it on like any native that runs code.
+#include <algorithm>
 #include <vector>
 #include "series.h"
 #include "compare.h"
@@ -213,11 +214,13 @@ void merge_sort(const SortState& st, std::vector<uint32_t>& a) {
   }
 }
 
-// Record k of the series becomes record order[k], cycle by cycle, with one
-// record held aside; the top bit of an order entry marks a place filled.
-void permute_records(const SortState& st, std::vector<uint32_t>& order) {
+// Record k of the series becomes record order[k] (the low 32 bits of an
+// entry), cycle by cycle, with one record held aside; bit 31 of an entry
+// marks a place filled.
+template <typename Entry>
+void permute_records(const SortState& st, Entry* order, size_t n) {
   enum : uint32_t { PLACED = 0x80000000u };
-  size_t n = order.size(), w = st.strings ? 1 : sizeof(Cell);
+  size_t w = st.strings ? 1 : sizeof(Cell);
   size_t bytes = (size_t)st.size * w;
   std::vector<uint8_t> held(bytes);
   block_changed(st.data);
@@ -225,14 +228,14 @@ void permute_records(const SortState& st, std::vector<uint32_t>& order) {
   auto rec = [&](size_t r) { return data + r * bytes; };
   for (size_t start = 0; start < n; start++) {
     if (order[start] & PLACED) continue;
-    if (order[start] == start) {
+    if ((uint32_t)order[start] == start) {
       order[start] |= PLACED;
       continue;
     }
     memcpy(held.data(), rec(start), bytes);
     size_t k = start;
     for (;;) {
-      size_t from = order[k];
+      size_t from = (uint32_t)order[k];
       order[k] |= PLACED;
       if (from == start) {
         memcpy(rec(k), held.data(), bytes);
@@ -245,6 +248,34 @@ void permute_records(const SortState& st, std::vector<uint32_t>& order) {
 }
 
 bool is_sub_block(const Cell* c) { return is_plain_block(c->type) || c->type == T_HASH; }
+
+// The common case of a block of integers compared whole: each record's key
+// and number packed into one word (the key, offset from the least, above
+// the record number), so one plain sort of distinct words gives the stable
+// order without a comparison call per step, in the memory the merge sort's
+// two index vectors would take.  False, with nothing done, when a record's
+// field is not an integer.
+bool sort_integer_keys(const SortState& st, uint32_t n) {
+  if (st.strings || st.mode != SORT_DEFAULT || (st.all && st.skip) || n < 2) return false;
+  const Cell* field = BLK_AT(st.data, st.base + st.offset);
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  for (uint32_t r = 0; r < n; r++) {
+    const Cell* c = field + (size_t)r * st.size;
+    if (c->type != T_INTEGER) return false;
+    int64_t v = VAL_INT(c);
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  }
+  std::vector<uint64_t> packed(n);
+  for (uint32_t r = 0; r < n; r++) {
+    uint64_t key = (uint64_t)VAL_INT(field + (size_t)r * st.size) - (uint64_t)lo;
+    if (st.reverse) key = (uint64_t)hi - (uint64_t)lo - key;
+    packed[r] = key << 32 | r;
+  }
+  std::sort(packed.begin(), packed.end());
+  permute_records(st, packed.data(), n);
+  return true;
+}
 
 }  // namespace
 
@@ -332,6 +363,8 @@ Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
     }
   }
 
+  if (in_place && sort_integer_keys(st, n)) return nullptr;
+
   std::vector<uint32_t> order(n);
   for (uint32_t k = 0; k < n; k++) order[k] = k;
   try {
@@ -342,7 +375,7 @@ Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
   }
 
   if (in_place) {
-    permute_records(st, order);
+    permute_records(st, order.data(), n);
     return nullptr;
   }
 

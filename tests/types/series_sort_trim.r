@@ -48,6 +48,33 @@ print mold sort "the quick brown fox"                      ;== "   bcefhiknooqrt
 h: make hash! [b 2 a 1 c 3] sort/skip h 2
 print [mold h select h 'a select h 'c]                     ;== make hash! [a 1 b 2 c 3] 1 3
 
+; blocks of integers take a quicker road: the order, the keeping of equal
+; records in their first order (also reversed, and by a field of /skip
+; records), the 32-bit extremes and the new-line marks must match what the
+; general comparison gives; one value of another kind sends it all back
+cmp3: func [a b] [either a < b [-1] [either a > b [1] [0]]]
+same-sort?: func [b n /local t] [
+    t: copy [] repeat i (length? b) / n [append t i]
+    all [
+        (sort/skip copy b n) = sort/skip/compare copy b n :cmp3
+        (sort/skip/reverse copy b n) = sort/skip/reverse/compare copy b n :cmp3
+        (extract/index sort/skip copy b n n 2) = extract/index sort/skip/compare copy b n :cmp3 n 2
+    ]
+]
+pairs: func [keys /local b] [b: copy [] repeat i length? keys [append b reduce [keys/:i i]] b]
+r: copy [] loop 300 [append r (random 7) - 4]
+t: copy [] foreach keys reduce [
+    [5 3 5 1 3 5]  r  [2147483647 -2147483648 0 -1 2147483647 -2147483648 1]
+][
+    append t reduce [same-sort? keys 1 same-sort? pairs keys 2]
+] print t                                                  ;== true true true true true true
+probe sort [2147483647 -2147483648 0 -1]                   ;== [-2147483648 -1 0 2147483647]
+probe sort/reverse [2147483647 -2147483648 0 -1]           ;== [2147483647 0 -1 -2147483648]
+probe sort/skip/compare [1 30 2 10 3 20] 2 2               ;== [2 10 3 20 1 30]
+probe sort [3 2.5 1 2]                                     ;== [1 2 2.5 3]
+probe sort [2 2.0 1 2.0 2]                                 ;== [1 2 2.0 2.0 2]
+b: [3 1 2] new-line next b true probe mold sort b          ;== "[^/    1 2 3^/]"
+
 ; ---- trim -------------------------------------------------------------------
 print mold trim "  a b  "                                  ;== "a b"
 print mold trim "^/^/  a  ^/  b  ^/^/"                     ;== "a^/b^/"

@@ -430,6 +430,27 @@ static Cell* sort_action(Cell* args) {
 
 // ---- the handler ---------------------------------------------------------------------------
 
+// What append does to a block most of the time: one value (not a block to
+// splice) at the tail, with room for it and the end cell.  The general
+// insert does the same in more steps; anything else is left to it.
+static bool insert_one_cell_at_tail(Cell* args) {
+  Cell* v = &args[ACT_VALUE];
+  const Cell* value = &args[ACT_ARG];
+  if (v->type == T_HASH || ref_on(args, INS_PART) || ref_on(args, INS_DUP)) return false;
+  if ((is_any_block(value->type) || value->type == T_LIST) && !ref_on(args, INS_ONLY)) return false;
+  SerH h = VAL_SERIES(v);
+  SeriesNode* s = SER(h);
+  uint32_t tail = s->tail;
+  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return false;
+  block_changed(h);
+  Cell* at = (Cell*)s->data + tail;
+  at[0] = *value;
+  memset((void*)(at + 1), 0, sizeof(Cell));
+  s->tail = tail + 1;
+  v->w2 = tail + 1;
+  return true;
+}
+
 Cell* handle_series_action(Cell* args, int action) {
   Cell* v = &args[ACT_VALUE];
   // head and tail, the moves most library functions make, before the
@@ -470,7 +491,10 @@ Cell* handle_series_action(Cell* args, int action) {
 
     case A_PATH:
       return path_action(args);
-    case A_FIND: case A_SELECT: case A_INSERT: case A_CHANGE:
+    case A_INSERT:
+      if (block && insert_one_cell_at_tail(args)) return v;
+      return series_find_insert(args, action);
+    case A_FIND: case A_SELECT: case A_CHANGE:
       return series_find_insert(args, action);
     case A_MAKE: case A_TO:
       return make_to_action(args, action);

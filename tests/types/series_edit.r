@@ -18,6 +18,15 @@ s: "abc" insert next s s print s                           ;== aabcbc
 b: [1 2] insert/dup tail b b 2 print mold b                ;== [1 2 1 2 1 2]
 ; a /dup count that cannot fit is refused, not wrapped
 print error-of [insert/dup "ab" "abcdefgh" 2147483647]     ;== script/no-memory
+; one value at the tail of a block: the result's index, a block's
+; elements spliced unless /only, a hash still indexed, a position past a
+; cleared tail, and growth across many appends
+b: [a] r: insert tail b 'x print [mold b index? r]        ;== [a x] 3
+b: [a] insert tail b [x y] insert/only tail b [z] print mold b ;== [a x y [z]]
+b: to paren! [a] insert tail b 1 print mold b              ;== (a 1)
+h: make hash! [a 1] insert tail h [b 2] print select h 'b  ;== 2
+b: [1 2 3] c: tail b clear b r: insert c 9 print [mold b index? r] ;== [9] 2
+b: copy [] repeat i 5000 [append b i] print [length? b first b last b pick b 4097] ;== 5000 1 5000 4097
 
 ; ---- change ---------------------------------------------------------------
 s: "abcde" r: change next s "XY" print [s index? r]        ;== aXYde 4

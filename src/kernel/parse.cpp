@@ -19,6 +19,7 @@
 // exception ParseThrown, caught by N_parse; errors raised in a paren
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
+#include <vector>
 #include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
@@ -44,20 +45,27 @@ enum Keyword {
   K_BAR, K_BREAK, K_COUNT
 };
 Sym keyword_syms[K_COUNT];
+// The keyword of each canonical symbol up to the largest keyword's: every
+// word of a rule block is looked up here, many times a parse.
+std::vector<uint8_t> keyword_by_sym;
 
 void init_keywords() {
   if (keyword_syms[K_SKIP]) return;
   static const int positions[K_COUNT] = {0,      W_SKIP, W_END,  W_TO,   W_INTO, W_THRU, W_COPY,
                                          W_SET,  W_SOME, W_ANY,  W_OPT,  W_BAR,  W_BREAK};
-  for (int k = 1; k < K_COUNT; k++) keyword_syms[k] = canonical_of(builtin_word(positions[k]));
+  Sym top = 0;
+  for (int k = 1; k < K_COUNT; k++) {
+    keyword_syms[k] = canonical_of(builtin_word(positions[k]));
+    if (keyword_syms[k] > top) top = keyword_syms[k];
+  }
+  keyword_by_sym.assign((size_t)top + 1, K_NONE);
+  for (int k = 1; k < K_COUNT; k++) keyword_by_sym[keyword_syms[k]] = (uint8_t)k;
 }
 
 inline int keyword_of(const Cell* c) {
   if (c->type != T_WORD) return K_NONE;
   Sym s = VAL_CANON(c);
-  for (int k = 1; k < K_COUNT; k++)
-    if (keyword_syms[k] == s) return k;
-  return K_NONE;
+  return s < keyword_by_sym.size() ? (int)keyword_by_sym[s] : (int)K_NONE;
 }
 
 inline bool is_bar(const Cell* c) { return c->type == T_WORD && VAL_CANON(c) == keyword_syms[K_BAR]; }
@@ -254,6 +262,8 @@ uint32_t parse_block_item(ParseRun& r, const Item& it, uint32_t p, int depth, bo
       bool inner_brk = false;
       uint32_t start = VAL_INDEX(&sub);
       if (start > SER_TAIL(inner.ser)) start = SER_TAIL(inner.ser);
+      SaveMark mark;   // a paren may take the value out of the outer input
+      save_series(inner.ser);
       uint32_t q = run_sub_rules(inner, &it.value, start, depth, &inner_brk);
       if (q == PARSE_FAIL || q < SER_TAIL(inner.ser)) return PARSE_FAIL;
       return clamp_pos(r, p + 1);
@@ -432,6 +442,26 @@ uint32_t repeat_units(const ParseRun& r, const Item& it, uint32_t pos, uint32_t 
     c1 = VAL_CHAR(&it.value);
     c2 = r.cs ? c1 : upper_case_table[c1];
   }
+  if (r.all) {
+    // No whitespace to pass over: each match is the next byte.
+    uint32_t end = pos < t ? t : pos;
+    if (max < end - pos) end = pos + max;
+    uint32_t q = pos;
+    if (mode == 0) {
+      q = end;
+    } else if (mode == 1 && bit_bytes >= 32) {
+      while (q < end && (bits[s[q] >> 3] & (1u << (s[q] & 7)))) q++;
+    } else if (mode == 1) {
+      while (q < end && (uint32_t)(s[q] >> 3) < bit_bytes && (bits[s[q] >> 3] & (1u << (s[q] & 7)))) q++;
+    } else if (r.cs) {
+      while (q < end && s[q] == c1) q++;
+    } else {
+      while (q < end && (s[q] == c1 || upper_case_table[s[q]] == c2)) q++;
+    }
+    *begin = pos;
+    *count = q - pos;
+    return q;
+  }
   uint32_t n = 0;
   while (n < max) {
     uint32_t q = pos;
@@ -473,10 +503,10 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
   }
   check_c_stack();
   SaveMark mark;   // prepared rules and formed patterns live until the block ends
-  // A paren may drop the last reference to the rule block being run or to
-  // the value `into` entered (`clear` on the block holding them).
+  // A paren may drop the last reference to the rule block being run
+  // (`clear` on the block holding it); the input is kept where it is
+  // entered (parse_series, into).
   save_series(rules);
-  save_series(r.ser);
   uint32_t pos = start;
   uint32_t rp = ridx;
   int capture = K_NONE;   // K_COPY or K_SET when a capture word waits for its rule
@@ -662,6 +692,8 @@ uint32_t parse_series(const Cell* input, const Pos& rules, int options, int dept
   r.cs = options & PF_CASE;
   r.thrown = thrown;
   uint32_t start = VAL_INDEX(input) < SER_TAIL(r.ser) ? VAL_INDEX(input) : SER_TAIL(r.ser);
+  SaveMark mark;   // a paren may drop the caller's last reference to the input
+  save_series(r.ser);
   bool brk = false;
   return parse_rules(r, start, rules.ser, rules.idx, depth, &brk);
 }

@@ -99,6 +99,27 @@ run-table "repetition" [
 ]
 ;== repetition 17 cases
 
+; with /all a run of single characters is matched byte by byte at once:
+; short and full bitsets, bytes past a short one, case, counts, captures
+non-comma: complement charset ","
+run-table "runs of characters" [
+    [parse/all "cabx" [some abc "x"]] true
+    [parse/all "cab^(ff)" [some abc skip]] true
+    [parse/all "^(01)^(07)^(08)" [some low skip]] true
+    [parse/all "^(01)^(ff)" [some low]] false
+    [parse/all "a1,b" [copy x some non-comma "," to end] x] "a1"
+    [parse/all "12,34" [copy x any digit skip copy y any digit] reduce [x y]] ["12" "34"]
+    [parse/all "aAab" [some #"a" "b"]] true
+    [parse/all/case "aAab" [some #"a" to end]] true
+    [parse/all/case "aAab" [copy x some #"a" to end] x] "a"
+    [parse/all "aaaa" [2 3 #"a" copy x to end] x] "a"
+    [parse/all "aaaa" [2 3 skip copy x to end] x] "a"
+    [parse/all "ab" [3 skip]] false
+    [parse/all "" [copy x any abc] x] none
+    [parse/all "ab" [0 skip copy x 2 skip] x] "ab"
+]
+;== runs of characters 14 cases
+
 run-table "no endless repetition" [
     [parse "" [any none]] true
     [parse "abc" [some end]] false

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
-void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx);
+uint32_t sweep_series_nodes(uint64_t* live_bytes);
 void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 
@@ -277,19 +277,7 @@ void sweep_series() {
       nullptr);
   // Counted here rather than from the pool's free count, which torture
   // mode (nodes poisoned, never returned) would leave unchanged.
-  gc.last_series_freed = 0;
-  gc.live_bytes = 0;
-  for_each_live_series(
-      [](SeriesNode* s, void*) {
-        if (s->flags) {
-          s->flags &= (uint8_t)~SF_MARK;
-          if (!(s->external & 1)) gc.live_bytes += s->allocated;
-        } else {
-          free_series(ser_handle(s));
-          gc.last_series_freed++;
-        }
-      },
-      nullptr);
+  gc.last_series_freed = sweep_series_nodes(&gc.live_bytes);
 }
 
 // ---- finalising ports ---------------------------------------------------------
@@ -328,11 +316,16 @@ void run_port_finalizers(SerH ports) {
 // proportion to the live data, so with a fixed amount a program holding much
 // data paid for it again every few megabytes; with a share, the collector's
 // cost per byte allocated stays the same whatever the heap holds, and the
-// heap grows past the live data by at most that share.
+// heap grows past the live data by at most that share.  The share is of the
+// data above the least that was ever live, which is the boot's data in most
+// programs: counted in, it let a program holding 10 MB run 1.7 MB past it,
+// where the floor of 1 MB, not the share, should be what bounds a small
+// program's garbage.
 int64_t paced_budget(uint64_t live_bytes) {
   if (gc.ballast_max == 0) return 0;   // torture: collect at every allocation
-  uint64_t share = live_bytes / GC_PACE_DIVISOR;
-  return share > (uint64_t)gc.ballast_max ? (int64_t)share : gc.ballast_max;
+  uint64_t above = live_bytes > gc.least_live ? live_bytes - gc.least_live : 0;
+  uint64_t share = above / GC_PACE_DIVISOR;
+  return share > (uint64_t)BALLAST_FLOOR ? (int64_t)share : (int64_t)BALLAST_FLOOR;
 }
 
 void collect_garbage() {
@@ -380,6 +373,7 @@ void collect_garbage() {
   gc.last_contexts_freed = pool_free_units(POOL_CONTEXT) - contexts_free_before;
   gc.series_freed += gc.last_series_freed;
   gc.contexts_freed += gc.last_contexts_freed;
+  if (gc.live_bytes < gc.least_live) gc.least_live = gc.live_bytes;
   gc.budget = paced_budget(gc.live_bytes);
   gc.ballast = gc.budget;
   keep_no_memory_reserve();

@@ -187,6 +187,31 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
   });
 }
 
+// The collector's sweep of the series nodes in one pass, with no call per
+// node: a marked node is unmarked and its data counted live, an unmarked one
+// in use is freed.  Returns the number freed.
+uint32_t sweep_series_nodes(uint64_t* live_bytes) {
+  const MemoryPool& pool = pools[POOL_SERIES];
+  uint32_t freed = 0;
+  uint64_t live = 0;
+  for (PoolSegment* seg = pool.segments; seg; seg = seg->next) {
+    uint8_t* u = (uint8_t*)(seg + 1);
+    for (uint32_t i = 0; i < pool.units_per_segment; i++, u += pool.width) {
+      SeriesNode* s = (SeriesNode*)u;
+      if (!s->width) continue;
+      if (s->flags) {
+        s->flags &= (uint8_t)~SF_MARK;
+        if (!(s->external & 1)) live += s->allocated;
+      } else {
+        free_series(ser_handle(s));
+        freed++;
+      }
+    }
+  }
+  *live_bytes = live;
+  return freed;
+}
+
 // Visits every context node unit (free ones included; their values are 0).
 void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx) {
   for_each_unit(POOL_CONTEXT, [&](uint8_t* u) { f((ContextNode*)u, ctx); });
@@ -826,6 +851,7 @@ void init_memory() {
   std::set_new_handler(refused_new);
   init_pools();
   gc = GcState{};
+  gc.least_live = UINT64_MAX;   // no collection yet
   gc_blocker = 0;
   gc.enabled = false;
   gc.ballast_max = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;

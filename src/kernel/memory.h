@@ -9,9 +9,10 @@
 // direct-allocation row.
 //
 // Every allocation is charged against the ballast; when it runs out, the next
-// make_series runs the collector first.  A collection refills the ballast
-// with a share of the data that survived it, at least 3,000,000 bytes (see
-// paced_budget in gc.cpp).
+// make_series runs the collector first.  The first ballast is 3,000,000 bytes
+// (the boot runs without a collection); a collection refills it with a share
+// of the data that survived it, at least 1,000,000 bytes (see paced_budget in
+// gc.cpp).
 #pragma once
 #include "series_memory.h"
 
@@ -45,21 +46,23 @@ struct GcState {
   bool pending;
   bool collecting;   // marking or sweeping: nothing may allocate or collect then
   int64_t ballast;       // bytes left to allocate before the next collection
-  int64_t ballast_max;   // the floor of the budget; 0 is torture mode
+  int64_t ballast_max;   // the ballast at start and after recycle; 0 is torture mode
   int64_t budget;        // what the last collection refilled the ballast to
   uint64_t live_bytes;   // data bytes that survived the last collection
+  uint64_t least_live;   // the fewest live_bytes any collection has left
   uint32_t collections, series_freed, last_series_freed, contexts_freed, last_contexts_freed;
   uint32_t marked_values;
   uint32_t close_pending;
   uint32_t expansions;
 };
 extern GcState gc;
-enum { BALLAST_DEFAULT = 3000000 };
-// The ballast after a collection: the live data divided by this, or the
-// floor when that is more.  An eighth keeps the garbage a collection leaves
-// small beside the live data (peak memory) while the marking work stays a
-// small share of what is allocated.
-enum { GC_PACE_DIVISOR = 8 };
+enum { BALLAST_DEFAULT = 6000000 };
+// The ballast after a collection: the live data above the least ever live
+// (the boot's data, mostly) divided by this, or the floor when that is more.
+// An eighth keeps the garbage a collection leaves small beside what the
+// program holds (peak memory) while the marking work stays a small share of
+// what is allocated.
+enum { GC_PACE_DIVISOR = 8, BALLAST_FLOOR = 1000000 };
 int64_t paced_budget(uint64_t live_bytes);
 
 void keep_no_memory_reserve();   // heap held back so the no-memory error can be made

@@ -76,7 +76,7 @@ TEST_F(Collector, BallastRunsOutThenCollectsAndResets) {
   gc.ballast = 0;
   make_string_c("x");
   EXPECT_EQ(gc.collections, runs + 1);
-  EXPECT_GT(gc.ballast, BALLAST_DEFAULT - 100);
+  EXPECT_GT(gc.ballast, BALLAST_FLOOR - 100);
 }
 
 // The next collection comes after a share of what survived this one, never
@@ -87,7 +87,8 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   collect_garbage();
   uint64_t base = gc.live_bytes;
   EXPECT_EQ(gc.budget, paced_budget(base));
-  EXPECT_GE(gc.budget, (int64_t)BALLAST_DEFAULT);
+  EXPECT_GE(gc.budget, (int64_t)BALLAST_FLOOR);
+  EXPECT_LE(gc.least_live, base);
 
   SaveMark mark;
   const uint32_t big = 16u << 20;
@@ -98,7 +99,7 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   }
   collect_garbage();
   EXPECT_GE(gc.live_bytes, base + 4 * (uint64_t)big);
-  EXPECT_EQ(gc.budget, (int64_t)(gc.live_bytes / GC_PACE_DIVISOR));
+  EXPECT_EQ(gc.budget, (int64_t)((gc.live_bytes - gc.least_live) / GC_PACE_DIVISOR));
   EXPECT_EQ(gc.ballast, gc.budget);
   // Series freed by hand give back their bytes, up to the budget.
   SerH spare = make_string(nullptr, 1 << 20);
@@ -113,8 +114,13 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   EXPECT_EQ(gc.budget, paced_budget(gc.live_bytes));
   EXPECT_LT(gc.budget, 2 * (int64_t)BALLAST_DEFAULT);
 
+  // Only the data above the least ever live counts: what the boot left
+  // does not widen the garbage a small program may leave.
+  EXPECT_EQ(paced_budget(base), std::max((int64_t)((base - gc.least_live) / GC_PACE_DIVISOR), (int64_t)BALLAST_FLOOR));
+  EXPECT_EQ(paced_budget(gc.least_live), (int64_t)BALLAST_FLOOR);
+  EXPECT_EQ(paced_budget(gc.least_live + (uint64_t(80) << 20)), (int64_t)(uint64_t(10) << 20));
+
   // Torture mode collects at every allocation whatever is live.
-  EXPECT_EQ(paced_budget(base), std::max((int64_t)(base / GC_PACE_DIVISOR), (int64_t)BALLAST_DEFAULT));
   int64_t floor = gc.ballast_max;
   gc.ballast_max = 0;
   EXPECT_EQ(paced_budget(uint64_t(1) << 30), 0);

@@ -79,9 +79,10 @@ class LogSession:
     grows.  The waits look after a mark and move it past what they found,
     so that each check sees only what came after the last one."""
 
-    def __init__(self, args, env, tmp):
+    def __init__(self, args, env, tmp, log_path=None):
+        """Runs args in tmp; the log is tmp/log.txt unless log_path names another."""
         self.env = env
-        self.log_path = os.path.join(tmp, "log.txt")
+        self.log_path = log_path or os.path.join(tmp, "log.txt")
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
                                      env=env, cwd=tmp)

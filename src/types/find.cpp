@@ -604,11 +604,37 @@ static Cell* insert_plain(Cell* args) {
   return series;
 }
 
+// find and select on a hash without refinements, as keyed lookups make
+// them: one value looked up forward from the index.  Anything else
+// answers null.
+static Cell* hash_lookup_plain(Cell* args, int action) {
+  Cell* series = &args[ACT_VALUE];
+  const Cell* value = &args[ACT_ARG];
+  if (series->type != T_HASH || is_any_block(value->type)) return nullptr;
+  for (int r : {FIND_PART, FIND_ONLY, FIND_CASE, FIND_ANY, FIND_WITH, FIND_SKIP})
+    if (ref_on(args, r)) return nullptr;
+  if (action == A_FIND)
+    for (int r : {FIND_MATCH, FIND_TAIL, FIND_LAST, FIND_REVERSE})
+      if (ref_on(args, r)) return nullptr;
+  uint32_t tail = VAL_TAIL(series);
+  if (VAL_INDEX(series) > tail) series->w2 = tail;
+  uint32_t index = VAL_INDEX(series);
+  uint32_t at = hash_find_value(series, index, tail - index, value, 1, false, false, 1);
+  if (at >= tail) return NONE_CELL;
+  if (action == A_FIND) {
+    series->w2 = at;
+    return series;
+  }
+  return at + 1 < tail ? BLK_AT(VAL_SERIES(series), at + 1) : NONE_CELL;
+}
+
 // ---- entry -------------------------------------------------------------------------------
 
 Cell* series_find_insert(Cell* args, int action) {
-  if (action == A_INSERT)
-    if (Cell* r = insert_plain(args)) return r;
+  Cell* plain = action == A_INSERT ? insert_plain(args)
+              : action == A_FIND || action == A_SELECT ? hash_lookup_plain(args, action)
+              : nullptr;
+  if (plain) return plain;
   SaveMark mark;
   Cell* series = &args[ACT_VALUE];
   Cell* value = &args[ACT_ARG];

@@ -74,6 +74,21 @@ static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
 // Shortcut natives (see call_shortcut), by routine index.
 enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 static std::vector<uint8_t> native_shortcuts(1, SC_NONE);   // by routine index
+// What call_shortcut found about a native, by routine index.  ctx: the
+// argument context whose key layout is as the shortcut assumes (keys never
+// change once made, and each native has its own routine index and context,
+// so one compare stands for the check).  blocks_ok: the block arguments'
+// type blocks take a block!, while the spec and those type blocks keep the
+// change stamps noted beside it (a type block changed in the spec counts
+// from the next call).
+struct ShortcutCheck {
+  CtxH ctx;
+  bool blocks_ok;
+  uint32_t spec_stamp;
+  SerH types[2];
+  uint32_t types_stamp[2];
+};
+static std::vector<ShortcutCheck> shortcut_checks(1, ShortcutCheck{});
 struct ShortcutMark {
   NativeFn fn;
   uint8_t kind;
@@ -405,6 +420,7 @@ struct CallGuard {
 uint32_t register_native_routine(NativeFn fn) {
   native_routines.push_back(fn);
   native_shortcuts.push_back(shortcut_of_routine(fn));
+  shortcut_checks.push_back(ShortcutCheck{});
   return (uint32_t)(native_routines.size() - 1);
 }
 
@@ -1076,25 +1092,62 @@ static inline Cell* do_block_inline(SerH blk, uint32_t index);
 // literal blocks with no op after them (what fetch_simple would take), run
 // the chosen block at once: no frame, no native dispatch.  Anything else
 // goes on through the ordinary path from the second argument.  The routine
-// (payload word 3) identifies the native; the key layout is checked on each
-// call, since a native made from another spec could share the routine.
+// (payload word 3) identifies the native; its key layout is checked once
+// for its argument context, and the block arguments' type blocks again only
+// after the spec or one of them changed (shortcut_checks).
 static inline uint8_t native_shortcut(uint32_t routine) {
   return routine < native_shortcuts.size() ? native_shortcuts[routine] : (uint8_t)SC_NONE;
+}
+
+// The layout the shortcut assumes: a plain condition word, then plain
+// words for the blocks; `if` may have its /else after them.
+[[gnu::noinline]] static bool shortcut_layout_fits(uint8_t kind, CtxH ctx, uint32_t blocks) {
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  if (n < blocks + 1 || keys[0].type != T_WORD || keys[0].w2 != 0 ||
+      (n > blocks + 1 && (kind != SC_IF || keys[blocks + 1].type != T_REFINEMENT)))
+    return false;
+  for (uint32_t k = 1; k <= blocks; k++)
+    if (keys[k].type != T_WORD) return false;
+  return true;
+}
+
+// The type blocks of the block arguments checked again and, when they take
+// a block!, their stamps noted.
+[[gnu::noinline]] static bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys,
+                                                    uint32_t blocks) {
+  SerH spec = VAL_FUNC_SPEC(func);
+  sc.blocks_ok = false;
+  sc.spec_stamp = SER(spec)->stamp;
+  for (uint32_t k = 0; k < 2; k++) {
+    sc.types[k] = 0;
+    if (k >= blocks || !keys[k + 1].w2) continue;
+    const Cell* types = BLK_AT(spec, keys[k + 1].w2);
+    if (!type_block_accepts(types, T_BLOCK)) return false;
+    sc.types[k] = VAL_SERIES(types);
+    sc.types_stamp[k] = SER(sc.types[k])->stamp;
+  }
+  sc.blocks_ok = true;
+  return true;
+}
+
+static inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
+  if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
+      (!sc.types[0] || SER(sc.types[0])->stamp == sc.types_stamp[0]) &&
+      (!sc.types[1] || SER(sc.types[1])->stamp == sc.types_stamp[1]))
+    return true;
+  return shortcut_blocks_check(sc, func, keys, blocks);
 }
 
 __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* func, Pos& pos, const Cell* fword,
                            const Pos& call_pos) {
   CtxH ctx = VAL_FUNC_ARGS(func);
-  uint32_t n = CTX_LEN(ctx);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
-  // The layout the shortcut assumes: a plain condition word, then plain
-  // words for the blocks; `if` may have its /else after them.
-  if (n < blocks + 1 || keys[0].type != T_WORD || keys[0].w2 != 0 ||
-      (n > blocks + 1 && (kind != SC_IF || keys[blocks + 1].type != T_REFINEMENT)))
-    return call_native_or_action(func, pos, fword, nullptr, call_pos);
-  for (uint32_t k = 1; k <= blocks; k++)
-    if (keys[k].type != T_WORD) return call_native_or_action(func, pos, fword, nullptr, call_pos);
+  if (shortcut_checks[func->w3].ctx != ctx) {
+    if (!shortcut_layout_fits(kind, ctx, blocks)) return call_native_or_action(func, pos, fword, nullptr, call_pos);
+    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}};
+  }
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
 
   Cell cond;
   if (fetch_expr(pos, &cond)) {
@@ -1115,12 +1168,11 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK &&
                  (blocks < 2 || c[1].type == T_BLOCK) &&
                  (i + blocks >= s->tail || !is_op_word(c + blocks));
-  for (uint32_t k = 1; literal && k <= blocks; k++)
-    if (keys[k].w2 && !type_block_accepts(BLK_AT(VAL_FUNC_SPEC(func), keys[k].w2), T_BLOCK))
-      literal = false;
+  // Read again: the condition may have run code that defined natives.
+  if (literal && !shortcut_blocks_typed(shortcut_checks[func->w3], func, keys, blocks)) literal = false;
   if (!literal) {
     DataMark mark;
-    Cell* frame = push_frame(n + 2);
+    Cell* frame = push_frame(CTX_LEN(ctx) + 2);
     frame[0] = cond;
     if (Cell* thrown = gather_args(func, frame, pos, fword, nullptr, call_pos, 1)) return set_result(thrown);
     return run_native_or_action(func, frame, &pos);

@@ -950,12 +950,13 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
 // such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
 // gather_args from there.
 static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
-                                    const Cell* fword, const Pos& call_pos) {
+                                    const Cell* fword) {
+  // ev.pos is still the call's position: a plain expression evaluates
+  // nothing that would move it.
   uint32_t i = 0;
   for (; i < n; i++) {
     const Cell* key = keys + i;
     if (key->type != T_WORD || !fetch_expr(pos, vals + i)) break;
-    ev.pos = call_pos;
     check_arg(func, key, vals + i, fword, false, false);
   }
   return i;
@@ -965,7 +966,7 @@ static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t
 static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
                                const Cell* refs, const Pos& call_pos) {
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  uint32_t done = gather_plain(func, keys, n, vals, pos, fword, call_pos);
+  uint32_t done = gather_plain(func, keys, n, vals, pos, fword);
   if (refs || (done < n && keys[done].type != T_REFINEMENT))
     return gather_args(func, vals, pos, fword, refs, call_pos, done);
   return nullptr;
@@ -1061,9 +1062,10 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
                                                               const Cell* refs, const Pos& call_pos) {
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
   DataMark mark;
-  // Two spare cells keep the extra values of make function! and friends
-  // visible to the collector.
-  Cell* frame = push_frame(n + 2);
+  // make keeps the extra values of make function! and friends in two spare
+  // cells, visible to the collector; no other call needs them filled.
+  bool is_make = func->type != T_NATIVE && func->w3 == A_MAKE;
+  Cell* frame = push_frame(is_make ? n + 2 : n);
   CtxH ctx = VAL_FUNC_ARGS(func);
   if (Cell* thrown = gather_run(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, call_pos, 0))
     return set_result(thrown);
@@ -1071,7 +1073,7 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
     if (Cell* thrown = gather_refinements(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, refs, call_pos))
       return set_result(thrown);
   }
-  if (func->type != T_NATIVE && func->w3 == A_MAKE && frame[0].type == T_DATATYPE &&
+  if (is_make && frame[0].type == T_DATATYPE &&
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);
   return run_native_or_action(func, frame, &pos);

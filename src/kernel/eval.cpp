@@ -233,8 +233,24 @@ void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
 // since the compiler's own vector prologue cost more than it saved.
 static inline void fill_none(Cell* c, uint32_t n) {
 #if defined(__SSE2__)
+  // Frames of up to eight cells (nearly all) are stored straight through,
+  // one store a cell, with no loop compare and branch between them.
   const __m128i none = _mm_set_epi64x(0, T_NONE);
-  for (uint32_t i = 0; i < n; i++) _mm_storeu_si128((__m128i*)(void*)(c + i), none);
+#define STORE_NONE(k) _mm_storeu_si128((__m128i*)(void*)(c + (k)), none)
+  switch (n) {
+    case 8: STORE_NONE(7); [[fallthrough]];
+    case 7: STORE_NONE(6); [[fallthrough]];
+    case 6: STORE_NONE(5); [[fallthrough]];
+    case 5: STORE_NONE(4); [[fallthrough]];
+    case 4: STORE_NONE(3); [[fallthrough]];
+    case 3: STORE_NONE(2); [[fallthrough]];
+    case 2: STORE_NONE(1); [[fallthrough]];
+    case 1: STORE_NONE(0); [[fallthrough]];
+    case 0: return;
+    default:
+      for (uint32_t i = 0; i < n; i++) STORE_NONE(i);
+  }
+#undef STORE_NONE
 #else
   uint64_t* w = (uint64_t*)(void*)c;
   for (uint32_t i = 0; i < 2 * n; i += 2) {

@@ -1786,7 +1786,9 @@ Cell* eval_next(Pos& pos) {
     }
   }
   ev.pos = saved;
-  return set_result(r);
+  // Every step answers in the result cell; only an empty block does not.
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
 }
 
 Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index); }

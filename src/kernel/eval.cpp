@@ -419,15 +419,15 @@ static inline void pop_call_frames(uint32_t depth) {
 
 // Pops this call's entries and restores the running function's word however
 // the call ends, normally or by an exception passing through.
+// (The trace depth needs no keeping here: each traced call puts back its
+// own, and a catch point puts back the one it saved.)
 struct CallGuard {
   uint32_t depth;
   Cell func_word;
-  int trace_depth;
-  CallGuard() : depth(frames_depth()), func_word(ev.func_word), trace_depth(ev.trace_depth) {}
+  CallGuard() : depth(frames_depth()), func_word(ev.func_word) {}
   ~CallGuard() {
     if (frames_depth() > depth) unwind_call_frames(depth);
     ev.func_word = func_word;
-    ev.trace_depth = trace_depth;
   }
 };
 

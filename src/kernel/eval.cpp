@@ -336,10 +336,11 @@ enum : uint32_t { ARG_CACHE_SIZE = 32, ARG_CACHE_MAX_BYTES = 1024 };
 static SerH arg_cache[ARG_CACHE_SIZE];
 static uint32_t arg_cache_len = 0;
 
+// h came from take_fresh_series: a block with data of its own.
 static void release_fresh_series(SerH h) {
   SeriesNode* s = SER(h);
-  if (gc.ballast_max != 0 && arg_cache_len < ARG_CACHE_SIZE && s->width == sizeof(Cell) &&
-      !(s->external & 1) && s->allocated <= ARG_CACHE_MAX_BYTES) {
+  ASSERT(s->width == sizeof(Cell) && !(s->external & 1), "a fresh argument series is a block of its own");
+  if (gc.ballast_max != 0 && arg_cache_len < ARG_CACHE_SIZE && s->allocated <= ARG_CACHE_MAX_BYTES) {
     s->flags |= SF_ARG_CACHED;
     s->tail = 0;
     arg_cache[arg_cache_len++] = h;

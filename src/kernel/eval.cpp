@@ -1102,7 +1102,7 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
-static inline Cell* do_block_inline(SerH blk, uint32_t index);
+static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1210,7 +1210,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   DataMark mark;
   Cell* held = push_frame(1, false);
   *held = *chosen;
-  return do_block_inline(VAL_SERIES(held), VAL_INDEX(held));
+  return do_block_inline(VAL_SERIES(held), VAL_INDEX(held), false);
 }
 
 // The attribute block: the spec's first value, or its second after a
@@ -1285,7 +1285,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   ev.func_word = *fword;
   *ran = true;
-  return do_block_inline(func->w3, 0);   // already in RESULT_CELL
+  return do_block_inline(func->w3, 0, false);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).
@@ -1692,7 +1692,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       r = RESULT_CELL;
       break;
     case T_PAREN:
-      r = do_block_inline(VAL_SERIES(&v), VAL_INDEX(&v));
+      r = do_block_inline(VAL_SERIES(&v), VAL_INDEX(&v), false);
       break;
     case T_PATH:
       r = eval_path(&v, pos, false);
@@ -1748,13 +1748,17 @@ Cell* eval_next(Pos& pos) {
 }
 
 // Written into a function call's body, the block a shortcut chose and the
-// paren step, which run most blocks: one call level fewer for each.
-[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index) {
+// paren step, which run most blocks: one call level fewer for each.  Those
+// three come from an evaluation step that has just counted down to the
+// periodic checks, so only a block run from elsewhere (a loop's body, a
+// native's code) counts again: a loop of blocks without steps must still
+// see the escape key and the stack limit.
+[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks) {
 #if TOVRA_CHECKS
   check_block_stamp(blk);
 #endif
   ev.blocks++;
-  count_down_checks();
+  if (count_checks) count_down_checks();
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
@@ -1792,7 +1796,7 @@ Cell* eval_next(Pos& pos) {
   return RESULT_CELL;
 }
 
-Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index); }
+Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true); }
 
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));

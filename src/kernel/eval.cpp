@@ -915,10 +915,13 @@ static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg,
     Cell* arg = vals + i;
     bool end_ok = false, missing = false;
     if (key->type == T_WORD) {
-      if (!fetch_expr(pos, arg)) {
-        missing = pos_at_end(pos);
-        *arg = *do_next_value(pos, false);
+      // A plain expression leaves the call position alone and throws nothing.
+      if (fetch_expr(pos, arg)) {
+        check_arg(func, key, arg, fword, false, false);
+        continue;
       }
+      missing = pos_at_end(pos);
+      *arg = *do_next_value(pos, false);
     } else {
       take_quoted_arg(key, arg, pos, &end_ok);
     }
@@ -1169,9 +1172,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
 
   Cell cond;
-  if (fetch_expr(pos, &cond)) {
-    ev.pos = call_pos;
-  } else {
+  if (!fetch_expr(pos, &cond)) {
     bool missing = pos_at_end(pos);
     cond = *do_next_value(pos, false);
     ev.pos = call_pos;

@@ -14,9 +14,13 @@
 // stamp (every change of a key list goes through block_changed), the
 // selector is the same word and the key at the index is still that word;
 // a key list freed and its node reused under an equal stamp fails the last
-// test.  The value in the field is read at every pass.  The form goes when
-// the path's series is freed.
-//
+// test.  So a form says nothing about the path it was made for, only about
+// live data it is checked against, and it need not go when the path's
+// series does: a node reused for another path reuses its form, and the
+// forms never outnumber the nodes.  (Dropping forms in free_series cost
+// every freed series a table look-up.)  The value in the field is read at
+// every pass.
+
 // Built only with TOVRA_RESOLVED_FORM (the CMake option of that name);
 // set_resolved_forms turns the forms off at run time, for the fuzz target
 // that compares both ways of evaluating.
@@ -57,7 +61,7 @@ inline FieldForm* field_form(SerH ps) {
 // off or no memory is left for one (the path is then found by name).
 FieldForm* make_field_form(SerH ps);
 
-// free_series: the node is going, and its form with it.
+// Drops the form of h, if any.
 inline void drop_resolved_form(SerH h) {
   if (h < resolved_slot_count && resolved_slots[h]) {
     free((void*)resolved_slots[h]);

@@ -1463,17 +1463,9 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
 // path's form (see resolved.h): what eval_path answers for such a path (the
 // field's value, or the call of the function in it) without finding the
 // field by name or making the path's frame.  Answers null, having done
-// nothing, for any other path or value, which eval_path takes.
-[[gnu::noinline]] static Cell* field_path_step(const Cell* path, Pos& pos) {
-  SerH ps = VAL_SERIES(path);
-  uint32_t i = VAL_INDEX(path);
-  const SeriesNode* s = SER(ps);
-  if (s->tail != i + 2) return nullptr;
-  const Cell* w = (const Cell*)s->data + i;
-  if (w[0].type != T_WORD || w[1].type != T_WORD || (w[0].flags & CF_UNBOUND)) return nullptr;
-  const Cell* obj = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
-  if (obj->type != T_OBJECT) return nullptr;
-  CtxH ctx = VAL_CTX(obj);
+// nothing, for any other path or value, which eval_path takes.  ps is the
+// path's series, w its two words, ctx the object's context.
+[[gnu::noinline]] static Cell* field_path_take(SerH ps, const Cell* w, CtxH ctx, Pos& pos) {
   SerH keys = CTX_KEYS(ctx);
   FieldForm* f = field_form(ps);
   if (!f || f->keys != keys || SER(keys)->stamp != f->keys_stamp || VAL_SYM(w + 1) != f->sym) {
@@ -1494,6 +1486,20 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
   }
   if (is_function_kind(v.type)) return apply_function(&v, pos, &word, nullptr);
   return set_result(&v);
+}
+
+// The shape checks, apart: most paths that are not such fail them, and
+// cost no more than these few compares.
+static inline Cell* field_path_step(const Cell* path, Pos& pos) {
+  SerH ps = VAL_SERIES(path);
+  uint32_t i = VAL_INDEX(path);
+  const SeriesNode* s = SER(ps);
+  if (s->tail != i + 2) return nullptr;
+  const Cell* w = (const Cell*)s->data + i;
+  if (w[0].type != T_WORD || w[1].type != T_WORD || (w[0].flags & CF_UNBOUND)) return nullptr;
+  const Cell* obj = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+  if (obj->type != T_OBJECT) return nullptr;
+  return field_path_take(ps, w, VAL_CTX(obj), pos);
 }
 #endif
 

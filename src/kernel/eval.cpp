@@ -1530,6 +1530,51 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
   return set_result(F(0));
 }
 
+#if TOVRA_RESOLVED_FORM
+// A path `word/field` on an object, with the field's index kept in the
+// path's form (see resolved.h): what eval_path answers for such a path (the
+// field's value, or the call of the function in it) without finding the
+// field by name or making the path's frame.  Answers null, having done
+// nothing, for any other path or value, which eval_path takes.  ps is the
+// path's series, w its two words, ctx the object's context.
+[[gnu::noinline]] static Cell* field_path_take(SerH ps, const Cell* w, CtxH ctx, Pos& pos) {
+  SerH keys = CTX_KEYS(ctx);
+  FieldForm* f = field_form(ps);
+  if (!f || f->keys != keys || SER(keys)->stamp != f->keys_stamp || VAL_SYM(w + 1) != f->sym) {
+    if (ctx == global_context || !(f = make_field_form(ps))) return nullptr;
+    Sym canon = VAL_CANON(w + 1);
+    int k = find_canon_index(ctx, canon);
+    if (k < 0) return nullptr;   // eval_path raises
+    *f = FieldForm{keys, SER(keys)->stamp, (uint32_t)k, VAL_SYM(w + 1), canon};
+  }
+  if (f->index >= SER_TAIL(keys) || f->index >= CTX_LEN(ctx) || BLK_HEAD(keys)[f->index].w3 != f->canon)
+    return nullptr;
+  Cell v = *CTX_VALUE(ctx, f->index);
+  Cell word = w[1];   // the function word of a call
+  if (v.type == T_FUNCTION && !ev.trace_functions) {
+    Pos call_pos = ev.pos;
+    ev.calls++;
+    return run_function(&v, pos, &word, nullptr, call_pos);
+  }
+  if (is_function_kind(v.type)) return apply_function(&v, pos, &word, nullptr);
+  return set_result(&v);
+}
+
+// The shape checks, apart: most paths that are not such fail them, and
+// cost no more than these few compares.
+static inline Cell* field_path_step(const Cell* path, Pos& pos) {
+  SerH ps = VAL_SERIES(path);
+  uint32_t i = VAL_INDEX(path);
+  const SeriesNode* s = SER(ps);
+  if (s->tail != i + 2) return nullptr;
+  const Cell* w = (const Cell*)s->data + i;
+  if (w[0].type != T_WORD || w[1].type != T_WORD || (w[0].flags & CF_UNBOUND)) return nullptr;
+  const Cell* obj = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+  if (obj->type != T_OBJECT) return nullptr;
+  return field_path_take(ps, w, VAL_CTX(obj), pos);
+}
+#endif
+
 // ---- one expression ------------------------------------------------------
 
 // A bound word costs one indexed read; the unbound and unset cases go to the
@@ -1696,7 +1741,12 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       r = do_block_inline(VAL_SERIES(&v), VAL_INDEX(&v), false);
       break;
     case T_PATH:
+#if TOVRA_RESOLVED_FORM
+      r = field_path_step(&v, pos);
+      if (!r) r = eval_path(&v, pos, false);
+#else
       r = eval_path(&v, pos, false);
+#endif
       called = true;
       break;
     case T_SET_PATH:
@@ -1763,29 +1813,14 @@ Cell* eval_next(Pos& pos) {
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
-#if TOVRA_RESOLVED_FORM
-  // The form tells which cells a fetch cannot take (calls, parens, paths),
-  // so those go to the full step without a failed try.  A fetch runs no
-  // code, so the form stays current across fetches; after a full step it
-  // is asked for again (the step may have written this block).
-  const ResolvedForm* form = resolved_form(blk);
-  if (!form) form = note_block_run(blk);
-#endif
   while (p.idx < SER_TAIL(blk)) {
     // Plain values and ops on plain numbers need no evaluation step, nor
     // does setting a word to one.
-#if TOVRA_RESOLVED_FORM
-    if ((!form || form->at[p.idx] == RS_FETCH) && fetch_step(p, RESULT_CELL)) {
-#else
     if (fetch_step(p, RESULT_CELL)) {
-#endif
       r = RESULT_CELL;
       continue;
     }
     r = do_next_value(p, false);
-#if TOVRA_RESOLVED_FORM
-    form = resolved_form(blk);
-#endif
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
       throw_to_catch(r);

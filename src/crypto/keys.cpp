@@ -576,3 +576,11 @@ Cell* N_rsa_encrypt(Cell* args, Pos*) {
 const Subsystem bignum_subsystem = {.name = "bignum", .component = &comp_bignum_component};
 const Subsystem dhdsa_subsystem = {.name = "dhdsa", .component = &comp_dhdsa_component};
 const Subsystem rsa_subsystem = {.name = "rsa", .component = &comp_rsa_component};
+
+static const ImageSlot keys_slots[] = {
+    IMAGE_SLOT(dh_template, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(dsa_template, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(dsa_sig_template, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(rsa_template, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration keys_image_slots(keys_slots);

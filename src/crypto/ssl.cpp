@@ -727,3 +727,9 @@ const Subsystem ssl_subsystem = {
     .schemes = ssl_schemes,
     .component = &comp_ssl_component,
 };
+
+static const ImageSlot ssl_slots[] = {
+    IMAGE_SLOT(bio_port_slots, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(parked_error, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration ssl_image_slots(ssl_slots);

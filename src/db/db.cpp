@@ -421,3 +421,8 @@ SchemeOps db_scheme_ops(const DbSchemeRoutines* routines) {
   ops.detail = routines;
   return ops;
 }
+
+static const ImageSlot db_slots[] = {
+    IMAGE_SLOT(locals_prototype, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration db_image_slots(db_slots);

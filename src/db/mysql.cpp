@@ -1094,3 +1094,8 @@ const Subsystem mysql_subsystem = {
     .schemes = mysql_schemes,
     .component = &comp_mysql_component,
 };
+
+static const ImageSlot mysql_slots[] = {
+    IMAGE_SLOT(conn_locals_prototype, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration mysql_image_slots(mysql_slots);

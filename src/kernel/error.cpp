@@ -16,6 +16,7 @@
 //
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
@@ -391,3 +392,13 @@ Cell* T_Error(Cell* args, int action) {
 }
 
 extern const TypeRow error_row = {.actions = T_Error, .mark = mark_object_cell};
+
+// The error cells boot made, for the booted-heap image.
+static const ImageSlot error_slots[] = {
+    IMAGE_SLOT(THROWN_CELL, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(error_template, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(error_scratch, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(error_catalog, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(missing_value, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration error_image_slots(error_slots);

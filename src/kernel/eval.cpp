@@ -34,6 +34,7 @@
 // recognised by their routine, run a literal block argument at once
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "memory.h"
 
@@ -174,6 +175,19 @@ void init_evaluator() {
   record_stack_limits();
   if (done) return;
   done = true;
+  init_evaluator_state();
+  init_error_cells();
+  if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
+    set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
+  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
+  data_stack = make_block(nullptr, DATA_STACK_CELLS);
+  pin_block_in_root(data_stack);
+  data_stack_cap = SER_ROOM(data_stack) - 1;
+  data_stack_node = SER(data_stack);
+}
+
+void init_evaluator_state() {
+  record_stack_limits();
   init_type_action_table();
   set_none(&ev.func_word);
   ev.pos = Pos{0, 0};
@@ -187,15 +201,6 @@ void init_evaluator() {
   ev.op_last = 0;
   escape_pending = 0;
   ev.uncaught_errors = 0;
-
-  init_error_cells();
-  if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
-    set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
-  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
-  data_stack = make_block(nullptr, DATA_STACK_CELLS);
-  pin_block_in_root(data_stack);
-  data_stack_cap = SER_ROOM(data_stack) - 1;
-  data_stack_node = SER(data_stack);
 }
 
 // ---- the data stack (argument frames of natives, actions, ops, paths) ----
@@ -1877,3 +1882,21 @@ void run_on_big_stack(const std::function<void()>& fn) {
   set_call_window();
   if (job.error) std::rethrow_exception(job.error);
 }
+
+// The evaluator's stacks and the natives' routines, for the booted-heap
+// image.
+static const ImageSlot eval_slots[] = {
+    IMAGE_SLOT(ev.op_first, IMAGE_BYTES),
+    IMAGE_SLOT(ev.op_last, IMAGE_BYTES),
+    IMAGE_SLOT(data_stack, IMAGE_BYTES),
+    IMAGE_SLOT(data_stack_node, IMAGE_NODE),
+    IMAGE_SLOT(data_stack_cap, IMAGE_BYTES),
+    IMAGE_SLOT(frames_node, IMAGE_NODE),
+    IMAGE_SLOT(sym_catch, IMAGE_BYTES),
+    IMAGE_SLOT(sym_throw, IMAGE_BYTES),
+    IMAGE_SLOT(arg_cache, IMAGE_BYTES),
+    IMAGE_SLOT(arg_cache_len, IMAGE_BYTES),
+    IMAGE_LIST_SLOT(native_routines, IMAGE_CODE),
+    IMAGE_LIST_SLOT(native_shortcuts, IMAGE_BYTES),
+};
+static ImageSlotsRegistration eval_image_slots(eval_slots);

@@ -155,6 +155,10 @@ Cell* do_string(const char* text);
 void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
+// The evaluator's own state without the heap (the stack limits, the
+// action table): init_evaluator runs it, and start-up from a booted-heap
+// image alone.
+void init_evaluator_state();
 SerH make_evals_stats_block(bool clear);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);

@@ -15,6 +15,7 @@
 // Torture mode (ballast floor 0) collects at every allocation and poisons
 // freed series instead of reusing them, so a stale reference is caught as
 // fatal 7 the next time it is marked.
+#include "kernel/heap_image.h"
 #include "typerow.h"
 #include "memory.h"
 
@@ -392,3 +393,6 @@ void collect_garbage() {
     for (size_t i = 0; i < sizeof keep / sizeof keep[0]; i++) *keep[i] = saved[i];
   }
 }
+
+static const ImageSlot gc_slots[] = {IMAGE_SLOT(OPEN_PORTS_CELL, IMAGE_ROOT_CELL)};
+static ImageSlotsRegistration gc_image_slots(gc_slots);

@@ -38,6 +38,10 @@ extern Cell* MOLD_STACK_CELL;
 void free_series_data(SerH s);
 
 void init_memory();
+// After the booted-heap image is read (image_stream.h): the manager takes
+// requests from here on.
+void finish_memory_image();
+SerH root_block_series();
 
 // ---- ballast and collector ------------------------------------------------
 struct GcState {

@@ -10,6 +10,7 @@
 // blocked for the whole scan, so neither the workspace nor the fresh series
 // that only it refers to need rooting; the finished block goes to a root cell
 // before the block is lifted.
+#include "kernel/heap_image.h"
 #include "scan.h"
 #include "kernel/hooks.h"
 #include "typerow.h"
@@ -1351,3 +1352,6 @@ Cell* split_markup(const uint8_t* text, size_t len) {
   set_series(RESULT_CELL, T_BLOCK, blk, 0);
   return RESULT_CELL;
 }
+
+static const ImageSlot scan_slots[] = {IMAGE_SLOT(scan_result_cell, IMAGE_ROOT_CELL)};
+static ImageSlotsRegistration scan_image_slots(scan_slots);

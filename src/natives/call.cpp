@@ -468,3 +468,8 @@ const Subsystem shell_subsystem = {
     .name = "shell",
     .component = &comp_shell_component,
 };
+
+static const ImageSlot call_slots[] = {
+    IMAGE_SLOT(shell_template, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration call_image_slots(call_slots);

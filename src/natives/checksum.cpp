@@ -433,3 +433,8 @@ const Subsystem checksum_subsystem = {
     .init = start_checksum,
     .schemes = checksum_schemes,
 };
+
+static const ImageSlot checksum_slots[] = {
+    IMAGE_SLOT(checksum_template_cell, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration checksum_image_slots(checksum_slots);

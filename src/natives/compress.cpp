@@ -356,3 +356,8 @@ const Subsystem compress_subsystem = {
     .init = start_compress,
     .schemes = compress_schemes,
 };
+
+static const ImageSlot compress_slots[] = {
+    IMAGE_SLOT(compress_template_cell, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration compress_image_slots(compress_slots);

@@ -682,3 +682,8 @@ void ffi_release_kept_struct(Cell* st) {
 void ffi_init_structs() {
   if (!KEPT_STRUCTS) KEPT_STRUCTS = pin_block_in_root(make_block(nullptr, 4));
 }
+
+static const ImageSlot ffi_struct_slots[] = {
+    IMAGE_SLOT(KEPT_STRUCTS, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration ffi_struct_image_slots(ffi_struct_slots);

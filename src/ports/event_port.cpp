@@ -118,3 +118,8 @@ const Subsystem events_subsystem = {
     .schemes = event_schemes,
     .ready_tests = event_ready_tests,
 };
+
+static const ImageSlot event_port_slots[] = {
+    IMAGE_SLOT(event_queue_root, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration event_port_image_slots(event_port_slots);

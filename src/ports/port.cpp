@@ -514,18 +514,23 @@ Cell* call_port_awake(const Cell* port) {
 
 // ---- start-up and shutdown ------------------------------------------------------------
 
-void init_port_system() {
+void register_port_tables() {
   scheme_rows.clear();
   frame_depth = 0;
-  if (!frame_pool_cell) frame_pool_cell = alloc_root_cell();
-  set_series(frame_pool_cell, T_BLOCK, make_block(nullptr, 8));
-  if (!OPEN_PORTS_CELL) OPEN_PORTS_CELL = alloc_root_cell();
-  set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
   TypeRow row = port_row;   // the core's layout of a port, with the port actions
   row.actions = T_Port;
   row.state_flags = gc_flags_of;
   row.close = gc_close;
   set_type_row(T_PORT, row);
+  register_scheme("object", &object_scheme_ops);
+}
+
+void init_port_system() {
+  register_port_tables();
+  if (!frame_pool_cell) frame_pool_cell = alloc_root_cell();
+  set_series(frame_pool_cell, T_BLOCK, make_block(nullptr, 8));
+  if (!OPEN_PORTS_CELL) OPEN_PORTS_CELL = alloc_root_cell();
+  set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
 
   Cell* pf = template_cell(STD_PORT_FLAGS);
   if (pf->type == T_OBJECT) {
@@ -541,8 +546,6 @@ void init_port_system() {
   do_string(
       "system/schemes: make system/schemes [default: make system/standard/port ["
       "proxy: make object! [host: port-id: user: pass: type: none bypass: copy []] timeout: 30]]");
-
-  register_scheme("object", &object_scheme_ops);
 }
 
 void close_all_ports() {
@@ -569,3 +572,6 @@ void raise_bad_port_action(int action) {
   init_word(&w, action_symbol(action));
   raise_error_arg(ERR_BAD_PORT_ACTION, &w);
 }
+
+static const ImageSlot port_slots[] = {IMAGE_SLOT(frame_pool_cell, IMAGE_ROOT_CELL)};
+static ImageSlotsRegistration port_image_slots(port_slots);

@@ -187,6 +187,9 @@ extern const SchemeOps object_scheme_ops;
 Cell* call_port_awake(const Cell* port);
 
 void init_port_system();
+// Its part that fills C tables only (the port datatype's row, the schemes
+// list with the object scheme first): again after a booted-heap image.
+void register_port_tables();
 void close_all_ports();
 
 // The buffered whole-data read after open (port_actions.cpp).

@@ -29,9 +29,17 @@ static void define_subsystem_natives(const Subsystem& s) {
   }
 }
 
-void start_subsystem(const Subsystem& s) {
+void register_subsystem_tables(const Subsystem& s) {
   for (const WaitReadyEntry* r = s.ready_tests; r && r->kind; r++) set_wait_ready_test(r->kind, r->test);
   if (!s.component) register_schemes(s);
+}
+
+void register_component_tables(const Subsystem& s) {
+  if (s.component) register_schemes(s);
+}
+
+void start_subsystem(const Subsystem& s) {
+  register_subsystem_tables(s);
   define_subsystem_natives(s);
   if (s.init) s.init();
 }
@@ -39,7 +47,7 @@ void start_subsystem(const Subsystem& s) {
 void load_subsystem_component(const Subsystem& s) {
   const ComponentEntry* c = s.component;
   if (!c) return;
-  register_schemes(s);
+  register_component_tables(s);
   if (!c->init || c->init()) load_component(*c);
 }
 

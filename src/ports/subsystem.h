@@ -99,3 +99,8 @@ void add_subsystem_datatypes(const Subsystem& s);
 void start_subsystem(const Subsystem& s);
 void load_subsystem_component(const Subsystem& s);
 void run_subsystem_start(const Subsystem& s);
+// The parts of start_subsystem and load_subsystem_component that fill C
+// tables only (ready tests, schemes), run again in the same order after a
+// booted-heap image.
+void register_subsystem_tables(const Subsystem& s);
+void register_component_tables(const Subsystem& s);

@@ -410,3 +410,11 @@ const Subsystem sysport_subsystem = {
     .hooks = &sysport_hooks,
     .component = &comp_sysport_component,
 };
+
+static const ImageSlot sysport_slots[] = {
+    IMAGE_SLOT(queue_root, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(tray_root, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(watch_root, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(tray_counter, IMAGE_BYTES),
+};
+static ImageSlotsRegistration sysport_image_slots(sysport_slots);

@@ -881,3 +881,9 @@ void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* 
   *work_root = outer_work;
   *result_root = outer_result;
 }
+
+static const ImageSlot effects_slots[] = {
+    IMAGE_SLOT(work_root, IMAGE_ROOT_CELL),
+    IMAGE_SLOT(result_root, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration effects_image_slots(effects_slots);

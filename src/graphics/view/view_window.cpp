@@ -864,3 +864,8 @@ const Hooks view_hooks = {
 
 const Subsystem view_subsystem = {
     .name = "view", .close = view_close, .hooks = &view_hooks, .component = &comp_view_component};
+
+static const ImageSlot view_window_slots[] = {
+    IMAGE_SLOT(view_root, IMAGE_ROOT_CELL),
+};
+static ImageSlotsRegistration view_window_image_slots(view_window_slots);

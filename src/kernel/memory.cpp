@@ -756,25 +756,18 @@ bool copy_value_series(Cell* target, const Cell* source) {
 
 // ---- root cells -----------------------------------------------------------
 
-Cell* ROOT_BLOCK;
-Cell* UNSET_CELL;
-Cell* NONE_CELL;
-Cell* TRUE_CELL;
-Cell* FALSE_CELL;
-Cell* RESULT_CELL;
-Cell* RESULT2_CELL;
-Cell* LAST_RESULT_CELL;
-Cell* INTEGER_CELL;
-Cell* CHAR_CELL;
-Cell* STRING_CELL;
-Cell* STATS_CELL;
-Cell* CALL_FRAMES_CELL;
-Cell* LIBRARY_LIST_CELL;
-Cell* SAVE_STACK_CELL;
-Cell* EVENT_QUEUE_CELL;
-Cell* MOLD_STACK_CELL;
+// Named cells at the positions of roots.def, then the ones handed out at run
+// time (an FFI library's callbacks: three for each of its 16 slots).
+enum : uint32_t { RUN_TIME_ROOTS = 3 * 16 + 8 };
 
+Cell* root_cells = nullptr;
 static SerH root_series = 0;
+
+const char* const root_cell_names[RC_COUNT] = {
+#define ROOT(name, what) #name,
+#include "kernel/roots.def"
+#undef ROOT
+};
 
 // The root block never grows: its cells are handed out as fixed pointers.
 Cell* alloc_root_cell() {
@@ -786,16 +779,37 @@ Cell* alloc_root_cell() {
   return c;
 }
 
+Cell* pin_block_in_root(RootName n, SerH blk) {
+  Cell* c = root_cell(n);
+  set_series(c, T_BLOCK, blk, 0);
+  return c;
+}
+
+Cell* pin_string_in_root(RootName n, SerH str) {
+  Cell* c = root_cell(n);
+  set_series(c, T_STRING, str, 0);
+  return c;
+}
+
 Cell* pin_block_in_root(SerH blk) {
   Cell* c = alloc_root_cell();
   set_series(c, T_BLOCK, blk, 0);
   return c;
 }
 
-Cell* pin_string_in_root(SerH str) {
-  Cell* c = alloc_root_cell();
-  set_series(c, T_STRING, str, 0);
-  return c;
+SerH root_cells_series() { return root_series; }
+
+void attach_root_cells(SerH series) {
+  root_series = series;
+  root_cells = BLK_HEAD(series);
+}
+
+// Every named cell at its place, unset until its owner fills it.
+static void make_root_cells() {
+  root_series = make_block(nullptr, (uint32_t)RC_COUNT + RUN_TIME_ROOTS);
+  attach_root_cells(root_series);
+  for (uint32_t i = 0; i < RC_COUNT; i++) alloc_root_cell();
+  set_series(ROOT_BLOCK, T_BLOCK, root_series, 0);
 }
 
 GcState gc;
@@ -831,36 +845,19 @@ void init_memory() {
   gc.ballast_max = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
   gc.ballast = gc.budget = gc.ballast_max;
 
-  root_series = make_block(nullptr, 80);
-  ROOT_BLOCK = alloc_root_cell();
-  set_series(ROOT_BLOCK, T_BLOCK, root_series, 0);
-  UNSET_CELL = alloc_root_cell();
-  NONE_CELL = alloc_root_cell();
+  make_root_cells();
   set_none(NONE_CELL);
-  TRUE_CELL = alloc_root_cell();
   set_logic(TRUE_CELL, true);
-  FALSE_CELL = alloc_root_cell();
   set_logic(FALSE_CELL, false);
-  RESULT_CELL = alloc_root_cell();
   set_none(RESULT_CELL);
-  RESULT2_CELL = alloc_root_cell();
   set_none(RESULT2_CELL);
-  LAST_RESULT_CELL = alloc_root_cell();
   set_none(LAST_RESULT_CELL);
-  INTEGER_CELL = alloc_root_cell();
   set_integer(INTEGER_CELL, 0);
-  CHAR_CELL = alloc_root_cell();
   set_char(CHAR_CELL, 0);
-  STRING_CELL = alloc_root_cell();
   set_series(STRING_CELL, T_STRING, make_string(nullptr, 0), 0);
-  STATS_CELL = alloc_root_cell();
   set_series(STATS_CELL, T_BLOCK, root_series, 0);
-  Cell** stacks[] = {&CALL_FRAMES_CELL, &LIBRARY_LIST_CELL, &SAVE_STACK_CELL, &EVENT_QUEUE_CELL,
-                     &MOLD_STACK_CELL};
-  for (Cell** cell : stacks) {
-    SerH blk = make_block(nullptr, 64);
-    *cell = pin_block_in_root(blk);
-  }
+  for (RootName n : {RC_CALL_FRAMES, RC_LIBRARY_LIST, RC_SAVE_STACK, RC_EVENT_QUEUE, RC_MOLD_STACK})
+    pin_block_in_root(n, make_block(nullptr, 64));
   memory_ready = true;
   keep_no_memory_reserve();
   gc.enabled = true;

@@ -134,15 +134,7 @@ struct ScanFail {};
 static std::vector<Cell> workspace;
 static int scans_running;      // nesting of scan_to_block
 static bool quiet_scan;        // the running scan answers failure instead of raising
-static Cell* scan_result_cell;
-
-static Cell* result_cell() {
-  if (!scan_result_cell) {
-    scan_result_cell = alloc_root_cell();
-    set_none(scan_result_cell);
-  }
-  return scan_result_cell;
-}
+static Cell* result_cell() { return root_cell(RC_SCAN_RESULT); }
 
 ScanErrorRecord last_scan_error;
 

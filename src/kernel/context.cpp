@@ -175,8 +175,8 @@ void init_global_context() {
   global_context = alloc_context_node();
   CTX(global_context)->keys = keys;
   CTX(global_context)->values = values;
-  pin_block_in_root(keys);
-  pin_block_in_root(values);
+  pin_block_in_root(RC_GLOBAL_KEYS, keys);
+  pin_block_in_root(RC_GLOBAL_VALUES, values);
 }
 
 Cell* get_global_key(Sym canon) {

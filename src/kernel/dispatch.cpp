@@ -93,7 +93,7 @@ void init_datatype_words() {
   init_evaluator();
   action_count = 0;
   datatype_block = make_block(nullptr, T_MAX);
-  pin_block_in_root(datatype_block);
+  pin_block_in_root(RC_DATATYPES, datatype_block);
 
   // The datatype words come first, so a datatype's symbol is its number + 1
   // and its global slot is its number.
@@ -172,7 +172,7 @@ void init_datatypes_finish() {
   Cell spec_cell;
   set_series(&spec_cell, T_BLOCK, spec);
   Cell* obj = build_object(&spec_cell, empty, nullptr, 1);
-  Cell* keep = alloc_root_cell();
+  Cell* keep = root_cell(RC_BASE_OBJECT);
   *keep = *obj;
   base_object_context = VAL_CTX(keep);
 }

@@ -26,7 +26,6 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx);
 void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 
-Cell* OPEN_PORTS_CELL = nullptr;
 uint32_t gc_library_being_freed = 0;
 
 void collect_garbage_after_unloading(uint32_t library_serial) {
@@ -342,7 +341,7 @@ void collect_garbage() {
     gc.pending = true;
     return;
   }
-  if (!SAVE_STACK_CELL) return;
+  if (!root_cells) return;
   gc.collections++;
   if (!mark_hooks_ready) init_mark_hooks();
   uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
@@ -360,7 +359,7 @@ void collect_garbage() {
   gc.collecting = true;
 
   SerH ports = 0;
-  if (OPEN_PORTS_CELL && OPEN_PORTS_CELL->type == T_BLOCK && OPEN_PORTS_CELL->w1) {
+  if (OPEN_PORTS_CELL->type == T_BLOCK && OPEN_PORTS_CELL->w1) {
     ports = OPEN_PORTS_CELL->w1;
     set_none(OPEN_PORTS_CELL);
     SER(ports)->flags |= SF_MARK;
@@ -393,6 +392,3 @@ void collect_garbage() {
     for (size_t i = 0; i < sizeof keep / sizeof keep[0]; i++) *keep[i] = saved[i];
   }
 }
-
-static const ImageSlot gc_slots[] = {IMAGE_SLOT(OPEN_PORTS_CELL, IMAGE_ROOT_CELL)};
-static ImageSlotsRegistration gc_image_slots(gc_slots);

@@ -3,8 +3,8 @@
 //
 // Layout: a header (magic, format version, the build id of the executable),
 // the memory manager's part (arena, node pools, series data), the
-// collector's counters, then every image slot by name: kind, element size,
-// element count and the elements, pointers written as offsets.  Slots come
+// collector's counters, then every image slot by name: kind, size and
+// contents, node pointers written as arena offsets.  Slots come
 // in the order their files registered them, which is the same in every run
 // of one executable, so the reader finds each at its place.
 #include "kernel/heap_image.h"
@@ -31,84 +31,42 @@ constexpr uint64_t NO_POINTER = ~uint64_t(0);
 ImageSlotList* slot_lists = nullptr;
 ImageSlotList** slot_lists_tail = &slot_lists;
 
-// The extent of the main program, for checking what a code slot holds.
-struct ProgramRange {
-  uintptr_t base;
-  uintptr_t low, high;
-};
-
-// What one pointer of a slot is stored as; false (with the reason on
-// standard error) when it points where its kind does not.
-bool pointer_to_offset(const ImageSlot& slot, uintptr_t p, uint64_t* out) {
+// What a node pointer of a slot is stored as; false (with the reason on
+// standard error) when it points outside the arena's nodes.
+bool node_offset(const ImageSlot& slot, uintptr_t p, uint64_t* out) {
   if (!p) {
     *out = NO_POINTER;
     return true;
   }
-  switch (slot.kind) {
-    case IMAGE_ROOT_CELL: {
-      SerH root = root_block_series();
-      uintptr_t head = (uintptr_t)SER_DATA(root);
-      if (p >= head && p < head + SER_ROOM_BYTES(root) && (p - head) % sizeof(Cell) == 0) {
-        *out = p - head;
-        return true;
-      }
-      break;
-    }
-    case IMAGE_NODE:
-      if (p > (uintptr_t)node_arena && node_handle_in_arena((uint32_t)((p - (uintptr_t)node_arena) / 8))) {
-        *out = p - (uintptr_t)node_arena;
-        return true;
-      }
-      break;
-    case IMAGE_CODE: {
-      uintptr_t base = own_load_base();
-      if (p >= base && own_program_contains(p)) {
-        *out = p - base;
-        return true;
-      }
-      break;
-    }
-    case IMAGE_BYTES:
-      break;
+  if (p > (uintptr_t)node_arena && node_handle_in_arena((uint32_t)((p - (uintptr_t)node_arena) / 8))) {
+    *out = p - (uintptr_t)node_arena;
+    return true;
   }
-  fprintf(stderr, "heap image: %s holds %p, which its kind cannot carry\n", slot.name, (void*)p);
+  fprintf(stderr, "heap image: %s holds %p, which is no node\n", slot.name, (void*)p);
   return false;
 }
 
-uintptr_t offset_to_pointer(ImageSlotKind kind, uint64_t off) {
-  if (off == NO_POINTER) return 0;
-  switch (kind) {
-    case IMAGE_ROOT_CELL: return (uintptr_t)SER_DATA(root_block_series()) + off;
-    case IMAGE_NODE: return (uintptr_t)node_arena + off;
-    case IMAGE_CODE: return own_load_base() + off;
-    case IMAGE_BYTES: break;
-  }
-  return 0;
-}
+uintptr_t node_pointer(uint64_t off) { return off == NO_POINTER ? 0 : (uintptr_t)node_arena + off; }
 
 bool write_slot(ImageWriter& out, const ImageSlot& slot) {
-  size_t count = slot.list ? slot.list->length(slot.address) : 1;
-  const uint8_t* at = (const uint8_t*)(slot.list ? slot.list->elements(slot.address, SIZE_MAX) : slot.address);
   uint32_t len = (uint32_t)strlen(slot.name);
   out.put32(len);
   out.put(slot.name, len);
   out.put32(slot.kind);
   out.put32(slot.size);
-  out.put64(count);
-  size_t bytes = count * slot.size;
   if (slot.kind == IMAGE_BYTES) {
-    out.put(at, bytes);
+    out.put(slot.address, slot.size);
     return true;
   }
   if (slot.size % sizeof(void*)) {
     fprintf(stderr, "heap image: %s is not a whole number of pointers\n", slot.name);
     return false;
   }
-  for (size_t i = 0; i < bytes; i += sizeof(void*)) {
+  for (size_t i = 0; i < slot.size; i += sizeof(void*)) {
     uintptr_t p;
-    memcpy(&p, at + i, sizeof p);
+    memcpy(&p, (const uint8_t*)slot.address + i, sizeof p);
     uint64_t off;
-    if (!pointer_to_offset(slot, p, &off)) return false;
+    if (!node_offset(slot, p, &off)) return false;
     out.put64(off);
   }
   return true;
@@ -135,19 +93,16 @@ bool read_slot(ImageReader& in, ImageSlotList*& list, size_t& at) {
   const char* name = (const char*)in.take(len);
   ImageSlotKind kind = (ImageSlotKind)in.get32();
   uint32_t size = in.get32();
-  uint64_t count = in.get64();
   if (!in.ok) return false;
   const ImageSlot* slot = find_slot(name, len, list, at);
-  if (!slot || slot->kind != kind || slot->size != size || (!slot->list && count != 1)) {
+  if (!slot || slot->kind != kind || slot->size != size) {
     fprintf(stderr, "heap image: slot %.*s does not match this executable's\n", (int)len, name);
     return false;
   }
-  uint8_t* dest = (uint8_t*)(slot->list ? slot->list->elements(slot->address, count) : slot->address);
-  size_t bytes = count * size;
-  if (kind == IMAGE_BYTES) return in.get(dest, bytes);
-  for (size_t i = 0; i < bytes; i += sizeof(void*)) {
-    uintptr_t p = offset_to_pointer(kind, in.get64());
-    memcpy(dest + i, &p, sizeof p);
+  if (kind == IMAGE_BYTES) return in.get(slot->address, size);
+  for (size_t i = 0; i < size; i += sizeof(void*)) {
+    uintptr_t p = node_pointer(in.get64());
+    memcpy((uint8_t*)slot->address + i, &p, sizeof p);
   }
   return in.ok;
 }

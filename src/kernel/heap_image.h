@@ -5,52 +5,31 @@
 // The heap is nearly position-independent already: cells name series and
 // contexts by handles into the node arena, which is copied as it stands.
 // What is not is fixed up on reading: each series' data area is allocated
-// afresh from the pools and filled, and the C statics that hold heap
-// references or addresses are listed as image slots by the file that owns
+// afresh and filled, the root cells are found again by their names
+// (roots.def), and the other C statics boot sets (handles, symbols, node
+// pointers, routine tables) are listed as image slots by the file that owns
 // them, each with the kind of what it holds.  The image travels inside the
-// executable that wrote it (a section the loader does not map), so a
-// pointer into the executable (a routine, a constant table) is stored as an
-// offset from where it is loaded; the image carries the build id of that
-// link and is refused by any other.
+// executable that wrote it (a section the loader does not map); it carries
+// the build id of that link and is refused by any other.
 //
-// Registration that is pure C (schemes, wait ready tests, datatype rows) is
-// not imaged: start-up runs it again after reading the image.
+// The edition's registration (schemes, wait ready tests, datatype rows,
+// native routines: pure C, run before the heap exists) is not imaged:
+// start-up runs it in every process, before reading the image.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 enum ImageSlotKind : uint8_t {
   IMAGE_BYTES,       // copied as they stand: handles, symbols, numbers, flags
-  IMAGE_ROOT_CELL,   // Cell* into the root block (or null), 8 bytes each
   IMAGE_NODE,        // pointers to node records in the arena (or null)
-  IMAGE_CODE,        // pointers into the executable (or null): routines, tables
-};
-
-// A std::vector slot: its length, and its elements after resizing it
-// (resize SIZE_MAX leaves it as it is).
-struct ImageListOps {
-  size_t (*length)(void* list);
-  void* (*elements)(void* list, size_t resize);
 };
 
 struct ImageSlot {
   const char* name;     // unique; the image finds each slot by it
   void* address;
-  uint32_t size;        // bytes; of one element for a list (8 for the pointer kinds)
+  uint32_t size;        // bytes (a multiple of 8 for pointers)
   ImageSlotKind kind;
-  const ImageListOps* list = nullptr;   // a std::vector of such elements
-};
-
-template <class V>
-struct ImageListOf {
-  static size_t length(void* v) { return ((V*)v)->size(); }
-  static void* elements(void* v, size_t resize) {
-    if (resize != SIZE_MAX) ((V*)v)->resize(resize);
-    return ((V*)v)->data();
-  }
-  static constexpr ImageListOps ops{length, elements};
 };
 
 // A file's slots, linked into one list by its static initialiser, so a slot
@@ -70,9 +49,6 @@ struct ImageSlotsRegistration {
   }
 };
 #define IMAGE_SLOT(var, kind) ImageSlot{#var, (void*)&(var), (uint32_t)sizeof(var), kind}
-// A std::vector whose elements are of the kind.
-#define IMAGE_LIST_SLOT(var, kind) \
-  ImageSlot{#var, (void*)&(var), (uint32_t)sizeof((var)[0]), kind, &ImageListOf<decltype(var)>::ops}
 
 // The section of the executable that carries the image.
 #define HEAP_IMAGE_SECTION ".tovra_heap"

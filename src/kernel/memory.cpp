@@ -758,25 +758,18 @@ bool copy_value_series(Cell* target, const Cell* source) {
 
 // ---- root cells -----------------------------------------------------------
 
-Cell* ROOT_BLOCK;
-Cell* UNSET_CELL;
-Cell* NONE_CELL;
-Cell* TRUE_CELL;
-Cell* FALSE_CELL;
-Cell* RESULT_CELL;
-Cell* RESULT2_CELL;
-Cell* LAST_RESULT_CELL;
-Cell* INTEGER_CELL;
-Cell* CHAR_CELL;
-Cell* STRING_CELL;
-Cell* STATS_CELL;
-Cell* CALL_FRAMES_CELL;
-Cell* LIBRARY_LIST_CELL;
-Cell* SAVE_STACK_CELL;
-Cell* EVENT_QUEUE_CELL;
-Cell* MOLD_STACK_CELL;
+// Named cells at the positions of roots.def, then the ones handed out at run
+// time (an FFI library's callbacks: three for each of its 16 slots).
+enum : uint32_t { RUN_TIME_ROOTS = 3 * 16 + 8 };
 
+Cell* root_cells = nullptr;
 static SerH root_series = 0;
+
+const char* const root_cell_names[RC_COUNT] = {
+#define ROOT(name, what) #name,
+#include "kernel/roots.def"
+#undef ROOT
+};
 
 // The root block never grows: its cells are handed out as fixed pointers.
 Cell* alloc_root_cell() {
@@ -788,16 +781,37 @@ Cell* alloc_root_cell() {
   return c;
 }
 
+Cell* pin_block_in_root(RootName n, SerH blk) {
+  Cell* c = root_cell(n);
+  set_series(c, T_BLOCK, blk, 0);
+  return c;
+}
+
+Cell* pin_string_in_root(RootName n, SerH str) {
+  Cell* c = root_cell(n);
+  set_series(c, T_STRING, str, 0);
+  return c;
+}
+
 Cell* pin_block_in_root(SerH blk) {
   Cell* c = alloc_root_cell();
   set_series(c, T_BLOCK, blk, 0);
   return c;
 }
 
-Cell* pin_string_in_root(SerH str) {
-  Cell* c = alloc_root_cell();
-  set_series(c, T_STRING, str, 0);
-  return c;
+SerH root_cells_series() { return root_series; }
+
+void attach_root_cells(SerH series) {
+  root_series = series;
+  root_cells = BLK_HEAD(series);
+}
+
+// Every named cell at its place, unset until its owner fills it.
+static void make_root_cells() {
+  root_series = make_block(nullptr, (uint32_t)RC_COUNT + RUN_TIME_ROOTS);
+  attach_root_cells(root_series);
+  for (uint32_t i = 0; i < RC_COUNT; i++) alloc_root_cell();
+  set_series(ROOT_BLOCK, T_BLOCK, root_series, 0);
 }
 
 GcState gc;
@@ -837,36 +851,19 @@ static void map_arena() {
 void init_memory() {
   if (memory_ready) return;
   map_arena();
-  root_series = make_block(nullptr, 80);
-  ROOT_BLOCK = alloc_root_cell();
-  set_series(ROOT_BLOCK, T_BLOCK, root_series, 0);
-  UNSET_CELL = alloc_root_cell();
-  NONE_CELL = alloc_root_cell();
+  make_root_cells();
   set_none(NONE_CELL);
-  TRUE_CELL = alloc_root_cell();
   set_logic(TRUE_CELL, true);
-  FALSE_CELL = alloc_root_cell();
   set_logic(FALSE_CELL, false);
-  RESULT_CELL = alloc_root_cell();
   set_none(RESULT_CELL);
-  RESULT2_CELL = alloc_root_cell();
   set_none(RESULT2_CELL);
-  LAST_RESULT_CELL = alloc_root_cell();
   set_none(LAST_RESULT_CELL);
-  INTEGER_CELL = alloc_root_cell();
   set_integer(INTEGER_CELL, 0);
-  CHAR_CELL = alloc_root_cell();
   set_char(CHAR_CELL, 0);
-  STRING_CELL = alloc_root_cell();
   set_series(STRING_CELL, T_STRING, make_string(nullptr, 0), 0);
-  STATS_CELL = alloc_root_cell();
   set_series(STATS_CELL, T_BLOCK, root_series, 0);
-  Cell** stacks[] = {&CALL_FRAMES_CELL, &LIBRARY_LIST_CELL, &SAVE_STACK_CELL, &EVENT_QUEUE_CELL,
-                     &MOLD_STACK_CELL};
-  for (Cell** cell : stacks) {
-    SerH blk = make_block(nullptr, 64);
-    *cell = pin_block_in_root(blk);
-  }
+  for (RootName n : {RC_CALL_FRAMES, RC_LIBRARY_LIST, RC_SAVE_STACK, RC_EVENT_QUEUE, RC_MOLD_STACK})
+    pin_block_in_root(n, make_block(nullptr, 64));
   memory_ready = true;
   keep_no_memory_reserve();
   gc.enabled = true;
@@ -1026,8 +1023,11 @@ bool read_memory_image(ImageReader& in) {
   if (!in.ok || run_bytes > arena_bytes) return false;
   image_data_run = (uint8_t*)malloc(run_bytes ? run_bytes : 1);
   if (!image_data_run) fatal_error(FATAL_NO_MEMORY, (int64_t)run_bytes);
-  return place_image_data(in, image_data_run, run_bytes) && in.ok && node_handle_in_arena(root_series) &&
-         SER(root_series)->width == sizeof(Cell);
+  if (!place_image_data(in, image_data_run, run_bytes) || !in.ok || !node_handle_in_arena(root_series) ||
+      SER(root_series)->width != sizeof(Cell))
+    return false;
+  attach_root_cells(root_series);
+  return true;
 }
 
 // Once the image's slots are in: the memory manager takes requests.
@@ -1038,29 +1038,6 @@ void finish_memory_image() {
   gc.enabled = true;
 }
 
-static const ImageSlot memory_slots[] = {
-    IMAGE_SLOT(ROOT_BLOCK, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(UNSET_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(NONE_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(TRUE_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(FALSE_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(RESULT_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(RESULT2_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(LAST_RESULT_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(INTEGER_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(CHAR_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(STRING_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(STATS_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(CALL_FRAMES_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(LIBRARY_LIST_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(SAVE_STACK_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(EVENT_QUEUE_CELL, IMAGE_ROOT_CELL),
-    IMAGE_SLOT(MOLD_STACK_CELL, IMAGE_ROOT_CELL),
-};
-static ImageSlotsRegistration memory_image_slots(memory_slots);
-
-// The root block's data, for the image's root-cell slots.
-SerH root_block_series() { return root_series; }
 
 // ---- statistics -------------------------------------------------------------
 

@@ -36,7 +36,7 @@ static SerH mold_buffer = 0;
 void init_print_buffers() {
   if (mold_buffer) return;
   mold_buffer = make_string(nullptr, 64);
-  pin_string_in_root(mold_buffer);
+  pin_string_in_root(RC_MOLD_BUFFER, mold_buffer);
 }
 
 // ---- number helpers -------------------------------------------------------

@@ -135,15 +135,7 @@ struct ScanFail {};
 static std::vector<Cell> workspace;
 static int scans_running;      // nesting of scan_to_block
 static bool quiet_scan;        // the running scan answers failure instead of raising
-static Cell* scan_result_cell;
-
-static Cell* result_cell() {
-  if (!scan_result_cell) {
-    scan_result_cell = alloc_root_cell();
-    set_none(scan_result_cell);
-  }
-  return scan_result_cell;
-}
+static Cell* result_cell() { return root_cell(RC_SCAN_RESULT); }
 
 ScanErrorRecord last_scan_error;
 
@@ -1352,6 +1344,3 @@ Cell* split_markup(const uint8_t* text, size_t len) {
   set_series(RESULT_CELL, T_BLOCK, blk, 0);
   return RESULT_CELL;
 }
-
-static const ImageSlot scan_slots[] = {IMAGE_SLOT(scan_result_cell, IMAGE_ROOT_CELL)};
-static ImageSlotsRegistration scan_image_slots(scan_slots);

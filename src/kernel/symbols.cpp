@@ -129,13 +129,13 @@ void init_symbol_table() {
   slot_series = make_series(slot_count, 4);
   clear_series(slot_series);
   SER(slot_series)->tail = slot_count;
-  pin_block_in_root(slot_series);
+  pin_block_in_root(RC_SYMBOL_SLOTS, slot_series);
   symbol_series = make_block(nullptr, 128);
   set_none(append_value(symbol_series));
-  pin_block_in_root(symbol_series);
+  pin_block_in_root(RC_SYMBOLS, symbol_series);
   global_index_series = make_block(nullptr, 128);
   set_none(append_value(global_index_series));
-  pin_block_in_root(global_index_series);
+  pin_block_in_root(RC_GLOBAL_INDEX, global_index_series);
 }
 
 static inline uint32_t* slots() { return (uint32_t*)SER_DATA(slot_series); }

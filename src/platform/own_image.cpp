@@ -12,10 +12,7 @@
 namespace {
 
 struct MainProgram {
-  uintptr_t base = 0;
   std::vector<uint8_t> build_id;
-  struct Segment { uintptr_t low, high; };
-  std::vector<Segment> segments;
   bool found = false;
 };
 
@@ -24,12 +21,9 @@ int visit_main_program(struct dl_phdr_info* info, size_t, void* data) {
   MainProgram* m = (MainProgram*)data;
   if (m->found) return 1;
   m->found = true;
-  m->base = (uintptr_t)info->dlpi_addr;
   for (int i = 0; i < info->dlpi_phnum; i++) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type == PT_LOAD)
-      m->segments.push_back({info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz});
-    if (ph.p_type != PT_NOTE || !m->build_id.empty()) continue;
+    if (ph.p_type != PT_NOTE) continue;
     const uint8_t* p = (const uint8_t*)(info->dlpi_addr + ph.p_vaddr);
     const uint8_t* end = p + ph.p_memsz;
     while (p + sizeof(ElfW(Nhdr)) <= end) {
@@ -39,7 +33,7 @@ int visit_main_program(struct dl_phdr_info* info, size_t, void* data) {
       if (n->n_type == NT_GNU_BUILD_ID && n->n_namesz == 4 && memcmp(name, "GNU", 4) == 0 &&
           desc + n->n_descsz <= end) {
         m->build_id.assign(desc, desc + n->n_descsz);
-        break;
+        return 1;
       }
       p = desc + ((n->n_descsz + 3) & ~3u);
     }
@@ -95,13 +89,7 @@ bool find_section(int fd, const char* want, OwnSection* out) {
 
 std::vector<uint8_t> own_build_id() { return main_program().build_id; }
 
-uintptr_t own_load_base() { return main_program().base; }
 
-bool own_program_contains(uintptr_t address) {
-  for (const MainProgram::Segment& s : main_program().segments)
-    if (address >= s.low && address < s.high) return true;
-  return false;
-}
 
 OwnSection::~OwnSection() {
   if (mapping) munmap(mapping, mapped);

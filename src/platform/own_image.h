@@ -23,8 +23,4 @@ struct OwnSection {
   ~OwnSection();
 };
 bool map_own_section(const char* name, OwnSection* out);
-// Where the main program is loaded: pointers into it are stored relative
-// to this, so they stay right when the next run loads it elsewhere.
-uintptr_t own_load_base();
-// Whether an address lies in one of the main program's loaded segments.
-bool own_program_contains(uintptr_t address);
+

@@ -19,12 +19,12 @@
 
 namespace {
 
-Cell* event_queue_root = nullptr;
+Cell* event_queue_root() { return root_cell(RC_EVENT_PORT_QUEUE); }
 bool activity = false;
 
 SerH event_queue() {
-  if (!event_queue_root) event_queue_root = pin_block_in_root(make_block(nullptr, 16));
-  return VAL_SERIES(event_queue_root);
+  if (!root_filled(RC_EVENT_PORT_QUEUE)) pin_block_in_root(RC_EVENT_PORT_QUEUE, make_block(nullptr, 16));
+  return VAL_SERIES(event_queue_root());
 }
 
 int32_t scale_coord(int32_t v, double scale) { return (int32_t)((double)v * scale + 0.5); }
@@ -118,8 +118,3 @@ const Subsystem events_subsystem = {
     .schemes = event_schemes,
     .ready_tests = event_ready_tests,
 };
-
-static const ImageSlot event_port_slots[] = {
-    IMAGE_SLOT(event_queue_root, IMAGE_ROOT_CELL),
-};
-static ImageSlotsRegistration event_port_image_slots(event_port_slots);

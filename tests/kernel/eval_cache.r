@@ -106,6 +106,19 @@ if-saved: :if
 if: func [c b] ["plain"]
 print if true [1]                               ;== plain
 if: :if-saved
+; their block arguments' type blocks changed in the spec count from the next call
+either-types: last third :either
+print either true [1] [2]                       ;== 1
+remove find either-types block!
+print get in disarm try [either true [1] [2]] 'id  ;== expect-arg
+insert tail either-types block!
+print either false [1] [2]                      ;== 2
+if-spec: third :if
+if-types: pick if-spec 4
+poke if-spec 4 reduce [integer!]
+print get in disarm try [if true [1]] 'id       ;== expect-arg
+poke if-spec 4 if-types
+print if true [1]                               ;== 1
 ; block arguments that are not literal blocks
 yes-blk: [1]  no-blk: [2]
 print either true yes-blk no-blk                ;== 1

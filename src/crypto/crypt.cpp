@@ -165,7 +165,7 @@ const CipherEntry cipher_table[] = {
 const int CIPHER_ROWS = sizeof cipher_table / sizeof cipher_table[0];
 
 uint32_t allowed_rows = 0;    // algorithm bits of this edition
-Cell* crypt_template = nullptr;
+Cell* crypt_template() { return root_cell(RC_CRYPT_TEMPLATE); }
 
 [[noreturn]] void raise_spec() { raise_error_arg(ERR_INVALID_SPEC, NONE_CELL); }
 
@@ -244,8 +244,8 @@ bool holds_last_block(const CryptState& st) { return st.padding && !st.encrypt; 
 void crypt_init(const Cell* port, const Cell* spec) {
   set_none(port_field(port, PF_HOST));
   if (spec->type == T_URL) raise_spec();
-  if (!crypt_template || crypt_template->type != T_OBJECT) raise_spec();
-  CtxH c = copy_context(VAL_CTX(crypt_template), false);
+  if (crypt_template()->type != T_OBJECT) raise_spec();
+  CtxH c = copy_context(VAL_CTX(crypt_template()), false);
   Cell* locals = port_field(port, PF_LOCALS);
   set_cell(locals, T_OBJECT, c);
   set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
@@ -447,11 +447,10 @@ Cell* crypt_on_update(Cell*, Cell& port) {
 
 bool init_crypt(uint32_t rows) {
   allowed_rows = rows;
-  if (!crypt_template) crypt_template = alloc_root_cell();
   Cell* std_crypt = get_standard_field(STD_CRYPT);
   if (std_crypt->type == T_OBJECT) {
     CtxH c = copy_context(VAL_CTX(std_crypt), false);
-    set_cell(crypt_template, T_OBJECT, c);
+    set_cell(crypt_template(), T_OBJECT, c);
     set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
   }
   return true;
@@ -500,3 +499,8 @@ const Subsystem crypt2_subsystem = {
     .name = "crypt2",
     .component = &comp_crypt2_component,
 };
+
+static const ImageSlot crypt_slots[] = {
+    IMAGE_SLOT(allowed_rows, IMAGE_BYTES),
+};
+static ImageSlotsRegistration crypt_image_slots(crypt_slots);

@@ -34,17 +34,11 @@
 
 namespace {
 
-Cell* dh_template = nullptr;
-Cell* dsa_template = nullptr;
-Cell* dsa_sig_template = nullptr;
-Cell* rsa_template = nullptr;
-
-void keep_template(Cell** root, int standard_field) {
-  if (!*root) *root = alloc_root_cell();
+void keep_template(RootName root, int standard_field) {
   Cell* t = get_standard_field(standard_field);
   if (t->type != T_OBJECT) return;
   CtxH c = copy_context(VAL_CTX(t), false);
-  set_cell(*root, T_OBJECT, c);
+  set_cell(root_cell(root), T_OBJECT, c);
   set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
 }
 
@@ -347,20 +341,20 @@ int sslv23_decrypt(RSA* rsa, const uint8_t* in, int len, unsigned char* out) {
 }  // namespace
 
 bool dhdsa_component_init() {
-  keep_template(&dh_template, STD_CRYPT_DH);
-  keep_template(&dsa_template, STD_CRYPT_DSA);
-  keep_template(&dsa_sig_template, STD_CRYPT_DSA_SIG);
+  keep_template(RC_DH_TEMPLATE, STD_CRYPT_DH);
+  keep_template(RC_DSA_TEMPLATE, STD_CRYPT_DSA);
+  keep_template(RC_DSA_SIG_TEMPLATE, STD_CRYPT_DSA_SIG);
   return true;
 }
 
 bool rsa_component_init() {
-  keep_template(&rsa_template, STD_CRYPT_RSA);
+  keep_template(RC_RSA_TEMPLATE, STD_CRYPT_RSA);
   return true;
 }
 
 // dh-make-key /generate length generator
 Cell* N_dh_make_key(Cell* args, Pos*) {
-  Cell obj = *new_key_object(dh_template);
+  Cell obj = *new_key_object(root_cell(RC_DH_TEMPLATE));
   SaveMark keep;
   save_value(&obj);
   if (is_true(&args[ARG_dh_make_key::generate])) {
@@ -414,7 +408,7 @@ Cell* N_dh_compute_key(Cell* args, Pos*) {
 
 // dsa-make-key /generate length
 Cell* N_dsa_make_key(Cell* args, Pos*) {
-  Cell obj = *new_key_object(dsa_template);
+  Cell obj = *new_key_object(root_cell(RC_DSA_TEMPLATE));
   SaveMark keep;
   save_value(&obj);
   if (is_true(&args[ARG_dsa_make_key::generate])) {
@@ -463,10 +457,10 @@ Cell* N_dsa_generate_key(Cell* args, Pos*) {
 // peers do), only the leftmost bits of it, as many as q has, are signed; the
 // rest of a longer input takes no part in the signature.
 Cell* N_dsa_make_signature(Cell* args, Pos*) {
-  if (!is_true(&args[ARG_dsa_make_signature::sign])) return new_key_object(dsa_sig_template);
+  if (!is_true(&args[ARG_dsa_make_signature::sign])) return new_key_object(root_cell(RC_DSA_SIG_TEMPLATE));
   Cell obj = args[ARG_dsa_make_signature::obj];
   check_object(&obj);
-  Cell sig = *new_key_object(dsa_sig_template);
+  Cell sig = *new_key_object(root_cell(RC_DSA_SIG_TEMPLATE));
   SaveMark keep;
   save_value(&sig);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, true, true);
@@ -503,7 +497,7 @@ Cell* N_dsa_verify_signature(Cell* args, Pos*) {
   return result_logic(ok == 1);
 }
 
-Cell* N_rsa_make_key(Cell*, Pos*) { return new_key_object(rsa_template); }
+Cell* N_rsa_make_key(Cell*, Pos*) { return new_key_object(root_cell(RC_RSA_TEMPLATE)); }
 
 // rsa-generate-key obj length generator
 Cell* N_rsa_generate_key(Cell* args, Pos*) {

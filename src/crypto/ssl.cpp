@@ -60,8 +60,8 @@ int64_t monotonic_ms() {
 }
 // A deque: records stay put while the BIO runs code that may open another.
 std::deque<SslConnection> connections;
-Cell* bio_port_slots = nullptr;   // block: entry i is the sub-port of connection i
-Cell* parked_error = nullptr;     // the error an interpreter action raised in the BIO
+Cell* bio_port_slots() { return root_cell(RC_SSL_BIO_PORTS); }   // block: entry i is the sub-port of connection i
+Cell* parked_error() { return root_cell(RC_SSL_PARKED_ERROR); }     // the error an interpreter action raised in the BIO
 SSL_CTX* shared_context = nullptr;
 BIO_METHOD* port_bio_method = nullptr;
 
@@ -164,8 +164,8 @@ void raise_parked(SslConnection* c) {
   if (c->error_parked) {
     c->error_parked = false;
     ossl().ERR_clear_error();
-    Cell err = *parked_error;
-    set_none(parked_error);
+    Cell err = *parked_error();
+    set_none(parked_error());
     throw_to_catch(&err);
   }
 }
@@ -184,7 +184,7 @@ int run_sub_action(BIO* b, int action, Cell* bin, int len) {
   try {
     SaveMark keep;
     save_value(bin);
-    Cell sub = *BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot);
+    Cell sub = *BLK_AT(VAL_SERIES(bio_port_slots()), (uint32_t)slot);
     save_value(&sub);
     HandshakeTimeout limit(c, &sub);
     set_port_state_int(&sub, PS_NUM, len);
@@ -198,7 +198,7 @@ int run_sub_action(BIO* b, int action, Cell* bin, int len) {
         ossl().BIO_set_flags(b, BIO_FLAGS_WRITE | BIO_FLAGS_SHOULD_RETRY);
       return -1;
     }
-    *parked_error = *THROWN_CELL;
+    *parked_error() = *THROWN_CELL;
     c->error_parked = true;
   } catch (...) {
     c->failure = std::current_exception();
@@ -321,16 +321,16 @@ void ssl_connect(const Cell* port) {
   while (slot < connections.size() && connections[slot].used) slot++;
   if (slot == connections.size()) {
     connections.emplace_back();
-    *append_value(VAL_SERIES(bio_port_slots)) = sub;
+    *append_value(VAL_SERIES(bio_port_slots())) = sub;
   } else {
-    *BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot) = sub;
+    *BLK_AT(VAL_SERIES(bio_port_slots()), (uint32_t)slot) = sub;
   }
   SslConnection* c = &connections[slot];
   SSL* ssl = ossl_ssl().SSL_new(ctx);
   BIO* bio = ssl ? ossl().BIO_new(port_bio_method) : nullptr;
   if (!bio) {
     ossl_ssl().SSL_free(ssl);
-    set_none(BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot));
+    set_none(BLK_AT(VAL_SERIES(bio_port_slots()), (uint32_t)slot));
     raise_ssl_error(nullptr);
   }
   ossl().BIO_set_data(bio, (void*)(intptr_t)slot);
@@ -345,7 +345,7 @@ void ssl_connect(const Cell* port) {
     ossl_ssl().SSL_free(ssl);
     c->ssl = nullptr;
     c->used = false;
-    set_none(BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot));
+    set_none(BLK_AT(VAL_SERIES(bio_port_slots()), (uint32_t)slot));
     set_misc_int(port, SM_SLOT, -1);
   };
   try {
@@ -403,7 +403,7 @@ void ssl_disconnect(const Cell* port, bool shutdown) {
     c->ssl = nullptr;
     c->used = false;
     int32_t slot = misc_int(port, SM_SLOT);
-    set_none(BLK_AT(VAL_SERIES(bio_port_slots), (uint32_t)slot));
+    set_none(BLK_AT(VAL_SERIES(bio_port_slots()), (uint32_t)slot));
   }
   set_misc_int(port, SM_SLOT, -1);
   set_ssl_flags(port, ssl_flags(port) & ~SF_SECURE);
@@ -684,12 +684,8 @@ int ssl_wait_check(WaitNode*, const Cell* port) {
 // ---- the subsystem -------------------------------------------------------------------
 
 bool ssl_component_init() {
-  if (!bio_port_slots) {
-    bio_port_slots = alloc_root_cell();
-    parked_error = alloc_root_cell();
-  }
-  set_series(bio_port_slots, T_BLOCK, make_block(nullptr, 4));
-  set_none(parked_error);
+  set_series(bio_port_slots(), T_BLOCK, make_block(nullptr, 4));
+  set_none(parked_error());
   return true;
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-Cell* locals_prototype = nullptr;
+Cell* locals_prototype() { return root_cell(RC_DB_LOCALS); }
 bool making_statement = false;
 
 void set_text(Cell* c, const std::string& s) {
@@ -63,7 +63,7 @@ void parse_database_url(const Cell* port, const Cell* spec) {
 
 void fresh_locals(Cell* out) {
   db_make_locals_prototype();
-  CtxH ctx = copy_context(VAL_CTX(locals_prototype), false);
+  CtxH ctx = copy_context(VAL_CTX(locals_prototype()), false);
   set_cell(out, T_OBJECT, ctx);
   save_value(out);
   auto set_field = [&](const char* name, auto fill) {
@@ -78,11 +78,8 @@ void fresh_locals(Cell* out) {
 }  // namespace
 
 void db_make_locals_prototype() {
-  if (locals_prototype) return;
-  Cell* r = do_string("make object! [auto-commit: access: rows: sub-port: none]");
-  Cell* keep = alloc_root_cell();
-  *keep = *r;
-  locals_prototype = keep;
+  if (root_filled(RC_DB_LOCALS)) return;
+  *locals_prototype() = *do_string("make object! [auto-commit: access: rows: sub-port: none]");
 }
 
 bool db_component_init() {

@@ -57,7 +57,7 @@ struct MysqlSession {
 };
 static_assert(sizeof(MysqlSession) <= 20, "the session fits its 20-byte binary");
 
-Cell* conn_locals_prototype = nullptr;
+Cell* conn_locals_prototype() { return root_cell(RC_MYSQL_CONN_LOCALS); }
 
 // False from a command going out until its result header has come whole,
 // and within a packet: an error there (no memory, an escape, a timeout)
@@ -302,7 +302,7 @@ void note_ok_status(const Cell* conn, const std::string& ok) {
 
 void handshake(const Cell* conn) {
   Cell locals;
-  set_cell(&locals, T_OBJECT, copy_context(VAL_CTX(conn_locals_prototype), false));
+  set_cell(&locals, T_OBJECT, copy_context(VAL_CTX(conn_locals_prototype()), false));
   save_value(&locals);
   *port_field(conn, PF_LOCALS) = locals;
   MysqlSession s{};
@@ -1062,11 +1062,7 @@ Cell* mysql_on_close(Cell*, Cell& port) {
 
 bool mysql_component_init() {
   db_component_init();
-  if (!conn_locals_prototype) {
-    Cell* r = do_string("make object! [data: columns: none]");
-    conn_locals_prototype = alloc_root_cell();
-    *conn_locals_prototype = *r;
-  }
+  if (!root_filled(RC_MYSQL_CONN_LOCALS)) *conn_locals_prototype() = *do_string("make object! [data: columns: none]");
   return true;
 }
 

@@ -14,6 +14,11 @@ int host_main();
 // start-up code) with `boot_options` as it stands; exposed for tests that
 // boot in-process.
 void boot_interpreter();
+// The edition's C tables (native routines, schemes, datatype rows, ready
+// tests, hooks, host message handlers), filled before the heap exists and
+// the same in every run: boot_interpreter runs it first; a process that
+// restores a heap saved after boot runs it instead of the boot.
+void register_edition_tables();
 // Copies the command line into system/options (boot level 1).
 void set_system_options();
 

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@
 #include "host/options.h"
 #include "kernel/core.h"
 #include "natives/core_natives.h"
+#include "platform/oswait.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "ports/port.h"
@@ -178,20 +180,46 @@ static void forget_unusable_display() {
   else if (!x11_display_reachable()) boot_options.flags |= BOOT_NOVIEWTOP;
 }
 
+// The C tables the edition fills (pure C, nothing in the heap): the core's
+// datatype rows and native routines, the port datatype and the `object`
+// scheme, then each subsystem's hooks, rows, ready tests, schemes, native
+// routines and own registration, then each component's schemes and native
+// routines.  Boot takes the routine indexes from here as it makes the
+// natives, so a process that restores a heap saved after boot gets the same
+// tables by running this alone.
+void register_edition_tables() {
+  const Subsystem* const* table = tovra_edition.subsystems;
+  register_core_routines(core_native_table, core_native_count);
+  register_port_tables();
+  for (const Subsystem* const* s = table; *s; s++) register_subsystem_tables(**s);
+  for (const Subsystem* const* s = table; *s; s++) register_component_tables(**s);
+}
+
 // What depends on the build alone: the core boot block, the port system,
 // each subsystem's registration and init, the base code and the components.
 // Nothing here may read the command line, the environment, the current
 // directory, the standard streams or the clock, so the state it leaves is
 // the same in every run of the edition.
-static void boot_edition_state(const Subsystem* const* table) {
+static void choose_boot_image() {
   if (tovra_edition.flags & EDITION_BOOT_DOCS) set_boot_image(boot_image_docs, boot_image_docs_size);
   else set_boot_image(boot_image_nodocs, boot_image_nodocs_size);
+}
+
+static void boot_edition_state(const Subsystem* const* table) {
+  choose_boot_image();
   boot_core_block(core_native_table, core_native_count);
-  for (const Subsystem* const* s = table; *s; s++) add_subsystem_datatypes(**s);
   init_port_system();
   for (const Subsystem* const* s = table; *s; s++) start_subsystem(**s);
   do_boot_section(BOOT_BASE);
   load_components();
+}
+
+// The build makes the image by running the edition with this variable
+// naming the file: it stops once the edition's state is built.
+static void write_image_if_asked() {
+  const char* path = getenv("TOVRA_WRITE_HEAP_IMAGE");
+  if (!path || !*path) return;
+  exit(write_heap_image(path) ? 0 : 1);
 }
 
 // What this run's host decides: system/options and the user's and script's
@@ -209,14 +237,82 @@ static void boot_host_state(const Subsystem* const* table) {
   do_boot_section(BOOT_INIT);
 }
 
+// ---- checking the registration -------------------------------------------------------
+// TOVRA_EDITION_TABLES=registered prints the edition's C tables right after
+// the registration and exits; =booted prints them after the edition's part
+// of start-up.  The two texts must be the same: boot itself registers
+// nothing, so the registration alone rebuilds what a heap saved after boot
+// needs (tests/boot/edition-tables.r).  Routines are printed as offsets
+// from one of this file's, the same in every run of the executable.
+
+static std::string routine_text(const void* fn) {
+  if (!fn) return "-";
+  char buf[32];
+  snprintf(buf, sizeof buf, "%lx",
+           (unsigned long)((uintptr_t)fn - (uintptr_t)(void*)&register_edition_tables));
+  return buf;
+}
+
+template <typename F>
+static const void* as_address(F fn) {
+  return reinterpret_cast<const void*>(fn);
+}
+
+static std::string edition_tables_text() {
+  std::string out;
+  auto line = [&](std::string text) { out += text + "\n"; };
+  for (uint32_t i = 1; i < native_routine_count(); i++)
+    line("native " + std::to_string(i) + " " + routine_text(as_address(native_routine(i))));
+  for (uint32_t i = 0; i < scheme_row_count(); i++)
+    line("scheme " + std::to_string(i) + " " + scheme_row_name(i) + " " +
+         routine_text(as_address(scheme_ops((int)i))));
+  for (int t = 0; t < T_MAX; t++) {
+    const TypeRow& r = type_rows[t];
+    line("type " + std::to_string(t) + " " + routine_text(as_address(r.actions)) + " " +
+         routine_text(as_address(r.mark)) + " " + routine_text(as_address(r.compare)) + " " +
+         routine_text(as_address(r.hash)) + " " + routine_text(as_address(r.mold)) + " " +
+         routine_text(as_address(r.construct)) + " " + routine_text(as_address(r.state_flags)) + " " +
+         routine_text(as_address(r.close)));
+  }
+  for (uint32_t k = 0; k < WAIT_KIND_LIMIT; k++)
+    line("ready " + std::to_string(k) + " " + routine_text(as_address(wait_ready_test(k))));
+  uint32_t first, last;
+  for (size_t i = 0; HostMessageHandler h = host_message_handler_at(i, &first, &last); i++)
+    line("message " + std::to_string(first) + "-" + std::to_string(last) + " " + routine_text(as_address(h)));
+  list_hooks([](const char* name, const void* routine, void* data) {
+    *(std::string*)data += std::string("hook ") + name + " " + routine_text(routine) + "\n";
+  }, &out);
+  return out;
+}
+
+static void print_edition_tables_if(const char* stage) {
+  const char* want = getenv("TOVRA_EDITION_TABLES");
+  if (!want || strcmp(want, stage) != 0) return;
+  std::string text = edition_tables_text();
+  fwrite(text.data(), 1, text.size(), stdout);
+  fflush(stdout);
+  _exit(0);
+}
+
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.
 void boot_interpreter() {
   forget_unusable_display();
-  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
+  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET) || getenv("TOVRA_WRITE_HEAP_IMAGE");
   const Subsystem* const* table = tovra_edition.subsystems;
-  for (const Subsystem* const* s = table; *s; s++) add_subsystem_hooks(**s);
-  init_core();
+  register_edition_tables();
+  print_edition_tables_if("registered");
+  // The edition's heap: from the executable's image when it carries one,
+  // else built by evaluating the boot scripts.
+  bool from_image = init_core_from_image();
+  if (!from_image) init_core();
   if (!quiet_state) print_banner();
-  boot_edition_state(table);
+  if (from_image) {
+    choose_boot_image();
+    bind_scheme_words();
+  } else {
+    boot_edition_state(table);
+  }
+  print_edition_tables_if("booted");
+  write_image_if_asked();
   boot_host_state(table);
 }

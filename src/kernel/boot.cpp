@@ -12,6 +12,7 @@
 // edition, the prompt loop, shutdown) is the host's: src/host/startup.cpp
 // runs the start-up sequence with the steps below, src/host/host_main.cpp
 // the rest.
+#include "kernel/heap_image.h"
 #include "kernel/boot.h"
 #include "kernel/memory.h"
 
@@ -36,9 +37,9 @@ bool quit_had_message = false;
 
 namespace {
 
-Cell* boot_block_root = nullptr;   // the loaded boot block (block of sections)
-Cell* system_root = nullptr;       // the system object value
-Cell* system_boot_root = nullptr;  // a copy of the system object as boot made it
+Cell* boot_block_root() { return root_cell(RC_BOOT_BLOCK); }   // the loaded boot block (block of sections)
+Cell* system_root() { return root_cell(RC_SYSTEM); }       // the system object value
+Cell* system_boot_root() { return root_cell(RC_SYSTEM_BOOT); }  // a copy of the system object as boot made it
 Sym builtin_words[BUILTIN_WORD_COUNT];
 
 // The native bind cursor.
@@ -84,7 +85,7 @@ void set_boot_image(const uint8_t* image, size_t size) {
 }
 
 void load_boot_block() {
-  if (boot_block_root) return;
+  if (boot_block_root()->type == T_BLOCK) return;
   // The loader checks the image against what it really holds; a damaged
   // (or missing) block stops here, never half-built.
   SerH blk = boot_image ? load_value_image(boot_image, boot_image_size) : 0;
@@ -99,10 +100,10 @@ void load_boot_block() {
   if (SER_TAIL(sections) != BOOT_SECTIONS) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   for (uint32_t i = 0; i < BOOT_SECTIONS; i++)
     if (BLK_AT(sections, i)->type != T_BLOCK) fatal_error(FATAL_BAD_BOOT_SCRIPT);
-  boot_block_root = pin_block_in_root(sections);
+  pin_block_in_root(RC_BOOT_BLOCK, sections);
 }
 
-Cell* boot_section_cell(int n) { return BLK_AT(VAL_SERIES(boot_block_root), (uint32_t)n); }
+Cell* boot_section_cell(int n) { return BLK_AT(VAL_SERIES(boot_block_root()), (uint32_t)n); }
 
 Cell* boot_text_cell(int n) {
   Cell* sec = boot_section_cell(BOOT_TEXTS);
@@ -118,8 +119,8 @@ const char* boot_text(int n) {
 
 Sym builtin_word(int n) { return n >= 0 && n < BUILTIN_WORD_COUNT ? builtin_words[n] : 0; }
 
-Cell* get_system_object() { return system_root; }
-Cell* get_system_field(int n) { return object_field(system_root, (uint32_t)n); }
+Cell* get_system_object() { return system_root(); }
+Cell* get_system_field(int n) { return object_field(system_root(), (uint32_t)n); }
 
 Cell* field_or_null(const Cell* obj, uint32_t n) {
   if (!obj || obj->type != T_OBJECT || n >= CTX_LEN(VAL_CTX(obj))) return nullptr;
@@ -131,7 +132,7 @@ Cell* field_or_null(const Cell* obj, uint32_t n) {
 // gets the object boot put there instead of reading past a shorter one.
 Cell* get_system_object_field(int n) {
   Cell* live = get_system_field(n);
-  Cell* boot = field_or_null(system_boot_root, (uint32_t)n);
+  Cell* boot = field_or_null(system_boot_root(), (uint32_t)n);
   if (!boot || boot->type != T_OBJECT) return live;
   if (live->type == T_OBJECT && CTX_LEN(VAL_CTX(live)) >= CTX_LEN(VAL_CTX(boot))) return live;
   return boot;
@@ -140,7 +141,7 @@ Cell* get_system_object_field(int n) {
 Cell* get_standard_field(int n) {
   Cell* live = field_or_null(get_system_object_field(SYS_STANDARD), (uint32_t)n);
   if (live && live->type == T_OBJECT) return live;
-  Cell* boot = field_or_null(field_or_null(system_boot_root, SYS_STANDARD), (uint32_t)n);
+  Cell* boot = field_or_null(field_or_null(system_boot_root(), SYS_STANDARD), (uint32_t)n);
   if (boot && boot->type == T_OBJECT) return boot;
   return live ? live : NONE_CELL;
 }
@@ -186,6 +187,15 @@ Cell* N_native(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
+void register_core_routines(const NativeFn* natives, uint32_t native_count) {
+  init_type_action_table();
+  reset_native_routines();
+  // In the order boot makes them: the two natives the action section
+  // needs, `native` itself, then the core table as natives.r lists it.
+  for (NativeFn fn : {N_action, N_infix, N_native}) register_native_routine(fn);
+  for (uint32_t i = 0; i < native_count; i++) register_native_routine(natives[i]);
+}
+
 void init_core_natives(const NativeFn* natives, uint32_t native_count) {
   set_native_cursor(natives, native_count);
   define_native("native spec [block!]", N_native, T_NATIVE);
@@ -213,12 +223,10 @@ void init_system_object() {
   do_global_block(VAL_SERIES(sec), 0);
   Cell* sys = get_global_value(canonical_of(intern_word("system")));
   if (!sys || sys->type != T_OBJECT) fatal_error(FATAL_BAD_BOOT_SCRIPT);
-  system_root = alloc_root_cell();
-  *system_root = *sys;
+  *system_root() = *sys;
   // The objects themselves, not the system object that holds them: a
   // script setting a field of system must not change the fallback.
-  system_boot_root = alloc_root_cell();
-  set_cell(system_boot_root, T_OBJECT, copy_context(VAL_CTX(sys), false));
+  set_cell(system_boot_root(), T_OBJECT, copy_context(VAL_CTX(sys), false));
 
   Cell v;
   size_t used = 0;
@@ -241,6 +249,15 @@ void init_core() {
   init_symbol_table();
   init_global_context();
   init_evaluator();
+}
+
+bool init_core_from_image() {
+  // Before the image: the image's own values of the evaluator's state (the
+  // operator range) replace the defaults this sets.
+  init_evaluator_state();
+  if (read_heap_image() != HEAP_IMAGE_READ) return false;
+  boot_level = 1;
+  return true;
 }
 
 void boot_core_block(const NativeFn* natives, uint32_t native_count) {
@@ -357,3 +374,8 @@ void quit_interpreter(const char* message) {
   throw QuitSignal{exit_code};
 }
 
+// What boot leaves in this file's statics, for the booted-heap image.
+static const ImageSlot boot_slots[] = {
+    IMAGE_SLOT(builtin_words, IMAGE_BYTES),
+};
+static ImageSlotsRegistration boot_image_slots(boot_slots);

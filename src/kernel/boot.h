@@ -26,9 +26,18 @@ extern int exit_code;
 // The last quit carried a message (a security quit): no exit prompt then.
 extern bool quit_had_message;
 
+// Before anything is made in the heap: the core's datatype rows and its part
+// of the native routine table (the edition's registration, host/startup.cpp,
+// goes on with the subsystems').  Allocates nothing in the heap, so it runs
+// the same in a fresh process that restores a heap saved after boot.
+void register_core_routines(const NativeFn* natives, uint32_t native_count);
 // Boot level 0: memory, print buffers, symbols, the global context and the
 // evaluator.
 void init_core();
+// Or, instead of init_core and boot_core_block: the heap the edition's
+// boot left, from the executable's booted-heap image (heap_image.h); false,
+// with nothing changed, when there is none to read or it is not to be read.
+bool init_core_from_image();
 // Then the core boot block: the datatypes and actions, the core natives
 // (bound in order to `natives`, the generated core native table), the
 // system object and the error catalogue; boot level 1.

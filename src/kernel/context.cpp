@@ -11,6 +11,7 @@
 // Binding walks nested blocks with an explicit work list and marks the
 // blocks it has queued, so data of any depth, and blocks that contain
 // themselves, are bound in bounded machine stack and finite time.
+#include "kernel/heap_image.h"
 #include "boot.h"
 #include "memory.h"
 
@@ -174,8 +175,8 @@ void init_global_context() {
   global_context = alloc_context_node();
   CTX(global_context)->keys = keys;
   CTX(global_context)->values = values;
-  pin_block_in_root(keys);
-  pin_block_in_root(values);
+  pin_block_in_root(RC_GLOBAL_KEYS, keys);
+  pin_block_in_root(RC_GLOBAL_VALUES, values);
 }
 
 Cell* get_global_key(Sym canon) {
@@ -765,3 +766,6 @@ Cell* eval_path_get(const Cell* path) {
   *RESULT_CELL = value;
   return RESULT_CELL;
 }
+
+static const ImageSlot context_slots[] = {IMAGE_SLOT(global_context, IMAGE_BYTES)};
+static ImageSlotsRegistration context_image_slots(context_slots);

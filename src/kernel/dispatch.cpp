@@ -7,6 +7,7 @@
 // numbered in the order the boot block's action section defines them; the
 // symbol of each number (for error messages and trace lines) is kept in
 // action_symbols.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "boot.h"
 #include "boot_args.h"
@@ -92,7 +93,7 @@ void init_datatype_words() {
   init_evaluator();
   action_count = 0;
   datatype_block = make_block(nullptr, T_MAX);
-  pin_block_in_root(datatype_block);
+  pin_block_in_root(RC_DATATYPES, datatype_block);
 
   // The datatype words come first, so a datatype's symbol is its number + 1
   // and its global slot is its number.
@@ -171,7 +172,7 @@ void init_datatypes_finish() {
   Cell spec_cell;
   set_series(&spec_cell, T_BLOCK, spec);
   Cell* obj = build_object(&spec_cell, empty, nullptr, 1);
-  Cell* keep = alloc_root_cell();
+  Cell* keep = root_cell(RC_BASE_OBJECT);
   *keep = *obj;
   base_object_context = VAL_CTX(keep);
 }
@@ -267,3 +268,13 @@ static bool construct_datatype(Cell* result, int, const Cell* a1, const Cell*) {
 
 extern const TypeRow datatype_row = {
     .actions = T_Datatype, .compare = compare_datatypes, .mold = mold_datatype, .construct = construct_datatype};
+
+// The datatype and action words boot made, for the booted-heap image.
+static const ImageSlot dispatch_slots[] = {
+    IMAGE_SLOT(action_symbols, IMAGE_BYTES),
+    IMAGE_SLOT(datatype_symbols, IMAGE_BYTES),
+    IMAGE_SLOT(action_count, IMAGE_BYTES),
+    IMAGE_SLOT(datatype_block, IMAGE_BYTES),
+    IMAGE_SLOT(base_object_context, IMAGE_BYTES),
+};
+static ImageSlotsRegistration dispatch_image_slots(dispatch_slots);

@@ -26,12 +26,17 @@ extern const TypeRow unset_row = {.actions = action_cannot_use, .mold = mold_uns
 TypeRow type_rows[T_MAX];
 ActionFn type_action_table[T_MAX];
 
+static bool type_rows_filled = false;
+
 void init_type_action_table() {
 #define DT(n, N, w, row) type_rows[n] = row;
 #include "datatypes.def"
 #undef DT
   for (int t = 0; t < T_MAX; t++) type_action_table[t] = type_rows[t].actions;
+  type_rows_filled = true;
 }
+
+bool type_rows_ready() { return type_rows_filled; }
 
 void set_type_row(int type, const TypeRow& row) {
   if (type <= T_END || type >= T_MAX) return;

@@ -16,39 +16,33 @@
 //
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
 #include "typerow.h"
 #include "platform/signals.h"
 
-Cell* THROWN_CELL = nullptr;
-
-static Cell* error_template = nullptr;   // error cell: the template context
-static Cell* error_scratch = nullptr;    // every new error is built here
-static Cell* error_catalog = nullptr;    // object: system/error
-static Cell* missing_value = nullptr;    // "(missing value)"
+static Cell* error_template() { return root_cell(RC_ERROR_TEMPLATE); }   // error cell: the template context
+static Cell* error_scratch() { return root_cell(RC_ERROR_SCRATCH); }    // every new error is built here
+static Cell* error_catalog() { return root_cell(RC_ERROR_CATALOG); }    // object: system/error
+static Cell* missing_value() { return root_cell(RC_MISSING_VALUE); }    // "(missing value)"
 static CatchState* current_catch = nullptr;
 
 void init_error_cells() {
-  if (THROWN_CELL) return;
-  THROWN_CELL = alloc_root_cell();
-  error_template = alloc_root_cell();
-  error_scratch = alloc_root_cell();
-  error_catalog = alloc_root_cell();
-  missing_value = alloc_root_cell();
+  if (missing_value()->type == T_STRING) return;
   set_none(THROWN_CELL);
-  set_none(error_template);
-  set_none(error_scratch);
-  set_none(error_catalog);
-  set_series(missing_value, T_STRING, make_string_c("(missing value)"));
+  set_none(error_template());
+  set_none(error_scratch());
+  set_none(error_catalog());
+  set_series(missing_value(), T_STRING, make_string_c("(missing value)"));
 }
 
 void init_errors_from(const Cell* template_object, const Cell* catalog_object) {
   init_error_cells();
-  *error_template = *template_object;
-  error_template->type = T_ERROR;
-  *error_catalog = *catalog_object;
+  *error_template() = *template_object;
+  error_template()->type = T_ERROR;
+  *error_catalog() = *catalog_object;
 }
 
 static const Cell* object_field(const Cell* obj, const char* name) {
@@ -83,10 +77,10 @@ static void bind_key_word(Cell* out, CtxH ctx, uint32_t slot) {
 
 // A fresh error in a scratch cell: copy it at once.
 static Cell* make_error_object(int code) {
-  if (!error_template || error_template->type != T_ERROR) fatal_error(FATAL_BOOT, code);
-  CtxH catalog = VAL_CTX(error_catalog);
+  if (error_template()->type != T_ERROR) fatal_error(FATAL_BOOT, code);
+  CtxH catalog = VAL_CTX(error_catalog());
   uint32_t cat = (uint32_t)code / 100 + 1;
-  if (error_catalog->type != T_OBJECT || cat >= CTX_LEN(catalog)) fatal_error(FATAL_ERROR_CATEGORY, code);
+  if (error_catalog()->type != T_OBJECT || cat >= CTX_LEN(catalog)) fatal_error(FATAL_ERROR_CATEGORY, code);
   const Cell* category = CTX_VALUE(catalog, cat);
   if (category->type != T_OBJECT) fatal_error(FATAL_ERROR_CATEGORY, code);
   CtxH cat_ctx = VAL_CTX(category);
@@ -94,15 +88,15 @@ static Cell* make_error_object(int code) {
   if (id >= CTX_LEN(cat_ctx)) fatal_error(FATAL_ERROR_INDEX, code);
 
   GcBlock block;
-  CtxH e = copy_context(VAL_CTX(error_template), false);
+  CtxH e = copy_context(VAL_CTX(error_template()), false);
   uint32_t n = CTX_LEN(e);
   for (uint32_t i = ERRF_ARG1; i < n; i++) set_none(CTX_VALUE(e, i));
   set_cell(CTX_VALUE(e, ERRF_SELF), T_OBJECT, e, 0);
   set_integer(CTX_VALUE(e, ERRF_CODE), code);
   bind_key_word(CTX_VALUE(e, ERRF_TYPE), catalog, cat);
   bind_key_word(CTX_VALUE(e, ERRF_ID), cat_ctx, id);
-  set_cell(error_scratch, T_ERROR, e, CTX_VALUES(e), (uint32_t)code);
-  return error_scratch;
+  set_cell(error_scratch(), T_ERROR, e, CTX_VALUES(e), (uint32_t)code);
+  return error_scratch();
 }
 
 void set_error_near(Cell* error, const Pos* near) {
@@ -184,7 +178,7 @@ void do_quit(int code) { throw QuitSignal{code}; }
 
 // ---- catch points ------------------------------------------------------------
 
-bool can_raise_errors() { return error_template && error_template->type == T_ERROR; }
+bool can_raise_errors() { return error_template() && error_template()->type == T_ERROR; }
 
 bool have_catch_point() { return current_catch != nullptr; }
 const CatchState* current_catch_point() { return current_catch; }
@@ -301,7 +295,7 @@ static SerH error_message(const Cell* error, const Cell* tmpl) {
       int slot = find_canon_index(e, canonical_of(VAL_SYM(&c)));
       if (slot >= 0) {
         c = *CTX_VALUE(e, (uint32_t)slot);
-        if (c.type == T_UNSET || c.type == T_END) c = *missing_value;
+        if (c.type == T_UNSET || c.type == T_END) c = *missing_value();
       }
     }
     *append_value(parts) = c;
@@ -361,8 +355,8 @@ static Cell* make_error_from_block(const Cell* spec) {
   if (n > 6) n = 6;
   for (uint32_t i = 0; i < n; i++) items[i] = VAL_BLK(spec)[i];
   if (n < 2) raise_error_arg(ERR_INVALID_ARG, n ? &items[0] : spec);
-  if (error_catalog->type != T_OBJECT) raise_error_arg(ERR_INVALID_ARG, &items[0]);
-  CtxH catalog = VAL_CTX(error_catalog);
+  if (error_catalog()->type != T_OBJECT) raise_error_arg(ERR_INVALID_ARG, &items[0]);
+  CtxH catalog = VAL_CTX(error_catalog());
   int cat = is_word_kind(items[0].type) ? find_canon_index(catalog, canonical_of(VAL_SYM(&items[0]))) : -1;
   if (cat < 1 || CTX_VALUE(catalog, (uint32_t)cat)->type != T_OBJECT)
     raise_error_arg(ERR_INVALID_ARG, &items[0]);

@@ -34,6 +34,7 @@
 // recognised by their routine, run a literal block argument at once
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "memory.h"
 
@@ -189,7 +190,20 @@ void init_evaluator() {
   record_stack_limits();
   if (done) return;
   done = true;
-  init_type_action_table();
+  init_evaluator_state();
+  init_error_cells();
+  if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
+    set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
+  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
+  data_stack = make_block(nullptr, DATA_STACK_CELLS);
+  pin_block_in_root(RC_DATA_STACK, data_stack);
+  data_stack_cap = SER_ROOM(data_stack) - 1;
+  data_stack_node = SER(data_stack);
+}
+
+void init_evaluator_state() {
+  record_stack_limits();
+  if (!type_rows_ready()) init_type_action_table();
   set_none(&ev.func_word);
   ev.pos = Pos{0, 0};
   ev.trace = ev.trace_functions = false;
@@ -202,15 +216,6 @@ void init_evaluator() {
   ev.op_last = 0;
   escape_pending = 0;
   ev.uncaught_errors = 0;
-
-  init_error_cells();
-  if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
-    set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
-  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
-  data_stack = make_block(nullptr, DATA_STACK_CELLS);
-  pin_block_in_root(data_stack);
-  data_stack_cap = SER_ROOM(data_stack) - 1;
-  data_stack_node = SER(data_stack);
 }
 
 // ---- the data stack (argument frames of natives, actions, ops, paths) ----
@@ -434,11 +439,36 @@ struct CallGuard {
 
 // ---- native routines -------------------------------------------------------
 
+// Where the next native made at boot is expected in the table: boot makes
+// them in the order they were registered, so the search is one compare.
+static uint32_t next_native = 1;
+
+void reset_native_routines() {
+  native_routines.assign(1, nullptr);
+  native_shortcuts.assign(1, SC_NONE);
+  next_native = 1;
+}
+
 uint32_t register_native_routine(NativeFn fn) {
   native_routines.push_back(fn);
   native_shortcuts.push_back(shortcut_of_routine(fn));
   shortcut_checks.push_back(ShortcutCheck{});
   return (uint32_t)(native_routines.size() - 1);
+}
+
+uint32_t native_routine_count() { return (uint32_t)native_routines.size(); }
+
+// The registered index of a routine (a component an edition skips leaves
+// its routines unused, so the expected place may be further on).
+static uint32_t native_index(NativeFn fn) {
+  uint32_t n = (uint32_t)native_routines.size();
+  if (next_native < n && native_routines[next_native] == fn) return next_native++;
+  for (uint32_t i = 1; i < n; i++)
+    if (native_routines[i] == fn) {
+      next_native = i + 1;
+      return i;
+    }
+  return register_native_routine(fn);
 }
 
 NativeFn native_routine(uint32_t index) {
@@ -450,7 +480,7 @@ static void make_native_kind(Cell* out, SerH spec, NativeFn routine, uint8_t kin
   SaveMark mark;
   save_series(spec);
   CtxH ctx = make_args_context(0, spec);
-  uint32_t w3 = routine ? register_native_routine(routine) : 0;
+  uint32_t w3 = routine ? native_index(routine) : 0;
   set_cell(out, kind, spec, ctx, w3);
 }
 
@@ -1990,3 +2020,18 @@ void run_on_big_stack(const std::function<void()>& fn) {
   set_call_window();
   if (job.error) std::rethrow_exception(job.error);
 }
+
+// The evaluator's stacks and operator range, for the booted-heap image.
+static const ImageSlot eval_slots[] = {
+    IMAGE_SLOT(ev.op_first, IMAGE_BYTES),
+    IMAGE_SLOT(ev.op_last, IMAGE_BYTES),
+    IMAGE_SLOT(data_stack, IMAGE_BYTES),
+    IMAGE_SLOT(data_stack_node, IMAGE_NODE),
+    IMAGE_SLOT(data_stack_cap, IMAGE_BYTES),
+    IMAGE_SLOT(frames_node, IMAGE_NODE),
+    IMAGE_SLOT(sym_catch, IMAGE_BYTES),
+    IMAGE_SLOT(sym_throw, IMAGE_BYTES),
+    IMAGE_SLOT(arg_cache, IMAGE_BYTES),
+    IMAGE_SLOT(arg_cache_len, IMAGE_BYTES),
+};
+static ImageSlotsRegistration eval_image_slots(eval_slots);

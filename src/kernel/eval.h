@@ -35,7 +35,11 @@ typedef Cell* (*ActionFn)(Cell* args, int action);
 enum ActionSlot { ACT_VALUE = 0, ACT_ARG = 1, ACT_PATH_STORE = 2 };
 
 extern ActionFn type_action_table[T_MAX];
+// The core's rows; the edition's registration starts with them, before the
+// rows from above the core are put in (so the evaluator's start leaves a
+// filled table alone).
 void init_type_action_table();
+bool type_rows_ready();
 
 // ---- errors ----------------------------------------------------------------
 enum ErrorCode : int {
@@ -49,7 +53,7 @@ struct RaiseSignal {};             // the value is in THROWN_CELL
 // by `halt`: a script with no prompt to go back to then ends as interrupted.
 struct HaltSignal { bool escape = false; };
 struct QuitSignal { int code; };
-extern Cell* THROWN_CELL;
+#define THROWN_CELL (root_cell(RC_THROWN))
 
 // False until the error template is kept (boot): raising then is fatal.
 bool can_raise_errors();
@@ -155,6 +159,10 @@ Cell* do_string(const char* text);
 void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
+// The evaluator's own state without the heap (the stack limits, the
+// action table): init_evaluator runs it, and start-up from a booted-heap
+// image alone.
+void init_evaluator_state();
 SerH make_evals_stats_block(bool clear);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);
@@ -175,7 +183,15 @@ void define_native(const char* spec_text, NativeFn routine, uint8_t kind);
 // spec) and a routine; the evaluator keeps the routine table the value's
 // payload indexes.  Used by the `native` native while boot scripts run.
 void make_native(Cell* out, SerH spec, NativeFn routine);
+// The routine table is filled before the heap is made, by the edition's
+// registration (register_core_routines, then the subsystems' and the
+// components' tables, in one fixed order), so a native made at boot takes
+// the index its routine already has and a heap saved after boot finds the
+// same routines at the same indexes in a fresh process.  A routine not
+// registered so (a test defining its own) is added at the end.
+void reset_native_routines();
 uint32_t register_native_routine(NativeFn fn);   // index for payload word 3
+uint32_t native_routine_count();                 // entries, 0 included
 // Marks the routine of if, either, unless or not (by that name) so the
 // evaluator can call it without a frame; called before boot registers it.
 void mark_shortcut_native(NativeFn fn, const char* name);

@@ -15,6 +15,7 @@
 // Torture mode (ballast floor 0) collects at every allocation and poisons
 // freed series instead of reusing them, so a stale reference is caught as
 // fatal 7 the next time it is marked.
+#include "kernel/heap_image.h"
 #include "typerow.h"
 #include "memory.h"
 
@@ -25,7 +26,6 @@ uint32_t sweep_series_nodes(uint64_t* live_bytes);
 void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 
-Cell* OPEN_PORTS_CELL = nullptr;
 uint32_t gc_library_being_freed = 0;
 
 void collect_garbage_after_unloading(uint32_t library_serial) {
@@ -334,7 +334,7 @@ void collect_garbage() {
     gc.pending = true;
     return;
   }
-  if (!SAVE_STACK_CELL) return;
+  if (!root_cells) return;
   gc.collections++;
   if (!mark_hooks_ready) init_mark_hooks();
   uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
@@ -352,7 +352,7 @@ void collect_garbage() {
   gc.collecting = true;
 
   SerH ports = 0;
-  if (OPEN_PORTS_CELL && OPEN_PORTS_CELL->type == T_BLOCK && OPEN_PORTS_CELL->w1) {
+  if (OPEN_PORTS_CELL->type == T_BLOCK && OPEN_PORTS_CELL->w1) {
     ports = OPEN_PORTS_CELL->w1;
     set_none(OPEN_PORTS_CELL);
     SER(ports)->flags |= SF_MARK;

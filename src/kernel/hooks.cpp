@@ -9,3 +9,9 @@ void add_hooks(const Hooks& h) {
 #include "hooks.def"
 #undef HOOK
 }
+
+void list_hooks(void (*each)(const char* name, const void* routine, void* data), void* data) {
+#define HOOK(name, result, params) each(#name, reinterpret_cast<const void*>(hooks.name), data);
+#include "hooks.def"
+#undef HOOK
+}

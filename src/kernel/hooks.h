@@ -27,3 +27,6 @@ extern Hooks hooks;
 // Copies every non-null entry of `h` into `hooks` (a later subsystem's
 // entry replaces an earlier one's).
 void add_hooks(const Hooks& h);
+// Calls `each` with every hook's name and routine (null when absent), in
+// the record's order: for checking the registration.
+void list_hooks(void (*each)(const char* name, const void* routine, void* data), void* data);

@@ -27,18 +27,26 @@ inline CtxH ctx_handle(const ContextNode* c) { return (CtxH)(((const uint8_t*)c 
 enum { POOL_COUNT = 23, POOL_SERIES = 20, POOL_CONTEXT = 21, POOL_DIRECT = 22 };
 int pool_for_size(size_t n);
 
-// The kernel's root cells, handed out at start in this order (the shared
-// constants and result cells of series_memory.h among them).
-extern Cell* ROOT_BLOCK;     // the root block itself
-extern Cell* STATS_CELL;
-extern Cell* CALL_FRAMES_CELL;   // block: call-frame stack
-extern Cell* LIBRARY_LIST_CELL;
-extern Cell* EVENT_QUEUE_CELL;
-extern Cell* MOLD_STACK_CELL;
+// The kernel's own root cells (roots.def; the shared constants and result
+// cells are in series_memory.h).
+#define ROOT_BLOCK (root_cell(RC_ROOT_BLOCK))
+#define STATS_CELL (root_cell(RC_STATS))
+#define CALL_FRAMES_CELL (root_cell(RC_CALL_FRAMES))
+#define LIBRARY_LIST_CELL (root_cell(RC_LIBRARY_LIST))
+#define EVENT_QUEUE_CELL (root_cell(RC_EVENT_QUEUE))
+#define MOLD_STACK_CELL (root_cell(RC_MOLD_STACK))
+
+// The root series, for a heap saved after boot; attaching a restored one
+// gives every named root cell back (root_cell reads through it).
+SerH root_cells_series();
+void attach_root_cells(SerH series);
 
 void free_series_data(SerH s);
 
 void init_memory();
+// After the booted-heap image is read (image_stream.h): the manager takes
+// requests from here on.
+void finish_memory_image();
 
 // ---- ballast and collector ------------------------------------------------
 struct GcState {

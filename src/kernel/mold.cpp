@@ -566,18 +566,21 @@ static bool plain_text_only(const Cell* v) {
   return v->type < T_MAX && !type_rows[v->type].mold;
 }
 
+// Whether a and b have the same text.
+static bool same_mold(const Cell* a, const Cell* b, uint32_t flags) {
+  std::string x, y;
+  mold_cell(x, a, flags);
+  mold_cell(y, b, flags);
+  return x == y;
+}
+
 // Whether b, scanned from the text of a, is a again: words by their
-// spelling, strings by their text, blocks element by element, anything
-// else by its text.  Under plain mold a value whose text stands for
+// spelling, strings by their text, paths (and, under /all, blocks and
+// parens) element by element, anything else by its text.  Under plain mold a value whose text stands for
 // another value may come back as that value (none as the word none), as it
 // would in a block; everything else keeps its datatype.
 static bool read_back_same(const Cell* a, const Cell* b, uint32_t flags) {
-  if (!(flags & MOLD_ALL) && plain_text_only(a)) {
-    std::string x, y;
-    mold_cell(x, a, flags);
-    mold_cell(y, b, flags);
-    return x == y;
-  }
+  if (!(flags & MOLD_ALL) && plain_text_only(a)) return same_mold(a, b, flags);
   if (a->type != b->type) return false;
   if (is_word_kind(a->type)) return strcmp(symbol_name(VAL_SYM(a)), symbol_name(VAL_SYM(b))) == 0;
   if (is_any_string(a->type)) {
@@ -585,16 +588,18 @@ static bool read_back_same(const Cell* a, const Cell* b, uint32_t flags) {
     return same_text(b, n ? VAL_BIN(a) : nullptr, n);
   }
   if (is_any_block(a->type) && a->type != T_LIST) {
+    // Under plain mold a block or paren may hold values written by design
+    // as several others (an object as `make object! [...]`); its brackets
+    // keep that text apart from the path's, so its text is all that has to
+    // come back.
+    if (!(flags & MOLD_ALL) && (a->type == T_BLOCK || a->type == T_PAREN)) return same_mold(a, b, flags);
     uint32_t n = count_remaining_units(a);
     if (count_remaining_units(b) != n) return false;
     for (uint32_t i = 0; i < n; i++)
       if (!read_back_same(VAL_BLK(a) + i, VAL_BLK(b) + i, flags)) return false;
     return true;
   }
-  std::string x, y;
-  mold_cell(x, a, flags);
-  mold_cell(y, b, flags);
-  return x == y;
+  return same_mold(a, b, flags);
 }
 
 // A path holding a block that is being molded already (itself, say) has no

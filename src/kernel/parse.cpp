@@ -20,6 +20,7 @@
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
 #include <vector>
+#include "kernel/heap_image.h"
 #include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
@@ -46,16 +47,17 @@ enum Keyword {
 };
 Sym keyword_syms[K_COUNT];
 // The keyword of each canonical symbol up to the largest keyword's: every
-// word of a rule block is looked up here, many times a parse.
+// word of a rule block is looked up here, many times a parse.  Made at the
+// first parse of a run: the symbols may have come with a heap image.
 std::vector<uint8_t> keyword_by_sym;
 
 void init_keywords() {
-  if (keyword_syms[K_SKIP]) return;
+  if (!keyword_by_sym.empty()) return;
   static const int positions[K_COUNT] = {0,      W_SKIP, W_END,  W_TO,   W_INTO, W_THRU, W_COPY,
                                          W_SET,  W_SOME, W_ANY,  W_OPT,  W_BAR,  W_BREAK};
   Sym top = 0;
   for (int k = 1; k < K_COUNT; k++) {
-    keyword_syms[k] = canonical_of(builtin_word(positions[k]));
+    if (!keyword_syms[k]) keyword_syms[k] = canonical_of(builtin_word(positions[k]));
     if (keyword_syms[k] > top) top = keyword_syms[k];
   }
   keyword_by_sym.assign((size_t)top + 1, K_NONE);
@@ -720,3 +722,6 @@ Cell* N_parse(Cell* args, Pos*) {
   if (!is_any_string(input->type)) raise_type_error(ERR_EXPECT_SET, T_ANY_STRING, input->type);
   return parse_split_cell(input, rules, all);
 }
+
+static const ImageSlot parse_slots[] = {IMAGE_SLOT(keyword_syms, IMAGE_BYTES)};
+static ImageSlotsRegistration parse_image_slots(parse_slots);

@@ -10,6 +10,7 @@
 // blocked for the whole scan, so neither the workspace nor the fresh series
 // that only it refers to need rooting; the finished block goes to a root cell
 // before the block is lifted.
+#include "kernel/heap_image.h"
 #include "scan.h"
 #include "kernel/hooks.h"
 #include "typerow.h"
@@ -134,15 +135,7 @@ struct ScanFail {};
 static std::vector<Cell> workspace;
 static int scans_running;      // nesting of scan_to_block
 static bool quiet_scan;        // the running scan answers failure instead of raising
-static Cell* scan_result_cell;
-
-static Cell* result_cell() {
-  if (!scan_result_cell) {
-    scan_result_cell = alloc_root_cell();
-    set_none(scan_result_cell);
-  }
-  return scan_result_cell;
-}
+static Cell* result_cell() { return root_cell(RC_SCAN_RESULT); }
 
 ScanErrorRecord last_scan_error;
 

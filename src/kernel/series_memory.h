@@ -143,36 +143,52 @@ void copy_nested(SerH blk);
 bool copy_value_series(Cell* target, const Cell* source);
 
 // ---- root cells -----------------------------------------------------------
-// A cell the collector always reaches (it lives as long as the process).
+// Cells the collector always reaches (they live as long as the process),
+// each named in roots.def and found by that name: at the same position in
+// every run, so a routine needs no pointer of its own set at first use.
+enum RootName : uint32_t {
+#define ROOT(name, what) name,
+#include "kernel/roots.def"
+#undef ROOT
+  RC_COUNT
+};
+extern Cell* root_cells;   // the root series' cells; its data never moves
+extern const char* const root_cell_names[RC_COUNT];
+inline Cell* root_cell(RootName n) { return root_cells + n; }
+// Whether the cell's owner has filled it yet (false before memory starts).
+inline bool root_filled(RootName n) { return root_cells && root_cells[n].type != T_UNSET; }
+Cell* pin_block_in_root(RootName n, SerH blk);
+Cell* pin_string_in_root(RootName n, SerH str);
+// One more cell, past the named ones, for what is made at run time only
+// (an FFI library's callbacks, tests); nothing boot makes may use them.
 Cell* alloc_root_cell();
 Cell* pin_block_in_root(SerH blk);
-Cell* pin_string_in_root(SerH str);
 
 // Shared constants and result cells.  A routine may answer a result cell;
 // its caller copies it at once.
-extern Cell* UNSET_CELL;
-extern Cell* NONE_CELL;
-extern Cell* TRUE_CELL;
-extern Cell* FALSE_CELL;
-extern Cell* RESULT_CELL;    // shared result; callers copy it at once
-extern Cell* RESULT2_CELL;
-extern Cell* INTEGER_CELL;
-extern Cell* CHAR_CELL;
-extern Cell* STRING_CELL;
-extern Cell* LAST_RESULT_CELL;   // the prompt's last result, kept alive
+#define UNSET_CELL (root_cell(RC_UNSET))
+#define NONE_CELL (root_cell(RC_NONE))
+#define TRUE_CELL (root_cell(RC_TRUE))
+#define FALSE_CELL (root_cell(RC_FALSE))
+#define RESULT_CELL (root_cell(RC_RESULT))    // shared result; callers copy it at once
+#define RESULT2_CELL (root_cell(RC_RESULT2))
+#define INTEGER_CELL (root_cell(RC_INTEGER))
+#define CHAR_CELL (root_cell(RC_CHAR))
+#define STRING_CELL (root_cell(RC_STRING))
+#define LAST_RESULT_CELL (root_cell(RC_LAST_RESULT))   // the prompt's last result, kept alive
 
 inline Cell* result_int(int32_t i) { set_integer(INTEGER_CELL, i); return INTEGER_CELL; }
 inline Cell* result_logic(bool b) { return b ? TRUE_CELL : FALSE_CELL; }
 
 // The list of open ports (a block of port values in a root cell the port
-// layer makes); null until ports start.  The collector keeps the list but
+// layer fills); unset until ports start.  The collector keeps the list but
 // closes ports that nothing else reaches.
-extern Cell* OPEN_PORTS_CELL;
+#define OPEN_PORTS_CELL (root_cell(RC_OPEN_PORTS))
 
 // ---- the save stack -----------------------------------------------------------
 // Values pushed here stay alive until the depth is restored (SaveMark does
 // it at the end of a scope; catch points do it when an error unwinds).
-extern Cell* SAVE_STACK_CELL;   // for the inline depth; use saved_cell
+#define SAVE_STACK_CELL (root_cell(RC_SAVE_STACK))   // for the inline depth; use saved_cell
 void save_value(const Cell* v);
 void save_series(SerH s);
 inline uint32_t save_depth() { return SER_TAIL(VAL_SERIES(SAVE_STACK_CELL)); }

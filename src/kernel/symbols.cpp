@@ -10,6 +10,7 @@
 // kept at most half full); case variants hang off their canonical symbol's
 // spelling chain, so words compare and bind case-insensitively while each
 // keeps the spelling it was written with.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "typerow.h"
 #include "mold.h"
@@ -128,13 +129,13 @@ void init_symbol_table() {
   slot_series = make_series(slot_count, 4);
   clear_series(slot_series);
   SER(slot_series)->tail = slot_count;
-  pin_block_in_root(slot_series);
+  pin_block_in_root(RC_SYMBOL_SLOTS, slot_series);
   symbol_series = make_block(nullptr, 128);
   set_none(append_value(symbol_series));
-  pin_block_in_root(symbol_series);
+  pin_block_in_root(RC_SYMBOLS, symbol_series);
   global_index_series = make_block(nullptr, 128);
   set_none(append_value(global_index_series));
-  pin_block_in_root(global_index_series);
+  pin_block_in_root(RC_GLOBAL_INDEX, global_index_series);
 }
 
 static inline uint32_t* slots() { return (uint32_t*)SER_DATA(slot_series); }
@@ -376,3 +377,14 @@ static uint32_t hash_word(const Cell* v, uint32_t) {
 extern const TypeRow symbol_row = {.actions = T_Word, .mark = mark_symbol, .mold = mold_symbol_cell};
 extern const TypeRow word_row = {
     .actions = T_Word, .mark = mark_word_cell, .compare = compare_words, .hash = hash_word, .mold = mold_word_cell};
+
+// The symbol table, for the booted-heap image.
+static const ImageSlot symbol_slots[] = {
+    IMAGE_SLOT(symbol_series, IMAGE_BYTES),
+    IMAGE_SLOT(global_index_series, IMAGE_BYTES),
+    IMAGE_SLOT(slot_series, IMAGE_BYTES),
+    IMAGE_SLOT(slot_count, IMAGE_BYTES),
+    IMAGE_SLOT(size_index, IMAGE_BYTES),
+    IMAGE_SLOT(canon_count, IMAGE_BYTES),
+};
+static ImageSlotsRegistration symbol_image_slots(symbol_slots);

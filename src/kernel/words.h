@@ -23,6 +23,7 @@ Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
 // Read on every evaluation step (op words after a value), so inline.
 extern SerH symbol_series;
 inline Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
+inline bool symbols_ready() { return symbol_series != 0; }
 // The symbol cells by number (word 1 of each: its canonical symbol), for a
 // walk that looks up many while it interns none; valid until the next intern.
 inline const Cell* symbol_cells() { return BLK_HEAD(symbol_series); }

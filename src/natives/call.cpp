@@ -48,7 +48,7 @@ enum CallArg {
 constexpr uint32_t AFTER_EXIT_MS = 100;
 constexpr size_t READ_CHUNK = 65536;
 
-Cell* shell_template = nullptr;   // root cell: copy of system/standard/shell
+Cell* shell_template() { return root_cell(RC_SHELL_TEMPLATE); }   // root cell: copy of system/standard/shell
 bool call_news = false;
 
 [[noreturn]] void cannot_execute() {
@@ -403,11 +403,10 @@ int pump(CallState& cs) {
 }  // namespace
 
 bool shell_component_init() {
-  if (!shell_template) shell_template = alloc_root_cell();
   Cell* std_shell = get_standard_field(STD_SHELL);
   if (std_shell->type != T_OBJECT) return true;   // /info then answers the exit code alone
   CtxH c = copy_context(VAL_CTX(std_shell), false);
-  set_cell(shell_template, T_OBJECT, c);
+  set_cell(shell_template(), T_OBJECT, c);
   set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
   return true;
 }
@@ -450,8 +449,8 @@ Cell* N_call(Cell* args, Pos*) {
   for (Stream& s : cs.streams)
     if (s.url) eval_with("write/binary", s.dir == 1 ? &args[CA_OUT] : &args[CA_ERR], &s.value);
 
-  if (!is_true(&args[CA_INFO]) || !shell_template || shell_template->type != T_OBJECT) return result_int(code);
-  CtxH c = copy_context(VAL_CTX(shell_template), false);
+  if (!is_true(&args[CA_INFO]) || shell_template()->type != T_OBJECT) return result_int(code);
+  CtxH c = copy_context(VAL_CTX(shell_template()), false);
   set_cell(RESULT_CELL, T_OBJECT, c);
   set_cell(CTX_VALUE(c, 0), T_OBJECT, c);
   if (CTX_LEN(c) > STDF_SHELL_EXIT_CODE) set_integer(CTX_VALUE(c, STDF_SHELL_EXIT_CODE), code);

@@ -305,7 +305,7 @@ Cell* N_checksum(Cell* args, Pos*) {
 
 namespace {
 
-Cell* checksum_template_cell = nullptr;
+Cell* checksum_template_cell() { return root_cell(RC_CHECKSUM_TEMPLATE); }
 
 // The row the port's locals name; anything else is refused.
 const DigestMethod& port_method(CtxH locals) {
@@ -331,22 +331,21 @@ Cell* port_context(const Cell* port, CtxH locals, const DigestMethod& m, AnyCont
 }  // namespace
 
 void init_checksum_scheme_from(const Cell* locals_template) {
-  if (!checksum_template_cell) checksum_template_cell = alloc_root_cell();
-  *checksum_template_cell = *locals_template;
+  *checksum_template_cell() = *locals_template;
 }
 
 namespace {
 
 Cell* checksum_on_init(Cell* frame, Cell& port) {
   CtxH pctx = VAL_CTX(&port);
-  begin_port_init(pctx, &frame[PSLOT_ARG], checksum_template_cell);
+  begin_port_init(pctx, &frame[PSLOT_ARG], checksum_template_cell());
   Cell* alg = named_field(pctx, "algorithm");
   int row = DIGEST_SHA1;
   if (alg->type == T_WORD) {
     row = find_digest_method(alg);
     if (row < 0) raise_error_arg(ERR_INVALID_SPEC, alg);
   }
-  CtxH locals = make_port_locals(pctx, checksum_template_cell);
+  CtxH locals = make_port_locals(pctx, checksum_template_cell());
   set_integer(named_field(locals, "algorithm"), row);
   set_none(named_field(locals, "state"));
   Cell* inbuf = named_field(locals, "inbuf");   // looked up before the allocation

@@ -219,11 +219,10 @@ size_t press_stream_read(PressStream* s, uint8_t* dest, size_t room) {
 // Port fields are found by name, not slot number, so a reordered template
 // cannot make this code write into the wrong field.
 
-static Cell* compress_template_cell = nullptr;
+static Cell* compress_template_cell() { return root_cell(RC_COMPRESS_TEMPLATE); }
 
 void init_compress_scheme(const Cell* locals_template) {
-  if (!compress_template_cell) compress_template_cell = alloc_root_cell();
-  *compress_template_cell = *locals_template;
+  *compress_template_cell() = *locals_template;
 }
 
 static int32_t int_field(CtxH ctx, const char* name) {
@@ -252,7 +251,7 @@ namespace {
 
 Cell* compress_on_init(Cell* frame, Cell& port) {
   CtxH pctx = VAL_CTX(&port);
-  begin_port_init(pctx, &frame[PSLOT_ARG], compress_template_cell);
+  begin_port_init(pctx, &frame[PSLOT_ARG], compress_template_cell());
   Cell* dir = named_field(pctx, "direction");
   bool compressing;
   if (is_word_named(dir, "compress")) compressing = true;
@@ -264,7 +263,7 @@ Cell* compress_on_init(Cell* frame, Cell& port) {
     if (is_word_named(alg, "deflate")) algorithm = PRESS_DEFLATE;
     else if (!is_word_named(alg, "tovra")) raise_error_arg(ERR_INVALID_SPEC, alg);
   }
-  CtxH locals = make_port_locals(pctx, compress_template_cell);
+  CtxH locals = make_port_locals(pctx, compress_template_cell());
   set_logic(named_field(locals, "do-compress"), compressing);
   set_none(named_field(locals, "state"));
   set_none(named_field(locals, "outbuf"));

@@ -88,11 +88,7 @@ std::vector<std::string> browser_argv(const std::string& cmd, const std::string&
 }
 
 // The browser command set by set-browser-path (a string), or unset.
-Cell* browser_command_cell() {
-  static Cell* cell = nullptr;
-  if (!cell) cell = alloc_root_cell();
-  return cell;
-}
+Cell* browser_command_cell() { return root_cell(RC_BROWSER_COMMAND); }
 
 }  // namespace
 

@@ -30,7 +30,7 @@ const char ffi_empty_text[1] = {0};
 // Nested specifications may name themselves; building stops here.
 enum { MAX_STRUCT_DEPTH = 32 };
 
-static Cell* KEPT_STRUCTS;   // structs made with the `save` option
+#define KEPT_STRUCTS (root_cell(RC_KEPT_STRUCTS))   // structs made with the `save` option
 
 uint32_t ctype_size(uint8_t code) {
   switch (code) {
@@ -680,5 +680,5 @@ void ffi_release_kept_struct(Cell* st) {
 }
 
 void ffi_init_structs() {
-  if (!KEPT_STRUCTS) KEPT_STRUCTS = pin_block_in_root(make_block(nullptr, 4));
+  if (!root_filled(RC_KEPT_STRUCTS)) pin_block_in_root(RC_KEPT_STRUCTS, make_block(nullptr, 4));
 }

@@ -258,6 +258,13 @@ void set_host_message_handler(uint32_t first, uint32_t last, HostMessageHandler 
   if (handler) message_handlers.push_back({first, last, handler});
 }
 
+HostMessageHandler host_message_handler_at(size_t i, uint32_t* first, uint32_t* last) {
+  if (i >= message_handlers.size()) return nullptr;
+  *first = message_handlers[i].first;
+  *last = message_handlers[i].last;
+  return message_handlers[i].fn;
+}
+
 void set_host_timer(uint32_t id, uint32_t ms) {
   if (ms == 0) ms = 1;
   TimerInfo* t = timer_info(id);

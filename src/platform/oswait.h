@@ -45,6 +45,8 @@ void ring_wait_doorbell();
 // during a wait; every handled message raises the wake flag afterwards.
 typedef void (*HostMessageHandler)(uint32_t msg, uint64_t wparam, uint64_t lparam);
 void set_host_message_handler(uint32_t first, uint32_t last, HostMessageHandler handler);
+// The handler set at position i (in the order set), null past the end.
+HostMessageHandler host_message_handler_at(size_t i, uint32_t* first, uint32_t* last);
 
 // Host timers (interpreter thread): a timer repeats every `ms` until killed
 // and posts HOST_MSG_TIMER with its id when due.  Setting an id again

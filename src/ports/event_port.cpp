@@ -19,12 +19,12 @@
 
 namespace {
 
-Cell* event_queue_root = nullptr;
+Cell* event_queue_root() { return root_cell(RC_EVENT_PORT_QUEUE); }
 bool activity = false;
 
 SerH event_queue() {
-  if (!event_queue_root) event_queue_root = pin_block_in_root(make_block(nullptr, 16));
-  return VAL_SERIES(event_queue_root);
+  if (!root_filled(RC_EVENT_PORT_QUEUE)) pin_block_in_root(RC_EVENT_PORT_QUEUE, make_block(nullptr, 16));
+  return VAL_SERIES(event_queue_root());
 }
 
 int32_t scale_coord(int32_t v, double scale) { return (int32_t)((double)v * scale + 0.5); }

@@ -3,6 +3,8 @@
 // written in the language, and the start-up and shutdown of the port system.
 #include "port.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +18,10 @@ static_assert((int)STDF_PORT_STATE_FLAGS == (int)PS_FLAGS, "port-state template 
 
 namespace {
 
+// The name is the registration's (pure C, before the heap exists); its
+// word is looked up once symbols are there (bind_scheme_words).
 struct SchemeRow {
+  const char* name;
   Sym canon;
   const SchemeOps* ops;
 };
@@ -24,7 +29,7 @@ std::vector<SchemeRow> scheme_rows;
 
 // The frames of call_port_action: one block of 16 cells per nesting depth,
 // each its own series so an outer frame never moves when the pool grows.
-Cell* frame_pool_cell = nullptr;
+Cell* frame_pool_cell() { return root_cell(RC_PORT_FRAMES); }
 uint32_t frame_depth = 0;
 
 Cell* template_cell(int n) { return get_standard_field(n); }
@@ -157,14 +162,22 @@ void gc_close(const Cell* port) {
 // ---- scheme table ------------------------------------------------------------------
 
 void register_scheme(const char* name, const SchemeOps* ops) {
-  Sym canon = canonical_word(name);
   for (auto& r : scheme_rows)
-    if (r.canon == canon) {   // registering again replaces (a component reloaded)
+    if (strcasecmp(r.name, name) == 0) {   // registering again replaces (a component reloaded)
       r.ops = ops;
       return;
     }
-  scheme_rows.push_back({canon, ops});
+  // Registered once the symbols exist (a test's own scheme): its word now.
+  scheme_rows.push_back({name, symbols_ready() ? canonical_word(name) : 0, ops});
 }
+
+void bind_scheme_words() {
+  for (auto& r : scheme_rows)
+    if (!r.canon) r.canon = canonical_word(r.name);
+}
+
+uint32_t scheme_row_count() { return (uint32_t)scheme_rows.size(); }
+const char* scheme_row_name(uint32_t row) { return row < scheme_rows.size() ? scheme_rows[row].name : nullptr; }
 
 int find_scheme_row(Sym canon) {
   for (size_t i = 0; i < scheme_rows.size(); i++)
@@ -297,7 +310,8 @@ const SchemeOps* port_scheme_of(const Cell* port) {
 Cell* port_from_spec(const Cell* spec_in, Sym scheme) {
   // A kernel started without the boot sequence (tools, tests) starts its
   // port system on first use.
-  if (scheme_rows.empty() || !frame_pool_cell) init_port_system();
+  if (scheme_rows.empty()) register_port_tables();
+  if (!root_filled(RC_PORT_FRAMES)) init_port_system();
   SaveMark keep;
   Cell spec = *spec_in;
   save_value(&spec);
@@ -383,7 +397,7 @@ Cell* port_from_spec(const Cell* spec_in, Sym scheme) {
 // ---- running actions ----------------------------------------------------------------
 
 Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell* a2, const Cell* a3) {
-  SerH pool = VAL_SERIES(frame_pool_cell);
+  SerH pool = VAL_SERIES(frame_pool_cell());
   if (frame_depth >= SER_TAIL(pool)) {
     // Held only until the pool (a root) holds it.
     SaveMark keep;
@@ -431,13 +445,13 @@ Cell* call_port_action_caught(const Cell* port, int action, const Cell* a1, cons
 // ---- open-ports list ----------------------------------------------------------------
 
 void add_open_port(const Cell* port) {
-  if (!OPEN_PORTS_CELL || OPEN_PORTS_CELL->type != T_BLOCK) return;
+  if (OPEN_PORTS_CELL->type != T_BLOCK) return;
   *append_value(VAL_SERIES(OPEN_PORTS_CELL)) = *port;
   BLK_TAIL(VAL_SERIES(OPEN_PORTS_CELL))[-1].w2 = 0;
 }
 
 void remove_open_port(const Cell* port) {
-  if (!OPEN_PORTS_CELL || OPEN_PORTS_CELL->type != T_BLOCK) return;
+  if (OPEN_PORTS_CELL->type != T_BLOCK) return;
   SerH s = VAL_SERIES(OPEN_PORTS_CELL);
   for (uint32_t i = SER_TAIL(s); i-- > 0;)
     if (BLK_AT(s, i)->w1 == port->w1) {
@@ -514,18 +528,21 @@ Cell* call_port_awake(const Cell* port) {
 
 // ---- start-up and shutdown ------------------------------------------------------------
 
-void init_port_system() {
+void register_port_tables() {
   scheme_rows.clear();
-  frame_depth = 0;
-  if (!frame_pool_cell) frame_pool_cell = alloc_root_cell();
-  set_series(frame_pool_cell, T_BLOCK, make_block(nullptr, 8));
-  if (!OPEN_PORTS_CELL) OPEN_PORTS_CELL = alloc_root_cell();
-  set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
+  register_scheme("object", &object_scheme_ops);
   TypeRow row = port_row;   // the core's layout of a port, with the port actions
   row.actions = T_Port;
   row.state_flags = gc_flags_of;
   row.close = gc_close;
   set_type_row(T_PORT, row);
+}
+
+void init_port_system() {
+  frame_depth = 0;
+  set_series(frame_pool_cell(), T_BLOCK, make_block(nullptr, 8));
+  set_series(OPEN_PORTS_CELL, T_BLOCK, make_block(nullptr, 10));
+  bind_scheme_words();
 
   Cell* pf = template_cell(STD_PORT_FLAGS);
   if (pf->type == T_OBJECT) {
@@ -541,8 +558,6 @@ void init_port_system() {
   do_string(
       "system/schemes: make system/schemes [default: make system/standard/port ["
       "proxy: make object! [host: port-id: user: pass: type: none bypass: copy []] timeout: 30]]");
-
-  register_scheme("object", &object_scheme_ops);
 }
 
 void close_all_ports() {
@@ -551,7 +566,7 @@ void close_all_ports() {
     for (int f : {SYS_PORTS_INPUT, SYS_PORTS_OUTPUT, SYS_PORTS_ECHO})
       if ((uint32_t)f < CTX_LEN(VAL_CTX(ports))) set_unset(CTX_VALUE(VAL_CTX(ports), (uint32_t)f));
   }
-  if (!OPEN_PORTS_CELL || OPEN_PORTS_CELL->type != T_BLOCK) return;
+  if (OPEN_PORTS_CELL->type != T_BLOCK) return;
   SerH list = VAL_SERIES(OPEN_PORTS_CELL);
   // A close that opens another port cannot keep the loop going for ever.
   uint32_t rounds = SER_TAIL(list) * 2 + 16;

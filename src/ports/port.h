@@ -108,8 +108,14 @@ Cell* port_answer_none(Cell* frame, Cell& port);
 Cell* port_answer_unset(Cell* frame, Cell& port);
 
 // ---- scheme table ------------------------------------------------------------
-// Appends a native scheme.  Row 0 is `object`.
+// Appends a native scheme.  Row 0 is `object`.  Pure C when the symbols do
+// not exist yet (the edition's registration, before the heap): the rows'
+// words are then looked up by bind_scheme_words, which the port system's
+// start runs (and a restored heap's loader, once the symbols are back).
 void register_scheme(const char* name, const SchemeOps* ops);
+void bind_scheme_words();
+uint32_t scheme_row_count();
+const char* scheme_row_name(uint32_t row);   // null past the end
 int find_scheme_row(Sym canon);           // -1 when no native scheme has that name
 const SchemeOps* scheme_ops(int row);     // null for a bad row
 PortWaitHook scheme_wait_hook(int row);
@@ -186,6 +192,10 @@ extern const SchemeOps object_scheme_ops;
 // argument is called with the port; anything else answers none.
 Cell* call_port_awake(const Cell* port);
 
+// The registration's part (pure C): the table of schemes emptied down to
+// `object`, and the port datatype's row.  Then, in the heap, the port
+// system: its frames, the open-port list, the scheme words, system/schemes.
+void register_port_tables();
 void init_port_system();
 void close_all_ports();
 

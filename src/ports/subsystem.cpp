@@ -4,17 +4,25 @@
 
 #include <string>
 
-void add_subsystem_hooks(const Subsystem& s) {
-  if (s.hooks) add_hooks(*s.hooks);
-}
-
-void add_subsystem_datatypes(const Subsystem& s) {
-  for (const DatatypeHook* d = s.datatypes; d && d->type != T_END; d++)
-    if (d->row) set_type_row(d->type, *d->row);
-}
-
 static void register_schemes(const Subsystem& s) {
   for (const SchemeEntry* e = s.schemes; e && e->name; e++) register_scheme(e->name, e->ops);
+}
+
+void register_subsystem_tables(const Subsystem& s) {
+  if (s.hooks) add_hooks(*s.hooks);
+  for (const DatatypeHook* d = s.datatypes; d && d->type != T_END; d++)
+    if (d->row) set_type_row(d->type, *d->row);
+  for (const WaitReadyEntry* r = s.ready_tests; r && r->kind; r++) set_wait_ready_test(r->kind, r->test);
+  if (!s.component) register_schemes(s);
+  for (const SubsystemNative* n = s.natives; n && n->name; n++) register_native_routine(n->routine);
+  if (s.registration) s.registration();
+}
+
+void register_component_tables(const Subsystem& s) {
+  const ComponentEntry* c = s.component;
+  if (!c) return;
+  register_schemes(s);
+  for (uint32_t i = 0; i < c->native_count; i++) register_native_routine(c->natives[i]);
 }
 
 static void define_subsystem_natives(const Subsystem& s) {
@@ -30,8 +38,6 @@ static void define_subsystem_natives(const Subsystem& s) {
 }
 
 void start_subsystem(const Subsystem& s) {
-  for (const WaitReadyEntry* r = s.ready_tests; r && r->kind; r++) set_wait_ready_test(r->kind, r->test);
-  if (!s.component) register_schemes(s);
   define_subsystem_natives(s);
   if (s.init) s.init();
 }
@@ -39,7 +45,6 @@ void start_subsystem(const Subsystem& s) {
 void load_subsystem_component(const Subsystem& s) {
   const ComponentEntry* c = s.component;
   if (!c) return;
-  register_schemes(s);
   if (!c->init || c->init()) load_component(*c);
 }
 

@@ -57,10 +57,17 @@ struct SubsystemNative {
 struct Subsystem {
   const char* name = nullptr;
   // Boot level 1, after the port system and before the base code: in table
-  // order, each subsystem's schemes and ready tests are registered, then its
-  // init runs.  What init makes may depend on the build alone (the edition,
-  // its boot scripts), never on this run's host: that is start's.
+  // order, each subsystem's natives are made, then its init runs.  What init
+  // makes may depend on the build alone (the edition, its boot scripts),
+  // never on this run's host: that is start's.  Init puts nothing in a C
+  // table: that is registration's.
   void (*init)() = nullptr;
+  // What the record puts in C tables beyond its lists below (the handlers
+  // of host messages), run with the edition's registration before the heap
+  // exists: it must allocate nothing there, and gives the same tables in
+  // every run, so a process that restores a heap saved after boot runs it
+  // again.
+  void (*registration)() = nullptr;
   // The host's part, once every component is loaded and system/options is
   // filled: in table order, before the start-up blocks run.  Whatever reads
   // the command line, the environment, the standard streams or the terminal.
@@ -89,13 +96,18 @@ struct Subsystem {
   void (*options)(BootOptions* opts) = nullptr;
 };
 
-// Registration, in the order start-up runs it over the edition's table:
-// the hooks (before the kernel starts), the datatype handlers (once the
-// datatype table exists), then at boot level 1 the ready tests, schemes and
-// natives and init of each subsystem, and after the base code each component (its
-// schemes, its init, its script); then, on the host's side, each start.
-void add_subsystem_hooks(const Subsystem& s);
-void add_subsystem_datatypes(const Subsystem& s);
+// The edition's registration, before the heap exists (pure C, the same
+// tables in every run; host/startup.cpp runs it over the edition's table,
+// and so does a process restoring a heap saved after boot): first each
+// record's hooks, datatype rows, ready tests, schemes (but a component's),
+// native routines and own registration; then each component's schemes and
+// native routines.  The order is the one boot then makes the natives in,
+// so each native takes the routine index registered for it.
+void register_subsystem_tables(const Subsystem& s);
+void register_component_tables(const Subsystem& s);
+// Then, in the heap: at boot level 1 each subsystem's natives and init,
+// after the base code each component (its init, its script); then, on the
+// host's side, each start.
 void start_subsystem(const Subsystem& s);
 void load_subsystem_component(const Subsystem& s);
 void run_subsystem_start(const Subsystem& s);

@@ -34,26 +34,26 @@ namespace {
 // Host message numbers a watch may name that this layer generates.
 constexpr int32_t MSG_CLOSE = 16;
 
-Cell* queue_root = nullptr;
-Cell* tray_root = nullptr;
-Cell* watch_root = nullptr;
+Cell* queue_root() { return root_cell(RC_SYSPORT_QUEUE); }
+Cell* tray_root() { return root_cell(RC_SYSPORT_TRAY); }
+Cell* watch_root() { return root_cell(RC_SYSPORT_WATCH); }
 int32_t tray_counter = 0;
 
-SerH queue() { return VAL_SERIES(queue_root); }
-SerH trays() { return VAL_SERIES(tray_root); }
-SerH watches() { return VAL_SERIES(watch_root); }
+SerH queue() { return VAL_SERIES(queue_root()); }
+SerH trays() { return VAL_SERIES(tray_root()); }
+SerH watches() { return VAL_SERIES(watch_root()); }
 void empty_block(SerH b) { remove_series(b, 0, SER_TAIL(b)); }
 
 bool word_is(const Cell* v, const char* name) { return is_word_kind(v->type) && VAL_CANON(v) == canonical_word(name); }
 
 void queue_message(const Cell* block) {
-  if (!queue_root) return;
+  if (!root_filled(RC_SYSPORT_QUEUE)) return;
   *append_value(queue()) = *block;
   wake_waiters(WAIT_SYSTEM_PORT);
 }
 
 bool watching(int32_t msg) {
-  if (!watch_root) return false;
+  if (!root_filled(RC_SYSPORT_WATCH)) return false;
   SerH w = watches();
   for (uint32_t i = 0; i < SER_TAIL(w); i++)
     if (VAL_INT(BLK_AT(w, i)) == msg) return true;
@@ -84,7 +84,7 @@ void note_signal() { signals_noted++; }
 // is watched, and escapes taken as [signal].
 void take_close_request() {
   if (take_sigterm_message()) filter_message(MSG_CLOSE, 0, 0);
-  while (signals_noted > 0 && queue_root) {
+  while (signals_noted > 0 && root_filled(RC_SYSPORT_QUEUE)) {
     signals_noted--;
     SaveMark keep;
     SerH b = make_block(nullptr, 1);
@@ -181,7 +181,7 @@ void show_tray(uint32_t at) {
 // button queues [tray name activate]; the right one opens the icon's menu,
 // when it has one, and queues [tray name menu item] for the chosen item.
 void on_tray_message(uint32_t, uint64_t id, uint64_t what) {
-  if (!tray_root) return;
+  if (!root_filled(RC_SYSPORT_TRAY)) return;
   SerH t = trays();
   for (uint32_t i = 0; i + 2 < SER_TAIL(t); i += 3) {
     if ((uint64_t)(uint32_t)VAL_INT(BLK_AT(t, i + 1)) != id) continue;
@@ -361,18 +361,19 @@ int system_port_wait_hook(WaitNode* node, const Cell*) {
 
 bool system_port_ready(const WaitNode*) {
   take_close_request();
-  return queue_root && SER_TAIL(queue()) > 0;
+  return root_filled(RC_SYSPORT_QUEUE) && SER_TAIL(queue()) > 0;
 }
 
 }  // namespace
 
 bool sysport_component_init() {
-  if (!queue_root) queue_root = pin_block_in_root(make_block(nullptr, 64));
-  if (!tray_root) tray_root = pin_block_in_root(make_block(nullptr, 12));
-  if (!watch_root) watch_root = pin_block_in_root(make_block(nullptr, 4));
-  set_host_message_handler(HOST_MSG_TRAY, HOST_MSG_TRAY, on_tray_message);
+  if (!root_filled(RC_SYSPORT_QUEUE)) pin_block_in_root(RC_SYSPORT_QUEUE, make_block(nullptr, 64));
+  if (!root_filled(RC_SYSPORT_TRAY)) pin_block_in_root(RC_SYSPORT_TRAY, make_block(nullptr, 12));
+  if (!root_filled(RC_SYSPORT_WATCH)) pin_block_in_root(RC_SYSPORT_WATCH, make_block(nullptr, 4));
   return true;
 }
+
+static void sysport_registration() { set_host_message_handler(HOST_MSG_TRAY, HOST_MSG_TRAY, on_tray_message); }
 
 namespace {
 
@@ -405,8 +406,14 @@ bool take_prompt_end_request() {
 
 const Subsystem sysport_subsystem = {
     .name = "sysport",
+    .registration = sysport_registration,
     .schemes = sysport_schemes,
     .ready_tests = sysport_ready_tests,
     .hooks = &sysport_hooks,
     .component = &comp_sysport_component,
 };
+
+static const ImageSlot sysport_slots[] = {
+    IMAGE_SLOT(tray_counter, IMAGE_BYTES),
+};
+static ImageSlotsRegistration sysport_image_slots(sysport_slots);

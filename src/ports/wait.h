@@ -109,6 +109,7 @@ Cell* N_wait(Cell* args, Pos* pos);
 // a node of that kind is never ready.
 typedef bool (*WaitReadyTest)(const WaitNode* node);
 void set_wait_ready_test(uint32_t kind, WaitReadyTest test);
+WaitReadyTest wait_ready_test(uint32_t kind);   // null when none is set
 
 // Makes node a socket wait on `socket` (SocketWaitBits); a socket that is
 // not in the socket table is never ready.

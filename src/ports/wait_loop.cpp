@@ -94,6 +94,8 @@ void set_wait_ready_test(uint32_t kind, WaitReadyTest test) {
   if (kind < WAIT_KIND_LIMIT) ready_tests[kind] = test;
 }
 
+WaitReadyTest wait_ready_test(uint32_t kind) { return kind < WAIT_KIND_LIMIT ? ready_tests[kind] : nullptr; }
+
 void arm_socket_wait(WaitNode* node, const Cell* port, int socket, uint32_t bits) {
   uint32_t mode = socket_wait_mode(bits);
   int slot = find_socket_slot(socket);

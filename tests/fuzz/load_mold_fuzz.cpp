@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kernel_start.h"
+#include "../support/global_room.h"
 #include "kernel/mold.h"
 #include "kernel/scan.h"
 
@@ -21,6 +22,10 @@ static bool load_block(const std::string& text, Cell* out) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kernel_start::start();
   kernel_start::collect_now_and_then();
+  // Construction syntax binds its words into the global context, whose
+  // fixed room earlier inputs would fill (then a reload raises
+  // globals-full, however sound the input's own round trip).
+  global_room::make_room(size);
   SaveMark mark;
   Cell first;
   if (!load_block(std::string((const char*)data, size), &first)) return 0;

@@ -5,10 +5,15 @@
 #include <cstdio>
 
 #include "interp_start.h"
+#include "../support/global_room.h"
 #include "../support/value_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   interp_start::start(value_builder::setup_code());
+  // Load binds what it reads into the global context, whose fixed room
+  // earlier inputs would fill (then a reload raises globals-full, however
+  // sound the input's own round trip).
+  global_room::make_room(size);
   SaveMark mark;
   value_builder::Bytes bytes{data, size};
   // The first byte picks the binary base mold writes in.

@@ -263,7 +263,7 @@ void test_close_port(const Cell* port) {
 
 TEST_F(Collector, UnreachableOpenPortsAreClosedOnce) {
   SaveMark mark;
-  if (!OPEN_PORTS_CELL) OPEN_PORTS_CELL = pin_block_in_root(make_block(nullptr, 4));
+  if (!root_filled(RC_OPEN_PORTS)) pin_block_in_root(RC_OPEN_PORTS, make_block(nullptr, 4));
   TypeRow saved_row = type_rows[T_PORT];
   TypeRow row = saved_row;
   row.state_flags = test_port_flags;

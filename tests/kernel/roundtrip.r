@@ -145,6 +145,15 @@ print again mkp path! reduce ['a none [b]]               ;== #[path! [a none [b]
 print again mkp path! reduce [none]                      ;== #[path! [none]] true
 print again mkp path! reduce ['a mkp path! reduce ['b none]] ;== #[path! [a b/none]] true
 print again mkp path! reduce ['a 'b "c" none]            ;== #[path! [a b "c" none]] true
+; A paren may hold values that plain mold writes as several others (an
+; object as make object! [...]): its text is what comes back, in a path
+; written as path text (`.` is read only in a path) as in one that is not.
+again-flat: func [p /local r] [r: again :p reduce [replace/all first r newline "|" second r]]
+print again-flat load "a/(#[object! []])/."             ;== a/(make object! [|    ])/. true
+print again-flat load "a/(#[object! []])/b"             ;== a/(make object! [|    ])/b true
+print again-flat mkp path! reduce ['a to paren! reduce [func [x] [x]] last load "a/."] ;== a/(func [x] [x])/. true
+print again-flat mkp path! reduce ['a to paren! reduce [make hash! [1] context [c: 1]] last load "a/."] ;== a/(make hash! [1] make object! [|        c: 1|    ])/. true
+print again-flat mkp path! reduce ['a reduce [context []]] ;== #[path! [a [make object! [|        ]]]] true
 ; Paths of paths are never flattened into one path text.
 p: mkp path! reduce [mkp path! [<> <> | |] mkp path! [| |]]
 print again :p                                           ;== #[path! [<>/<>/|/| |/|]] true

@@ -14,12 +14,14 @@ void boot_core_for_natives() {
   static bool booted = false;
   if (booted) return;
   booted = true;
+  register_core_routines(core_native_table, core_native_count);
+  register_port_tables();
+  register_subsystem_tables(files_subsystem);
   init_memory();
   init_print_buffers();
   init_symbol_table();
   init_global_context();
   init_evaluator();
-  init_type_action_table();
   set_boot_image(boot_image_docs, boot_image_docs_size);   // tovra-command's variant
   init_datatypes();
   load_boot_block();

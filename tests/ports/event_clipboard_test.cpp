@@ -20,7 +20,8 @@ void boot_once() {
   unsetenv("DISPLAY");
   boot_options.flags |= BOOT_QUIET | BOOT_NOWINDOW | BOOT_SECURE_GIVEN;
   boot_interpreter();
-  start_subsystem(events_subsystem);   // the graphical editions carry it
+  register_subsystem_tables(events_subsystem);   // the graphical editions carry it
+  start_subsystem(events_subsystem);
   booted = true;
 }
 

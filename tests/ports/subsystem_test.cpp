@@ -82,6 +82,7 @@ TEST(Subsystem, StartRegistersSchemesInOrderBeforeInit) {
   static const Subsystem s = {
       .name = "test", .init = record_rows, .schemes = schemes, .ready_tests = ready};
   init_calls = 0;
+  register_subsystem_tables(s);
   start_subsystem(s);
   EXPECT_EQ(init_calls, 1);
   ASSERT_GE(rows_at_init[0], 0);   // the schemes exist when init runs
@@ -99,10 +100,10 @@ TEST(Subsystem, DatatypeRowsReplaceTheCoresRow) {
   static const TypeRow row_a = {.actions = handler_a, .mold = mold_as_a};
   static const DatatypeHook types[] = {{T_STRING, &row_a}, {}};
   static const Subsystem s = {.name = "test", .datatypes = types};
-  add_subsystem_datatypes(s);
+  register_subsystem_tables(s);
   EXPECT_EQ(type_action_table[T_STRING], handler_a);
   EXPECT_EQ(type_rows[T_STRING].mold, mold_as_a);
-  add_subsystem_datatypes(Subsystem{.name = "empty"});   // no list: nothing changes
+  register_subsystem_tables(Subsystem{.name = "empty"});   // no list: nothing changes
   EXPECT_EQ(type_action_table[T_STRING], handler_a);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/boot.h"
+#include "support/global_room.h"
 #include "support/value_builder.h"
 
 namespace {
@@ -82,6 +83,47 @@ TEST_F(RoundTrip, ValuesKeepTheirDataThroughCollections) {
   collect_garbage();
   for (uint32_t i = 0; i < before.size(); i++)
     EXPECT_EQ(text_of(BLK_AT(VAL_SERIES(&holder), i)), before[i]) << i;
+}
+
+// Loading binds words into the global context, whose room is fixed, so a
+// process that loads input after input (the round-trip fuzz targets) fills
+// it; then a load that needs a new word raises globals-full, and a sound
+// value fails its round trip because of the inputs before it.  global_room
+// gives the room back between inputs, and the words of start-up keep
+// working.
+TEST_F(RoundTrip, AFullGlobalContextIsEmptiedBetweenInputs) {
+  global_room::make_room(0);   // the first call: the words there are now stay
+  const uint32_t start = CTX_LEN(global_context);
+  // A path of a new word and files that mold/all writes as a construction.
+  const std::string path = "\x8e" "l/l/%\"\xe2:\xff" "h_ )\"/%\"h,_ )\"";
+  auto round_trip = [&] {
+    SaveMark mark;
+    Cell blk;
+    set_series(&blk, T_BLOCK, scan_source((const uint8_t*)path.data(), path.size()), 0);
+    save_value(&blk);
+    return value_builder::check_round_trip(VAL_BLK(&blk));
+  };
+  int code = -1;
+  for (int n = 0; code == -1 && n < 100; n++) {
+    SaveMark mark;
+    std::string text = "#[none";
+    for (int i = 0; i < 1000; i++) text += " fill-" + std::to_string(n) + "-" + std::to_string(i);
+    text += "]";
+    code = raised_code([&] { scan_source((const uint8_t*)text.data(), text.size()); });
+  }
+  ASSERT_EQ(code, ERR_GLOBALS_FULL);
+  value_builder::Check full = round_trip();
+  EXPECT_EQ(full.outcome, value_builder::FAULT);
+  EXPECT_NE(full.what.find("error 903"), std::string::npos) << full.what;
+
+  ASSERT_TRUE(global_room::make_room(path.size()));
+  EXPECT_EQ(CTX_LEN(global_context), start);
+  value_builder::Check again = round_trip();
+  EXPECT_EQ(again.outcome, value_builder::KEPT) << again.what;
+  Cell* r = do_string("rt-new-word: 5  rt-new-word + length? first system/words");
+  ASSERT_EQ(r->type, T_INTEGER);
+  EXPECT_EQ(VAL_INT(r), 5 + (int32_t)CTX_LEN(global_context));
+  EXPECT_FALSE(global_room::make_room(path.size()));   // room enough: nothing dropped
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ struct EffectRow {
 };
 
 std::vector<uint8_t> effect_map;   // canonical symbol -> row, 255 for none
-Cell* work_root = nullptr;
-Cell* result_root = nullptr;
+Cell* work_root() { return root_cell(RC_EFFECTS_WORK); }
+Cell* result_root() { return root_cell(RC_EFFECTS_RESULT); }
 int effect_depth = 0;   // runs of the pipeline under way (an effect may draw faces)
 
 bool is_word_value(const Cell* v) { return v->type == T_WORD || v->type == T_LIT_WORD; }
@@ -187,14 +187,14 @@ struct Pipe {
   Cell saved;             // the face's saved area (none or an image)
   Cell* saved_field;
 
-  bool has_work() const { return work_root->type == T_IMAGE; }
+  bool has_work() const { return work_root()->type == T_IMAGE; }
   void resize() {
     if (!has_work()) {
       F = w;
       U = h;
       return;
     }
-    Px p = px_of(work_root);
+    Px p = px_of(work_root());
     F = (int32_t)std::lround(p.w * view->sx);
     U = (int32_t)std::lround(p.h * view->sy);
   }
@@ -211,13 +211,13 @@ struct Pipe {
   // The working image becomes the pipeline's own copy, so it may be changed.
   void make_private() {
     if (priv || !has_work()) return;
-    Px src = px_of(work_root);
+    Px src = px_of(work_root());
     Cell copy;
     new_image(nullptr, src.w, src.h, &copy);
-    src = px_of(work_root);
+    src = px_of(work_root());
     memcpy(image_pixels(&copy), src.p, src.count() * 4);
-    image_info(&copy)->flags = image_info(work_root)->flags;
-    *work_root = copy;
+    image_info(&copy)->flags = image_info(work_root())->flags;
+    *work_root() = copy;
     priv = true;
   }
 };
@@ -356,8 +356,8 @@ void ef_tile_view(Pipe& p, const Args&, const Step& s) {
 
 void ef_fit(Pipe& p, const Args&, const Step& s) {
   if (p.F == p.w && p.U == p.h) return;
-  p.new_window_image(p.w, p.h, result_root);
-  fx::fit(px_of(result_root), s.src());
+  p.new_window_image(p.w, p.h, result_root());
+  fx::fit(px_of(result_root()), s.src());
 }
 
 void ef_aspect(Pipe& p, const Args&, const Step& s) {
@@ -370,16 +370,16 @@ void ef_aspect(Pipe& p, const Args&, const Step& s) {
     nw = (int64_t)p.h * p.F / p.U;
     nh = p.h;
   }
-  p.new_window_image(nw, nh, result_root);
-  fx::fit(px_of(result_root), s.src());
+  p.new_window_image(nw, nh, result_root());
+  fx::fit(px_of(result_root()), s.src());
 }
 
 void ef_crop(Pipe& p, const Args& a, const Step& s) {
   int ox = pair_x_or(a, 0, 0), oy = pair_y_or(a, 0, 0);
   int cw = pair_x_or(a, 1, p.w), ch = pair_y_or(a, 1, p.h);
   if (cw < 0 || ch < 0) raise_error_arg(ERR_INVALID_ARG, &a.v[1]);
-  p.new_window_image(cw, ch, result_root);
-  Px d = px_of(result_root), w = s.src();
+  p.new_window_image(cw, ch, result_root());
+  Px d = px_of(result_root()), w = s.src();
   fx::fill(d, 0xFFFFFFFFu);
   fx::copy_rect(d, 0, 0, w, to_pixel(ox, p.view->sx), to_pixel(oy, p.view->sy), d.w, d.h);
 }
@@ -401,11 +401,11 @@ void ef_rotate(Pipe& p, const Args& a, const Step& s) {
   int angle = VAL_INT(&a.v[0]);
   Px w = s.src();
   if (angle == 90 || angle == 270) {
-    new_image(nullptr, w.h, w.w, result_root);
-    fx::rotate(px_of(result_root), s.src(), angle);
+    new_image(nullptr, w.h, w.w, result_root());
+    fx::rotate(px_of(result_root()), s.src(), angle);
   } else if (angle == 180) {
-    if (!p.priv) new_image(nullptr, w.w, w.h, result_root);
-    fx::rotate(p.priv ? s.src() : px_of(result_root), s.src(), 180);
+    if (!p.priv) new_image(nullptr, w.w, w.h, result_root());
+    fx::rotate(p.priv ? s.src() : px_of(result_root()), s.src(), 180);
   }
 }
 
@@ -414,8 +414,8 @@ void ef_extend(Pipe& p, const Args& a, const Step& s) {
   int px = pair_x_or(a, 0, w.w / 2), py = pair_y_or(a, 0, w.h / 2);
   int dx = std::max(pair_x_or(a, 1, p.w - w.w), 0), dy = std::max(pair_y_or(a, 1, p.h - w.h), 0);
   if (px < 0 || py < 0 || px >= w.w || py >= w.h || (dx == 0 && dy == 0)) return;
-  new_image(nullptr, (int64_t)w.w + dx, (int64_t)w.h + dy, result_root);
-  fx::extend(px_of(result_root), s.src(), px, py, dx, dy);
+  new_image(nullptr, (int64_t)w.w + dx, (int64_t)w.h + dy, result_root());
+  fx::extend(px_of(result_root()), s.src(), px, py, dx, dy);
 }
 
 // -- drawn and generated (effect_drawn.cpp)
@@ -484,25 +484,25 @@ void ef_shadow(Pipe&, const Args& a, const Step& s) {
   fx::shadow_pad(px_of(&padded), s.src());
   if (!smooth) {
     fx::shadow_hard(px_of(&padded));
-    *result_root = padded;
+    *result_root() = padded;
     return;
   }
   Px pp = px_of(&padded);
-  new_image(nullptr, pp.w, pp.h, result_root);
+  new_image(nullptr, pp.w, pp.h, result_root());
   std::vector<uint32_t> scratch(px_of(&padded).count());
-  fx::shadow_smooth(px_of(result_root), px_of(&padded), scratch.data());
+  fx::shadow_smooth(px_of(result_root()), px_of(&padded), scratch.data());
 }
 
 // The face's saved area (or the backing image under it) with the working
 // image over it by its alpha.
 void ef_merge(Pipe& p, const Args&, const Step& s) {
-  p.new_window_image(p.w, p.h, result_root);
-  Px d = px_of(result_root);
+  p.new_window_image(p.w, p.h, result_root());
+  Px d = px_of(result_root());
   if (p.saved.type == T_IMAGE) {
     Px v = px_of(&p.saved);
     fx::copy_rect(d, 0, 0, v, 0, 0, v.w, v.h);
   } else {
-    copy_from_backing(p, result_root);
+    copy_from_backing(p, result_root());
   }
   if (!s.with_image) return;
   bool alpha = image_has_alpha(s.work, false);
@@ -523,7 +523,7 @@ void ef_merge(Pipe& p, const Args&, const Step& s) {
 }
 
 void ef_draw(Pipe& p, const Args& a, const Step&) {
-  Cell img = *work_root, block = a.v[0];
+  Cell img = *work_root(), block = a.v[0];
   save_value(&img);
   draw_run_guarded(&img, p.face, &block);
 }
@@ -683,16 +683,16 @@ static_assert(ROW_COUNT < 255, "the word map holds row numbers in a byte");
 // Prepares the images by the row's flags; false when the effect is skipped.
 bool prepare(Pipe& p, const EffectRow& row) {
   uint32_t f = row.flags;
-  set_none(result_root);
+  set_none(result_root());
   if ((f & EF_FILL) && !p.has_work()) {
-    p.new_window_image(p.F, p.U, work_root);
-    fx::fill(px_of(work_root), p.face_pixel());
+    p.new_window_image(p.F, p.U, work_root());
+    fx::fill(px_of(work_root()), p.face_pixel());
     p.priv = true;
   }
   if ((f & EF_BLANK) && !p.priv) {
-    p.new_window_image(p.w, p.h, work_root);
+    p.new_window_image(p.w, p.h, work_root());
     // Nothing may paint a lone `smooth`; clear shows what lies under.
-    fx::fill(px_of(work_root), 0xFFFFFFFFu);
+    fx::fill(px_of(work_root()), 0xFFFFFFFFu);
     p.priv = true;
     p.resize();
   }
@@ -700,19 +700,19 @@ bool prepare(Pipe& p, const EffectRow& row) {
   if ((f & EF_KEY) && p.key_pending) {
     // Keying changes pixels: never those of the face's own image.
     p.make_private();
-    apply_key(work_root, p.key, p.key_mode);
+    apply_key(work_root(), p.key, p.key_mode);
     p.key_pending = false;
   }
   if ((f & EF_IN_PLACE) && !p.priv) {
     p.make_private();
   } else if ((f & EF_NEW) || ((f & EF_NEW_SHARED) && !p.priv)) {
     if (f & EF_FACE_SIZE) {
-      p.new_window_image(p.w, p.h, result_root);
+      p.new_window_image(p.w, p.h, result_root());
     } else {
       // The working image's own pixel size, so same-size filters never
       // meet a rounding difference of the scale.
-      Px s = px_of(work_root);
-      new_image(nullptr, s.w, s.h, result_root);
+      Px s = px_of(work_root());
+      new_image(nullptr, s.w, s.h, result_root());
     }
   }
   return true;
@@ -728,14 +728,14 @@ void run_list(Pipe& p, const List& list) {
     Args a;
     if (!read_args(row, list, &k, &a)) continue;
     if (!prepare(p, row)) continue;
-    if (row.run) row.run(p, a, Step{work_root, result_root->type == T_IMAGE ? result_root : work_root, p.has_work()});
-    if (result_root->type == T_IMAGE && !same_image(result_root, work_root)) {
-      *work_root = *result_root;
+    if (row.run) row.run(p, a, Step{work_root(), result_root()->type == T_IMAGE ? result_root() : work_root(), p.has_work()});
+    if (result_root()->type == T_IMAGE && !same_image(result_root(), work_root())) {
+      *work_root() = *result_root();
       p.priv = true;
     }
-    set_none(result_root);
+    set_none(result_root());
     // Pixels changed: the cached transparency answer no longer holds.
-    if (p.priv && p.has_work() && !(row.flags & EF_KEEPS_PIXELS)) image_info(work_root)->flags = 0;
+    if (p.priv && p.has_work() && !(row.flags & EF_KEEPS_PIXELS)) image_info(work_root())->flags = 0;
     p.resize();
   }
 }
@@ -751,7 +751,7 @@ void compose(Pipe& p) {
     }
     return;
   }
-  bool alpha = image_has_alpha(work_root, false);
+  bool alpha = image_has_alpha(work_root(), false);
   if (!(p.F >= p.w && p.U >= p.h && !alpha && !p.key_pending)) {
     if (p.saved.type == T_IMAGE) {
       blit_clipped(p, face_clip, &p.saved, ox, oy, -1, 0);
@@ -761,13 +761,13 @@ void compose(Pipe& p) {
   }
   std::vector<PixRect> clip = clip_rects(p, p.x, p.y, std::min(p.F, p.w), std::min(p.U, p.h));
   if (!p.key_pending) {
-    blit_clipped(p, clip, work_root, ox, oy, alpha ? 2 : -1, 0);
+    blit_clipped(p, clip, work_root(), ox, oy, alpha ? 2 : -1, 0);
   } else if (alpha) {
     p.make_private();
-    apply_key(work_root, p.key, p.key_mode);
-    blit_clipped(p, clip, work_root, ox, oy, 2, 0);
+    apply_key(work_root(), p.key, p.key_mode);
+    blit_clipped(p, clip, work_root(), ox, oy, 2, 0);
   } else {
-    blit_clipped(p, clip, work_root, ox, oy, p.key_mode, p.key);
+    blit_clipped(p, clip, work_root(), ox, oy, p.key_mode, p.key);
   }
 }
 
@@ -782,11 +782,9 @@ int64_t colour_value(const Cell* c) {
 // ---- entries -------------------------------------------------------------------------
 
 void effect_init_keywords() {
-  if (!work_root) {
-    work_root = alloc_root_cell();
-    result_root = alloc_root_cell();
-    set_none(work_root);
-    set_none(result_root);
+  if (!root_filled(RC_EFFECTS_WORK)) {
+    set_none(work_root());
+    set_none(result_root());
   }
   if (!effect_map.empty()) return;
   Sym syms[ROW_COUNT];
@@ -829,10 +827,10 @@ void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* 
     ~Depth() { effect_depth--; }
   } depth;
   if (effect_depth == 1) {
-    set_none(work_root);
-    set_none(result_root);
+    set_none(work_root());
+    set_none(result_root());
   }
-  Cell outer_work = *work_root, outer_result = *result_root;
+  Cell outer_work = *work_root(), outer_result = *result_root();
   save_value(&outer_work);
   save_value(&outer_result);
   Cell effect_copy = *effect;
@@ -860,11 +858,11 @@ void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* 
   save_value(&p.saved);
 
   if (image->type == T_IMAGE) {
-    *work_root = *image;
+    *work_root() = *image;
   } else {
-    set_none(work_root);
+    set_none(work_root());
   }
-  set_none(result_root);
+  set_none(result_root());
   p.resize();
 
   List list;
@@ -878,6 +876,6 @@ void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* 
   run_list(p, list);
   compose(p);
 
-  *work_root = outer_work;
-  *result_root = outer_result;
+  *work_root() = outer_work;
+  *result_root() = outer_result;
 }

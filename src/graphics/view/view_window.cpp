@@ -40,14 +40,14 @@ namespace {
 
 enum { WV_FACE, WV_SHOWN, WV_BACKING, WV_PARENT, WV_MIN_SIZE, WV_CELLS };
 
-Cell* view_root = nullptr;  // root cell: the holder block
+Cell* view_root() { return root_cell(RC_VIEW_HOLDER); }  // root cell: the holder block
 ViewWindow* windows[MAX_WINDOWS];
 const WindowBackend* backend = nullptr;
 
 }  // namespace
 
-Cell* root_at(int n) { return BLK_AT(VAL_SERIES(view_root), (uint32_t)n); }
-bool view_started() { return view_root != nullptr; }
+Cell* root_at(int n) { return BLK_AT(VAL_SERIES(view_root()), (uint32_t)n); }
+bool view_started() { return root_filled(RC_VIEW_HOLDER); }
 
 namespace {
 Cell* window_values(ViewWindow* w) {
@@ -64,7 +64,7 @@ enum { TXT_BAD_SCREEN_FACE = 25, TXT_PANE_NOT_BLOCK, TXT_TOO_MANY, TXT_BAD_OPTIO
        TXT_BAD_PARENT_VALUE, TXT_BAD_MIN_SIZE };
 
 void require_view() {
-  if (!view_root) raise_error(ERR_FACE_ERROR);
+  if (!view_started()) raise_error(ERR_FACE_ERROR);
 }
 
 bool same_face(const Cell* v, CtxH f) { return v->type == T_OBJECT && VAL_CTX(v) == f; }
@@ -158,7 +158,7 @@ CtxH view_window_face(ViewWindow* w) {
 }
 
 ViewWindow* view_window_of_face(CtxH f) {
-  if (!view_root) return nullptr;
+  if (!view_started()) return nullptr;
   for (ViewWindow* w : windows)
     if (w && (view_window_face(w) == f || shown_list_holds(w, f))) return w;
   return nullptr;
@@ -784,7 +784,7 @@ Cell* N_init_view_system(Cell*, Pos*) {
   SaveMark keep;
   view_init_symbols();
   view_effects_install();
-  if (!view_root) {
+  if (!view_started()) {
     const WindowBackend* be = view_backend();
     if (be->event_fd() >= 0) add_wait_fd(be->event_fd(), POLLIN, backend_ready, nullptr);
     // The screen face's size is the screen's.
@@ -795,7 +795,7 @@ Cell* N_init_view_system(Cell*, Pos*) {
     SerH blk = make_block(nullptr, ROOT_CELLS);
     save_series(blk);
     for (int i = 0; i < ROOT_CELLS; i++) set_none(append_value(blk));
-    view_root = pin_block_in_root(blk);
+    pin_block_in_root(RC_VIEW_HOLDER, blk);
     SerH list = make_block(nullptr, MAX_WINDOWS);
     set_series(root_at(ROOT_WINDOWS), T_BLOCK, list);
     for (int i = 0; i < MAX_WINDOWS; i++) set_none(append_value(list));
@@ -824,12 +824,12 @@ namespace {
 
 bool render_face_image_hook(const Cell* face, Cell* out) {
   view_init_symbols();
-  if (!view_root) return false;
+  if (!view_started()) return false;
   return view_render_face_image(face, out);
 }
 
 Cell* event_window_face_hook(uint32_t slot) {
-  if (!view_root || slot >= MAX_WINDOWS || !windows[slot]) return nullptr;
+  if (!view_started() || slot >= MAX_WINDOWS || !windows[slot]) return nullptr;
   return window_values(windows[slot]) + WV_FACE;
 }
 

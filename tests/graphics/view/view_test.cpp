@@ -26,8 +26,10 @@ void boot_once() {
   boot_options.flags |= BOOT_QUIET | BOOT_NOWINDOW | BOOT_SECURE_GIVEN;
   boot_interpreter();
   // What the view editions add to the table of the test programs' edition.
+  register_subsystem_tables(events_subsystem);
   start_subsystem(events_subsystem);
-  add_subsystem_hooks(view_subsystem);
+  register_subsystem_tables(view_subsystem);
+  register_component_tables(view_subsystem);
   load_subsystem_component(view_subsystem);
   booted = true;
 }

@@ -872,8 +872,15 @@ static inline bool type_block_accepts(const Cell* types, uint8_t t) {
 // missing: an evaluated argument found nothing left to evaluate.  No
 // clone with its arguments split: that one took a seventh on the stack,
 // and every routine gathering arguments then kept a frame pointer.
-[[gnu::noipa]] static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
-                                          const Cell* fword, bool end_ok, bool missing) {
+// (Clang, which builds the fuzz targets, makes no such clones and has no
+// noipa.)
+#if defined(__clang__)
+#define NO_CLONES [[gnu::noinline]]
+#else
+#define NO_CLONES [[gnu::noipa]]
+#endif
+NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
+                          const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = BLK_AT(VAL_FUNC_SPEC(func), key->w2);
     if (type_block_accepts(types, arg->type)) return;

@@ -250,6 +250,17 @@ void init_core() {
   init_evaluator();
 }
 
+void attach_kernel_state(SerH root_series) {
+  attach_root_cells(root_series);
+  attach_print_buffers();
+  attach_symbol_table();
+  attach_global_context();
+  attach_evaluator();
+  attach_datatypes();
+  read_builtin_words();
+  boot_level = 1;
+}
+
 void boot_core_block(const NativeFn* natives, uint32_t native_count) {
   // Loads the boot block (after the operator words, which must be the
   // first symbols of their range) and evaluates the action section.

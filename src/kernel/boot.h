@@ -34,6 +34,12 @@ void register_core_routines(const NativeFn* natives, uint32_t native_count);
 // Boot level 0: memory, print buffers, symbols, the global context and the
 // evaluator.
 void init_core();
+// Instead of init_core and boot_core_block, in a process that has restored
+// a heap saved after boot (the node arena, the series data, the root series
+// among them): every C static of the core that names something in the heap
+// is found again from the named root cells (roots.def) or the heap itself;
+// boot level 1.  Allocates nothing.  The edition's registration runs first.
+void attach_kernel_state(SerH root_series);
 // Then the core boot block: the datatypes and actions, the core natives
 // (bound in order to `natives`, the generated core native table), the
 // system object and the error catalogue; boot level 1.

@@ -220,6 +220,7 @@ Cell* define_global(const char* name, uint8_t type, uint32_t w1) {
 }
 
 void clear_context(CtxH c) {
+  block_changed(CTX_KEYS(c));
   SER(CTX_KEYS(c))->tail = 0;
   SER(CTX_VALUES(c))->tail = 0;
   set_end(BLK_HEAD(CTX_KEYS(c)));

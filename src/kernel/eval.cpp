@@ -74,6 +74,21 @@ static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
 // Shortcut natives (see call_shortcut), by routine index.
 enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 static std::vector<uint8_t> native_shortcuts(1, SC_NONE);   // by routine index
+// What call_shortcut found about a native, by routine index.  ctx: the
+// argument context whose key layout is as the shortcut assumes (keys never
+// change once made, and each native has its own routine index and context,
+// so one compare stands for the check).  blocks_ok: the block arguments'
+// type blocks take a block!, while the spec and those type blocks keep the
+// change stamps noted beside it (a type block changed in the spec counts
+// from the next call).
+struct ShortcutCheck {
+  CtxH ctx;
+  bool blocks_ok;
+  uint32_t spec_stamp;
+  SerH types[2];
+  uint32_t types_stamp[2];
+};
+static std::vector<ShortcutCheck> shortcut_checks(1, ShortcutCheck{});
 struct ShortcutMark {
   NativeFn fn;
   uint8_t kind;
@@ -232,8 +247,24 @@ void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
 // since the compiler's own vector prologue cost more than it saved.
 static inline void fill_none(Cell* c, uint32_t n) {
 #if defined(__SSE2__)
+  // Frames of up to eight cells (nearly all) are stored straight through,
+  // one store a cell, with no loop compare and branch between them.
   const __m128i none = _mm_set_epi64x(0, T_NONE);
-  for (uint32_t i = 0; i < n; i++) _mm_storeu_si128((__m128i*)(void*)(c + i), none);
+#define STORE_NONE(k) _mm_storeu_si128((__m128i*)(void*)(c + (k)), none)
+  switch (n) {
+    case 8: STORE_NONE(7); [[fallthrough]];
+    case 7: STORE_NONE(6); [[fallthrough]];
+    case 6: STORE_NONE(5); [[fallthrough]];
+    case 5: STORE_NONE(4); [[fallthrough]];
+    case 4: STORE_NONE(3); [[fallthrough]];
+    case 3: STORE_NONE(2); [[fallthrough]];
+    case 2: STORE_NONE(1); [[fallthrough]];
+    case 1: STORE_NONE(0); [[fallthrough]];
+    case 0: return;
+    default:
+      for (uint32_t i = 0; i < n; i++) STORE_NONE(i);
+  }
+#undef STORE_NONE
 #else
   uint64_t* w = (uint64_t*)(void*)c;
   for (uint32_t i = 0; i < 2 * n; i += 2) {
@@ -319,10 +350,11 @@ enum : uint32_t { ARG_CACHE_SIZE = 32, ARG_CACHE_MAX_BYTES = 1024 };
 static SerH arg_cache[ARG_CACHE_SIZE];
 static uint32_t arg_cache_len = 0;
 
+// h came from take_fresh_series: a block with data of its own.
 static void release_fresh_series(SerH h) {
   SeriesNode* s = SER(h);
-  if (gc.ballast_max != 0 && arg_cache_len < ARG_CACHE_SIZE && s->width == sizeof(Cell) &&
-      !(s->external & 1) && s->allocated <= ARG_CACHE_MAX_BYTES) {
+  ASSERT(s->width == sizeof(Cell) && !(s->external & 1), "a fresh argument series is a block of its own");
+  if (gc.ballast_max != 0 && arg_cache_len < ARG_CACHE_SIZE && s->allocated <= ARG_CACHE_MAX_BYTES) {
     s->flags |= SF_ARG_CACHED;
     s->tail = 0;
     arg_cache[arg_cache_len++] = h;
@@ -410,15 +442,15 @@ static inline void pop_call_frames(uint32_t depth) {
 
 // Pops this call's entries and restores the running function's word however
 // the call ends, normally or by an exception passing through.
+// (The trace depth needs no keeping here: each traced call puts back its
+// own, and a catch point puts back the one it saved.)
 struct CallGuard {
   uint32_t depth;
   Cell func_word;
-  int trace_depth;
-  CallGuard() : depth(frames_depth()), func_word(ev.func_word), trace_depth(ev.trace_depth) {}
+  CallGuard() : depth(frames_depth()), func_word(ev.func_word) {}
   ~CallGuard() {
     if (frames_depth() > depth) unwind_call_frames(depth);
     ev.func_word = func_word;
-    ev.trace_depth = trace_depth;
   }
 };
 
@@ -437,6 +469,7 @@ void reset_native_routines() {
 uint32_t register_native_routine(NativeFn fn) {
   native_routines.push_back(fn);
   native_shortcuts.push_back(shortcut_of_routine(fn));
+  shortcut_checks.push_back(ShortcutCheck{});
   return (uint32_t)(native_routines.size() - 1);
 }
 
@@ -929,10 +962,13 @@ static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg,
     Cell* arg = vals + i;
     bool end_ok = false, missing = false;
     if (key->type == T_WORD) {
-      if (!fetch_expr(pos, arg)) {
-        missing = pos_at_end(pos);
-        *arg = *do_next_value(pos, false);
+      // A plain expression leaves the call position alone and throws nothing.
+      if (fetch_expr(pos, arg)) {
+        check_arg(func, key, arg, fword, false, false);
+        continue;
       }
+      missing = pos_at_end(pos);
+      *arg = *do_next_value(pos, false);
     } else {
       take_quoted_arg(key, arg, pos, &end_ok);
     }
@@ -981,12 +1017,13 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
 // such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
 // gather_args from there.
 static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
-                                    const Cell* fword, const Pos& call_pos) {
+                                    const Cell* fword) {
+  // ev.pos is still the call's position: a plain expression evaluates
+  // nothing that would move it.
   uint32_t i = 0;
   for (; i < n; i++) {
     const Cell* key = keys + i;
     if (key->type != T_WORD || !fetch_expr(pos, vals + i)) break;
-    ev.pos = call_pos;
     check_arg(func, key, vals + i, fword, false, false);
   }
   return i;
@@ -996,7 +1033,7 @@ static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t
 static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
                                const Cell* refs, const Pos& call_pos) {
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  uint32_t done = gather_plain(func, keys, n, vals, pos, fword, call_pos);
+  uint32_t done = gather_plain(func, keys, n, vals, pos, fword);
   if (refs || (done < n && keys[done].type != T_REFINEMENT))
     return gather_args(func, vals, pos, fword, refs, call_pos, done);
   return nullptr;
@@ -1092,9 +1129,10 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
                                                               const Cell* refs, const Pos& call_pos) {
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
   DataMark mark;
-  // Two spare cells keep the extra values of make function! and friends
-  // visible to the collector.
-  Cell* frame = push_frame(n + 2);
+  // make keeps the extra values of make function! and friends in two spare
+  // cells, visible to the collector; no other call needs them filled.
+  bool is_make = func->type != T_NATIVE && func->w3 == A_MAKE;
+  Cell* frame = push_frame(is_make ? n + 2 : n);
   CtxH ctx = VAL_FUNC_ARGS(func);
   if (Cell* thrown = gather_run(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, call_pos, 0))
     return set_result(thrown);
@@ -1102,7 +1140,7 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
     if (Cell* thrown = gather_refinements(func, BLK_HEAD(CTX_KEYS(ctx)), n, frame, pos, fword, refs, call_pos))
       return set_result(thrown);
   }
-  if (func->type != T_NATIVE && func->w3 == A_MAKE && frame[0].type == T_DATATYPE &&
+  if (is_make && frame[0].type == T_DATATYPE &&
       (frame[0].w1 == T_FUNCTION || frame[0].w1 == T_ROUTINE || frame[0].w1 == T_STRUCT))
     return make_with_more_code(frame, n, pos);
   return run_native_or_action(func, frame, &pos);
@@ -1114,7 +1152,7 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
-static inline Cell* do_block_inline(SerH blk, uint32_t index);
+static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1123,30 +1161,65 @@ static inline Cell* do_block_inline(SerH blk, uint32_t index);
 // literal blocks with no op after them (what fetch_simple would take), run
 // the chosen block at once: no frame, no native dispatch.  Anything else
 // goes on through the ordinary path from the second argument.  The routine
-// (payload word 3) identifies the native; the key layout is checked on each
-// call, since a native made from another spec could share the routine.
+// (payload word 3) identifies the native; its key layout is checked once
+// for its argument context, and the block arguments' type blocks again only
+// after the spec or one of them changed (shortcut_checks).
 static inline uint8_t native_shortcut(uint32_t routine) {
   return routine < native_shortcuts.size() ? native_shortcuts[routine] : (uint8_t)SC_NONE;
+}
+
+// The layout the shortcut assumes: a plain condition word, then plain
+// words for the blocks; `if` may have its /else after them.
+[[gnu::noinline]] static bool shortcut_layout_fits(uint8_t kind, CtxH ctx, uint32_t blocks) {
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  if (n < blocks + 1 || keys[0].type != T_WORD || keys[0].w2 != 0 ||
+      (n > blocks + 1 && (kind != SC_IF || keys[blocks + 1].type != T_REFINEMENT)))
+    return false;
+  for (uint32_t k = 1; k <= blocks; k++)
+    if (keys[k].type != T_WORD) return false;
+  return true;
+}
+
+// The type blocks of the block arguments checked again and, when they take
+// a block!, their stamps noted.
+[[gnu::noinline]] static bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys,
+                                                    uint32_t blocks) {
+  SerH spec = VAL_FUNC_SPEC(func);
+  sc.blocks_ok = false;
+  sc.spec_stamp = SER(spec)->stamp;
+  for (uint32_t k = 0; k < 2; k++) {
+    sc.types[k] = 0;
+    if (k >= blocks || !keys[k + 1].w2) continue;
+    const Cell* types = BLK_AT(spec, keys[k + 1].w2);
+    if (!type_block_accepts(types, T_BLOCK)) return false;
+    sc.types[k] = VAL_SERIES(types);
+    sc.types_stamp[k] = SER(sc.types[k])->stamp;
+  }
+  sc.blocks_ok = true;
+  return true;
+}
+
+static inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
+  if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
+      (!sc.types[0] || SER(sc.types[0])->stamp == sc.types_stamp[0]) &&
+      (!sc.types[1] || SER(sc.types[1])->stamp == sc.types_stamp[1]))
+    return true;
+  return shortcut_blocks_check(sc, func, keys, blocks);
 }
 
 __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* func, Pos& pos, const Cell* fword,
                            const Pos& call_pos) {
   CtxH ctx = VAL_FUNC_ARGS(func);
-  uint32_t n = CTX_LEN(ctx);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
-  // The layout the shortcut assumes: a plain condition word, then plain
-  // words for the blocks; `if` may have its /else after them.
-  if (n < blocks + 1 || keys[0].type != T_WORD || keys[0].w2 != 0 ||
-      (n > blocks + 1 && (kind != SC_IF || keys[blocks + 1].type != T_REFINEMENT)))
-    return call_native_or_action(func, pos, fword, nullptr, call_pos);
-  for (uint32_t k = 1; k <= blocks; k++)
-    if (keys[k].type != T_WORD) return call_native_or_action(func, pos, fword, nullptr, call_pos);
+  if (shortcut_checks[func->w3].ctx != ctx) {
+    if (!shortcut_layout_fits(kind, ctx, blocks)) return call_native_or_action(func, pos, fword, nullptr, call_pos);
+    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}};
+  }
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
 
   Cell cond;
-  if (fetch_expr(pos, &cond)) {
-    ev.pos = call_pos;
-  } else {
+  if (!fetch_expr(pos, &cond)) {
     bool missing = pos_at_end(pos);
     cond = *do_next_value(pos, false);
     ev.pos = call_pos;
@@ -1162,12 +1235,11 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK &&
                  (blocks < 2 || c[1].type == T_BLOCK) &&
                  (i + blocks >= s->tail || !is_op_word(c + blocks));
-  for (uint32_t k = 1; literal && k <= blocks; k++)
-    if (keys[k].w2 && !type_block_accepts(BLK_AT(VAL_FUNC_SPEC(func), keys[k].w2), T_BLOCK))
-      literal = false;
+  // Read again: the condition may have run code that defined natives.
+  if (literal && !shortcut_blocks_typed(shortcut_checks[func->w3], func, keys, blocks)) literal = false;
   if (!literal) {
     DataMark mark;
-    Cell* frame = push_frame(n + 2);
+    Cell* frame = push_frame(CTX_LEN(ctx) + 2);
     frame[0] = cond;
     if (Cell* thrown = gather_args(func, frame, pos, fword, nullptr, call_pos, 1)) return set_result(thrown);
     return run_native_or_action(func, frame, &pos);
@@ -1186,7 +1258,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   DataMark mark;
   Cell* held = push_frame(1, false);
   *held = *chosen;
-  return do_block_inline(VAL_SERIES(held), VAL_INDEX(held));
+  return do_block_inline(VAL_SERIES(held), VAL_INDEX(held), false);
 }
 
 // The attribute block: the spec's first value, or its second after a
@@ -1261,7 +1333,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   ev.func_word = *fword;
   *ran = true;
-  return do_block_inline(func->w3, 0);   // already in RESULT_CELL
+  return do_block_inline(func->w3, 0, false);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).
@@ -1505,6 +1577,51 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
   return set_result(F(0));
 }
 
+#if TOVRA_RESOLVED_FORM
+// A path `word/field` on an object, with the field's index kept in the
+// path's form (see resolved.h): what eval_path answers for such a path (the
+// field's value, or the call of the function in it) without finding the
+// field by name or making the path's frame.  Answers null, having done
+// nothing, for any other path or value, which eval_path takes.  ps is the
+// path's series, w its two words, ctx the object's context.
+[[gnu::noinline]] static Cell* field_path_take(SerH ps, const Cell* w, CtxH ctx, Pos& pos) {
+  SerH keys = CTX_KEYS(ctx);
+  FieldForm* f = field_form(ps);
+  if (!f || f->keys != keys || SER(keys)->stamp != f->keys_stamp || VAL_SYM(w + 1) != f->sym) {
+    if (ctx == global_context || !(f = make_field_form(ps))) return nullptr;
+    Sym canon = VAL_CANON(w + 1);
+    int k = find_canon_index(ctx, canon);
+    if (k < 0) return nullptr;   // eval_path raises
+    *f = FieldForm{keys, SER(keys)->stamp, (uint32_t)k, VAL_SYM(w + 1), canon};
+  }
+  if (f->index >= SER_TAIL(keys) || f->index >= CTX_LEN(ctx) || BLK_HEAD(keys)[f->index].w3 != f->canon)
+    return nullptr;
+  Cell v = *CTX_VALUE(ctx, f->index);
+  Cell word = w[1];   // the function word of a call
+  if (v.type == T_FUNCTION && !ev.trace_functions) {
+    Pos call_pos = ev.pos;
+    ev.calls++;
+    return run_function(&v, pos, &word, nullptr, call_pos);
+  }
+  if (is_function_kind(v.type)) return apply_function(&v, pos, &word, nullptr);
+  return set_result(&v);
+}
+
+// The shape checks, apart: most paths that are not such fail them, and
+// cost no more than these few compares.
+static inline Cell* field_path_step(const Cell* path, Pos& pos) {
+  SerH ps = VAL_SERIES(path);
+  uint32_t i = VAL_INDEX(path);
+  const SeriesNode* s = SER(ps);
+  if (s->tail != i + 2) return nullptr;
+  const Cell* w = (const Cell*)s->data + i;
+  if (w[0].type != T_WORD || w[1].type != T_WORD || (w[0].flags & CF_UNBOUND)) return nullptr;
+  const Cell* obj = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+  if (obj->type != T_OBJECT) return nullptr;
+  return field_path_take(ps, w, VAL_CTX(obj), pos);
+}
+#endif
+
 // ---- one expression ------------------------------------------------------
 
 // A bound word costs one indexed read; the unbound and unset cases go to the
@@ -1668,10 +1785,15 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
       r = RESULT_CELL;
       break;
     case T_PAREN:
-      r = do_block_inline(VAL_SERIES(&v), VAL_INDEX(&v));
+      r = do_block_inline(VAL_SERIES(&v), VAL_INDEX(&v), false);
       break;
     case T_PATH:
+#if TOVRA_RESOLVED_FORM
+      r = field_path_step(&v, pos);
+      if (!r) r = eval_path(&v, pos, false);
+#else
       r = eval_path(&v, pos, false);
+#endif
       called = true;
       break;
     case T_SET_PATH:
@@ -1724,49 +1846,40 @@ Cell* eval_next(Pos& pos) {
 }
 
 // Written into a function call's body, the block a shortcut chose and the
-// paren step, which run most blocks: one call level fewer for each.
-[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index) {
+// paren step, which run most blocks: one call level fewer for each.  Those
+// three come from an evaluation step that has just counted down to the
+// periodic checks, so only a block run from elsewhere (a loop's body, a
+// native's code) counts again: a loop of blocks without steps must still
+// see the escape key and the stack limit.
+[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks) {
 #if TOVRA_CHECKS
   check_block_stamp(blk);
 #endif
   ev.blocks++;
-  count_down_checks();
+  if (count_checks) count_down_checks();
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
-#if TOVRA_RESOLVED_FORM
-  // The form tells which cells a fetch cannot take (calls, parens, paths),
-  // so those go to the full step without a failed try.  A fetch runs no
-  // code, so the form stays current across fetches; after a full step it
-  // is asked for again (the step may have written this block).
-  const ResolvedForm* form = resolved_form(blk);
-  if (!form) form = note_block_run(blk);
-#endif
   while (p.idx < SER_TAIL(blk)) {
     // Plain values and ops on plain numbers need no evaluation step, nor
     // does setting a word to one.
-#if TOVRA_RESOLVED_FORM
-    if ((!form || form->at[p.idx] == RS_FETCH) && fetch_step(p, RESULT_CELL)) {
-#else
     if (fetch_step(p, RESULT_CELL)) {
-#endif
       r = RESULT_CELL;
       continue;
     }
     r = do_next_value(p, false);
-#if TOVRA_RESOLVED_FORM
-    form = resolved_form(blk);
-#endif
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
       throw_to_catch(r);
     }
   }
   ev.pos = saved;
-  return set_result(r);
+  // Every step answers in the result cell; only an empty block does not.
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
 }
 
-Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index); }
+Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true); }
 
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));

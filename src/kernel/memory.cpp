@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "kernel/print.h"
-#include "kernel/resolved.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -452,9 +451,6 @@ void free_series(SerH h) {
   SeriesNode* s = SER(h);
   ASSERT(s->width != 0 && !s->freed, "a series is freed once");
   forget_block_stamp(h);
-#if TOVRA_RESOLVED_FORM
-  drop_resolved_form(h);
-#endif
   if (gc.ballast_max != 0) {
     free_series_data(h);
     s->width = 0;

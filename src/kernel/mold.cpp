@@ -719,13 +719,28 @@ void mold_to_text(std::string& out, const Cell* v, uint32_t flags) {
   mold_cell(out, v, flags & ~(uint32_t)MOLD_ONLY);
 }
 
+// An integer's text, molded or formed, is its plain digits; written
+// without the text buffer (numbers joined to text are common).
+static uint32_t integer_digits(char (&buf)[24], const Cell* v) {
+  return (uint32_t)(std::to_chars(buf, buf + sizeof buf, VAL_INT(v)).ptr - buf);
+}
+
 void mold_value(SerH out, const Cell* v, uint32_t flags) {
+  if (v->type == T_INTEGER) {
+    char buf[24];
+    append_bytes(out, buf, integer_digits(buf, v));
+    return;
+  }
   std::string text;
   mold_to_text(text, v, flags);
   append_bytes(out, text.data(), text.size());
 }
 
 SerH mold_to_string(const Cell* v, uint32_t flags) {
+  if (v->type == T_INTEGER) {
+    char buf[24];
+    return make_string(buf, integer_digits(buf, v));
+  }
   std::string text;
   mold_to_text(text, v, flags);
   return make_string(text.data(), (uint32_t)text.size());

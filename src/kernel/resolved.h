@@ -1,25 +1,29 @@
-// The resolved form of a code block: what the evaluator found at each
-// position of a block the last times it ran it, kept beside the block so
-// the next pass need not classify each cell again before choosing how to
-// take the step.
+// The resolved form of code: what the evaluator found the last time it took
+// a step, kept beside the code so the next pass need not find it again.
 //
-// A form is a cache and never the truth: it holds one byte per cell,
-// describing the cells as they were under the block's change stamp (see
-// block_changed), and is used only while the stamp is unchanged.  Every
-// write of a cell, the length or a binding bumps the stamp, so a stale form
-// is never read; the evaluator asks for the form again at every step, since
-// the step before may have run code that wrote the block.  What a form says
-// about values (a word held something callable) is a hint: the path it
-// chooses gives the same result as the other one, only at another cost.
+// Words are bound to their context slot when a block is bound, so a word
+// step is already one indexed read, and the value read there is the only
+// guard a cached callee could have: caching it saves nothing.  What is
+// still found by name at every pass is the field of an object reached
+// through a path, `counter/add` or `point/x`: the object's key list is
+// searched for the selector.  So the form kept is the field index of such
+// a path, beside the path's own series.
 //
-// A block gets a form on its second evaluation under one stamp, so code run
-// once (boot sections, most top-level scripts) pays nothing but a mark.  The
-// form goes when the block's series is freed: stamps start again at 0 for a
-// new series in the same node, so nothing about a block may outlive it.
-//
-// Built only with TOVRA_RESOLVED_FORM (the CMake option of that name, on by
-// default); resolved_forms_on turns the forms off at run time, for the fuzz
-// target that compares both ways of evaluating.
+// A form is a cache and never the truth.  It is taken only while the object
+// in the path's first word has the same key list under the same change
+// stamp (every change of a key list goes through block_changed), the
+// selector is the same word and the key at the index is still that word;
+// a key list freed and its node reused under an equal stamp fails the last
+// test.  So a form says nothing about the path it was made for, only about
+// live data it is checked against, and it need not go when the path's
+// series does: a node reused for another path reuses its form, and the
+// forms never outnumber the nodes.  (Dropping forms in free_series cost
+// every freed series a table look-up.)  The value in the field is read at
+// every pass.
+
+// Built only with TOVRA_RESOLVED_FORM (the CMake option of that name);
+// set_resolved_forms turns the forms off at run time, for the fuzz target
+// that compares both ways of evaluating.
 #pragma once
 #include <cstdlib>
 
@@ -31,49 +35,37 @@
 
 #if TOVRA_RESOLVED_FORM
 
-// What a position holds, for the block loop's choice of path.
-enum ResolvedStep : uint8_t {
-  RS_STEP = 0,    // a full evaluation step (parens, paths, lit-words ...)
-  RS_FETCH = 1,   // a literal, a word or get-word holding data, a set-word
-  RS_CALL = 2,    // a word that held a function, native, action or op
+// Where the last object reached through a `word/field` path kept the field.
+struct FieldForm {
+  SerH keys;          // the object's key list then
+  uint32_t keys_stamp;
+  uint32_t index;
+  Sym sym;            // the selector as written
+  Sym canon;          // and as keys hold it
 };
 
-struct ResolvedForm {
-  uint32_t stamp;    // the block's stamp when the form was made
-  uint32_t length;   // the block's tail then
-  uint8_t at[];      // ResolvedStep per position
-};
-
-// One entry per node handle: 0, a first-pass mark (stamp << 1 | 1), or a
-// form.  Reserved at the first mark and committed page by page as entries
-// are written; only handles of evaluated blocks are.
+// One entry per node handle: 0 or a form.  Reserved at the first form and
+// committed page by page as entries are written; only handles of paths
+// that reached a field are.
 extern uintptr_t* resolved_slots;
 extern uint32_t resolved_slot_count;
 extern bool resolved_forms_on;
 // Off drops every form and makes none until turned on again.
 void set_resolved_forms(bool on);
 
-// The form of blk if it is current, else null.
-inline const ResolvedForm* resolved_form(SerH blk) {
-  if (blk >= resolved_slot_count) return nullptr;
-  uintptr_t e = resolved_slots[blk];
-  if (e & 1 || !e) return nullptr;
-  const ResolvedForm* f = (const ResolvedForm*)e;
-  return f->stamp == SER(blk)->stamp ? f : nullptr;
+// The form of the path series ps, or null.
+inline FieldForm* field_form(SerH ps) {
+  return ps < resolved_slot_count ? (FieldForm*)resolved_slots[ps] : nullptr;
 }
+// The form of ps, made empty (keys 0) if it had none; null if forms are
+// off or no memory is left for one (the path is then found by name).
+FieldForm* make_field_form(SerH ps);
 
-// At the start of a block's evaluation, when it has no current form: marks
-// a first pass, makes the form on a second pass under the same stamp (a
-// block changed between passes starts over, so code that rewrites itself
-// on every pass never pays for forms it cannot use).  Answers the form,
-// or null.
-const ResolvedForm* note_block_run(SerH blk);
-// free_series: the node is going, and its form with it.
+// Drops the form of h, if any.
 inline void drop_resolved_form(SerH h) {
   if (h < resolved_slot_count && resolved_slots[h]) {
-    uintptr_t e = resolved_slots[h];
+    free((void*)resolved_slots[h]);
     resolved_slots[h] = 0;
-    if (!(e & 1)) free((void*)e);
   }
 }
 

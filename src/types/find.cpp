@@ -13,6 +13,9 @@
 
 #include "kernel/mold.h"
 
+#include <charconv>
+#include <emmintrin.h>
+
 using namespace series_frame;
 
 static inline uint8_t fold(uint8_t c, bool case_sensitive) {
@@ -28,6 +31,47 @@ static bool text_at(const uint8_t* t, const uint8_t* pat, uint32_t n, bool cs) {
   return true;
 }
 
+// The bytes a search's first byte matches: itself, or (ignoring case) every
+// byte of the same upper-case form.  Up to two are looked for sixteen bytes
+// at a time; more fall back to a byte-by-byte scan.
+static uint32_t first_byte_forms(uint8_t b, bool cs, uint8_t forms[2]) {
+  if (cs) { forms[0] = forms[1] = b; return 1; }
+  uint32_t k = 0;
+  uint8_t up = upper_case_table[b];
+  for (uint32_t c = 0; c < 256; c++) {
+    if (upper_case_table[c] != up) continue;
+    if (k == 2) return 3;
+    forms[k++] = (uint8_t)c;
+  }
+  if (k == 1) forms[1] = forms[0];
+  return k;
+}
+
+// Forward search with a step of one: candidates are found by their first
+// byte, sixteen at a time; each is then compared in full.
+static uint32_t scan_forward(const uint8_t* text, uint32_t start, uint32_t last,
+                             const uint8_t* pat, uint32_t n, bool cs, uint32_t none) {
+  uint8_t forms[2];
+  uint64_t p = start;
+  if (last - start >= 32 && first_byte_forms(pat[0], cs, forms) <= 2) {
+    const __m128i f0 = _mm_set1_epi8((char)forms[0]), f1 = _mm_set1_epi8((char)forms[1]);
+    for (; p + 16 <= (uint64_t)last + 1; p += 16) {
+      __m128i x = _mm_loadu_si128((const __m128i*)(const void*)(text + p));
+      uint32_t m = (uint32_t)_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, f0), _mm_cmpeq_epi8(x, f1)));
+      for (; m; m &= m - 1) {
+        uint64_t q = p + (uint32_t)__builtin_ctz(m);
+        if (text_at(text + q, pat, n, cs)) return (uint32_t)q;
+      }
+    }
+  }
+  uint8_t first = upper_case_table[pat[0]];
+  for (; p <= last; p++) {
+    if (upper_case_table[text[p]] != first) continue;
+    if (text_at(text + p, pat, n, cs)) return (uint32_t)p;
+  }
+  return none;
+}
+
 uint32_t find_text(const Cell* series, uint32_t len, const uint8_t* pat, uint32_t n,
                    bool case_sensitive, bool backward, uint32_t skip) {
   uint32_t start = VAL_INDEX(series);
@@ -37,6 +81,7 @@ uint32_t find_text(const Cell* series, uint32_t len, const uint8_t* pat, uint32_
   const uint8_t* text = STR_HEAD(VAL_SERIES(series));
   uint32_t last = start + len - n;   // last candidate position
   uint8_t first = upper_case_table[pat[0]];
+  if (!backward && skip == 1) return scan_forward(text, start, last, pat, n, case_sensitive, none);
   if (!backward) {
     for (uint64_t p = start; p <= last; p += skip) {
       if (upper_case_table[text[p]] != first) continue;
@@ -232,7 +277,7 @@ struct Units {
   const Cell* cells = nullptr;     // block series
   const uint8_t* bytes = nullptr;  // string series
   uint32_t n = 0;
-  uint8_t byte = 0;                // storage for a single char
+  uint8_t local[24];               // storage for a char or an integer's digits
   SerH temp = 0;                   // temporary series holding the units, if any
 };
 }  // namespace
@@ -261,7 +306,7 @@ static void refresh_units(Units& u, const Cell* value, bool block_series) {
     else u.bytes = STR_HEAD(u.temp);
     return;
   }
-  if (u.bytes == &u.byte) return;
+  if (u.bytes == u.local) return;
   if (block_series) {
     if (u.cells != value) u.cells = VAL_BLK(value);
   } else {
@@ -308,9 +353,17 @@ static void value_units(Units& u, const Cell* series, const Cell* value, bool on
     return;
   }
   if (t == T_CHAR) {
-    u.byte = VAL_CHAR(value);
-    u.bytes = &u.byte;
+    u.local[0] = VAL_CHAR(value);
+    u.bytes = u.local;
     u.n = 1;
+    return;
+  }
+  if (t == T_INTEGER) {
+    // An integer's formed text is its plain digits: written here, with no
+    // temporary series (joining a number to a text is common).
+    auto r = std::to_chars((char*)u.local, (char*)u.local + sizeof u.local, VAL_INT(value));
+    u.bytes = u.local;
+    u.n = (uint32_t)((uint8_t*)r.ptr - u.local);
     return;
   }
   bool into_binary = series->type == T_BINARY;
@@ -361,7 +414,7 @@ uint32_t find_skip_size(const Cell* args) {
   return k < 1 ? 1 : (uint32_t)(k > 0x7fffffff ? 0x7fffffff : k);
 }
 
-static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u_in) {
+static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u) {
   Cell* series = &args[ACT_VALUE];
   bool block_series = is_any_block(series->type);
   bool is_find = action == A_FIND;
@@ -372,7 +425,6 @@ static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u_in) 
   bool match = is_find && ref_on(args, FIND_MATCH);
   bool tail_ref = is_find && ref_on(args, FIND_TAIL);
   bool wildcard = !block_series && (ref_on(args, FIND_ANY) || ref_on(args, FIND_WITH));
-  Units u = u_in;
   if (u.n == 0) return NONE_CELL;
 
   uint32_t index = VAL_INDEX(series);
@@ -507,9 +559,82 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
   return series;
 }
 
+// The common insert, as `append` makes it: no refinement, one value into a
+// block or hash, or a text's bytes into another byte series.  The steps of
+// insert_change without gathering units; anything else answers null.
+static Cell* insert_plain(Cell* args) {
+  Cell* series = &args[ACT_VALUE];
+  const Cell* value = &args[ACT_ARG];
+  if (ref_on(args, INS_PART) || ref_on(args, INS_ONLY) || ref_on(args, INS_DUP)) return nullptr;
+  int st = series->type, vt = value->type;
+  SerH s = VAL_SERIES(series);
+  bool block_series = st == T_BLOCK || st == T_PAREN || st == T_HASH;
+  uint32_t n = 1;
+  char digits[24];
+  const void* bytes = nullptr;   // a byte series' new units, read again after growing
+  if (block_series) {
+    if (is_any_block(vt)) return nullptr;
+  } else if (!is_any_string(st) || SER_WIDTH(s) != 1) {
+    return nullptr;
+  } else if (vt >= T_STRING && vt <= T_URL && VAL_SERIES(value) != s) {
+    n = count_remaining_units(value);
+  } else if (vt == T_INTEGER) {
+    n = (uint32_t)(std::to_chars(digits, digits + sizeof digits, VAL_INT(value)).ptr - digits);
+    bytes = digits;
+  } else {
+    return nullptr;
+  }
+  uint64_t tail = SER_TAIL(s);
+  if (VAL_INDEX(series) > tail) series->w2 = (uint32_t)tail;
+  uint32_t index = VAL_INDEX(series);
+  if (n > SERIES_UNIT_CAP || (tail + n + 2) * SER_WIDTH(s) > 0x7fffffffull) raise_error(ERR_NO_MEMORY);
+  bool hashed = st == T_HASH;
+  if (hashed) {
+    reserve_series(s, n);
+    hash_before_replace(series, index, 0, n);
+  }
+  if (n) {
+    expand_series(s, index, n);
+    block_changed(s);
+    if (block_series) memcpy((void*)BLK_AT(s, index), value, sizeof(Cell));
+    else memcpy(STR_HEAD(s) + index, bytes ? bytes : VAL_BIN(value), n);
+  }
+  if (hashed) hash_after_replace(series, index, n);
+  series->w2 = index + n;
+  return series;
+}
+
+// find and select on a hash without refinements, as keyed lookups make
+// them: one value looked up forward from the index.  Anything else
+// answers null.
+static Cell* hash_lookup_plain(Cell* args, int action) {
+  Cell* series = &args[ACT_VALUE];
+  const Cell* value = &args[ACT_ARG];
+  if (series->type != T_HASH || is_any_block(value->type)) return nullptr;
+  for (int r : {FIND_PART, FIND_ONLY, FIND_CASE, FIND_ANY, FIND_WITH, FIND_SKIP})
+    if (ref_on(args, r)) return nullptr;
+  if (action == A_FIND)
+    for (int r : {FIND_MATCH, FIND_TAIL, FIND_LAST, FIND_REVERSE})
+      if (ref_on(args, r)) return nullptr;
+  uint32_t tail = VAL_TAIL(series);
+  if (VAL_INDEX(series) > tail) series->w2 = tail;
+  uint32_t index = VAL_INDEX(series);
+  uint32_t at = hash_find_value(series, index, tail - index, value, 1, false, false, 1);
+  if (at >= tail) return NONE_CELL;
+  if (action == A_FIND) {
+    series->w2 = at;
+    return series;
+  }
+  return at + 1 < tail ? BLK_AT(VAL_SERIES(series), at + 1) : NONE_CELL;
+}
+
 // ---- entry -------------------------------------------------------------------------------
 
 Cell* series_find_insert(Cell* args, int action) {
+  Cell* plain = action == A_INSERT ? insert_plain(args)
+              : action == A_FIND || action == A_SELECT ? hash_lookup_plain(args, action)
+              : nullptr;
+  if (plain) return plain;
   SaveMark mark;
   Cell* series = &args[ACT_VALUE];
   Cell* value = &args[ACT_ARG];

@@ -3,7 +3,9 @@
 // the results must be the same.  The input is program text.  It runs three
 // times in a row on its own copy (so forms are made and then used), in a
 // fresh context whose words include `code`, the running program itself,
-// and functions that redefine each other.
+// functions that redefine each other, and objects of different layouts
+// whose fields paths reach (one of the functions re-sets the word `o` to
+// another object).
 //
 // Programs may use only a small vocabulary (control, series writers, ops);
 // every other word is renamed to `x`, and paths must start with one of the
@@ -27,6 +29,9 @@ fuzz-loop: :loop
 fuzz-do: :do
 fuzz-spec: [
     a: 1 b: 2 c: [1 2 3] d: "ab" x: y: none code: none
+    o: make object! [a: 10 f: func [v] [v * 3] c: [4 5]]
+    p: make object! [c: "p" x: 0 a: 20 f: 7]
+    s: does [o: either 20 = o/a [make object! [f: func [v] [v - 1] a: 30]] [p]]
     f: func [v] [v + 1]
     g: does [code]
     h: does [f: either function? :f [5] [func [v] [v * 2]]]
@@ -54,8 +59,8 @@ const char* const kVocabulary[] = {
     "if", "either", "unless", "not", "loop", "do", "all", "any", "poke", "change", "insert", "append",
     "remove", "clear", "reverse", "sort", "next", "back", "head", "tail", "first", "second", "pick",
     "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
-    "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k"};
-const char* const kDataWords[] = {"a", "b", "c", "d", "x", "y", "code"};
+    "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s"};
+const char* const kDataWords[] = {"a", "b", "c", "d", "x", "y", "code", "o", "p"};
 
 bool named_in(const char* name, const char* const* list, size_t n) {
   for (size_t i = 0; i < n; i++)

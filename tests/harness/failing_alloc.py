@@ -43,7 +43,6 @@ import importlib.machinery
 import importlib.util
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import zlib
@@ -99,17 +98,13 @@ class Run:
             env = runner.test_environment(home)
             env["TOVRA_FAIL_ALLOC_AT"] = self.mode if self.fail_at is None else str(self.fail_at)
             env.pop("TOVRA_GC_TORTURE", None)
-            try:
-                proc = subprocess.run(runner.test_command(self.binary, self.path, self.spec),
-                                      input=self.spec.stdin.encode(), capture_output=True,
-                                      cwd=home, env=env, timeout=self.timeout)
-                self.code = proc.returncode
-                self.out = proc.stdout.decode("utf-8", "replace")
-                self.err = proc.stderr.decode("utf-8", "replace")
-            except subprocess.TimeoutExpired as e:
-                self.timed_out = True
-                self.out = (e.stdout or b"").decode("utf-8", "replace")
-                self.err = (e.stderr or b"").decode("utf-8", "replace")
+            # In a session of its own, killed at the end: what the test
+            # started in the background is gone however the run ended.
+            ended = runner.run_alone(runner.test_command(self.binary, self.path, self.spec), self.spec.stdin,
+                                     home, env, self.timeout)
+            self.code, self.timed_out = ended.code, ended.timed_out
+            self.out = ended.out.decode("utf-8", "replace")
+            self.err = ended.err.decode("utf-8", "replace")
         return self
 
     def allocations(self):

@@ -4,7 +4,9 @@
 The stand-in prints what the environment tells it to (FAKE_OUT, with \\n for
 line breaks), then `args:` and its arguments when FAKE_ARGS is set, then what
 it read from standard input when FAKE_STDIN is set, and exits with FAKE_EXIT
-(or dies of signal FAKE_SIGNAL).
+(or dies of signal FAKE_SIGNAL).  With FAKE_CHILD it first leaves a process
+running in the background, as a test's stand-in peer, and writes its number
+to that file.
 """
 
 import contextlib
@@ -15,6 +17,7 @@ import os
 import sys
 import tempfile
 import textwrap
+import time
 import unittest
 from unittest import mock
 
@@ -26,11 +29,15 @@ _spec = importlib.util.spec_from_loader("run_script_test", _loader)
 runner = importlib.util.module_from_spec(_spec)
 _loader.exec_module(runner)
 
+sys.path.insert(0, HERE)
+import failing_alloc  # noqa: E402
+
 FAKE = textwrap.dedent("""\
     #!/bin/sh
     printf '%b' "$FAKE_OUT"
     if [ -n "$FAKE_ARGS" ]; then (IFS='|'; printf 'args: %s\\n' "$*"); fi
     if [ -n "$FAKE_STDIN" ]; then printf 'stdin: '; cat; fi
+    if [ -n "$FAKE_CHILD" ]; then sleep 300 >/dev/null 2>&1 </dev/null & echo $! > "$FAKE_CHILD"; fi
     if [ -n "$FAKE_HOME" ]; then
       if [ -z "$(ls -A "$HOME")" ]; then echo "home-empty: True"; else echo "home-empty: False"; fi
     fi
@@ -185,6 +192,51 @@ class Runner(unittest.TestCase):
         for bad in ("305", "script", "nothing/invalid-arg", "script/"):
             rc, out = self.run_test(f";; error: {bad}\nx\n", FAKE_EXIT=1)
             self.assertNotEqual(rc, 0, bad)
+
+    def test_nothing_started_outlives_a_run(self):
+        """However a run ends, what it left in the background is killed: by
+        the test runner and by the failing-allocation runner alike."""
+        child = os.path.join(self.dir, "child.pid")
+        path = os.path.join(self.dir, "t.r")
+        with open(path, "w") as f:
+            f.write("x ;== 1\n")
+        cases = [
+            ("time-out", {"FAKE_SLEEP": "60", "TOVRA_TEST_TIMEOUT": "1"}),
+            ("failure", {"FAKE_EXIT": "1"}),
+            ("signal", {"FAKE_SIGNAL": "9"}),
+            ("pass", {"FAKE_OUT": "1\\n"}),
+        ]
+        for name, env in cases:
+            for via in ("run-script-test", "failing_alloc"):
+                with self.subTest(case=name, via=via):
+                    if os.path.exists(child):
+                        os.remove(child)
+                    env = dict(env, FAKE_CHILD=child)
+                    start = time.time()
+                    if via == "run-script-test":
+                        rc, out = self.run_runner(["--bin-dir", self.dir, path], env)
+                        self.assertEqual(rc, 0 if name == "pass" else 1, out)
+                    else:
+                        with mock.patch.dict(os.environ, env):
+                            r = failing_alloc.Run(path, runner.parse_test(path), os.path.join(self.dir, "tovra-command"),
+                                                  5, 1).go()
+                        self.assertEqual(r.timed_out, name == "time-out")
+                    self.assertLess(time.time() - start, 30)
+                    with open(child) as f:
+                        pid = int(f.read())
+                    end = time.time() + 10
+                    while alive(pid) and time.time() < end:
+                        time.sleep(0.05)
+                    self.assertFalse(alive(pid), "the background process %d still runs" % pid)
+
+
+def alive(pid):
+    """Whether the process runs (a zombie waiting for its reaper does not)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] not in ("Z", "X")
+    except OSError:
+        return False
 
 
 if __name__ == "__main__":

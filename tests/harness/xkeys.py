@@ -13,6 +13,8 @@ place), never on a guess of how long the program needs under load: the
 bounds are generous and only matter when a check fails.
 """
 
+import os
+import subprocess
 import time
 
 from xvfb import run
@@ -70,3 +72,62 @@ def mapped(env, wid, timeout=30.0):
         return g is not None and seen[-3:] == [g] * 3
     g = until(lambda: geometry(env, wid), settled, timeout, pause=0.1)
     return g if g is not None and seen[-3:] == [g] * 3 else None
+
+
+class LogSession:
+    """A program whose output goes to a log file that the driver reads as it
+    grows.  The waits look after a mark and move it past what they found,
+    so that each check sees only what came after the last one."""
+
+    def __init__(self, args, env, tmp, log_path=None):
+        """Runs args in tmp; the log is tmp/log.txt unless log_path names another."""
+        self.env = env
+        self.log_path = log_path or os.path.join(tmp, "log.txt")
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+                                     env=env, cwd=tmp)
+        self.mark = 0
+
+    def text(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def _find(self, needle, timeout, whole_line):
+        """Waits until needle stands after the mark (and its line has ended,
+        with whole_line); answers (log, where) or (None, -1) when the time is
+        up or the program has ended without it."""
+        end = time.time() + timeout
+        while True:
+            ended = self.proc.poll() is not None
+            t = self.text()
+            i = t.find(needle, self.mark)
+            if i >= 0 and (ended or not whole_line or t.find("\n", i) >= 0):
+                return t, i
+            if ended or time.time() > end:
+                return None, -1
+            time.sleep(0.05)
+
+    def wait_for(self, needle, timeout=10):
+        """The line that holds needle, from needle on; the mark moves to the
+        line's end."""
+        t, i = self._find(needle, timeout, True)
+        if t is None:
+            return None
+        j = t.find("\n", i)
+        self.mark = len(t) if j < 0 else j
+        return t[i:self.mark]
+
+    def wait_through(self, needle, timeout=10):
+        """All that came from the mark through needle; the mark moves past it."""
+        t, i = self._find(needle, timeout, False)
+        if t is None:
+            return None
+        new = t[self.mark:i + len(needle)]
+        self.mark = i + len(needle)
+        return new
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        self.log.close()

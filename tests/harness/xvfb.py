@@ -2,15 +2,23 @@
 drivers share: finding the interpreter and the tools (or skipping), running
 a program with a time limit, collecting and reporting failures.
 
-Xvfb picks a free display number itself (-displayfd), without key
-auto-repeat (-r: a key the driver sends arrives once, however slowly the
-interpreter reads it), and the server is only handed out once it takes
-clients; one that does not is replaced, a few times over.
+The display number is claimed as every X server claims it, by its lock
+file, which Xvfb takes atomically and clears when its holder is gone; not
+by -displayfd, which turns the lock off, so that a server started the usual
+way could then take the same number.  A number whose socket (the file in
+/tmp/.X11-unix or the abstract name) answers is skipped even without a lock
+file: Xvfb would remove that socket file and cut the other server's clients
+off.  -nopn makes Xvfb give up when any of its sockets is taken, and the
+server is only handed out once it holds the lock and takes clients; one that
+does not is replaced by one on the next number, a few times over.  No key
+auto-repeat (-r): a key the driver sends arrives once, however slowly the
+interpreter reads it.
 """
 
 import argparse
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import time
@@ -77,25 +85,73 @@ def _takes_clients(env):
         return False
 
 
-def start_xvfb(screen="1024x768x24", attempts=10, wait_seconds=15):
-    """Starts Xvfb; answers (process, environment with DISPLAY) or (None, None)."""
-    for attempt in range(attempts):
-        time.sleep(0.2 * attempt)
-        rfd, wfd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp",
-                                 "-noreset", "-r"], pass_fds=[wfd], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        display = ":" + os.read(rfd, 32).decode().strip()
-        os.close(rfd)
-        env = dict(os.environ, DISPLAY=display)
-        end = time.time() + wait_seconds
-        while time.time() < end:
-            if _takes_clients(env):
-                return xvfb, env
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
+def _answers(display):
+    """Whether an X server answers on the display's socket file or its
+    abstract name."""
+    path = "/tmp/.X11-unix/X%d" % display
+    for address in (path, "\0" + path):
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.settimeout(5)
+        try:
+            s.connect(address)
+            return True
+        except OSError:
+            pass
+        finally:
+            s.close()
+    return False
+
+
+def _lock_holder(display):
+    """The process number in the display's lock file, or None."""
+    try:
+        with open("/tmp/.X%d-lock" % display) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def _held(display):
+    """Whether a live process holds the display's lock file (a stale one,
+    of a process that is gone, Xvfb clears itself)."""
+    pid = _lock_holder(display)
+    if pid is None:
+        return False
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def _stop(xvfb):
+    """Ends a server so that it removes its lock file and socket."""
+    xvfb.terminate()
+    try:
+        xvfb.wait(timeout=5)
+    except subprocess.TimeoutExpired:
         xvfb.kill()
         xvfb.wait()
+
+
+def start_xvfb(screen="1024x768x24", attempts=10, wait_seconds=15, first=1):
+    """Starts Xvfb on the first free display number from first; answers
+    (process, environment with DISPLAY) or (None, None)."""
+    display = first
+    for attempt in range(attempts):
+        time.sleep(0.2 * attempt)
+        while _answers(display) or _held(display):
+            display += 1
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", screen, "-nolisten", "tcp", "-nopn",
+                                 "-noreset", "-r"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DISPLAY=":%d" % display)
+        end = time.time() + wait_seconds
+        while time.time() < end and xvfb.poll() is None:
+            if _lock_holder(display) == xvfb.pid and _takes_clients(env):
+                return xvfb, env
+            time.sleep(0.1)
+        _stop(xvfb)
+        display += 1
     return None, None

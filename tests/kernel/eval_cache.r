@@ -106,6 +106,19 @@ if-saved: :if
 if: func [c b] ["plain"]
 print if true [1]                               ;== plain
 if: :if-saved
+; their block arguments' type blocks changed in the spec count from the next call
+either-types: last third :either
+print either true [1] [2]                       ;== 1
+remove find either-types block!
+print get in disarm try [either true [1] [2]] 'id  ;== expect-arg
+insert tail either-types block!
+print either false [1] [2]                      ;== 2
+if-spec: third :if
+if-types: pick if-spec 4
+poke if-spec 4 reduce [integer!]
+print get in disarm try [if true [1]] 'id       ;== expect-arg
+poke if-spec 4 if-types
+print if true [1]                               ;== 1
 ; block arguments that are not literal blocks
 yes-blk: [1]  no-blk: [2]
 print either true yes-blk no-blk                ;== 1
@@ -432,6 +445,59 @@ append: func [s v] [reduce [v s]]
 print mold append [] 1                          ;== [1 []]
 append: :saved-append
 print mold append [] 1                          ;== [1]
+
+; ---- fields of objects reached through paths, pass after pass --------------------
+; the word holds objects of other layouts (the field elsewhere), or a block
+oa: make object! [a: 1 f: func [] ['first]]
+ob: make object! [x: 0 y: 0 f: func [] ['second] a: 2]
+r: copy []
+foreach po reduce [oa ob oa [a 5] ob] [append r po/a  if object? po [append r po/f]]
+print mold r                                    ;== [1 first 2 second 1 first 5 2 second]
+; objects made from one prototype share its key list and keep their own values
+proto: make object! [v: 0 get-v: func [] [v]]
+r: copy []
+foreach k reduce [make proto [v: 1] make proto [v: 2] proto] [append r k/v  append r k/get-v]
+print mold r                                    ;== [1 1 2 2 0 0]
+; the field set to another function, a value, a native, between calls
+of: make object! [m: func [x] [x * 2]]
+r: copy []
+foreach val reduce [func [x] [x + 1] 7 :negate none] [append r of/m 10  of/m: :val]
+print mold r                                    ;== [20 11 7 -10]
+print of/m                                      ;== none
+; the path itself changed: its selector, then its first word
+pc: make object! [a: 1 b: 2]
+pd: make object! [b: 3]
+pb: [pc/a]
+r: reduce [do pb do pb]
+poke first pb 2 'b
+append r do pb
+poke first pb 1 'pd
+append r do pb
+print mold r                                    ;== [1 1 2 3]
+; the same path bound to another context between passes
+pe: make object! [a: 'outer]
+rb: [pe/a]
+ce: context [pe: make object! [z: 0 a: 'inner]]
+print mold reduce [do rb do bind rb ce do rb]   ;== [outer inner inner]
+; objects freed by the collector and new ones made in their place, of
+; another layout each time
+r: copy []
+repeat i 6 [
+    po: none  recycle
+    po: either odd? i [make object! [a: 1 f: func [] ['odd]]] [make object! [f: func [] ['even] a: 2]]
+    append r po/f
+]
+print mold r                                    ;== [odd even odd even odd even]
+; a field that is gone after a change of object raises as the first time
+pm: [px/a]
+px: make object! [a: 1]
+print do pm                                     ;== 1
+px: make object! [b: 1]
+print error-of pm                               ;== script/invalid-path
+print near-of pm                                ;== [px/a]
+; a method that re-sets the word of its own object on the way
+ow: make object! [n: 1 step: func [] [ow: make object! [step: func [] ['new] n: 2]  n]]
+print mold reduce [ow/step ow/step ow/n]        ;== [1 new 2]
 
 ; ---- trace shows the steps and leaves the results alone ---------------------------------
 trace true

@@ -26,6 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+from xkeys import LogSession  # noqa: E402
 
 PLACES = r'''Tovra []
 foreach [name lay] reduce [
@@ -65,15 +66,12 @@ def places_of(binary, env, home):
     return places
 
 
-class Installer:
+class Installer(LogSession):
     """One run of the edition with --reinstall in its own HOME."""
 
     def __init__(self, binary, env, home, args=("--reinstall",), title="Installer"):
-        self.env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        self.log_path = os.path.join(home, "..", os.path.basename(home) + ".log")
-        self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([binary, *args], stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, env=self.env, cwd=home)
+        super().__init__([binary, *args], dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config")), home,
+                         os.path.join(home, "..", os.path.basename(home) + ".log"))
         # The window, or the run's end when it shows none.
         self.wid = None
         end = time.time() + 20
@@ -84,10 +82,6 @@ class Installer:
                 time.sleep(0.8)
                 break
             time.sleep(0.1)
-
-    def text(self):
-        with open(self.log_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
 
     def click(self, place):
         run(["xdotool", "windowfocus", "--sync", self.wid], self.env)
@@ -109,12 +103,6 @@ class Installer:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             return None
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-        self.log.close()
 
     # A run is stopped however its case ends.
     def __enter__(self):

@@ -127,3 +127,26 @@ h: make hash! [] repeat i 2100 [append h i]
 probe select h 2000                     ;== 2001
 probe index? find h 2100                ;== 2100
 probe index? find h 1                   ;== 1
+
+; keyed lookups from the index on, and with refinements
+h: make hash! ["k1" 1 "K2" 2 "k1" 3 "k3"]
+run-table "hash-lookup" [
+    [select h "k2"]                         2
+    [select h "k3"]                         #[none]
+    [select at h 3 "k1"]                    3
+    [select at h 4 "k1"]                    3
+    [select at h 6 "k1"]                    #[none]
+    [select tail h "k1"]                    #[none]
+    [index? find h "K1"]                    1
+    [index? find at h 2 "k1"]               5
+    [index? find at h 7 "k3"]               7
+    [find at h 8 "k3"]                      #[none]
+    [index? find/last h "k1"]               5
+    [index? find/tail h "k2"]               4
+    [select/case h "k2"]                    #[none]
+    [select/skip h "k1" 2]                  [1]
+    [find/skip h 3 2]                       #[none]
+    [index? find/skip next h 2 2]           4
+    [select h ["k1" 1]]                     "K2"
+]
+;== hash-lookup 17 cases

@@ -87,3 +87,33 @@ s: "abcdef" change/part s "X" 3 probe s ;== "Xdef"
 probe find/match "abcb" "b"             ;== none
 probe find/match "abcb" "ab"            ;== "cb"
 probe find/tail "abcb" "bc"             ;== "b"
+
+; what insert and append write: texts, numbers formed, single cells, and
+; the cases that take the general way (self, /dup, /part, blocks spliced)
+run-table "insert-write" [
+    [join "k" 12]                           "k12"
+    [join "" -2147483648]                   "-2147483648"
+    [append "a" 0]                          "a0"
+    [append #{00} 12]                       #{003132}
+    [append #{00} "A"]                      #{0041}
+    [append <a> "b"]                        <ab>
+    [append %f "x"]                         %fx
+    [append "a" #"b"]                       "ab"
+    [append "a" 1.5]                        "a1.5"
+    [append "a" [1 "b" c]]                  "a1bc"
+    [append "a" ""]                         "a"
+    [head insert/dup "a" 5 2]               "55a"
+    [head insert/part "a" "bcd" 2]          "bca"
+    [head insert "bc" 1]                    "1bc"
+    [index? insert next "bc" "xy"]          4
+    [index? insert tail "ab" 123]           6
+    [head insert at "abc" 10 "z"]           "abcz"
+    [s: "ab" append s s]                    "abab"
+    [s: "ab" append s next s]               "abb"
+    [append [1] "s"]                        [1 "s"]
+    [append [1] [2 3]]                      [1 2 3]
+    [append/only [1] [2 3]]                 [1 [2 3]]
+    [append first [(a)] 'b]                 (a b)
+    [index? insert next [a b] 'x]           3
+]
+;== insert-write 24 cases

@@ -82,3 +82,34 @@ probe find/last "ab" "abc"              ;== none
 probe find/reverse tail "ab" "abc"      ;== none
 probe find/part "abcdef" "cd" 3         ;== none
 probe find/part "abcdef" "cd" 4         ;== "cdef"
+
+; long texts are scanned for the first byte several at a time: a needle at
+; every place of a 70-byte text, in both cases, with near-misses before it,
+; checked against a match tried at each place in turn
+misses: 0
+repeat k 66 [
+    t: head insert/dup copy "" "nx" 35
+    change at t k "NeEd"
+    spot: none
+    repeat p 70 [if all [none? spot find/match at t p "need"] [spot: p]]
+    if any [
+        k <> spot
+        k <> index? find t "need"
+        k <> index? find t "NEED"
+        k <> index? find/case t "NeEd"
+        find/case t "need"
+        k <> index? find/part t "need" k + 3
+        find/part t "need" k + 2
+        (k + 4) <> index? find/tail t "neEd"
+    ] [misses: misses + 1 print ["miss at" k]]
+]
+print ["long-text misses" misses]     ;== long-text misses 0
+t: head insert/dup copy "" "0123456789" 10
+append t "needle"
+print [index? find t "needle"  find t "needles"  index? find/case t "needle"  index? find t "9n"]
+;== 101 none 101 100
+; a first byte with forms in both cases beyond ASCII
+t: head insert/dup copy "" "x" 40
+append t "^(E9)t^(E9)"
+print [index? find t "^(C9)T"  index? find/case t "^(E9)t"  find/case t "^(C9)t"]
+;== 41 41 none

@@ -215,6 +215,26 @@ static bool box_of(int32_t x, int32_t y, int32_t w, int32_t h, Box* out) {
   return true;
 }
 
+// Cuts band b (reached by *link) to rows y1..y2 at the most: the rows above
+// and below go to bands of their own with the same spans.  Answers the link
+// that now reaches b.
+static RegionNode** band_cut_rows(RegionNode** link, RegionNode* b, int64_t y1, int64_t y2) {
+  if (b->low < y1) {
+    RegionNode* above = band_new(b->low, (int32_t)(y1 - 1), spans_copy(b->first));
+    above->next = b;
+    *link = above;
+    link = &above->next;
+    b->low = (int32_t)y1;
+  }
+  if (b->high > y2) {
+    RegionNode* below = band_new((int32_t)(y2 + 1), b->high, spans_copy(b->first));
+    below->next = b->next;
+    b->next = below;
+    b->high = (int32_t)y2;
+  }
+  return link;
+}
+
 static void add_box(Region* r, const Box& bx) {
   int64_t top = bx.y1;
   RegionNode** link = &r->bands;
@@ -240,19 +260,7 @@ static void add_box(Region* r, const Box& bx) {
       link = &b->next;
       continue;
     }
-    if (b->low < top) {
-      RegionNode* above = band_new(b->low, (int32_t)(top - 1), spans_copy(b->first));
-      above->next = b;
-      *link = above;
-      link = &above->next;
-      b->low = (int32_t)top;
-    }
-    if (b->high > bx.y2) {
-      RegionNode* below = band_new((int32_t)(bx.y2 + 1), b->high, spans_copy(b->first));
-      below->next = b->next;
-      b->next = below;
-      b->high = (int32_t)bx.y2;
-    }
+    link = band_cut_rows(link, b, top, bx.y2);
     spans_add(b, bx.x1, bx.x2);
     top = (int64_t)b->high + 1;
     link = &b->next;
@@ -273,19 +281,7 @@ static void subtract_box(Region* r, const Box& bx) {
       continue;
     }
     if (b->low > bx.y2) break;
-    if (b->low < bx.y1) {
-      RegionNode* above = band_new(b->low, (int32_t)(bx.y1 - 1), spans_copy(b->first));
-      above->next = b;
-      *link = above;
-      link = &above->next;
-      b->low = (int32_t)bx.y1;
-    }
-    if (b->high > bx.y2) {
-      RegionNode* below = band_new((int32_t)(bx.y2 + 1), b->high, spans_copy(b->first));
-      below->next = b->next;
-      b->next = below;
-      b->high = (int32_t)bx.y2;
-    }
+    link = band_cut_rows(link, b, bx.y1, bx.y2);
     spans_remove(b, bx.x1, bx.x2);
     if (!b->first) {
       *link = b->next;

@@ -53,16 +53,36 @@ PixRect to_pixels(ViewWindow* w, int64_t x, int64_t y, int64_t width, int64_t he
   return p;
 }
 
-// Cuts a pixel rectangle to an image of iw x ih; false when nothing is left.
-bool cut_to(PixRect* p, int32_t iw, int32_t ih) {
-  int64_t x1 = p->x, y1 = p->y, x2 = (int64_t)p->x + p->w, y2 = (int64_t)p->y + p->h;
+// How far a source pixel lies from the target pixel it goes to, when
+// target (x, y) takes source (src_x, src_y).
+struct SourceShift {
+  int64_t dx, dy;
+};
+SourceShift source_shift(ViewWindow* w, int32_t x, int32_t y, int32_t src_x, int32_t src_y) {
+  PixRect origin = to_pixels(w, x, y, 0, 0), sorigin = to_pixels(w, src_x, src_y, 0, 0);
+  return {(int64_t)sorigin.x - origin.x, (int64_t)sorigin.y - origin.y};
+}
+
+// Cuts a target pixel rectangle to where its source pixels lie in a source
+// image of sw x sh, and gives the source corner; false when nothing is left.
+// Worked in 64 bits: a far source corner must not wrap into the image.
+bool cut_to_source(PixRect* p, SourceShift shift, int32_t sw, int32_t sh, int32_t* sx, int32_t* sy) {
+  int64_t x1 = p->x + shift.dx, y1 = p->y + shift.dy, x2 = x1 + p->w, y2 = y1 + p->h;
   if (x1 < 0) x1 = 0;
   if (y1 < 0) y1 = 0;
-  if (x2 > iw) x2 = iw;
-  if (y2 > ih) y2 = ih;
+  if (x2 > sw) x2 = sw;
+  if (y2 > sh) y2 = sh;
   if (x2 <= x1 || y2 <= y1) return false;
-  *p = PixRect{(int32_t)x1, (int32_t)y1, (int32_t)(x2 - x1), (int32_t)(y2 - y1)};
+  *p = PixRect{(int32_t)(x1 - shift.dx), (int32_t)(y1 - shift.dy), (int32_t)(x2 - x1), (int32_t)(y2 - y1)};
+  *sx = (int32_t)x1;
+  *sy = (int32_t)y1;
   return true;
+}
+
+// Cuts a pixel rectangle to an image of iw x ih; false when nothing is left.
+bool cut_to(PixRect* p, int32_t iw, int32_t ih) {
+  int32_t x, y;
+  return cut_to_source(p, SourceShift{0, 0}, iw, ih, &x, &y);
 }
 
 void image_size(const Cell* img, int32_t* w, int32_t* h) {
@@ -357,8 +377,7 @@ void view_copy_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int
   if (source->type != T_IMAGE) return;
   RegionHold reg;
   work_region(w, reg.r, x, y, width, height, use_clip);
-  PixRect origin = to_pixels(w, x, y, 0, 0);
-  PixRect sorigin = to_pixels(w, src_x, src_y, 0, 0);
+  SourceShift shift = source_shift(w, x, y, src_x, src_y);
   int32_t sw, sh, tw = 0, th = 0;
   image_size(source, &sw, &sh);
   if (target) image_size(target, &tw, &th);
@@ -366,13 +385,8 @@ void view_copy_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, int
   for (RegionNode* b = reg.r->bands; b; b = b->next)
     for (RegionNode* s = b->first; s; s = s->next) {
       PixRect p = to_pixels(w, s->low, b->low, (int64_t)s->high - s->low + 1, (int64_t)b->high - b->low + 1);
-      int64_t sx = (int64_t)p.x + sorigin.x - origin.x, sy = (int64_t)p.y + sorigin.y - origin.y;
-      if (sx >= sw || sy >= sh) continue;
-      if (sx < 0) p.x -= (int32_t)sx, p.w += (int32_t)sx, sx = 0;
-      if (sy < 0) p.y -= (int32_t)sy, p.h += (int32_t)sy, sy = 0;
-      if (sx + p.w > sw) p.w = (int32_t)(sw - sx);
-      if (sy + p.h > sh) p.h = (int32_t)(sh - sy);
-      if (p.w <= 0 || p.h <= 0) continue;
+      int32_t sx, sy;
+      if (!cut_to_source(&p, shift, sw, sh, &sx, &sy)) continue;
       const uint32_t* spx = image_pixels(source);
       if (target) {
         PixRect q = p;
@@ -433,7 +447,7 @@ void view_blend_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, in
   RegionHold reg;
   region_copy(reg.r, w->clip);
   if (!no_rect) region_intersect_rect(reg.r, x, y, width, height);
-  PixRect origin = to_pixels(w, x, y, 0, 0), sorigin = to_pixels(w, src_x, src_y, 0, 0);
+  SourceShift shift = source_shift(w, x, y, src_x, src_y);
   int32_t sw, sh, tw, th;
   image_size(source, &sw, &sh);
   image_size(img, &tw, &th);
@@ -441,13 +455,8 @@ void view_blend_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, in
     for (RegionNode* s = b->first; s; s = s->next) {
       PixRect p = to_pixels(w, s->low, b->low, (int64_t)s->high - s->low + 1, (int64_t)b->high - b->low + 1);
       if (!cut_to(&p, tw, th)) continue;
-      int64_t sx = (int64_t)p.x + sorigin.x - origin.x, sy = (int64_t)p.y + sorigin.y - origin.y;
-      if (sx >= sw || sy >= sh) continue;
-      if (sx < 0) p.x -= (int32_t)sx, p.w += (int32_t)sx, sx = 0;
-      if (sy < 0) p.y -= (int32_t)sy, p.h += (int32_t)sy, sy = 0;
-      if (sx + p.w > sw) p.w = (int32_t)(sw - sx);
-      if (sy + p.h > sh) p.h = (int32_t)(sh - sy);
-      if (p.w <= 0 || p.h <= 0) continue;
+      int32_t sx, sy;
+      if (!cut_to_source(&p, shift, sw, sh, &sx, &sy)) continue;
       const uint32_t* spx = image_pixels(source);
       uint32_t* tpx = image_pixels(img);
       for (int32_t row = 0; row < p.h; row++)

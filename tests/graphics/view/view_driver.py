@@ -11,14 +11,13 @@ Usage: view_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
-from xkeys import keys, mapped, type_text  # noqa: E402
+from xkeys import LogSession, keys, mapped, type_text  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -49,36 +48,12 @@ quit
 '''
 
 
-class Session:
+class Session(LogSession):
     def __init__(self, binary, env, tmp, text=SCRIPT):
-        self.env = env
         script = os.path.join(tmp, "form.r")
         with open(script, "w") as f:
             f.write(text)
-        self.log_path = os.path.join(tmp, "log.txt")
-        self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([binary, "--nowindow", "-qs", script], stdin=subprocess.DEVNULL,
-                                     stdout=self.log, stderr=subprocess.STDOUT, env=env, cwd=tmp)
-        self.mark = 0
-
-    def text(self):
-        with open(self.log_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def wait_for(self, needle, timeout=10):
-        end = time.time() + timeout
-        while time.time() < end:
-            t = self.text()
-            i = t.find(needle, self.mark)
-            if i >= 0:
-                j = t.find("\n", i)
-                j = len(t) if j < 0 else j
-                self.mark = j
-                return t[i:j]
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.05)
-        return None
+        super().__init__([binary, "--nowindow", "-qs", script], env, tmp)
 
     def window(self, title, timeout=30):
         r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
@@ -102,12 +77,6 @@ class Session:
 
     def key(self, wid, key):
         keys(self.env, wid, key)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-        self.log.close()
 
 
 def centre(places, name):

@@ -4,7 +4,9 @@
 // when nothing changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "graphics/faces.h"
 #include "graphics/view/view_internal.h"
@@ -260,6 +262,73 @@ TEST_F(Redraw, BlendModesAndClip) {
   EXPECT_EQ(d[2], 0x00000002u);
   gfx::image_fill_transparent(&dst);
   EXPECT_EQ(d[3], 0xFFFFFFFFu);
+}
+
+// A copy or an opaque blend moves exactly the pixels whose target lies in
+// the rectangle, the clip and the target image and whose source lies in the
+// source image; the screen gets that many pixels too.
+TEST_F(Redraw, CopiesAreCutToSourceAndTarget) {
+  gfx::ViewWindow* w = gfx::view_window_at(0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->sx, 1.0);
+  ASSERT_EQ(w->sy, 1.0);
+  SaveMark keep;
+  const int32_t SW = 5, SH = 4, TW = 6, TH = 5;
+  const uint32_t UNTOUCHED = 0x00ABCDEF;
+  Cell src, dst;
+  new_image(nullptr, SW, SH, &src);
+  new_image(nullptr, TW, TH, &dst);
+  for (int32_t i = 0; i < SW * SH; i++) image_pixels(&src)[i] = 0x00010000u * (uint32_t)(i + 1);
+  struct Case {
+    int32_t x, y, width, height, src_x, src_y;
+  } cases[] = {
+      {0, 0, 6, 5, 0, 0},     // source smaller than target: its right and bottom edges cut
+      {1, 1, 3, 2, 1, 1},     // all inside
+      {0, 0, 6, 5, -2, -1},   // source starts before the image: left and top cut
+      {2, 1, 6, 6, 3, 2},     // past the target's and the source's far edges
+      {-2, -1, 4, 4, 0, 0},   // target rectangle starts outside the target image
+      {0, 0, 3, 3, 5, 0},     // source just right of the image: nothing
+      {0, 0, 3, 3, 0, 4},     // source just below: nothing
+      {0, 0, 3, 3, -3, -3},   // source wholly before the image: nothing
+      {1, 0, 4, 5, -1, 2},    // mixed: left cut, bottom cut
+  };
+  const int32_t clip_x = 1, clip_y = 0, clip_w = 4, clip_h = 5;
+  for (const Case& c : cases) {
+    uint32_t want[TW * TH];
+    uint64_t screen_pixels = 0;  // the same rectangle sent to the screen, whose image is the backing
+    for (int32_t ty = 0; ty < TH; ty++)
+      for (int32_t tx = 0; tx < TW; tx++) {
+        int32_t sx = tx - c.x + c.src_x, sy = ty - c.y + c.src_y;
+        bool in_rect = tx >= c.x && tx < c.x + c.width && ty >= c.y && ty < c.y + c.height;
+        bool in_clip = tx >= clip_x && tx < clip_x + clip_w && ty >= clip_y && ty < clip_y + clip_h;
+        bool in_source = sx >= 0 && sx < SW && sy >= 0 && sy < SH;
+        want[ty * TW + tx] = in_rect && in_clip && in_source ? image_pixels(&src)[sy * SW + sx] : UNTOUCHED;
+      }
+    for (int32_t ty = c.y; ty < c.y + c.height; ty++)
+      for (int32_t tx = c.x; tx < c.x + c.width; tx++) {
+        int32_t sx = tx - c.x + c.src_x, sy = ty - c.y + c.src_y;
+        bool in_clip = tx >= clip_x && tx < clip_x + clip_w && ty >= clip_y && ty < clip_y + clip_h;
+        if (in_clip && sx >= 0 && sx < SW && sy >= 0 && sy < SH) screen_pixels++;
+      }
+    for (int routine = 0; routine < 3; routine++) {
+      std::fill(image_pixels(&dst), image_pixels(&dst) + TW * TH, UNTOUCHED);
+      gfx::view_set_clip(w, nullptr, clip_x, clip_y, clip_w, clip_h);
+      Counts before = counts();
+      if (routine == 0)
+        gfx::view_copy_image_rect(w, &dst, c.x, c.y, c.width, c.height, &src, c.src_x, c.src_y, true);
+      else if (routine == 1)
+        gfx::view_blend_image_rect(w, &dst, c.x, c.y, c.width, c.height, &src, c.src_x, c.src_y, 0, 2, false);
+      else
+        gfx::view_copy_image_rect(w, nullptr, c.x, c.y, c.width, c.height, &src, c.src_x, c.src_y, true);
+      std::string where = "case " + std::to_string(&c - cases) + " routine " + std::to_string(routine);
+      if (routine == 2) {
+        EXPECT_EQ(counts().pixels - before.pixels, screen_pixels) << where;
+        continue;
+      }
+      for (int32_t i = 0; i < TW * TH; i++)
+        EXPECT_EQ(image_pixels(&dst)[i], want[i]) << where << " pixel " << i % TW << "x" << i / TW;
+    }
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import SKIP, interpreter, start_xvfb, xwd_rgb  # noqa: E402
-from xkeys import keys, until  # noqa: E402
+from xkeys import LogSession, keys, until  # noqa: E402
 
 failures = []
 
@@ -86,38 +86,13 @@ def run(args, env, timeout=20):
         return subprocess.CompletedProcess(args, -1, "", "timed out")
 
 
-class Session:
+class Session(LogSession):
     def __init__(self, binary, env, tmp):
-        self.env = env
-        self.tmp = tmp
         self.shot = os.path.join(tmp, "shot.rgb")
         script = os.path.join(tmp, "faces.r")
         with open(script, "w") as f:
             f.write(SCRIPT.replace("%SHOT", '%"' + self.shot + '"'))
-        self.log_path = os.path.join(tmp, "log.txt")
-        self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([binary, "--nowindow", "-qs", script], stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT, env=env, cwd=tmp)
-        self.mark = 0
-
-    def text(self):
-        with open(self.log_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def wait_for(self, needle, timeout=10):
-        """Waits until needle appears after the mark; answers the new text."""
-        end = time.time() + timeout
-        while time.time() < end:
-            t = self.text()
-            i = t.find(needle, self.mark)
-            if i >= 0:
-                new = t[self.mark:i + len(needle)]
-                self.mark = i + len(needle)
-                return new
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.05)
-        return None
+        super().__init__([binary, "--nowindow", "-qs", script], env, tmp)
 
     def x(self, *args):
         return run(["xdotool"] + list(args), self.env)
@@ -131,17 +106,11 @@ class Session:
             return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
         return until(shot, lambda sh: sh[0] is not None and ready(*sh))
 
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-        self.log.close()
-
 
 def session(binary, env, tmp, with_wm):
     s = Session(binary, env, tmp)
     try:
-        t = s.wait_for("ready")
+        t = s.wait_through("ready")
         check("the script opened its window", t is not None, s.text())
         if t is None:
             return
@@ -163,40 +132,40 @@ def session(binary, env, tmp, with_wm):
 
         # Pointer: enter the button, press, drag out and back, release.
         s.x("mousemove", "--window", wid, "20", "20")
-        check("over true on entering", s.wait_for("over true") is not None, s.text()[s.mark:])
+        check("over true on entering", s.wait_through("over true") is not None, s.text()[s.mark:])
         s.x("mousedown", "1")
-        t = s.wait_for("engage down")
+        t = s.wait_through("engage down")
         check("down reaches engage", t is not None, s.text()[s.mark:])
         s.x("mousemove", "--window", wid, "150", "80")
-        check("away while dragged outside", s.wait_for("engage away") is not None, s.text()[s.mark:])
+        check("away while dragged outside", s.wait_through("engage away") is not None, s.text()[s.mark:])
         s.x("mousemove", "--window", wid, "30", "25")
-        check("over while dragged back", s.wait_for("engage over") is not None, s.text()[s.mark:])
+        check("over while dragged back", s.wait_through("engage over") is not None, s.text()[s.mark:])
         s.x("mouseup", "1")
-        t = s.wait_for("engage up 20x15")
+        t = s.wait_through("engage up 20x15")
         check("up reaches engage, offset relative to the face", t is not None, s.text())
         # A double click: the second press carries the flag.
         s.x("click", "--repeat", "2", "--delay", "100", "1")
-        t = s.wait_for("engage up", 5)
-        t2 = s.wait_for("engage up", 5)
+        t = s.wait_through("engage up", 5)
+        t2 = s.wait_through("engage up", 5)
         both = (t or "") + (t2 or "")
         check("double click", "engage down 20x15 false" in both and "engage down 20x15 true" in both, both)
         # Wheel and keys go to the focal face.
         s.x("click", "5")
-        t = s.wait_for("engage scroll-line")
-        t = (t or "") + (s.wait_for("\n") or "")
+        t = s.wait_through("engage scroll-line")
+        t = (t or "") + (s.wait_through("\n") or "")
         check("wheel toward the user scrolls 3 lines", "none 0x3" in t, t)
         keys(env, wid, "a")
-        t = s.wait_for("engage key") or ""
-        t += s.wait_for("\n") or ""
+        t = s.wait_through("engage key") or ""
+        t += s.wait_through("\n") or ""
         check("a key reaches the focal face", '#"a"' in t, t)
         keys(env, wid, "Right")
-        t = (s.wait_for("engage key") or "") + (s.wait_for("\n") or "")
+        t = (s.wait_through("engage key") or "") + (s.wait_through("\n") or "")
         check("special keys arrive as words", "right" in t, t)
 
         # The screen holds what `to image!` of the window face gives.
         s.x("mousemove", "--window", wid, "190", "90")
         keys(env, wid, "s")
-        t = s.wait_for("shot")
+        t = s.wait_through("shot")
         check("the script wrote its image", t is not None, s.text())
         want = open(s.shot, "rb").read() if os.path.exists(s.shot) else b""
         rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb == want)
@@ -204,7 +173,7 @@ def session(binary, env, tmp, with_wm):
               "xwd %dx%d, %d bytes; image %d bytes" % (w, h, len(rgb or b""), len(want)))
         # A redraw after show reaches the screen.
         keys(env, wid, "h")
-        s.wait_for("shown")
+        s.wait_through("shown")
         rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb[(20 * w + 30) * 3:(20 * w + 30) * 3 + 3] == bytes((0, 255, 0)))
         if rgb:
             i = (20 * w + 30) * 3
@@ -212,23 +181,23 @@ def session(binary, env, tmp, with_wm):
 
         if with_wm:
             s.x("windowsize", wid, "300", "150")
-            t = s.wait_for("window resize")
+            t = s.wait_through("window resize")
             check("resize through the window manager", t is not None, s.text()[s.mark:])
             # The resized window is drawn again at its new size.
             keys(env, wid, "s")
-            t = s.wait_for("shot 300x150")
+            t = s.wait_through("shot 300x150")
             check("the face takes the new size", t is not None, s.text()[s.mark:])
             want = open(s.shot, "rb").read() if os.path.exists(s.shot) else b""
             rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb == want)
             check("xwd of the resized window equals to image! of its face", rgb == want and (w, h) == (300, 150),
                   "xwd %dx%d, %d bytes; image %d bytes" % (w, h, len(rgb or b""), len(want)))
             s.x("windowmove", wid, "40", "50")
-            t = s.wait_for("window offset")
+            t = s.wait_through("window offset")
             check("move through the window manager", t is not None, s.text()[s.mark:])
 
         # Hiding a face uncovers the window under it, on the screen too.
         keys(env, wid, "k")
-        s.wait_for("hidden false")
+        s.wait_through("hidden false")
         rgb, w, h = s.grab(wid, lambda rgb, w, h: rgb[(20 * w + 30) * 3:(20 * w + 30) * 3 + 3] == bytes((0, 0, 255)))
         if rgb:
             i = (20 * w + 30) * 3
@@ -240,7 +209,7 @@ def session(binary, env, tmp, with_wm):
         else:
             run(["xdotool", "windowclose", wid], env)
         if with_wm:
-            t = s.wait_for("closed 0", 10)
+            t = s.wait_through("closed 0", 10)
             check("close event ends the event loop", t is not None, s.text()[s.mark:])
     finally:
         s.stop()

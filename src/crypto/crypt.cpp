@@ -499,3 +499,8 @@ const Subsystem crypt2_subsystem = {
     .name = "crypt2",
     .component = &comp_crypt2_component,
 };
+
+static const ImageSlot crypt_slots[] = {
+    IMAGE_SLOT(allowed_rows, IMAGE_BYTES),
+};
+static ImageSlotsRegistration crypt_image_slots(crypt_slots);

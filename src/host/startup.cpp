@@ -200,14 +200,26 @@ void register_edition_tables() {
 // Nothing here may read the command line, the environment, the current
 // directory, the standard streams or the clock, so the state it leaves is
 // the same in every run of the edition.
-static void boot_edition_state(const Subsystem* const* table) {
+static void choose_boot_image() {
   if (tovra_edition.flags & EDITION_BOOT_DOCS) set_boot_image(boot_image_docs, boot_image_docs_size);
   else set_boot_image(boot_image_nodocs, boot_image_nodocs_size);
+}
+
+static void boot_edition_state(const Subsystem* const* table) {
+  choose_boot_image();
   boot_core_block(core_native_table, core_native_count);
   init_port_system();
   for (const Subsystem* const* s = table; *s; s++) start_subsystem(**s);
   do_boot_section(BOOT_BASE);
   load_components();
+}
+
+// The build makes the image by running the edition with this variable
+// naming the file: it stops once the edition's state is built.
+static void write_image_if_asked() {
+  const char* path = getenv("TOVRA_WRITE_HEAP_IMAGE");
+  if (!path || !*path) return;
+  exit(write_heap_image(path) ? 0 : 1);
 }
 
 // What this run's host decides: system/options and the user's and script's
@@ -285,13 +297,22 @@ static void print_edition_tables_if(const char* stage) {
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.
 void boot_interpreter() {
   forget_unusable_display();
-  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET);
+  quiet_state = boot_options.flags & (BOOT_NOWINDOW | BOOT_QUIET) || getenv("TOVRA_WRITE_HEAP_IMAGE");
   const Subsystem* const* table = tovra_edition.subsystems;
   register_edition_tables();
   print_edition_tables_if("registered");
-  init_core();
+  // The edition's heap: from the executable's image when it carries one,
+  // else built by evaluating the boot scripts.
+  bool from_image = init_core_from_image();
+  if (!from_image) init_core();
   if (!quiet_state) print_banner();
-  boot_edition_state(table);
+  if (from_image) {
+    choose_boot_image();
+    bind_scheme_words();
+  } else {
+    boot_edition_state(table);
+  }
   print_edition_tables_if("booted");
+  write_image_if_asked();
   boot_host_state(table);
 }

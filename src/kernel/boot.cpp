@@ -12,6 +12,7 @@
 // edition, the prompt loop, shutdown) is the host's: src/host/startup.cpp
 // runs the start-up sequence with the steps below, src/host/host_main.cpp
 // the rest.
+#include "kernel/heap_image.h"
 #include "kernel/boot.h"
 #include "kernel/memory.h"
 
@@ -261,6 +262,15 @@ void attach_kernel_state(SerH root_series) {
   boot_level = 1;
 }
 
+bool init_core_from_image() {
+  // Before the image: the image's own values of the evaluator's state (the
+  // operator range) replace the defaults this sets.
+  init_evaluator_state();
+  if (read_heap_image() != HEAP_IMAGE_READ) return false;
+  boot_level = 1;
+  return true;
+}
+
 void boot_core_block(const NativeFn* natives, uint32_t native_count) {
   // Loads the boot block (after the operator words, which must be the
   // first symbols of their range) and evaluates the action section.
@@ -375,3 +385,8 @@ void quit_interpreter(const char* message) {
   throw QuitSignal{exit_code};
 }
 
+// What boot leaves in this file's statics, for the booted-heap image.
+static const ImageSlot boot_slots[] = {
+    IMAGE_SLOT(builtin_words, IMAGE_BYTES),
+};
+static ImageSlotsRegistration boot_image_slots(boot_slots);

@@ -40,6 +40,10 @@ void init_core();
 // is found again from the named root cells (roots.def) or the heap itself;
 // boot level 1.  Allocates nothing.  The edition's registration runs first.
 void attach_kernel_state(SerH root_series);
+// Or, instead of init_core and boot_core_block: the heap the edition's
+// boot left, from the executable's booted-heap image (heap_image.h); false,
+// with nothing changed, when there is none to read or it is not to be read.
+bool init_core_from_image();
 // Then the core boot block: the datatypes and actions, the core natives
 // (bound in order to `natives`, the generated core native table), the
 // system object and the error catalogue; boot level 1.

@@ -11,6 +11,7 @@
 // Binding walks nested blocks with an explicit work list and marks the
 // blocks it has queued, so data of any depth, and blocks that contain
 // themselves, are bound in bounded machine stack and finite time.
+#include "kernel/heap_image.h"
 #include "boot.h"
 #include "memory.h"
 
@@ -770,3 +771,6 @@ Cell* eval_path_get(const Cell* path) {
   *RESULT_CELL = value;
   return RESULT_CELL;
 }
+
+static const ImageSlot context_slots[] = {IMAGE_SLOT(global_context, IMAGE_BYTES)};
+static ImageSlotsRegistration context_image_slots(context_slots);

@@ -14,6 +14,7 @@
 //   boot.h           the system object and its fields, boot texts and
 //                    words, components, quitting
 //   hooks.h          the hooks record a subsystem supplies
+//   heap_image.h     the booted-heap image: the statics a file lists for it
 //   typerow.h        a datatype's row (a subsystem's datatype handlers)
 //   print.h, mold.h  output and molding
 //   scan.h, load.h   scanning text into values, loading scripts
@@ -33,6 +34,7 @@
 #include "kernel/eval.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
+#include "kernel/heap_image.h"
 #include "kernel/typerow.h"
 #include "kernel/print.h"
 #include "kernel/mold.h"

@@ -7,6 +7,7 @@
 // numbered in the order the boot block's action section defines them; the
 // symbol of each number (for error messages and trace lines) is kept in
 // action_symbols.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "boot.h"
 #include "boot_args.h"
@@ -288,3 +289,13 @@ static bool construct_datatype(Cell* result, int, const Cell* a1, const Cell*) {
 
 extern const TypeRow datatype_row = {
     .actions = T_Datatype, .compare = compare_datatypes, .mold = mold_datatype, .construct = construct_datatype};
+
+// The datatype and action words boot made, for the booted-heap image.
+static const ImageSlot dispatch_slots[] = {
+    IMAGE_SLOT(action_symbols, IMAGE_BYTES),
+    IMAGE_SLOT(datatype_symbols, IMAGE_BYTES),
+    IMAGE_SLOT(action_count, IMAGE_BYTES),
+    IMAGE_SLOT(datatype_block, IMAGE_BYTES),
+    IMAGE_SLOT(base_object_context, IMAGE_BYTES),
+};
+static ImageSlotsRegistration dispatch_image_slots(dispatch_slots);

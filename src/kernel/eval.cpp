@@ -34,6 +34,7 @@
 // recognised by their routine, run a literal block argument at once
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "memory.h"
 
@@ -184,8 +185,9 @@ static void record_stack_limits() {
 }
 
 
-// The evaluator's state between evaluations, as at start.
-static void reset_eval_state() {
+void init_evaluator_state() {
+  record_stack_limits();
+  if (!type_rows_ready()) init_type_action_table();
   set_none(&ev.func_word);
   ev.pos = Pos{0, 0};
   ev.trace = ev.trace_functions = false;
@@ -208,8 +210,7 @@ static void attach_stacks() {
 }
 
 void attach_evaluator() {
-  record_stack_limits();
-  reset_eval_state();
+  init_evaluator_state();
   attach_stacks();
 }
 
@@ -218,8 +219,7 @@ void init_evaluator() {
   record_stack_limits();
   if (done) return;
   done = true;
-  if (!type_rows_ready()) init_type_action_table();
-  reset_eval_state();
+  init_evaluator_state();
   init_error_cells();
   if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
     set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
@@ -2037,3 +2037,18 @@ void run_on_big_stack(const std::function<void()>& fn) {
   set_call_window();
   if (job.error) std::rethrow_exception(job.error);
 }
+
+// The evaluator's stacks and operator range, for the booted-heap image.
+static const ImageSlot eval_slots[] = {
+    IMAGE_SLOT(ev.op_first, IMAGE_BYTES),
+    IMAGE_SLOT(ev.op_last, IMAGE_BYTES),
+    IMAGE_SLOT(data_stack, IMAGE_BYTES),
+    IMAGE_SLOT(data_stack_node, IMAGE_NODE),
+    IMAGE_SLOT(data_stack_cap, IMAGE_BYTES),
+    IMAGE_SLOT(frames_node, IMAGE_NODE),
+    IMAGE_SLOT(sym_catch, IMAGE_BYTES),
+    IMAGE_SLOT(sym_throw, IMAGE_BYTES),
+    IMAGE_SLOT(arg_cache, IMAGE_BYTES),
+    IMAGE_SLOT(arg_cache_len, IMAGE_BYTES),
+};
+static ImageSlotsRegistration eval_image_slots(eval_slots);

@@ -164,6 +164,10 @@ void attach_evaluator();
 // Frees the argument series kept for reuse (they are reachable from no
 // root): before the heap is saved.
 void release_arg_cache();
+// The evaluator's own state without the heap (the stack limits, the
+// action table): init_evaluator runs it, and start-up from a booted-heap
+// image alone.
+void init_evaluator_state();
 SerH make_evals_stats_block(bool clear);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);

@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "kernel/print.h"
+#include "kernel/heap_image.h"
+#include "kernel/image_stream.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -833,8 +835,8 @@ static void make_root_cells() {
 GcState gc;
 int gc_blocker = 0;
 
-void init_memory() {
-  if (memory_ready) return;
+// Reserves the node arena and sets the pools and the collector to empty.
+static void map_arena() {
 #if TOVRA_CHECKS
   read_failing_allocation();
 #endif
@@ -862,7 +864,11 @@ void init_memory() {
   gc.enabled = false;
   gc.ballast_max = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
   gc.ballast = gc.budget = gc.ballast_max;
+}
 
+void init_memory() {
+  if (memory_ready) return;
+  map_arena();
   make_root_cells();
   set_none(NONE_CELL);
   set_logic(TRUE_CELL, true);
@@ -880,6 +886,176 @@ void init_memory() {
   keep_no_memory_reserve();
   gc.enabled = true;
 }
+
+// ---- the booted-heap image ---------------------------------------------------
+// The arena is copied as it stands, so every handle stays valid; what holds
+// an address is written as an arena offset and linked again on reading: the
+// node pools' segment chains and free lists.  Each live series' data follows
+// in the order the pools' units are visited, which the restored chains
+// repeat, so no handle needs to be written with it.
+
+static uint64_t arena_offset(const void* p) { return p ? (uint64_t)((const uint8_t*)p - node_arena) : 0; }
+static uint8_t* arena_address(uint64_t off) { return off ? node_arena + off : nullptr; }
+
+static void write_node_pool(ImageWriter& out, int p) {
+  const MemoryPool& pool = pools[p];
+  out.put32(pool.segment_count);
+  for (PoolSegment* seg = pool.segments; seg; seg = seg->next) out.put64(arena_offset(seg));
+  uint32_t listed = 0;
+  for (void* u = pool.free_list; u; u = *(void**)u) listed++;
+  out.put32(listed);
+  for (void* u = pool.free_list; u; u = *(void**)u) out.put64(arena_offset(u));
+  out.put64(arena_offset(pool.fresh));
+  out.put64(arena_offset(pool.fresh_end));
+  out.put32(pool.free_units);
+  out.put32(pool.total_units);
+}
+
+// Bytes of a series' data worth keeping: its units and the terminator.
+static uint32_t data_in_use(const SeriesNode* s) {
+  uint64_t n = ((uint64_t)s->tail + 1) * s->width;
+  return n < s->allocated ? (uint32_t)n : s->allocated;
+}
+
+static bool has_image_data(const SeriesNode* s) { return s->data != BAD_DATA; }
+static bool in_data_pool(const SeriesNode* s) { return s->allocated <= 4096; }
+
+// Data areas that come from the pools go in one run (the bytes in use of
+// each, whose length the node gives), read into one allocation; the larger
+// ones follow with their lengths.
+void write_memory_image(ImageWriter& out) {
+  out.put64(arena_used);
+  out.put(node_arena + ARENA_FIRST, arena_used - ARENA_FIRST);
+  write_node_pool(out, POOL_SERIES);
+  write_node_pool(out, POOL_CONTEXT);
+  out.put32(root_series);
+  uint64_t run = 0;
+  for_each_live_series(
+      [](SeriesNode* s, void* r) {
+        if (has_image_data(s) && in_data_pool(s)) *(uint64_t*)r += s->allocated;
+      },
+      &run);
+  out.put64(run);
+  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
+    SeriesNode* s = (SeriesNode*)u;
+    if (s->width && has_image_data(s) && in_data_pool(s)) out.put(s->data, data_in_use(s));
+  });
+  for_each_live_series(
+      [](SeriesNode* s, void* o) {
+        if (!has_image_data(s) || in_data_pool(s)) return;
+        ImageWriter& w = *(ImageWriter*)o;
+        uint32_t n = data_in_use(s);
+        w.put32(n);
+        w.put(s->data, n);
+      },
+      &out);
+}
+
+static bool read_node_pool(ImageReader& in, int p) {
+  MemoryPool& pool = pools[p];
+  uint32_t count = in.get32();
+  PoolSegment** link = &pool.segments;
+  for (uint32_t i = 0; i < count && in.ok; i++) {
+    uint64_t off = in.get64();
+    if (off < ARENA_FIRST || off >= arena_used) return false;
+    PoolSegment* seg = (PoolSegment*)arena_address(off);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_register_root_region(seg, seg->bytes);
+#endif
+    *link = seg;
+    link = &seg->next;
+  }
+  *link = nullptr;
+  pool.segment_count = count;
+  uint32_t listed = in.get32();
+  void** next = &pool.free_list;
+  for (uint32_t i = 0; i < listed && in.ok; i++) {
+    uint64_t off = in.get64();
+    if (off < ARENA_FIRST || off >= arena_used) return false;
+    *next = arena_address(off);
+    next = (void**)*next;
+  }
+  *next = nullptr;
+  pool.fresh = arena_address(in.get64());
+  pool.fresh_end = arena_address(in.get64());
+  pool.free_units = in.get32();
+  pool.total_units = in.get32();
+  return in.ok;
+}
+
+// The image's run of pool-sized data areas, one allocation for the
+// process's life: a unit of it freed goes on its pool's free list like any.
+static uint8_t* image_data_run = nullptr;
+
+// Points each live series at its data: pool-sized ones into the run, in
+// the order they were written; the larger ones are allocated and copied.
+static bool place_image_data(ImageReader& in, uint8_t* run, uint64_t run_bytes) {
+  uint64_t at = 0;
+  bool ok = true;
+  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
+    SeriesNode* s = (SeriesNode*)u;
+    if (!s->width || !has_image_data(s) || !ok) return;
+    if (in_data_pool(s)) {
+      int p = pool_for_size(s->allocated);
+      uint32_t n = data_in_use(s);
+      const uint8_t* bytes = in.take(n);
+      if (!bytes || at + s->allocated > run_bytes || pools[p].width != s->allocated) {
+        ok = false;
+        return;
+      }
+      s->data = run + at;
+      memcpy(s->data, bytes, n);
+      at += s->allocated;
+      pools[p].total_units++;
+    }
+  });
+  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
+    SeriesNode* s = (SeriesNode*)u;
+    if (!s->width || !has_image_data(s) || in_data_pool(s) || !ok) return;
+    uint32_t n = in.get32();
+    const uint8_t* bytes = in.take(n);
+    if (!bytes || n > s->allocated) {
+      ok = false;
+      return;
+    }
+    s->data = (uint8_t*)malloc(s->allocated);
+    if (!s->data) fatal_error(FATAL_NO_MEMORY, (int64_t)s->allocated);
+    pools[POOL_DIRECT].free_units++;
+    pools[POOL_DIRECT].total_units += s->allocated;
+    memcpy(s->data, bytes, n);
+  });
+  return ok && at == run_bytes;
+}
+
+bool read_memory_image(ImageReader& in) {
+  map_arena();
+  uint64_t used = in.get64();
+  if (!in.ok || used < ARENA_FIRST || used > arena_bytes) return false;
+  const uint8_t* nodes = in.take(used - ARENA_FIRST);
+  if (!nodes) return false;
+  memcpy(node_arena + ARENA_FIRST, nodes, used - ARENA_FIRST);
+  arena_used = used;
+  if (!read_node_pool(in, POOL_SERIES) || !read_node_pool(in, POOL_CONTEXT)) return false;
+  root_series = in.get32();
+  uint64_t run_bytes = in.get64();
+  if (!in.ok || run_bytes > arena_bytes) return false;
+  image_data_run = (uint8_t*)malloc(run_bytes ? run_bytes : 1);
+  if (!image_data_run) fatal_error(FATAL_NO_MEMORY, (int64_t)run_bytes);
+  if (!place_image_data(in, image_data_run, run_bytes) || !in.ok || !node_handle_in_arena(root_series) ||
+      SER(root_series)->width != sizeof(Cell))
+    return false;
+  attach_root_cells(root_series);
+  return true;
+}
+
+// Once the image's slots are in: the memory manager takes requests.
+void finish_memory_image() {
+  memory_thread = pthread_self();
+  memory_ready = true;
+  keep_no_memory_reserve();
+  gc.enabled = true;
+}
+
 
 // ---- statistics -------------------------------------------------------------
 

@@ -43,6 +43,9 @@ void attach_root_cells(SerH series);
 void free_series_data(SerH s);
 
 void init_memory();
+// After the booted-heap image is read (image_stream.h): the manager takes
+// requests from here on.
+void finish_memory_image();
 
 // ---- ballast and collector ------------------------------------------------
 struct GcState {

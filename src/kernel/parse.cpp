@@ -19,6 +19,7 @@
 // exception ParseThrown, caught by N_parse; errors raised in a paren
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
+#include "kernel/heap_image.h"
 #include "boot_args.h"
 #include "boot_consts.h"
 #include "kernel/boot.h"
@@ -688,3 +689,6 @@ Cell* N_parse(Cell* args, Pos*) {
   if (!is_any_string(input->type)) raise_type_error(ERR_EXPECT_SET, T_ANY_STRING, input->type);
   return parse_split_cell(input, rules, all);
 }
+
+static const ImageSlot parse_slots[] = {IMAGE_SLOT(keyword_syms, IMAGE_BYTES)};
+static ImageSlotsRegistration parse_image_slots(parse_slots);

@@ -16,6 +16,7 @@
 // Fatal errors never go through the output port: the message goes to the
 // host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "kernel/hooks.h"
 #include "kernel/mold.h"
@@ -327,3 +328,6 @@ void crash_bad_value(const Cell* cell, int where) {
   dump_value_memory(cell);
   fatal_error(FATAL_CORRUPT_DATATYPE, cell->type, where);
 }
+
+static const ImageSlot print_slots[] = {IMAGE_SLOT(mold_buffer, IMAGE_BYTES)};
+static ImageSlotsRegistration print_image_slots(print_slots);

@@ -1,6 +1,7 @@
 // The seeded generator (`random`) and the OS random source (secrets).
 //
 // Only the interpreter thread touches random_state, so it has no lock.
+#include "kernel/heap_image.h"
 #include "kernel/random.h"
 
 #include <cerrno>
@@ -71,3 +72,7 @@ bool secure_random_bytes(void* buf, size_t n) {
   }
   return true;
 }
+
+// A boot script may draw from the generator: the next run goes on from there.
+static const ImageSlot random_slots[] = {IMAGE_SLOT(random_state, IMAGE_BYTES)};
+static ImageSlotsRegistration random_image_slots(random_slots);

@@ -10,6 +10,7 @@
 // kept at most half full); case variants hang off their canonical symbol's
 // spelling chain, so words compare and bind case-insensitively while each
 // keeps the spelling it was written with.
+#include "kernel/heap_image.h"
 #include "eval.h"
 #include "typerow.h"
 #include "mold.h"
@@ -388,3 +389,14 @@ static uint32_t hash_word(const Cell* v, uint32_t) {
 extern const TypeRow symbol_row = {.actions = T_Word, .mark = mark_symbol, .mold = mold_symbol_cell};
 extern const TypeRow word_row = {
     .actions = T_Word, .mark = mark_word_cell, .compare = compare_words, .hash = hash_word, .mold = mold_word_cell};
+
+// The symbol table, for the booted-heap image.
+static const ImageSlot symbol_slots[] = {
+    IMAGE_SLOT(symbol_series, IMAGE_BYTES),
+    IMAGE_SLOT(global_index_series, IMAGE_BYTES),
+    IMAGE_SLOT(slot_series, IMAGE_BYTES),
+    IMAGE_SLOT(slot_count, IMAGE_BYTES),
+    IMAGE_SLOT(size_index, IMAGE_BYTES),
+    IMAGE_SLOT(canon_count, IMAGE_BYTES),
+};
+static ImageSlotsRegistration symbol_image_slots(symbol_slots);

@@ -819,3 +819,9 @@ const Subsystem fastcgi_subsystem = {
     .schemes = fastcgi_schemes,
     .component = &comp_fastcgi_component,
 };
+
+static const ImageSlot fastcgi_slots[] = {
+    IMAGE_SLOT(fastcgi_row, IMAGE_BYTES),
+    IMAGE_SLOT(listen_row, IMAGE_BYTES),
+};
+static ImageSlotsRegistration fastcgi_image_slots(fastcgi_slots);

@@ -412,3 +412,8 @@ const Subsystem sysport_subsystem = {
     .hooks = &sysport_hooks,
     .component = &comp_sysport_component,
 };
+
+static const ImageSlot sysport_slots[] = {
+    IMAGE_SLOT(tray_counter, IMAGE_BYTES),
+};
+static ImageSlotsRegistration sysport_image_slots(sysport_slots);

@@ -6,7 +6,9 @@ Tovra [Title: "Start-up: the booted state depends on the edition, not on the hos
 ; found beside this one boots twice, from two directories with different
 ; HOME, arguments and environment; what it shows of `system` (but for the
 ; host's own fields) and of every global word, in the order of the global
-; context, must be the same text.
+; context, must be the same text.  Where the build gives the executables a
+; booted-heap image, they must start from it (TOVRA_HEAP_IMAGE_REQUIRED); a
+; third start, cold (TOVRA_COLD_BOOT), must show the same again.
 exe-dir: first split-path system/options/boot
 home: dirize to-tovra-file get-env "HOME"
 dump-script: join home %dump-state.r
@@ -49,15 +51,21 @@ first-difference: func [a [string!] b [string!] /local la lb] [
     none
 ]
 
+; Set by the build's test list when the executables carry images.
+carries-image?: func [exe [file!]] [found? get-env "TOVRA_TEST_HEAP_IMAGE"]
+
 foreach name [tovra-command tovra-pro tovra-view tovra-view-lite tovra-view-full] [
     exe: join exe-dir name
     either not exists? exe [print [name "missing"]] [
-        a: state-of exe %run-a/ reduce [join "HOME=" to-local-file join home %run-a/ "BOOT_STATE_A=1" "LANG=C.UTF-8"] ["one" "two"]
-        b: state-of exe %run-b/ reduce [join "HOME=" to-local-file join home %run-b/ "BOOT_STATE_B=2" "LANG=C" "TZ=UTC"] []
+        env-a: reduce [join "HOME=" to-local-file join home %run-a/ "BOOT_STATE_A=1" "LANG=C.UTF-8"]
+        image: either carries-image? exe [["TOVRA_HEAP_IMAGE_REQUIRED=1"]] [[]]
+        a: state-of exe %run-a/ join env-a image ["one" "two"]
+        b: state-of exe %run-b/ join reduce [join "HOME=" to-local-file join home %run-b/ "BOOT_STATE_B=2" "LANG=C" "TZ=UTC"] image []
+        cold: state-of exe %run-a/ join env-a ["TOVRA_COLD_BOOT=1"] ["one" "two"]
         ; A dump too short to mean anything is a failure too.
         words: attempt [to integer! pick parse/all next find a "^/words " " ^/" 2]
-        print [name either all [words words > 900 none? first-difference a b] ['same] [
-            any [first-difference a b join "short dump: " copy/part a 160]
+        print [name either all [words words > 900 none? first-difference a b none? first-difference a cold] ['same] [
+            any [first-difference a b first-difference a cold join "short dump: " copy/part a 160]
         ]]
     ]
 ]

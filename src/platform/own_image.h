@@ -1,0 +1,26 @@
+// The running executable as a file: its build id and a named section of
+// it that is not loaded into memory.
+//
+// The booted-heap image travels inside the executable that wrote it, as a
+// section the loader never maps (the build adds it with objcopy), so the
+// image and the code it names addresses in always come together; the build
+// id says whether a section was made by this very link.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The GNU build id of the main program (empty when it has none).
+std::vector<uint8_t> own_build_id();
+// The named section of /proc/self/exe, mapped read-only (no copy: its
+// pages come from the file as they are read); false when the file cannot
+// be read or has no such section.  Unmapped by the destructor.
+struct OwnSection {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  void* mapping = nullptr;
+  size_t mapped = 0;
+  ~OwnSection();
+};
+bool map_own_section(const char* name, OwnSection* out);
+

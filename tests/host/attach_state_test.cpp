@@ -14,17 +14,9 @@
 #include "kernel/memory.h"
 #include "kernel/mold.h"
 #include "ports/port.h"
+#include "support/boot.h"
 
 namespace {
-
-void boot_once() {
-  static bool booted = false;
-  if (booted) return;
-  unsetenv("DISPLAY");
-  boot_options.flags |= BOOT_QUIET | BOOT_NOWINDOW | BOOT_SECURE_GIVEN;
-  boot_interpreter();
-  booted = true;
-}
 
 std::string eval_mold(const char* text) {
   Cell r = *do_string(text);
@@ -48,6 +40,7 @@ const char* const probes[] = {
 };
 
 TEST(AttachState, TheCoreFindsItsStateAgainFromTheRootCells) {
+  unsetenv("DISPLAY");
   boot_once();
   std::string before[sizeof probes / sizeof probes[0]];
   for (size_t i = 0; i < sizeof probes / sizeof probes[0]; i++) before[i] = eval_mold(probes[i]);

@@ -89,6 +89,8 @@ static Cell* define_or_reuse(const char* name, uint8_t type, uint32_t w1) {
   return v;
 }
 
+static void find_operator_range();
+
 void init_datatype_words() {
   init_evaluator();
   action_count = 0;
@@ -128,8 +130,12 @@ void init_datatype_words() {
     *define_or_reuse(name, T_ACTION, 0) = test;
   }
 
-  // The operator words are new at boot, so they get consecutive symbols: a
-  // word is an operator word when its canonical symbol lies in their range.
+  find_operator_range();
+}
+
+// The operator words are new at boot, so they get consecutive symbols: a
+// word is an operator word when its canonical symbol lies in their range.
+static void find_operator_range() {
   Sym lo = 0, hi = 0;
   for (const char* op : op_names) {
     Cell w;
@@ -143,6 +149,16 @@ void init_datatype_words() {
   ev.op_last = hi;
 }
 
+// Every action named by the global word that holds it.
+static void name_actions() {
+  for (uint32_t i = 1; i < CTX_LEN(global_context); i++) {
+    const Cell* v = CTX_VALUE(global_context, i);
+    if (v->type != T_ACTION || v->w3 == 0 || v->w3 >= A_MAX) continue;
+    action_symbols[v->w3] = VAL_SYM(CTX_KEY(global_context, i));
+    if ((int)v->w3 > action_count) action_count = (int)v->w3;
+  }
+}
+
 void init_actions(const Cell* action_section) {
   define_native("action spec [block!]", N_action, T_NATIVE);
   define_native("infix name [string!] 'word [word!]", N_infix, T_NATIVE);
@@ -152,12 +168,7 @@ void init_actions(const Cell* action_section) {
     save_value(&section);
     do_global_block(VAL_SERIES(&section), VAL_INDEX(&section));
   }
-  // Name every action by the global word that holds it.
-  for (uint32_t i = 1; i < CTX_LEN(global_context); i++) {
-    const Cell* v = CTX_VALUE(global_context, i);
-    if (v->type != T_ACTION || v->w3 == 0 || v->w3 >= A_MAX) continue;
-    action_symbols[v->w3] = VAL_SYM(CTX_KEY(global_context, i));
-  }
+  name_actions();
   for (int a = A_INIT; a < A_MAX; a++) action_symbol(a);
 }
 
@@ -175,6 +186,16 @@ void init_datatypes_finish() {
   Cell* keep = root_cell(RC_BASE_OBJECT);
   *keep = *obj;
   base_object_context = VAL_CTX(keep);
+}
+
+void attach_datatypes() {
+  datatype_block = VAL_SERIES(root_cell(RC_DATATYPES));
+  base_object_context = VAL_CTX(root_cell(RC_BASE_OBJECT));
+  for (Sym& s : datatype_symbols) s = 0;   // looked up again at first use
+  for (Sym& s : action_symbols) s = 0;
+  action_count = 0;
+  name_actions();
+  find_operator_range();
 }
 
 void init_datatypes() {

@@ -185,22 +185,6 @@ static void record_stack_limits() {
 }
 
 
-void init_evaluator() {
-  static bool done = false;
-  record_stack_limits();
-  if (done) return;
-  done = true;
-  init_evaluator_state();
-  init_error_cells();
-  if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
-    set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
-  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
-  data_stack = make_block(nullptr, DATA_STACK_CELLS);
-  pin_block_in_root(RC_DATA_STACK, data_stack);
-  data_stack_cap = SER_ROOM(data_stack) - 1;
-  data_stack_node = SER(data_stack);
-}
-
 void init_evaluator_state() {
   record_stack_limits();
   if (!type_rows_ready()) init_type_action_table();
@@ -216,6 +200,31 @@ void init_evaluator_state() {
   ev.op_last = 0;
   escape_pending = 0;
   ev.uncaught_errors = 0;
+}
+
+static void attach_stacks() {
+  frames_node = SER(VAL_SERIES(CALL_FRAMES_CELL));
+  data_stack = VAL_SERIES(root_cell(RC_DATA_STACK));
+  data_stack_cap = SER_ROOM(data_stack) - 1;
+  data_stack_node = SER(data_stack);
+}
+
+void attach_evaluator() {
+  init_evaluator_state();
+  attach_stacks();
+}
+
+void init_evaluator() {
+  static bool done = false;
+  record_stack_limits();
+  if (done) return;
+  done = true;
+  init_evaluator_state();
+  init_error_cells();
+  if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
+    set_series(CALL_FRAMES_CELL, T_BLOCK, make_block(nullptr, 32));
+  pin_block_in_root(RC_DATA_STACK, make_block(nullptr, DATA_STACK_CELLS));
+  attach_stacks();
 }
 
 // ---- the data stack (argument frames of natives, actions, ops, paths) ----
@@ -352,6 +361,14 @@ static void release_fresh_series(SerH h) {
     return;
   }
   free_series(h);
+}
+
+void release_arg_cache() {
+  while (arg_cache_len) {
+    SerH h = arg_cache[--arg_cache_len];
+    SER(h)->flags &= (uint8_t)~SF_ARG_CACHED;
+    free_series(h);
+  }
 }
 
 // A block series of n cells (room for the end cell too), tail n.
@@ -872,8 +889,15 @@ static inline bool type_block_accepts(const Cell* types, uint8_t t) {
 // missing: an evaluated argument found nothing left to evaluate.  No
 // clone with its arguments split: that one took a seventh on the stack,
 // and every routine gathering arguments then kept a frame pointer.
-[[gnu::noipa]] static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
-                                          const Cell* fword, bool end_ok, bool missing) {
+// (Clang, which builds the fuzz targets, makes no such clones and has no
+// noipa.)
+#if defined(__clang__)
+#define NO_CLONES [[gnu::noinline]]
+#else
+#define NO_CLONES [[gnu::noipa]]
+#endif
+NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
+                          const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = BLK_AT(VAL_FUNC_SPEC(func), key->w2);
     if (type_block_accepts(types, arg->type)) return;

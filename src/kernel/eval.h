@@ -53,7 +53,7 @@ struct RaiseSignal {};             // the value is in THROWN_CELL
 // by `halt`: a script with no prompt to go back to then ends as interrupted.
 struct HaltSignal { bool escape = false; };
 struct QuitSignal { int code; };
-#define THROWN_CELL (root_cell(RC_THROWN))
+extern Cell* THROWN_CELL;   // root_cell(RC_THROWN), kept as a pointer (series_memory.h)
 
 // False until the error template is kept (boot): raising then is fatal.
 bool can_raise_errors();
@@ -159,6 +159,11 @@ Cell* do_string(const char* text);
 void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
+// From the root cells of a restored heap: the stacks, the state as at start.
+void attach_evaluator();
+// Frees the argument series kept for reuse (they are reachable from no
+// root): before the heap is saved.
+void release_arg_cache();
 // The evaluator's own state without the heap (the stack limits, the
 // action table): init_evaluator runs it, and start-up from a booted-heap
 // image alone.
@@ -212,6 +217,9 @@ const char* console_escape_text();
 // and the action section, the action names, `datatypes` and the base object.
 // The steps are exposed for tests that boot by hand.
 void init_datatypes();
+// From the root cells of a restored heap: the datatype block, the base
+// object, the action names and count, the operator words' range.
+void attach_datatypes();
 void init_datatype_words();
 void init_actions(const Cell* action_section);
 void init_datatypes_finish();

@@ -822,9 +822,31 @@ Cell* pin_block_in_root(SerH blk) {
 
 SerH root_cells_series() { return root_series; }
 
+// The pointers kept beside root_cells for the hot shared cells.
+Cell* UNSET_CELL;
+Cell* NONE_CELL;
+Cell* TRUE_CELL;
+Cell* FALSE_CELL;
+Cell* RESULT_CELL;
+Cell* RESULT2_CELL;
+Cell* LAST_RESULT_CELL;
+Cell* INTEGER_CELL;
+Cell* CHAR_CELL;
+Cell* STRING_CELL;
+Cell* SAVE_STACK_CELL;
+Cell* THROWN_CELL;
+
 void attach_root_cells(SerH series) {
   root_series = series;
   root_cells = BLK_HEAD(series);
+  const struct {
+    Cell** cell;
+    RootName name;
+  } kept[] = {{&UNSET_CELL, RC_UNSET},     {&NONE_CELL, RC_NONE},       {&TRUE_CELL, RC_TRUE},
+              {&FALSE_CELL, RC_FALSE},     {&RESULT_CELL, RC_RESULT},   {&RESULT2_CELL, RC_RESULT2},
+              {&LAST_RESULT_CELL, RC_LAST_RESULT}, {&INTEGER_CELL, RC_INTEGER}, {&CHAR_CELL, RC_CHAR},
+              {&STRING_CELL, RC_STRING},   {&SAVE_STACK_CELL, RC_SAVE_STACK}, {&THROWN_CELL, RC_THROWN}};
+  for (const auto& k : kept) *k.cell = root_cell(k.name);
 }
 
 // Every named cell at its place, unset until its owner fills it.

@@ -165,17 +165,19 @@ Cell* alloc_root_cell();
 Cell* pin_block_in_root(SerH blk);
 
 // Shared constants and result cells.  A routine may answer a result cell;
-// its caller copies it at once.
-#define UNSET_CELL (root_cell(RC_UNSET))
-#define NONE_CELL (root_cell(RC_NONE))
-#define TRUE_CELL (root_cell(RC_TRUE))
-#define FALSE_CELL (root_cell(RC_FALSE))
-#define RESULT_CELL (root_cell(RC_RESULT))    // shared result; callers copy it at once
-#define RESULT2_CELL (root_cell(RC_RESULT2))
-#define INTEGER_CELL (root_cell(RC_INTEGER))
-#define CHAR_CELL (root_cell(RC_CHAR))
-#define STRING_CELL (root_cell(RC_STRING))
-#define LAST_RESULT_CELL (root_cell(RC_LAST_RESULT))   // the prompt's last result, kept alive
+// its caller copies it at once.  The hot ones are kept as pointers of their
+// own (one load where root_cell costs two), set with root_cells itself
+// (attach_root_cells) so they never point anywhere else.
+extern Cell* UNSET_CELL;
+extern Cell* NONE_CELL;
+extern Cell* TRUE_CELL;
+extern Cell* FALSE_CELL;
+extern Cell* RESULT_CELL;    // shared result; callers copy it at once
+extern Cell* RESULT2_CELL;
+extern Cell* INTEGER_CELL;
+extern Cell* CHAR_CELL;
+extern Cell* STRING_CELL;
+extern Cell* LAST_RESULT_CELL;   // the prompt's last result, kept alive
 
 inline Cell* result_int(int32_t i) { set_integer(INTEGER_CELL, i); return INTEGER_CELL; }
 inline Cell* result_logic(bool b) { return b ? TRUE_CELL : FALSE_CELL; }
@@ -188,7 +190,7 @@ inline Cell* result_logic(bool b) { return b ? TRUE_CELL : FALSE_CELL; }
 // ---- the save stack -----------------------------------------------------------
 // Values pushed here stay alive until the depth is restored (SaveMark does
 // it at the end of a scope; catch points do it when an error unwinds).
-#define SAVE_STACK_CELL (root_cell(RC_SAVE_STACK))   // for the inline depth; use saved_cell
+extern Cell* SAVE_STACK_CELL;   // for the inline depth; use saved_cell (a pointer as above)
 void save_value(const Cell* v);
 void save_series(SerH s);
 inline uint32_t save_depth() { return SER_TAIL(VAL_SERIES(SAVE_STACK_CELL)); }

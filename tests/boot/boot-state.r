@@ -40,17 +40,6 @@ state-of: func [exe [file!] dir [file!] env [block!] args [block!] /local out] [
     out
 ]
 
-; The first line the two texts differ on, or none.
-first-difference: func [a [string!] b [string!] /local la lb] [
-    la: parse/all a "^/"
-    lb: parse/all b "^/"
-    forall la [
-        if not equal? first la pick lb index? la [return copy/part first la 160]
-    ]
-    if (length? la) <> length? lb [return "(one is longer)"]
-    none
-]
-
 ; Set by the build's test list when the executables carry images.
 carries-image?: func [exe [file!]] [found? get-env "TOVRA_TEST_HEAP_IMAGE"]
 

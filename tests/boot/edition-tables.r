@@ -18,17 +18,6 @@ tables-of: func [exe [file!] stage [string!] /local out] [
     out
 ]
 
-; The first line the two texts differ on, or none.
-first-difference: func [a [string!] b [string!] /local la lb] [
-    la: parse/all a "^/"
-    lb: parse/all b "^/"
-    forall la [
-        if not equal? first la pick lb index? la [return copy/part first la 160]
-    ]
-    if (length? la) <> length? lb [return "(one is longer)"]
-    none
-]
-
 count-of: func [text [string!] kind [string!] /local n] [
     n: 0
     foreach line parse/all text "^/" [if find/match line kind [n: n + 1]]

@@ -73,4 +73,17 @@ show-flat: func ["Prints the value molded on one line: line breaks as \n." value
     print replace/all mold :value "^/" "\n"
 ]
 
+first-difference: func [
+    "The first line (cut to 160 characters) on which two texts differ, or none."
+    a [string!] b [string!] /local la lb
+] [
+    la: parse/all a "^/"
+    lb: parse/all b "^/"
+    forall la [
+        if not equal? first la pick lb index? la [return copy/part first la 160]
+    ]
+    if (length? la) <> length? lb [return "(one is longer)"]
+    none
+]
+
 system/options/do-arg: none

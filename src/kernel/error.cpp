@@ -77,7 +77,7 @@ static void bind_key_word(Cell* out, CtxH ctx, uint32_t slot) {
 
 // A fresh error in a scratch cell: copy it at once.
 static Cell* make_error_object(int code) {
-  if (error_template()->type != T_ERROR) fatal_error(FATAL_BOOT, code);
+  if (!can_raise_errors()) fatal_error(FATAL_BOOT, code);
   CtxH catalog = VAL_CTX(error_catalog());
   uint32_t cat = (uint32_t)code / 100 + 1;
   if (error_catalog()->type != T_OBJECT || cat >= CTX_LEN(catalog)) fatal_error(FATAL_ERROR_CATEGORY, code);
@@ -178,7 +178,9 @@ void do_quit(int code) { throw QuitSignal{code}; }
 
 // ---- catch points ------------------------------------------------------------
 
-bool can_raise_errors() { return error_template() && error_template()->type == T_ERROR; }
+// Before the root cells exist (an allocation refused while making them)
+// there is no template either.
+bool can_raise_errors() { return root_filled(RC_ERROR_TEMPLATE) && error_template()->type == T_ERROR; }
 
 bool have_catch_point() { return current_catch != nullptr; }
 const CatchState* current_catch_point() { return current_catch; }

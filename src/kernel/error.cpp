@@ -16,7 +16,6 @@
 //
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
-#include "kernel/heap_image.h"
 #include "eval.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"

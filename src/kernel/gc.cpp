@@ -15,7 +15,6 @@
 // Torture mode (ballast floor 0) collects at every allocation and poisons
 // freed series instead of reusing them, so a stale reference is caught as
 // fatal 7 the next time it is marked.
-#include "kernel/heap_image.h"
 #include "typerow.h"
 #include "memory.h"
 

@@ -10,7 +10,6 @@
 // blocked for the whole scan, so neither the workspace nor the fresh series
 // that only it refers to need rooting; the finished block goes to a root cell
 // before the block is lifted.
-#include "kernel/heap_image.h"
 #include "scan.h"
 #include "kernel/hooks.h"
 #include "typerow.h"

@@ -132,8 +132,9 @@ netscan: make object! [
     ]
 ]
 
-; The browser the registry names, if any, is the one browse starts.
-attempt [if not empty? netscan/browser-command [set-browser-path netscan/browser-command]]
+; The browser the registry names, if any, is the one browse starts: the
+; registry is this user's, so it is read at start-up.
+queue-boot "Browser" 30 [attempt [if not empty? netscan/browser-command [set-browser-path netscan/browser-command]]]
 
 get-net-info: func [
     "Finds the user's e-mail address, mail servers and proxy and hands them to set-net."

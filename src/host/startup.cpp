@@ -294,6 +294,19 @@ static void print_edition_tables_if(const char* stage) {
   _exit(0);
 }
 
+// TOVRA_STATE_DUMP=booted prints the program's writable memory (its C
+// statics) once the edition's part of start-up is done, =started once the
+// host's part is too, and exits.  A start from the booted-heap image and a
+// cold boot must print the same (tests/harness/state_diff.py): C state that
+// boot sets and the image does not carry shows here.
+static void print_state_if(const char* stage) {
+  const char* want = getenv("TOVRA_STATE_DUMP");
+  if (!want || strcmp(want, stage) != 0) return;
+  bool ok = print_program_state(stdout);
+  fflush(stdout);
+  _exit(ok ? 0 : 1);
+}
+
 // Boot levels 0-2: from an empty kernel to the evaluated start-up code.
 void boot_interpreter() {
   forget_unusable_display();
@@ -313,6 +326,8 @@ void boot_interpreter() {
     boot_edition_state(table);
   }
   print_edition_tables_if("booted");
+  print_state_if("booted");
   write_image_if_asked();
   boot_host_state(table);
+  print_state_if("started");
 }

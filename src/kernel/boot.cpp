@@ -30,6 +30,7 @@
 #include "kernel/scan.h"
 #include "platform/press.h"
 #include "platform/process.h"
+#include "platform/state_dump.h"
 
 int boot_level = 0;
 int exit_code = 0;
@@ -269,6 +270,11 @@ bool init_core_from_image() {
   if (read_heap_image() != HEAP_IMAGE_READ) return false;
   boot_level = 1;
   return true;
+}
+
+bool print_program_state(FILE* out) {
+  NamedRange arena{"arena", (uintptr_t)node_arena, node_arena_size()};
+  return print_writable_memory(out, &arena, 1);
 }
 
 void boot_core_block(const NativeFn* natives, uint32_t native_count) {

@@ -10,6 +10,8 @@
 // Native code finds words, texts and template fields by position; the
 // positions are generated into boot_consts.h (W_*, BT_*, SYS_*, STD_*).
 #pragma once
+#include <cstdio>
+
 #include "eval.h"
 
 // Sections of the core boot block.
@@ -44,6 +46,9 @@ void attach_kernel_state(SerH root_series);
 // boot left, from the executable's booted-heap image (heap_image.h); false,
 // with nothing changed, when there is none to read or it is not to be read.
 bool init_core_from_image();
+// The program's C statics as text, pointers into the node arena by their
+// offset (platform/state_dump.h): to compare an image start with a cold one.
+bool print_program_state(FILE* out);
 // Then the core boot block: the datatypes and actions, the core natives
 // (bound in order to `natives`, the generated core native table), the
 // system object and the error catalogue; boot level 1.

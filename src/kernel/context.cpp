@@ -701,6 +701,12 @@ Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words) {
   return value;
 }
 
+// The words construct turns into none and logic values, interned at first
+// use (boot uses them, so the booted-heap image carries them).
+static struct {
+  Sym none, false_, off, no, true_, on, yes;
+} plain_words;
+
 // One value that is not a set-word, converted in place; none at the end.
 static Cell* construct_plain_value(Cell*& pos, bool convert_words) {
   if (pos->type == T_END) return NONE_CELL;
@@ -708,20 +714,20 @@ static Cell* construct_plain_value(Cell*& pos, bool convert_words) {
   switch (v->type) {
     case T_WORD:
       if (convert_words) {
-        static Sym none_sym, false_sym, off_sym, no_sym, true_sym, on_sym, yes_sym;
-        if (!none_sym) {
-          none_sym = canonical_of(intern_word("none"));
-          false_sym = canonical_of(intern_word("false"));
-          off_sym = canonical_of(intern_word("off"));
-          no_sym = canonical_of(intern_word("no"));
-          true_sym = canonical_of(intern_word("true"));
-          on_sym = canonical_of(intern_word("on"));
-          yes_sym = canonical_of(intern_word("yes"));
+        auto& w = plain_words;
+        if (!w.none) {
+          w.none = canonical_of(intern_word("none"));
+          w.false_ = canonical_of(intern_word("false"));
+          w.off = canonical_of(intern_word("off"));
+          w.no = canonical_of(intern_word("no"));
+          w.true_ = canonical_of(intern_word("true"));
+          w.on = canonical_of(intern_word("on"));
+          w.yes = canonical_of(intern_word("yes"));
         }
         Sym s = VAL_CANON(v);
-        if (s == none_sym) set_none(v);
-        else if (s == false_sym || s == off_sym || s == no_sym) set_logic(v, false);
-        else if (s == true_sym || s == on_sym || s == yes_sym) set_logic(v, true);
+        if (s == w.none) set_none(v);
+        else if (s == w.false_ || s == w.off || s == w.no) set_logic(v, false);
+        else if (s == w.true_ || s == w.on || s == w.yes) set_logic(v, true);
       }
       break;
     case T_GET_WORD:
@@ -772,5 +778,8 @@ Cell* eval_path_get(const Cell* path) {
   return RESULT_CELL;
 }
 
-static const ImageSlot context_slots[] = {IMAGE_SLOT(global_context, IMAGE_BYTES)};
+static const ImageSlot context_slots[] = {
+    IMAGE_SLOT(global_context, IMAGE_BYTES),
+    IMAGE_SLOT(plain_words, IMAGE_BYTES),
+};
 static ImageSlotsRegistration context_image_slots(context_slots);

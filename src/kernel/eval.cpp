@@ -214,11 +214,13 @@ void attach_evaluator() {
   attach_stacks();
 }
 
+// Whether the stacks are made: once per process, or carried by the image.
+static bool evaluator_made = false;
+
 void init_evaluator() {
-  static bool done = false;
   record_stack_limits();
-  if (done) return;
-  done = true;
+  if (evaluator_made) return;
+  evaluator_made = true;
   init_evaluator_state();
   init_error_cells();
   if (CALL_FRAMES_CELL->type != T_BLOCK || !VAL_SERIES(CALL_FRAMES_CELL))
@@ -2045,7 +2047,8 @@ void run_on_big_stack(const std::function<void()>& fn) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
-// The evaluator's stacks and operator range, for the booted-heap image.
+// The evaluator's stacks and operator range, and where boot's natives got
+// to, for the booted-heap image.
 static const ImageSlot eval_slots[] = {
     IMAGE_SLOT(ev.op_first, IMAGE_BYTES),
     IMAGE_SLOT(ev.op_last, IMAGE_BYTES),
@@ -2057,5 +2060,7 @@ static const ImageSlot eval_slots[] = {
     IMAGE_SLOT(sym_throw, IMAGE_BYTES),
     IMAGE_SLOT(arg_cache, IMAGE_BYTES),
     IMAGE_SLOT(arg_cache_len, IMAGE_BYTES),
+    IMAGE_SLOT(evaluator_made, IMAGE_BYTES),
+    IMAGE_SLOT(next_native, IMAGE_BYTES),
 };
 static ImageSlotsRegistration eval_image_slots(eval_slots);

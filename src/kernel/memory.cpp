@@ -170,6 +170,8 @@ bool node_handle_in_arena(uint32_t h) {
   return node_arena && (size_t)h * 8 >= ARENA_FIRST && (size_t)h * 8 < arena_used;
 }
 
+size_t node_arena_size() { return arena_bytes; }
+
 int pool_for_size(size_t n) {
   size_t m = n ? n - 1 : 0;
   if (m < 256) return (int)(m / 16);

@@ -64,6 +64,7 @@ struct GcState {
   uint32_t expansions;
 };
 extern GcState gc;
+size_t node_arena_size();   // the node arena's reserved bytes
 enum { BALLAST_DEFAULT = 6000000 };
 // The ballast after a collection: the live data above the least ever live
 // (the boot's data, mostly) divided by this, or the floor when that is more.

@@ -4,6 +4,7 @@
 #include "compare.h"
 #include "typerow.h"
 #include "mold.h"
+#include "kernel/heap_image.h"
 
 using namespace series_frame;
 
@@ -51,16 +52,19 @@ void put_value(const Cell* bs, const Cell* v, bool on) {
   }
 }
 
+// The word of a char range, interned at first use (boot makes bitsets with
+// ranges, so the booted-heap image carries it).
+Sym range_dash = 0;
+
 // The block spec of make: chars, char - char ranges, string kinds.
 void put_block(const Cell* bs, const Cell* spec) {
   SerH b = VAL_SERIES(spec);
   uint32_t tail = SER_TAIL(b);
-  static Sym dash = 0;
   for (uint32_t i = VAL_INDEX(spec); i < tail; i++) {
     const Cell* c = BLK_AT(b, i);
     if (c->type == T_CHAR) {
       const Cell* next = i + 1 < tail ? BLK_AT(b, i + 1) : nullptr;
-      if (next && next->type == T_WORD && VAL_CANON(next) == canon_sym(&dash, "-")) {
+      if (next && next->type == T_WORD && VAL_CANON(next) == canon_sym(&range_dash, "-")) {
         const Cell* hi = i + 2 < tail ? BLK_AT(b, i + 2) : next;
         if (hi->type != T_CHAR || VAL_CHAR(hi) < VAL_CHAR(c)) raise_error_arg(ERR_PAST_END, hi);
         for (uint32_t k = VAL_CHAR(c); k <= VAL_CHAR(hi); k++) put_bit(bs, k, true, hi);
@@ -193,3 +197,6 @@ extern const TypeRow bitset_row = {
     .compare = compare_bitsets,
     .mold = mold_bitset,
     .construct = construct_bitset};
+
+static const ImageSlot bitset_slots[] = {IMAGE_SLOT(range_dash, IMAGE_BYTES)};
+static ImageSlotsRegistration bitset_image_slots(bitset_slots);

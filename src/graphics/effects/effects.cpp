@@ -4,8 +4,9 @@
 // One table row per effect word: the word, its argument rule (one letter
 // per argument, "!" after a required one), named flags saying which images
 // the pipeline prepares before the effect runs, and its routine, which
-// reads the arguments and calls the pixel operation (effect_ops.h).  A byte
-// map from canonical symbols to rows makes the word lookup a single index.
+// reads the arguments and calls the pixel operation (effect_ops.h).  A small
+// hash table of row numbers keyed by canonical symbol finds a word's row;
+// it is plain bytes, so the booted-heap image carries it once boot built it.
 // The routines sit below in the order of effect_ops.h (geometry, drawn,
 // filters, colour), each beside the pixel code it calls; this file turns
 // cells into pixel buffers and back.
@@ -60,18 +61,13 @@ struct EffectRow {
   EffectRoutine run;   // null: the effect only prepares images
 };
 
-std::vector<uint8_t> effect_map;   // canonical symbol -> row, 255 for none
 Cell* work_root() { return root_cell(RC_EFFECTS_WORK); }
 Cell* result_root() { return root_cell(RC_EFFECTS_RESULT); }
 int effect_depth = 0;   // runs of the pipeline under way (an effect may draw faces)
 
 bool is_word_value(const Cell* v) { return v->type == T_WORD || v->type == T_LIT_WORD; }
 
-int effect_row_of(const Cell* v) {
-  if (!is_word_value(v)) return -1;
-  Sym s = VAL_CANON(v);
-  return s < effect_map.size() && effect_map[s] != 255 ? effect_map[s] : -1;
-}
+int effect_row_of(const Cell* v);
 
 // ---- arguments ------------------------------------------------------------------------
 
@@ -678,7 +674,27 @@ const EffectRow effect_rows[] = {
     {"mix", "pm!", EF_PIXELWISE, ef_combine<fx::mix>},
 };
 constexpr int ROW_COUNT = (int)(sizeof effect_rows / sizeof *effect_rows);
-static_assert(ROW_COUNT < 255, "the word map holds row numbers in a byte");
+
+// The word map: each row's canonical symbol, and an open-addressed table
+// of row numbers plus one (0: an empty place), placed by symbol number.
+constexpr uint32_t WORD_TABLE_SIZE = 256;
+static_assert(ROW_COUNT * 2 <= (int)WORD_TABLE_SIZE, "the word table stays at most half full");
+struct EffectWords {
+  bool made;
+  Sym syms[ROW_COUNT];
+  uint8_t rows[WORD_TABLE_SIZE];
+};
+EffectWords effect_words;
+
+int effect_row_of(const Cell* v) {
+  if (!is_word_value(v)) return -1;
+  Sym s = VAL_CANON(v);
+  for (uint32_t h = s % WORD_TABLE_SIZE;; h = (h + 1) % WORD_TABLE_SIZE) {
+    uint8_t r = effect_words.rows[h];
+    if (r == 0) return -1;
+    if (effect_words.syms[r - 1] == s) return r - 1;
+  }
+}
 
 // Prepares the images by the row's flags; false when the effect is skipped.
 bool prepare(Pipe& p, const EffectRow& row) {
@@ -786,15 +802,15 @@ void effect_init_keywords() {
     set_none(work_root());
     set_none(result_root());
   }
-  if (!effect_map.empty()) return;
-  Sym syms[ROW_COUNT];
-  Sym top = 0;
+  if (effect_words.made) return;
+  effect_words.made = true;
   for (int r = 0; r < ROW_COUNT; r++) {
-    syms[r] = canonical_word(effect_rows[r].word);
-    top = std::max(top, syms[r]);
+    Sym sym = canonical_word(effect_rows[r].word);
+    effect_words.syms[r] = sym;
+    uint32_t h = sym % WORD_TABLE_SIZE;
+    while (effect_words.rows[h]) h = (h + 1) % WORD_TABLE_SIZE;
+    effect_words.rows[h] = (uint8_t)(r + 1);
   }
-  effect_map.assign((size_t)top + 1, 255);
-  for (int r = 0; r < ROW_COUNT; r++) effect_map[syms[r]] = (uint8_t)r;
 }
 
 bool effects_keep_backdrop_hidden(const Cell* values, uint32_t count) {
@@ -879,3 +895,7 @@ void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* 
   *work_root() = outer_work;
   *result_root() = outer_result;
 }
+
+// The word map boot builds, for a start from the booted-heap image.
+static const ImageSlot effect_slots[] = {IMAGE_SLOT(effect_words, IMAGE_BYTES)};
+static ImageSlotsRegistration effect_slots_registration(effect_slots);

@@ -36,11 +36,12 @@ void apply_face_effects(const EffectView* view, const Cell* colour, const Cell* 
 bool effects_keep_backdrop_hidden(const Cell* values, uint32_t count);
 
 // Puts the pipeline into the compositor's hooks (view/view_effects.cpp); the
-// view's init calls it.
-void view_effects_install();
+// view's registration calls it, before the heap exists.
+void view_effects_register();
 
-// Builds the map from words to effects; the graphics component's init
-// calls it (the pipeline also builds it on first use).
+// Builds the map from words to effects; the view's init calls it at boot,
+// so the booted-heap image carries it (the pipeline also builds it on first
+// use).
 void effect_init_keywords();
 
 // The nine numbers of a 3x3 kernel, in row order: integers and decimals are

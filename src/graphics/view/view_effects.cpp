@@ -3,7 +3,7 @@
 //
 // Kept apart from effects.cpp so that the pipeline itself needs nothing of
 // the window code (tests and editions without windows link it alone); only
-// editions with the view link this adapter, through the view's init.
+// editions with the view link this adapter, through the view's registration.
 #include <vector>
 
 #include "graphics/effects/effects.h"
@@ -41,8 +41,7 @@ bool shows_under(const Cell* effect) {
 
 }  // namespace
 
-void view_effects_install() {
-  effect_init_keywords();
+void view_effects_register() {
   gfx::apply_face_effects_hook = draw_face_body;
   gfx::effect_shows_under_hook = shows_under;
 }

@@ -38,6 +38,8 @@ ViewSyms vsym;
 
 namespace {
 
+bool vsym_made = false;
+
 enum { WV_FACE, WV_SHOWN, WV_BACKING, WV_PARENT, WV_MIN_SIZE, WV_CELLS };
 
 Cell* view_root() { return root_cell(RC_VIEW_HOLDER); }  // root cell: the holder block
@@ -90,9 +92,8 @@ Cell* screen_face() {
 // ---- faces ---------------------------------------------------------------------------
 
 void view_init_symbols() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  if (vsym_made) return;
+  vsym_made = true;
   auto s = [](const char* name) { return canonical_word(name); };
   vsym = ViewSyms{s("pane"), s("draw"), s("show"), s("hide"), s("offset"), s("text"), s("activate"),
                   s("maximize"), s("minimize"), s("restore"), s("resize"), s("no-title"), s("no-border"),
@@ -780,18 +781,13 @@ void backend_ready(int, short, void*) { view_backend()->pump(); }
 
 }  // namespace
 
+// At boot: the symbols, the effect words and the rooted blocks, which the
+// booted-heap image carries.  The window system is this run's (start).
 Cell* N_init_view_system(Cell*, Pos*) {
   SaveMark keep;
   view_init_symbols();
-  view_effects_install();
+  effect_init_keywords();
   if (!view_started()) {
-    const WindowBackend* be = view_backend();
-    if (be->event_fd() >= 0) add_wait_fd(be->event_fd(), POLLIN, backend_ready, nullptr);
-    // The screen face's size is the screen's.
-    int sw, sh;
-    be->screen_size(&sw, &sh);
-    if (Cell* scr = screen_face())
-      if (CtxH sf = get_face(scr)) set_pair(face_field(sf, FACE_SIZE), sw, sh);
     SerH blk = make_block(nullptr, ROOT_CELLS);
     save_series(blk);
     for (int i = 0; i < ROOT_CELLS; i++) set_none(append_value(blk));
@@ -852,6 +848,22 @@ void view_close() {
 
 void handle_event_hook(const Cell* event) { view_handle_event(event); }
 
+// Before the heap exists, in every process: the compositor's effect hooks.
+void view_registration() { view_effects_register(); }
+
+// The host's part: the window system this run reaches (X11 when the display
+// answers, else the null backend), its events in the wait, and the screen's
+// size in the screen face.
+void view_start() {
+  if (!view_started()) return;
+  const WindowBackend* be = view_backend();
+  if (be->event_fd() >= 0) add_wait_fd(be->event_fd(), POLLIN, backend_ready, nullptr);
+  int sw, sh;
+  be->screen_size(&sw, &sh);
+  if (Cell* scr = screen_face())
+    if (CtxH sf = get_face(scr)) set_pair(face_field(sf, FACE_SIZE), sw, sh);
+}
+
 // The security requester takes over from the terminal when there is none.
 const Hooks view_hooks = {
     .security_dialog = x11_security_dialog,
@@ -862,5 +874,16 @@ const Hooks view_hooks = {
 
 }  // namespace
 
-const Subsystem view_subsystem = {
-    .name = "view", .close = view_close, .hooks = &view_hooks, .component = &comp_view_component};
+const Subsystem view_subsystem = {.name = "view",
+                                  .registration = view_registration,
+                                  .start = view_start,
+                                  .close = view_close,
+                                  .hooks = &view_hooks,
+                                  .component = &comp_view_component};
+
+// The symbols boot interns, for a start from the booted-heap image.
+static const ImageSlot view_slots[] = {
+    IMAGE_SLOT(gfx::vsym, IMAGE_BYTES),
+    IMAGE_SLOT(gfx::vsym_made, IMAGE_BYTES),
+};
+static ImageSlotsRegistration view_slots_registration(view_slots);

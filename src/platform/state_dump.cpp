@@ -1,0 +1,114 @@
+// The program's writable memory as text (see state_dump.h).
+#include "platform/state_dump.h"
+
+#include <elf.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Segment {
+  uintptr_t vaddr;
+  std::vector<uint64_t> words;   // copied first, so what the dump allocates changes nothing seen
+};
+
+struct MainProgram {
+  uintptr_t bias = 0;
+  std::string path;
+  std::vector<Segment> writable;
+  bool found = false;
+};
+
+// The first object dl_iterate_phdr reports is the main program.
+int visit_main_program(struct dl_phdr_info* info, size_t, void* data) {
+  MainProgram* m = (MainProgram*)data;
+  if (m->found) return 1;
+  m->found = true;
+  m->bias = info->dlpi_addr;
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W)) continue;
+    uintptr_t from = (ph.p_vaddr + 7) & ~(uintptr_t)7, to = (ph.p_vaddr + ph.p_memsz) & ~(uintptr_t)7;
+    Segment s{from, std::vector<uint64_t>((to - from) / 8)};
+    memcpy(s.words.data(), (const void*)(m->bias + from), to - from);
+    m->writable.push_back(std::move(s));
+  }
+  return 1;
+}
+
+struct Mapping {
+  uintptr_t start, end;
+  std::string path;   // empty for anonymous memory
+  uintptr_t base;     // the lowest address of the same file
+};
+
+bool read_mappings(std::vector<Mapping>* out) {
+  FILE* f = fopen("/proc/self/maps", "r");
+  if (!f) return false;
+  char line[4096];
+  while (fgets(line, sizeof line, f)) {
+    unsigned long start, end;
+    int at = 0;
+    if (sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &at) < 2) continue;
+    std::string path = at ? line + at : "";
+    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
+    uintptr_t base = start;
+    for (const Mapping& m : *out)
+      if (!path.empty() && m.path == path) {
+        base = m.base;
+        break;
+      }
+    out->push_back(Mapping{start, end, path, base});
+  }
+  fclose(f);
+  return true;
+}
+
+std::string class_of(uint64_t v, const MainProgram& main, const std::vector<Mapping>& maps,
+                     const NamedRange* ranges, size_t count) {
+  char buf[96];
+  for (size_t i = 0; i < count; i++)
+    if (v >= ranges[i].start && v - ranges[i].start < ranges[i].size) {
+      snprintf(buf, sizeof buf, "%s+%" PRIx64, ranges[i].name, v - ranges[i].start);
+      return buf;
+    }
+  for (const Mapping& m : maps) {
+    if (v < m.start || v >= m.end) continue;
+    // Memory allocated at run time: the same data may sit in the brk heap
+    // in one run and in a mapping of its own in another.
+    if (m.path.empty() || m.path == "[heap]") return "alloc";
+    if (m.path.rfind("[stack", 0) == 0) return "stack";
+    if (m.path[0] == '[') return m.path;
+    if (m.path == main.path) {
+      snprintf(buf, sizeof buf, "exe+%" PRIx64, v - main.bias);
+      return buf;
+    }
+    const char* file = strrchr(m.path.c_str(), '/');
+    snprintf(buf, sizeof buf, "lib:%s+%" PRIx64, file ? file + 1 : m.path.c_str(), v - m.base);
+    return buf;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool print_writable_memory(FILE* out, const NamedRange* ranges, size_t count) {
+  MainProgram main;
+  dl_iterate_phdr(visit_main_program, &main);
+  char exe[4096];
+  ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (len <= 0) return false;
+  main.path.assign(exe, (size_t)len);
+  std::vector<Mapping> maps;
+  if (!read_mappings(&maps) || maps.empty()) return false;
+  for (const Segment& s : main.writable)
+    for (size_t i = 0; i < s.words.size(); i++)
+      fprintf(out, "%" PRIxPTR " %016" PRIx64 " %s\n", s.vaddr + i * 8, s.words[i],
+              class_of(s.words[i], main, maps, ranges, count).c_str());
+  return true;
+}

@@ -26,10 +26,11 @@ Where to fail: each test is first run counting its allocations
 evenly over the allocations it makes after start-up, from an offset of its
 own (taken from its name), so a rerun tries the same places and different
 tests try different phases.  Start-up is tried at --boot-points places with
-an empty script.  --sites instead fails, once in the whole run, the first
-allocation made from each chain of callers (the ten frames above the
-allocator), so every place that allocates is tried; --every S fails every
-Sth allocation (slow; for hunting faults in a few files).
+an empty script, from the booted-heap image and again booting cold.
+--sites instead fails, once in the whole run, the first allocation made
+from each chain of callers (the ten frames above the allocator), so every
+place that allocates is tried; --every S fails every Sth allocation (slow;
+for hunting faults in a few files).
 
 Usage: failing_alloc.py [--bin-dir DIR] [--points N] [--boot-points N]
                         [--sites | --every S] [--jobs N] [--timeout S] [FILE.r ...]
@@ -86,9 +87,10 @@ def script_tests():
 class Run:
     """One run of a test file, with the allocation to fail (None: count)."""
 
-    def __init__(self, path, spec, binary, fail_at, timeout, mode="count"):
+    def __init__(self, path, spec, binary, fail_at, timeout, mode="count", extra_env=None):
         self.path, self.spec, self.binary = path, spec, binary
         self.fail_at, self.timeout, self.mode = fail_at, timeout, mode
+        self.extra_env = extra_env or {}
         self.code = None
         self.out = self.err = ""
         self.timed_out = False
@@ -98,6 +100,7 @@ class Run:
             env = runner.test_environment(home)
             env["TOVRA_FAIL_ALLOC_AT"] = self.mode if self.fail_at is None else str(self.fail_at)
             env.pop("TOVRA_GC_TORTURE", None)
+            env.update(self.extra_env)
             # In a session of its own, killed at the end: what the test
             # started in the background is gone however the run ended.
             ended = runner.run_alone(runner.test_command(self.binary, self.path, self.spec), self.spec.stdin,
@@ -198,9 +201,15 @@ def main():
         counted = list(pool.map(lambda f: Run(f, specs[f], binary_of(specs[f]), None, opts.timeout, mode).go(),
                                 files))
         if not opts.files and not opts.sites:
+            # Start-up both ways: from the booted-heap image (where the
+            # build gives one) and cold, evaluating the boot scripts.
             empty_spec.edition = "tovra-command"
             for n in spread(1, boot["tovra-command"], opts.boot_points, 0):
                 runs.append(Run(empty, empty_spec, binary_of(empty_spec), n, opts.timeout))
+            cold = {"TOVRA_COLD_BOOT": "1"}
+            cold_boot = Run(empty, empty_spec, binary_of(empty_spec), None, opts.timeout, extra_env=cold).go()
+            for n in spread(1, cold_boot.allocations() or 0, opts.boot_points, 0):
+                runs.append(Run(empty, empty_spec, binary_of(empty_spec), n, opts.timeout, extra_env=cold))
         uncounted = []
         for c in counted:
             total = c.allocations()
@@ -226,12 +235,14 @@ def main():
             print(f"FAIL {os.path.relpath(c.path, TESTS)}: no allocation count (exit {c.code})")
             print("\n".join(c.err.splitlines()[-20:]))
         for r in pool.map(Run.go, runs):
-            name = os.path.relpath(r.path, TESTS) if r.path != empty else "(start-up)"
+            name = os.path.relpath(r.path, TESTS) if r.path != empty else \
+                "(cold start-up)" if r.extra_env else "(start-up)"
             problems = r.problems()
             if problems:
                 failed += 1
                 print(f"FAIL {name} at allocation {r.fail_at}: {', '.join(problems)}")
-                print(f"  TOVRA_FAIL_ALLOC_AT={r.fail_at} {' '.join(runner.test_command(r.binary, r.path, r.spec))}")
+                extra = "".join(f"{k}={v} " for k, v in r.extra_env.items())
+                print(f"  {extra}TOVRA_FAIL_ALLOC_AT={r.fail_at} {' '.join(runner.test_command(r.binary, r.path, r.spec))}")
                 for line in r.err.splitlines()[-25:]:
                     print("  | " + line)
             else:

@@ -24,6 +24,13 @@ struct MainProgram {
   bool found = false;
 };
 
+// Word by word, and left alone by the address sanitizer, whose redzones
+// between globals lie inside the segments too.
+__attribute__((no_sanitize("address"))) void copy_words(uint64_t* to, uintptr_t from, size_t count) {
+  const volatile uint64_t* p = (const volatile uint64_t*)from;
+  for (size_t i = 0; i < count; i++) to[i] = p[i];
+}
+
 // The first object dl_iterate_phdr reports is the main program.
 int visit_main_program(struct dl_phdr_info* info, size_t, void* data) {
   MainProgram* m = (MainProgram*)data;
@@ -35,7 +42,7 @@ int visit_main_program(struct dl_phdr_info* info, size_t, void* data) {
     if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W)) continue;
     uintptr_t from = (ph.p_vaddr + 7) & ~(uintptr_t)7, to = (ph.p_vaddr + ph.p_memsz) & ~(uintptr_t)7;
     Segment s{from, std::vector<uint64_t>((to - from) / 8)};
-    memcpy(s.words.data(), (const void*)(m->bias + from), to - from);
+    copy_words(s.words.data(), m->bias + from, s.words.size());
     m->writable.push_back(std::move(s));
   }
   return 1;

@@ -37,8 +37,9 @@ EXPECTED = {
         "the program's build id, read to check the image",
     r"gc": "the collector's counters and budget: a cold boot has collected on its way",
     r"ev": "the evaluator's counters (stats/evals)",
-    r"\(anonymous namespace\)::pools":
+    r"\(anonymous namespace\)::pools|image_data_run":
         "the series data pools: the image's series data sits in allocations of its own",
+    r"\(anonymous namespace\)::allocation_count": "checked builds count allocations (failing-alloc)",
     r"resolved_slots|resolved_slot_count|highest_slot":
         "resolved forms, a cache beside the heap that a restored process starts without",
     r"mold_stack|workspace|(guard variable for )?BindTable::slots\(\)::table":

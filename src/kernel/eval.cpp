@@ -767,21 +767,33 @@ static inline const Cell* plain_value(const Cell* c) {
 [[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
                                                 uint32_t tail, const Cell* v) {
   if (v->type != T_INTEGER) return fetch_infix_chain_any(pos, out, data, k, tail, v);
+  // Pointers rather than indexes, and the right side read as an integer
+  // only (a literal, or a word or get-word holding one: what plain_value
+  // would answer and the chain would then take), so the loop keeps fewer
+  // values.  last: the block's last cell (an op needs one after it).
   int32_t acc = VAL_INT(v);
-  for (uint32_t at = k;; at += 2) {
-    const Cell* w = data + at;
-    if ((w->flags & CF_UNBOUND) || at + 1 >= tail) return false;
+  const Cell* w = data + k;
+  const Cell* last = data + tail - 1;
+  for (;;) {
+    if ((w->flags & CF_UNBOUND) || w >= last) return false;
     const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
-    const Cell* right = plain_value(w + 1);
-    if (op->type != T_OP || !right || right->type != T_INTEGER) return false;
-    if (at + 2 < tail && is_op_word(w + 2)) {
+    if (op->type != T_OP) return false;
+    const Cell* right = w + 1;
+    if (right->type != T_INTEGER) {
+      if ((right->type != T_WORD && right->type != T_GET_WORD) || (right->flags & CF_UNBOUND)) return false;
+      right = CTX_VALUE(VAL_WORD_CTX(right), VAL_WORD_INDEX(right));
+      if (right->type != T_INTEGER) return false;
+    }
+    if (w + 1 < last && is_op_word(w + 2)) {
       // More ops follow: only an integer result can take them.
       Cell r;
       if (!integer_infix(&r, (int)op->w3, acc, VAL_INT(right)) || r.type != T_INTEGER) return false;
       acc = VAL_INT(&r);
+      w += 2;
       continue;
     }
     if (!integer_infix(out, (int)op->w3, acc, VAL_INT(right))) return false;
+    uint32_t at = (uint32_t)(w - data);
     uint32_t ops = (at - k) / 2 + 1;
     pos.idx = at + 2;
     ev.evals += 1 + ops;

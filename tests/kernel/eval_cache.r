@@ -177,6 +177,12 @@ print near-of [n3 // 0 + 1]                     ;== [n3 // 0 + 1]
 ident: func [v] [v]
 print mold reduce [ident n3 * 2 - 1 ident n3 * 2.5 - 1]
 ;== [5 6.5]
+; right sides that are get-words, words holding other values, or calls
+nn: none
+print mold reduce [n3 + :n3 * 2 n3 - :half n3 + ident 2 * 2 n3 + 1 = :n3]
+;== [12 2.5 7 false]
+print error-of [n3 + nn - 1]                    ;== script/cannot-use
+print error-of [n3 + 1 - unbound-right-word]    ;== script/no-value
 stats/evals/clear
 loop 1 [x: n3 * n3 - 2 + n3 // 2]
 print mold stats/evals/clear                    ;== [12 8 1]

@@ -817,39 +817,55 @@ static inline bool fetch_expr(Pos& pos, Cell* out) {
   return true;
 }
 
+// What fetch_step found: the step taken; a step to evaluate; or a word
+// holding a function, native or action, not traced (word_call_step).
+enum StepFetch : int { STEP_TAKEN = 1, STEP_EVALUATE = 0, STEP_WORD_CALL = 2 };
+
 // A step of a block taken as fetch_expr takes an expression, and also a
 // set-word followed by such an expression (`x: x + 1`) as the set-word's
 // step would do it: the same value set, result and counts.  A protected
-// word and anything fetch_expr declines answer false with nothing
-// consumed, and the ordinary step raises or evaluates.
-static inline bool fetch_step(Pos& pos, Cell* out) {
+// word and anything fetch_expr declines answer STEP_EVALUATE with nothing
+// consumed, and the ordinary step raises or evaluates.  A word whose value
+// it has read to be a function kind it names, so the step need not classify
+// the cell again.
+static inline int fetch_step(Pos& pos, Cell* out) {
   SeriesNode* s = SER(pos.ser);
   uint32_t i = pos.idx, tail = s->tail;
-  if (i >= tail || ev.trace) return false;
+  if (i >= tail || ev.trace) return STEP_EVALUATE;
   const Cell* data = (const Cell*)s->data;
   const Cell* c = data + i;
   if (c->type == T_SET_WORD) {
-    if (c->flags & CF_UNBOUND) return false;
+    if (c->flags & CF_UNBOUND) return STEP_EVALUATE;
     CtxH ctx = VAL_WORD_CTX(c);
     uint32_t slot = VAL_WORD_INDEX(c);
-    if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) return false;
+    if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) return STEP_EVALUATE;
     Pos q{pos.ser, i + 1};
-    if (!fetch_expr(q, out)) return false;
+    if (!fetch_expr(q, out)) return STEP_EVALUATE;
     Cell* v = CTX_VALUE(ctx, slot);
     *v = *out;
     v->flags &= (uint8_t)~CF_UNCHANGED;
     ev.evals++;
     pos.idx = q.idx;
-    return true;
+    return STEP_TAKEN;
   }
-  const Cell* v = plain_value(c);
-  if (!v) return false;
+  const Cell* v;
+  if (c->type == T_WORD) {
+    if (c->flags & CF_UNBOUND) return STEP_EVALUATE;
+    v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    uint8_t t = v->type;
+    if (t == T_FUNCTION || t == T_NATIVE || t == T_ACTION)
+      return ev.trace_functions ? STEP_EVALUATE : STEP_WORD_CALL;
+    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return STEP_EVALUATE;
+  } else {
+    v = plain_value(c);
+    if (!v) return STEP_EVALUATE;
+  }
   uint32_t k = i + 1;
   if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
   *out = *v;
   pos.idx = k;
   ev.evals++;
-  return true;
+  return STEP_TAKEN;
 }
 
 // Most arguments are a literal or a word holding plain data with no
@@ -1857,6 +1873,40 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   return RESULT_CELL;
 }
 
+// A block step that fetch_step found to be a word holding a function,
+// native or action, untraced: the step do_next_value takes for it, with the
+// same counts, checks and ops after the call, but without classifying the
+// cell again.  The collection comes first, as there; the word's value is
+// read after it.
+[[gnu::noinline]] static Cell* word_call_step(Pos& pos) {
+  if (gc.pending && !gc_blocker) {
+    collect_garbage();
+    // Nothing a collection does sets words, but should it, the full step.
+    const Cell* c = BLK_AT(pos.ser, pos.idx);
+    uint8_t t = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c))->type;
+    if (t != T_FUNCTION && t != T_NATIVE && t != T_ACTION) return do_next_value(pos, false);
+  }
+  ev.evals++;
+  Cell v = *BLK_AT(pos.ser, pos.idx);
+  const Pos start = pos;
+  ev.pos = pos;
+  pos.idx++;
+  count_down_checks();
+  Cell fn = *CTX_VALUE(VAL_WORD_CTX(&v), VAL_WORD_INDEX(&v));
+  ev.calls++;
+  Cell* r;
+  if (fn.type == T_FUNCTION) {
+    r = run_function(&fn, pos, &v, nullptr, start);
+  } else {
+    uint8_t kind = fn.type == T_NATIVE ? native_shortcut(fn.w3) : (uint8_t)SC_NONE;
+    r = kind ? call_shortcut(kind, &fn, pos, &v, start) : call_native_inline(&fn, pos, &v, nullptr, start);
+  }
+  if (ev.trace) r = trace_result(r);
+  r = take_infix_ops(r, pos, start);
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+
 // ---- blocks ------------------------------------------------------------------
 
 Cell* eval_next(Pos& pos) {
@@ -1882,11 +1932,12 @@ Cell* eval_next(Pos& pos) {
   while (p.idx < SER_TAIL(blk)) {
     // Plain values and ops on plain numbers need no evaluation step, nor
     // does setting a word to one.
-    if (fetch_step(p, RESULT_CELL)) {
+    int fetched = fetch_step(p, RESULT_CELL);
+    if (fetched == STEP_TAKEN) {
       r = RESULT_CELL;
       continue;
     }
-    r = do_next_value(p, false);
+    r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
       throw_to_catch(r);

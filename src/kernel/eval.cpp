@@ -1187,7 +1187,7 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
-static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks);
+static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1368,7 +1368,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   ev.func_word = *fword;
   *ran = true;
-  return do_block_inline(func->w3, 0, false);   // already in RESULT_CELL
+  return do_block_inline(func->w3, 0, false, true);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).
@@ -1907,6 +1907,101 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   return RESULT_CELL;
 }
 
+#if TOVRA_RESOLVED_FORM
+// ---- step forms (see resolved.h) ----------------------------------------
+
+// A literal integer, or a bound word or get-word (its slot).
+static bool step_operand(const Cell* c, StepOperand* o) {
+  if (c->type == T_INTEGER) {
+    *o = StepOperand{0, VAL_INT(c)};
+    return true;
+  }
+  if ((c->type != T_WORD && c->type != T_GET_WORD) || (c->flags & CF_UNBOUND)) return false;
+  *o = StepOperand{VAL_WORD_CTX(c), (int32_t)VAL_WORD_INDEX(c)};
+  return true;
+}
+
+// The block's first step, from index to end, was just taken as an op chain
+// by fetch_step: its form is made from the cells, or, when they do not fit
+// one, a form that says so, so the cells are not looked at again while the
+// block stays as it is.
+[[gnu::noinline]] static void note_step_form(SerH blk, uint32_t index, uint32_t end) {
+  StepForm* f = step_form(blk);
+  uint32_t stamp = SER(blk)->stamp;
+  if (f && f->stamp == stamp && f->index == index) return;
+  if (!(f = make_step_form(blk))) return;
+  StepForm g{};
+  g.stamp = stamp;
+  g.index = index;
+  g.end = end;
+  const Cell* c = BLK_AT(blk, index);
+  uint32_t n = end - index;
+  if (c->type == T_SET_WORD) {
+    if (c->flags & CF_UNBOUND) n = 0;
+    g.set = true;
+    g.set_ctx = VAL_WORD_CTX(c);
+    g.set_slot = VAL_WORD_INDEX(c);
+    c++;
+    n--;
+  }
+  uint32_t ops = (n - 1) / 2;
+  bool fits = n % 2 == 1 && ops >= 1 && ops <= STEP_FORM_OPS && step_operand(c, &g.first);
+  for (uint32_t i = 0; fits && i < ops; i++) {
+    const Cell* w = c + 1 + 2 * i;
+    fits = w->type == T_WORD && !(w->flags & CF_UNBOUND) && step_operand(w + 1, &g.op[i].right);
+    g.op[i].ctx = VAL_WORD_CTX(w);
+    g.op[i].slot = VAL_WORD_INDEX(w);
+  }
+  g.ops = fits ? ops : 0;
+  g.evals = 1 + ops + (g.set ? 1 : 0);
+  *f = g;
+}
+
+static inline bool step_operand_value(const StepOperand& o, int32_t* n) {
+  if (!o.ctx) {
+    *n = o.n;
+    return true;
+  }
+  const Cell* v = CTX_VALUE(o.ctx, (uint32_t)o.n);
+  *n = VAL_INT(v);
+  return v->type == T_INTEGER;
+}
+
+// The step as fetch_step takes it (the same value set, result and counts),
+// or false with nothing done.
+[[gnu::always_inline]] static inline bool run_step_form_inline(const StepForm* f, Pos& p, Cell* out) {
+  if (f->set && (CTX_KEY(f->set_ctx, f->set_slot)->lflags & LF_PROTECTED)) return false;
+  int32_t acc, b;
+  if (!step_operand_value(f->first, &acc)) return false;
+  const auto* o = f->op;
+  const auto* last = f->op + f->ops - 1;
+  Cell res;
+  for (;; o++) {
+    const Cell* op = CTX_VALUE(o->ctx, o->slot);
+    if (op->type != T_OP || !step_operand_value(o->right, &b) || !integer_infix(&res, (int)op->w3, acc, b))
+      return false;
+    if (o == last) break;
+    // More ops follow: only an integer result can take them.
+    if (res.type != T_INTEGER) return false;
+    acc = VAL_INT(&res);
+  }
+  // Whole words: the result's flags are clear, as a set word's must be.
+  uint64_t w[2];
+  memcpy(w, &res, sizeof w);
+  memcpy(out, w, sizeof w);
+  if (f->set) memcpy(CTX_VALUE(f->set_ctx, f->set_slot), w, sizeof w);
+  ev.evals += f->evals;
+  ev.calls += f->ops;
+  p.idx = f->end;
+  return true;
+}
+
+// Written into do_block (loop bodies), out of line for function bodies.
+[[gnu::noinline]] static bool run_step_form(const StepForm* f, Pos& p, Cell* out) {
+  return run_step_form_inline(f, p, out);
+}
+#endif
+
 // ---- blocks ------------------------------------------------------------------
 
 Cell* eval_next(Pos& pos) {
@@ -1920,7 +2015,7 @@ Cell* eval_next(Pos& pos) {
 // periodic checks, so only a block run from elsewhere (a loop's body, a
 // native's code) counts again: a loop of blocks without steps must still
 // see the escape key and the stack limit.
-[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks) {
+[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms) {
 #if TOVRA_CHECKS
   check_block_stamp(blk);
 #endif
@@ -1929,12 +2024,34 @@ Cell* eval_next(Pos& pos) {
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
+#if TOVRA_RESOLVED_FORM
+  // Only loop and function bodies, run again and again, look for a form;
+  // a paren or a chosen branch would pay the look-up for little.
+  bool note = false;
+  if (forms) {
+    const StepForm* f = step_form(blk);
+    if (f && f->stamp == SER(blk)->stamp && f->index == index) {
+      if (f->ops && !ev.trace &&
+          (count_checks ? run_step_form_inline(f, p, RESULT_CELL) : run_step_form(f, p, RESULT_CELL)))
+        r = RESULT_CELL;
+    } else {
+      note = resolved_forms_on;
+    }
+  }
+#endif
   while (p.idx < SER_TAIL(blk)) {
     // Plain values and ops on plain numbers need no evaluation step, nor
     // does setting a word to one.
+#if TOVRA_RESOLVED_FORM
+    uint32_t at = p.idx;
+#endif
     int fetched = fetch_step(p, RESULT_CELL);
     if (fetched == STEP_TAKEN) {
       r = RESULT_CELL;
+#if TOVRA_RESOLVED_FORM
+      // The first step, of three cells or more: an op chain.
+      if (note && at == index && p.idx - at >= 3) note_step_form(blk, index, p.idx);
+#endif
       continue;
     }
     r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
@@ -1949,7 +2066,7 @@ Cell* eval_next(Pos& pos) {
   return RESULT_CELL;
 }
 
-Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true); }
+Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
 
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));

@@ -54,33 +54,27 @@ static bool cover_handle(uintptr_t*& slots, uint32_t& slot_count, uint32_t& high
   return h < slot_count;
 }
 
-// A form of size bytes, zeroed, held only from a table.
-static void* new_form(size_t size) {
+// The form of h in a table, or a new one of size bytes, zeroed; null if
+// forms are off or there is no room.
+static void* form_in(uintptr_t*& slots, uint32_t& slot_count, uint32_t& highest, SerH h, size_t size) {
+  if (!resolved_forms_on || !cover_handle(slots, slot_count, highest, h)) return nullptr;
+  if (slots[h]) return (void*)slots[h];
   void* f = calloc(1, size);
+  if (!f) return nullptr;
 #if defined(__SANITIZE_ADDRESS__)
   // Held only from the table, a mapping the leak checker does not read.
-  if (f) __lsan_ignore_object(f);
+  __lsan_ignore_object(f);
 #endif
+  slots[h] = (uintptr_t)f;
   return f;
 }
 
 FieldForm* make_field_form(SerH ps) {
-  if (!resolved_forms_on || !cover_handle(resolved_slots, resolved_slot_count, highest_slot, ps)) return nullptr;
-  if (resolved_slots[ps]) return (FieldForm*)resolved_slots[ps];
-  FieldForm* f = (FieldForm*)new_form(sizeof(FieldForm));
-  if (!f) return nullptr;
-  *f = FieldForm{0, 0, 0, 0, 0};
-  resolved_slots[ps] = (uintptr_t)f;
-  return f;
+  return (FieldForm*)form_in(resolved_slots, resolved_slot_count, highest_slot, ps, sizeof(FieldForm));
 }
 
 StepForm* make_step_form(SerH blk) {
-  if (!resolved_forms_on || !cover_handle(step_slots, step_slot_count, highest_step_slot, blk)) return nullptr;
-  if (step_slots[blk]) return (StepForm*)step_slots[blk];
-  StepForm* f = (StepForm*)new_form(sizeof(StepForm));
-  if (!f) return nullptr;
-  step_slots[blk] = (uintptr_t)f;
-  return f;
+  return (StepForm*)form_in(step_slots, step_slot_count, highest_step_slot, blk, sizeof(StepForm));
 }
 
 #endif

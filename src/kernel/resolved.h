@@ -7,7 +7,9 @@
 // still found by name at every pass is the field of an object reached
 // through a path, `counter/add` or `point/x`: the object's key list is
 // searched for the selector.  So the form kept is the field index of such
-// a path, beside the path's own series.
+// a path, beside the path's own series.  The other is the first step of a
+// loop or function body when it is a chain of integer ops (below): the
+// cells need not be read and classified again, only the words' values.
 //
 // A form is a cache and never the truth.  It is taken only while the object
 // in the path's first word has the same key list under the same change

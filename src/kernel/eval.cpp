@@ -2045,10 +2045,14 @@ void run_on_big_stack(const std::function<void()>& fn) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
-// The evaluator's stacks and operator range, for the booted-heap image.
+// The evaluator's stacks and operator range, for the booted-heap image;
+// and its counts, so `stats/evals` goes on from boot's as after a cold boot.
 static const ImageSlot eval_slots[] = {
     IMAGE_SLOT(ev.op_first, IMAGE_BYTES),
     IMAGE_SLOT(ev.op_last, IMAGE_BYTES),
+    IMAGE_SLOT(ev.evals, IMAGE_BYTES),
+    IMAGE_SLOT(ev.calls, IMAGE_BYTES),
+    IMAGE_SLOT(ev.blocks, IMAGE_BYTES),
     IMAGE_SLOT(data_stack, IMAGE_BYTES),
     IMAGE_SLOT(data_stack_node, IMAGE_NODE),
     IMAGE_SLOT(data_stack_cap, IMAGE_BYTES),

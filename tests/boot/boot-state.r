@@ -24,6 +24,8 @@ as-line: func [v [any-type!]] [
 foreach w next first system [
     if not find host-fields w [print [w as-line get in system w]]
 ]
+; The evaluator's counts go on from boot's, image or cold.
+print ["evals" stats/evals]
 print ["words" length? first system/words]
 foreach w first system/words [
     print [w either find host-words w ["(host)"] [as-line get/any in system/words w]]

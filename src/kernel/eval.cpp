@@ -209,11 +209,6 @@ static void attach_stacks() {
   data_stack_node = SER(data_stack);
 }
 
-void attach_evaluator() {
-  init_evaluator_state();
-  attach_stacks();
-}
-
 void init_evaluator() {
   static bool done = false;
   record_stack_limits();

@@ -25,7 +25,7 @@ namespace {
 const char IMAGE_MAGIC[8] = {'T', 'O', 'V', 'R', 'A', 'H', 'P', '\n'};
 // Raised whenever the layout of the image or of what it copies (node
 // records, cells) changes.
-constexpr uint32_t IMAGE_VERSION = 1;
+constexpr uint32_t IMAGE_VERSION = 2;
 constexpr uint64_t NO_POINTER = ~uint64_t(0);
 
 ImageSlotList* slot_lists = nullptr;
@@ -152,7 +152,7 @@ bool write_heap_image(const char* path) {
   out.put32(IMAGE_VERSION);
   out.put32((uint32_t)id.size());
   out.put(id.data(), id.size());
-  write_memory_image(out);
+  if (!write_memory_image(out)) return false;
   write_collector(out);
   for (ImageSlotList* l = slot_lists; l; l = l->next)
     for (size_t i = 0; i < l->count; i++)
@@ -188,7 +188,8 @@ HeapImageOutcome read_heap_image() {
   if (cold && *cold) return not_read(HEAP_IMAGE_COLD_ASKED, "cold boot asked for");
   OwnSection image;
   if (!map_own_section(HEAP_IMAGE_SECTION, &image)) return not_read(HEAP_IMAGE_ABSENT, "the executable carries none");
-  ImageReader in{image.bytes, image.bytes + image.size};
+  ImageReader in{image.bytes, image.size};
+  in.writable = true;
   if (!header_matches(in)) return not_read(HEAP_IMAGE_REFUSED, "made by another build");
   // From here the process's memory is the image's: a damaged image cannot
   // be backed out of, and the build id says it is this executable's own.
@@ -199,5 +200,6 @@ HeapImageOutcome read_heap_image() {
   while (in.ok && in.p < in.end)
     if (!read_slot(in, list, at)) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   finish_memory_image();
+  if (in.used_in_place) image.keep(in.used_in_place, in.used_in_place_bytes);
   return heap_image_outcome = HEAP_IMAGE_READ;
 }

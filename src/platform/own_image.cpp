@@ -74,7 +74,7 @@ bool find_section(int fd, const char* want, OwnSection* out) {
     if (s.sh_type == SHT_NOBITS || s.sh_size == 0) return false;
     size_t page = (size_t)sysconf(_SC_PAGESIZE);
     size_t skip = s.sh_offset % page;
-    void* m = mmap(nullptr, s.sh_size + skip, PROT_READ, MAP_PRIVATE, fd, (off_t)(s.sh_offset - skip));
+    void* m = mmap(nullptr, s.sh_size + skip, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, (off_t)(s.sh_offset - skip));
     if (m == MAP_FAILED) return false;
     out->mapping = m;
     out->mapped = s.sh_size + skip;
@@ -89,7 +89,17 @@ bool find_section(int fd, const char* want, OwnSection* out) {
 
 std::vector<uint8_t> own_build_id() { return main_program().build_id; }
 
-
+void OwnSection::keep(const uint8_t* from, size_t n) {
+  if (!mapping) return;
+  uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+  uintptr_t base = (uintptr_t)mapping, top = base + mapped;
+  uintptr_t lo = (uintptr_t)from & ~(page - 1);
+  uintptr_t hi = ((uintptr_t)from + n + page - 1) & ~(page - 1);
+  if (hi > top) hi = top;
+  if (lo > base) munmap(mapping, lo - base);
+  if (top > hi) munmap((void*)hi, top - hi);
+  mapping = nullptr;
+}
 
 OwnSection::~OwnSection() {
   if (mapping) munmap(mapping, mapped);

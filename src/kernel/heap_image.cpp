@@ -190,6 +190,7 @@ HeapImageOutcome read_heap_image() {
   if (!map_own_section(HEAP_IMAGE_SECTION, &image)) return not_read(HEAP_IMAGE_ABSENT, "the executable carries none");
   ImageReader in{image.bytes, image.size};
   in.writable = true;
+  in.section = &image;
   if (!header_matches(in)) return not_read(HEAP_IMAGE_REFUSED, "made by another build");
   // From here the process's memory is the image's: a damaged image cannot
   // be backed out of, and the build id says it is this executable's own.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/own_image.h"
+
 struct ImageWriter {
   std::vector<uint8_t> bytes;
   void put(const void* p, size_t n) {
@@ -28,8 +30,10 @@ struct ImageReader {
   const uint8_t* end;
   bool ok = true;
   // The bytes are this process's own copy (a private mapping): a part may
-  // be used in place, which the reader then keeps for the process's life.
+  // be used in place, which the reader then keeps for the process's life,
+  // or mapped elsewhere (when the section is given).
   bool writable = false;
+  const OwnSection* section = nullptr;
   const uint8_t* used_in_place = nullptr;
   size_t used_in_place_bytes = 0;
   ImageReader(const uint8_t* bytes, size_t size) : start(bytes), p(bytes), end(bytes + size) {}

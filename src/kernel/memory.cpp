@@ -917,7 +917,10 @@ void init_memory() {
 // The arena is copied as it stands, so every handle stays valid; what holds
 // an address is written as an arena offset and linked again on reading: the
 // node pools' segment chains and free lists, and each series' data pointer.
-// The data areas that come from the pools are laid out at build time, each
+// The node records start on a page of the image, followed by zeros to the
+// end of their last page, so that they can be mapped into the arena rather
+// than copied.  The data areas that come from the pools are laid out at
+// build time, each
 // at its offset in one run that starts on a page of the image, and the node
 // records in the image carry those offsets; the run is then used where the
 // image lies (its pages come from the executable as they are first touched,
@@ -993,7 +996,11 @@ bool write_memory_image(ImageWriter& out) {
   DataLayout l;
   if (!lay_out_data(l)) return false;
   out.put64(arena_used);
+  out.pad_to(IMAGE_RUN_ALIGN);
+  static const uint8_t no_node[ARENA_FIRST] = {};
+  out.put(no_node, sizeof no_node);
   out.put(l.nodes.data(), l.nodes.size());
+  out.pad_to(IMAGE_RUN_ALIGN);
   write_node_pool(out, POOL_SERIES);
   write_node_pool(out, POOL_CONTEXT);
   out.put32(root_series);
@@ -1088,9 +1095,12 @@ bool read_memory_image(ImageReader& in) {
   map_arena();
   uint64_t used = in.get64();
   if (!in.ok || used < ARENA_FIRST || used > arena_bytes) return false;
-  const uint8_t* nodes = in.take(used - ARENA_FIRST);
+  in.skip_to(IMAGE_RUN_ALIGN);
+  size_t pages = (used + IMAGE_RUN_ALIGN - 1) / IMAGE_RUN_ALIGN * IMAGE_RUN_ALIGN;
+  const uint8_t* nodes = in.take(pages);
   if (!nodes) return false;
-  memcpy(node_arena + ARENA_FIRST, nodes, used - ARENA_FIRST);
+  if (!in.section || !in.section->map_at(node_arena, nodes, pages))
+    memcpy(node_arena + ARENA_FIRST, nodes + ARENA_FIRST, used - ARENA_FIRST);
   arena_used = used;
   if (!read_node_pool(in, POOL_SERIES) || !read_node_pool(in, POOL_CONTEXT)) return false;
   root_series = in.get32();

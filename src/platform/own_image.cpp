@@ -80,6 +80,7 @@ bool find_section(int fd, const char* want, OwnSection* out) {
     out->mapped = s.sh_size + skip;
     out->bytes = (const uint8_t*)m + skip;
     out->size = s.sh_size;
+    out->file_offset = s.sh_offset;
     return true;
   }
   return false;
@@ -88,6 +89,18 @@ bool find_section(int fd, const char* want, OwnSection* out) {
 }  // namespace
 
 std::vector<uint8_t> own_build_id() { return main_program().build_id; }
+
+bool OwnSection::map_at(void* dest, const uint8_t* from, size_t n) const {
+  uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
+  uint64_t at = file_offset + (uint64_t)(from - bytes);
+  if (fd < 0 || at % page || (uintptr_t)dest % page || n % page || from < bytes || n > size - (size_t)(from - bytes))
+    return false;
+  if (mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, (off_t)at) == dest) return true;
+  // A fixed mapping that fails may have taken what was there: zero pages
+  // again, as the reservation had.
+  mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+  return false;
+}
 
 void OwnSection::keep(const uint8_t* from, size_t n) {
   if (!mapping) return;
@@ -103,12 +116,16 @@ void OwnSection::keep(const uint8_t* from, size_t n) {
 
 OwnSection::~OwnSection() {
   if (mapping) munmap(mapping, mapped);
+  if (fd >= 0) close(fd);
 }
 
 bool map_own_section(const char* name, OwnSection* out) {
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = find_section(fd, name, out);
-  close(fd);
-  return ok;
+  if (!find_section(fd, name, out)) {
+    close(fd);
+    return false;
+  }
+  out->fd = fd;   // for map_at, until the section is done with
+  return true;
 }

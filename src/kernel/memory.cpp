@@ -922,10 +922,12 @@ void init_memory() {
 // than copied.  The data areas that come from the pools are laid out at
 // build time, each
 // at its offset in one run that starts on a page of the image, and the node
-// records in the image carry those offsets; the run is then used where the
-// image lies (its pages come from the executable as they are first touched,
-// copied only when written), and reading adds the run's address to each
-// node's offset in one pass.  The few larger areas follow with their nodes'
+// records in the image carry their addresses in the run as it is mapped at
+// a fixed address (IMAGE_RUN_ADDRESS), so that a start which gets that
+// address has nothing to do per series: the pages come from the executable
+// as they are first touched, copied only when written.  Where the address
+// is taken, the run is used where the image lies and one pass over the
+// nodes moves each pointer by the difference.  The few larger areas follow with their nodes'
 // handles and are allocated and copied each.
 
 static uint64_t arena_offset(const void* p) { return p ? (uint64_t)((const uint8_t*)p - node_arena) : 0; }
@@ -954,8 +956,13 @@ static uint32_t data_in_use(const SeriesNode* s) {
 static bool has_image_data(const SeriesNode* s) { return s->width && s->data != BAD_DATA; }
 static bool in_data_pool(const SeriesNode* s) { return s->allocated <= 4096; }
 
-// The run starts on a page of the image, so that it can be used in place.
+// The node records and the run start on pages of the image, so that they
+// can be mapped.
 constexpr size_t IMAGE_RUN_ALIGN = 4096;
+// Where the run is mapped when the address is free: far from where the
+// kernel places programs, libraries and mappings (and within what the
+// address sanitizer leaves to the program).
+constexpr uint64_t IMAGE_RUN_ADDRESS = 0x3e0000000000;
 constexpr int DATA_POOLS = 20;
 
 // Where the data areas go: the run's offset of each pool-sized one in the
@@ -980,7 +987,7 @@ static bool lay_out_data(DataLayout& l) {
     }
     SeriesNode* copy = (SeriesNode*)(l.nodes.data() + (u - node_arena - ARENA_FIRST));
     if (in_data_pool(s)) {
-      copy->data = (uint8_t*)(uintptr_t)l.run_bytes;
+      copy->data = (uint8_t*)(uintptr_t)(IMAGE_RUN_ADDRESS + l.run_bytes);
       l.run_bytes += s->allocated;
       l.units[pool_for_size(s->allocated)]++;
       l.run.push_back(s);
@@ -1005,6 +1012,7 @@ bool write_memory_image(ImageWriter& out) {
   write_node_pool(out, POOL_CONTEXT);
   out.put32(root_series);
   out.put(l.units, sizeof l.units);
+  out.put64(IMAGE_RUN_ADDRESS);
   out.put64(l.run_bytes);
   out.pad_to(IMAGE_RUN_ALIGN);
   size_t at = out.bytes.size();
@@ -1013,6 +1021,7 @@ bool write_memory_image(ImageWriter& out) {
     memcpy(out.bytes.data() + at, s->data, data_in_use(s));
     at += s->allocated;
   }
+  out.pad_to(IMAGE_RUN_ALIGN);
   out.put32((uint32_t)l.large.size());
   for (SeriesNode* s : l.large) {
     uint32_t n = data_in_use(s);
@@ -1075,20 +1084,42 @@ static bool read_large_data(ImageReader& in) {
   return in.ok;
 }
 
-// Points each node with pool-sized data at its area in the run: its image
-// holds the offset.  False when one lies outside the run.
-static bool place_run(uint8_t* run, uint64_t run_bytes) {
+// Points each node with pool-sized data at its area in the run at run
+// rather than at address.  False when one lies outside the run.
+static bool move_run(uint8_t* run, uint64_t address, uint64_t run_bytes) {
   const MemoryPool& pool = pools[POOL_SERIES];
   for (PoolSegment* seg = pool.segments; seg; seg = seg->next) {
     SeriesNode* s = (SeriesNode*)(seg + 1);
     for (uint32_t i = 0; i < pool.units_per_segment; i++, s++) {
       if (!s->width || s->data == BAD_DATA) continue;
-      uint64_t off = (uintptr_t)s->data;
-      if (off + s->allocated > run_bytes) return false;
+      uint64_t off = (uintptr_t)s->data - address;
+      if (off >= run_bytes || s->allocated > run_bytes - off) return false;
       s->data = run + off;
     }
   }
   return true;
+}
+
+// Where the run goes when its address is taken (or, for the tests,
+// TOVRA_HEAP_IMAGE_MOVED is set): in place when the image is this process's
+// own copy and the areas fall on their alignment there, else copied into
+// one allocation; the nodes are moved to it.
+static uint8_t* moved_run(ImageReader& in, const uint8_t* image, uint64_t address, uint64_t bytes) {
+  uint8_t* run = (uint8_t*)image;
+  if (in.writable && (uintptr_t)run % 16 == 0) {
+    in.used_in_place = image;
+    in.used_in_place_bytes = bytes;
+  } else {
+    run = (uint8_t*)malloc(bytes ? bytes : 1);
+    if (!run) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
+    memcpy(run, image, bytes);
+  }
+  return move_run(run, address, bytes) ? run : nullptr;
+}
+
+static bool run_moved_asked() {
+  const char* moved = getenv("TOVRA_HEAP_IMAGE_MOVED");
+  return moved && *moved;
 }
 
 bool read_memory_image(ImageReader& in) {
@@ -1106,29 +1137,25 @@ bool read_memory_image(ImageReader& in) {
   root_series = in.get32();
   uint32_t units[DATA_POOLS];
   in.get(units, sizeof units);
+  uint64_t address = in.get64();
   uint64_t run_bytes = in.get64();
   in.skip_to(IMAGE_RUN_ALIGN);
-  const uint8_t* run_image = in.ok && run_bytes <= arena_bytes ? in.take(run_bytes) : nullptr;
+  uint64_t run_pages = (run_bytes + IMAGE_RUN_ALIGN - 1) / IMAGE_RUN_ALIGN * IMAGE_RUN_ALIGN;
+  const uint8_t* run_image = in.ok && run_bytes <= arena_bytes ? in.take(run_pages) : nullptr;
   if (!run_image) return false;
-  // In place when the image is this process's own copy and the areas fall
-  // on their alignment there; else copied into one allocation.  Either way
-  // the run lives as long as the process: a unit of it freed goes on its
-  // pool's free list like any.
-  uint8_t* run = (uint8_t*)run_image;
-  if (in.writable && (uintptr_t)run % 16 == 0) {
-    in.used_in_place = run_image;
-    in.used_in_place_bytes = run_bytes;
-  } else {
-    run = (uint8_t*)malloc(run_bytes ? run_bytes : 1);
-    if (!run) fatal_error(FATAL_NO_MEMORY, (int64_t)run_bytes);
-    memcpy(run, run_image, run_bytes);
-  }
+  // Either way the run lives as long as the process: a unit of it freed
+  // goes on its pool's free list like any.
+  uint8_t* run = (uint8_t*)(uintptr_t)address;
+  bool fixed = run_pages && in.section && !run_moved_asked() &&
+               in.section->map_at(run, run_image, run_pages, false);
+  if (!fixed) run = moved_run(in, run_image, address, run_pages);
+  if (!run) return false;
 #if defined(__SANITIZE_ADDRESS__)
   // Like the pools' own segments, the run holds data the leak checker must
   // look inside.
   __lsan_register_root_region(run, run_bytes);
 #endif
-  if (!place_run(run, run_bytes) || !read_large_data(in) || !node_handle_in_arena(root_series) ||
+  if (!read_large_data(in) || !node_handle_in_arena(root_series) ||
       SER(root_series)->width != sizeof(Cell))
     return false;
   for (int p = 0; p < DATA_POOLS; p++) pools[p].total_units += units[p];

@@ -1,7 +1,8 @@
 // The booted-heap image (see heap_image.h): its format, the writer and the
 // reader of everything but the memory manager's own part (memory.cpp).
 //
-// Layout: a header (magic, format version, the build id of the executable),
+// Layout: a header (magic, format version, the image's length, the build id
+// of the executable),
 // the memory manager's part (arena, node pools, series data), the
 // collector's counters, then every image slot by name: kind, size and
 // contents, node pointers written as arena offsets.  Slots come
@@ -127,6 +128,8 @@ void read_collector(ImageReader& in) {
 bool header_matches(ImageReader& in) {
   const uint8_t* magic = in.take(sizeof IMAGE_MAGIC);
   if (!magic || memcmp(magic, IMAGE_MAGIC, sizeof IMAGE_MAGIC) != 0 || in.get32() != IMAGE_VERSION) return false;
+  // Cut short or added to: not what the writer wrote.
+  if (in.get64() != (uint64_t)(in.end - in.start)) return false;
   uint32_t len = in.get32();
   const uint8_t* id = in.take(len);
   std::vector<uint8_t> own = own_build_id();
@@ -150,6 +153,8 @@ bool write_heap_image(const char* path) {
   ImageWriter out;
   out.put(IMAGE_MAGIC, sizeof IMAGE_MAGIC);
   out.put32(IMAGE_VERSION);
+  size_t length_at = out.bytes.size();
+  out.put64(0);   // the length, once known
   out.put32((uint32_t)id.size());
   out.put(id.data(), id.size());
   if (!write_memory_image(out)) return false;
@@ -157,6 +162,8 @@ bool write_heap_image(const char* path) {
   for (ImageSlotList* l = slot_lists; l; l = l->next)
     for (size_t i = 0; i < l->count; i++)
       if (!write_slot(out, l->slots[i])) return false;
+  uint64_t length = out.bytes.size();
+  memcpy(out.bytes.data() + length_at, &length, sizeof length);
   FILE* f = fopen(path, "wb");
   if (!f) {
     perror(path);
@@ -191,7 +198,7 @@ HeapImageOutcome read_heap_image() {
   ImageReader in{image.bytes, image.size};
   in.writable = true;
   in.section = &image;
-  if (!header_matches(in)) return not_read(HEAP_IMAGE_REFUSED, "made by another build");
+  if (!header_matches(in)) return not_read(HEAP_IMAGE_REFUSED, "made by another build, or damaged");
   // From here the process's memory is the image's: a damaged image cannot
   // be backed out of, and the build id says it is this executable's own.
   if (!read_memory_image(in)) fatal_error(FATAL_BAD_BOOT_SCRIPT);

@@ -209,11 +209,6 @@ static void attach_stacks() {
   data_stack_node = SER(data_stack);
 }
 
-void attach_evaluator() {
-  init_evaluator_state();
-  attach_stacks();
-}
-
 void init_evaluator() {
   static bool done = false;
   record_stack_limits();
@@ -2226,10 +2221,14 @@ void run_on_big_stack(const std::function<void()>& fn) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
-// The evaluator's stacks and operator range, for the booted-heap image.
+// The evaluator's stacks and operator range, for the booted-heap image;
+// and its counts, so `stats/evals` goes on from boot's as after a cold boot.
 static const ImageSlot eval_slots[] = {
     IMAGE_SLOT(ev.op_first, IMAGE_BYTES),
     IMAGE_SLOT(ev.op_last, IMAGE_BYTES),
+    IMAGE_SLOT(ev.evals, IMAGE_BYTES),
+    IMAGE_SLOT(ev.calls, IMAGE_BYTES),
+    IMAGE_SLOT(ev.blocks, IMAGE_BYTES),
     IMAGE_SLOT(data_stack, IMAGE_BYTES),
     IMAGE_SLOT(data_stack_node, IMAGE_NODE),
     IMAGE_SLOT(data_stack_cap, IMAGE_BYTES),

@@ -962,9 +962,10 @@ static bool in_data_pool(const SeriesNode* s) { return s->allocated <= 4096; }
 // The node records and the run start on pages of the image, so that they
 // can be mapped.
 constexpr size_t IMAGE_RUN_ALIGN = 4096;
-// Where the run is mapped when the address is free: far from where the
-// kernel places programs, libraries and mappings (and within what the
-// address sanitizer leaves to the program).
+// The address the nodes' data pointers are written for.  The run is never
+// mapped there: a fixed address for the heap's data would hand a known
+// place to anyone exploiting a memory fault, so a start moves the pointers
+// to where the run is (one pass, ~0.2 M instructions).
 constexpr uint64_t IMAGE_RUN_ADDRESS = 0x3e0000000000;
 constexpr int DATA_POOLS = 20;
 
@@ -1103,10 +1104,9 @@ static bool move_run(uint8_t* run, uint64_t address, uint64_t run_bytes) {
   return true;
 }
 
-// Where the run goes when its address is taken (or, for the tests,
-// TOVRA_HEAP_IMAGE_MOVED is set): in place when the image is this process's
-// own copy and the areas fall on their alignment there, else copied into
-// one allocation; the nodes are moved to it.
+// Where the run goes: in place when the image is this process's own copy
+// and the areas fall on their alignment there, else copied into one
+// allocation; the nodes are moved to it.
 static uint8_t* moved_run(ImageReader& in, const uint8_t* image, uint64_t address, uint64_t bytes) {
   uint8_t* run = (uint8_t*)image;
   if (in.writable && (uintptr_t)run % 16 == 0) {
@@ -1118,11 +1118,6 @@ static uint8_t* moved_run(ImageReader& in, const uint8_t* image, uint64_t addres
     memcpy(run, image, bytes);
   }
   return move_run(run, address, bytes) ? run : nullptr;
-}
-
-static bool run_moved_asked() {
-  const char* moved = getenv("TOVRA_HEAP_IMAGE_MOVED");
-  return moved && *moved;
 }
 
 bool read_memory_image(ImageReader& in) {
@@ -1148,10 +1143,7 @@ bool read_memory_image(ImageReader& in) {
   if (!run_image) return false;
   // Either way the run lives as long as the process: a unit of it freed
   // goes on its pool's free list like any.
-  uint8_t* run = (uint8_t*)(uintptr_t)address;
-  bool fixed = run_pages && in.section && !run_moved_asked() &&
-               in.section->map_at(run, run_image, run_pages, false);
-  if (!fixed) run = moved_run(in, run_image, address, run_pages);
+  uint8_t* run = moved_run(in, run_image, address, run_pages);
   if (!run) return false;
 #if defined(__SANITIZE_ADDRESS__)
   // Like the pools' own segments, the run holds data the leak checker must

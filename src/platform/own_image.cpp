@@ -90,18 +90,11 @@ bool find_section(int fd, const char* want, OwnSection* out) {
 
 std::vector<uint8_t> own_build_id() { return main_program().build_id; }
 
-bool OwnSection::map_at(void* dest, const uint8_t* from, size_t n, bool replace) const {
+bool OwnSection::map_at(void* dest, const uint8_t* from, size_t n) const {
   uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
   uint64_t at = file_offset + (uint64_t)(from - bytes);
   if (fd < 0 || at % page || (uintptr_t)dest % page || n % page || from < bytes || n > size - (size_t)(from - bytes))
     return false;
-  if (!replace) {
-    void* m = mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED_NOREPLACE, fd, (off_t)at);
-    if (m == dest) return true;
-    // A kernel that does not know the flag takes the address as a hint.
-    if (m != MAP_FAILED) munmap(m, n);
-    return false;
-  }
   if (mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, (off_t)at) == dest) return true;
   // A fixed mapping that fails may have taken what was there: zero pages
   // again, as the reservation had.

@@ -26,10 +26,9 @@ struct OwnSection {
   uint64_t file_offset = 0;   // of bytes
   // Maps the pages of the file under [from, from + n) of bytes at dest as
   // well (the same copy-on-write pages, no copy), in place of what was
-  // there, or only where nothing was when !replace; false, with nothing
-  // changed, unless from, dest and n fall on pages (and, !replace, dest is
-  // free).
-  bool map_at(void* dest, const uint8_t* from, size_t n, bool replace = true) const;
+  // there; false, with nothing changed, unless from, dest and n fall on
+  // pages.
+  bool map_at(void* dest, const uint8_t* from, size_t n) const;
   // Keeps the pages of [from, from + n) mapped for the process's life and
   // unmaps the others now.
   void keep(const uint8_t* from, size_t n);

@@ -7,10 +7,8 @@ Tovra [Title: "Start-up: the booted state depends on the edition, not on the hos
 ; HOME, arguments and environment; what it shows of `system` (but for the
 ; host's own fields) and of every global word, in the order of the global
 ; context, must be the same text.  Where the build gives the executables a
-; booted-heap image, they must start from it (TOVRA_HEAP_IMAGE_REQUIRED),
-; also with its series data moved from the address it was laid out for
-; (TOVRA_HEAP_IMAGE_MOVED); a start cold (TOVRA_COLD_BOOT) must show the
-; same again.
+; booted-heap image, they must start from it (TOVRA_HEAP_IMAGE_REQUIRED);
+; a start cold (TOVRA_COLD_BOOT) must show the same again.
 exe-dir: first split-path system/options/boot
 home: dirize to-tovra-file get-env "HOME"
 dump-script: join home %dump-state.r
@@ -55,13 +53,12 @@ foreach name [tovra-command tovra-pro tovra-view tovra-view-lite tovra-view-full
         a: state-of exe %run-a/ join env-a image ["one" "two"]
         b: state-of exe %run-b/ join reduce [join "HOME=" to-local-file join home %run-b/ "BOOT_STATE_B=2" "LANG=C" "TZ=UTC"] image []
         cold: state-of exe %run-a/ join env-a ["TOVRA_COLD_BOOT=1"] ["one" "two"]
-        moved: either empty? image [a] [state-of exe %run-a/ join env-a join image ["TOVRA_HEAP_IMAGE_MOVED=1"] ["one" "two"]]
         ; A dump too short to mean anything is a failure too.
         words: attempt [to integer! pick parse/all next find a "^/words " " ^/" 2]
         print [name either all [
-            words words > 900 none? first-difference a b none? first-difference a cold none? first-difference a moved
+            words words > 900 none? first-difference a b none? first-difference a cold
         ] ['same] [
-            any [first-difference a b first-difference a cold first-difference a moved join "short dump: " copy/part a 160]
+            any [first-difference a b first-difference a cold join "short dump: " copy/part a 160]
         ]]
     ]
 ]

@@ -137,6 +137,9 @@ insert head-types series!
 print mold head next [a b]                      ;== [a b]
 ; values the series handler does not move, errors, and what the argument throws
 print mold head next make hash! [1 2]           ;== make hash! [1 2]
+hh: make hash! [a 1]
+append hh [b 2]
+print mold reduce [select tail hh 'a  select head tail hh 'b]  ;== [none 2]
 print mold tail make list! [1 2]                ;== make list! []
 print mold head next next to-paren [a b c]      ;== (a b c)
 print mold tail next #{0102}                    ;== #{}

@@ -13,9 +13,10 @@ it starts each program).  The programs run in a scratch directory, which
 holds the 100 MB data file the "files" benchmark reads.
 
 Targets checked at the end: every benchmark faster than Python and Tcl; the
-geometric mean of Tovra/Lua at most 1.5 with none above 3; start-up at most
-2x Lua's, the process launch counted (its row keeps the launch overhead the
-others have taken off); peak memory at most Python's on every benchmark.
+geometric mean of Tovra/Lua at most 1.0; fib, loop and method at most 2x
+Lua's; start-up at most 1.5x Lua's, the process launch counted (its row keeps
+the launch overhead the others have taken off); peak memory at most Python's
+on every benchmark.
 """
 import argparse
 import math
@@ -32,6 +33,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SUITE = os.path.join(HERE, "suite")
 ORDER = ["startup", "fib", "loop", "method", "strings", "block", "map",
          "trees", "parse", "moldload", "files"]
+# Tovra/Lua ceilings of the rows that have one, and of the geometric mean.
+LUA_LIMITS = {"startup": 1.5, "fib": 2.0, "loop": 2.0, "method": 2.0}
+GEO_LIMIT = 1.0
+
 PEERS = [("lua", "lua5.4", ".lua"), ("python", "/usr/bin/python3", ".py"),
          ("tcl", "tclsh", ".tcl")]
 DATA_FILE = "bench-data.txt"
@@ -205,8 +210,8 @@ def report(results, names, markdown):
                 continue
             if p == "lua":
                 lua_ratios.append(r)
-                limit = 2.0 if bench == "startup" else 3.0
-                if r > limit:
+                limit = LUA_LIMITS.get(bench)
+                if limit is not None and r > limit:
                     misses.append("%s: %.2fx Lua (limit %.1f)" % (bench, r, limit))
             elif r >= 1.0:
                 misses.append("%s: %.2fx %s (must be below 1)" % (bench, r, p))
@@ -216,8 +221,8 @@ def report(results, names, markdown):
                 bench, t[1] / 1024, row["python"][1] / 1024))
         rows.append(cells)
     geo = math.exp(sum(map(math.log, lua_ratios)) / len(lua_ratios)) if lua_ratios else None
-    if geo is not None and geo > 1.5:
-        misses.append("geometric mean %.2fx Lua (limit 1.5)" % geo)
+    if geo is not None and geo > GEO_LIMIT:
+        misses.append("geometric mean %.2fx Lua (limit %.1f)" % (geo, GEO_LIMIT))
 
     if markdown:
         print("| " + " | ".join(head) + " |")

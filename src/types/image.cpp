@@ -277,168 +277,199 @@ void open_pixels(Cell* img, uint32_t at, uint64_t n) {
   expand_series(VAL_SERIES(img), at, (uint32_t)n);   // the gap is zero-filled
 }
 
-Cell* insert_change(Cell* args, int action) {
-  Cell* img = &args[ACT_VALUE];
-  const Cell* v = &args[ACT_ARG];
-  bool change = action == A_CHANGE;
-  bool keep_alpha = ref_on(args, INS_ONLY) && change;
-  uint32_t W = img_width(img);
-  if (W == 0) return img;
-  uint32_t idx = clamped_index(img);
-  uint32_t x = idx % W, y = idx / W;
-  uint32_t H = image_pixel_count(img) / W;
-
-  // The repeat: a count, or a rectangle.
-  uint64_t reps = 1;
-  bool rect = false;
-  int64_t rw = 0, rh = 0;
-  if (ref_on(args, INS_DUP)) {
-    const Cell* d = args + INS_COUNT;
-    if (d->type == T_INTEGER) {
-      if (VAL_INT(d) < 1) return img;
-      reps = (uint64_t)VAL_INT(d);
-    } else if (d->type == T_PAIR) {
-      rect = true;
-      rw = VAL_PAIR_X(d);
-      rh = VAL_PAIR_Y(d);
-      if (rw > (int64_t)(W - x)) rw = W - x;
-      if (change && rh > (int64_t)(H - y)) rh = H - y;
-      if (rw <= 0 || rh <= 0) return img;
-    } else {
-      raise_error_arg(ERR_INVALID_ARG, d);
-    }
-  }
-
-  // The value and its extent: n pixels in a run, or the rectangle.
-  bool part = ref_on(args, INS_PART);
-  const Cell* range = args + INS_RANGE;
-  uint64_t n = 1;
-  Cell src;   // an image value, positioned
+// What one insert or change does: where it writes, how often, and what.
+struct PixelEdit {
+  bool change, keep_alpha;
+  uint32_t W, H, idx, x, y;
+  uint64_t reps = 1;          // the /dup count
+  bool rect = false;          // written as a rectangle (else as a run)
+  int64_t rw = 0, rh = 0;     // the rectangle
+  uint64_t n = 1;             // pixels of the value in a run
+  Cell src;                   // an image value, positioned
   const uint8_t* bytes = nullptr;
-  int64_t sw = 0, sh = 0;   // image value: the rectangle taken from it
+};
+
+// The repeat: a count, or a rectangle.  False when nothing is to be written.
+bool read_repeat(Cell* args, PixelEdit& e) {
+  if (!ref_on(args, INS_DUP)) return true;
+  const Cell* d = args + INS_COUNT;
+  if (d->type == T_INTEGER) {
+    if (VAL_INT(d) < 1) return false;
+    e.reps = (uint64_t)VAL_INT(d);
+  } else if (d->type == T_PAIR) {
+    e.rect = true;
+    e.rw = VAL_PAIR_X(d);
+    e.rh = VAL_PAIR_Y(d);
+    if (e.rw > (int64_t)(e.W - e.x)) e.rw = e.W - e.x;
+    if (e.change && e.rh > (int64_t)(e.H - e.y)) e.rh = e.H - e.y;
+    if (e.rw <= 0 || e.rh <= 0) return false;
+  } else {
+    raise_error_arg(ERR_INVALID_ARG, d);
+  }
+  return true;
+}
+
+// The bytes of a binary value, up to /part.
+void read_binary_source(Cell* args, const Cell* v, PixelEdit& e) {
+  const Cell* range = args + INS_RANGE;
+  uint32_t have = count_remaining_units(v);
+  uint64_t b = have;
+  if (ref_on(args, INS_PART)) {
+    if (range->type == T_INTEGER) b = VAL_INT(range) < 0 ? 0 : (uint64_t)VAL_INT(range);
+    else if (range->type == T_BINARY && VAL_SERIES(range) == VAL_SERIES(v))
+      b = VAL_INDEX(range) > VAL_INDEX(v) ? VAL_INDEX(range) - VAL_INDEX(v) : 0;
+    else raise_error_arg(ERR_INVALID_ARG, range);
+    if (b > have) b = have;
+  }
+  e.n = b / 4;
+  e.bytes = VAL_BIN(v);
+}
+
+// The rectangle taken from an image value, up to /part and clipped to both
+// images.  False when it is empty.
+bool read_image_source(Cell* args, const Cell* v, PixelEdit& e) {
+  const Cell* range = args + INS_RANGE;
+  e.src = *v;
+  e.src.w2 = clamped_index(v);
+  uint32_t srcw = img_width(&e.src);
+  uint32_t sidx = e.src.w2;
+  int64_t sx = srcw ? sidx % srcw : 0;
+  int64_t srows = srcw ? (int64_t)(image_pixel_count(&e.src) / srcw) - (int64_t)(sidx / srcw) : 0;
+  int64_t sw, sh;
+  if (!ref_on(args, INS_PART)) {
+    sw = (int64_t)srcw - sx;
+    sh = srows;
+  } else if (range->type == T_PAIR) {
+    sw = VAL_PAIR_X(range);
+    sh = VAL_PAIR_Y(range);
+  } else if (range->type == T_INTEGER) {
+    sw = VAL_INT(range) < (int64_t)srcw - sx ? VAL_INT(range) : (int64_t)srcw - sx;
+    sh = VAL_INT(range) > 0 ? 1 : 0;
+  } else if (range->type == T_IMAGE && range->w1 == e.src.w1) {
+    uint32_t ridx = clamped_index(range);
+    sw = (int64_t)srcw - sx;
+    sh = srcw && ridx > sidx ? (ridx - sidx) / srcw : 0;
+  } else {
+    raise_error_arg(ERR_INVALID_ARG, range);
+  }
+  if (sw > (int64_t)srcw - sx) sw = (int64_t)srcw - sx;
+  if (sh > srows) sh = srows;
+  if (sw > (int64_t)(e.W - e.x)) sw = e.W - e.x;
+  if (e.change && sh > (int64_t)(e.H - e.y)) sh = e.H - e.y;
+  if (sw < 0) sw = 0;
+  if (sh < 0) sh = 0;
+  if (!e.rect) {
+    e.rect = true;
+    e.rw = sw;
+    e.rh = sh;
+  }
+  return e.rw > 0 && e.rh > 0;
+}
+
+// The value and its extent: n pixels in a run, or the rectangle.  False when
+// nothing is to be written.
+bool read_source(Cell* args, const Cell* v, PixelEdit& e) {
   switch (v->type) {
     case T_TUPLE:
     case T_INTEGER:
-      if (part) raise_error_arg(ERR_INVALID_ARG, range);
+      if (ref_on(args, INS_PART)) raise_error_arg(ERR_INVALID_ARG, args + INS_RANGE);
       if (v->type == T_INTEGER && (VAL_INT(v) < 0 || VAL_INT(v) > 255)) raise_error_arg(ERR_INVALID_ARG, v);
-      break;
-    case T_BINARY: {
-      uint32_t have = count_remaining_units(v);
-      uint64_t b = have;
-      if (part) {
-        if (range->type == T_INTEGER) b = VAL_INT(range) < 0 ? 0 : (uint64_t)VAL_INT(range);
-        else if (range->type == T_BINARY && VAL_SERIES(range) == VAL_SERIES(v))
-          b = VAL_INDEX(range) > VAL_INDEX(v) ? VAL_INDEX(range) - VAL_INDEX(v) : 0;
-        else raise_error_arg(ERR_INVALID_ARG, range);
-        if (b > have) b = have;
-      }
-      n = b / 4;
-      bytes = VAL_BIN(v);
-      break;
-    }
-    case T_IMAGE: {
-      src = *v;
-      src.w2 = clamped_index(v);
-      uint32_t srcw = img_width(&src);
-      uint32_t sidx = src.w2;
-      int64_t sx = srcw ? sidx % srcw : 0;
-      int64_t srows = srcw ? (int64_t)(image_pixel_count(&src) / srcw) - (int64_t)(sidx / srcw) : 0;
-      if (!part) {
-        sw = (int64_t)srcw - sx;
-        sh = srows;
-      } else if (range->type == T_PAIR) {
-        sw = VAL_PAIR_X(range);
-        sh = VAL_PAIR_Y(range);
-      } else if (range->type == T_INTEGER) {
-        sw = VAL_INT(range) < (int64_t)srcw - sx ? VAL_INT(range) : (int64_t)srcw - sx;
-        sh = VAL_INT(range) > 0 ? 1 : 0;
-      } else if (range->type == T_IMAGE && range->w1 == src.w1) {
-        uint32_t ridx = clamped_index(range);
-        sw = (int64_t)srcw - sx;
-        sh = srcw && ridx > sidx ? (ridx - sidx) / srcw : 0;
-      } else {
-        raise_error_arg(ERR_INVALID_ARG, range);
-      }
-      if (sw > (int64_t)srcw - sx) sw = (int64_t)srcw - sx;
-      if (sh > srows) sh = srows;
-      if (sw > (int64_t)(W - x)) sw = W - x;
-      if (change && sh > (int64_t)(H - y)) sh = H - y;
-      if (sw < 0) sw = 0;
-      if (sh < 0) sh = 0;
-      if (!rect) {
-        rect = true;
-        rw = sw;
-        rh = sh;
-      }
-      if (rw <= 0 || rh <= 0) return img;
-      break;
-    }
+      return true;
+    case T_BINARY:
+      read_binary_source(args, v, e);
+      return true;
+    case T_IMAGE:
+      return read_image_source(args, v, e);
     default:
       raise_error_arg(ERR_INVALID_ARG, v);
   }
+}
+
+// Writes the value across the rectangle at x, y (tiles copies of an image
+// value, each below the one before).
+void write_rect(Cell* img, const Cell* v, const PixelEdit& e, uint64_t tiles) {
+  uint32_t total = image_pixel_count(img);
+  uint32_t W = e.W;
+  // Rows y.. of the rectangle, clipped to the pixels there are.
+  uint32_t rows_there = (total / W > e.y) ? total / W - e.y : 0;
+  uint32_t rows = e.rh < (int64_t)rows_there ? (uint32_t)e.rh : rows_there;
+  uint32_t* at = image_pixels(img) + (size_t)e.y * W + e.x;
+  if (v->type == T_TUPLE) {
+    // A 3-component tuple leaves T as it is.
+    if (tuple_len(v) >= 4 && !e.keep_alpha) fill_pixel_rect(at, tuple_to_pixel(v, 0), (uint32_t)e.rw, rows, W, false);
+    else fill_pixel_rect(at, tuple_to_pixel(v, 0) & ~ALPHA_MASK, (uint32_t)e.rw, rows, W, true);
+  } else if (v->type == T_INTEGER) {
+    fill_alpha_rect(at, (uint8_t)VAL_INT(v), (uint32_t)e.rw, rows, W);
+  } else if (v->type == T_IMAGE) {
+    uint32_t srcw = img_width(&e.src);
+    for (uint64_t t = 0; srcw && t < tiles; t++)
+      copy_pixel_rect(&e.src, e.src.w2 % srcw, e.src.w2 / srcw, img, e.x, e.y + t * (uint64_t)e.rh, e.rw, e.rh,
+                      e.keep_alpha);
+  } else {   // binary: its pixels across the rectangle, row by row
+    uint64_t k = 0;
+    for (uint32_t r = 0; r < rows && k < e.n; r++)
+      for (uint32_t c = 0; c < e.rw && k < e.n; c++, k++) {
+        uint32_t p;
+        memcpy(&p, e.bytes + k * 4, 4);
+        uint32_t* d = at + (size_t)r * W + c;
+        *d = e.keep_alpha ? (p & ~ALPHA_MASK) | (*d & ALPHA_MASK) : p;
+      }
+  }
+}
+
+// Writes the value along a run of pixels from the index.
+void write_run(Cell* img, const Cell* v, const PixelEdit& e, uint64_t run) {
+  uint64_t room = image_pixel_count(img) - e.idx;
+  uint32_t count = (uint32_t)(run < room ? run : room);
+  uint32_t* at = image_pixels(img) + e.idx;
+  if (v->type == T_TUPLE) {
+    if (tuple_len(v) >= 4 && !e.keep_alpha) fill_image_color(at, tuple_to_pixel(v, 0), count, false);
+    else fill_image_color(at, tuple_to_pixel(v, 0) & ~ALPHA_MASK, count, true);
+  } else if (v->type == T_INTEGER) {
+    fill_alpha(at, (uint8_t)VAL_INT(v), count);
+  } else {
+    for (uint64_t done = 0; done < count;) {
+      uint32_t k = (uint32_t)(count - done < e.n ? count - done : e.n);
+      const uint8_t* bytes = VAL_BIN(v);   // re-read: the data may have moved
+      for (uint32_t i = 0; i < k; i++) {
+        uint32_t p;
+        memcpy(&p, bytes + (size_t)i * 4, 4);
+        uint32_t* d = at + done + i;
+        *d = e.keep_alpha ? (p & ~ALPHA_MASK) | (*d & ALPHA_MASK) : p;
+      }
+      done += k;
+    }
+  }
+}
+
+Cell* insert_change(Cell* args, int action) {
+  Cell* img = &args[ACT_VALUE];
+  const Cell* v = &args[ACT_ARG];
+  PixelEdit e;
+  e.change = action == A_CHANGE;
+  e.keep_alpha = ref_on(args, INS_ONLY) && e.change;
+  e.W = img_width(img);
+  if (e.W == 0) return img;
+  e.idx = clamped_index(img);
+  e.x = e.idx % e.W;
+  e.y = e.idx / e.W;
+  e.H = image_pixel_count(img) / e.W;
+  if (!read_repeat(args, e) || !read_source(args, v, e)) return img;
 
   // An image value repeated by a count is drawn that many times, each copy
   // below the one before.
-  uint64_t tiles = v->type == T_IMAGE && ref_on(args, INS_DUP) && args[INS_COUNT].type == T_INTEGER ? reps : 1;
-  uint64_t run = rect ? 0 : n * reps;
-  if (!rect && run > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
-  if (!change) {
-    uint64_t rows = rect ? (uint64_t)rh * tiles : 0;   // both below 2^31: no overflow
+  uint64_t tiles = v->type == T_IMAGE && ref_on(args, INS_DUP) && args[INS_COUNT].type == T_INTEGER ? e.reps : 1;
+  uint64_t run = e.rect ? 0 : e.n * e.reps;
+  if (!e.rect && run > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
+  if (!e.change) {
+    uint64_t rows = e.rect ? (uint64_t)e.rh * tiles : 0;   // both below 2^31: no overflow
     if (rows > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
-    uint64_t open = rect ? rows * W : run;
+    uint64_t open = e.rect ? rows * e.W : run;
     if (open > IMAGE_PIXEL_CAP) raise_error(ERR_NO_MEMORY);
-    open_pixels(img, idx, open);
+    open_pixels(img, e.idx, open);
   }
-  uint32_t total = image_pixel_count(img);
-  uint32_t* px = image_pixels(img);
-  if (rect) {
-    // Rows y.. of the rectangle, clipped to the pixels there are.
-    uint32_t rows_there = (total / W > y) ? total / W - y : 0;
-    uint32_t rows = rh < (int64_t)rows_there ? (uint32_t)rh : rows_there;
-    uint32_t* at = px + (size_t)y * W + x;
-    if (v->type == T_TUPLE) {
-      // A 3-component tuple leaves T as it is.
-      if (tuple_len(v) >= 4 && !keep_alpha) fill_pixel_rect(at, tuple_to_pixel(v, 0), (uint32_t)rw, rows, W, false);
-      else fill_pixel_rect(at, tuple_to_pixel(v, 0) & ~ALPHA_MASK, (uint32_t)rw, rows, W, true);
-    } else if (v->type == T_INTEGER) {
-      fill_alpha_rect(at, (uint8_t)VAL_INT(v), (uint32_t)rw, rows, W);
-    } else if (v->type == T_IMAGE) {
-      uint32_t srcw = img_width(&src);
-      for (uint64_t t = 0; srcw && t < tiles; t++)
-        copy_pixel_rect(&src, src.w2 % srcw, src.w2 / srcw, img, x, y + t * (uint64_t)rh, rw, rh, keep_alpha);
-    } else {   // binary: its pixels across the rectangle, row by row
-      uint64_t k = 0;
-      for (uint32_t r = 0; r < rows && k < n; r++)
-        for (uint32_t c = 0; c < rw && k < n; c++, k++) {
-          uint32_t p;
-          memcpy(&p, bytes + k * 4, 4);
-          uint32_t* d = at + (size_t)r * W + c;
-          *d = keep_alpha ? (p & ~ALPHA_MASK) | (*d & ALPHA_MASK) : p;
-        }
-    }
-  } else {
-    uint64_t room = total - idx;
-    uint32_t count = (uint32_t)(run < room ? run : room);
-    uint32_t* at = px + idx;
-    if (v->type == T_TUPLE) {
-      if (tuple_len(v) >= 4 && !keep_alpha) fill_image_color(at, tuple_to_pixel(v, 0), count, false);
-      else fill_image_color(at, tuple_to_pixel(v, 0) & ~ALPHA_MASK, count, true);
-    } else if (v->type == T_INTEGER) {
-      fill_alpha(at, (uint8_t)VAL_INT(v), count);
-    } else {
-      for (uint64_t done = 0; done < count;) {
-        uint32_t k = (uint32_t)(count - done < n ? count - done : n);
-        bytes = VAL_BIN(v);   // re-read: the data may have moved
-        for (uint32_t i = 0; i < k; i++) {
-          uint32_t p;
-          memcpy(&p, bytes + (size_t)i * 4, 4);
-          uint32_t* d = at + done + i;
-          *d = keep_alpha ? (p & ~ALPHA_MASK) | (*d & ALPHA_MASK) : p;
-        }
-        done += k;
-      }
-    }
-  }
+  if (e.rect) write_rect(img, v, e, tiles);
+  else write_run(img, v, e, run);
   image_update_height(img);
   forget_alpha(img);
   return img;

@@ -436,7 +436,10 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   s->flags = 0;
   s->freed = 0;
   s->external = 0;
-  s->stamp = 0;
+  // The node's stamp goes on from its last series' (nodes are zero when
+  // first handed out): never back, so what is kept about a block under its
+  // stamp cannot be taken for a later block made in the same node.
+  s->stamp++;
   gc.ballast -= allocated;
   return ser_handle(s);
 }

@@ -2050,7 +2050,8 @@ Cell* eval_next(Pos& pos) {
 // periodic checks, so only a block run from elsewhere (a loop's body, a
 // native's code) counts again: a loop of blocks without steps must still
 // see the escape key and the stack limit.
-[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms) {
+[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
+                                                          [[maybe_unused]] bool forms) {
 #if TOVRA_CHECKS
   check_block_stamp(blk);
 #endif

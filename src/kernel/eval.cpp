@@ -54,6 +54,7 @@
 #include "kernel/scan.h"
 #include "platform/signals.h"
 #include "types/number.h"
+#include "types/series.h"
 
 EvalState ev;
 
@@ -1154,9 +1155,43 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
+// `head` and `tail`, the moves most base-library functions make: the one
+// argument taken as gather_run takes it, then a string's, block's or hash's index
+// moved at once, with no frame and no dispatch (the same move the series
+// handler makes).  Any other value runs the action on a frame as usual.
+[[gnu::noinline]] static Cell* call_index_move(const Cell* func, Pos& pos, const Cell* fword, const Pos& call_pos) {
+  const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func)));
+  Cell arg;
+  bool missing = false;
+  if (!fetch_expr(pos, &arg)) {
+    missing = pos_at_end(pos);
+    arg = *do_next_value(pos, false);
+    ev.pos = call_pos;
+    if (is_throw_value(&arg)) return set_result(&arg);
+  }
+  check_arg(func, key, &arg, fword, false, missing);
+  if (moves_by_index(arg.type)) {
+    arg.w2 = func->w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
+    return set_result(&arg);
+  }
+  DataMark mark;
+  Cell* frame = push_frame(1, false);
+  frame[0] = arg;
+  return run_native_or_action(func, frame, &pos);
+}
+
+// The actions call_index_move takes, while their spec has the one plain
+// argument it assumes.
+static inline bool is_index_move(const Cell* func) {
+  if (func->type != T_ACTION || (func->w3 != A_HEAD && func->w3 != A_TAIL)) return false;
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  return CTX_LEN(ctx) == 1 && BLK_HEAD(CTX_KEYS(ctx))->type == T_WORD;
+}
+
 // Written into do_next_value, where most native and action calls start.
 [[gnu::always_inline]] static inline Cell* call_native_inline(const Cell* func, Pos& pos, const Cell* fword,
                                                               const Cell* refs, const Pos& call_pos) {
+  if (!refs && is_index_move(func)) return call_index_move(func, pos, fword, call_pos);
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
   DataMark mark;
   // make keeps the extra values of make function! and friends in two spare

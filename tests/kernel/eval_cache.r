@@ -119,6 +119,36 @@ poke if-spec 4 reduce [integer!]
 print get in disarm try [if true [1]] 'id       ;== expect-arg
 poke if-spec 4 if-types
 print if true [1]                               ;== 1
+; head and tail: redefined, they count from the next call, also inside the
+; base-library functions that call them
+r: copy []
+head-saved: :head  tail-saved: :tail
+loop 2 [r: insert r append copy "ab" "c"  head: func [s] ["mine"]]
+head: :head-saved
+loop 2 [r: insert r append copy "ab" "c"  tail: func [s] [s]]
+tail: :tail-saved
+print mold head r                               ;== ["abc" "mine" "abc" "cab"]
+; their argument's type block changed in the spec counts from the next call
+head-types: pick third :head 3
+print mold head next "ab"                       ;== "ab"
+remove find head-types series!
+print error-of [head next "ab"]                 ;== script/expect-arg
+insert head-types series!
+print mold head next [a b]                      ;== [a b]
+; values the series handler does not move, errors, and what the argument throws
+print mold head next make hash! [1 2]           ;== make hash! [1 2]
+hh: make hash! [a 1]
+append hh [b 2]
+print mold reduce [select tail hh 'a  select head tail hh 'b]  ;== [none 2]
+print mold tail make list! [1 2]                ;== make list! []
+print mold head next next to-paren [a b c]      ;== (a b c)
+print mold tail next #{0102}                    ;== #{}
+print error-of [head 1]                         ;== script/expect-arg
+print near-of [tail none]                       ;== [tail none]
+print error-of [head]                           ;== script/no-arg
+ht: func [] [head return 5]
+print ht                                        ;== 5
+print catch [tail throw 7]                      ;== 7
 ; block arguments that are not literal blocks
 yes-blk: [1]  no-blk: [2]
 print either true yes-blk no-blk                ;== 1

@@ -252,17 +252,6 @@ void init_core() {
   init_evaluator();
 }
 
-void attach_kernel_state(SerH root_series) {
-  attach_root_cells(root_series);
-  attach_print_buffers();
-  attach_symbol_table();
-  attach_global_context();
-  attach_evaluator();
-  attach_datatypes();
-  read_builtin_words();
-  boot_level = 1;
-}
-
 bool init_core_from_image() {
   // Before the image: the image's own values of the evaluator's state (the
   // operator range) replace the defaults this sets.

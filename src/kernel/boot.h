@@ -36,13 +36,7 @@ void register_core_routines(const NativeFn* natives, uint32_t native_count);
 // Boot level 0: memory, print buffers, symbols, the global context and the
 // evaluator.
 void init_core();
-// Instead of init_core and boot_core_block, in a process that has restored
-// a heap saved after boot (the node arena, the series data, the root series
-// among them): every C static of the core that names something in the heap
-// is found again from the named root cells (roots.def) or the heap itself;
-// boot level 1.  Allocates nothing.  The edition's registration runs first.
-void attach_kernel_state(SerH root_series);
-// Or, instead of init_core and boot_core_block: the heap the edition's
+// Instead of init_core and boot_core_block: the heap the edition's
 // boot left, from the executable's booted-heap image (heap_image.h); false,
 // with nothing changed, when there is none to read or it is not to be read.
 bool init_core_from_image();

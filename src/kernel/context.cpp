@@ -177,11 +177,6 @@ void init_global_context() {
   CTX(global_context)->values = values;
   pin_block_in_root(RC_GLOBAL_KEYS, keys);
   pin_block_in_root(RC_GLOBAL_VALUES, values);
-  set_integer(root_cell(RC_GLOBAL_CONTEXT), (int32_t)global_context);
-}
-
-void attach_global_context() {
-  global_context = (CtxH)VAL_INT(root_cell(RC_GLOBAL_CONTEXT));
 }
 
 Cell* get_global_key(Sym canon) {

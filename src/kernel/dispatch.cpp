@@ -188,16 +188,6 @@ void init_datatypes_finish() {
   base_object_context = VAL_CTX(keep);
 }
 
-void attach_datatypes() {
-  datatype_block = VAL_SERIES(root_cell(RC_DATATYPES));
-  base_object_context = VAL_CTX(root_cell(RC_BASE_OBJECT));
-  for (Sym& s : datatype_symbols) s = 0;   // looked up again at first use
-  for (Sym& s : action_symbols) s = 0;
-  action_count = 0;
-  name_actions();
-  find_operator_range();
-}
-
 void init_datatypes() {
   init_datatype_words();
   load_boot_block();

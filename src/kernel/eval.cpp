@@ -54,6 +54,7 @@
 #include "kernel/scan.h"
 #include "platform/signals.h"
 #include "types/number.h"
+#include "types/series.h"
 
 EvalState ev;
 
@@ -207,11 +208,6 @@ static void attach_stacks() {
   data_stack = VAL_SERIES(root_cell(RC_DATA_STACK));
   data_stack_cap = SER_ROOM(data_stack) - 1;
   data_stack_node = SER(data_stack);
-}
-
-void attach_evaluator() {
-  init_evaluator_state();
-  attach_stacks();
 }
 
 // Whether the stacks are made: once per process, or carried by the image.
@@ -769,21 +765,33 @@ static inline const Cell* plain_value(const Cell* c) {
 [[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
                                                 uint32_t tail, const Cell* v) {
   if (v->type != T_INTEGER) return fetch_infix_chain_any(pos, out, data, k, tail, v);
+  // Pointers rather than indexes, and the right side read as an integer
+  // only (a literal, or a word or get-word holding one: what plain_value
+  // would answer and the chain would then take), so the loop keeps fewer
+  // values.  last: the block's last cell (an op needs one after it).
   int32_t acc = VAL_INT(v);
-  for (uint32_t at = k;; at += 2) {
-    const Cell* w = data + at;
-    if ((w->flags & CF_UNBOUND) || at + 1 >= tail) return false;
+  const Cell* w = data + k;
+  const Cell* last = data + tail - 1;
+  for (;;) {
+    if ((w->flags & CF_UNBOUND) || w >= last) return false;
     const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
-    const Cell* right = plain_value(w + 1);
-    if (op->type != T_OP || !right || right->type != T_INTEGER) return false;
-    if (at + 2 < tail && is_op_word(w + 2)) {
+    if (op->type != T_OP) return false;
+    const Cell* right = w + 1;
+    if (right->type != T_INTEGER) {
+      if ((right->type != T_WORD && right->type != T_GET_WORD) || (right->flags & CF_UNBOUND)) return false;
+      right = CTX_VALUE(VAL_WORD_CTX(right), VAL_WORD_INDEX(right));
+      if (right->type != T_INTEGER) return false;
+    }
+    if (w + 1 < last && is_op_word(w + 2)) {
       // More ops follow: only an integer result can take them.
       Cell r;
       if (!integer_infix(&r, (int)op->w3, acc, VAL_INT(right)) || r.type != T_INTEGER) return false;
       acc = VAL_INT(&r);
+      w += 2;
       continue;
     }
     if (!integer_infix(out, (int)op->w3, acc, VAL_INT(right))) return false;
+    uint32_t at = (uint32_t)(w - data);
     uint32_t ops = (at - k) / 2 + 1;
     pos.idx = at + 2;
     ev.evals += 1 + ops;
@@ -807,39 +815,55 @@ static inline bool fetch_expr(Pos& pos, Cell* out) {
   return true;
 }
 
+// What fetch_step found: the step taken; a step to evaluate; or a word
+// holding a function, native or action, not traced (word_call_step).
+enum StepFetch : int { STEP_TAKEN = 1, STEP_EVALUATE = 0, STEP_WORD_CALL = 2 };
+
 // A step of a block taken as fetch_expr takes an expression, and also a
 // set-word followed by such an expression (`x: x + 1`) as the set-word's
 // step would do it: the same value set, result and counts.  A protected
-// word and anything fetch_expr declines answer false with nothing
-// consumed, and the ordinary step raises or evaluates.
-static inline bool fetch_step(Pos& pos, Cell* out) {
+// word and anything fetch_expr declines answer STEP_EVALUATE with nothing
+// consumed, and the ordinary step raises or evaluates.  A word whose value
+// it has read to be a function kind it names, so the step need not classify
+// the cell again.
+static inline int fetch_step(Pos& pos, Cell* out) {
   SeriesNode* s = SER(pos.ser);
   uint32_t i = pos.idx, tail = s->tail;
-  if (i >= tail || ev.trace) return false;
+  if (i >= tail || ev.trace) return STEP_EVALUATE;
   const Cell* data = (const Cell*)s->data;
   const Cell* c = data + i;
   if (c->type == T_SET_WORD) {
-    if (c->flags & CF_UNBOUND) return false;
+    if (c->flags & CF_UNBOUND) return STEP_EVALUATE;
     CtxH ctx = VAL_WORD_CTX(c);
     uint32_t slot = VAL_WORD_INDEX(c);
-    if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) return false;
+    if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) return STEP_EVALUATE;
     Pos q{pos.ser, i + 1};
-    if (!fetch_expr(q, out)) return false;
+    if (!fetch_expr(q, out)) return STEP_EVALUATE;
     Cell* v = CTX_VALUE(ctx, slot);
     *v = *out;
     v->flags &= (uint8_t)~CF_UNCHANGED;
     ev.evals++;
     pos.idx = q.idx;
-    return true;
+    return STEP_TAKEN;
   }
-  const Cell* v = plain_value(c);
-  if (!v) return false;
+  const Cell* v;
+  if (c->type == T_WORD) {
+    if (c->flags & CF_UNBOUND) return STEP_EVALUATE;
+    v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    uint8_t t = v->type;
+    if (t == T_FUNCTION || t == T_NATIVE || t == T_ACTION)
+      return ev.trace_functions ? STEP_EVALUATE : STEP_WORD_CALL;
+    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return STEP_EVALUATE;
+  } else {
+    v = plain_value(c);
+    if (!v) return STEP_EVALUATE;
+  }
   uint32_t k = i + 1;
   if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
   *out = *v;
   pos.idx = k;
   ev.evals++;
-  return true;
+  return STEP_TAKEN;
 }
 
 // Most arguments are a literal or a word holding plain data with no
@@ -1133,9 +1157,43 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
+// `head` and `tail`, the moves most base-library functions make: the one
+// argument taken as gather_run takes it, then a string's, block's or hash's index
+// moved at once, with no frame and no dispatch (the same move the series
+// handler makes).  Any other value runs the action on a frame as usual.
+[[gnu::noinline]] static Cell* call_index_move(const Cell* func, Pos& pos, const Cell* fword, const Pos& call_pos) {
+  const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func)));
+  Cell arg;
+  bool missing = false;
+  if (!fetch_expr(pos, &arg)) {
+    missing = pos_at_end(pos);
+    arg = *do_next_value(pos, false);
+    ev.pos = call_pos;
+    if (is_throw_value(&arg)) return set_result(&arg);
+  }
+  check_arg(func, key, &arg, fword, false, missing);
+  if (moves_by_index(arg.type)) {
+    arg.w2 = func->w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
+    return set_result(&arg);
+  }
+  DataMark mark;
+  Cell* frame = push_frame(1, false);
+  frame[0] = arg;
+  return run_native_or_action(func, frame, &pos);
+}
+
+// The actions call_index_move takes, while their spec has the one plain
+// argument it assumes.
+static inline bool is_index_move(const Cell* func) {
+  if (func->type != T_ACTION || (func->w3 != A_HEAD && func->w3 != A_TAIL)) return false;
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  return CTX_LEN(ctx) == 1 && BLK_HEAD(CTX_KEYS(ctx))->type == T_WORD;
+}
+
 // Written into do_next_value, where most native and action calls start.
 [[gnu::always_inline]] static inline Cell* call_native_inline(const Cell* func, Pos& pos, const Cell* fword,
                                                               const Cell* refs, const Pos& call_pos) {
+  if (!refs && is_index_move(func)) return call_index_move(func, pos, fword, call_pos);
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(func));
   DataMark mark;
   // make keeps the extra values of make function! and friends in two spare
@@ -1161,7 +1219,7 @@ static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos
   return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
-static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks);
+static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1342,7 +1400,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   ev.func_word = *fword;
   *ran = true;
-  return do_block_inline(func->w3, 0, false);   // already in RESULT_CELL
+  return do_block_inline(func->w3, 0, false, true);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).
@@ -1847,6 +1905,135 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   return RESULT_CELL;
 }
 
+// A block step that fetch_step found to be a word holding a function,
+// native or action, untraced: the step do_next_value takes for it, with the
+// same counts, checks and ops after the call, but without classifying the
+// cell again.  The collection comes first, as there; the word's value is
+// read after it.
+[[gnu::noinline]] static Cell* word_call_step(Pos& pos) {
+  if (gc.pending && !gc_blocker) {
+    collect_garbage();
+    // Nothing a collection does sets words, but should it, the full step.
+    const Cell* c = BLK_AT(pos.ser, pos.idx);
+    uint8_t t = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c))->type;
+    if (t != T_FUNCTION && t != T_NATIVE && t != T_ACTION) return do_next_value(pos, false);
+  }
+  ev.evals++;
+  Cell v = *BLK_AT(pos.ser, pos.idx);
+  const Pos start = pos;
+  ev.pos = pos;
+  pos.idx++;
+  count_down_checks();
+  Cell fn = *CTX_VALUE(VAL_WORD_CTX(&v), VAL_WORD_INDEX(&v));
+  ev.calls++;
+  Cell* r;
+  if (fn.type == T_FUNCTION) {
+    r = run_function(&fn, pos, &v, nullptr, start);
+  } else {
+    uint8_t kind = fn.type == T_NATIVE ? native_shortcut(fn.w3) : (uint8_t)SC_NONE;
+    r = kind ? call_shortcut(kind, &fn, pos, &v, start) : call_native_inline(&fn, pos, &v, nullptr, start);
+  }
+  if (ev.trace) r = trace_result(r);
+  r = take_infix_ops(r, pos, start);
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+
+#if TOVRA_RESOLVED_FORM
+// ---- step forms (see resolved.h) ----------------------------------------
+
+// A literal integer, or a bound word or get-word (its slot).
+static bool step_operand(const Cell* c, StepOperand* o) {
+  if (c->type == T_INTEGER) {
+    *o = StepOperand{0, VAL_INT(c)};
+    return true;
+  }
+  if ((c->type != T_WORD && c->type != T_GET_WORD) || (c->flags & CF_UNBOUND)) return false;
+  *o = StepOperand{VAL_WORD_CTX(c), (int32_t)VAL_WORD_INDEX(c)};
+  return true;
+}
+
+// The block's first step, from index to end, was just taken as an op chain
+// by fetch_step: its form is made from the cells, or, when they do not fit
+// one, a form that says so, so the cells are not looked at again while the
+// block stays as it is.
+[[gnu::noinline]] static void note_step_form(SerH blk, uint32_t index, uint32_t end) {
+  StepForm* f = step_form(blk);
+  uint32_t stamp = SER(blk)->stamp;
+  if (f && f->stamp == stamp && f->index == index) return;
+  if (!(f = make_step_form(blk))) return;
+  StepForm g{};
+  g.stamp = stamp;
+  g.index = index;
+  g.end = end;
+  const Cell* c = BLK_AT(blk, index);
+  uint32_t n = end - index;
+  if (c->type == T_SET_WORD) {
+    if (c->flags & CF_UNBOUND) n = 0;
+    g.set = true;
+    g.set_ctx = VAL_WORD_CTX(c);
+    g.set_slot = VAL_WORD_INDEX(c);
+    c++;
+    n--;
+  }
+  uint32_t ops = (n - 1) / 2;
+  bool fits = n % 2 == 1 && ops >= 1 && ops <= STEP_FORM_OPS && step_operand(c, &g.first);
+  for (uint32_t i = 0; fits && i < ops; i++) {
+    const Cell* w = c + 1 + 2 * i;
+    fits = w->type == T_WORD && !(w->flags & CF_UNBOUND) && step_operand(w + 1, &g.op[i].right);
+    g.op[i].ctx = VAL_WORD_CTX(w);
+    g.op[i].slot = VAL_WORD_INDEX(w);
+  }
+  g.ops = fits ? ops : 0;
+  g.evals = 1 + ops + (g.set ? 1 : 0);
+  *f = g;
+}
+
+static inline bool step_operand_value(const StepOperand& o, int32_t* n) {
+  if (!o.ctx) {
+    *n = o.n;
+    return true;
+  }
+  const Cell* v = CTX_VALUE(o.ctx, (uint32_t)o.n);
+  *n = VAL_INT(v);
+  return v->type == T_INTEGER;
+}
+
+// The step as fetch_step takes it (the same value set, result and counts),
+// or false with nothing done.
+[[gnu::always_inline]] static inline bool run_step_form_inline(const StepForm* f, Pos& p, Cell* out) {
+  if (f->set && (CTX_KEY(f->set_ctx, f->set_slot)->lflags & LF_PROTECTED)) return false;
+  int32_t acc, b;
+  if (!step_operand_value(f->first, &acc)) return false;
+  const auto* o = f->op;
+  const auto* last = f->op + f->ops - 1;
+  Cell res;
+  for (;; o++) {
+    const Cell* op = CTX_VALUE(o->ctx, o->slot);
+    if (op->type != T_OP || !step_operand_value(o->right, &b) || !integer_infix(&res, (int)op->w3, acc, b))
+      return false;
+    if (o == last) break;
+    // More ops follow: only an integer result can take them.
+    if (res.type != T_INTEGER) return false;
+    acc = VAL_INT(&res);
+  }
+  // Whole words: the result's flags are clear, as a set word's must be.
+  uint64_t w[2];
+  memcpy(w, &res, sizeof w);
+  memcpy(out, w, sizeof w);
+  if (f->set) memcpy(CTX_VALUE(f->set_ctx, f->set_slot), w, sizeof w);
+  ev.evals += f->evals;
+  ev.calls += f->ops;
+  p.idx = f->end;
+  return true;
+}
+
+// Written into do_block (loop bodies), out of line for function bodies.
+[[gnu::noinline]] static bool run_step_form(const StepForm* f, Pos& p, Cell* out) {
+  return run_step_form_inline(f, p, out);
+}
+#endif
+
 // ---- blocks ------------------------------------------------------------------
 
 Cell* eval_next(Pos& pos) {
@@ -1860,7 +2047,8 @@ Cell* eval_next(Pos& pos) {
 // periodic checks, so only a block run from elsewhere (a loop's body, a
 // native's code) counts again: a loop of blocks without steps must still
 // see the escape key and the stack limit.
-[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks) {
+[[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
+                                                          [[maybe_unused]] bool forms) {
 #if TOVRA_CHECKS
   check_block_stamp(blk);
 #endif
@@ -1869,14 +2057,37 @@ Cell* eval_next(Pos& pos) {
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
+#if TOVRA_RESOLVED_FORM
+  // Only loop and function bodies, run again and again, look for a form;
+  // a paren or a chosen branch would pay the look-up for little.
+  bool note = false;
+  if (forms) {
+    const StepForm* f = step_form(blk);
+    if (f && f->stamp == SER(blk)->stamp && f->index == index) {
+      if (f->ops && !ev.trace &&
+          (count_checks ? run_step_form_inline(f, p, RESULT_CELL) : run_step_form(f, p, RESULT_CELL)))
+        r = RESULT_CELL;
+    } else {
+      note = resolved_forms_on;
+    }
+  }
+#endif
   while (p.idx < SER_TAIL(blk)) {
     // Plain values and ops on plain numbers need no evaluation step, nor
     // does setting a word to one.
-    if (fetch_step(p, RESULT_CELL)) {
+#if TOVRA_RESOLVED_FORM
+    uint32_t at = p.idx;
+#endif
+    int fetched = fetch_step(p, RESULT_CELL);
+    if (fetched == STEP_TAKEN) {
       r = RESULT_CELL;
+#if TOVRA_RESOLVED_FORM
+      // The first step, of three cells or more: an op chain.
+      if (note && at == index && p.idx - at >= 3) note_step_form(blk, index, p.idx);
+#endif
       continue;
     }
-    r = do_next_value(p, false);
+    r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
       throw_to_catch(r);
@@ -1888,7 +2099,7 @@ Cell* eval_next(Pos& pos) {
   return RESULT_CELL;
 }
 
-Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true); }
+Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
 
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));
@@ -2048,10 +2259,14 @@ void run_on_big_stack(const std::function<void()>& fn) {
 }
 
 // The evaluator's stacks and operator range, and where boot's natives got
-// to, for the booted-heap image.
+// to, for the booted-heap image; and its counts, so `stats/evals` goes on
+// from boot's as after a cold boot.
 static const ImageSlot eval_slots[] = {
     IMAGE_SLOT(ev.op_first, IMAGE_BYTES),
     IMAGE_SLOT(ev.op_last, IMAGE_BYTES),
+    IMAGE_SLOT(ev.evals, IMAGE_BYTES),
+    IMAGE_SLOT(ev.calls, IMAGE_BYTES),
+    IMAGE_SLOT(ev.blocks, IMAGE_BYTES),
     IMAGE_SLOT(data_stack, IMAGE_BYTES),
     IMAGE_SLOT(data_stack_node, IMAGE_NODE),
     IMAGE_SLOT(data_stack_cap, IMAGE_BYTES),

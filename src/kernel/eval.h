@@ -159,8 +159,6 @@ Cell* do_string(const char* text);
 void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
-// From the root cells of a restored heap: the stacks, the state as at start.
-void attach_evaluator();
 // Frees the argument series kept for reuse (they are reachable from no
 // root): before the heap is saved.
 void release_arg_cache();
@@ -217,9 +215,6 @@ const char* console_escape_text();
 // and the action section, the action names, `datatypes` and the base object.
 // The steps are exposed for tests that boot by hand.
 void init_datatypes();
-// From the root cells of a restored heap: the datatype block, the base
-// object, the action names and count, the operator words' range.
-void attach_datatypes();
 void init_datatype_words();
 void init_actions(const Cell* action_section);
 void init_datatypes_finish();

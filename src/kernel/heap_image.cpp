@@ -1,7 +1,8 @@
 // The booted-heap image (see heap_image.h): its format, the writer and the
 // reader of everything but the memory manager's own part (memory.cpp).
 //
-// Layout: a header (magic, format version, the build id of the executable),
+// Layout: a header (magic, format version, the image's length, the build id
+// of the executable),
 // the memory manager's part (arena, node pools, series data), the
 // collector's counters, then every image slot by name: kind, size and
 // contents, node pointers written as arena offsets.  Slots come
@@ -25,7 +26,7 @@ namespace {
 const char IMAGE_MAGIC[8] = {'T', 'O', 'V', 'R', 'A', 'H', 'P', '\n'};
 // Raised whenever the layout of the image or of what it copies (node
 // records, cells) changes.
-constexpr uint32_t IMAGE_VERSION = 1;
+constexpr uint32_t IMAGE_VERSION = 2;
 constexpr uint64_t NO_POINTER = ~uint64_t(0);
 
 ImageSlotList* slot_lists = nullptr;
@@ -127,6 +128,8 @@ void read_collector(ImageReader& in) {
 bool header_matches(ImageReader& in) {
   const uint8_t* magic = in.take(sizeof IMAGE_MAGIC);
   if (!magic || memcmp(magic, IMAGE_MAGIC, sizeof IMAGE_MAGIC) != 0 || in.get32() != IMAGE_VERSION) return false;
+  // Cut short or added to: not what the writer wrote.
+  if (in.get64() != (uint64_t)(in.end - in.start)) return false;
   uint32_t len = in.get32();
   const uint8_t* id = in.take(len);
   std::vector<uint8_t> own = own_build_id();
@@ -150,13 +153,17 @@ bool write_heap_image(const char* path) {
   ImageWriter out;
   out.put(IMAGE_MAGIC, sizeof IMAGE_MAGIC);
   out.put32(IMAGE_VERSION);
+  size_t length_at = out.bytes.size();
+  out.put64(0);   // the length, once known
   out.put32((uint32_t)id.size());
   out.put(id.data(), id.size());
-  write_memory_image(out);
+  if (!write_memory_image(out)) return false;
   write_collector(out);
   for (ImageSlotList* l = slot_lists; l; l = l->next)
     for (size_t i = 0; i < l->count; i++)
       if (!write_slot(out, l->slots[i])) return false;
+  uint64_t length = out.bytes.size();
+  memcpy(out.bytes.data() + length_at, &length, sizeof length);
   FILE* f = fopen(path, "wb");
   if (!f) {
     perror(path);
@@ -188,8 +195,10 @@ HeapImageOutcome read_heap_image() {
   if (cold && *cold) return not_read(HEAP_IMAGE_COLD_ASKED, "cold boot asked for");
   OwnSection image;
   if (!map_own_section(HEAP_IMAGE_SECTION, &image)) return not_read(HEAP_IMAGE_ABSENT, "the executable carries none");
-  ImageReader in{image.bytes, image.bytes + image.size};
-  if (!header_matches(in)) return not_read(HEAP_IMAGE_REFUSED, "made by another build");
+  ImageReader in{image.bytes, image.size};
+  in.writable = true;
+  in.section = &image;
+  if (!header_matches(in)) return not_read(HEAP_IMAGE_REFUSED, "made by another build, or damaged");
   // From here the process's memory is the image's: a damaged image cannot
   // be backed out of, and the build id says it is this executable's own.
   if (!read_memory_image(in)) fatal_error(FATAL_BAD_BOOT_SCRIPT);
@@ -199,5 +208,6 @@ HeapImageOutcome read_heap_image() {
   while (in.ok && in.p < in.end)
     if (!read_slot(in, list, at)) fatal_error(FATAL_BAD_BOOT_SCRIPT);
   finish_memory_image();
+  if (in.used_in_place) image.keep(in.used_in_place, in.used_in_place_bytes);
   return heap_image_outcome = HEAP_IMAGE_READ;
 }

@@ -438,7 +438,10 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   s->flags = 0;
   s->freed = 0;
   s->external = 0;
-  s->stamp = 0;
+  // The node's stamp goes on from its last series' (nodes are zero when
+  // first handed out): never back, so what is kept about a block under its
+  // stamp cannot be taken for a later block made in the same node.
+  s->stamp++;
   gc.ballast -= allocated;
   return ser_handle(s);
 }
@@ -918,9 +921,19 @@ void init_memory() {
 // ---- the booted-heap image ---------------------------------------------------
 // The arena is copied as it stands, so every handle stays valid; what holds
 // an address is written as an arena offset and linked again on reading: the
-// node pools' segment chains and free lists.  Each live series' data follows
-// in the order the pools' units are visited, which the restored chains
-// repeat, so no handle needs to be written with it.
+// node pools' segment chains and free lists, and each series' data pointer.
+// The node records start on a page of the image, followed by zeros to the
+// end of their last page, so that they can be mapped into the arena rather
+// than copied.  The data areas that come from the pools are laid out at
+// build time, each
+// at its offset in one run that starts on a page of the image, and the node
+// records in the image carry their addresses in the run as it is mapped at
+// a fixed address (IMAGE_RUN_ADDRESS), so that a start which gets that
+// address has nothing to do per series: the pages come from the executable
+// as they are first touched, copied only when written.  Where the address
+// is taken, the run is used where the image lies and one pass over the
+// nodes moves each pointer by the difference.  The few larger areas follow with their nodes'
+// handles and are allocated and copied each.
 
 static uint64_t arena_offset(const void* p) { return p ? (uint64_t)((const uint8_t*)p - node_arena) : 0; }
 static uint8_t* arena_address(uint64_t off) { return off ? node_arena + off : nullptr; }
@@ -945,38 +958,84 @@ static uint32_t data_in_use(const SeriesNode* s) {
   return n < s->allocated ? (uint32_t)n : s->allocated;
 }
 
-static bool has_image_data(const SeriesNode* s) { return s->data != BAD_DATA; }
+static bool has_image_data(const SeriesNode* s) { return s->width && s->data != BAD_DATA; }
 static bool in_data_pool(const SeriesNode* s) { return s->allocated <= 4096; }
 
-// Data areas that come from the pools go in one run (the bytes in use of
-// each, whose length the node gives), read into one allocation; the larger
-// ones follow with their lengths.
-void write_memory_image(ImageWriter& out) {
+// The node records and the run start on pages of the image, so that they
+// can be mapped.
+constexpr size_t IMAGE_RUN_ALIGN = 4096;
+// The address the nodes' data pointers are written for.  The run is never
+// mapped there: a fixed address for the heap's data would hand a known
+// place to anyone exploiting a memory fault, so a start moves the pointers
+// to where the run is (one pass, ~0.2 M instructions).
+constexpr uint64_t IMAGE_RUN_ADDRESS = 0x3e0000000000;
+constexpr int DATA_POOLS = 20;
+
+// Where the data areas go: the run's offset of each pool-sized one in the
+// copy of the node records (larger ones marked BAD_DATA there and listed).
+struct DataLayout {
+  std::vector<uint8_t> nodes;     // the arena from ARENA_FIRST, data fields rewritten
+  std::vector<SeriesNode*> run;   // in run order
+  std::vector<SeriesNode*> large;
+  uint32_t units[DATA_POOLS] = {};
+  uint64_t run_bytes = 0;
+};
+
+static bool lay_out_data(DataLayout& l) {
+  l.nodes.assign(node_arena + ARENA_FIRST, node_arena + arena_used);
+  bool ok = true;
+  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
+    SeriesNode* s = (SeriesNode*)u;
+    if (!has_image_data(s)) return;
+    if (s->external & 1) {
+      fprintf(stderr, "heap image: a series holds data the memory manager does not own\n");
+      ok = false;
+    }
+    SeriesNode* copy = (SeriesNode*)(l.nodes.data() + (u - node_arena - ARENA_FIRST));
+    if (in_data_pool(s)) {
+      copy->data = (uint8_t*)(uintptr_t)(IMAGE_RUN_ADDRESS + l.run_bytes);
+      l.run_bytes += s->allocated;
+      l.units[pool_for_size(s->allocated)]++;
+      l.run.push_back(s);
+    } else {
+      copy->data = BAD_DATA;
+      l.large.push_back(s);
+    }
+  });
+  return ok;
+}
+
+bool write_memory_image(ImageWriter& out) {
+  DataLayout l;
+  if (!lay_out_data(l)) return false;
   out.put64(arena_used);
-  out.put(node_arena + ARENA_FIRST, arena_used - ARENA_FIRST);
+  out.pad_to(IMAGE_RUN_ALIGN);
+  static const uint8_t no_node[ARENA_FIRST] = {};
+  out.put(no_node, sizeof no_node);
+  out.put(l.nodes.data(), l.nodes.size());
+  out.pad_to(IMAGE_RUN_ALIGN);
   write_node_pool(out, POOL_SERIES);
   write_node_pool(out, POOL_CONTEXT);
   out.put32(root_series);
-  uint64_t run = 0;
-  for_each_live_series(
-      [](SeriesNode* s, void* r) {
-        if (has_image_data(s) && in_data_pool(s)) *(uint64_t*)r += s->allocated;
-      },
-      &run);
-  out.put64(run);
-  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
-    SeriesNode* s = (SeriesNode*)u;
-    if (s->width && has_image_data(s) && in_data_pool(s)) out.put(s->data, data_in_use(s));
-  });
-  for_each_live_series(
-      [](SeriesNode* s, void* o) {
-        if (!has_image_data(s) || in_data_pool(s)) return;
-        ImageWriter& w = *(ImageWriter*)o;
-        uint32_t n = data_in_use(s);
-        w.put32(n);
-        w.put(s->data, n);
-      },
-      &out);
+  out.put(l.units, sizeof l.units);
+  out.put64(IMAGE_RUN_ADDRESS);
+  out.put64(l.run_bytes);
+  out.pad_to(IMAGE_RUN_ALIGN);
+  size_t at = out.bytes.size();
+  out.bytes.resize(at + l.run_bytes, 0);   // the unused end of each area zero
+  for (SeriesNode* s : l.run) {
+    memcpy(out.bytes.data() + at, s->data, data_in_use(s));
+    at += s->allocated;
+  }
+  out.pad_to(IMAGE_RUN_ALIGN);
+  out.put32((uint32_t)l.large.size());
+  for (SeriesNode* s : l.large) {
+    uint32_t n = data_in_use(s);
+    out.put32(ser_handle(s));
+    out.put32(n);
+    out.put(s->data, n);
+  }
+  return true;
 }
 
 static bool read_node_pool(ImageReader& in, int p) {
@@ -1011,67 +1070,92 @@ static bool read_node_pool(ImageReader& in, int p) {
   return in.ok;
 }
 
-// The image's run of pool-sized data areas, one allocation for the
-// process's life: a unit of it freed goes on its pool's free list like any.
-static uint8_t* image_data_run = nullptr;
-
-// Points each live series at its data: pool-sized ones into the run, in
-// the order they were written; the larger ones are allocated and copied.
-static bool place_image_data(ImageReader& in, uint8_t* run, uint64_t run_bytes) {
-  uint64_t at = 0;
-  bool ok = true;
-  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
-    SeriesNode* s = (SeriesNode*)u;
-    if (!s->width || !has_image_data(s) || !ok) return;
-    if (in_data_pool(s)) {
-      int p = pool_for_size(s->allocated);
-      uint32_t n = data_in_use(s);
-      const uint8_t* bytes = in.take(n);
-      if (!bytes || at + s->allocated > run_bytes || pools[p].width != s->allocated) {
-        ok = false;
-        return;
-      }
-      s->data = run + at;
-      memcpy(s->data, bytes, n);
-      at += s->allocated;
-      pools[p].total_units++;
-    }
-  });
-  for_each_unit(POOL_SERIES, [&](uint8_t* u) {
-    SeriesNode* s = (SeriesNode*)u;
-    if (!s->width || !has_image_data(s) || in_data_pool(s) || !ok) return;
+// The larger data areas, each allocated and filled; their nodes are read
+// already and say BAD_DATA.
+static bool read_large_data(ImageReader& in) {
+  uint32_t count = in.get32();
+  for (uint32_t i = 0; i < count && in.ok; i++) {
+    uint32_t h = in.get32();
     uint32_t n = in.get32();
     const uint8_t* bytes = in.take(n);
-    if (!bytes || n > s->allocated) {
-      ok = false;
-      return;
-    }
+    if (!bytes || !node_handle_in_arena(h)) return false;
+    SeriesNode* s = SER(h);
+    if (!s->width || s->data != BAD_DATA || in_data_pool(s) || n > s->allocated) return false;
     s->data = (uint8_t*)malloc(s->allocated);
     if (!s->data) fatal_error(FATAL_NO_MEMORY, (int64_t)s->allocated);
     pools[POOL_DIRECT].free_units++;
     pools[POOL_DIRECT].total_units += s->allocated;
     memcpy(s->data, bytes, n);
-  });
-  return ok && at == run_bytes;
+  }
+  return in.ok;
+}
+
+// Points each node with pool-sized data at its area in the run at run
+// rather than at address.  False when one lies outside the run.
+static bool move_run(uint8_t* run, uint64_t address, uint64_t run_bytes) {
+  const MemoryPool& pool = pools[POOL_SERIES];
+  for (PoolSegment* seg = pool.segments; seg; seg = seg->next) {
+    SeriesNode* s = (SeriesNode*)(seg + 1);
+    for (uint32_t i = 0; i < pool.units_per_segment; i++, s++) {
+      if (!s->width || s->data == BAD_DATA) continue;
+      uint64_t off = (uintptr_t)s->data - address;
+      if (off >= run_bytes || s->allocated > run_bytes - off) return false;
+      s->data = run + off;
+    }
+  }
+  return true;
+}
+
+// Where the run goes: in place when the image is this process's own copy
+// and the areas fall on their alignment there, else copied into one
+// allocation; the nodes are moved to it.
+static uint8_t* moved_run(ImageReader& in, const uint8_t* image, uint64_t address, uint64_t bytes) {
+  uint8_t* run = (uint8_t*)image;
+  if (in.writable && (uintptr_t)run % 16 == 0) {
+    in.used_in_place = image;
+    in.used_in_place_bytes = bytes;
+  } else {
+    run = (uint8_t*)malloc(bytes ? bytes : 1);
+    if (!run) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
+    memcpy(run, image, bytes);
+  }
+  return move_run(run, address, bytes) ? run : nullptr;
 }
 
 bool read_memory_image(ImageReader& in) {
   map_arena();
   uint64_t used = in.get64();
   if (!in.ok || used < ARENA_FIRST || used > arena_bytes) return false;
-  const uint8_t* nodes = in.take(used - ARENA_FIRST);
+  in.skip_to(IMAGE_RUN_ALIGN);
+  size_t pages = (used + IMAGE_RUN_ALIGN - 1) / IMAGE_RUN_ALIGN * IMAGE_RUN_ALIGN;
+  const uint8_t* nodes = in.take(pages);
   if (!nodes) return false;
-  memcpy(node_arena + ARENA_FIRST, nodes, used - ARENA_FIRST);
+  if (!in.section || !in.section->map_at(node_arena, nodes, pages))
+    memcpy(node_arena + ARENA_FIRST, nodes + ARENA_FIRST, used - ARENA_FIRST);
   arena_used = used;
   if (!read_node_pool(in, POOL_SERIES) || !read_node_pool(in, POOL_CONTEXT)) return false;
   root_series = in.get32();
+  uint32_t units[DATA_POOLS];
+  in.get(units, sizeof units);
+  uint64_t address = in.get64();
   uint64_t run_bytes = in.get64();
-  if (!in.ok || run_bytes > arena_bytes) return false;
-  image_data_run = (uint8_t*)malloc(run_bytes ? run_bytes : 1);
-  if (!image_data_run) fatal_error(FATAL_NO_MEMORY, (int64_t)run_bytes);
-  if (!place_image_data(in, image_data_run, run_bytes) || !in.ok || !node_handle_in_arena(root_series) ||
+  in.skip_to(IMAGE_RUN_ALIGN);
+  uint64_t run_pages = (run_bytes + IMAGE_RUN_ALIGN - 1) / IMAGE_RUN_ALIGN * IMAGE_RUN_ALIGN;
+  const uint8_t* run_image = in.ok && run_bytes <= arena_bytes ? in.take(run_pages) : nullptr;
+  if (!run_image) return false;
+  // Either way the run lives as long as the process: a unit of it freed
+  // goes on its pool's free list like any.
+  uint8_t* run = moved_run(in, run_image, address, run_pages);
+  if (!run) return false;
+#if defined(__SANITIZE_ADDRESS__)
+  // Like the pools' own segments, the run holds data the leak checker must
+  // look inside.
+  __lsan_register_root_region(run, run_bytes);
+#endif
+  if (!read_large_data(in) || !node_handle_in_arena(root_series) ||
       SER(root_series)->width != sizeof(Cell))
     return false;
+  for (int p = 0; p < DATA_POOLS; p++) pools[p].total_units += units[p];
   attach_root_cells(root_series);
   return true;
 }

@@ -33,7 +33,6 @@
 
 static SerH mold_buffer = 0;
 
-void attach_print_buffers() { mold_buffer = VAL_SERIES(root_cell(RC_MOLD_BUFFER)); }
 
 void init_print_buffers() {
   if (mold_buffer) return;

@@ -16,7 +16,6 @@ void print_word_name(const Cell* word);
 void print_format(const char* fmt, ...);
 void print_format_line(const char* fmt, ...);
 void init_print_buffers();
-void attach_print_buffers();   // from the root cells of a restored heap
 // The routes out, through the hooks record (hooks.h): console output
 // (default: standard output) and the fatal display (default: standard
 // error); the fatal display ends the process with exit code 100.

@@ -15,12 +15,20 @@
 
 uintptr_t* resolved_slots = nullptr;
 uint32_t resolved_slot_count = 0;
+uintptr_t* step_slots = nullptr;
+uint32_t step_slot_count = 0;
 bool resolved_forms_on = true;
-static uint32_t highest_slot = 0;   // no entry above it was ever written
+static uint32_t highest_slot = 0;        // no entry above it was ever written
+static uint32_t highest_step_slot = 0;
 
 void set_resolved_forms(bool on) {
   if (!on && resolved_slots)
     for (uint32_t h = 0; h <= highest_slot; h++) drop_resolved_form(h);
+  if (!on && step_slots)
+    for (uint32_t h = 0; h <= highest_step_slot; h++) {
+      free((void*)step_slots[h]);
+      step_slots[h] = 0;
+    }
   resolved_forms_on = on;
 }
 
@@ -28,9 +36,9 @@ void set_resolved_forms(bool on) {
 // committed: only the pages of entries written are touched, so it costs
 // little more memory than the forms.  A reservation the
 // address-space limit refuses leaves forms off.
-static bool cover_handle(SerH h) {
-  if (h > highest_slot) highest_slot = h;
-  if (resolved_slots) return h < resolved_slot_count;
+static bool cover_handle(uintptr_t*& slots, uint32_t& slot_count, uint32_t& highest, SerH h) {
+  if (h > highest) highest = h;
+  if (slots) return h < slot_count;
   static bool refused = false;
   if (refused) return false;
   // Handles are offsets of 8 bytes into a node arena of at most 16 GiB.
@@ -41,23 +49,32 @@ static bool cover_handle(SerH h) {
     refused = true;
     return false;
   }
-  resolved_slots = (uintptr_t*)table;
-  resolved_slot_count = (uint32_t)count;
-  return h < resolved_slot_count;
+  slots = (uintptr_t*)table;
+  slot_count = (uint32_t)count;
+  return h < slot_count;
 }
 
-FieldForm* make_field_form(SerH ps) {
-  if (!resolved_forms_on || !cover_handle(ps)) return nullptr;
-  if (resolved_slots[ps]) return (FieldForm*)resolved_slots[ps];
-  FieldForm* f = (FieldForm*)malloc(sizeof(FieldForm));
+// The form of h in a table, or a new one of size bytes, zeroed; null if
+// forms are off or there is no room.
+static void* form_in(uintptr_t*& slots, uint32_t& slot_count, uint32_t& highest, SerH h, size_t size) {
+  if (!resolved_forms_on || !cover_handle(slots, slot_count, highest, h)) return nullptr;
+  if (slots[h]) return (void*)slots[h];
+  void* f = calloc(1, size);
   if (!f) return nullptr;
 #if defined(__SANITIZE_ADDRESS__)
   // Held only from the table, a mapping the leak checker does not read.
   __lsan_ignore_object(f);
 #endif
-  *f = FieldForm{0, 0, 0, 0, 0};
-  resolved_slots[ps] = (uintptr_t)f;
+  slots[h] = (uintptr_t)f;
   return f;
+}
+
+FieldForm* make_field_form(SerH ps) {
+  return (FieldForm*)form_in(resolved_slots, resolved_slot_count, highest_slot, ps, sizeof(FieldForm));
+}
+
+StepForm* make_step_form(SerH blk) {
+  return (StepForm*)form_in(step_slots, step_slot_count, highest_step_slot, blk, sizeof(StepForm));
 }
 
 #endif

@@ -7,7 +7,9 @@
 // still found by name at every pass is the field of an object reached
 // through a path, `counter/add` or `point/x`: the object's key list is
 // searched for the selector.  So the form kept is the field index of such
-// a path, beside the path's own series.
+// a path, beside the path's own series.  The other is the first step of a
+// loop or function body when it is a chain of integer ops (below): the
+// cells need not be read and classified again, only the words' values.
 //
 // A form is a cache and never the truth.  It is taken only while the object
 // in the path's first word has the same key list under the same change
@@ -60,6 +62,47 @@ inline FieldForm* field_form(SerH ps) {
 // The form of ps, made empty (keys 0) if it had none; null if forms are
 // off or no memory is left for one (the path is then found by name).
 FieldForm* make_field_form(SerH ps);
+
+// The form of a block's first step when it is a chain of integer ops,
+// set into a word or not (`x: x + i // 7`, `n < 2`): where each operand and
+// op word is bound, so the step is taken without reading the cells again.
+// Taken while the block keeps the stamp it had when the form was made (the
+// cells, their bindings and the length are as then; a node's stamp never
+// goes back, not even when the node is freed and made a new series) and
+// the step starts where the form says.  What the words hold is read at
+// every pass: an operand that is no integer, an op word that holds no op or
+// a protected target word answer no, and the ordinary step follows.
+enum : uint32_t { STEP_FORM_OPS = 4 };
+struct StepOperand {
+  CtxH ctx;     // 0: the integer n itself
+  int32_t n;    // else the slot in ctx
+};
+struct StepForm {
+  uint32_t stamp;    // the block's stamp then
+  uint32_t index;    // where the step starts
+  uint32_t end;      // where it ends
+  uint32_t ops;      // 0: the step has no form (nothing to try again)
+  uint32_t evals;    // the steps the ordinary way counts
+  bool set;          // a set-word first, target set_ctx/set_slot
+  CtxH set_ctx;
+  uint32_t set_slot;
+  StepOperand first;
+  struct {
+    CtxH ctx;
+    uint32_t slot;
+    StepOperand right;
+  } op[STEP_FORM_OPS];
+};
+
+// One entry per block handle, as for paths.
+extern uintptr_t* step_slots;
+extern uint32_t step_slot_count;
+inline StepForm* step_form(SerH blk) {
+  return blk < step_slot_count ? (StepForm*)step_slots[blk] : nullptr;
+}
+// The form of blk (left as it was, or new and zeroed); null if forms are off
+// or no memory is left for one.
+StepForm* make_step_form(SerH blk);
 
 // Drops the form of h, if any.
 inline void drop_resolved_form(SerH h) {

@@ -80,8 +80,8 @@ inline void set_series_tail(SerH h, uint32_t units) {
 // The change stamp.  Every write of a block's cells, its length or a cell's
 // binding goes through block_changed (blk_write for one cell), so anything
 // kept beside a block about its contents can tell it is stale by comparing
-// stamps.  A new series starts at 0, so what is kept about a block goes
-// when the block is freed (free_series), never outliving its node.
+// stamps.  A new series goes on from the last stamp its node had, so a
+// stamp kept about a block never matches a later block in the same node.
 // Checked builds remember, at each evaluation of a block, its stamp and a
 // hash of its cells, and stop with fatal 412 when a later evaluation finds
 // the cells changed under the same stamp: a write that bypassed this.

@@ -140,18 +140,6 @@ void init_symbol_table() {
 
 static inline uint32_t* slots() { return (uint32_t*)SER_DATA(slot_series); }
 
-void attach_symbol_table() {
-  slot_series = VAL_SERIES(root_cell(RC_SYMBOL_SLOTS));
-  symbol_series = VAL_SERIES(root_cell(RC_SYMBOLS));
-  global_index_series = VAL_SERIES(root_cell(RC_GLOBAL_INDEX));
-  slot_count = SER_TAIL(slot_series);
-  size_index = SIZE_COUNT;   // past the listed sizes: doubling
-  for (int i = 0; i < SIZE_COUNT; i++)
-    if (symbol_table_sizes[i] == slot_count) size_index = i;
-  canon_count = 0;
-  for (uint32_t i = 0; i < slot_count; i++) canon_count += slots()[i] != 0;
-}
-
 static void rehash_symbols() {
   uint32_t new_count;
   if (size_index + 1 < SIZE_COUNT) {

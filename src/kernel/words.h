@@ -15,7 +15,6 @@
 extern const uint8_t lower_case_table[256];   // symbols, parse, scanner keywords
 extern const uint8_t upper_case_table[256];   // comparison, find, sort
 void init_symbol_table();
-void attach_symbol_table();   // from the root cells of a restored heap
 uint32_t compute_crc24(const uint8_t* bytes, size_t len);
 uint32_t hash_name(const uint8_t* bytes, size_t len);
 Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
@@ -43,7 +42,6 @@ bool word_is(const Sym* table, const Cell* word, int n);   // entry n is the wor
 // ---- contexts -------------------------------------------------------------
 extern CtxH global_context;
 void init_global_context();
-void attach_global_context();   // from the root cells of a restored heap
 Cell* get_global_key(Sym canon);
 Cell* get_global_value(Sym canon);
 Cell* get_global_key_at(uint32_t slot);

@@ -12,14 +12,26 @@
 
 // The GNU build id of the main program (empty when it has none).
 std::vector<uint8_t> own_build_id();
-// The named section of /proc/self/exe, mapped read-only (no copy: its
-// pages come from the file as they are read); false when the file cannot
-// be read or has no such section.  Unmapped by the destructor.
+// The named section of /proc/self/exe, mapped as the process's own copy
+// (no copy is made: its pages come from the file as they are first read,
+// and are copied only when written); false when the file cannot be read or
+// has no such section.  Unmapped by the destructor, but for what keep()
+// names.
 struct OwnSection {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
   void* mapping = nullptr;
   size_t mapped = 0;
+  int fd = -1;
+  uint64_t file_offset = 0;   // of bytes
+  // Maps the pages of the file under [from, from + n) of bytes at dest as
+  // well (the same copy-on-write pages, no copy), in place of what was
+  // there; false, with nothing changed, unless from, dest and n fall on
+  // pages.
+  bool map_at(void* dest, const uint8_t* from, size_t n) const;
+  // Keeps the pages of [from, from + n) mapped for the process's life and
+  // unmaps the others now.
+  void keep(const uint8_t* from, size_t n);
   ~OwnSection();
 };
 bool map_own_section(const char* name, OwnSection* out);

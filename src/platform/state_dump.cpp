@@ -5,6 +5,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@ struct Segment {
 
 struct MainProgram {
   uintptr_t bias = 0;
+  uintptr_t low = UINTPTR_MAX, high = 0;   // what its loaded segments span
   std::string path;
   std::vector<Segment> writable;
   bool found = false;
@@ -39,7 +41,10 @@ int visit_main_program(struct dl_phdr_info* info, size_t, void* data) {
   m->bias = info->dlpi_addr;
   for (int i = 0; i < info->dlpi_phnum; i++) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W)) continue;
+    if (ph.p_type != PT_LOAD) continue;
+    m->low = std::min<uintptr_t>(m->low, m->bias + ph.p_vaddr);
+    m->high = std::max<uintptr_t>(m->high, m->bias + ph.p_vaddr + ph.p_memsz);
+    if (!(ph.p_flags & PF_W)) continue;
     uintptr_t from = (ph.p_vaddr + 7) & ~(uintptr_t)7, to = (ph.p_vaddr + ph.p_memsz) & ~(uintptr_t)7;
     Segment s{from, std::vector<uint64_t>((to - from) / 8)};
     copy_words(s.words.data(), m->bias + from, s.words.size());
@@ -91,6 +96,9 @@ std::string class_of(uint64_t v, const MainProgram& main, const std::vector<Mapp
     if (m.path.empty() || m.path == "[heap]") return "alloc";
     if (m.path.rfind("[stack", 0) == 0) return "stack";
     if (m.path[0] == '[') return m.path;
+    // The file mapped again outside the program's segments (the image's
+    // data, copied on write) is memory of this run like any allocation.
+    if (m.path == main.path && (v < main.low || v >= main.high)) return "alloc";
     if (m.path == main.path) {
       snprintf(buf, sizeof buf, "exe+%" PRIx64, v - main.bias);
       return buf;

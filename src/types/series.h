@@ -43,6 +43,16 @@ enum { RANDOM_SEED = ARG_random::seed, RANDOM_SECURE = ARG_random::secure, RANDO
 }  // namespace series_frame
 
 Cell* handle_series_action(Cell* args, int action);
+Cell* T_String(Cell* args, int action);
+Cell* T_Block(Cell* args, int action);
+Cell* T_Hash(Cell* args, int action);
+
+// Values whose head and tail the series handler answers by moving the index
+// (a hash leaves those two to it as well).
+inline bool moves_by_index(uint8_t type) {
+  ActionFn a = type_action_table[type];
+  return a == T_String || a == T_Block || a == T_Hash;
+}
 
 // Length covered by a /part range; a negative range moves series' index
 // back so that the range lies before the position.

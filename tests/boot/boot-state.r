@@ -7,8 +7,8 @@ Tovra [Title: "Start-up: the booted state depends on the edition, not on the hos
 ; HOME, arguments and environment; what it shows of `system` (but for the
 ; host's own fields) and of every global word, in the order of the global
 ; context, must be the same text.  Where the build gives the executables a
-; booted-heap image, they must start from it (TOVRA_HEAP_IMAGE_REQUIRED); a
-; third start, cold (TOVRA_COLD_BOOT), must show the same again.
+; booted-heap image, they must start from it (TOVRA_HEAP_IMAGE_REQUIRED);
+; a start cold (TOVRA_COLD_BOOT) must show the same again.
 exe-dir: first split-path system/options/boot
 home: dirize to-tovra-file get-env "HOME"
 dump-script: join home %dump-state.r
@@ -24,6 +24,8 @@ as-line: func [v [any-type!]] [
 foreach w next first system [
     if not find host-fields w [print [w as-line get in system w]]
 ]
+; The evaluator's counts go on from boot's, image or cold.
+print ["evals" stats/evals]
 print ["words" length? first system/words]
 foreach w first system/words [
     print [w either find host-words w ["(host)"] [as-line get/any in system/words w]]
@@ -53,7 +55,9 @@ foreach name [tovra-command tovra-pro tovra-view tovra-view-lite tovra-view-full
         cold: state-of exe %run-a/ join env-a ["TOVRA_COLD_BOOT=1"] ["one" "two"]
         ; A dump too short to mean anything is a failure too.
         words: attempt [to integer! pick parse/all next find a "^/words " " ^/" 2]
-        print [name either all [words words > 900 none? first-difference a b none? first-difference a cold] ['same] [
+        print [name either all [
+            words words > 900 none? first-difference a b none? first-difference a cold
+        ] ['same] [
             any [first-difference a b first-difference a cold join "short dump: " copy/part a 160]
         ]]
     ]

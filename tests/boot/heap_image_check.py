@@ -3,11 +3,9 @@
 
 Copies of tovra-command get their image section replaced (objcopy): by
 another edition's image (another build id), with a damaged header, cut
-short, or removed.  Each copy must boot cold and run a script as the
-original does; with TOVRA_HEAP_IMAGE_REQUIRED=1 it must instead exit with
-status 3 and the reason.  An image whose header is this build's but whose
-body is cut short cannot be backed out of once reading began: the start
-must end with the interpreter's fatal error, never a crash.
+short (in the header or after it), or removed.  Each copy must boot cold
+and run a script as the original does; with TOVRA_HEAP_IMAGE_REQUIRED=1 it
+must instead exit with status 3 and the reason.
 
 Usage: heap_image_check.py BIN-DIR.  Exit 77 when the build carries no
 images.
@@ -75,6 +73,7 @@ def main():
             ("a damaged magic", bad_magic, "made by another build"),
             ("another format version", bad_version, "made by another build"),
             ("a header cut short", own[:HEADER - 4], "made by another build"),
+            ("this build's header over a body cut short", own[:HEADER + 64], "damaged"),
             ("no image", None, "carries none"),
         ]
         for name, body, reason in refused:
@@ -85,12 +84,6 @@ def main():
             asked = run(exe, required=True)
             if asked.returncode != 3 or reason not in asked.stderr:
                 failures.append(f"{name}: with the image required, exit {asked.returncode}, {asked.stderr!r}")
-        # This build's header over a body cut short: read far enough to be
-        # past backing out, so the start ends with the fatal error.
-        exe = with_section(command, scratch, "body-cut-short", own[:HEADER + 64])
-        cut = run(exe)
-        if cut.returncode <= 0 or "Internal Error" not in cut.stderr:
-            failures.append(f"a body cut short: exit {cut.returncode}, {cut.stderr!r}")
     for f in failures:
         print("FAIL " + f)
     print("heap image refusal: " + ("ok" if not failures else f"{len(failures)} failed"))

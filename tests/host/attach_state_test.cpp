@@ -1,7 +1,8 @@
-// After boot, the core's C state found again from the named root cells and
-// the heap alone (attach_kernel_state), and the edition's C tables filled
-// again by the registration alone: what a process restoring a heap saved
-// after boot does instead of booting.  The interpreter must go on the same.
+// After boot, the edition's C tables filled again by the registration
+// alone: what a process starting from the booted-heap image runs before
+// reading it (the image carries the heap and the core's other statics,
+// which tests/boot/boot-state.r compares with a cold boot).  The
+// interpreter must go on the same.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,7 +40,7 @@ const char* const probes[] = {
     "attempt [1 / 0]",
 };
 
-TEST(AttachState, TheCoreFindsItsStateAgainFromTheRootCells) {
+TEST(AttachState, TheRegistrationRunAgainKeepsTheInterpreterTheSame) {
   unsetenv("DISPLAY");
   boot_once();
   std::string before[sizeof probes / sizeof probes[0]];
@@ -50,7 +51,6 @@ TEST(AttachState, TheCoreFindsItsStateAgainFromTheRootCells) {
   uint32_t schemes = scheme_row_count();
 
   register_edition_tables();
-  attach_kernel_state(root_cells_series());
   bind_scheme_words();
 
   EXPECT_EQ(native_routine_count(), routines);
@@ -58,8 +58,8 @@ TEST(AttachState, TheCoreFindsItsStateAgainFromTheRootCells) {
   EXPECT_EQ(builtin_word(W_SKIP), skip);
   EXPECT_EQ(datatype_symbol(T_INTEGER), integer);
   for (size_t i = 0; i < sizeof probes / sizeof probes[0]; i++) EXPECT_EQ(eval_mold(probes[i]), before[i]) << probes[i];
-  // The symbol table's counts were derived again: enough new words to make
-  // it grow, and every earlier word still found.
+  // Enough new words to make the symbol table grow, and every earlier
+  // word still found.
   EXPECT_EQ(eval_mold("repeat i 5000 [to word! join \"attach-probe-\" i] 'done"), "done");
   EXPECT_EQ(eval_mold("same? 'attach-probe-17 to word! \"attach-probe-17\""), "true");
   EXPECT_EQ(canonical_word("append"), canonical_of(intern_word("APPEND")));

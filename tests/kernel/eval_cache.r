@@ -119,6 +119,36 @@ poke if-spec 4 reduce [integer!]
 print get in disarm try [if true [1]] 'id       ;== expect-arg
 poke if-spec 4 if-types
 print if true [1]                               ;== 1
+; head and tail: redefined, they count from the next call, also inside the
+; base-library functions that call them
+r: copy []
+head-saved: :head  tail-saved: :tail
+loop 2 [r: insert r append copy "ab" "c"  head: func [s] ["mine"]]
+head: :head-saved
+loop 2 [r: insert r append copy "ab" "c"  tail: func [s] [s]]
+tail: :tail-saved
+print mold head r                               ;== ["abc" "mine" "abc" "cab"]
+; their argument's type block changed in the spec counts from the next call
+head-types: pick third :head 3
+print mold head next "ab"                       ;== "ab"
+remove find head-types series!
+print error-of [head next "ab"]                 ;== script/expect-arg
+insert head-types series!
+print mold head next [a b]                      ;== [a b]
+; values the series handler does not move, errors, and what the argument throws
+print mold head next make hash! [1 2]           ;== make hash! [1 2]
+hh: make hash! [a 1]
+append hh [b 2]
+print mold reduce [select tail hh 'a  select head tail hh 'b]  ;== [none 2]
+print mold tail make list! [1 2]                ;== make list! []
+print mold head next next to-paren [a b c]      ;== (a b c)
+print mold tail next #{0102}                    ;== #{}
+print error-of [head 1]                         ;== script/expect-arg
+print near-of [tail none]                       ;== [tail none]
+print error-of [head]                           ;== script/no-arg
+ht: func [] [head return 5]
+print ht                                        ;== 5
+print catch [tail throw 7]                      ;== 7
 ; block arguments that are not literal blocks
 yes-blk: [1]  no-blk: [2]
 print either true yes-blk no-blk                ;== 1
@@ -177,6 +207,12 @@ print near-of [n3 // 0 + 1]                     ;== [n3 // 0 + 1]
 ident: func [v] [v]
 print mold reduce [ident n3 * 2 - 1 ident n3 * 2.5 - 1]
 ;== [5 6.5]
+; right sides that are get-words, words holding other values, or calls
+nn: none
+print mold reduce [n3 + :n3 * 2 n3 - :half n3 + ident 2 * 2 n3 + 1 = :n3]
+;== [12 2.5 7 false]
+print error-of [n3 + nn - 1]                    ;== script/cannot-use
+print error-of [n3 + 1 - unbound-right-word]    ;== script/no-value
 stats/evals/clear
 loop 1 [x: n3 * n3 - 2 + n3 // 2]
 print mold stats/evals/clear                    ;== [12 8 1]
@@ -498,6 +534,123 @@ print near-of pm                                ;== [px/a]
 ; a method that re-sets the word of its own object on the way
 ow: make object! [n: 1 step: func [] [ow: make object! [step: func [] ['new] n: 2]  n]]
 print mold reduce [ow/step ow/step ow/n]        ;== [1 new 2]
+
+; ---- first steps of loop and function bodies taken from their resolved form ------------
+; the same values, pass after pass, whatever changes between passes
+sa: 0  sb: 2
+sbody: [sa: sa + sb * 3]
+loop 3 sbody
+print sa                                        ;== 78
+; an operand that stops being an integer, then is one again
+sv: 1
+print mold collect [repeat i 4 [sv: sv + i * 2  keep sv  if i = 2 [sv: 0.5]]] ;== [4 12 7.0 22.0]
+; an op word re-set between passes, to another op and to a function
+op-saved: :+
+sc: 0
+print mold collect [repeat i 3 [sc: sc + 10  keep sc  if i = 1 [set '+ :-]]] ;== [10 0 -10]
+set '+ :op-saved
+sc: 5
+ob: [sc: sc + 1]
+do ob
+set '+ func [a] [a * 100]
+print error-of [do ob]                          ;== script/invalid-op
+set '+ :subtract
+print error-of [do ob]                          ;== script/invalid-op
+set '+ :op-saved
+do ob
+print sc                                        ;== 7
+; a literal or the target changed in the running body, by poke and change
+pb: [pv: 1 + 1]
+print mold collect [loop 3 [do pb  keep pv  poke pb 4 10]] ;== [2 11 11]
+change pb to set-word! 'pw
+do pb
+print [pv pw]                                   ;== 11 11
+; the target protected and unprotected between passes
+pt: 0
+ptb: [pt: pt + 1]
+loop 2 ptb
+protect 'pt
+print error-of [loop 1 ptb]                     ;== script/locked-word
+print near-of [loop 1 ptb]                      ;== [pt: pt + 1]
+print pt                                        ;== 2
+unprotect 'pt
+loop 2 ptb
+print pt                                        ;== 4
+; overflow, a logic in the middle, a zero divisor: the ordinary errors, near the step
+big: 2147483646
+ovb: [big: big + 1]
+do ovb
+print error-of [do ovb]                         ;== math/overflow
+print near-of [do ovb]                          ;== [big + 1]
+mid: 3
+print error-of [loop 2 [mid: mid < 2 + 1]]      ;== script/cannot-use
+; the middle op re-set to a comparison once the body has run
+mv: 5
+mb: [mv: mv - 2 + 1]
+do mb
+minus-saved: :-
+set '- get first [<]
+print error-of [do mb]                          ;== script/cannot-use
+set '- :minus-saved
+do mb
+print mv                                        ;== 3
+dz: 0
+print error-of [loop 2 [mid: 7 // dz]]          ;== math/zero-divide
+; a chain without a set-word, as a function body, with a comparison at its end
+lt: func [n] [n < 2]
+print mold reduce [lt 1 lt 5 lt 1]              ;== [true false true]
+sq: func [n] [n * n - 1]
+print mold reduce [sq 3 sq 4 sq 3.0]            ;== [8 15 8.0]
+; the body re-bound to another context between calls
+ctx-a: context [q: 1]
+ctx-b: context [q: 100]
+qb: [q: q + 1]
+bind qb ctx-a
+do qb  do qb
+bind qb ctx-b
+do qb
+print [ctx-a/q ctx-b/q]                         ;== 3 101
+; one block entered at two positions
+tw: [tq: tq + 1 tr: tr + 2]
+tq: tr: 0
+do tw  do at tw 3  do tw
+print [tq tr]                                   ;== 2 6
+; blocks freed by the collector and new ones of another shape made in their nodes
+fx: 0
+loop 50 [
+  b1: reduce [to set-word! 'fx 'fx '+ random 5]
+  do b1 do b1
+  b1: none
+  recycle
+  b2: reduce [to set-word! 'fx 'fx '- 1]
+  do b2 do b2
+]
+print fx > -1000                                ;== true
+; get-words as operands, and four ops or more
+gx: 3
+print mold collect [loop 2 [gy: :gx + 1 * 2 - 1 // 5  keep gy]] ;== [2 2]
+print mold collect [loop 2 [gy: gx + 1 + 1 + 1 + 1 + 1  keep gy]] ;== [8 8]
+; the counts of steps and calls are those of the plain evaluation
+cx: 0
+stats/evals/clear
+loop 10 [cx: cx + 1 * 2]
+print mold stats/evals/clear                    ;== [46 24 10]
+; trace shows the steps of a body that has a form
+tb: [tt: 1 + 2]
+do tb do tb
+trace true
+do tb
+trace false
+;== Result: (unset)
+;== Trace:  do (word)
+;== Trace:  tb (word)
+;== Trace:  tt: (set-word)
+;== Trace:  1 (integer)
+;== Infix:  add (add)
+;== Trace:  2 (integer)
+;== Result: 3 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
 
 ; ---- trace shows the steps and leaves the results alone ---------------------------------
 trace true

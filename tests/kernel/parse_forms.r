@@ -1,0 +1,85 @@
+Tovra [Title: "Parse: rule blocks entered again must see every change"]
+
+; Each row changes something a rule step depends on (a word's value, the
+; block's cells or bindings, its node) between or during entries of the
+; same rule block, and must give what reading the rules afresh gives: a
+; rule engine that kept anything of a block from one entry to the next
+; would show it here.  Rows parse more than once or enter a sub-rule block
+; many times.
+
+run-table "words re-set while the rules run" [
+    [r: "a" n: 0 parse "aab" [some [r (n: n + 1 if n = 2 [r: "b"])]]] true
+    [cs: charset "a" n: 0 parse "aab" [some [cs (n: n + 1 if n = 2 [cs: charset "b"])]]] true
+    [x: "a" parse "ab" [x (x: "b") x]] true
+    [x: "b" parse "aa" [copy x "a" x]] true
+    [x: 'b parse [a a] [set x word! x]] true
+    [k: 2 parse "aaa" [some [k "a" (k: 1)]]] true
+    [w: 1 parse "ab" [(w: "a") w "b"]] true
+    [w: "a" parse "1b" [(w: 1) w "b"]] false
+    [t: "c" parse "abcd" [(t: "b") thru t "cd"]] true
+    [t: "c" parse "abcd" [(t: 'x) to t]] [error script/invalid-arg]
+    [sub: [integer!] parse [[1] [a]] [into sub (sub: [word!]) into sub]] true
+    [sub: ["a" (sub: ["b"] recycle) "c"] reduce [parse "ac" [sub] parse "b" [sub]]] [true true]
+    [m: 2 reduce [parse "aa" [m "a"] (m: 3 parse "aa" [m "a"]) parse "aaa" [m "a"]]] [true false true]
+    [x: "a" r: [x] reduce [parse "a" r (x: "b" parse "a" r) parse "b" r]] [true false true]
+    [x: "a" r: [x] reduce [parse "a" r (unset 'x error-of [parse "a" r])]] [true script/no-value]
+]
+;== words re-set while the rules run 15 cases
+
+run-table "the rule block written while it runs" [
+    [r: ["a" (change next next r "c") "b"] reduce [parse "ac" r parse "ac" r r/3]] [true true "c"]
+    [r: ["a" (insert tail r "c") "b"] reduce [parse "abc" r length? r]] [true 4]
+    [r: ["a" (clear next next r) "b"] reduce [parse "a" r parse "ab" r]] [true false]
+    [sub: ["x" (poke sub 1 "y")] parse "xy" [some sub]] true
+    [sub: ["a"] n: 0 parse "aabb" [some [sub (n: n + 1 if n = 2 [change sub "b"])]]] true
+    [sub: ["a"] parse "aab" [some [sub (if "a" = first sub [append sub [| "b"]])]]] true
+    [r: ["a" (remove back tail r) "b" "c"] reduce [parse "ab" r parse "a" r]] [true true]
+    [r: copy [] s: copy "" reduce [loop 20 [append r "a" append s "a" if not parse s r [break/return false]] true]] [none true]
+    [r: ["x" (r/1: "y")] reduce [parse "x" r parse "y" r parse "x" r]] [true true false]
+]
+;== the rule block written while it runs 9 cases
+
+run-table "recursion into the same rules" [
+    [nest: ["(" any nest ")" | "x"] reduce [parse "(x(x)x)" nest parse "((x)" nest parse "(((x)))" nest]] [true false true]
+    [rb: ["a" opt rb (if tail? skip rb 4 [append rb "b"])] reduce [parse "aab" rb length? rb]] [false 5]
+    [rb: ["a" opt rb "b"] reduce [parse "aabb" rb parse "aab" rb]] [true false]
+    [n: 0 rb: ["a" (n: n + 1 if n = 2 [rb/1: "b"]) opt rb] reduce [parse "aaa" rb rb/1]] [false "b"]
+]
+;== recursion into the same rules 4 cases
+
+run-table "bindings, entry points and inputs" [
+    [w: "a" c: context [w: "b"] r: [w] reduce [parse "a" r (bind r c parse "b" r) parse "a" r]] [true true false]
+    [r: ["a" "b"] reduce [parse "b" next r parse "ab" r parse "b" next r]] [true true true]
+    [r: ["a" "b"] reduce [parse "a b" r parse/all "a b" r parse/case "A b" r parse "A b" r parse/all/case "ab" r]] [true false false true true]
+    [r: ["a" | integer!] reduce [parse "a" r parse ["a"] r parse [1] r parse "12" r parse [a] r]] [true true true true false]
+    [r: [thru #b] reduce [parse "ab" r parse [a #b] r parse "ab" r]] [true true true]
+    [r: [to <b> "<b>x"] reduce [parse "a<b>x" r parse "a<b>x" r]] [true true]
+    [r: ['a word!] reduce [parse [a b] r error-of [parse "ab" r] parse [a b] r]] [true script/invalid-arg true]
+]
+;== bindings, entry points and inputs 7 cases
+
+run-table "rules read only when reached" [
+    [parse "a" ["a" | never-set-word]] true
+    [error-of [parse "b" ["a" | never-set-word]]] script/no-value
+    [parse "a" ["a" | some]] true
+    [error-of [parse "b" ["a" | some]]] script/invalid-arg
+    [r: ["a" | copy 1 "b"] reduce [parse "a" r error-of [parse "b" r]]] [true script/invalid-arg]
+    [r: ["a" | set x "b"] reduce [parse "a" r error-of [parse "b" r]]] [true script/invalid-arg]
+    [r: ["a" | to] reduce [parse "a" r error-of [parse "b" r]]] [true script/invalid-arg]
+    [o: context [p: "b"] r: ["a" | o/p] reduce [parse "a" r parse "b" r (o/p: "c" parse "c" r)]] [true true true]
+]
+;== rules read only when reached 8 cases
+
+; The collector frees rule blocks that held kept steps; their nodes are
+; reused for blocks made the same way (the same change stamp), which must
+; not inherit the steps.  The blocks of the first loop are freed together
+; by the second recycle, and the second loop, keeping its blocks, takes
+; their nodes again.
+recycle
+loop 300 [parse "a" copy ["a"]]
+recycle
+n: 0
+kept: copy []
+loop 3000 [r: copy ["b"] if parse "b" r [n: n + 1] append/only kept r]
+probe n                                 ;== 3000
+kept: r: none

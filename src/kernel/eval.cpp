@@ -361,14 +361,6 @@ static void release_fresh_series(SerH h) {
   free_series(h);
 }
 
-void release_arg_cache() {
-  while (arg_cache_len) {
-    SerH h = arg_cache[--arg_cache_len];
-    SER(h)->flags &= (uint8_t)~SF_ARG_CACHED;
-    free_series(h);
-  }
-}
-
 // A block series of n cells (room for the end cell too), tail n.
 static SerH take_fresh_series(uint32_t n) {
   if (arg_cache_len) {

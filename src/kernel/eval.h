@@ -159,9 +159,6 @@ Cell* do_string(const char* text);
 void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
-// Frees the argument series kept for reuse (they are reachable from no
-// root): before the heap is saved.
-void release_arg_cache();
 // The evaluator's own state without the heap (the stack limits, the
 // action table): init_evaluator runs it, and start-up from a booted-heap
 // image alone.

@@ -596,6 +596,10 @@ struct TerminalHost : TovraHost {
   }
 };
 
+// Set once a closed console window has stopped the script, or was closed
+// at the prompt (see halt_when_closed).
+bool close_halted = false;
+
 // The console window (X11): the terminal interpreter and buffer draw what
 // the editor and the program write.
 struct WindowHost : TovraHost {
@@ -605,6 +609,8 @@ struct WindowHost : TovraHost {
     console_window_set_input_waiting(true);
     bool ok = console_window_wait(ed, timeout_ms);
     console_window_set_input_waiting(false);
+    // Closed at the prompt: no script is running to stop.
+    if (ed.state == CONSOLE_CLOSED) close_halted = true;
     return ok;
   }
   std::string row_prefix() override {
@@ -632,6 +638,15 @@ bool plain_to_stderr = false;
 // the console, not through the port again.
 bool in_port_write = false;
 
+// A closed console window stops the script that runs (once: output after
+// that, at shutdown say, is just dropped); the prompt loop then finds the
+// console closed and ends.
+void halt_when_closed() {
+  if (!opened || mode != CONSOLE_MODE_WINDOW || editor->state != CONSOLE_CLOSED || close_halted) return;
+  close_halted = true;
+  do_halt();
+}
+
 }  // namespace
 
 ConsoleMode console_mode() {
@@ -653,7 +668,7 @@ void open_console() {
     term_enter_raw();
     term_enable_paste();
   } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) &&
-             open_console_window(("Tovra/" + std::string(tovra_edition.product)).c_str())) {
+             open_console_window(("Tovra/" + std::string(tovra_edition.product)).c_str(), &window_editor)) {
     mode = CONSOLE_MODE_WINDOW;
     editor = &window_editor;
     show_console_window();
@@ -774,6 +789,13 @@ bool poll_console_escape_key() {
   int64_t now = wait_tick_ms();
   if (now - last_look < 30) return false;
   last_look = now;
+  if (opened && mode == CONSOLE_MODE_WINDOW) {
+    // The window stays responsive while a script runs; Escape pressed in
+    // it raises the escape itself.
+    console_window_pump(*editor);
+    halt_when_closed();
+    return false;
+  }
   return read_terminal_escape();
 }
 
@@ -854,6 +876,7 @@ void console_write_output(const uint8_t* bytes, size_t n) {
       reset_console_input();
       do_escape_halt();
     }
+    halt_when_closed();
     return;
   }
   console_write(bytes, n);

@@ -329,12 +329,14 @@ KeySym key_of(XKeyEvent& e, char* ch) {
 
 // ---- About ----------------------------------------------------------------------------------
 
+// Formed from the tuple's bytes: the box may open while a script runs,
+// when making values of the interpreter is not safe.
 std::string version_text() {
-  std::string v = "?";
-  if (Cell* ver = get_system_field(SYS_VERSION)) {
-    SerH s = mold_to_string(ver, MOLD_FORM);
-    v.assign((const char*)STR_HEAD(s), (size_t)(SER_TAIL(s)));
-  }
+  std::string v;
+  Cell* ver = get_system_field(SYS_VERSION);
+  if (ver && ver->type == T_TUPLE)
+    for (int i = 0; i < tuple_len(ver); i++) v += (i ? "." : "") + std::to_string(tuple_bytes(ver)[i]);
+  if (v.empty()) v = "?";
   return "Tovra/" + std::string(tovra_edition.product) + " Version " + v + " (Linux x86-64)";
 }
 
@@ -365,43 +367,55 @@ void about_box() {
 const int FONT_SIZES[] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 28, 32, 36};
 const int FONT_SIZE_COUNT = (int)(sizeof FONT_SIZES / sizeof FONT_SIZES[0]);
 
-// The fixed-pitch families fontconfig knows, sorted, each once.
-std::vector<std::string> fixed_pitch_families() {
-  std::vector<std::string> out;
+// The family of an open font, as fontconfig matched it.
+std::string family_of_font(XftFont* f) {
+  FcChar8* fam = nullptr;
+  if (FcPatternGetString(f->pattern, FC_FAMILY, 0, &fam) == FcResultMatch && fam) return (const char*)fam;
+  return "";
+}
+
+// The fixed-pitch families, sorted, each once: those fontconfig classes as
+// monospaced, and those whose cells measure alike when opened the way the
+// console opens its font (fontconfig leaves some monospaced families
+// unclassed, Noto Sans Mono among them).
+std::vector<std::string> fixed_pitch_families(int pixels) {
+  std::vector<std::string> out, others;
   FcPattern* pat = FcPatternCreate();
-  FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
   if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
     for (int i = 0; i < set->nfont; i++) {
       FcChar8* fam = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) == FcResultMatch && fam && *fam)
-        out.push_back((const char*)fam);
+      int spacing = FC_PROPORTIONAL;
+      if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch || !fam || !*fam) continue;
+      FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing);
+      (spacing >= FC_MONO ? out : others).push_back((const char*)fam);
     }
     FcFontSetDestroy(set);
   }
   FcObjectSetDestroy(os);
   FcPatternDestroy(pat);
+  std::sort(others.begin(), others.end());
+  others.erase(std::unique(others.begin(), others.end()), others.end());
+  for (const std::string& fam : others) {
+    if (std::find(out.begin(), out.end(), fam) != out.end()) continue;
+    CellFont cf;
+    if (!open_cell_font(fam, pixels, &cf)) continue;
+    // A family fontconfig answers with another one's font is not there.
+    if (cf.fixed && family_of_font(cf.font) == fam) out.push_back(fam);
+    XftFontClose(W.dpy, cf.font);
+  }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
-// The family the console's font name stands for ("Fixedsys": the system's
-// monospace).
-std::string family_of_face(const std::string& face) {
-  if (face != "Fixedsys") return face;
-  std::string fam = "monospace";
-  FcPattern* pat = FcNameParse((const FcChar8*)"monospace");
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult r;
-  if (FcPattern* m = FcFontMatch(nullptr, pat, &r)) {
-    FcChar8* f = nullptr;
-    if (FcPatternGetString(m, FC_FAMILY, 0, &f) == FcResultMatch && f) fam = (const char*)f;
-    FcPatternDestroy(m);
-  }
-  FcPatternDestroy(pat);
-  return fam;
+// The family the console's font name stands for, as the console opens it.
+std::string family_of_face(const std::string& face, int pixels) {
+  CellFont cf;
+  if (!open_cell_font(console_family(face), pixels, &cf)) return face;
+  std::string fam = family_of_font(cf.font);
+  XftFontClose(W.dpy, cf.font);
+  return fam.empty() ? face : fam;
 }
 
 // A list box of the font chooser: its rows, the selection and the first row
@@ -444,13 +458,17 @@ bool list_key(ListBox& l, int count, KeySym k) {
 // lists, a letter to the first family starting with it, Enter OK, Escape
 // Cancel.  A click picks a row or presses a button.
 bool font_dialog(std::string* family, int* size) {
-  std::vector<std::string> fams = fixed_pitch_families();
-  if (fams.empty()) return false;
+  std::vector<std::string> fams = fixed_pitch_families(*size);
+  std::string cur = family_of_face(*family, *size);
+  // The family the console shows is offered, whatever fontconfig says.
+  if (std::find(fams.begin(), fams.end(), cur) == fams.end()) {
+    fams.push_back(cur);
+    std::sort(fams.begin(), fams.end());
+  }
   std::vector<std::string> sizes;
   for (int s : FONT_SIZES) sizes.push_back(std::to_string(s));
   int lh = ui_line() + 4;
   ListBox fl{16, lh * 2, 260, 12}, sl{292, lh * 2, 60, 12};
-  std::string cur = family_of_face(*family);
   for (size_t i = 0; i < fams.size(); i++)
     if (fams[i] == cur) fl.selected = (int)i;
   sl.selected = 6;

@@ -68,7 +68,7 @@ void sanitize_console_settings(ConsoleSettings& s) {
   if (s.buffer_lines < 1 || s.buffer_lines > 10000) s.buffer_lines = 400;
   if (s.term_width < 1 || s.term_width > 1000) s.term_width = 80;
   s.wide_as_window = s.wide_as_window ? 1 : 0;
-  if (s.show == 2) s.show = 1;   // minimised is stored as normal
+  if (s.show == SHOW_MINIMISED) s.show = SHOW_NORMAL;   // minimised is stored as normal
   if (s.font_height < 6 || s.font_height > 72) s.font_height = 14;
   if (s.font_face.empty() || s.font_face.find_first_of("\\:=,") != std::string::npos)
     s.font_face = "Fixedsys";
@@ -103,7 +103,7 @@ void save_console_settings(const ConsoleSettings& s) {
   uint8_t font[CONSOLE_FONT_RECORD];
   font_record(s, font);
   int32_t pos[2] = {s.x, s.y}, size[2] = {s.w, s.h};
-  int16_t show = s.show == 2 ? 1 : s.show;
+  int16_t show = s.show == SHOW_MINIMISED ? (int16_t)SHOW_NORMAL : s.show;
   // A write that fails ends the save.
   set("Version", version, 8) && set("Font", font, sizeof font) && set("Window Position", pos, 8) &&
       set("Window Size", size, 8) && set("Window Show", &show, 2) &&

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/console.h"
 #include "host/console_window_x11.h"
@@ -39,9 +40,11 @@ int text_right() { return std::max(1, W.client_w - SCROLLBAR); }
 
 namespace {
 
-// While a script runs nothing pumps the window, so a watcher thread takes
-// Escape key presses out of the queue (and only those: every other event
-// keeps its place for the interpreter thread) and raises the escape.
+// The window is pumped at the prompt, by the OS wait and every few tens of
+// milliseconds of evaluation.  A native that blocks for long pumps nothing,
+// so a watcher thread takes Escape key presses out of the queue (and only
+// those: every other event keeps its place for the interpreter thread) and
+// raises the escape.
 
 // A key or click that opens a menu (Alt+F, Alt+E, F10, the menu bar, the
 // right button).
@@ -76,6 +79,11 @@ void watch_escape(Display* dpy) {
       escape_pending = 1;
       ring_wait_doorbell();
     }
+    // Reading the connection moved the other events into Xlib's queue,
+    // where a poll of the connection no longer sees them: the OS wait is
+    // asked to pump them.
+    if (XEventsQueued(dpy, QueuedAlready) > 0 && !W.events_posted.exchange(true))
+      post_host_message(HOST_MSG_CONSOLE_EVENTS, 0, 0);
   }
 }
 
@@ -196,19 +204,29 @@ void paint_text() {
   }
   bool sel = t.has_selection();
   int x0 = -t.h_offset * W.char_w;
+  std::vector<XftCharSpec> plain, inverse;
   for (int i = 0; i < t.visible_rows && t.view_top + i < t.lines; i++) {
     int row = t.view_top + i;
     std::string text = t.row_text(row);
     int y = top + i * W.line_h;
-    XftDrawString8(W.draw, &W.fg, W.font, x0, y + W.ascent, (const FcChar8*)text.data(), (int)text.size());
-    if (!sel || row < r0 || row > r1) continue;
-    int from = row == r0 ? c0 : 0;
-    int to = row == r1 ? c1 : t.width;
-    if (to <= from) continue;
-    draw_box(x0 + from * W.char_w, y, (to - from) * W.char_w, W.line_h, &W.fg);
-    XftDrawString8(W.draw, &W.bg, W.font, x0 + from * W.char_w, y + W.ascent, (const FcChar8*)text.data() + from,
-                   to - from);
+    int from = 0, to = 0;
+    if (sel && row >= r0 && row <= r1) {
+      from = row == r0 ? c0 : 0;
+      to = row == r1 ? c1 : t.width;
+      if (to > from) draw_box(x0 + from * W.char_w, y, (to - from) * W.char_w, W.line_h, &W.fg);
+    }
+    // Each character at its own cell, whatever its advance: a glyph that
+    // is wider or narrower than the cell moves none after it.
+    int first = std::max(0, t.h_offset), last = std::min((int)text.size(), t.h_offset + t.visible_cols + 1);
+    for (int col = first; col < last; col++) {
+      uint8_t c = (uint8_t)text[(size_t)col];
+      if (c == ' ') continue;
+      XftCharSpec cs{c, (short)(x0 + col * W.char_w), (short)(y + W.ascent)};
+      (col >= from && col < to ? inverse : plain).push_back(cs);
+    }
   }
+  if (!plain.empty()) XftDrawCharSpec(W.draw, &W.fg, W.font, plain.data(), (int)plain.size());
+  if (!inverse.empty()) XftDrawCharSpec(W.draw, &W.bg, W.font, inverse.data(), (int)inverse.size());
   // The caret: a solid block at the output cursor when it is in view.
   int cr = t.cursor_row - t.view_top, cc = std::min(t.cursor_col, t.width - 1) - t.h_offset;
   if (cr >= 0 && cr < t.visible_rows && cc >= 0 && cc < t.visible_cols)
@@ -229,12 +247,26 @@ void paint() {
   W.term.dirty = false;
 }
 
+namespace {
+void window_configured(const XConfigureEvent& c);
+}
+
 void next_event(XEvent* e) {
   while (!XPending(W.dpy)) {
     struct pollfd p = {ConnectionNumber(W.dpy), POLLIN, 0};
     poll(&p, 1, 30);
   }
   XNextEvent(W.dpy, e);
+  // Under a menu or a dialog the console window still repaints what they
+  // uncover and keeps its rectangle.
+  if (e->xany.window != W.win) return;
+  if (e->type == Expose) {
+    W.term.dirty = true;
+    if (e->xexpose.count == 0) paint();
+  } else if (e->type == ConfigureNotify) {
+    window_configured(e->xconfigure);
+    if (W.term.dirty) paint();
+  }
 }
 
 // The terminal fitted to the room between the menu bar and the bars.
@@ -248,21 +280,40 @@ void relayout() {
   t.dirty = true;
 }
 
-bool open_console_font() {
-  int scr = DefaultScreen(W.dpy);
-  // "Fixedsys", the name older settings carry, stands for the system's
-  // monospace font.  The family goes in as a value, never parsed as a name.
-  std::string family = W.settings.font_face == "Fixedsys" ? "monospace" : W.settings.font_face;
-  XftFont* f = XftFontOpen(W.dpy, scr, XFT_FAMILY, XftTypeString, family.c_str(), XFT_PIXEL_SIZE, XftTypeDouble,
-                           (double)W.settings.font_height, XFT_SPACING, XftTypeInteger, XFT_MONO, nullptr);
+std::string console_family(const std::string& face) { return face == "Fixedsys" ? "monospace" : face; }
+
+bool open_cell_font(const std::string& family, int pixels, CellFont* out) {
+  // The family goes in as a value, never parsed as a name.
+  XftFont* f = XftFontOpen(W.dpy, DefaultScreen(W.dpy), XFT_FAMILY, XftTypeString, family.c_str(), XFT_PIXEL_SIZE,
+                           XftTypeDouble, (double)pixels, nullptr);
   if (!f) return false;
+  int sum = 0, count = 0, least = 0, most = 0;
+  for (FcChar8 c = 32; c < 127; c++) {
+    if (!XftCharExists(W.dpy, f, c)) continue;
+    XGlyphInfo gi;
+    XftTextExtents8(W.dpy, f, &c, 1, &gi);
+    int adv = gi.xOff;
+    least = count ? std::min(least, adv) : adv;
+    most = count ? std::max(most, adv) : adv;
+    sum += adv;
+    count++;
+  }
+  out->font = f;
+  out->char_w = std::max(1, count ? (sum + count / 2) / count : pixels / 2);
+  out->line_h = std::max(1, f->ascent + f->descent);
+  out->ascent = f->ascent;
+  out->fixed = count > 0 && least == most;
+  return true;
+}
+
+bool open_console_font() {
+  CellFont cf;
+  if (!open_cell_font(console_family(W.settings.font_face), W.settings.font_height, &cf)) return false;
   if (W.font) XftFontClose(W.dpy, W.font);
-  W.font = f;
-  XGlyphInfo gi;
-  XftTextExtents8(W.dpy, W.font, (const FcChar8*)"M", 1, &gi);
-  W.char_w = std::max(1, (int)gi.xOff);
-  W.line_h = std::max(1, W.font->ascent + W.font->descent);
-  W.ascent = W.font->ascent;
+  W.font = cf.font;
+  W.char_w = cf.char_w;
+  W.line_h = cf.line_h;
+  W.ascent = cf.ascent;
   return true;
 }
 
@@ -348,7 +399,11 @@ bool special_key(KeySym ks, bool ctrl, bool shift, ConsoleEditor& ed) {
     case XK_Right: if (ctrl) scroll_h(8); else push_text(ed, "\x1b[C"); return true;
     case XK_F10: menu_bar_menu(0, true, ed); return true;
     case XK_Escape:
-      if (!handle_escape_key()) {
+      if (!W.reading) {
+        // A script runs: it is interrupted, as by the escape watcher.
+        escape_pending = 1;
+        ring_wait_doorbell();
+      } else if (!handle_escape_key()) {
         ed.push_key(27);
         ed.push_key(27);
       }
@@ -414,27 +469,65 @@ void pointer_moved(XMotionEvent& m) {
   }
 }
 
-// A move or a size change: the new rectangle is kept and saved.  The
-// window manager's own notice gives the place on the screen; the server's
-// gives it within the parent, which may be the manager's frame.
+// Whether the window manager shows the window maximised (both ways).
+bool wm_maximised() {
+  Atom type;
+  int format;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  bool horz = false, vert = false;
+  if (XGetWindowProperty(W.dpy, W.win, W.net_wm_state, 0, 64, False, XA_ATOM, &type, &format, &n, &left, &data) ==
+          Success &&
+      data) {
+    if (format == 32)
+      for (unsigned long i = 0; i < n; i++) {
+        Atom a = (Atom)((unsigned long*)data)[i];
+        horz = horz || a == W.max_horz;
+        vert = vert || a == W.max_vert;
+      }
+    XFree(data);
+  }
+  return horz && vert;
+}
+
+// The show state, saved when it changes.  The manager sets the state
+// before our request to read it is served, so reading it while handling
+// the size change that maximised the window already finds it maximised,
+// and the normal rectangle is left as it was.
+void note_show_state() {
+  bool now = wm_maximised();
+  if (now == W.maximised) return;
+  W.maximised = now;
+  W.settings.show = now ? SHOW_MAXIMISED : SHOW_NORMAL;
+  save_console_settings(W.settings);
+}
+
+// A move or a size change: the terminal takes the new size; the rectangle
+// is kept and saved as the normal one unless the window is maximised.  The
+// window manager's own notice gives the client area's place on the screen;
+// the server's gives it within the parent, which may be the manager's frame.
 void window_configured(const XConfigureEvent& c) {
   int x = c.x, y = c.y;
   if (!c.send_event) {
     Window child;
     XTranslateCoordinates(W.dpy, W.win, DefaultRootWindow(W.dpy), 0, 0, &x, &y, &child);
   }
-  bool moved = x != W.settings.x || y != W.settings.y;
-  bool sized = c.width != W.client_w || c.height != W.client_h;
-  if (!moved && !sized) return;
-  W.settings.x = x;
-  W.settings.y = y;
-  if (sized) {
+  if (c.width != W.client_w || c.height != W.client_h) {
     W.client_w = c.width;
     W.client_h = c.height;
-    W.settings.w = W.client_w;
-    W.settings.h = W.client_h;
     relayout();
   }
+  bool maximised = wm_maximised();
+  if (maximised != W.maximised) {
+    note_show_state();
+    return;
+  }
+  if (maximised || (x == W.settings.x && y == W.settings.y && c.width == W.settings.w && c.height == W.settings.h))
+    return;
+  W.settings.x = x;
+  W.settings.y = y;
+  W.settings.w = c.width;
+  W.settings.h = c.height;
   save_console_settings(W.settings);
 }
 
@@ -445,6 +538,9 @@ void handle_event(XEvent& e, ConsoleEditor& ed) {
       break;
     case ConfigureNotify:
       if (e.xconfigure.window == W.win) window_configured(e.xconfigure);
+      break;
+    case PropertyNotify:
+      if (e.xproperty.window == W.win && e.xproperty.atom == W.net_wm_state) note_show_state();
       break;
     case KeyPress:
       key_event(e.xkey, ed);
@@ -480,26 +576,69 @@ void alloc_colour(const char* name, XftColor* out) {
   XftColorAllocName(W.dpy, DefaultVisual(W.dpy, scr), DefaultColormap(W.dpy, scr), name, out);
 }
 
+// Whether a window manager that follows the desktop conventions runs.
+bool ewmh_manager() {
+  Atom check = XInternAtom(W.dpy, "_NET_SUPPORTING_WM_CHECK", False), type;
+  int format;
+  unsigned long n = 0, left = 0;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(W.dpy, DefaultRootWindow(W.dpy), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                  &n, &left, &data) == Success &&
+               data && n == 1;
+  if (data) XFree(data);
+  return found;
+}
+
 void create_window(const char* title) {
   int scr = DefaultScreen(W.dpy);
   W.client_w = W.settings.w > 0 ? W.settings.w : 80 * W.char_w + SCROLLBAR;
   W.client_h = W.settings.h > 0 ? W.settings.h : 25 * W.line_h + SCROLLBAR + menu_bar_height();
+  // The window fits the screen from its place, with room for a frame: a
+  // larger font, a smaller screen or settings from another screen must not
+  // put the scroll bars out of reach.
+  int sw = DisplayWidth(W.dpy, scr), sh = DisplayHeight(W.dpy, scr);
+  if (W.settings.x > sw - 100) W.settings.x = 30;
+  if (W.settings.y > sh - 100) W.settings.y = 30;
+  W.client_w = std::max(100, std::min(W.client_w, sw - W.settings.x - FRAME_ROOM_X));
+  W.client_h = std::max(50, std::min(W.client_h, sh - W.settings.y - FRAME_ROOM_Y));
   W.settings.w = W.client_w;   // what a save before any size change writes
   W.settings.h = W.client_h;
   W.win = XCreateSimpleWindow(W.dpy, RootWindow(W.dpy, scr), W.settings.x, W.settings.y, (unsigned)W.client_w,
                               (unsigned)W.client_h, 0, BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
   XStoreName(W.dpy, W.win, title);
   XSizeHints* hints = XAllocSizeHints();
-  hints->flags = USPosition | USSize;   // the saved place, not one the manager picks
+  // The saved place, not one the manager picks; static gravity: the place
+  // is the client area's, as saved, not the frame's.
+  hints->flags = USPosition | USSize | PWinGravity;
   hints->x = W.settings.x, hints->y = W.settings.y;
   hints->width = W.client_w, hints->height = W.client_h;
+  hints->win_gravity = StaticGravity;
   XSetWMNormalHints(W.dpy, W.win, hints);
   XFree(hints);
   XSelectInput(W.dpy, W.win, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                                 Button1MotionMask | StructureNotifyMask | FocusChangeMask);
+                                 Button1MotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask);
   W.wm_delete = XInternAtom(W.dpy, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(W.dpy, W.win, &W.wm_delete, 1);
+  W.net_wm_state = XInternAtom(W.dpy, "_NET_WM_STATE", False);
+  W.max_horz = XInternAtom(W.dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  W.max_vert = XInternAtom(W.dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  // A console saved maximised starts maximised (the manager reads the state
+  // when it maps the window); its normal rectangle is the one above.
+  if (W.settings.show == SHOW_MAXIMISED && ewmh_manager()) {
+    Atom state[2] = {W.max_vert, W.max_horz};
+    XChangeProperty(W.dpy, W.win, W.net_wm_state, XA_ATOM, 32, PropModeReplace, (unsigned char*)state, 2);
+  }
   W.draw = XftDrawCreate(W.dpy, W.win, DefaultVisual(W.dpy, scr), DefaultColormap(W.dpy, scr));
+}
+
+// Runs in the OS wait: the connection has news, or the escape watcher left
+// events in Xlib's queue.  A close seen here ends the interpreter, as the
+// quit message does in any wait.
+void pump_in_wait() {
+  if (!W.editor) return;
+  bool was_open = !W.closed;
+  console_window_pump(*W.editor);
+  if (was_open && W.closed && !W.reading) post_host_message(HOST_MSG_QUIT, 0, 0);
 }
 
 }  // namespace
@@ -513,7 +652,7 @@ using namespace conwin;
 bool console_window_exists() { return W.win != 0; }
 TermBuffer* console_terminal() { return &W.term; }
 
-bool open_console_window(const char* title) {
+bool open_console_window(const char* title, ConsoleEditor* ed) {
   if (W.dpy) return W.win != 0;
   const char* d = getenv("DISPLAY");
   if (!d || !*d) return false;
@@ -535,6 +674,12 @@ bool open_console_window(const char* title) {
   alloc_colour("gray55", &W.shadow);
   alloc_colour("gray60", &W.grey);
   relayout();
+  W.editor = ed;
+  add_wait_fd(ConnectionNumber(W.dpy), POLLIN, [](int, short, void*) { pump_in_wait(); }, nullptr);
+  set_host_message_handler(HOST_MSG_CONSOLE_EVENTS, HOST_MSG_CONSOLE_EVENTS, [](uint32_t, uint64_t, uint64_t) {
+    W.events_posted = false;
+    pump_in_wait();
+  });
   std::thread(watch_escape, W.dpy).detach();
   return true;
 }
@@ -566,7 +711,12 @@ void console_window_cursor(int* column, int* width) {
 void console_window_set_input_waiting(bool on) { W.term.input_waiting = on; }
 
 void console_window_pump(ConsoleEditor& ed) {
-  if (!W.dpy) return;
+  // A menu or dialog running reads the events itself.
+  if (!W.dpy || W.pumping) return;
+  struct Nesting {
+    Nesting() { W.pumping++; }
+    ~Nesting() { W.pumping--; }
+  } nesting;
   while (XPending(W.dpy)) {
     XEvent e;
     XNextEvent(W.dpy, &e);
@@ -577,6 +727,10 @@ void console_window_pump(ConsoleEditor& ed) {
 
 bool console_window_wait(ConsoleEditor& ed, int timeout_ms) {
   if (!W.dpy) return false;
+  struct Reading {
+    Reading() { W.reading = true; }
+    ~Reading() { W.reading = false; }
+  } reading;
   int waited = 0;
   for (;;) {
     console_window_pump(ed);

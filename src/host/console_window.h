@@ -9,8 +9,9 @@
 class ConsoleEditor;
 class TermBuffer;
 
-// Opens the window (hidden until shown); false without a display.
-bool open_console_window(const char* title);
+// Opens the window (hidden until shown) for the editor that takes its keys;
+// false without a display.  From then on the OS wait pumps it too.
+bool open_console_window(const char* title, ConsoleEditor* ed);
 void show_console_window();
 bool console_window_exists();
 // Output through the terminal interpreter, then a repaint.
@@ -20,7 +21,8 @@ void console_window_cursor(int* column, int* width);
 // closed (state -3) or the timeout (ms, 0 none) passes.  False when the
 // connection failed.
 bool console_window_wait(ConsoleEditor& ed, int timeout_ms);
-// Handles what is pending without blocking.
+// Handles what is pending without blocking, while a script runs: Escape
+// raises the escape, a close sets the state closed.
 void console_window_pump(ConsoleEditor& ed);
 void console_window_set_input_waiting(bool on);
 TermBuffer* console_terminal();
@@ -31,9 +33,13 @@ TermBuffer* console_terminal();
 // first missing value ends the reading; the rest keep their defaults) and
 // each checked before use.
 enum { CONSOLE_FONT_RECORD = 60 };
+// Show commands: a minimised window is kept as a normal one.
+enum { SHOW_NORMAL = 1, SHOW_MINIMISED = 2, SHOW_MAXIMISED = 3 };
+// The rectangle is the normal (not maximised) one: the client area's place
+// on the screen and its size.
 struct ConsoleSettings {
   int32_t x = -1, y = -1, w = 0, h = 0;   // -1 / 0: the system's choice
-  int16_t show = 1;
+  int16_t show = SHOW_NORMAL;
   int32_t buffer_lines = 400;
   int32_t term_width = 80;
   int32_t wide_as_window = 1;

@@ -5,7 +5,7 @@
 #include "host/console_window.h"
 #include "host/term_buffer.h"
 
-bool open_console_window(const char*) { return false; }
+bool open_console_window(const char*, ConsoleEditor*) { return false; }
 void show_console_window() {}
 bool console_window_exists() { return false; }
 void console_window_write(const uint8_t*, size_t) {}

@@ -16,6 +16,8 @@ class ConsoleEditor;
 namespace conwin {
 
 enum { SCROLLBAR = 16 };   // the scroll bars' thickness, pixels
+// Room left on the screen for a window manager's frame around a new window.
+enum { FRAME_ROOM_X = 8, FRAME_ROOM_Y = 40 };
 
 struct ConsoleWin {
   Display* dpy = nullptr;
@@ -25,11 +27,21 @@ struct ConsoleWin {
   XftDraw* draw = nullptr;
   XftColor fg{}, bg{}, face{}, shadow{}, grey{};
   Atom wm_delete = 0;
+  Atom net_wm_state = 0, max_horz = 0, max_vert = 0;
   int char_w = 8, line_h = 16, ascent = 12;
   int client_w = 640, client_h = 400;
   bool shown = false;
   bool dragging = false;
   bool closed = false;
+  bool maximised = false;       // the window manager shows it maximised
+  ConsoleEditor* editor = nullptr;
+  // The editor waits for keys at the prompt (console_window_wait).  Other
+  // pumps run while a script runs: Escape then interrupts the script.
+  bool reading = false;
+  int pumping = 0;              // nesting of console_window_pump
+  // The escape watcher has left events in Xlib's queue and asked the OS
+  // wait to pump them.
+  std::atomic<bool> events_posted{false};
   int thumb_drag = 0;           // 1 vertical, 2 horizontal thumb being dragged
   int thumb_grab = 0;           // pixels from the thumb's start to the pointer
   // Menus or dialogs open: they read Escape themselves, so the escape
@@ -60,6 +72,21 @@ void paste(ConsoleEditor& ed);
 void request_close(ConsoleEditor& ed);
 // Opens the font the settings name at their height; false when none opens.
 bool open_console_font();
+
+// A terminal font as fontconfig gives it for a family and pixel size, with
+// its own glyph advances (a spacing forced on it would advance every glyph
+// by the font's widest one), and its cell measured: the width is the
+// average advance of the printable ASCII characters it has, the height its
+// ascent plus descent.  `fixed`: those advances are all the same.
+struct CellFont {
+  XftFont* font = nullptr;
+  int char_w = 0, line_h = 0, ascent = 0;
+  bool fixed = false;
+};
+bool open_cell_font(const std::string& family, int pixels, CellFont* out);
+// The fontconfig family a console font name stands for: "Fixedsys", the
+// name older settings carry, is the system's monospace.
+std::string console_family(const std::string& face);
 
 // console_menus.cpp
 void draw_menu_bar();

@@ -28,6 +28,7 @@ enum HostMessage : uint32_t {
   HOST_MSG_TIMER = 0x113,        // wparam: timer id (2 is the wait's own tick)
   HOST_MSG_SOUND_DONE = 0x3BD,   // a sound buffer finished playing
   HOST_MSG_WINDOW_EVENTS = 0x3BE, // window events wait in the window system's own queue
+  HOST_MSG_CONSOLE_EVENTS = 0x3BF, // the same for the console window's connection
   HOST_MSG_SOCKET = 1024,        // + slot (0-511); lparam high half: error word
   HOST_MSG_DNS = 1536,           // + request id (0-255); lparam high half: error word
   HOST_MSG_SERIAL = 1792,        // + serial slot (0-4)

@@ -280,6 +280,26 @@ TEST(ConsoleSettings, BadOrMissingValuesFallBack) {
   EXPECT_EQ(r.buffer_lines, 400);
 }
 
+TEST(ConsoleSettings, ShowStateKeptBesideTheNormalRectangle) {
+  TempStore store;
+  struct Case {
+    int16_t show, stored;
+  } cases[] = {{SHOW_MAXIMISED, 3}, {SHOW_MINIMISED, 1}, {SHOW_NORMAL, 1}};
+  for (const Case& c : cases) {
+    ConsoleSettings s;
+    s.x = 40, s.y = 60, s.w = 656, s.h = 500;
+    s.show = c.show;
+    save_console_settings(s);
+    EXPECT_EQ(stored("Window Show"), std::string((const char*)&c.stored, 2)) << c.show;
+    ConsoleSettings r;
+    load_console_settings(r);
+    EXPECT_EQ(r.show, c.stored) << c.show;
+    EXPECT_EQ(r.x, 40);
+    EXPECT_EQ(r.w, 656);   // a maximised console keeps its normal size
+    EXPECT_EQ(r.h, 500);
+  }
+}
+
 TEST(ConsoleSettings, AStoreThatCannotBeWrittenKeepsItsFile) {
   TempStore store;
   std::string path = reg_store_path();

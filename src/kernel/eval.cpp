@@ -903,6 +903,33 @@ static inline bool type_block_accepts(const Cell* types, uint8_t t) {
   return type_cells_accept(c, t);
 }
 
+// The type block of an argument key.  `third` hands out the spec itself,
+// so it may have changed since the key noted where its block was: the
+// noted place counts while the spec still holds a block there after the
+// key's own word; else the block after the key's word wherever the spec
+// has it now.  Null when the spec no longer gives the key a type block:
+// the routine behind a native relies on its types, so such a key accepts
+// nothing rather than anything.
+[[gnu::noinline]] static const Cell* key_types_moved(SerH spec, const Cell* key) {
+  uint32_t tail = SER_TAIL(spec);
+  for (uint32_t i = 0; i + 1 < tail; i++) {
+    const Cell* c = BLK_AT(spec, i);
+    if (c->type == key->type && VAL_CANON(c) == key->w3 && c[1].type == T_BLOCK) return c + 1;
+  }
+  return nullptr;
+}
+
+static inline const Cell* key_types(const Cell* func, const Cell* key) {
+  SerH spec = VAL_FUNC_SPEC(func);
+  const SeriesNode* s = SER(spec);
+  uint32_t at = key->w2;
+  if (at < s->tail) {
+    const Cell* c = (const Cell*)s->data + at;
+    if (c->type == T_BLOCK && c[-1].w1 == key->w1 && c[-1].type == key->type) return c;
+  }
+  return key_types_moved(spec, key);
+}
+
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
 // missing: an evaluated argument found nothing left to evaluate.  No
 // clone with its arguments split: that one took a seventh on the stack,
@@ -917,12 +944,18 @@ static inline bool type_block_accepts(const Cell* types, uint8_t t) {
 NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
                           const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
-    const Cell* types = BLK_AT(VAL_FUNC_SPEC(func), key->w2);
-    if (type_block_accepts(types, arg->type)) return;
+    const Cell* types = key_types(func, key);
+    if (types && type_block_accepts(types, arg->type)) return;
     Cell argword;
     init_word(&argword, VAL_SYM(key));
     if (missing) raise_error_args(ERR_NO_ARG, fword, &argword);
-    Cell tb = *types;
+    Cell tb;
+    if (types) {
+      tb = *types;
+    } else {
+      set_series(&tb, T_BLOCK, make_block(nullptr, 0));
+      save_value(&tb);
+    }
     raise_expect_arg(ERR_EXPECT_ARG, fword, &argword, &tb);
   }
   if (arg->type == T_UNSET || arg->type == T_END) {
@@ -939,7 +972,8 @@ NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Ce
 static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
                              bool end_ok, bool missing) {
   if (key->w2) {
-    if (type_block_accepts(BLK_AT(VAL_FUNC_SPEC(func), key->w2), arg->type)) return;
+    const Cell* types = key_types(func, key);
+    if (types && type_block_accepts(types, arg->type)) return;
   } else if (arg->type > T_ERROR) {
     return;
   }
@@ -1250,8 +1284,8 @@ static inline uint8_t native_shortcut(uint32_t routine) {
   for (uint32_t k = 0; k < 2; k++) {
     sc.types[k] = 0;
     if (k >= blocks || !keys[k + 1].w2) continue;
-    const Cell* types = BLK_AT(spec, keys[k + 1].w2);
-    if (!type_block_accepts(types, T_BLOCK)) return false;
+    const Cell* types = key_types(func, keys + k + 1);
+    if (!types || !type_block_accepts(types, T_BLOCK)) return false;
     sc.types[k] = VAL_SERIES(types);
     sc.types_stamp[k] = SER(sc.types[k])->stamp;
   }
@@ -1312,12 +1346,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
     default: chosen = truth ? nullptr : c; break;
   }
   if (!chosen) return set_result(NONE_CELL);
-  // The block stays alive on the data stack while it runs: the code
-  // holding it may be changed meanwhile.
-  DataMark mark;
-  Cell* held = push_frame(1, false);
-  *held = *chosen;
-  return do_block_inline(VAL_SERIES(held), VAL_INDEX(held), false);
+  return do_block_inline(VAL_SERIES(chosen), VAL_INDEX(chosen), false);
 }
 
 // The attribute block: the spec's first value, or its second after a
@@ -1574,6 +1603,7 @@ static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
   SerH ps = VAL_SERIES(&path);
   uint32_t i = VAL_INDEX(&path);
   if (i >= SER_TAIL(ps)) return set_result(&path);
+  Walking walk(ps);   // a paren selector may drop the path
   Cell first = *BLK_AT(ps, i);
   if (!is_word_kind(first.type)) raise_error_arg(ERR_INVALID_PATH, &first);
   const Cell* v = get_word_value(&first);
@@ -2046,6 +2076,7 @@ Cell* eval_next(Pos& pos) {
 #endif
   ev.blocks++;
   if (count_checks) count_down_checks();
+  Walking walk(blk);
   Pos saved = ev.pos;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
@@ -2130,6 +2161,7 @@ Cell* reduce_block(SerH blk, uint32_t index) {
   uint32_t base = save_depth();
   uint32_t n = 0;   // results gathered at base
   SerH out = 0;
+  Walking walk(blk);
   Pos saved = ev.pos;
   Pos p{blk, index};
   while (p.idx < SER_TAIL(blk)) {
@@ -2178,6 +2210,7 @@ static int find_word_position(const Cell* word, SerH words) {
 
 Cell* reduce_block_words(SerH blk, uint32_t index, const Cell* keywords, const Sym* symbols) {
   SaveMark mark;
+  Walking walk(blk);
   SerH out = make_block(nullptr, SER_TAIL(blk) > index ? SER_TAIL(blk) - index : 0);
   save_series(out);
   Cell kw;

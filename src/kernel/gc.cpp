@@ -26,6 +26,7 @@ void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 
 uint32_t gc_library_being_freed = 0;
+Walking* walking_top = nullptr;
 
 void collect_garbage_after_unloading(uint32_t library_serial) {
   gc_library_being_freed = library_serial;
@@ -358,6 +359,7 @@ void collect_garbage() {
   }
 
   mark(VAL_SERIES(ROOT_BLOCK));
+  for (const Walking* w = walking_top; w; w = w->prev) mark(w->ser);
   drain_mark_stack();
 
   if (ports) {

@@ -264,8 +264,7 @@ uint32_t parse_block_item(ParseRun& r, const Item& it, uint32_t p, int depth, bo
       bool inner_brk = false;
       uint32_t start = VAL_INDEX(&sub);
       if (start > SER_TAIL(inner.ser)) start = SER_TAIL(inner.ser);
-      SaveMark mark;   // a paren may take the value out of the outer input
-      save_series(inner.ser);
+      Walking walk(inner.ser);   // a paren may take the value out of the outer input
       uint32_t q = run_sub_rules(inner, &it.value, start, depth, &inner_brk);
       if (q == PARSE_FAIL || q < SER_TAIL(inner.ser)) return PARSE_FAIL;
       return clamp_pos(r, p + 1);
@@ -508,7 +507,7 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
   // A paren may drop the last reference to the rule block being run
   // (`clear` on the block holding it); the input is kept where it is
   // entered (parse_series, into).
-  save_series(rules);
+  Walking walk(rules);
   uint32_t pos = start;
   uint32_t rp = ridx;
   int capture = K_NONE;   // K_COPY or K_SET when a capture word waits for its rule

@@ -205,6 +205,24 @@ struct SaveMark {
   ~SaveMark() { restore_save_depth(depth); }
 };
 
+// ---- series being walked ---------------------------------------------------------
+// Code that walks a block it took from a cell (a paren, a path, a sub-rule,
+// a body) may run code that takes the block out of every value holding it
+// (`clear` of the block around a paren).  A Walking record kept for the
+// walk holds it: the records chain through the walkers' own frames and the
+// collector marks every series on the chain.  Leaving the scope by any path
+// (an error, halt or quit passing through) takes the record off.
+struct Walking;
+extern Walking* walking_top;
+struct Walking {
+  SerH ser;
+  Walking* prev;
+  explicit Walking(SerH s) : ser(s), prev(walking_top) { walking_top = this; }
+  ~Walking() { walking_top = prev; }
+  Walking(const Walking&) = delete;
+  Walking& operator=(const Walking&) = delete;
+};
+
 // ---- the collector, as its callers see it --------------------------------------
 // Collection waits while this is non-zero: changed only by GcBlock (and by
 // the collector and catch points, which restore it).

@@ -260,6 +260,7 @@ Cell* N_reduce(Cell* args, Pos*) {
 // or a block that holds itself, with the stack-overflow error, as copy/deep.
 static bool compose_into(SerH out, const Cell* block, bool deep, bool only, Cell* thrown) {
   check_c_stack();
+  Walking walk(VAL_SERIES(block));   // a paren may drop an inner block
   for (uint32_t i = VAL_INDEX(block); i < VAL_TAIL(block); i++) {
     Cell c = *BLK_AT(VAL_SERIES(block), i);
     if (c.type == T_PAREN) {

@@ -183,7 +183,7 @@ length?: action [
 ]
 pick: action [
     "Returns the value at the specified position in a series."
-    series [series! port! money! pair! tuple! event! object! any-function!]
+    series [series! port! money! date! time! pair! tuple! event! object! any-function!]
     index [number! logic! pair!]
 ]
 first: action [

@@ -132,7 +132,7 @@ replace: func [
     /all "Replace all occurrences"
     /case "Case-sensitive replacement"
     /tail "Return target after the last replacement position"
-    /local save-target len pos
+    /local save-target len pos call
 ][
     save-target: target
     len: system/words/case [
@@ -144,8 +144,13 @@ replace: func [
         any-block? :search [length? :search]
         true [1]
     ]
+    ; A function is called for each replacement: with the found position when
+    ; its first argument comes before any refinement, else with none.
+    call: if any-function? :replace [
+        either system/words/all [pos: first :replace not empty? pos not refinement? first pos] [[replace pos]] [[replace]]
+    ]
     while [pos: either case [find/case target :search] [find target :search]] [
-        target: change/part pos either any-function? :replace [replace pos] [:replace] len
+        target: change/part pos either call [do call] [:replace] len
         unless all [break]
     ]
     either tail [target] [save-target]

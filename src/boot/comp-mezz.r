@@ -330,12 +330,15 @@ use [pad-to one-line article type-text print-text] [
                     either all [not empty? refs empty? last last refs] [
                         poke last refs 2 item
                     ][
-                        item-at: either empty? refs [last args] [last last last refs]
+                        item-at: either empty? refs [args] [last last refs]
+                        item-at: all [not empty? item-at last item-at]
                         if block? item-at [poke item-at 2 item]
                     ]
                 ]
+                ; A block before any argument (such as [catch]) belongs to none.
                 block? item [
-                    item-at: either empty? refs [last args] [last last last refs]
+                    item-at: either empty? refs [args] [last last refs]
+                    item-at: all [not empty? item-at last item-at]
                     if block? item-at [poke item-at 3 item]
                 ]
             ]

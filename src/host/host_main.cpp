@@ -275,7 +275,13 @@ static int run_interpreter() {
       exit_code = INTERRUPTED_EXIT_CODE;
       prompt = false;
     }
-    if (prompt) run_console_loop();
+    if (prompt) {
+      run_console_loop();
+      // A prompt fed from a pipe or file that just ran out after the start-up
+      // failed (--do, user.r): no one saw the error there, so the run ends
+      // as the failed run it was.
+      if (failed && exit_code == 0 && !isatty(0)) exit_code = 1;
+    }
   } catch (HaltSignal&) {
     jump = 2;
   } catch (QuitSignal& q) {

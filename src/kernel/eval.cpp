@@ -1524,10 +1524,8 @@ Cell* invoke_function(const Cell* func, ...) {
 // ---- operators -------------------------------------------------------------
 
 
-static void trace_infix(int action) {
-  Cell name;
-  init_word(&name, action_symbol(action));
-  print_format_line("Infix:  %r (%s)", &name, action > 0 && action < A_MAX ? action_names[action] : "");
+static void trace_infix(const Cell* op, int action) {
+  print_format_line("Infix:  %r (%s)", op, action > 0 && action < A_MAX ? action_names[action] : "");
 }
 
 // Applies the op after the left value; no precedence, strictly left to right.
@@ -1538,7 +1536,7 @@ static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   ev.calls++;
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
   int action = (int)op->w3;
-  if (ev.trace) trace_infix(action);
+  if (ev.trace) trace_infix(op, action);
   Cell simple;
   if (fetch_simple(pos, &simple, true)) {
     // fetch_simple never answers unset, end or an error.

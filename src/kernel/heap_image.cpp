@@ -191,8 +191,9 @@ HeapImageOutcome not_read(HeapImageOutcome why, const char* reason) {
 }  // namespace
 
 HeapImageOutcome read_heap_image() {
+  // Set as the other switches are: empty or 0 is off.
   const char* cold = getenv("TOVRA_COLD_BOOT");
-  if (cold && *cold) return not_read(HEAP_IMAGE_COLD_ASKED, "cold boot asked for");
+  if (cold && *cold && strcmp(cold, "0") != 0) return not_read(HEAP_IMAGE_COLD_ASKED, "cold boot asked for");
   OwnSection image;
   if (!map_own_section(HEAP_IMAGE_SECTION, &image)) return not_read(HEAP_IMAGE_ABSENT, "the executable carries none");
   ImageReader in{image.bytes, image.size};

@@ -63,7 +63,7 @@ enum HeapImageOutcome {
   HEAP_IMAGE_READ,
   HEAP_IMAGE_ABSENT,        // the executable carries none
   HEAP_IMAGE_REFUSED,       // made by another build, another format or damaged
-  HEAP_IMAGE_COLD_ASKED,    // TOVRA_COLD_BOOT is set
+  HEAP_IMAGE_COLD_ASKED,    // TOVRA_COLD_BOOT is set (and not 0)
 };
 // Before anything else of the core: maps the arena and fills it from the
 // executable's image.  On anything but HEAP_IMAGE_READ nothing has changed

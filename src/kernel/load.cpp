@@ -11,6 +11,9 @@ static const char header_word[] = "tovra";
 
 int scan_for_header(ScanState* st) {
   const uint8_t* p = st->begin;
+  // A text saved as UTF-8 with a byte-order mark: the mark is not part of
+  // the first line.
+  if (p == st->line_start && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
   for (;;) {
     while (is_scan_space(*p) && *p) p++;
     if (*p == 0) {

@@ -1038,6 +1038,10 @@ bool write_memory_image(ImageWriter& out) {
   return true;
 }
 
+// Units of each data pool that live in the image's run (counted by stats
+// as one more segment of the pool).
+static uint32_t image_units[DATA_POOLS];
+
 static bool read_node_pool(ImageReader& in, int p) {
   MemoryPool& pool = pools[p];
   uint32_t count = in.get32();
@@ -1155,7 +1159,10 @@ bool read_memory_image(ImageReader& in) {
   if (!read_large_data(in) || !node_handle_in_arena(root_series) ||
       SER(root_series)->width != sizeof(Cell))
     return false;
-  for (int p = 0; p < DATA_POOLS; p++) pools[p].total_units += units[p];
+  for (int p = 0; p < DATA_POOLS; p++) {
+    pools[p].total_units += units[p];
+    image_units[p] = units[p];
+  }
   attach_root_cells(root_series);
   return true;
 }
@@ -1197,8 +1204,13 @@ SerH stats_pools_block() {
     const MemoryPool& pool = pools[p];
     int64_t bytes = 0;
     for (PoolSegment* seg = pool.segments; seg; seg = seg->next) bytes += (int64_t)seg->bytes;
+    int64_t segments = pool.segment_count;
+    if (p < DATA_POOLS && image_units[p]) {
+      segments++;
+      bytes += (int64_t)image_units[p] * pool.width;
+    }
     SerH row = int_block({pool.width, pool.total_units, pool.free_units, pool.units_per_segment,
-                          pool.segment_count, bytes});
+                          segments, bytes});
     set_series(append_value(out), T_BLOCK, row, 0);
   }
   return out;

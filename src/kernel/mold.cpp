@@ -237,11 +237,16 @@ void mold_char_text(std::string& o, uint8_t c) {
 static void mold_string_text(std::string& o, const uint8_t* s, size_t n, bool force_quotes = false) {
   bool quote = false;
   int esc = 0;
+  size_t opens = 0, closes = 0;
   for (size_t i = 0; i < n; i++) {
     if (s[i] == '"') quote = true;
     if (i + 1 < n && escapable(s[i])) esc++;
+    if (s[i] == '{') opens++;
+    else if (s[i] == '}') closes++;
   }
-  if (force_quotes || (n <= 50 && !quote && esc < 3)) {
+  // More closing braces than opening ones: braces, where the ones without a
+  // partner are escaped (a lone "}" molds as {^}}).
+  if (force_quotes || (n <= 50 && !quote && esc < 3 && closes <= opens)) {
     o += '"';
     for (size_t i = 0; i < n; i++) {
       if (escapable(s[i])) append_escaped(o, s[i]);
@@ -249,11 +254,6 @@ static void mold_string_text(std::string& o, const uint8_t* s, size_t n, bool fo
     }
     o += '"';
     return;
-  }
-  size_t opens = 0, closes = 0;
-  for (size_t i = 0; i < n; i++) {
-    if (s[i] == '{') opens++;
-    else if (s[i] == '}') closes++;
   }
   // A brace is written plain only when it has a partner that is plain too;
   // every other brace is escaped, so the text always reads back whole.

@@ -822,7 +822,7 @@ bool scan_date_literal(const uint8_t* s, size_t len, Cell* out) {
       if (year < base) year += 100;
     }
   }
-  if (year > 65535 || day < 1 || day > days_in_month(month - 1, (int)year)) return false;
+  if (year >= 16384 || day < 1 || day > days_in_month(month - 1, (int)year)) return false;
   const uint8_t* date_end = p;
   int32_t secs = NO_TIME, nanos = 0;
   uint8_t last = sep;

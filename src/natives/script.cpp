@@ -168,7 +168,12 @@ Cell* N_do(Cell* args, Pos* pos) {
           return apply_function(&f, *pos, first, first + 1);
         }
       }
-      return eval_path_get(&v);
+      // Any other path runs as a block of itself, so a function it reaches
+      // (an object's field) is called, not handed back.
+      SerH one = make_block(nullptr, 1);
+      save_series(one);
+      *append_value(one) = v;
+      return do_block(one, 0);
     }
     case T_ROUTINE:
       return call_routine(&v, pos, nullptr);

@@ -252,6 +252,18 @@ Cell* set_operation(Cell* args, SetOp op) {
   if (t == T_BITSET) return bitset_set(op, set1, set2);
   if (is_any_string(t)) return text_set(op, set1, set2, size, cs);
   if (is_plain_block(t) || t == T_HASH) return block_set(op, set1, set2, size, cs);
+  if (t == T_LIST) {
+    // A list is taken as the block of its values from its position; the
+    // result is a new list of the result block's values.
+    SaveMark mark;
+    Cell a = *list_to_block(set1);
+    save_value(&a);
+    Cell b = unique ? a : *list_to_block(set2);
+    save_value(&b);
+    Cell* r = block_set(op, &a, &b, size, cs);
+    new_list(r, SER_TAIL(VAL_SERIES(r)), true);
+    return r;
+  }
   raise_error_arg(ERR_INVALID_ARG, set1);
 }
 

@@ -161,9 +161,9 @@ Cell* N_reverse(Cell* args, Pos*) {
   return v;
 }
 
-// Integers: right shifts are arithmetic unless /logical.  Binaries follow
-// the same reading: a right shift sign-fills each byte (taken as signed)
-// unless /logical, which zero-fills.
+// Integers: right shifts are arithmetic unless /logical.  Binaries read
+// /logical the other way round: a right shift zero-fills each byte by
+// default and sign-fills it (the byte taken as signed) with /logical.
 Cell* N_shift(Cell* args, Pos*) {
   Cell* v = args;
   uint32_t bits = (uint32_t)VAL_INT(args + ARG_shift::bits) & 31;
@@ -184,8 +184,8 @@ Cell* N_shift(Cell* args, Pos*) {
   uint8_t* p = VAL_BIN(v);
   for (uint32_t i = 0; i < n; i++) {
     if (left) p[i] = bits >= 8 ? 0 : (uint8_t)(p[i] << bits);
-    else if (logical) p[i] = bits >= 8 ? 0 : (uint8_t)(p[i] >> bits);
-    else p[i] = (uint8_t)((int8_t)p[i] >> (bits >= 8 ? 7 : bits));
+    else if (logical) p[i] = (uint8_t)((int8_t)p[i] >> (bits >= 8 ? 7 : bits));
+    else p[i] = bits >= 8 ? 0 : (uint8_t)(p[i] >> bits);
   }
   return v;
 }

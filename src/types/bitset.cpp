@@ -106,7 +106,9 @@ Cell* make_bitset(const Cell* spec) {
 
 Cell* find_in_bitset(const Cell* bs, const Cell* v) {
   switch (v->type) {
-    case T_CHAR: return get_bit(bs, VAL_CHAR(v)) ? TRUE_CELL : NONE_CELL;
+    case T_CHAR:
+      if (VAL_CHAR(v) >= bit_count(bs)) raise_error_arg(ERR_INVALID_ARG, v);
+      return get_bit(bs, VAL_CHAR(v)) ? TRUE_CELL : NONE_CELL;
     case T_INTEGER:
       if (VAL_INT(v) < 0 || (uint32_t)VAL_INT(v) >= bit_count(bs)) raise_error_arg(ERR_INVALID_ARG, v);
       return get_bit(bs, (uint32_t)VAL_INT(v)) ? TRUE_CELL : NONE_CELL;

@@ -417,8 +417,11 @@ Cell* T_Date(Cell* args, int action) {
 static const char* const month_abbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-static void mold_date_cell(std::string& o, const Cell* v, uint32_t) {
+static void mold_date_cell(std::string& o, const Cell* v, uint32_t flags) {
   uint32_t w = VAL_DATE(v);
+  // Date text reads back only below year 16384; mold/all refuses a later
+  // date as it refuses a word whose name does not read back.
+  if (mold_all_constructs(flags) && date_year(w) >= 16384) raise_error_arg(ERR_INVALID_ARG, v);
   int month = date_month(w);
   mold_int(o, date_day(w));
   o += '-';

@@ -475,6 +475,7 @@ static Cell* find_select(Cell* args, int action, uint32_t L, const Units& u) {
     if (block_series) {
       SerH b = k ? copy_block_part(s, (uint32_t)p, k, false) : make_block(nullptr, 0);
       set_series(RESULT_CELL, T_BLOCK, b);
+      if (series->type == T_HASH) block_to_hash(RESULT_CELL);
     } else {
       SerH b = make_string(STR_HEAD(s) + p, k);
       set_series(RESULT_CELL, T_STRING, b);

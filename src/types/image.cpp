@@ -816,7 +816,9 @@ Cell* T_Image(Cell* args, int action) {
 // ---- row -------------------------------------------------------------------------
 
 // make image! [WxH #{RGB...} #{T...}]: the pixels from the index, the
-// transparency only when some pixel has any.
+// transparency only when some pixel has any.  Under construction syntax an
+// image not at its head is written whole, with its index + 1 after the
+// pixels, so that it reads back at the same position.
 static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
   int32_t w = 0, h = 0;
   image_size(v, &w, &h);
@@ -828,7 +830,11 @@ static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
   mold_int(o, h);
   o += " #{";
   SerH s = VAL_SERIES(v);
-  uint32_t tail = SER_TAIL(s), idx = VAL_INDEX(v);
+  uint32_t tail = SER_TAIL(s), idx = VAL_INDEX(v), at = 0;
+  if (mold_all_constructs(flags) && idx) {
+    at = idx < tail ? idx : tail;
+    idx = 0;
+  }
   bool transparent = false;
   for (uint32_t i = idx, k = 0; i < tail; i++, k++) {
     const uint8_t* px = STR_HEAD(s) + (size_t)i * 4;   // blue, green, red, transparency
@@ -844,7 +850,12 @@ static void mold_image(std::string& o, const Cell* v, uint32_t flags) {
       mold_hex_byte(o, px[3]);
     }
   }
-  o += "\n}]";
+  o += "\n}";
+  if (at) {
+    o += ' ';
+    mold_int(o, (int64_t)at + 1);
+  }
+  o += ']';
 }
 
 static void mark_image(const Cell* v) {
@@ -858,12 +869,21 @@ static uint32_t hash_image(const Cell* v, uint32_t) {
   return hash_bytes_nocase(STR_HEAD(VAL_SERIES(v)) + (size_t)VAL_INDEX(v) * 4, count_remaining_units(v));
 }
 
-// #[image! size pixels ...]: the cells after image! are a make image! spec.
+// #[image! size pixels ...]: the cells after image! are a make image! spec,
+// optionally followed (after the pixel binaries) by the index + 1.
 static bool construct_image(Cell* result, int, const Cell* spec, const Cell*) {
   uint32_t n = 0;
   while (spec[n].type != T_END) n++;
+  int64_t at = 0;
+  if (n > 2 && spec[n - 1].type == T_INTEGER && spec[n - 2].type == T_BINARY) {
+    at = VAL_INT(&spec[n - 1]) - 1;
+    n--;
+  }
   SaveMark mark;
-  return make_image_from_spec(spec, n, result);
+  if (!make_image_from_spec(spec, n, result)) return false;
+  if (at < 0 || at > (int64_t)image_pixel_count(result)) raise_error_arg(ERR_INVALID_ARG, &spec[n]);
+  result->w2 = (uint32_t)at;
+  return true;
 }
 
 extern const TypeRow image_row = {.actions = T_Image,

@@ -584,9 +584,9 @@ static void mold_money_cell(std::string& o, const Cell* v, uint32_t) {
   char buf[64];
   // Two decimals, correctly rounded, whatever the magnitude.
   auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 2);
-  // An amount that rounds to zero has no sign, so -$0.00 never appears.
-  bool zero = std::all_of(buf, r.ptr, [](char c) { return c == '0' || c == '.'; });
-  if (d < 0 && !zero) o += '-';
+  // A negative amount keeps its sign even when it rounds to zero (and so
+  // does the negative zero that text reads back as, so the text is stable).
+  if (std::signbit(d)) o += '-';
   o.append(money_currency(v), money_currency_len(v));
   o += '$';
   o.append(buf, (size_t)(r.ptr - buf));

@@ -37,3 +37,9 @@ foreach [what offset] [magic 0 version 8 length 12 build-id 24] [
 ; The undamaged copy reads it.
 print run-damaged none "TOVRA_HEAP_IMAGE_REQUIRED=1"
 ;== 0 42
+; Only a true TOVRA_COLD_BOOT asks for a cold boot: with 0 the image is
+; still read (and a damaged one refused).
+print run-damaged 0 "TOVRA_HEAP_IMAGE_REQUIRED=1 TOVRA_COLD_BOOT=0"
+;== 3 tovra: no booted-heap image read: made by another build, or damaged
+print run-damaged 0 "TOVRA_HEAP_IMAGE_REQUIRED=1 TOVRA_COLD_BOOT=1"
+;== 0 42

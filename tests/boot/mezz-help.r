@@ -211,3 +211,32 @@ print mold run "help"
 ;== At the prompt, TAB completes the word before the cursor.
 ;== Other information: about, usage, license, source, what, dump-obj.
 ;== }
+
+; ---- help on every word that holds a value ------------------------------------
+; Its text is kept out of the output; a word whose help fails is printed.
+help func
+;== USAGE:
+;==     FUNC spec body
+;==
+;== DESCRIPTION:
+;==      Defines a user function with given spec and body.
+;==      FUNC is a function value.
+;==
+;== ARGUMENTS:
+;==      spec -- Help string (opt) followed by arg words (and opt type and string) (Type: block)
+;==      body -- The body block of the function (Type: block)
+help-words: copy []
+foreach w first system/words [if value? in system/words w [append help-words w]]
+help-count: length? help-words
+; Under collector torture every word would take too long: every 40th.
+if slowdown > 1 [help-words: extract help-words 40]
+help-shown: copy ""
+help-print: :print help-prin: :prin
+help-failed: copy []
+foreach w help-words [
+    set 'print func [v] [append help-shown reform v]
+    set 'prin func [v] [append help-shown reform v]
+    if error? try [do reduce ['help w]] [append help-failed w]
+    set 'print :help-print set 'prin :help-prin
+]
+print [mold help-failed help-count > 400 (length? help-shown) > 1000] ;== [] true true

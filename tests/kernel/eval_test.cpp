@@ -715,7 +715,7 @@ TEST_F(Eval, TraceLines) {
   ev.trace = true;
   std::string text = capture_stdout([&] { do_block(b, 0); });
   ev.trace = false;
-  EXPECT_EQ(text, "Trace:  x: (set-word)\nTrace:  1 (integer)\nInfix:  add (add)\nTrace:  2 (integer)\n");
+  EXPECT_EQ(text, "Trace:  x: (set-word)\nTrace:  1 (integer)\nInfix:  op (add)\nTrace:  2 (integer)\n");
   run("leaf: func [] [1] branch: func [] [leaf leaf]");
   b = scan("branch");
   save_series(b);

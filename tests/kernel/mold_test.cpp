@@ -68,9 +68,9 @@ TEST_F(Mold, MoneyLimits) {
   set_money(&m, 999999999999999.0, 0);
   EXPECT_EQ(mold_text(&m), "$999999999999999.00");
   set_money(&m, -0.001, 0);
-  EXPECT_EQ(mold_text(&m), "$0.00");
+  EXPECT_EQ(mold_text(&m), "-$0.00");   // the sign stays
   set_money(&m, -0.000160600008, 0);
-  EXPECT_EQ(mold_text(&m), "$0.00");
+  EXPECT_EQ(mold_text(&m), "-$0.00");
   set_money(&m, -0.005001, 0);
   EXPECT_EQ(mold_text(&m), "-$0.01");
 }
@@ -142,7 +142,7 @@ TEST_F(Mold, ConstructionSyntaxAndForm) {
 
 TEST_F(Mold, StringsAndBraces) {
   struct { const char* text; const char* mold; } cases[] = {
-      {"}", "\"}\""},
+      {"}", "{^}}"},
       {"a\"}", "{a\"^}}"},
       {"a\"{b}", "{a\"{b}}"},
       {"a\"{{b}", "{a\"^{^{b^}}"},

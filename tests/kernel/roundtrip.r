@@ -72,8 +72,13 @@ print molded-outcome [make money! [a-b 1]]               ;== [305 invalid-arg]
 
 ; Dates: all the years a date holds, and a zone kept without a time of day.
 print rt make date! [1 1 0]                              ;== 1-Jan-0000 true
-print rt make date! [31 12 65535]                        ;== 31-Dec-65535 true
-print rt 31-Dec-65535/23:59:59.999999999-32:00           ;== 31-Dec-65535/23:59:59.999999999-32:00 true
+; Date text reads back below year 16384: mold/all refuses a later date that
+; arithmetic made, plain mold writes it.
+print rt make date! [31 12 16383]                        ;== 31-Dec-16383 true
+print rt 31-Dec-16383/23:59:59.999999999-32:00           ;== 31-Dec-16383/23:59:59.999999999-32:00 true
+print rt make date! [31 12 65535]                        ;== refused 305 invalid-arg
+print mold make date! [31 12 65535]                      ;== 31-Dec-65535
+print molded-outcome [load "1-Jan-16384"]                ;== [200 invalid]
 print molded-outcome [load "1-Jan-65536"]                ;== [200 invalid]
 d: 1-Jan-2000 d/zone: 1:00
 print rt d                                               ;== 1-Jan-2000+1:00 true

@@ -98,8 +98,12 @@ b: [1] append/only b b probe b          ;== [1 [...]]
 print mold "123456789012345678901234567890123456789012345678901" ;== {123456789012345678901234567890123456789012345678901}
 print mold "12345678901234567890123456789012345678901234567890" ;== "12345678901234567890123456789012345678901234567890"
 print mold {a{b}c"}                     ;== {a{b}c"}
-; a lone closing brace: the brace rules apply to braced strings only
-print mold "}"                          ;== "}"
+; more closing braces than opening ones: braces, the unpartnered ones escaped
+print mold "}"                          ;== {^}}
+print mold "a}b{"                       ;== "a}b{"
+print mold "{a}}"                       ;== {{a}^}}
+print mold "{"                          ;== "{"
+foreach s ["}" "}}{" "a}" "{a}}"] [if s <> load mold s [print ["no round trip" mold s]]]
 
 ; files
 print mold to file! "a b"               ;== %a%20b

@@ -50,6 +50,11 @@ print [mold replace/all "a-b-c" "-" "+" mold replace/all [1 2 1 2] 1 'x mold rep
 print mold replace/all "a<b>c<b>" <b> "!"                  ;== "a!c!"
 print mold replace/all [1 2 3 1 2] [1 2] 'x               ;== [x 3 x]
 print mold replace/case "Aa" "a" "b"                       ;== "Ab"
+; a function replacement is called for each occurrence
+print mold replace [1 2 3] 2 does ["x"]                    ;== [1 "x" 3]
+n: 0 print replace/all "a-a-a" "a" does [n: n + 1 form n]  ;== 1-2-3
+print mold replace/all [1 2 1] 1 func [p] [index? p]      ;== [1 2 3]
+print mold replace/tail "abcb" "b" has [x] [x: "Y" x]      ;== "cb"
 print mold array [2 3]                                    ;== [[none none none] [none none none]]
 print [mold array/initial 3 0 mold array/initial 2 "" error-of [array [2 x]]]  ;== [0 0 0] ["" ""] script/expect-arg
 b: array/initial 2 [1] append first b 2 print mold b       ;== [[1 2] [1]]

@@ -43,3 +43,12 @@ print mold/all true                                 ;== #[true]
 print [1 + 1 "a"]                                   ;== 2 a
 prin "x" prin 'y print ""                           ;== xy
 print mold loop 1 [print [break/return 3]]          ;== 3
+
+; ---- a script saved as UTF-8 with a byte-order mark -------------------------------
+f: join dirize to-tovra-file get-env "HOME" %bom.r
+write/binary f join #{EFBBBF} to binary! {Tovra [Title: "Marked"] print system/script/header/title 6 * 7}
+print do f
+;== Marked
+;== 42
+print [script? f  length? next load/header f  object? first load/header f] ;== Tovra [Title: "Marked"] print system/script/header/title 6 * 7 5 true
+delete f

@@ -25,6 +25,14 @@ close p
 p: make port! join base "/hello"
 query p
 print [p/size p/date/month]                                     ;== 11 12
+; ... and the status, which the words asking about a url test.
+print p/status                                                  ;== file
+print [exists? join base "/hello" size? join base "/hello" modified? join base "/hello"]
+;== true 11 1-Dec-2026/10:00
+i: info? join base "/hello"
+print [i/size i/type i/date/day]                                ;== 11 file 1
+print [exists? join base "/nothing-here" size? join base "/nothing-here" modified? join base "/nothing-here"]
+;== false none none
 
 ; A read position asks for the rest with Range over HTTP/1.1; a server
 ; that ignores Range sends everything, and the start is dropped here.

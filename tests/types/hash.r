@@ -144,7 +144,7 @@ run-table "hash-lookup" [
     [index? find/last h "k1"]               5
     [index? find/tail h "k2"]               4
     [select/case h "k2"]                    #[none]
-    [select/skip h "k1" 2]                  [1]
+    [select/skip h "k1" 2]                  #[hash! [1]]
     [find/skip h 3 2]                       #[none]
     [index? find/skip next h 2 2]           4
     [select h ["k1" 1]]                     "K2"

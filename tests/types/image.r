@@ -177,6 +177,19 @@ print [c/size pixels c]                           ;== 2x1 [0.0.0.0 0.0.0.0]
 ; ---- mold and load ------------------------------------------------------------------------------------------------------------------
 i: make image! [2x1 [1.2.3 4.5.6.7]]
 print [(load mold/all i) = i (do mold i) = i]     ;== true true
+; an image not at its head is written whole with its position, and reads back there
+foreach i reduce [next make image! 2x1  at make image! [3x2 #{0102030405060708090A0B0C0D0E0F101112} #{00FF00000000}] 4  tail make image! 1x1] [
+    j: load mold/all i
+    print [index? j j = i (head j) = head i j/size]
+]
+;== 2 true true 2x1
+;== 4 true true 3x2
+;== 2 true true 1x1
+i: skip make image! [2x1 [1.2.3 4.5.6.7]] 1
+f: join dirize to-tovra-file get-env "HOME" %image.r save/all f i j: load f delete f
+print [index? j j = i]                            ;== 2 true
+print error-of [load "#[image! 1x1 #{000000} 3]"]  ;== script/invalid-arg
+print index? load "#[image! 1x1 #{000000} 1]"     ;== 1
 print error-of [next make list! reduce [i]]       ;== none
 
 ; sizes are computed in 64 bits: huge repeats are refused, never wrapped

@@ -156,3 +156,10 @@ l: make list! [[a] "x"]
 probe make list! reduce [l l]           ;== make list! [make list! [[a] "x"] make list! [[a] "x"]]
 print mold/all make list! reduce [l next l make list! reduce [l]] ;== #[list! [#[list! [[a] "x"]] #[list! [[a] "x"] 2] #[list! [#[list! [[a] "x"]]]]]]
 print form make list! reduce [l l]      ;== a x a x
+
+; remove-each that removes the first record: the result is on a live node,
+; a variable left on the removed node raises past-end (as after remove)
+l: make list! [1 2 3 4] r: remove-each x l [odd? x]
+print [mold r mold head r error-of [mold l]]     ;== make list! [2 4] make list! [2 4] script/past-end
+l: make list! [1 2 3] r: remove l
+print [mold r error-of [mold l]]                 ;== make list! [2 3] script/past-end

@@ -25,8 +25,12 @@ print reverse 1x2                                          ;== 2x1
 print mold reverse/part [1 2 3] 2                          ;== [2 1 3]
 print reverse 1.2.3                                        ;== 3.2.1
 print [shift -8 1 shift/logical -8 1 shift/left 1 33]      ;== -4 2147483644 2
-print mold shift/part #{818181} 1 1                        ;== #{C08181}
-print mold shift/logical #{8181} 1                         ;== #{4040}
+print mold shift/part #{818181} 1 1                        ;== #{408181}
+print mold shift/logical #{8181} 1                         ;== #{C0C0}
+print mold shift #{80} 1                                   ;== #{40}
+print mold shift/logical #{80} 1                           ;== #{C0}
+print mold shift #{FF7F} 9                                 ;== #{0000}
+print mold shift/logical #{FF7F} 9                         ;== #{FF00}
 print mold to-hex 255                                      ;== #000000FF
 print mold dehex "a%20b%zz%00"                             ;== "a b%zz%00"
 s: "secret data" encloak s "key" print s = "secret data" decloak s "key" print s

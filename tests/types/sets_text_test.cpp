@@ -180,9 +180,9 @@ TEST_F(Series, Shift) {
   }
   Cell b = Bin(std::string("\x81\x81\x81", 3));
   call_native(N_shift, {{0, b}, {1, I(1)}, on(4), {5, I(1)}});
-  EXPECT_EQ(M(b), "#{C08181}");   // right shift sign-fills by default
+  EXPECT_EQ(M(b), "#{408181}");   // a binary's right shift zero-fills by default
   call_native(N_shift, {{0, at_index(b, 1)}, {1, I(1)}, on(3)});
-  EXPECT_EQ(M(b), "#{C04040}");   // /logical zero-fills
+  EXPECT_EQ(M(b), "#{40C0C0}");   // /logical sign-fills
   call_native(N_shift, {{0, b}, {1, I(2)}, on(2)});
   EXPECT_EQ(M(b), "#{000000}");
   EXPECT_RAISES(ERR_OUT_OF_RANGE, call_native(N_shift, {{0, Bin("a")}, {1, I(1)}, on(4), {5, I(0)}}));

@@ -445,10 +445,14 @@ http-protocol: make root-protocol [
         n
     ]
     close: func [port] [port/sub-port: none]
+    ; A query that gets its answer marks the target as there (the words
+    ; that ask whether a url exists test the status); a failed one raises.
     query: func [port] [
         port/locals: 'query
+        port/status: none
         open port
         port/locals: none
+        port/status: 'file
         port
     ]
 ]

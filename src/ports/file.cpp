@@ -307,6 +307,15 @@ int32_t file_read(const Cell* port, uint8_t* dest, int64_t count) {
   int64_t off = (port_flags(port) & PORT_SEEK) ? port_state_int(port, PS_INDEX) : -1;
   int64_t r = fs_read(fd, dest, (size_t)count, off);
   if (r == -EINTR) halt_for_escape();
+  // Only a count of 0 is the end of a file: a failed read (an I/O error, a
+  // /proc file that refuses) is data not had, never a shorter file.  The
+  // process's standard input keeps ending there, as it always has.
+  if (r < 0 && !(port_flags(port) & PORT_STD_HANDLE)) {
+    Cell v;
+    full_path_value(port, &v);
+    save_value(&v);
+    raise_error_arg(ERR_READ_ERROR, &v);
+  }
   return r < 0 ? -1 : (int32_t)r;
 }
 

@@ -87,6 +87,10 @@ bool on_mold_stack(uint32_t key) {
   return false;
 }
 
+void mold_met_itself(const Cell* v, uint32_t flags) {
+  if ((flags & MOLD_STRICT) || mold_all_constructs(flags)) raise_error_arg(ERR_INVALID_ARG, v);
+}
+
 void mold_indent(std::string& o, uint32_t flags) {
   o += '\n';
   if (!(flags & MOLD_FLAT))
@@ -484,6 +488,9 @@ void mold_block_values(std::string& o, SerH s, uint32_t idx, const char* bracket
   bool open = brackets && !slash;
   MoldLevel level(brackets && !(flags & MOLD_FORM));
   if (on_mold_stack(s)) {
+    Cell held;
+    set_series(&held, T_BLOCK, s);
+    mold_met_itself(&held, flags);
     if (open) { o += brackets[0]; o += "..."; o += brackets[1]; }
     else if (slash) o += "/...";
     else o += "...";

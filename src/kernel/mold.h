@@ -5,7 +5,9 @@
 
 #include "eval.h"
 
-enum MoldFlags : uint32_t { MOLD_FORM = 1, MOLD_ALL = 2, MOLD_ONLY = 4, MOLD_FLAT = 8 };
+// MOLD_STRICT: the text must read back as the value (save): a value that
+// holds itself raises rather than being written with "...", as under /all.
+enum MoldFlags : uint32_t { MOLD_FORM = 1, MOLD_ALL = 2, MOLD_ONLY = 4, MOLD_FLAT = 8, MOLD_STRICT = 16 };
 // Appends the molded/formed text of v to the byte series out.
 void mold_value(SerH out, const Cell* v, uint32_t flags);
 SerH mold_to_string(const Cell* v, uint32_t flags);   // new string series
@@ -62,6 +64,9 @@ void mold_check_word(const Cell* word, int type, Sym sym);
 // further out, so a value that holds itself is written "...".
 constexpr uint32_t MOLD_CTX_TAG = 0x80000000u;
 bool on_mold_stack(uint32_t key);
+// Where that "..." is met: under /all or MOLD_STRICT no text reads back as
+// the value, so this raises invalid-arg with it; else it returns.
+void mold_met_itself(const Cell* v, uint32_t flags);
 // Records key as being molded for its lifetime.
 struct MoldGuard {
   explicit MoldGuard(uint32_t key);

@@ -74,12 +74,12 @@ Cell* N_save(Cell* args, Pos*) {
   } else {
     if (header) {
       text = "Tovra ";
-      mold_to_text(text, &args[ARG_save::header_data], 0);
+      mold_to_text(text, &args[ARG_save::header_data], MOLD_STRICT);
       // An object header is written as the block it was made from.
       if (args[ARG_save::header_data].type == T_OBJECT && text.compare(6, 13, "make object! ") == 0) text.erase(6, 13);
       text += '\n';
     }
-    uint32_t flags = all ? (uint32_t)MOLD_ALL : 0u;
+    uint32_t flags = MOLD_STRICT | (all ? (uint32_t)MOLD_ALL : 0u);
     if (value.type == T_BLOCK && count_remaining_units(&value) > 1) flags |= MOLD_ONLY;
     mold_to_text(text, &value, flags);
     // Values that look like a script header at the start of a line (the word

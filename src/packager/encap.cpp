@@ -119,7 +119,12 @@ int write_output(const std::string& path, const std::vector<const std::vector<ui
   uint32_t mode = 0777 & ~fs_umask();
   std::string temp;
   int fd = fs_start_replacement(target, mode, &temp);
-  bool in_place = fd < 0;
+  bool in_place = fd == FS_IN_PLACE;
+  if (fd < 0 && !in_place) {
+    // No room for the new file beside the old one: the old one stays.
+    *opened = true;
+    return fd;
+  }
   if (in_place) {
     temp.clear();
     fd = fs_open(target, FS_WRITE | FS_CREATE | FS_TRUNCATE, 0777);

@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ctime>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -173,29 +176,106 @@ std::string fs_replace_target(const std::string& path) {
   return at;
 }
 
+namespace {
+
+// Where a replacement cannot be made for a reason other than room: the
+// directory takes no new file from us (or is not there), so the file is
+// written in place, and the open there reports what it finds.
+bool refused_for_place(int e) {
+  return e == EACCES || e == EPERM || e == EROFS || e == ENOENT || e == ENOTDIR || e == ELOOP ||
+         e == ENAMETOOLONG;
+}
+
+uint32_t name_hash(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// The directory part (with its "/") and the temporary files' base name: the
+// file's own name, or for a long one (whose temporary name would pass the
+// system's limit of 255 bytes) its start and a hash of the whole.
+void replacement_base(const std::string& path, std::string* dir, std::string* base) {
+  size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  *base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base->size() > 200) {
+    size_t cut = 160;
+    while (cut > 0 && ((uint8_t)(*base)[cut] & 0xC0) == 0x80) cut--;   // never inside a UTF-8 character
+    char hex[12];
+    snprintf(hex, sizeof hex, "~%08x", name_hash(*base));
+    *base = base->substr(0, cut) + hex;
+  }
+}
+
+constexpr int REPLACEMENT_NAMES = 10;
+
+// A temporary file that its writer left when it was killed: no one holds
+// its lock.  One just made holds mode 0 until its maker has the lock, so a
+// file of mode 0 counts only once it is a minute old.
+bool left_behind(const std::string& name) {
+  struct stat ls;
+  if (lstat(name.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) return false;
+  int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fd = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool left = false;
+  struct stat st;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_ino == ls.st_ino && st.st_dev == ls.st_dev)
+    left = (st.st_mode & 07777) != 0 || time(nullptr) - st.st_mtime > 60;
+  // Unlinked while the lock is held, so no other cleaner's check overlaps.
+  if (left && unlink(name.c_str()) != 0) left = false;
+  close(fd);
+  return left;
+}
+
+}  // namespace
+
+std::string fs_replacement_name(const std::string& path, int k) {
+  std::string dir, base;
+  replacement_base(path, &dir, &base);
+  return dir + base + ".tmp-tovra" + (char)('0' + k);
+}
+
 int fs_start_replacement(const std::string& path, int64_t mode, std::string* temp) {
   struct stat old;
   bool exists = lstat(path.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return -errno;
+  if (!exists && errno != ENOENT) return FS_IN_PLACE;
   // Renaming over a device, a FIFO, one name of several or a link (a chain
   // too long to follow) would replace what is meant to be written into.
-  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) return -EPERM;
+  if (exists && (!S_ISREG(old.st_mode) || old.st_nlink != 1)) return FS_IN_PLACE;
   mode_t want = mode >= 0 ? (mode_t)mode : exists ? (old.st_mode & 07777) : (0666 & ~(mode_t)fs_umask());
-  std::string name = path + ".tmp-XXXXXX";
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -errno;
+  for (int k = 0; k < REPLACEMENT_NAMES; k++) left_behind(fs_replacement_name(path, k));
+  // Made with mode 0 and locked before it gets its mode (see left_behind).
+  std::string name;
+  int fd = -1;
+  for (int k = 0; k < REPLACEMENT_NAMES && fd < 0; k++) {
+    name = fs_replacement_name(path, k);
+    fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0 && errno == EEXIST) {
+    // Every usual name taken (by live writers, or by what is no file of
+    // ours): a name of chance, which nothing cleans up after a kill.
+    std::string dir, base;
+    replacement_base(path, &dir, &base);
+    name = dir + base + ".tmp-XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) fchmod(fd, 0);
+  }
+  if (fd < 0) return refused_for_place(errno) ? FS_IN_PLACE : -errno;
+  flock(fd, LOCK_EX | LOCK_NB);
   // The owner goes first: changing it drops set-id bits.
-  int rc = exists && fchown(fd, old.st_uid, old.st_gid) != 0 ? -errno : 0;
-  if (rc == 0 && fchmod(fd, want) != 0) rc = -errno;
+  bool carried = !exists || fchown(fd, old.st_uid, old.st_gid) == 0;
+  carried = carried && fchmod(fd, want) == 0;
   struct stat now;
-  if (rc == 0 && fstat(fd, &now) != 0) rc = -errno;
   // fchmod drops a set-group-id bit silently where it is not ours to set.
-  if (rc == 0 && ((now.st_mode & 07777) != want || (exists && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))))
-    rc = -EPERM;
-  if (rc != 0) {
+  carried = carried && fstat(fd, &now) == 0 && (now.st_mode & 07777) == want &&
+            (!exists || (now.st_uid == old.st_uid && now.st_gid == old.st_gid));
+  if (!carried) {
     close(fd);
     unlink(name.c_str());
-    return rc;
+    return FS_IN_PLACE;
   }
   *temp = name;
   return fd;
@@ -209,19 +289,48 @@ int fs_cut_in_place(int fd) {
   return 0;
 }
 
+int fs_write_reserved(int fd, const void* data, size_t n, int64_t at, bool cut) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -errno;
+  if (!S_ISREG(st.st_mode)) {
+    int64_t w = fs_write(fd, data, n, -1);
+    return w < 0 ? (int)w : 0;
+  }
+  int64_t base = at < 0 ? (int64_t)st.st_size : at;
+  if (n > 0) {
+    int64_t allow = write_allowance();
+    if (allow >= 0 && (uint64_t)allow < n) return -ENOSPC;
+    // The room first, the size left as it is: without room nothing has
+    // changed.  A file system that cannot reserve is written all the same.
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, (off_t)base, (off_t)n) != 0) {
+      int e = errno;
+      if (e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO) return -e;
+    }
+  }
+  int64_t w = fs_write(fd, data, n, base);
+  if (w < 0) {
+    // An append that did not get through whole is taken back.
+    if (at < 0 && ftruncate(fd, (off_t)base) != 0) {}
+    return (int)w;
+  }
+  if (cut && ftruncate(fd, (off_t)(base + (int64_t)n)) != 0) return -errno;
+  return 0;
+}
+
 int fs_write_whole_file(const std::string& target, const void* data, size_t n) {
   std::string path = fs_replace_target(target);
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -EISDIR;
   std::string temp;
   int fd = fs_start_replacement(path, -1, &temp);
-  if (fd < 0) {
-    fd = fs_open(path, FS_WRITE | FS_CREATE | FS_TRUNCATE, 0666);
+  if (fd == FS_IN_PLACE) {
+    fd = fs_open(path, FS_WRITE | FS_CREATE, 0666);
     if (fd < 0) return fd;
-    int64_t w = fs_write(fd, data, n, -1);
+    int rc = fs_write_reserved(fd, data, n, 0, true);
     int c = fs_close(fd);
-    return w < 0 ? (int)w : c;
+    return rc != 0 ? rc : c;
   }
+  if (fd < 0) return fd;
   int64_t w = fs_write(fd, data, n, -1);
   int rc = w < 0 ? (int)w : fs_fsync(fd);
   int c = fs_close(fd);

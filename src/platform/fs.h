@@ -6,8 +6,9 @@
 //
 // Fault injection for tests: when TOVRA_FAIL_WRITE_AFTER=N is set in the
 // environment, writes through fs_write fail with ENOSPC once N bytes in all
-// have been written by this process (read anew on every write, so a script
-// can set it with set-env).
+// have been written by this process, and so does reserving room for more
+// than the bytes left (read anew on every write, so a script can set it with
+// set-env).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -51,18 +52,35 @@ uint32_t fs_umask();   // the process umask (unchanged)
 // followed, see fs_replace_target): a new temporary file in the same
 // directory (so the rename stays on one file system) that carries the old
 // file's owner and group, with `mode` (-1: the old file's mode, or the
-// default for a new file).  Answers the descriptor (and the name in *temp),
-// or -errno when the file is to be written in place instead: it is no
+// default for a new file).  Answers the descriptor (and the name in *temp);
+// FS_IN_PLACE when the file is to be written in place instead: it is no
 // regular file with one link, its owner or mode cannot be carried over, or
-// its directory takes no new file.
+// its directory takes no new file for want of the right to add one; or
+// -errno when the temporary file cannot be made for another reason (no
+// room, no inode, no descriptor): the caller fails, the old file as it was.
+//
+// The temporary file's name is the file's own (shortened when too long)
+// with ".tmp-tovra" and a digit: one that a process killed while writing
+// left behind is removed by the next replacement of the same file.  The
+// file is held locked while it is written, so a live writer's is never
+// taken for such a leftover.
+constexpr int FS_IN_PLACE = -0x10000;
 int fs_start_replacement(const std::string& path, int64_t mode, std::string* temp);
+// The name of the k-th temporary file of a replacement of `path`.
+std::string fs_replacement_name(const std::string& path, int k);
 // Cuts a file that is written in place to nothing, so its new content
 // starts at the beginning; a device or FIFO is left as it is.
 int fs_cut_in_place(int fd);
+// Writes n bytes into a file in place at `at` (-1: at its end): a regular
+// file gets the room for them first, so no room means -ENOSPC (or
+// -EDQUOT) with the file as it was; a failure after that cuts an appended
+// file back to its old length.  With `cut` the file ends after them.
+// Devices and FIFOs are written as they come.  Answers 0 or -errno.
+int fs_write_reserved(int fd, const void* data, size_t n, int64_t at, bool cut);
 // A whole-file write of `path`: replaced through a temporary file that is
 // synced and renamed over it where fs_start_replacement allows (a failure
 // then leaves the old file as it was and removes the temporary file), else
-// written in place.  Answers 0 or -errno.
+// written in place with fs_write_reserved.  Answers 0 or -errno.
 int fs_write_whole_file(const std::string& path, const void* data, size_t n);
 // The file a whole-file write of `path` writes: a chain of symbolic links
 // is followed to the name it ends at, which may not exist yet.

@@ -9,7 +9,11 @@
 // Only a regular file with one link, whose owner and mode the new file can
 // keep, is replaced so; anything else (a device, a FIFO, a file with other
 // names, another user's file, a directory that takes no new file) is written
-// in place, since replacing it would lose what it is.  A symbolic link is
+// in place, since replacing it would lose what it is.  A temporary file that
+// cannot be made for want of room or of an inode is a write error, never a
+// reason to write in place.  A regular file written in place (and one that
+// write/append adds to) gets its new bytes at close, all at once, after room
+// for them was reserved: a full disk leaves it as it was.  A symbolic link is
 // followed: the file it names is written.
 #include <cerrno>
 #include <poll.h>
@@ -30,7 +34,9 @@
 namespace {
 
 // Cells of a file port's misc block.
-enum { M_FD = 0, M_FLAGS, M_PATH, M_TEMP_FD, M_TEMP_PATH, M_FAILED, M_WHOLE, M_SIZE, M_COUNT };
+// M_PENDING: the bytes of a regular file written in place, kept until close
+// (a binary; none when the file is written as the bytes come).
+enum { M_FD = 0, M_FLAGS, M_PATH, M_TEMP_FD, M_TEMP_PATH, M_FAILED, M_WHOLE, M_SIZE, M_PENDING, M_COUNT };
 
 std::string text_of(const Cell* v) { return std::string((const char*)VAL_BIN(v), count_remaining_units(v)); }
 
@@ -121,12 +127,14 @@ int write_fd(const Cell* port) {
 }
 
 // Starts writing the file's new content into a temporary file with `mode`
-// (-1: the old file's); false when the file is to be written in place.
+// (-1: the old file's); false when the file is to be written in place.  No
+// room for the temporary file is a write error: the old file stays.
 bool start_replacement(const Cell* port, int64_t mode) {
   std::string target = fs_replace_target(local_of(full_path(port)));
   std::string temp;
   int fd = fs_start_replacement(target, mode, &temp);
-  if (fd < 0) return false;
+  if (fd == FS_IN_PLACE) return false;
+  if (fd < 0) write_error(port);
   // The path value is made before the port records the file: with no room
   // for it the port must not be left holding a descriptor without its path.
   Cell t;
@@ -146,15 +154,41 @@ bool start_replacement(const Cell* port, int64_t mode) {
 void drop_replacement(const Cell* port) {
   int t = misc_int(port, M_TEMP_FD);
   if (t < 0) return;
-  if (t != misc_int(port, M_FD)) fs_close(t);
-  else set_misc_int(port, M_FD, -1);
+  fs_close(t);
+  if (t == misc_int(port, M_FD)) set_misc_int(port, M_FD, -1);
   fs_unlink(text_of(misc_cell(port, M_TEMP_PATH)));
   set_misc_int(port, M_TEMP_FD, -1);
   set_none(misc_cell(port, M_TEMP_PATH));
 }
 
+// ---- in place, all at once ---------------------------------------------------------------
+
+bool pending(const Cell* port) { return misc_cell(port, M_PENDING)->type == T_BINARY; }
+
+// A regular file written in place keeps its old bytes until close.
+void start_pending(const Cell* port) {
+  Cell b;
+  set_series(&b, T_BINARY, make_string(nullptr, 0));
+  *misc_cell(port, M_PENDING) = b;
+}
+
+// Writes the kept bytes: at the end of the file for write/append, else as
+// its whole content.  Nothing is written after a failure.
+void commit_pending(const Cell* port) {
+  if (!pending(port)) return;
+  Cell b = *misc_cell(port, M_PENDING);
+  save_value(&b);
+  set_none(misc_cell(port, M_PENDING));
+  if (is_true(misc_cell(port, M_FAILED))) return;
+  bool append = misc_int(port, M_FLAGS) & PORT_APPEND;
+  set_misc_int(port, M_FLAGS, misc_int(port, M_FLAGS) & ~(int)PORT_APPEND);
+  if (fs_write_reserved(misc_int(port, M_FD), VAL_BIN(&b), SER_TAIL(VAL_SERIES(&b)), append ? -1 : 0, !append) != 0)
+    write_error(port);
+}
+
 // Makes the temporary file the file: synced, then renamed over the target.
 void commit_replacement(const Cell* port) {
+  commit_pending(port);
   int t = misc_int(port, M_TEMP_FD);
   if (t < 0) return;
   if (is_true(misc_cell(port, M_FAILED))) {
@@ -200,6 +234,7 @@ void file_port_init(Cell* frame) {
   set_none(append_value(misc));
   set_logic(append_value(misc), false);
   set_logic(append_value(misc), false);
+  set_none(append_value(misc));
   set_none(append_value(misc));
   *port_state_field(port, PS_MISC) = mv;
   size_t slash = full.rfind('/');
@@ -247,17 +282,23 @@ void file_open(const Cell* port) {
       replaced = true;
     }
   }
+  // A whole-file write in place: a regular file is cut only when its new
+  // bytes are written, at close.
+  bool whole = wr && !(flags & PORT_SEEK) && ((flags & (PORT_NEW | PORT_APPEND))) && is_true(misc_cell(port, M_WHOLE));
   if (!replaced) {
     int of = (rd ? FS_READ : 0) | (wr ? FS_WRITE | FS_CREATE : 0) | ((flags & PORT_SEEK) ? FS_RANDOM : FS_SEQUENTIAL);
-    if (wr && (flags & PORT_NEW)) of |= FS_TRUNCATE;
+    if (wr && (flags & PORT_NEW) && !whole) of |= FS_TRUNCATE;
     FsInfo before;
     bool existed = fs_stat(local, &before) == 0;
     fd = fs_open(local, of, (flags & PORT_ALLOW) ? allow_mode(flags) : 0666u);
     if (fd == -EINTR) halt_for_escape();
     if (fd < 0) cannot_open(port);
+    set_misc_int(port, M_FD, fd);
+    FsInfo now;
+    if (whole && fs_fstat(fd, &now) == 0 && now.is_regular && !now.is_dir) start_pending(port);
+    else if (whole && (flags & PORT_NEW) && fs_cut_in_place(fd) != 0) write_error(port);
     // Modes change only once the open has succeeded.
     if ((flags & PORT_ALLOW) && existed) fs_fchmod(fd, allow_mode(flags));
-    set_misc_int(port, M_FD, fd);
   }
   // A size the script set before opening limits the read; one this layer
   // set at an earlier open is replaced by the file's size now.
@@ -307,11 +348,25 @@ int32_t file_read(const Cell* port, uint8_t* dest, int64_t count) {
   int64_t off = (port_flags(port) & PORT_SEEK) ? port_state_int(port, PS_INDEX) : -1;
   int64_t r = fs_read(fd, dest, (size_t)count, off);
   if (r == -EINTR) halt_for_escape();
+  // Only a count of 0 is the end of a file: a failed read (an I/O error, a
+  // /proc file that refuses) is data not had, never a shorter file.  The
+  // process's standard input keeps ending there, as it always has.
+  if (r < 0 && !(port_flags(port) & PORT_STD_HANDLE)) {
+    Cell v;
+    full_path_value(port, &v);
+    save_value(&v);
+    raise_error_arg(ERR_READ_ERROR, &v);
+  }
   return r < 0 ? -1 : (int32_t)r;
 }
 
 int32_t file_write(const Cell* port, const uint8_t* src, int64_t count) {
   if (count <= 0) return 0;
+  if (pending(port) && !replacing(port)) {
+    Cell b = *misc_cell(port, M_PENDING);
+    append_series(VAL_SERIES(&b), src, (uint32_t)count);
+    return (int32_t)count;
+  }
   int fd = write_fd(port);
   if (fd < 0) return -1;
   int mflags = misc_int(port, M_FLAGS);
@@ -698,12 +753,21 @@ Cell* file_on_truncate(Cell*, Cell& port) {
   if (replacing(&port)) {
     fs_truncate(write_fd(&port), 0);
     set_logic(misc_cell(&port, M_FAILED), false);
+  } else if (pending(&port)) {
+    set_series_tail(VAL_SERIES(misc_cell(&port, M_PENDING)), 0);
+    set_logic(misc_cell(&port, M_FAILED), false);
   } else if (port_flags(&port) & PORT_SEEK) {
     if (fs_truncate(misc_int(&port, M_FD), 0) != 0) write_error(&port);
   } else {
-    // The old content stays until the new one is complete, where the
-    // file may be replaced; else it is cut and written in place.
-    if (!start_replacement(&port, -1) && fs_cut_in_place(misc_int(&port, M_FD)) != 0) write_error(&port);
+    // The old content stays until the new one is complete: the file is
+    // replaced, or its new bytes go in place all at once at close; a
+    // device is written as the bytes come.
+    if (!start_replacement(&port, -1)) {
+      FsInfo info;
+      int fd = misc_int(&port, M_FD);
+      if (fs_fstat(fd, &info) == 0 && info.is_regular && !info.is_dir) start_pending(&port);
+      else if (fs_cut_in_place(fd) != 0) write_error(&port);
+    }
   }
   return UNSET_CELL;
 }
@@ -722,6 +786,7 @@ Cell* file_on_close(Cell*, Cell& port) {
     Cell* port;
     ~CloseFd() {
       drop_replacement(port);
+      set_none(misc_cell(port, M_PENDING));
       int fd = misc_int(port, M_FD);
       if (fd >= 0) fs_close(fd);
       set_misc_int(port, M_FD, -1);

@@ -777,7 +777,8 @@ Cell* close_port(Cell* frame) {
 // Lines mode without a custom terminator: the data is read in chunks and
 // split as it comes, so no buffer of the whole data is ever made.  Line ends
 // are CR LF, LF CR, CR or LF, as in convert_crlf_to_lf, also across chunks.
-static void read_lines_streaming(const Cell* port, int64_t size) {
+// With `max_lines` (>= 0) reading stops once that many lines are complete.
+static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lines) {
   SerH blk = make_block(nullptr, 64);
   Cell bv;
   set_series(&bv, T_BLOCK, blk);
@@ -815,6 +816,7 @@ static void read_lines_streaming(const Cell* port, int64_t size) {
   };
   for (;;) {
     if (size > 0 && got >= size) break;
+    if (max_lines >= 0 && (int64_t)SER_TAIL(blk) >= max_lines) break;
     SerH cs = VAL_SERIES(&scratch);
     set_series_tail(cs, 0);
     uint32_t want = chunk;
@@ -865,6 +867,78 @@ static void read_lines_streaming(const Cell* port, int64_t size) {
   set_port_state_int(port, PS_TAIL, (int32_t)SER_TAIL(blk));
 }
 
+namespace {
+
+// Counts the characters that the bytes of a text read give once its line
+// ends are converted, as far as they are settled.
+struct TextCount {
+  uint32_t done = 0;   // bytes counted
+  int64_t chars = 0;
+  bool pending = false;   // bytes after `done` that give at least one character
+};
+
+// Counts on from tc.done to n.  A CR or LF last may pair with the next byte
+// but is one LF either way, so it counts; a piece of the /with terminator
+// last may yet become one LF or stay what it is, so it waits.
+void count_text(TextCount& tc, const uint8_t* p, uint32_t n, const std::string* with) {
+  tc.pending = false;
+  while (tc.done < n) {
+    uint8_t c = p[tc.done];
+    if (with) {
+      uint32_t tn = (uint32_t)with->size(), left = n - tc.done;
+      if (tn > 0 && (uint8_t)(*with)[0] == c) {
+        if (left < tn && memcmp(p + tc.done, with->data(), left) == 0) return;
+        if (left >= tn && memcmp(p + tc.done, with->data(), tn) == 0) {
+          tc.chars++;
+          tc.done += tn;
+          continue;
+        }
+      }
+      tc.chars++;
+      tc.done++;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (tc.done + 1 == n) {
+        tc.pending = true;
+        return;
+      }
+      uint8_t pair = c == '\r' ? '\n' : '\r';
+      tc.done += p[tc.done + 1] == pair ? 2 : 1;
+    } else {
+      tc.done++;
+    }
+    tc.chars++;
+  }
+}
+
+// read/part of a file: at most what was asked is read, whatever size the
+// file reports (devices, /proc files and FIFOs report 0, a file may be
+// larger than a series): bytes of binary data, characters of text once its
+// line ends are converted.
+void read_part_into(const Cell* port, const Cell* in, int64_t size, int64_t part, uint32_t flags) {
+  SerH s = VAL_SERIES(in);
+  bool binary = flags & PORT_BINARY;
+  std::string with;
+  if (flags & PORT_WITH) with = with_text(port);
+  TextCount tc;
+  for (;;) {
+    int64_t have = binary ? (int64_t)SER_TAIL(s) : tc.chars + (tc.pending ? 1 : 0);
+    int64_t want = part - have;
+    if (want <= 0) break;
+    if (size > 0 && (int64_t)SER_TAIL(s) + want > size) want = size - SER_TAIL(s);
+    if (want <= 0) break;
+    if ((int64_t)SER_TAIL(s) + want > 0x7ffffffe) raise_error(ERR_NO_MEMORY);
+    reserve_series(s, (uint32_t)want);
+    Cell at = *in;
+    at.w2 = SER_TAIL(s);
+    if (read_io(port, &at, (int32_t)want) <= 0) break;
+    if (!binary) count_text(tc, STR_HEAD(s), SER_TAIL(s), (flags & PORT_WITH) ? &with : nullptr);
+  }
+}
+
+}  // namespace
+
 // ---- exported steps ---------------------------------------------------------------------------
 
 void read_all_into_buffer(const Cell* port_in) {
@@ -874,24 +948,34 @@ void read_all_into_buffer(const Cell* port_in) {
   int64_t size = 0;
   if (size_field->type == T_INTEGER) size = VAL_INT(size_field);
   else if (size_field->type == T_DECIMAL) size = (int64_t)get_double(size_field);
+  uint32_t flags = port_flags(&port);
+  // read/part of a file reads no more than it takes.
+  int64_t part = -1;
+  if ((flags & PORT_PART) && (flags & PORT_READ) && port_scheme_of(&port) == &file_scheme_ops) {
+    part = port_state_int(&port, PS_NUM);
+    if (part < 0) part = 0;
+  }
   // A series holds at most 2^31 - 1 bytes here: a larger file is refused,
   // never read in part.
-  if (size > 0x7fffffff) raise_error_arg(ERR_OUT_OF_RANGE, size_field);
+  if (size > 0x7fffffff && part < 0) raise_error_arg(ERR_OUT_OF_RANGE, size_field);
+  int64_t room = size;
+  if (part >= 0 && (room <= 0 || room > part)) room = part < (1 << 20) ? part : (1 << 20);
   Cell in;
-  set_series(&in, T_STRING, make_string(nullptr, size > 0 ? (uint32_t)size : 0));
+  set_series(&in, T_STRING, make_string(nullptr, room > 0 ? (uint32_t)room : 0));
   save_value(&in);
   *port_state_field(&port, PS_IN) = in;
-  uint32_t flags = port_flags(&port);
   if (!(flags & PORT_READ)) {
     set_port_state_int(&port, PS_TAIL, 0);
     return;
   }
   SerH s = VAL_SERIES(&in);
   if ((flags & PORT_LINES) && !(flags & (PORT_BINARY | PORT_WITH))) {
-    read_lines_streaming(&port, size);
+    read_lines_streaming(&port, size, part);
     return;
   }
-  if (size > 0) {
+  if (part >= 0 && !(flags & PORT_LINES)) {
+    read_part_into(&port, &in, size, part, flags);
+  } else if (size > 0) {
     while ((int64_t)SER_TAIL(s) < size) {
       reserve_series(s, (uint32_t)(size - SER_TAIL(s)));
       Cell at = in;

@@ -352,6 +352,7 @@ void mold_object_cell(std::string& o, const Cell* v, uint32_t flags) {
   o += kind;
   o += "! [";
   if (on_mold_stack(ctx | MOLD_CTX_TAG)) {
+    mold_met_itself(v, flags);
     o += "...]";
     if (all) o += ']';
     return;

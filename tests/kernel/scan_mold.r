@@ -93,6 +93,14 @@ print f = load mold f                           ;== true
 ; a block holding itself
 b: [] append/only b b probe b           ;== [[...]]
 b: [1] append/only b b probe b          ;== [1 [...]]
+; no text reads back as a value that holds itself: mold/all refuses it,
+; and a value shared without a cycle is written each time
+print error-of [mold/all b]             ;== script/invalid-arg
+o: make object! [me: none] o/me: o
+print error-of [mold/all o]             ;== script/invalid-arg
+print error-of [mold/all reduce [1 reduce [o]]]  ;== script/invalid-arg
+print length? mold o                    ;== 43
+c: [1] print mold/all reduce [c c]      ;== [[1] [1]]
 
 ; double quotes or braces
 print mold "123456789012345678901234567890123456789012345678901" ;== {123456789012345678901234567890123456789012345678901}

@@ -98,6 +98,22 @@ print (load f) = [BM is not a bitmap]                   ;== true
 save f [GIF is not a picture]
 print mold first load f                                 ;== GIF
 
+; ---- a value that holds itself has no text that loads back: nothing is written ----
+cyc: copy [1] append/only cyc cyc
+save f "kept"
+print error-of [save f cyc]                             ;== script/invalid-arg
+print error-of [save/all f cyc]                         ;== script/invalid-arg
+print load f                                            ;== kept
+obj: make object! [me: none] obj/me: obj
+print error-of [save f obj]                             ;== script/invalid-arg
+print error-of [save/header f 1 reduce ['Title cyc]]    ;== script/invalid-arg
+b: copy #{}
+print error-of [save b reduce [cyc]]                    ;== script/invalid-arg
+print empty? b                                          ;== true
+shared: [1 2]
+save f reduce [shared shared]
+print (load f) = reduce [shared shared]                 ;== true
+
 ; ---- wrong values ------------------------------------------------------------------
 foreach [code blk] [
     script/expect-arg [save 1 2]

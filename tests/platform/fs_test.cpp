@@ -132,12 +132,15 @@ TEST(Fs, OnlyARegularFileWithOneLinkIsReplaced) {
   EXPECT_LT(fs_start_replacement(d / "a", -1, &temp), 0);
   ASSERT_EQ(fs_write_whole_file(d / "a", "new", 3), 0);
   EXPECT_EQ(slurp(d / "b"), "new");
-  // In place, a failed write is reported all the same.
+  // In place, no room is reported all the same, and the room is had before
+  // the old bytes go.
   {
     FailAfter fail("1");
     EXPECT_EQ(fs_write_whole_file(d / "b", "longer", 6), -ENOSPC);
   }
-  EXPECT_EQ(slurp(d / "a"), "l");
+  EXPECT_EQ(slurp(d / "a"), "new");
+  ASSERT_EQ(fs_write_whole_file(d / "b", "ab", 2), 0);
+  EXPECT_EQ(slurp(d / "a"), "ab");
   // So are devices (stand-ins: a broken build must not replace the real ones).
   if (geteuid() == 0) {
     ASSERT_EQ(mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -167,8 +170,43 @@ TEST(Fs, OnlyARegularFileWithOneLinkIsReplaced) {
   ASSERT_EQ(fs_fstat(fd, &info), 0);
   EXPECT_EQ(info.mode, 0640u);
   fs_close(fd);
-  EXPECT_EQ(temp.compare(0, (d / "new.tmp-").size(), d / "new.tmp-"), 0);
+  EXPECT_EQ(temp, d / "new.tmp-tovra0");
   EXPECT_EQ(fs_unlink(temp), 0);
+}
+
+TEST(Fs, TemporaryNamesFitAndLeftoversAreRemoved) {
+  TempDir d;
+  // A name near the system's limit gets a shorter temporary name.
+  std::string long_name = d / "";
+  long_name += std::string(250, 'x');
+  ASSERT_EQ(fs_write_whole_file(long_name, "old", 3), 0);
+  std::string temp;
+  int fd = fs_start_replacement(long_name, -1, &temp);
+  ASSERT_GE(fd, 0);
+  EXPECT_LT(temp.size() - d.path.size(), 200u);
+  EXPECT_EQ(temp, fs_replacement_name(long_name, 0));
+  // While its writer holds it, the next replacement leaves it and takes
+  // the next name; once the writer is gone it is removed.
+  std::string temp2;
+  int fd2 = fs_start_replacement(long_name, -1, &temp2);
+  ASSERT_GE(fd2, 0);
+  EXPECT_EQ(temp2, fs_replacement_name(long_name, 1));
+  fs_close(fd2);
+  EXPECT_EQ(access(temp.c_str(), F_OK), 0);
+  fs_close(fd);
+  ASSERT_EQ(fs_write_whole_file(long_name, "new", 3), 0);
+  EXPECT_EQ(slurp(long_name), "new");
+  EXPECT_NE(access(temp.c_str(), F_OK), 0);
+  EXPECT_NE(access(temp2.c_str(), F_OK), 0);
+  std::vector<FsDirEntry> entries;
+  ASSERT_EQ(fs_list_dir(d.path, &entries), 0);
+  EXPECT_EQ(entries.size(), 1u);
+  // A file of that name that is no leftover of ours (a link) is left alone.
+  ASSERT_EQ(symlink("elsewhere", fs_replacement_name(d / "f", 0).c_str()), 0);
+  ASSERT_EQ(fs_write_whole_file(d / "f", "f", 1), 0);
+  EXPECT_EQ(slurp(d / "f"), "f");
+  struct stat st;
+  EXPECT_EQ(lstat(fs_replacement_name(d / "f", 0).c_str(), &st), 0);
 }
 
 TEST(Fs, FaultInjectionCountsFromWhenItIsSet) {

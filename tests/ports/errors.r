@@ -17,6 +17,20 @@ print error-of [read %/proc/1/mem] ;== access/cannot-open
 print error-of [write %/proc/1/mem "x"] ;== access/cannot-open
 print error-of [write %no/such/dir/f.txt "x"] ;== access/cannot-open
 
+; A read that fails is an error with the path, never the end of the file:
+; /proc/self/mem opens but refuses to read at its start.
+fds: length? read %/proc/self/fd/
+print error-of [read/binary %/proc/self/mem] ;== access/read-error
+print error-of [read %/proc/self/mem] ;== access/read-error
+print error-of [read/lines %/proc/self/mem] ;== access/read-error
+print error-of [load %/proc/self/mem] ;== access/read-error
+print (get in disarm try [read %/proc/self/mem] 'arg1) = %/proc/self/mem  ;== true
+p: open/direct/binary %/proc/self/mem
+print error-of [copy/part p 4] ;== access/read-error
+close p
+print 0 < length? read %/proc/self/status  ;== true
+print fds = length? read %/proc/self/fd/  ;== true
+
 ; A directory opened as a file is refused, never read.
 make-dir %adir
 print error-of [read %adir] ;== access/cannot-open

@@ -22,15 +22,18 @@ print mold read %a.txt  ;== "one^/two^/three"
 write/binary %b.txt #{414243}
 print read %a.txt  ;== ABC
 
-; An in-place write that fails is an error (the disk-full fault injection);
-; what was written before the failure stays, as nothing else can.
+; An in-place write that finds no room (the disk-full fault injection) is
+; an error, and the file is as it was: the room is had before the old bytes
+; go.  So for write/append: all of it or nothing.
 set-env "TOVRA_FAIL_WRITE_AFTER" "3"
 print id-of [write %a.txt "longer text"]  ;== write-error
-print mold read %b.txt  ;== "lon"
+print mold read %b.txt  ;== "ABC"
 print id-of [save %b.txt [a b c d]]  ;== write-error
 p: open %a.txt
 insert p "more text"
 print id-of [close p]  ;== write-error
+print id-of [write/append %a.txt "more text"]  ;== write-error
+print mold read %b.txt  ;== "ABC"
 set-env "TOVRA_FAIL_WRITE_AFTER" ""
 write %a.txt "again"
 print read %b.txt  ;== again

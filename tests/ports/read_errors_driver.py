@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""A read(2) that fails is a read error with the file's path, never the end
+of the file.  Each case runs the interpreter under strace, which makes the
+Nth read of one file fail with EIO (-P limits the tracing, and so the
+count, to that file).  The same cases without the injected failure read the
+whole file.
+
+Needs strace and the right to trace a child; skipped with a message
+otherwise.
+
+Usage: read_errors_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FAILS = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+    if not ok:
+        FAILS.append(name)
+
+
+# The code whose outcome is printed, the read that fails (1: the first read
+# of the file), and what it prints without a failure.  A 3 MB text file is
+# read in one read when its size is known, in 1 MB pieces by /lines, and in
+# buffer-size pieces by a direct port.
+CASES = [
+    ("read", "length? read %big.txt", 1, "3145728"),
+    ("read/binary", "length? read/binary %big.txt", 1, "3145728"),
+    ("read/lines, second piece", "length? read/lines %big.txt", 2, "49152"),
+    ("direct copy, second read", "p: open/direct %big.txt length? copy p", 2, "3145728"),
+    ("direct line, first read", "p: open/direct/lines %big.txt length? pick p 1", 1, "63"),
+    ("load", "length? load %big.txt", 1, "147456"),
+    ("read-io", "p: open/direct/binary %big.txt b: make binary! 10 read-io p b 10", 1, "10"),
+]
+
+
+def script_for(code):
+    return (
+        "Tovra []\n"
+        "either error? set/any 'r try [" + code + "] [r: disarm :r print [r/id r/arg1]] [print :r]\n"
+    )
+
+
+def run(binary, d, code, when):
+    path = os.path.join(d, "case.r")
+    with open(path, "w") as f:
+        f.write(script_for(code))
+    cmd = [binary, "-qws", path]
+    if when:
+        cmd = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", os.path.join(d, "big.txt"),
+               "-e", "trace=read,pread64", "-e", f"inject=read,pread64:error=EIO:when={when}"] + cmd
+    p = subprocess.run(cmd, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, timeout=120)
+    return p.returncode, p.stdout.decode("latin-1").strip()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin-dir", required=True)
+    a = ap.parse_args()
+    binary = os.path.abspath(os.path.join(a.bin_dir, "tovra-command"))
+    if not os.path.exists(binary):
+        print("no tovra-command in", a.bin_dir)
+        return 77
+    if not shutil.which("strace"):
+        print("skipped: strace is not installed (scripts/install-deps test installs it)")
+        return 77
+    probe = subprocess.run(["strace", "-qq", "-o", "/dev/null", "-e", "inject=getpid:error=EIO:when=1", "true"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if probe.returncode != 0:
+        print("skipped: strace cannot trace or inject here:", probe.stderr.decode("latin-1").strip())
+        return 77
+    with tempfile.TemporaryDirectory() as d:
+        d = os.path.realpath(d)
+        big = os.path.join(d, "big.txt")
+        with open(big, "w") as f:
+            for i in range(49152):
+                f.write(("line %06d " % i).ljust(63, "x") + "\n")
+        for name, code, when, whole in CASES:
+            rc, out = run(binary, d, code, 0)
+            check(name + ", no failure", rc == 0 and out == whole, f"exit {rc}, {out!r}")
+            rc, out = run(binary, d, code, when)
+            check(name + ", read fails", rc == 0 and out == "read-error " + big, f"exit {rc}, {out!r}")
+    if FAILS:
+        print(f"{len(FAILS)} failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -751,6 +751,9 @@ int count_pending_input() {
 }
 
 bool handle_escape_key() {
+  // A SIGTERM comes in as an escape too: it ends the interpreter, whichever
+  // console (the window's prompt included) was waiting.
+  if (termination_requested()) do_halt();
   open_console();
   Cell* brk = console_field(SYS_CONSOLE_BREAK);
   if (!brk) return false;

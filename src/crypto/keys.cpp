@@ -140,7 +140,7 @@ int report_key_progress(int stage, int, BN_GENCB* cb) {
   try {
     const char* mark = stage == 0 ? "." : stage == 1 ? "+" : stage == 2 ? "*" : stage == 3 ? "\r\n" : "*";
     print_cstr(mark);
-    if (escape_pending) check_escape();
+    check_escape();   // the Escape key at a terminal too, not only Ctrl+C
   } catch (...) {
     p->failure = std::current_exception();
     return 0;   // stops the generation; the error is raised after it returns

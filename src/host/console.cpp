@@ -8,6 +8,7 @@
 #include "host/console.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -633,6 +634,25 @@ ConsoleEditor* editor = &plain_editor;
 // A script error of a graphical edition with no display goes to standard
 // error, where the user of a desktop launcher or a shell can see it.
 bool plain_to_stderr = false;
+bool output_lost = false;   // standard output refused a write: the run ends
+
+// Standard output refused what the run printed.  Nothing more can arrive
+// there, so the run ends (at the evaluator's next check) rather than going
+// on unheard: a reader that went away (`head`) ends it as SIGPIPE would,
+// any other failure (a full disk, a closed descriptor) is told on standard
+// error and ends it as failed.
+void lose_output(int err) {
+  output_lost = true;
+  if (err == EPIPE) {
+    request_termination(128 + SIGPIPE);
+    return;
+  }
+  std::string text = "** Output error: standard output: ";
+  text += strerror(err);
+  text += '\n';
+  term_write_all(2, text.data(), text.size());
+  request_termination(1);
+}
 
 // Guards the output port route: a failure inside it is printed straight to
 // the console, not through the port again.
@@ -696,8 +716,10 @@ int console_write(const uint8_t* bytes, size_t n) {
     console_window_write(bytes, n);
   } else if (mode == CONSOLE_MODE_TERMINAL) {
     terminal_host.write_out(bytes, n);
-  } else {
-    term_write_all(plain_to_stderr ? 2 : 1, bytes, n);
+  } else if (plain_to_stderr) {
+    term_write_all(2, bytes, n);
+  } else if (!output_lost && !term_write_all(1, bytes, n)) {
+    lose_output(errno);
   }
   return 0;
 }
@@ -744,6 +766,9 @@ int count_pending_input() {
 }
 
 bool handle_escape_key() {
+  // A SIGTERM comes in as an escape too: it ends the interpreter, whichever
+  // console (the window's prompt included) was waiting.
+  if (termination_requested()) do_halt();
   open_console();
   Cell* brk = console_field(SYS_CONSOLE_BREAK);
   if (!brk) return false;

@@ -290,6 +290,9 @@ static int run_interpreter() {
   }
 
   shut_down_subsystems();
+  // A termination asked for while the last native ran (nothing looked for
+  // it afterwards) still decides how the run ends.
+  if (termination_requested()) exit_code = termination_exit_code();
 
   bool console_edition = !graphical();
   if (console_edition && quiet_state) return exit_code;

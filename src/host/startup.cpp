@@ -121,21 +121,22 @@ void set_system_options() {
 
   // Home and the current directory, unless a device layer already set them.
   // A HOME written as "%path" gives the options' home in the language's own
-  // form; the user's home takes HOME's text as it stands.
+  // form; the user's home takes HOME's text as it stands.  With no HOME (a
+  // CGI run) the options' home is the current directory and the user's
+  // home stays as it is.
+  char cwd[4096];
+  const char* here = getcwd(cwd, sizeof cwd);
   const char* home = getenv("HOME");
   bool has_home = home && *home;
-  if (field(SYS_OPTIONS_HOME)->type == T_NONE && has_home)
-    set_dir_file(field(SYS_OPTIONS_HOME), home + (*home == '%'));
+  if (field(SYS_OPTIONS_HOME)->type == T_NONE) {
+    if (has_home) set_dir_file(field(SYS_OPTIONS_HOME), home + (*home == '%'));
+    else if (here) set_dir_file(field(SYS_OPTIONS_HOME), here);
+  }
   Cell* user = get_system_field(SYS_USER);
-  if (user->type == T_OBJECT && object_field(user, SYS_USER_HOME)->type == T_NONE) {
-    if (has_home) set_dir_file(object_field(user, SYS_USER_HOME), home);
-    else *object_field(user, SYS_USER_HOME) = *field(SYS_OPTIONS_HOME);
-  }
+  if (has_home && user->type == T_OBJECT && object_field(user, SYS_USER_HOME)->type == T_NONE)
+    set_dir_file(object_field(user, SYS_USER_HOME), home);
   Cell* path = object_field(sys_script, SYS_SCRIPT_PATH);
-  if (path->type == T_NONE) {
-    char buf[4096];
-    if (getcwd(buf, sizeof buf)) set_dir_file(path, buf);
-  }
+  if (path->type == T_NONE && here) set_dir_file(path, here);
 }
 
 static void set_install_option() {

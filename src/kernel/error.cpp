@@ -162,13 +162,13 @@ void raise_expect_arg(int code, const Cell* a1, const Cell* a2, const Cell* a3) 
 void do_halt() {
   // A SIGTERM stops the evaluation the way an escape does, but the
   // interpreter is then to end (as `quit` does), not go back to the prompt.
-  if (termination_requested()) do_quit(TERMINATED_EXIT_CODE);
+  if (termination_requested()) do_quit(termination_exit_code());
   current_catch = nullptr;
   throw HaltSignal{};
 }
 
 void do_escape_halt() {
-  if (termination_requested()) do_quit(TERMINATED_EXIT_CODE);
+  if (termination_requested()) do_quit(termination_exit_code());
   current_catch = nullptr;
   throw HaltSignal{true};
 }

@@ -13,6 +13,7 @@ volatile sig_atomic_t escape_pending = 0;
 namespace {
 
 volatile sig_atomic_t terminate_pending = 0;
+volatile sig_atomic_t terminate_code = TERMINATED_EXIT_CODE;
 volatile sig_atomic_t term_as_message = 0;
 volatile sig_atomic_t term_message_pending = 0;
 sigset_t inherited_ignored;
@@ -69,6 +70,16 @@ void install_termination_handler() {
 }
 
 bool termination_requested() { return terminate_pending != 0; }
+
+void request_termination(int code) {
+  if (terminate_pending) return;
+  terminate_code = code;
+  terminate_pending = 1;
+  escape_pending = 1;
+  ring_wait_doorbell();
+}
+
+int termination_exit_code() { return terminate_code; }
 
 void set_sigterm_as_message(bool on) { term_as_message = on ? 1 : 0; }
 

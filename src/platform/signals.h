@@ -35,6 +35,11 @@ void inherited_ignored_signals(sigset_t* out);
 // Installs the handler (once; called by the process entry).
 void install_termination_handler();
 bool termination_requested();
+// Asks for the same end as a SIGTERM, with another exit code (standard
+// output gone: nothing the run prints can arrive any more).
+void request_termination(int code);
+// The exit code the requested termination ends with.
+int termination_exit_code();
 // While on, a first SIGTERM is a close request for the system port to
 // queue (a script watching for it decides what to do) rather than a quit;
 // a second one before the first was taken quits as usual.

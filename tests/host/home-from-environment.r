@@ -20,3 +20,10 @@ prin homes-with "/srv/home"
 prin homes-with "/srv/home/"
 ;== /srv/home/
 ;== /srv/home/
+; With no HOME at all (a CGI run) the options' home is the current directory
+; and the user's home stays none.
+write script {Tovra [] print [system/options/home mold system/user/home]}
+out: copy ""
+call/output reform ["cd /tmp && env -u HOME" exe "-qws" to-local-file script] out
+prin out
+;== /tmp/ none

@@ -174,6 +174,41 @@ print "not reached"
     os.remove(marker)
 
 
+def test_last_native(binary, d):
+    """A SIGTERM that arrives while the script's last native runs (a sort,
+    which looks for no escape) still ends the run with 143."""
+    marker = os.path.join(d, "marker-last")
+    script = write_script(d, "last.r", f"""
+b: make block! 2000000
+repeat i 2000000 [append b random 1000000]
+c: copy b
+t: now/precise
+sort c
+print ["sorted in" to-decimal difference now/precise t]
+write %{marker} "up"
+sort b
+""")
+    out = tempfile.TemporaryFile()
+    p = subprocess.Popen([binary, "-qws", script], stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+    end = time.time() + 60
+    while not os.path.exists(marker) and p.poll() is None and time.time() < end:
+        time.sleep(0.005)
+    p.send_signal(signal.SIGTERM)
+    try:
+        code = p.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        code = p.wait()
+    out.seek(0)
+    text = out.read().decode("latin-1")
+    took = next((float(l.split()[2]) for l in text.splitlines() if l.startswith("sorted in")), None)
+    if took is None or took < 0.2:
+        print(f"skipped: the sort was too quick to be signalled while it runs ({text.strip()!r})")
+        return
+    check("SIGTERM during the script's last native ends the run with 143", code == 143,
+          f"exit {code}: {text[-200:]}")
+
+
 def sigint_ignored(line):
     """Whether SIGINT is ignored in the status line `SigIgn: <hex mask>`."""
     return bool(int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)))
@@ -297,6 +332,7 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         test_scripts(binary, d)
         test_ignored(binary, d)
+        test_last_native(binary, d)
         test_terminal_script(binary, d)
     test_terminal(binary)
     if FAILS:

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The Escape key at a terminal stops DH and DSA parameter generation, as
+Ctrl+C does: the escape text comes and then the prompt, long before a
+generation of that size could end.
+
+Usage: keygen_escape_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
+"""
+import argparse
+import os
+import pty
+import select
+import signal
+import sys
+import time
+
+failures = []
+
+
+def read_until(fd, marker, timeout):
+    buf = b""
+    end = time.time() + timeout
+    while time.time() < end:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if not r:
+            continue
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        buf += data
+        if marker in buf:
+            break
+    return buf
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin-dir", required=True)
+    exe = os.path.join(ap.parse_args().bin_dir, "tovra-command")
+    if not os.path.exists(exe):
+        print("no tovra-command")
+        return 77
+    if os.environ.get("TOVRA_GC_TORTURE"):
+        print("skipped under collector torture")
+        return 77
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(exe, [exe, "-qs"])
+    try:
+        read_until(fd, b">> ", 20)
+        # Sizes whose generation runs for minutes; the progress marks show it started.
+        for line in ["dh-make-key/generate 4096 2", "dsa-make-key/generate 8192"]:
+            os.write(fd, line.encode() + b"\r")
+            got = read_until(fd, b".", 30)
+            t = time.time()
+            os.write(fd, b"\x1b")
+            got += read_until(fd, b"(escape)", 20)
+            got += read_until(fd, b">> ", 5)
+            took = time.time() - t
+            if b"(escape)" not in got or not got.endswith(b">> "):
+                failures.append(f"{line}: Escape did not stop it ({took:.1f} s): {got[-200:]!r}")
+                # Ctrl+C, so the next line finds the prompt.
+                os.kill(pid, signal.SIGINT)
+                read_until(fd, b">> ", 20)
+    finally:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        os.close(fd)
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -271,10 +271,11 @@ static uint32_t append_global(Sym canon) {
     set_unset(append_value(CTX_VALUES(global_context)));
   }
   set_global_slot(canon, slot);
-  // Many new global words since the last collection: collect at the next
-  // allocation, so the room holds the words in use and not the ones that
-  // were only read once.
-  if (hole_sym && ++globals_since_collection >= GLOBAL_ROOM / 16) gc.pending = true;
+  // Past half the room with no free slot, many new global words since the
+  // last collection ask for one at the next allocation, so the room holds
+  // the words in use and not the ones that were only read once.
+  if (hole_sym && !free_global_slots && slot >= GLOBAL_ROOM / 2 && ++globals_since_collection >= GLOBAL_ROOM / 16)
+    gc.pending = true;
   return slot;
 }
 

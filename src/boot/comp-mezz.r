@@ -749,8 +749,8 @@ decode-cgi: func [
             value: dehex replace/all value "+" " "
             replace/all value crlf newline
             if not empty? name [
-                ; Each distinct name becomes a word, and words are never
-                ; given back: the fields one call takes are bounded.
+                ; Each distinct name becomes a word, given back once no
+                ; longer in use: the fields one call takes are bounded.
                 fields: fields + 1
                 if fields > 10000 [make error! "decode-cgi: more than 10000 fields"]
                 either pos: select seen name [

@@ -330,5 +330,6 @@ void boot_interpreter() {
   print_state_if("booted");
   write_image_if_asked();
   boot_host_state(table);
+  start_reclaiming_words();
   print_state_if("started");
 }

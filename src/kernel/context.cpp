@@ -198,12 +198,90 @@ Cell* get_builtin_key(int n) {
   return s ? get_global_key(s) : nullptr;
 }
 
+// ---- reclaiming global slots ------------------------------------------------
+// A global slot whose word is transient, holds no value, is not protected
+// and has no word bound to it is given back by the collector.  Its key then
+// reads as an unset `unset` word outside the index (canonical symbol 0) and
+// links the free slots through w2 (slot + 1, 0 at the end); new words take
+// free slots before the tail, so the room bounds the words live at once.
+
+// One byte per slot of the keys' room (which the allocator rounds past
+// GLOBAL_ROOM); null until the first collection that reclaims.
+static uint8_t* global_slot_marks = nullptr;
+static uint32_t global_mark_count = 0;   // 0: no marks taken
+static uint32_t free_global_slots = 0;     // first free slot + 1, 0 none
+static uint32_t globals_since_collection = 0;
+static Sym hole_sym = 0;
+
+bool begin_global_slot_marks() {
+  SerH keys = CTX_KEYS(global_context);
+  if (!global_slot_marks) {
+    global_slot_marks = (uint8_t*)malloc(SER_ROOM(keys));
+    if (!global_slot_marks) return false;
+  }
+  memset(global_slot_marks, 0, SER_TAIL(keys));
+  // The keys name nothing the marks should count: the pass below decides
+  // which of their symbols stay.
+  SER(keys)->flags |= SF_MARK;
+  global_mark_count = SER_TAIL(keys);
+  globals_since_collection = 0;
+  return true;
+}
+
+// A bound word the collector reached; the global context is marked
+// through the root anyway.
+void mark_global_slot(uint32_t slot) {
+  if (slot < global_mark_count) global_slot_marks[slot] = 1;
+}
+
+void reclaim_global_slots() {
+  uint32_t n = global_mark_count;
+  global_mark_count = 0;
+  SerH keys = CTX_KEYS(global_context);
+  ASSERT(n == SER_TAIL(keys), "no global word is made while the collector marks");
+  for (uint32_t i = 0; i < n; i++) {
+    Cell* k = BLK_AT(keys, i);
+    Sym canon = k->w3;
+    if (!canon) continue;   // free already
+    const Cell* v = CTX_VALUE(global_context, i);
+    if (hole_sym && !global_slot_marks[i] && v->type == T_UNSET && !k->lflags && symbol_is_transient(canon) &&
+        symbol_is_transient(k->w1)) {
+      set_integer(BLK_AT(global_index_series, canon), -1);
+      set_cell(k, T_WORD, hole_sym, free_global_slots, 0);
+      k->flags = CF_UNBOUND;
+      free_global_slots = i + 1;
+      continue;
+    }
+    symbol_marks[k->w1] = 1;
+    symbol_marks[canon] = 1;
+  }
+}
+
 static uint32_t append_global(Sym canon) {
-  uint32_t slot = SER_TAIL(CTX_KEYS(global_context));
-  make_key(append_value(CTX_KEYS(global_context)), canon);
-  set_unset(append_value(CTX_VALUES(global_context)));
+  uint32_t slot;
+  if (free_global_slots) {
+    slot = free_global_slots - 1;
+    Cell* k = CTX_KEY(global_context, slot);
+    free_global_slots = k->w2;
+    make_key(k, canon);
+    set_unset(CTX_VALUE(global_context, slot));
+  } else {
+    slot = SER_TAIL(CTX_KEYS(global_context));
+    make_key(append_value(CTX_KEYS(global_context)), canon);
+    set_unset(append_value(CTX_VALUES(global_context)));
+  }
   set_global_slot(canon, slot);
+  // Past half the room with no free slot, many new global words since the
+  // last collection ask for one at the next allocation, so the room holds
+  // the words in use and not the ones that were only read once.
+  if (hole_sym && !free_global_slots && slot >= GLOBAL_ROOM / 2 && ++globals_since_collection >= GLOBAL_ROOM / 16)
+    gc.pending = true;
   return slot;
+}
+
+void start_reclaiming_global_slots() {
+  // The key of a free slot spells `unset`, which boot has interned.
+  hole_sym = intern_word("unset");
 }
 
 Cell* define_global(const char* name, uint8_t type, uint32_t w1) {
@@ -775,6 +853,7 @@ Cell* eval_path_get(const Cell* path) {
 
 static const ImageSlot context_slots[] = {
     IMAGE_SLOT(global_context, IMAGE_BYTES),
+    IMAGE_SLOT(free_global_slots, IMAGE_BYTES),
     IMAGE_SLOT(plain_words, IMAGE_BYTES),
 };
 static ImageSlotsRegistration context_image_slots(context_slots);

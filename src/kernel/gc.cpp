@@ -250,7 +250,10 @@ void mark_object_cell(const Cell* c) {
 }
 
 void mark_word_cell(const Cell* c) {
-  if (!(c->flags & CF_UNBOUND)) mark_context(c->w3);
+  if (c->w1 < symbol_mark_count) symbol_marks[c->w1] = 1;
+  if (c->flags & CF_UNBOUND) return;
+  if (c->w3 == global_context) mark_global_slot(c->w2);
+  else mark_context(c->w3);
 }
 
 // The other function kinds: the spec and the argument frame.
@@ -358,6 +361,7 @@ void collect_garbage() {
     SER(ports)->flags |= SF_MARK;
   }
 
+  begin_word_marks();
   mark(VAL_SERIES(ROOT_BLOCK));
   for (const Walking* w = walking_top; w; w = w->prev) mark(w->ser);
   drain_mark_stack();
@@ -367,6 +371,7 @@ void collect_garbage() {
     mark_port_list(ports);
   }
   mark_keys_of_live_contexts();
+  reclaim_words();
 
   sweep_series();
   gc.collecting = false;

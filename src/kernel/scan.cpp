@@ -1051,7 +1051,7 @@ void init_scan_state(ScanState* st, const uint8_t* text, size_t len) {
 }
 
 static void set_word_value(Cell* out, uint8_t type, const uint8_t* name, size_t n) {
-  init_word(out, intern_word((const char*)name, n), type);
+  init_word(out, intern_transient((const char*)name, n), type);
   out->flags |= CF_UNBOUND;
 }
 

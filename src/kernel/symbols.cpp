@@ -10,8 +10,16 @@
 // kept at most half full); case variants hang off their canonical symbol's
 // spelling chain, so words compare and bind case-insensitively while each
 // keeps the spelling it was written with.
+//
+// Spellings read from text at run time (load, to-word, names a peer sends)
+// are transient: the collector gives such a symbol back once no word refers
+// to it, its slot becomes a tombstone and its number goes on a free list, so
+// the table holds what is live, not everything a process ever read.  Symbols
+// the C code names are permanent (it keeps their numbers in statics), and so
+// is everything made while booting.
 #include "kernel/heap_image.h"
 #include "eval.h"
+#include "memory.h"
 #include "typerow.h"
 #include "mold.h"
 #include "types/hash.h"
@@ -60,6 +68,13 @@ SerH slot_series = 0;     // 32-bit slots: canonical symbol or alias, 0 empty
 uint32_t slot_count = 0;
 int size_index = 0;
 uint32_t canon_count = 0;
+uint32_t dead_slots = 0;           // tombstones left by reclaimed symbols
+Sym free_symbols = 0;              // reclaimed entries, linked through w2
+uint32_t transient_count = 0;      // live transient symbols
+
+// An entry's spare byte: the collector may reclaim it.
+enum : uint8_t { SYM_TRANSIENT = 1 };
+enum : uint32_t { TOMBSTONE = 0xFFFFFFFFu };
 
 inline Cell* entry(Sym s) { return BLK_AT(symbol_series, s); }
 
@@ -142,7 +157,9 @@ static inline uint32_t* slots() { return (uint32_t*)SER_DATA(slot_series); }
 
 static void rehash_symbols() {
   uint32_t new_count;
-  if (size_index + 1 < SIZE_COUNT) {
+  if (slot_count / 4 >= canon_count) {
+    new_count = slot_count;   // mostly tombstones: the same size, swept
+  } else if (size_index + 1 < SIZE_COUNT) {
     new_count = symbol_table_sizes[size_index + 1];
   } else {
     // Past the listed sizes, keep doubling to the next prime.
@@ -157,7 +174,7 @@ static void rehash_symbols() {
   uint32_t* neu = (uint32_t*)SER_DATA(fresh);
   for (uint32_t i = 0; i < slot_count; i++) {
     Sym s = old[i];
-    if (!s) continue;
+    if (!s || s == TOMBSTONE) continue;
     SerH name = entry(s)->w3;
     uint32_t h = hash_name(STR_HEAD(name), SER_TAIL(name));
     uint32_t slot = (h & 0xFFFF00) % new_count;
@@ -173,24 +190,52 @@ static void rehash_symbols() {
   std::swap(a->tail, b->tail);
   std::swap(a->external, b->external);
   free_series(fresh);
+  if (new_count != slot_count) size_index++;
   slot_count = new_count;
-  size_index++;
+  dead_slots = 0;
 }
 
-// A new entry at the tail of the symbol series, with its global index -1.
-static Sym new_symbol(const uint8_t* bytes, size_t len, Sym canon) {
+// A new entry, a reclaimed one or one at the tail of the symbol series,
+// with its global index -1.  Torture runs never reuse a number, so a stale
+// one reads a freed entry rather than another word.
+static Sym new_symbol(const uint8_t* bytes, size_t len, Sym canon, bool transient) {
   SerH name = make_string(bytes, (uint32_t)len);
-  Sym s = SER_TAIL(symbol_series);
-  Cell* e = append_value(symbol_series);
+  Sym s;
+  Cell* e;
+  if (free_symbols && gc.ballast_max != 0) {
+    s = free_symbols;
+    e = entry(s);
+    free_symbols = e->w2;
+  } else {
+    s = SER_TAIL(symbol_series);
+    e = append_value(symbol_series);
+    set_integer(append_value(global_index_series), -1);
+  }
   set_cell(e, T_SYMBOL, canon ? canon : s, 0, name);
-  set_integer(append_value(global_index_series), -1);
+  e->spare = transient ? SYM_TRANSIENT : 0;
+  if (transient) transient_count++;
   return s;
 }
 
-Sym intern_word(const char* text, size_t len) {
+// A spelling the C code names stays for good, and so does its canonical
+// symbol, which binding goes through.
+static void make_permanent(Sym s) {
+  for (Sym m : {s, entry(s)->w1}) {
+    if (entry(m)->spare & SYM_TRANSIENT) {
+      entry(m)->spare = 0;
+      transient_count--;
+    }
+  }
+}
+
+static bool words_reclaimable = false;
+
+static Sym intern(const char* text, size_t len, bool transient) {
   if (len == 0) len = strlen(text);
   const uint8_t* bytes = (const uint8_t*)text;
-  if (slot_count / 2 < canon_count) rehash_symbols();
+  // A collection on the way would reclaim symbols under the look-up.
+  GcBlock block;
+  if (slot_count / 2 < canon_count + dead_slots) rehash_symbols();
   // Each table is checked on its own: when memory ran out between the two
   // reserves, the next word still finds room for its index entry before its
   // symbol entry is made, so the two never get out of step.
@@ -203,11 +248,21 @@ Sym intern_word(const char* text, size_t len) {
   uint32_t slot = (h & 0xFFFF00) % size;
   uint32_t step = (h & 0xFFFF) % size;
   if (!step) step = 1;
+  uint32_t free_slot = TOMBSTONE;   // the first tombstone passed, where a new name goes
+  auto found = [&](Sym n) {
+    if (!transient) make_permanent(n);
+    return n;
+  };
   for (;;) {
     Sym n = slots()[slot];
     if (!n) break;
+    if (n == TOMBSTONE) {
+      if (free_slot == TOMBSTONE) free_slot = slot;
+      slot = (slot + step) % size;
+      continue;
+    }
     int cmp = compare_symbol_name(entry(n)->w3, bytes, len);
-    if (cmp == 2) return n;
+    if (cmp == 2) return found(n);
     if (cmp == 1) {
       // A case variant: look along the whole chain of its canonical symbol.
       // Aliases on the chain are passed over, not taken as its end, so a
@@ -215,19 +270,33 @@ Sym intern_word(const char* text, size_t len) {
       Sym canon = entry(n)->w1;
       Sym last = canon;
       for (Sym m = canon; m; m = entry(m)->w2) {
-        if (compare_symbol_name(entry(m)->w3, bytes, len) == 2) return m;
+        if (compare_symbol_name(entry(m)->w3, bytes, len) == 2) return found(m);
         last = m;
       }
-      Sym s = new_symbol(bytes, len, canon);
+      Sym s = new_symbol(bytes, len, canon, transient);
       entry(last)->w2 = s;
+      if (!transient) make_permanent(s);
       return s;
     }
     slot = (slot + step) % size;
   }
-  Sym s = new_symbol(bytes, len, 0);
+  Sym s = new_symbol(bytes, len, 0, transient);
+  if (free_slot != TOMBSTONE) {
+    slot = free_slot;
+    dead_slots--;
+  }
   slots()[slot] = s;
   canon_count++;
   return s;
+}
+
+Sym intern_word(const char* text, size_t len) { return intern(text, len, false); }
+
+Sym intern_transient(const char* text, size_t len) { return intern(text, len, words_reclaimable); }
+
+void start_reclaiming_words() {
+  start_reclaiming_global_slots();
+  words_reclaimable = true;
 }
 
 Sym canonical_word(const char* name) { return canonical_of(intern_word(name)); }
@@ -238,6 +307,8 @@ Sym alias_word(Sym canon, const char* spelling, size_t len) {
   if (canonical_of(s) != s) return 0;   // already a spelling of another word
   if (s == canon) return 0;
   if (global_context && get_global_key(s)) return 0;
+  make_permanent(canon);
+  make_permanent(s);
   // Move the whole chain of s (its case variants too) onto canon's chain, so
   // every spelling of it keeps agreeing on one canonical symbol.
   Sym last = canon;
@@ -256,6 +327,89 @@ uint32_t symbol_name_len(Sym s) {
   return SER_TAIL(BLK_AT(symbol_series, s)->w3);
 }
 Sym get_last_symbol() { return SER_TAIL(symbol_series) - 1; }
+
+// ---- reclaiming -------------------------------------------------------------
+
+// One byte per symbol, set by the collector for each word it marks; the
+// count is 0 when this collection reclaims nothing.  Process memory, never
+// in the heap image: it is empty between collections.
+uint8_t* symbol_marks = nullptr;
+uint32_t symbol_mark_count = 0;
+static uint32_t symbol_mark_room = 0;
+
+bool symbol_is_transient(Sym s) { return entry(s)->spare & SYM_TRANSIENT; }
+
+bool begin_word_marks() {
+  symbol_mark_count = 0;
+  if (!words_reclaimable || transient_count == 0 || !global_context) return false;
+  uint32_t n = SER_TAIL(symbol_series);
+  if (symbol_mark_room < n) {
+    uint32_t room = n + n / 2;
+    uint8_t* m = (uint8_t*)realloc(symbol_marks, room);
+    if (!m) return false;   // nothing reclaimed this time
+    symbol_marks = m;
+    symbol_mark_room = room;
+  }
+  if (!begin_global_slot_marks()) return false;
+  memset(symbol_marks, 0, n);
+  symbol_mark_count = n;
+  return true;
+}
+
+static void remove_hash_slot(Sym s) {
+  SerH name = entry(s)->w3;
+  uint32_t h = hash_name(STR_HEAD(name), SER_TAIL(name));
+  uint32_t slot = (h & 0xFFFF00) % slot_count;
+  uint32_t step = (h & 0xFFFF) % slot_count;
+  if (!step) step = 1;
+  for (uint32_t tries = 0; tries < slot_count; tries++) {
+    uint32_t n = slots()[slot];
+    if (n == s) {
+      slots()[slot] = TOMBSTONE;
+      dead_slots++;
+      canon_count--;
+      return;
+    }
+    if (n == 0) break;
+    slot = (slot + step) % slot_count;
+  }
+  fatal_error(FATAL_CORRUPT_DATATYPE, T_SYMBOL, (int64_t)s);
+}
+
+static void unlink_spelling(Sym canon, Sym s) {
+  for (Sym m = canon; entry(m)->w2; m = entry(m)->w2) {
+    if (entry(m)->w2 == s) {
+      entry(m)->w2 = entry(s)->w2;
+      return;
+    }
+  }
+}
+
+void reclaim_words() {
+  uint32_t n = symbol_mark_count;
+  if (!n) return;
+  reclaim_global_slots();   // marks the symbols of the global words it keeps
+  symbol_mark_count = 0;
+  uint8_t* live = symbol_marks;
+  // A spelling in use keeps its canonical symbol.
+  for (Sym s = 1; s < n; s++)
+    if (live[s] && entry(s)->type == T_SYMBOL) live[entry(s)->w1] = 1;
+  for (Sym s = 1; s < n; s++) {
+    Cell* e = entry(s);
+    if (live[s] || e->type != T_SYMBOL || !(e->spare & SYM_TRANSIENT)) continue;
+    Sym canon = e->w1;
+    if (canon == s) remove_hash_slot(s);
+    else if (live[canon]) unlink_spelling(canon, s);
+    // Only the entry refers to its name: the sweep that follows takes it.
+    SER(e->w3)->flags &= (uint8_t)~SF_MARK;
+    ASSERT(BLK_AT(global_index_series, s)->type != T_INTEGER || (int32_t)BLK_AT(global_index_series, s)->w1 < 0,
+           "a reclaimed symbol names no global slot");
+    set_none(e);
+    e->w2 = free_symbols;
+    free_symbols = s;
+    transient_count--;
+  }
+}
 
 // ---- word helpers -----------------------------------------------------------
 
@@ -339,7 +493,7 @@ Cell* T_Word(Cell* args, int action) {
     Cell* out = RESULT_CELL;
     if (is_any_string(b->type)) {
       if (VAL_INDEX(b) >= VAL_TAIL(b)) raise_error_arg(ERR_PAST_END, b);
-      Sym s = intern_word((const char*)VAL_BIN(b), count_remaining_units(b));
+      Sym s = intern_transient((const char*)VAL_BIN(b), count_remaining_units(b));
       Cell w;
       init_word(&w, s, (uint8_t)target);
       bind_global_word(&w);
@@ -386,5 +540,8 @@ static const ImageSlot symbol_slots[] = {
     IMAGE_SLOT(slot_count, IMAGE_BYTES),
     IMAGE_SLOT(size_index, IMAGE_BYTES),
     IMAGE_SLOT(canon_count, IMAGE_BYTES),
+    IMAGE_SLOT(dead_slots, IMAGE_BYTES),
+    IMAGE_SLOT(free_symbols, IMAGE_BYTES),
+    IMAGE_SLOT(transient_count, IMAGE_BYTES),
 };
 static ImageSlotsRegistration symbol_image_slots(symbol_slots);

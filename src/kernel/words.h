@@ -18,6 +18,9 @@ void init_symbol_table();
 uint32_t compute_crc24(const uint8_t* bytes, size_t len);
 uint32_t hash_name(const uint8_t* bytes, size_t len);
 Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
+// A spelling read from text at run time: reclaimed once no word refers to it.
+Sym intern_transient(const char* bytes, size_t len);
+void start_reclaiming_words();   // after boot: what boot interned stays
 Sym canonical_word(const char* name);   // the canonical symbol of a spelling (interned)
 Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
 // Read on every evaluation step (op words after a value), so inline.
@@ -38,6 +41,19 @@ inline Sym VAL_CANON(const Cell* w) { return canonical_of(VAL_SYM(w)); }
 int find_word_id(const Sym* table, const Cell* word, int first, int last, int dflt);
 int find_symbol_position(const Sym* zero_terminated, Sym s);
 bool word_is(const Sym* table, const Cell* word, int n);   // entry n is the word's own spelling
+
+// Reclaiming words: the collector notes each symbol a word it marks spells
+// (and each global slot a word is bound to), then gives back the transient
+// symbols and the global slots of unset words nothing refers to.
+extern uint8_t* symbol_marks;
+extern uint32_t symbol_mark_count;
+bool symbol_is_transient(Sym s);
+bool begin_word_marks();     // false: this collection reclaims no word
+void reclaim_words();        // after marking, before the sweep
+bool begin_global_slot_marks();
+void reclaim_global_slots();
+void start_reclaiming_global_slots();
+void mark_global_slot(uint32_t slot);
 
 // ---- contexts -------------------------------------------------------------
 extern CtxH global_context;

@@ -250,3 +250,90 @@ TEST_F(Symbols, MakeAndToWords) {
 }
 
 }  // namespace
+
+namespace {
+
+class Reclaiming : public KernelData {};
+
+std::string numbered(const char* stem, int i) { return std::string(stem) + std::to_string(i); }
+
+TEST_F(Reclaiming, UnusedTransientSpellingsAreGivenBackAndTheirNumbersReused) {
+  start_reclaiming_words();
+  SaveMark mark;
+  Sym print = intern_word("print");
+  Cell kept;
+  init_word(&kept, intern_transient("kept-transient", 14));
+  save_value(&kept);
+  for (int i = 0; i < 5000; i++) {
+    std::string n = numbered("gone-", i);
+    intern_transient(n.c_str(), n.size());
+  }
+  Sym last = get_last_symbol();
+  collect_garbage();
+  // The numbers of the spellings nothing referred to come back, and the
+  // look-ups pass over the slots they left.
+  for (int i = 0; i < 5000; i++) {
+    std::string n = numbered("back-", i);
+    intern_transient(n.c_str(), n.size());
+  }
+  EXPECT_EQ(get_last_symbol(), last);
+  EXPECT_STREQ(symbol_name(VAL_SYM(saved_cell(mark.depth))), "kept-transient");
+  EXPECT_EQ(intern_transient("kept-transient", 14), VAL_SYM(saved_cell(mark.depth)));
+  EXPECT_EQ(intern_word("print"), print);
+  EXPECT_EQ(intern_transient("back-4999", 9), intern_transient("back-4999", 9));
+}
+
+TEST_F(Reclaiming, ASpellingTheCodeNamesKeepsItsCanonicalSymbol) {
+  start_reclaiming_words();
+  Sym canon = intern_transient("MixedCaseWord", 13);
+  Sym variant = intern_word("mixedcaseword");
+  Sym loose = intern_transient("MIXEDCASEWORD", 13);
+  collect_garbage();
+  EXPECT_EQ(canonical_of(variant), canon);
+  EXPECT_STREQ(symbol_name(canon), "MixedCaseWord");
+  EXPECT_EQ(intern_transient("MixedCaseWord", 13), canon);
+  // The unused case variant left the chain; spelled again it joins anew.
+  Sym again = intern_transient("MIXEDCASEWORD", 13);
+  EXPECT_EQ(canonical_of(again), canon);
+  EXPECT_STREQ(symbol_name(again), "MIXEDCASEWORD");
+  (void)loose;
+}
+
+TEST_F(Reclaiming, GlobalSlotsOfUnsetUnusedWordsAreReused) {
+  start_reclaiming_words();
+  SaveMark mark;
+  Cell held;
+  init_word(&held, intern_transient("held-global", 11));
+  bind_global_word(&held);
+  save_value(&held);
+  Cell valued;
+  init_word(&valued, intern_transient("valued-global", 13));
+  bind_global_word(&valued);
+  Cell v;
+  set_integer(&v, 7);
+  set_word_value(&valued, &v);
+  uint32_t tail = CTX_LEN(global_context);
+  for (int i = 0; i < 100; i++) {
+    Cell w;
+    std::string n = numbered("slot-", i);
+    init_word(&w, intern_transient(n.c_str(), n.size()));
+    bind_global_word(&w);
+  }
+  EXPECT_EQ(CTX_LEN(global_context), tail + 100);
+  collect_garbage();
+  for (int i = 0; i < 100; i++) {
+    Cell w;
+    std::string n = numbered("other-", i);
+    init_word(&w, intern_transient(n.c_str(), n.size()));
+    bind_global_word(&w);
+  }
+  EXPECT_EQ(CTX_LEN(global_context), tail + 100);
+  // A word in use and a word with a value keep their slots.
+  const Cell* h = saved_cell(mark.depth);
+  EXPECT_EQ(get_global_key(VAL_CANON(h)), CTX_KEY(global_context, VAL_WORD_INDEX(h)));
+  Cell* got = get_global_value(canonical_of(intern_transient("valued-global", 13)));
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->type, T_INTEGER);
+}
+
+}  // namespace

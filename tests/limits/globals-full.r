@@ -1,7 +1,9 @@
 Tovra [Title: "A full global context is an error wherever words are bound, never a crash"]
 
-; Loading binds new words into the global context until it has no room.
-print error-of [repeat i 40000 [load join "fill-" i]]         ;== internal/globals-full
+; Loading binds new words into the global context until it has no room for
+; the words in use (the loaded blocks are kept, so every word stays live).
+kept: make block! 40000
+print error-of [repeat i 40000 [append kept load join "fill-" i]]   ;== internal/globals-full
 print error-of [load "brand-new-word"]                         ;== internal/globals-full
 ; Construction syntax binds its words while a single value is scanned, as
 ; the text conversions do (the scanner fuzzer met this once the context

@@ -115,16 +115,19 @@ repeat i 5 [print err-of [read join base join "/location/" i - 1]]
 ;== HTTP forwarding error: control characters in the target "/a^~b"
 print try-read "/location/5"                                    ;== GET /echo/a%20b/c%20d HTTP/1.0
 
-; Over a session, distinct names from peers are counted: past the bound
-; the read fails, while the interpreter and the known names go on.
+; Over a session, distinct names from peers cost nothing once read: far
+; more of them than the global context has room for, then an honest answer
+; with one unseen field, and the words in use stay few.
 n: 0
 e: none
-loop 10 [
+loop 40 [
     n: n + 1
     if string? e: err-of [read join base rejoin ["/fields/990/s" n]] [break]
 ]
-print [n e]                                                     ;== 7 Too many distinct header field names in this session (more than 8000)
+print [n e]                                                     ;== 40 ok
 print try-read "/len/%204"                                      ;== abcd
+print get in import-email "X-Mailer: fresh^/Subject: hi^/^/body" 'x-mailer  ;== fresh
+recycle
 print (length? first system/words) - w <= 8000                  ;== true
 
 call/wait/shell rejoin ["kill $(cat " home "/hostile.pid)"]

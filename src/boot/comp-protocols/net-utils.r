@@ -44,23 +44,11 @@ net-utils: make object! [
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
 
-    ; Every header field name a peer sends becomes a word, and words are
-    ; never freed: one head may hold max-fields fields, and a session may
-    ; bring max-names distinct names (spellings counted apart, as each is
-    ; a word of its own), so no peer can fill the word table.
+    ; Every header field name a peer sends becomes a word; the words of
+    ; names no longer in use are given back, so only one head's fields are
+    ; bounded: a head may hold max-fields fields.
     max-fields: 1000
-    max-names: 8000
-    names: make hash! 256
-    field-word: func [name [string!]] [
-        if not find/case names name [
-            if (length? names) >= max-names [
-                net-error reform ["Too many distinct header field names in this session (more than"
-                    join max-names ")"]
-            ]
-            append names name
-        ]
-        to-word name
-    ]
+    field-word: func [name [string!]] [to-word name]
 
     ; Sends each stimulus of the block and checks each reply against its
     ; expected start (a block gives alternatives; * and ? are wildcards).

@@ -1,0 +1,52 @@
+Tovra [Title: "A FastCGI responder behind nginx serves forms of ever new field names"]
+;; skip-torture
+;; timeout: 1200
+if not exists? %/usr/sbin/nginx [quit/return 77]
+home: to-tovra-file join get-env "HOME" "/"
+d: to-local-file home
+sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
+here: system/script/path
+hport: free-port fport: free-port
+
+; The responder decodes each form into an object and answers its fields.
+; Started without a wrapper, so its process id is the one whose memory is read.
+sh rejoin [to-local-file system/options/boot " -qs "
+    to-local-file here/data/fcgi_names_responder.r " " fport " > responder.log 2>&1 & echo $! > responder.pid"]
+loop 400 [if attempt [find read home/responder.log "listening"] [break] wait 0.05]
+
+conf: {daemon off;
+worker_processes 1;
+pid @D@/nginx.pid;
+error_log @D@/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path @D@/body; fastcgi_temp_path @D@/fastcgi;
+  proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
+  keepalive_requests 1000000;
+  server {
+    listen 127.0.0.1:@H@;
+    location / {
+      include /etc/nginx/fastcgi_params;
+      fastcgi_pass 127.0.0.1:@F@;
+    }
+  }
+}
+}
+foreach [k v] reduce ["@D@" d "@H@" form hport "@F@" form fport] [replace/all conf k v]
+write home/nginx.conf conf
+sh rejoin ["chmod 755 " d "; timeout 1100 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid"]
+loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: hport] true] [break] wait 0.05]
+
+; 100,000 requests of 10 names each no request sent before: a million names,
+; thirty times the room of the global context.  Every answer lists its
+; fields, and the responder's memory after the first tenth stays flat.
+count: any [attempt [to-integer get-env "FCGI_NAMES_REQUESTS"] 100000]
+out: make string! 1000
+call/wait/output rejoin ["/usr/bin/python3 " to-local-file here/fcgi_names_client.py " " hport " " count " " trim read home/responder.pid] out
+print trim/tail out
+;== answers 100000/100000
+;== memory flat
+loop 200 [if find read home/responder.log "done" [break] wait 0.05]
+print last parse/all read home/responder.log "^/"              ;== done
+sh "kill $(cat nginx.pid) 2>/dev/null; kill $(cat responder.pid) 2>/dev/null; true"

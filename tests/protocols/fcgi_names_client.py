@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Posts forms of never-seen field names through nginx to a FastCGI responder.
+
+Usage: fcgi_names_client.py HTTP_PORT REQUESTS RESPONDER_PID [CLIENTS]
+
+CLIENTS connections (default 4) send at once, so the responder always has
+the next request waiting.
+
+Each request carries FIELDS fields (default 10) with random names no earlier
+request used; the answer must list every name with its value.  The
+responder's resident memory is read from /proc after a tenth of the requests
+and at the end.  Prints "answers N/REQUESTS" and "memory flat" or the growth.
+"""
+import http.client
+import random
+import sys
+import threading
+
+
+def main():
+    port, total = int(sys.argv[1]), int(sys.argv[2])
+    pid = int(sys.argv[3])
+    clients = int(sys.argv[4]) if len(sys.argv) > 4 else 16
+    fields = 10
+    lock = threading.Lock()
+    state = {"good": 0, "done": 0, "warm": None, "first_bad": None}
+
+    def ask(conn, path, body=None):
+        for attempt in range(3):
+            try:
+                if body is None:
+                    conn[0].request("GET", path)
+                else:
+                    conn[0].request("POST", path, body,
+                                    {"Content-Type": "application/x-www-form-urlencoded"})
+                r = conn[0].getresponse()
+                return r.status, r.read().decode("latin-1")
+            except (OSError, http.client.HTTPException):
+                conn[0].close()
+                conn[0] = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+        return 0, ""
+
+    def rss():
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def client(k):
+        rng = random.Random(58 + k)
+        conn = [http.client.HTTPConnection("127.0.0.1", port, timeout=30)]
+        for i in range(k, total, clients):
+            # The request number in each name makes it one no request used.
+            names = ["f%x%s" % (i, "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(8)))
+                     for _ in range(fields)]
+            values = [str(rng.randrange(10**9)) for _ in names]
+            body = "&".join("%s=%s" % nv for nv in zip(names, values))
+            status, text = ask(conn, "/", body)
+            text = text.replace("\r\n", "\n")
+            want = "".join("%s=%s\n" % nv for nv in zip(names, values))
+            with lock:
+                if status == 200 and text == want:
+                    state["good"] += 1
+                elif state["first_bad"] is None:
+                    state["first_bad"] = (i, status, text[:200])
+                state["done"] += 1
+                if state["done"] == max(1, total // 10):
+                    state["warm"] = rss()
+        conn[0].close()
+
+    threads = [threading.Thread(target=client, args=(k,)) for k in range(clients)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    good, warm, first_bad = state["good"], state["warm"], state["first_bad"]
+    last = rss()
+    print("answers %d/%d" % (good, total))
+    if first_bad:
+        print("first wrong answer:", first_bad)
+    if warm is None or last is None:
+        print("memory unknown")
+    elif last <= warm * 1.25 + 4096:
+        print("memory flat")
+    else:
+        print("memory grew from %d kB to %d kB" % (warm, last))
+    sys.stderr.write("rss %s kB after warm-up, %s kB at the end\n" % (warm, last))
+    ask([http.client.HTTPConnection("127.0.0.1", port, timeout=30)], "/?quit")
+
+
+main()

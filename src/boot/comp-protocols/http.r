@@ -124,8 +124,9 @@ http-protocol: make root-protocol [
     ]
 
     ; A tunnel through a generic proxy for https; the TLS runs inside it.
-    ; Answers none when the tunnel stands, else the proxy's answer, which
-    ; stands for the server's.
+    ; Answers none when the tunnel stands, or the proxy's 407 asking for
+    ; credentials.  Any other answer is the proxy's own, never the secure
+    ; server's: it is not followed and its body is not taken.
     tunnel: func [port sub p /local auth answer] [
         auth: proxy-auth p
         insert sub rejoin [
@@ -138,7 +139,13 @@ http-protocol: make root-protocol [
             net-utils/net-error reform ["Error.  Target url:" url-of port
                 "could not be retrieved.  Server response: none"]
         ]
-        if answer/code <> 200 [answer]
+        switch/default answer/code [
+            200 [none]
+            407 [answer]
+        ] [
+            net-utils/net-error reform ["Error.  Target url:" url-of port
+                "could not be retrieved.  Proxy error:" answer/status]
+        ]
     ]
 
     ; Reads one answer as it arrives: interim heads skipped, the final head
@@ -403,10 +410,10 @@ http-protocol: make root-protocol [
                     if post-data [method: "GET" post-data: none]
                 ]
                 407 [
-                    ; Asked once for credentials the proxy lacked; refused
-                    ; ones are final.
+                    ; Asked once for credentials the proxy lacked, at a
+                    ; terminal only; refused ones are final.
                     p: generic-proxy port
-                    if any [none? p asked net-utils/given p 'user] [
+                    if any [none? p asked net-utils/given p 'user not terminal?] [
                         net-utils/net-error reform ["Error. Target url:" url
                             "could not be retrieved: Proxy authentication denied"]
                     ]

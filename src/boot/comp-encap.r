@@ -12,10 +12,6 @@ encapsulate: native [
     parm [block!] "The script's Encap parameters"
 ]
 
-terminal?: native [
-    "True when standard input is a terminal, where someone can press enter."
-]
-
 ; Every way the packager stops short of a finished executable ends here,
 ; and the caller sees a failure.  Only a terminal is asked to press enter:
 ; a pipe or a file would keep a build script waiting for nothing.

@@ -695,3 +695,6 @@ do-browser: native [
     "Runs code in a browser plug-in (when one is present)."
     code [string!]
 ]
+terminal?: native [
+    "True when standard input is a terminal, where someone can press enter."
+]

@@ -52,7 +52,11 @@ struct SslConnection {
   std::exception_ptr failure;   // a halt or quit met inside the BIO
   bool error_parked = false;    // an interpreter error met inside the BIO
   int64_t deadline_ms = 0;      // while a handshake runs: when it must be done
+  int last_read = 1;            // the sub-port's last read-io count (0 closed, -1 failed)
 };
+
+// The count a no-wait read-io answers when nothing is there yet.
+constexpr int NOTHING_YET = -4;
 
 int64_t monotonic_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -133,6 +137,24 @@ Cell sub_port_of(const Cell* port) {
   raise_ssl_error(ssl, err);
 }
 
+// A handshake that failed: a peer that closed or reset the connection in
+// the middle of it (a record cut short, say) is said as such, not as a
+// time-out; anything else is the library's error.
+[[noreturn]] void raise_handshake_failure(SslConnection* c, int e) {
+  unsigned long err = ossl().ERR_get_error();
+  if ((e == SSL_ERROR_SYSCALL && err == 0) || ERR_GET_REASON(err) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+    if (c->last_read == 0 || c->last_read == -1) {
+      ossl().ERR_clear_error();
+      Cell arg;
+      set_series(&arg, T_STRING,
+                 make_string_c(c->last_read == 0 ? "connection closed during the TLS handshake"
+                                                 : "connection reset during the TLS handshake"));
+      raise_error_arg(ERR_SSL_ERROR, &arg);
+    }
+  }
+  raise_ssl_error(c->ssl, err);
+}
+
 // The sub-port's time-out for one read or write of a handshake: what is
 // left of the handshake's own, so a peer that keeps sending a byte now and
 // then cannot hold it open.  Put back when it goes.
@@ -189,7 +211,14 @@ int run_sub_action(BIO* b, int action, Cell* bin, int len) {
     HandshakeTimeout limit(c, &sub);
     set_port_state_int(&sub, PS_NUM, len);
     Cell* r = call_port_action(&sub, action, bin, nullptr, nullptr);
-    return r->type == T_INTEGER ? VAL_INT(r) : -1;
+    int n = r->type == T_INTEGER ? VAL_INT(r) : -1;
+    if (action == A_READ) c->last_read = n;
+    // A no-wait read that finds nothing asks for a retry: it is no end.
+    if (action == A_READ && n == NOTHING_YET) {
+      ossl().BIO_set_flags(b, BIO_FLAGS_READ | BIO_FLAGS_SHOULD_RETRY);
+      return -1;
+    }
+    return n;
   } catch (RaiseSignal&) {
     if (THROWN_CELL->type == T_ERROR && VAL_ERR_CODE(THROWN_CELL) == ERR_WOULD_BLOCK) {
       if (action == A_READ)
@@ -371,11 +400,12 @@ void ssl_connect(const Cell* port) {
     if (t->type != T_INTEGER) t = port_field(&sub, PF_TIMEOUT);
     int64_t secs = t->type == T_INTEGER ? VAL_INT(t) : 30;
     c->deadline_ms = secs > 0 ? monotonic_ms() + secs * 1000 : 0;
+    c->last_read = 1;
     int r = ossl_ssl().SSL_connect(ssl);
     c->deadline_ms = 0;
     set_port_flags(&sub, (port_flags(&sub) & ~PORT_NO_WAIT) | (sub_flags & PORT_NO_WAIT));
     raise_parked(c);
-    if (r != 1) raise_ssl_error(ssl);
+    if (r != 1) raise_handshake_failure(c, ossl_ssl().SSL_get_error(ssl, r));
   } catch (...) {
     drop();
     throw;
@@ -470,6 +500,7 @@ int32_t ssl_read(const Cell* port, Cell* frame) {
   if (num < 1) return 0;
   if (num > (1 << 20)) num = 1 << 20;
   SerH s = VAL_SERIES(&buf);
+  c->last_read = 1;
   int r = ossl_ssl().SSL_read(c->ssl, reserve_at_tail(s, (uint32_t)num), num);
   raise_parked(c);
   if (r > 0) {
@@ -480,6 +511,10 @@ int32_t ssl_read(const Cell* port, Cell* frame) {
   if (e == SSL_ERROR_ZERO_RETURN) {
     ossl().ERR_clear_error();
     return 0;
+  }
+  if (e == SSL_ERROR_WANT_READ && c->last_read == NOTHING_YET) {
+    ossl().ERR_clear_error();
+    return NOTHING_YET;
   }
   if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) raise_would_block(port);
   raise_read_failure(c->ssl, e);

@@ -21,6 +21,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -420,20 +421,36 @@ struct Column {
 
 bool is_binary_type(SQLSMALLINT t) { return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY; }
 
+SQLSMALLINT c_type_of(SQLSMALLINT type) {
+  // Bits as the byte 0 or 1: drivers differ in the text they give them.
+  return is_binary_type(type) ? SQL_C_BINARY : type == SQL_BIT ? SQL_C_BIT : SQL_C_CHAR;
+}
+
+// The size of a value of a fixed-size C type, 0 for text and bytes.  A
+// driver need not set the length of a fixed-size value (MariaDB's leaves
+// it as it was), so such a value is read at its own size, never at the
+// length the indicator holds; in a block its array steps by that size.
+size_t fixed_size_of(SQLSMALLINT c_type) { return c_type == SQL_C_BIT ? sizeof(SQLCHAR) : 0; }
+
 // A whole column value: false for NULL.
 bool column_data(SQLHSTMT s, SQLUSMALLINT col, SQLSMALLINT type, std::string* out) {
   const OdbcLibrary& f = odbc();
   char buf[8192];
-  // Bits as the byte 0 or 1: drivers differ in the text they give them.
-  SQLSMALLINT c_type = is_binary_type(type) ? SQL_C_BINARY : type == SQL_BIT ? SQL_C_BIT : SQL_C_CHAR;
+  SQLSMALLINT c_type = c_type_of(type);
   size_t terminator = c_type == SQL_C_CHAR ? 1 : 0;
+  size_t fixed = fixed_size_of(c_type);
   out->clear();
   for (;;) {
     SQLLEN ind = 0;
+    if (fixed) memset(buf, 0, fixed);
     SQLRETURN r = f.SQLGetData(s, col, c_type, buf, sizeof buf, &ind);
     if (r == SQL_NO_DATA) return true;
     check(r, env, nullptr, s);
     if (ind == SQL_NULL_DATA) return false;
+    if (fixed) {
+      out->assign(buf, fixed);
+      return true;
+    }
     size_t room = sizeof buf - terminator;
     size_t got = ind == SQL_NO_TOTAL || (size_t)ind > room ? room : (size_t)ind;
     out->append(buf, got);
@@ -471,11 +488,6 @@ void convert_value(SQLSMALLINT type, bool present, const std::string& t, Cell* o
 }
 
 bool is_long_type(SQLSMALLINT t) { return t == SQL_LONGVARCHAR || t == SQL_LONGVARBINARY || t == SQL_WLONGVARCHAR; }
-
-SQLSMALLINT c_type_of(SQLSMALLINT type) {
-  // Bits as the byte 0 or 1: drivers differ in the text they give them.
-  return is_binary_type(type) ? SQL_C_BINARY : type == SQL_BIT ? SQL_C_BIT : SQL_C_CHAR;
-}
 
 // Bound buffer width of a column, or 0 when no buffer is sure to hold its
 // values (then the result is read a row at a time).  Sizes of text columns
@@ -580,6 +592,9 @@ int64_t fetch_blocks(SQLHSTMT s, const std::vector<Column>& cols, int64_t count,
     if (batch <= 0) break;
     check(f.SQLSetStmtOption(s, SQL_ROWSET_SIZE, (SQLULEN)batch), env, nullptr, s);
     check(f.SQLSetStmtAttr(s, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(intptr_t)batch, 0), env, nullptr, s);
+    // A driver that leaves a fixed-size value's indicator alone must not
+    // find there what an earlier block left (a NULL, say).
+    for (size_t c = 0; c < n; c++) std::fill(ind[c].begin(), ind[c].end(), 0);
     for (size_t c = 0; c < n; c++)
       check(f.SQLBindCol(s, (SQLUSMALLINT)(c + 1), c_type_of(cols[c].type), data[c].data(), width[c], ind[c].data()),
             env, nullptr, s);
@@ -598,12 +613,21 @@ int64_t fetch_blocks(SQLHSTMT s, const std::vector<Column>& cols, int64_t count,
         SQLLEN len = ind[c][i];
         std::string t;
         bool present = len != SQL_NULL_DATA;
-        SQLLEN fits = c_type_of(cols[c].type) == SQL_C_CHAR ? width[c] - 1 : width[c];
+        SQLSMALLINT c_type = c_type_of(cols[c].type);
+        const char* at = data[c].data() + (size_t)(width[c] * (SQLLEN)i);
+        if (size_t fixed = fixed_size_of(c_type)) {
+          // Bound by column, a fixed-size value's array steps by its own
+          // size whatever buffer length was given.
+          if (present) t.assign(data[c].data() + fixed * i, fixed);
+          append_converted(&row, cols[c].type, present, t);
+          continue;
+        }
+        SQLLEN fits = c_type == SQL_C_CHAR ? width[c] - 1 : width[c];
         // Buffers hold the described size; a driver that sends more than
         // it described cannot be asked again for that row here.
         if (present && (len == SQL_NO_TOTAL || len > fits))
           db_raise(O, "A value is longer than the size its driver gave for column " + std::to_string(c + 1));
-        if (present && len > 0) t.assign(data[c].data() + (size_t)(width[c] * (SQLLEN)i), (size_t)len);
+        if (present && len > 0) t.assign(at, (size_t)len);
         append_converted(&row, cols[c].type, present, t);
       }
       *append_value(VAL_SERIES(rows)) = row;

@@ -387,6 +387,8 @@ void parse_net_url(const Cell* port, const Cell* spec) {
     }
   }
   Cell* h = port_field(port, PF_HOST);
+  // An address has four parts: 1.2.3.4.5 is no host, not 1.2.3.4.
+  if (h->type == T_TUPLE && tuple_len(h) != 4) raise_error_arg(ERR_INVALID_SPEC, h);
   if (h->type != T_NONE && h->type != T_TUPLE) {
     if (!is_any_string(h->type)) raise_error_arg(ERR_INVALID_SPEC, h);
     uint32_t a;
@@ -1099,7 +1101,7 @@ bool ip_of_value(const Cell* v, uint32_t* address_be) {
   for (uint32_t i = 0; i < n; i++)
     if (!(p[i] == '.' || (p[i] >= '0' && p[i] <= '9'))) return false;
   Cell t;
-  if (!scan_text_value(v, &t) || t.type != T_TUPLE) raise_error_arg(ERR_INVALID_SPEC, v);
+  if (!scan_text_value(v, &t) || t.type != T_TUPLE || tuple_len(&t) != 4) raise_error_arg(ERR_INVALID_SPEC, v);
   return ip_of_value(&t, address_be);
 }
 

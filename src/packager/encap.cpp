@@ -9,7 +9,6 @@
 // allows (platform/fs.h): a failed write or close leaves no truncated
 // executable behind and is an error, never a success.
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -151,12 +150,6 @@ int write_output(const std::string& path, const std::vector<const std::vector<ui
 }
 
 }  // namespace
-
-// terminal?
-Cell* N_terminalq(Cell*, Pos*) {
-  set_logic(RESULT_CELL, isatty(0));
-  return RESULT_CELL;
-}
 
 // encapsulate src [string!] dst [file!] parm [block!]
 Cell* N_encapsulate(Cell* args, Pos*) {

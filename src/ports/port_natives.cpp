@@ -1,6 +1,7 @@
 // The port natives: open close read read-io write-io write update query
 // get-modes set-modes input?, and the whole-file helpers of load and save.
 #include <poll.h>
+#include <unistd.h>
 #include <string>
 
 #include "boot_args.h"
@@ -308,6 +309,10 @@ Cell* N_inputq(Cell*, Pos*) {
   struct pollfd p = {0, POLLIN, 0};
   return result_logic(poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)));
 }
+
+// Whether someone can answer a question: the packager's stop and the
+// protocols' requests for credentials ask only at a terminal.
+Cell* N_terminalq(Cell*, Pos*) { return result_logic(isatty(0)); }
 
 // ---- load and save ------------------------------------------------------------------
 

@@ -62,7 +62,7 @@ with tempfile.TemporaryDirectory() as tmp:
         if f"core_native_count = {len(natives)};" not in table:
             failures.append(f"core_native_count is not the {len(natives)} natives of natives.r")
         routines = re.findall(r"^    (N_\w+),$", table, re.M)
-        if len(routines) != len(natives) or routines[0] != "N_" + natives[0] or routines[-1] != "N_" + natives[-1].replace("-", "_"):
+        if len(routines) != len(natives) or routines[0] != "N_" + natives[0] or routines[-1] != "N_" + natives[-1].replace("-", "_").replace("?", "q"):
             failures.append("native table is not in natives.r order")
 
     def broken(label, fname, change, expect, defs=None):

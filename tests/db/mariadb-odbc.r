@@ -76,6 +76,22 @@ print mold first s                                          ;== [5 7.5E-300]
 print length? copy s                                        ;== 245
 print mold reduce [first s copy/part s 2 copy s]            ;== [none none []]
 
+; Fixed-size values (bits above all) read the same in blocks and a row at
+; a time, whatever the driver leaves in their length indicators.
+insert s {create table f (b bit, t tinyint, d double, dd date, ts timestamp null, x longtext)}
+insert s {insert into f values (1, -5, 2.5, '2001-02-03', '2001-02-03 04:05:06', 'a'),
+    (0, 127, -1e-300, '1999-12-31', '2000-01-01 00:00:00', 'b'), (1, 0, 0, null, null, null),
+    (null, -100, null, null, null, null)}
+foreach [r cols] [1 "b, t, d, dd, ts" 3 "b, t, d, dd, ts" 100 "b, t, d, dd, ts" 100 "b, t, d, dd, ts, x"] [
+    s/locals/rows: r
+    insert s rejoin ["select " cols " from f order by t"]
+    print mold copy s
+]
+;== [[none -100 none none none] [true -5 2.5 3-Feb-2001 3-Feb-2001/4:05:06] [true 0 0.0 none none] [false 127 -1E-300 31-Dec-1999 1-Jan-2000/0:00]]
+;== [[none -100 none none none] [true -5 2.5 3-Feb-2001 3-Feb-2001/4:05:06] [true 0 0.0 none none] [false 127 -1E-300 31-Dec-1999 1-Jan-2000/0:00]]
+;== [[none -100 none none none] [true -5 2.5 3-Feb-2001 3-Feb-2001/4:05:06] [true 0 0.0 none none] [false 127 -1E-300 31-Dec-1999 1-Jan-2000/0:00]]
+;== [[none -100 none none none none] [true -5 2.5 3-Feb-2001 3-Feb-2001/4:05:06 "a"] [true 0 0.0 none none none] [false 127 -1E-300 31-Dec-1999 1-Jan-2000/0:00 "b"]]
+
 insert s [tables "m"]
 print pick first copy s 3                                   ;== m
 ; The driver puts its own and the server's versions before the text.

@@ -22,6 +22,18 @@ print error-of [open rejoin [tcp://127.0.0.1: free-port]]   ;== access/no-connec
 print error-of [open tcp://127.0.0.1:70000]                 ;== script/out-of-range
 print error-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: 70000]]  ;== script/out-of-range
 print error-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: -1]]     ;== script/out-of-range
+; An address of more or fewer than four parts is malformed, never cut
+; to the first four (1.2.3.4.5 is not 1.2.3.4).
+run-table "address" [
+    [error-of [make port! tcp://1.2.3.4.5:80]] access/invalid-spec
+    [error-of [make port! tcp://127.0.0.1.9:80]] access/invalid-spec
+    [error-of [make port! tcp://1.2.3:80]] access/invalid-spec
+    [error-of [make port! [scheme: 'tcp host: 127.0.0.1.9 port-id: 80]]] access/invalid-spec
+    [error-of [make port! [scheme: 'tcp host: "127.0.0.1.9" port-id: 80]]] access/invalid-spec
+    [error-of [read dns://1.2.3.4.5]] access/invalid-spec
+    [p: make port! tcp://127.0.0.1:80 p/host] 127.0.0.1
+]
+;== address 7 cases
 
 ; A read with nothing coming ends with the port's timeout.
 client: open make port! [scheme: 'tcp host: "127.0.0.1" port-id: server/port-id timeout: 1]

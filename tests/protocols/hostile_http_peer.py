@@ -70,11 +70,19 @@ def serve(c, line):
         for_20s(c, b"HTTP/1.1 100 Continue\r\n\r\n" * 2600)
     elif seg[1] == "stall-head":             # half a head, then silence
         c.sendall(b"HTTP/1.1 200 OK\r\nX-A: b\r\n"); time.sleep(20)
+    elif seg[1] == "cut-head":               # half a head, then the close
+        c.sendall(b"HTTP/1.1 200 OK\r\nX-A: b\r\n")
+    elif seg[1] == "cut-status":             # half a status line, then the close
+        c.sendall(b"HTTP/1.1 200 OK")
+    elif seg[1] == "drip-head":              # a head at one byte a second
+        c.sendall(b"HTTP/1.1 200 OK\r\n")
+        for b in b"X-Drip: " + b"d" * 19:
+            c.sendall(bytes([b])); time.sleep(1)
     elif seg[1] == "stall-body":             # half a body, then silence
         head(c, fields=["Content-Length: 100"]); c.sendall(b"abcd"); time.sleep(20)
     elif seg[1] == "location":               # /location/N: Location N of the table
         loc = ["/a\rInjected: yes", "/a\x01b", "/a\x00b", "/a\tb", "/a\x7fb",
-               "/echo/a b/c d"][int(seg[2])]
+               "/echo/a b/c d", "", "  "][int(seg[2])]
         c.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + loc.encode() + b"\r\nContent-Length: 0\r\n\r\n")
     elif seg[1] == "echo":                   # the request line as it came
         body = line.encode()

@@ -99,6 +99,19 @@ foreach path ["/stall-head" "/stall-body"] [
 ]
 ;== 512 true
 ;== 512 true
+; A head cut by the close is a read error, never an empty success; a head
+; dripped a byte a second must still come whole within the time-out.
+run-table "cut head" [
+    [try-read "/cut-head"] [access/read-error ""]
+    [try-read "/cut-status"] [access/read-error ""]
+]
+;== cut head 2 cases
+print found? find err-of [read join base "/cut-head"] "the answer ended inside its head"  ;== true
+p: make port! join base "/drip-head"
+p/timeout: 2
+t: now/precise
+print [get in disarm try [open p] 'code (difference now/precise t) < (0:00:05 * slowdown)]
+;== 512 true
 
 ; Redirects: a chain stops after 20, having asked 21 times.
 t: now/precise
@@ -114,6 +127,10 @@ repeat i 5 [print err-of [read join base join "/location/" i - 1]]
 ;== HTTP forwarding error: control characters in the target "/a^-b"
 ;== HTTP forwarding error: control characters in the target "/a^~b"
 print try-read "/location/5"                                    ;== GET /echo/a%20b/c%20d HTTP/1.0
+; An empty Location is named as such.
+foreach i [6 7] [print replace err-of [read join base join "/location/" i] base "BASE"]
+;== HTTP forwarding error: empty Location field in the answer from URL BASE/location/6
+;== HTTP forwarding error: empty Location field in the answer from URL BASE/location/7
 
 ; Over a session, distinct names from peers cost nothing once read: far
 ; more of them than the global context has room for, then an honest answer

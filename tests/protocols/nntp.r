@@ -53,6 +53,25 @@ close p
 ; An unknown group.
 print err-of [open join base "/no.such"]                        ;== Server error: nntp 411 no such group
 
+; Lying servers: a group that claims two billion articles and walks on
+; for ever, a list of ten million numbers, a number that is none.  An open
+; takes at most max-articles articles (lowered here to keep the test short),
+; in as many round trips.
+h: system/schemes/nntp/handler
+print h/max-articles                                            ;== 100000
+h/max-articles: 1000
+set [ports log] start-peer %nntp_peer.py "huge" "huge"
+print err-of [open rejoin [nntp://127.0.0.1: ports/1 "/a.test"]]  ;== Server error: nntp more than 1000 articles in the group
+n: 0 foreach c commands log [if c = "NEXT" [n: n + 1]]
+print n                                                         ;== 1000
+set [ports log] start-peer %nntp_peer.py "flood" "flood"
+t: now/precise
+print err-of [open rejoin [nntp://127.0.0.1: ports/1 "/a.test"]]  ;== Server error: nntp more than 1000 articles in the group
+print (difference now/precise t) < (0:00:05 * slowdown)         ;== true
+set [ports log] start-peer %nntp_peer.py "badnum" "badnum"
+print err-of [open rejoin [nntp://127.0.0.1: ports/1 "/a.test"]]  ;== Server error: nntp LISTGROUP line is no article number: "5x"
+h/max-articles: 100000
+
 ; A server that answers garbage, one that never answers.
 set [bad log] start-peer %bad_peer.py "bad" ""
 print found? find/match err-of [read rejoin [nntp://127.0.0.1: bad/1 "/"]] "Server error: nntp "  ;== true

@@ -2,7 +2,11 @@
 # writes it to the file named first, and serves one group, a.test, until
 # killed or for 60 s.  Every command line is appended to the log named
 # second.  With "nolistgroup" third, LISTGROUP is refused, so a client must
-# walk the group with STAT and NEXT; with "auth" it demands AUTHINFO.
+# walk the group with STAT and NEXT; with "auth" it demands AUTHINFO.  Lying
+# modes: with "huge" GROUP claims articles 1 to 2^31-1, LISTGROUP is
+# refused and NEXT always answers the next number; with "flood" LISTGROUP
+# lists millions of numbers; with "badnum" its list holds a line that is
+# no number.
 import os, socket, sys, threading
 
 port_file, log_file = sys.argv[1], sys.argv[2]
@@ -38,11 +42,24 @@ def serve(c):
         elif not authed: say("480 authentication required")
         elif cmd == "HELP": say("100 help follows", "ARTICLE", "GROUP", ".")
         elif cmd == "LIST": say("215 list follows", "a.test 5 3 y", "b.test 0 1 n", ".")
+        elif cmd == "GROUP" and mode == "huge":
+            current = 1; say("211 2147483647 1 2147483647 a.test")
+        elif cmd == "NEXT" and mode == "huge":
+            current += 1; say("223 %d <%d@test> article" % (current, current))
+        elif cmd == "STAT" and mode == "huge":
+            say("223 %d <%d@test> article" % (current, current))
+        elif cmd == "LISTGROUP" and mode == "flood":
+            say("211 10000000 1 10000000 a.test")
+            for k in range(1, 10000001, 1000):
+                f.write("".join("%d\r\n" % n for n in range(k, k + 1000)).encode())
+            say(".")
+        elif cmd == "LISTGROUP" and mode == "badnum":
+            say("211 2 3 5 a.test", "3", "5x", ".")
         elif cmd == "GROUP":
             if arg != "a.test": say("411 no such group")
             else: current = min(articles); say("211 %d %d %d a.test" % (len(articles), min(articles), max(articles)))
         elif cmd == "LISTGROUP":
-            if mode == "nolistgroup": say("500 what?")
+            if mode in ("nolistgroup", "huge"): say("500 what?")
             else: say("211 %d %d %d a.test" % (len(articles), min(articles), max(articles)), *map(str, sorted(articles)), ".")
         elif cmd == "STAT":
             n = int(arg or current)

@@ -22,7 +22,7 @@ news: func [/local lines out] [
 web: first start %http_peer.py "" "http.port"
 lines: start %line_peer.py "" "lines.port"
 bad: start %bad_peer.py "" "bad.port"
-set [s5 s5a s4 gen gena] start %proxy_peer.py join home "/proxy.log" "proxy.port"
+set [s5 s5a s4 gen gena lying] start %proxy_peer.py rejoin [home "/proxy.log " web] "proxy.port"
 base: join http://127.0.0.1: web
 px: system/schemes/http/proxy
 use-proxy: func [p host port type user pass] [
@@ -66,6 +66,33 @@ foreach line news [print replace line web "?"]
 ;== http GET http://127.0.0.1:?/host auth=none
 ;== http-auth GET http://127.0.0.1:?/hello auth=Basic cHU6cHA=
 ;== http-auth GET http://127.0.0.1:?/hello auth=Basic cHU6bm8=
+
+; Whatever a proxy answers to CONNECT other than 200 is the proxy's error,
+; never the secure server's answer: a redirect is not followed, a body is
+; not taken.  Without a terminal a 407 fails at once, asking nothing.
+use-proxy px "127.0.0.1" to-integer lying 'generic none none
+hs: system/schemes/https/proxy
+use-proxy hs "127.0.0.1" to-integer lying 'generic none none
+foreach code [302 201 204 301 500] [
+    print err-of [read rejoin [https://bank.example: code "/"]]
+]
+;== Error.  Target url: https://bank.example:302/ could not be retrieved.  Proxy error: HTTP/1.1 302 Whatever
+;== Error.  Target url: https://bank.example:201/ could not be retrieved.  Proxy error: HTTP/1.1 201 Whatever
+;== Error.  Target url: https://bank.example:204/ could not be retrieved.  Proxy error: HTTP/1.1 204 Whatever
+;== Error.  Target url: https://bank.example:301/ could not be retrieved.  Proxy error: HTTP/1.1 301 Whatever
+;== Error.  Target url: https://bank.example:500/ could not be retrieved.  Proxy error: HTTP/1.1 500 Whatever
+print err-of [read https://bank.example:407/]
+;== Error. Target url: https://bank.example:407/ could not be retrieved: Proxy authentication denied
+print [hs/user hs/pass]                                         ;== none none
+foreach line news [print line]
+;== lying CONNECT bank.example:302
+;== lying CONNECT bank.example:201
+;== lying CONNECT bank.example:204
+;== lying CONNECT bank.example:301
+;== lying CONNECT bank.example:500
+;== lying CONNECT bank.example:407
+use-proxy hs none none none none none
+use-proxy px none none none none none
 
 ; Hosts on the bypass list are reached directly, by name or by address.
 use-proxy px "127.0.0.1" to-integer s5 'socks5 none none

@@ -2,12 +2,16 @@
 # go (space-separated) to the file named first, in this order:
 #   socks5 (no authentication), socks5 requiring user "pu" password "pp",
 #   socks4, http (absolute-URL requests and CONNECT), http requiring
-#   Proxy-Authorization for pu:pp (else 407).
+#   Proxy-Authorization for pu:pp (else 407), and an http proxy that lies:
+#   it answers CONNECT host:N with the status N (a 302 to the plain web
+#   server's /hello, a 201 with a body, ...) and never connects.
 # Every request is appended to the log named second: the proxy's name and
-# the target it was asked for.  Serves until killed or for 60 s.
+# the target it was asked for.  The third argument is the web server's
+# port, where the lying proxy's redirects point.  Serves until killed or for 60 s.
 import base64, os, socket, struct, sys, threading
 
 port_file, log_file = sys.argv[1], sys.argv[2]
+web_port = int(sys.argv[3]) if len(sys.argv) > 3 else 1
 lock = threading.Lock()
 
 def log(*words):
@@ -110,6 +114,18 @@ def http(c, need_auth):
               b"".join(h.encode() + b"\r\n" for h in head if not h.lower().startswith("proxy-")) + b"\r\n")
     pipe(c, u)
 
+def lying(c):
+    f = c.makefile("rb")
+    line = f.readline().decode().rstrip("\r\n")
+    while f.readline().strip(): pass
+    method, target, _ = line.split(" ", 2)
+    code = int(target.rsplit(":", 1)[1])
+    log("lying", method, target)
+    body = b"not the bank"
+    c.sendall(b"HTTP/1.1 %d Whatever\r\nLocation: http://127.0.0.1:%d/hello\r\n"
+              b"Proxy-Authenticate: Basic realm=\"t\"\r\nContent-Length: %d\r\n\r\n" % (code, web_port, len(body)) + body)
+    c.close()
+
 def serve(s, fn, *args):
     while True:
         c, _ = s.accept()
@@ -119,7 +135,7 @@ def serve(s, fn, *args):
         threading.Thread(target=run, daemon=True).start()
 
 ports = []
-for fn, args in ((socks5, (False,)), (socks5, (True,)), (socks4, ()), (http, (False,)), (http, (True,))):
+for fn, args in ((socks5, (False,)), (socks5, (True,)), (socks4, ()), (http, (False,)), (http, (True,)), (lying, ())):
     s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(16)
     ports.append(str(s.getsockname()[1]))
     threading.Thread(target=serve, args=(s, fn) + args, daemon=True).start()

@@ -124,8 +124,9 @@ http-protocol: make root-protocol [
     ]
 
     ; A tunnel through a generic proxy for https; the TLS runs inside it.
-    ; Answers none when the tunnel stands, else the proxy's answer, which
-    ; stands for the server's.
+    ; Answers none when the tunnel stands, or the proxy's 407 asking for
+    ; credentials.  Any other answer is the proxy's own, never the secure
+    ; server's: it is not followed and its body is not taken.
     tunnel: func [port sub p /local auth answer] [
         auth: proxy-auth p
         insert sub rejoin [
@@ -138,7 +139,13 @@ http-protocol: make root-protocol [
             net-utils/net-error reform ["Error.  Target url:" url-of port
                 "could not be retrieved.  Server response: none"]
         ]
-        if answer/code <> 200 [answer]
+        switch/default answer/code [
+            200 [none]
+            407 [answer]
+        ] [
+            net-utils/net-error reform ["Error.  Target url:" url-of port
+                "could not be retrieved.  Proxy error:" answer/status]
+        ]
     ]
 
     ; Reads one answer as it arrives: interim heads skipped, the final head
@@ -147,8 +154,9 @@ http-protocol: make root-protocol [
     ; speak HTTP: all it sends is then the body), the code, the header
     ; object and the body.
     read-answer: func [port sub method /local rd hd n len te chunked] [
-        rd: make object! [sub: buf: at: url: none]
+        rd: make object! [sub: buf: at: url: secs: deadline: none]
         rd/sub: sub
+        rd/secs: any [attempt [to-integer port/timeout] attempt [to-integer system/schemes/default/timeout] 30]
         rd/buf: rd/at: make binary! 8192
         rd/url: url-of port
         n: 0
@@ -183,11 +191,24 @@ http-protocol: make root-protocol [
     ]
 
     ; Reads more of the answer into rd/buf: false once the peer has closed.
-    ; A connection reset is a read error.
+    ; A connection reset is a read error.  While a head is read, no wait
+    ; lasts past its deadline.
     more: func [rd /local n] [
+        if rd/deadline [wait-until rd rd/deadline]
         n: read-io rd/sub rd/buf 65536
         if n < 0 [cut-short rd "the connection was reset"]
         n > 0
+    ]
+    ; The connection's time-out cut to what is left until the deadline
+    ; (all of it again with none); past the deadline, a time-out.
+    wait-until: func [rd deadline /local secs s] [
+        secs: rd/secs
+        if deadline [
+            secs: to-integer round/ceiling to-decimal difference deadline now/precise
+            if secs <= 0 [make error! [access timeout]]
+        ]
+        s: rd/sub
+        while [port? s] [s/timeout: secs s: s/sub-port]
     ]
     cut-short: func [rd why] [
         make error! reduce ['access 'read-error rejoin [rd/url " (" why ")"]]
@@ -220,21 +241,28 @@ http-protocol: make root-protocol [
 
     ; The next head from rd/at: its status line, code and field text, rd/at
     ; moved past its empty line.  None when the bytes there do not start
-    ; with a status line.
+    ; with a status line.  The whole head must come within the time-out,
+    ; however the peer spaces its bytes, and end with its empty line.
     read-head: func [rd /local lf line n end fields] [
+        if rd/secs > 0 [rd/deadline: now/precise + to-time rd/secs]
         lf: read-until rd :line-end
         line: to-string copy/part rd/at any [lf tail rd/buf]
         if all [not empty? line #"^M" = last line] [remove back tail line]
-        if not parse/all line ["HTTP/" digit "." digit some " " copy n 3 digit to end] [return none]
-        rd/at: any [lf tail rd/buf]
-        either end: read-until rd :blank-line [
-            fields: to-string copy/part rd/at next end
-            rd/at: skip end either 13 = pick end 2 [3] [2]
-        ] [
-            fields: to-string rd/at
-            rd/at: tail rd/buf
+        if not parse/all line ["HTTP/" digit "." digit some " " copy n 3 digit to end] [
+            head-done rd
+            return none
         ]
+        if none? lf [cut-short rd "the answer ended inside its head"]
+        rd/at: lf
+        if none? end: read-until rd :blank-line [cut-short rd "the answer ended inside its head"]
+        fields: to-string copy/part rd/at next end
+        rd/at: skip end either 13 = pick end 2 [3] [2]
+        head-done rd
         make object! [status: line code: to-integer n text: fields hdr: body: size: none]
+    ]
+    head-done: func [rd] [
+        rd/deadline: none
+        wait-until rd none
     ]
 
     ; A field's value (a block when it is repeated), none when absent.
@@ -375,14 +403,17 @@ http-protocol: make root-protocol [
                             "could not be retrieved.  Server response:" answer/status]
                     ]
                     if block? loc [loc: first loc]
+                    if empty? trim copy form loc [
+                        net-utils/net-error reform ["HTTP forwarding error: empty Location field in the answer from URL" url]
+                    ]
                     follow port loc allow
                     if post-data [method: "GET" post-data: none]
                 ]
                 407 [
-                    ; Asked once for credentials the proxy lacked; refused
-                    ; ones are final.
+                    ; Asked once for credentials the proxy lacked, at a
+                    ; terminal only; refused ones are final.
                     p: generic-proxy port
-                    if any [none? p asked net-utils/given p 'user] [
+                    if any [none? p asked net-utils/given p 'user not terminal?] [
                         net-utils/net-error reform ["Error. Target url:" url
                             "could not be retrieved: Proxy authentication denied"]
                     ]

@@ -220,6 +220,32 @@ use [imap-protocol nntp-protocol digit read-dotted] [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
         close-check: ["QUIT" "205"]
+        ; The most articles one open takes, however many a server claims.
+        max-articles: 100000
+        too-many: does [
+            net-utils/net-error reform ["Server error: nntp more than" max-articles "articles in the group"]
+        ]
+        ; The article numbers of a LISTGROUP answer, each taken as its line
+        ; comes (the list is never held as text).
+        read-numbers: func [port /local sub out line reply] [
+            sub: port/sub-port
+            out: system/words/copy []
+            reply: net-utils/reply-start port net-utils/message-max
+            forever [
+                line: system/words/pick sub 1
+                if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
+                net-utils/reply-grow port reply line
+                if line = "." [break]
+                if not empty? line [
+                    if (length? out) >= max-articles [too-many]
+                    if not all [parse/all line [some digit] line: attempt [to-integer line]] [
+                        net-utils/net-error reform ["Server error: nntp LISTGROUP line is no article number:" mold line]
+                    ]
+                    append out line
+                ]
+            ]
+            out
+        ]
         open: func [port /local sub line group n top reply] [
             open-proto port
             sub: port/sub-port
@@ -251,14 +277,13 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                 line: net-utils/confirm port reduce [join "GROUP " group "211"]
                 port/locals/numbers: system/words/copy []
                 either not error? try [net-utils/confirm port ["LISTGROUP" "211"]] [
-                    foreach line parse/all read-dotted port "^/" [
-                        if not empty? line [append port/locals/numbers to-integer line]
-                    ]
+                    port/locals/numbers: read-numbers port
                 ] [
                     ; Without LISTGROUP the articles are walked with STAT and
-                    ; NEXT, none past the last one GROUP named and the replies
-                    ; within the size bound of a message: a server that goes on
-                    ; answering cannot make the walk endless.
+                    ; NEXT, none past the last one GROUP named, no more than
+                    ; max-articles of them and the replies within the size
+                    ; bound of a message: a server that goes on answering
+                    ; cannot make the walk long.
                     line: parse line none
                     if "0" <> line/2 [
                         top: attempt [to-integer line/4]
@@ -275,6 +300,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                                 n > top
                                 all [not empty? port/locals/numbers n <= last port/locals/numbers]
                             ] [break]
+                            if (length? port/locals/numbers) >= max-articles [too-many]
                             append port/locals/numbers n
                             system/words/insert sub "NEXT"
                             line: system/words/pick sub 1

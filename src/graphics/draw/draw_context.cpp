@@ -68,6 +68,9 @@ constexpr double MAX_EXTENT = 1e100;
 // A pen pattern is drawn by AGG's outline renderer, whose 24.8 fixed-point
 // coordinates overflow past this; such lines are left out.
 constexpr double MAX_OUTLINE_EXTENT = 4e6;
+// A spline gets at most this many vertices, whatever segment count it asks
+// for: far more than any image shows, and a few milliseconds to render.
+constexpr double MAX_SPLINE_VERTICES = 1 << 16;
 // A matrix whose determinant is this small has no usable inverse.
 constexpr double SINGULAR_DET = 1e-12;
 
@@ -423,15 +426,18 @@ struct Renderer {
 
   // The largest distance from the origin of a vertex of the path after the
   // matrix; control points count too, so it bounds the flattened curves.
+  // A vertex that is not a number makes it infinite: curve flattening never
+  // ends its subdivision on one, so such a shape is left out.
   double device_extent(unsigned start, const agg::trans_affine& C) {
     double e = 0, x, y;
     dc->path.rewind(start);
     for (unsigned cmd; !agg::is_stop(cmd = dc->path.vertex(&x, &y));) {
       if (!agg::is_vertex(cmd)) continue;
       C.transform(&x, &y);
+      if (!(std::isfinite(x) && std::isfinite(y))) return HUGE_VAL;
       e = std::max(e, std::max(std::fabs(x), std::fabs(y)));
     }
-    return std::isfinite(e) ? e : HUGE_VAL;
+    return e;
   }
 
   void shape(ShapeRecord& s) {
@@ -513,7 +519,10 @@ void draw_clear_shapes(DrawContext* dc) {
 
 int draw_context_render(DrawContext* dc) {
   Renderer r(dc);
-  for (ShapeRecord& s : dc->shapes) r.shape(s);
+  for (ShapeRecord& s : dc->shapes) {
+    if (dc->poll) dc->poll();
+    r.shape(s);
+  }
   return (int)dc->shapes.size();
 }
 
@@ -697,6 +706,8 @@ void draw_add_spline(DrawContext* dc, int segments, bool closed) {
   if (closed) dc->path.close_polygon();
   ShapeRecord& s = dc->shapes.back();
   if (segments < 1) segments = 1;
+  double points = std::max(1u, dc->path.total_vertices() - s.path_start);
+  if (segments * points > MAX_SPLINE_VERTICES) segments = std::max(1, (int)(MAX_SPLINE_VERTICES / points));
   agg::conv_bspline<agg::path_storage> sp(dc->path);
   sp.interpolation_step(1.0 / segments);
   agg::path_storage fresh;

@@ -261,7 +261,7 @@ struct Renderer {
         double x, y;
         tp.rewind(id);
         while (k < 4 && !agg::is_stop(cmd = tp.vertex(&x, &y)))
-          if (agg::is_vertex(cmd)) q[2 * k] = x - 0.5, q[2 * k + 1] = y - 0.5, k++;
+          if (agg::is_vertex(cmd)) q[2 * k] = x, q[2 * k + 1] = y, k++;
         if (k < 4) return;
         agg::trans_perspective tr(q, 0, 0, s.image.w, s.image.h);
         if (!tr.is_valid()) return;
@@ -462,11 +462,18 @@ struct Renderer {
     Curve curve(dc->path);
     curve.approximation_scale(extent > MAX_FINE_EXTENT ? m * MAX_FINE_EXTENT / extent : m);
     curve.angle_tolerance(0);
+    // Images are placed without the pen's half-pixel shift, whether or not
+    // a border keeps the pen on: an image drawn into its own size then
+    // lands on the pixels it names.
+    bool image = s.type == SHAPE_IMAGE || s.type == SHAPE_IMAGE_QUAD;
+    agg::trans_affine placed = C;
+    Transformed unshifted(curve, placed);   // keeps a pointer to the matrix
     if (s.pen_on) C *= agg::trans_affine_translation(0.5, 0.5);
     double W = s.line_width * m;
     Transformed tp(curve, C);
     id = s.path_start;
-    fill(s, tp, C);
+    if (image) fill(s, unshifted, placed);
+    else fill(s, tp, C);
     if (!(W <= MAX_EXTENT)) return;
     if (s.pen_on) stroke(s, curve, tp, W);
     if (s.pen2_on && s.dashes && s.dashes->lengths.size() >= 2) dash(s, tp, W, m);

@@ -246,7 +246,7 @@ show-popup: func [
         same? get in face 'feel system/view/window-feel
     ] [
         no-btn: all [
-            block? face/pane
+            block? get in face 'pane
             not foreach f face/pane [if all [object? f get in f 'action] [break/return true]]
         ]
         if away [append family "-away"]

@@ -179,12 +179,19 @@ flag-face?: func ["True when a face has the flag." face [object!] 'flag [word!]]
     found? all [in face 'flags block? face/flags find face/flags flag]
 ]
 
-; Every face of a tree, depth first, the given face included.
+; Every face of a tree, depth first, the given face included.  A pane
+; function is read, not run, until it is asked for its faces as the
+; compositor asks: with the face and 1, 2, 3... until it gives no object.
 foreach-face-in: func [face [object!] body [block!] /local visit] [
-    visit: func [f [object!]] [
+    visit: func [f [object!] /local p i sub] [
         do func [face] body f
-        if block? f/pane [foreach sub f/pane [if object? sub [visit sub]]]
-        if object? f/pane [visit f/pane]
+        p: get in f 'pane
+        if block? :p [foreach sub p [if object? sub [visit sub]]]
+        if object? :p [visit p]
+        if any-function? :p [
+            i: 1
+            while [object? sub: p f i] [visit sub i: i + 1]
+        ]
     ]
     visit face
 ]
@@ -252,7 +259,7 @@ scroll-para: func [
 dump-pane: func ["Prints the faces of a pane." face [object!] /local depth show-tree] [
     show-tree: func [f d] [
         print [head insert/dup copy "" "  " d any [f/style f/type] f/offset f/size mold f/text]
-        if block? f/pane [foreach sub f/pane [if object? sub [show-tree sub d + 1]]]
+        if block? get in f 'pane [foreach sub f/pane [if object? sub [show-tree sub d + 1]]]
     ]
     show-tree face 0
 ]

@@ -68,6 +68,9 @@ constexpr double MAX_EXTENT = 1e100;
 // A pen pattern is drawn by AGG's outline renderer, whose 24.8 fixed-point
 // coordinates overflow past this; such lines are left out.
 constexpr double MAX_OUTLINE_EXTENT = 4e6;
+// A spline gets at most this many vertices, whatever segment count it asks
+// for: far more than any image shows, and a few milliseconds to render.
+constexpr double MAX_SPLINE_VERTICES = 1 << 16;
 // A matrix whose determinant is this small has no usable inverse.
 constexpr double SINGULAR_DET = 1e-12;
 
@@ -258,7 +261,7 @@ struct Renderer {
         double x, y;
         tp.rewind(id);
         while (k < 4 && !agg::is_stop(cmd = tp.vertex(&x, &y)))
-          if (agg::is_vertex(cmd)) q[2 * k] = x - 0.5, q[2 * k + 1] = y - 0.5, k++;
+          if (agg::is_vertex(cmd)) q[2 * k] = x, q[2 * k + 1] = y, k++;
         if (k < 4) return;
         agg::trans_perspective tr(q, 0, 0, s.image.w, s.image.h);
         if (!tr.is_valid()) return;
@@ -423,15 +426,18 @@ struct Renderer {
 
   // The largest distance from the origin of a vertex of the path after the
   // matrix; control points count too, so it bounds the flattened curves.
+  // A vertex that is not a number makes it infinite: curve flattening never
+  // ends its subdivision on one, so such a shape is left out.
   double device_extent(unsigned start, const agg::trans_affine& C) {
     double e = 0, x, y;
     dc->path.rewind(start);
     for (unsigned cmd; !agg::is_stop(cmd = dc->path.vertex(&x, &y));) {
       if (!agg::is_vertex(cmd)) continue;
       C.transform(&x, &y);
+      if (!(std::isfinite(x) && std::isfinite(y))) return HUGE_VAL;
       e = std::max(e, std::max(std::fabs(x), std::fabs(y)));
     }
-    return std::isfinite(e) ? e : HUGE_VAL;
+    return e;
   }
 
   void shape(ShapeRecord& s) {
@@ -456,11 +462,18 @@ struct Renderer {
     Curve curve(dc->path);
     curve.approximation_scale(extent > MAX_FINE_EXTENT ? m * MAX_FINE_EXTENT / extent : m);
     curve.angle_tolerance(0);
+    // Images are placed without the pen's half-pixel shift, whether or not
+    // a border keeps the pen on: an image drawn into its own size then
+    // lands on the pixels it names.
+    bool image = s.type == SHAPE_IMAGE || s.type == SHAPE_IMAGE_QUAD;
+    agg::trans_affine placed = C;
+    Transformed unshifted(curve, placed);   // keeps a pointer to the matrix
     if (s.pen_on) C *= agg::trans_affine_translation(0.5, 0.5);
     double W = s.line_width * m;
     Transformed tp(curve, C);
     id = s.path_start;
-    fill(s, tp, C);
+    if (image) fill(s, unshifted, placed);
+    else fill(s, tp, C);
     if (!(W <= MAX_EXTENT)) return;
     if (s.pen_on) stroke(s, curve, tp, W);
     if (s.pen2_on && s.dashes && s.dashes->lengths.size() >= 2) dash(s, tp, W, m);
@@ -513,7 +526,10 @@ void draw_clear_shapes(DrawContext* dc) {
 
 int draw_context_render(DrawContext* dc) {
   Renderer r(dc);
-  for (ShapeRecord& s : dc->shapes) r.shape(s);
+  for (ShapeRecord& s : dc->shapes) {
+    if (dc->poll) dc->poll();
+    r.shape(s);
+  }
   return (int)dc->shapes.size();
 }
 
@@ -697,6 +713,8 @@ void draw_add_spline(DrawContext* dc, int segments, bool closed) {
   if (closed) dc->path.close_polygon();
   ShapeRecord& s = dc->shapes.back();
   if (segments < 1) segments = 1;
+  double points = std::max(1u, dc->path.total_vertices() - s.path_start);
+  if (segments * points > MAX_SPLINE_VERTICES) segments = std::max(1, (int)(MAX_SPLINE_VERTICES / points));
   agg::conv_bspline<agg::path_storage> sp(dc->path);
   sp.interpolation_step(1.0 / segments);
   agg::path_storage fresh;

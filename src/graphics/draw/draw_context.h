@@ -73,6 +73,9 @@ struct FontSettings {
 struct DrawContext {
   uint32_t* target;
   DrawState st;
+  // Called between shapes while rendering, so a long list can be stopped
+  // (it may throw); none: not polled.
+  void (*poll)() = nullptr;
   std::deque<ShapeRecord> shapes;
   agg::path_storage path;
   agg::trans_affine current, fill_mtx;

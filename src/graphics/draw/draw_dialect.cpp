@@ -574,8 +574,17 @@ int argument_count(const Cell* at, const Cell* tail) {
   return n;
 }
 
+// Commands between two looks for an escape (Ctrl+C, termination): push
+// blocks nested a few dozen deep can run a block a great many times.
+constexpr int COMMANDS_PER_POLL = 256;
+int poll_countdown = COMMANDS_PER_POLL;
+
 void run_block(const Cell* head, const Cell* tail, Run& run) {
   for (const Cell* at = head; at < tail;) {
+    if (--poll_countdown <= 0) {
+      poll_countdown = COMMANDS_PER_POLL;
+      check_escape();
+    }
     Cell v;
     int cmd = command_of(at, &v);
     if (cmd == C_NONE) raise_error_arg(ERR_INVALID_ARG, at);
@@ -733,8 +742,26 @@ void shape_arc(ShapeStep& st) {
   double ry = nn >= 2 ? nums[1] : rx;
   double angle = nums[2];
   bool large = logic[1], sweep = !logic[0];
-  agg::bezier_arc_svg arc(sp.cx, sp.cy, rx, ry, angle, large, sweep, ex, ey);
-  st.dc->path.join_path(arc, 0);
+  // As in SVG paths: an arc that ends where it starts is left out, and one
+  // with a zero radius is a straight line.  So is one whose radii are too
+  // small or too large to be worked out in doubles (the construction then
+  // gives points that are not numbers).
+  if (ex == sp.cx && ey == sp.cy) return;
+  bool line = rx == 0 || ry == 0 || !std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(angle);
+  if (!line) {
+    // Radii too small for the two points are scaled up until the arc fits;
+    // doing the first step here, keeping their ratio, spares the squares of
+    // tiny radii from vanishing to zero.  The arc drawn is the same.
+    double half = std::hypot(ex - sp.cx, ey - sp.cy) / 2, big = std::max(std::fabs(rx), std::fabs(ry));
+    if (big < half) rx = rx / big * half, ry = ry / big * half;
+    agg::bezier_arc_svg arc(sp.cx, sp.cy, rx, ry, angle, large, sweep, ex, ey);
+    double x, y;
+    arc.rewind(0);
+    for (unsigned cmd; !line && !agg::is_stop(cmd = arc.vertex(&x, &y));)
+      if (agg::is_vertex(cmd) && !(std::isfinite(x) && std::isfinite(y))) line = true;
+    if (!line) st.dc->path.join_path(arc, 0);
+  }
+  if (line) st.dc->path.line_to(ex, ey);
   sp.cx = ex, sp.cy = ey;
 }
 
@@ -830,6 +857,7 @@ void draw_run_guarded(Cell* image, int64_t face_colour, const Cell* block) {
   SaveMark keep;   // images the shapes point to stay alive until rendered
   std::unique_ptr<DrawContext, void (*)(DrawContext*)> dc(draw_context_new(st, (uint32_t*)target.px),
                                                           draw_context_delete);
+  dc->poll = check_escape;
   Run run{dc.get(), &st};
   run_block(VAL_BLK(block), BLK_TAIL(VAL_SERIES(block)), run);
   if (target.px) draw_context_render(dc.get());

@@ -9,6 +9,7 @@
 // a feel function raises an error (RegionHold).  Face values are copied out
 // of their objects before any call that may run script code, which may
 // change or collect what a pointer into an object would see.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/colour.h"
@@ -189,6 +190,14 @@ static void inner_area(CtxH f, int32_t x, int32_t y, int32_t w, int32_t h, int32
   *ih = h - 2 * ey;
   if (*iw <= 0) *iw = 1;
   if (*ih <= 0) *ih = 1;
+  // Never beyond the face itself: an edge too big for the face would put
+  // that last pixel outside it, where the pane could be seen but the
+  // redraw, which skips a face that misses the damage, never paints it.
+  int64_t x2 = std::min((int64_t)*ix + *iw, (int64_t)x + w), y2 = std::min((int64_t)*iy + *ih, (int64_t)y + h);
+  *ix = std::max(*ix, x);
+  *iy = std::max(*iy, y);
+  *iw = (int32_t)std::max<int64_t>(0, x2 - *ix);
+  *ih = (int32_t)std::max<int64_t>(0, y2 - *iy);
 }
 
 bool face_is_opaque(CtxH f) {
@@ -261,11 +270,14 @@ static void subtract_covering_faces(ViewWindow* w, Region* r, const Cell* face, 
 
 Region* view_visible_region_of_face(ViewWindow* w, CtxH f, bool own, bool all) {
   Region* r = region_new();
-  RegionHold p;
+  // p: the inner area, what the face's own pane can cover; whole: the face
+  // with its edge ring, what later siblings can cover.
+  RegionHold p, whole;
   int32_t x, y, fw, fh;
   face_window_offset(f, &x, &y);
   face_size_of(w, f, &fw, &fh);
   region_add_rect(r, x, y, fw, fh);
+  region_add_rect(whole.r, x, y, fw, fh);
   int32_t ix, iy, iw, ih;
   inner_area(f, x, y, fw, fh, &ix, &iy, &iw, &ih);
   region_add_rect(p.r, ix, iy, iw, ih);
@@ -287,6 +299,7 @@ Region* view_visible_region_of_face(ViewWindow* w, CtxH f, bool own, bool all) {
     inner_area(a, ax, ay, aw, ah, &aix, &aiy, &aiw, &aih);
     region_intersect_rect(r, aix, aiy, aiw, aih);
     region_intersect_rect(p.r, aix, aiy, aiw, aih);
+    region_intersect_rect(whole.r, aix, aiy, aiw, aih);
     Cell pane = *face_field(a, FACE_PANE);
     if (pane.type == T_BLOCK) {
       SaveMark keep;
@@ -308,7 +321,7 @@ Region* view_visible_region_of_face(ViewWindow* w, CtxH f, bool own, bool all) {
                 continue;
             }
           }
-          subtract_covering_faces(w, r, &item, aix, aiy, p.r, all);
+          subtract_covering_faces(w, r, &item, aix, aiy, whole.r, all);
           if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
         } else if (item.type == T_OBJECT && VAL_CTX(&item) == child) {
           after = true;
@@ -607,6 +620,9 @@ void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
         Cell* ec = view_field(&edge, vsym.color);
         edge_colour = ec ? face_colour_value(ec) : 0;
       }
+      // The pane sits inside the edge whether or not the edge fits and is
+      // drawn: where visible regions and events place its faces.
+      int32_t pane_x = x + ex, pane_y = y + ey;
       if (region_empty(c.r)) {
         x += ex, y += ey, fw -= 2 * ex, fh -= 2 * ey;
       } else {
@@ -631,7 +647,7 @@ void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
         // A window face's text is its title, unless the window has none.
         if (face_parent(f) || (w->flags & WIN_NO_TITLE)) view_draw_face_text(w, f, x, y, c.r);
       }
-      each_pane_face(&self, true, [&](const Cell* pf) { view_draw_face(w, pf, x, y); });
+      each_pane_face(&self, true, [&](const Cell* pf) { view_draw_face(w, pf, pane_x, pane_y); });
     }
   }
   *face_field(f, FACE_OLD_OFFSET) = *face_field(f, FACE_OFFSET);

@@ -651,6 +651,7 @@ static ViewWindow* show_face(const Cell* v, bool light) {
     if (!(w->flags & WIN_ACTIVE) && (w->flags & WIN_ACTIVATE_ON_SHOW) && w->os) be->set_state(w->os, WSTATE_RAISE);
   }
   view_set_face_timer(w, f, true);
+  bool was_shown = face_shown(f);
   set_logic(face_field(f, FACE_SHOWQ), true);
   uint32_t changes = 0;
   {
@@ -674,7 +675,8 @@ static ViewWindow* show_face(const Cell* v, bool light) {
     set_none(&none);
     view_add_face_to_window(w, &wf, &none);
   }
-  if ((changes & 1) && !face_is_opaque(f)) changes &= ~1u;
+  // Moving pixels needs pixels to move: an opaque face that was on view.
+  if ((changes & 1) && (!face_is_opaque(f) || !was_shown)) changes &= ~1u;
   if ((changes & 2) && is_window && w->os) {
     SaveMark keep;
     Cell t = title_of(w, f);

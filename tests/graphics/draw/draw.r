@@ -253,12 +253,29 @@ i: draw 6x6 [image sprite 2x2 255.0.0]
 print [px i 2x2 px i 3x2 lit i]                        ;== 0.0.0.0 0.255.0.0 3
 ; border keeps the outline
 print [lit draw 8x8 [image sprite 2x2] lit draw 8x8 [image sprite 2x2 border]]   ;== 4 9
-; into a rectangle: scaled with the filter; corners sit half a pixel up and left,
-; so the last row and column sample beyond the image (clear with nearest)
+; into a rectangle: scaled with the filter, each image pixel on a 4x4 block
 i: draw 8x8 [image-filter nearest image sprite 0x0 8x8]
-print [px i 1x1 px i 6x1 px i 1x6 px i 6x6 lit i]      ;== 255.0.0.0 0.255.0.0 0.0.255.0 255.255.255.0 49
+print [px i 0x0 px i 3x3 px i 4x0 px i 7x3 px i 0x7 px i 7x7 lit i]   ;== 255.0.0.0 255.0.0.0 0.255.0.0 0.255.0.0 0.0.255.0 255.255.255.0 64
 i: draw 8x8 [image-filter bilinear image sprite 0x0 8x8]
-print [px i 0x0 px i 3x0 lit i]                        ;== 255.0.0.0 128.128.0.0 64
+print [px i 0x0 px i 3x0 px i 7x0 lit i]               ;== 255.0.0.0 159.96.0.0 0.255.0.0 64
+; into its own size an image lands on exactly its pixels, whatever the filter,
+; with two, three or four points, with a border, or through a translation
+grid4: make image! 4x4
+repeat k 16 [poke grid4 k to tuple! reduce [k * 15 255 - (k * 15) k * 7]]
+at-point: draw 6x6 [image grid4 1x1]
+bordered: draw 6x6 [image grid4 1x1 border]
+foreach f [nearest bilinear] [
+    print [f
+        equal? at-point draw 6x6 compose [image-filter (f) image grid4 1x1 5x5]
+        equal? at-point draw 6x6 compose [image-filter (f) image grid4 1x1 5x1 5x5]
+        equal? at-point draw 6x6 compose [image-filter (f) image grid4 1x1 5x1 5x5 1x5]
+        equal? bordered draw 6x6 compose [image-filter (f) image grid4 1x1 5x5 border]
+        equal? at-point draw 6x6 compose [image-filter (f) translate 1x1 image grid4 0x0]
+        equal? bordered draw 6x6 compose [image-filter (f) translate 1x1 image grid4 0x0 border]
+    ]
+]
+;== nearest true true true true true true
+;== bilinear true true true true true true
 print [equal? draw 8x8 [image-filter 0 image sprite 0x0 8x8] draw 8x8 [image-filter nearest image sprite 0x0 8x8]]   ;== true
 print [equal? draw 8x8 [image sprite 0x0 8x0 8x8] draw 8x8 [image sprite 0x0 8x8]]             ;== true
 print [equal? draw 8x8 [image sprite 0x0 8x0 8x8 0x8] draw 8x8 [image sprite 0x0 8x8]]         ;== true

@@ -179,3 +179,17 @@ print [i/size px i 0x0]                                                 ;== 5x5 
 print error-of [append scr/pane 7 show scr]                        ;== user/message
 clear scr/pane
 show scr
+
+; a window whose pane is a function opens with view; the face walker asks
+; the function for its faces (the face and 1, 2, ...) as the drawing does
+sub: plain [offset: 2x2 size: 4x4 color: 0.255.0]
+asked: copy []
+pw: plain [size: 10x10 color: 0.0.0 pane: func [f i] [append asked i if i = 1 [sub]]]
+print error-of [view/new pw]                                            ;== none
+print px to image! pw 3x3                                               ;== 0.255.0
+clear asked
+n: 0
+foreach-face-in pw [n: n + 1]
+print [n mold asked]                                                    ;== 2 [1 2]
+unview/all
+print length? scr/pane                                                  ;== 0

@@ -614,7 +614,6 @@ int64_t fetch_blocks(SQLHSTMT s, const std::vector<Column>& cols, int64_t count,
         std::string t;
         bool present = len != SQL_NULL_DATA;
         SQLSMALLINT c_type = c_type_of(cols[c].type);
-        const char* at = data[c].data() + (size_t)(width[c] * (SQLLEN)i);
         if (size_t fixed = fixed_size_of(c_type)) {
           // Bound by column, a fixed-size value's array steps by its own
           // size whatever buffer length was given.
@@ -627,7 +626,7 @@ int64_t fetch_blocks(SQLHSTMT s, const std::vector<Column>& cols, int64_t count,
         // it described cannot be asked again for that row here.
         if (present && (len == SQL_NO_TOTAL || len > fits))
           db_raise(O, "A value is longer than the size its driver gave for column " + std::to_string(c + 1));
-        if (present && len > 0) t.assign(at, (size_t)len);
+        if (present && len > 0) t.assign(data[c].data() + (size_t)(width[c] * (SQLLEN)i), (size_t)len);
         append_converted(&row, cols[c].type, present, t);
       }
       *append_value(VAL_SERIES(rows)) = row;

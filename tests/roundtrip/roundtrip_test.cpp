@@ -119,9 +119,10 @@ TEST_F(RoundTrip, AFullGlobalContextIsEmptiedBetweenInputs) {
       });
     }
     ASSERT_EQ(code, ERR_GLOBALS_FULL);
+    // Nothing holds the filling words once scanned: the collector gives
+    // their room back, and the round trip is kept.
     value_builder::Check full = round_trip();
-    EXPECT_EQ(full.outcome, value_builder::FAULT);
-    EXPECT_NE(full.what.find("error 903"), std::string::npos) << full.what;
+    EXPECT_EQ(full.outcome, value_builder::KEPT) << full.what;
   }
 
   ASSERT_TRUE(global_room::make_room(path.size()));

@@ -279,6 +279,26 @@ static uint32_t append_global(Sym canon) {
   return slot;
 }
 
+void drop_global_words_from(uint32_t keep) {
+  SerH keys = CTX_KEYS(global_context), values = CTX_VALUES(global_context);
+  uint32_t len = SER_TAIL(keys);
+  if (keep >= len) return;
+  for (uint32_t i = keep; i < len; i++)
+    if (BLK_AT(keys, i)->w3) set_global_slot(BLK_AT(keys, i)->w3, (uint32_t)-1);
+  // Free slots past the new tail leave the list.
+  uint32_t* link = &free_global_slots;
+  while (*link) {
+    Cell* k = BLK_AT(keys, *link - 1);
+    if (*link - 1 >= keep) *link = k->w2;
+    else link = &k->w2;
+  }
+  for (SerH s : {keys, values}) {
+    set_series_tail(s, keep);
+    set_end(BLK_AT(s, keep));
+    block_changed(s);
+  }
+}
+
 void start_reclaiming_global_slots() {
   // The key of a free slot spells `unset`, which boot has interned.
   hole_sym = intern_word("unset");

@@ -399,7 +399,7 @@ void reclaim_words() {
     if (live[s] || e->type != T_SYMBOL || !(e->spare & SYM_TRANSIENT)) continue;
     Sym canon = e->w1;
     if (canon == s) remove_hash_slot(s);
-    else if (live[canon]) unlink_spelling(canon, s);
+    else if (live[canon] || !(entry(canon)->spare & SYM_TRANSIENT)) unlink_spelling(canon, s);   // the canonical symbol stays
     // Only the entry refers to its name: the sweep that follows takes it.
     SER(e->w3)->flags &= (uint8_t)~SF_MARK;
     ASSERT(BLK_AT(global_index_series, s)->type != T_INTEGER || (int32_t)BLK_AT(global_index_series, s)->w1 < 0,

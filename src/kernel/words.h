@@ -64,6 +64,9 @@ Cell* get_global_key_at(uint32_t slot);
 Cell* get_builtin_key(int n);   // global key of built-in word n; null when none
 Cell* define_global(const char* name, uint8_t type, uint32_t w1);
 void clear_context(CtxH c);
+// Drops every global word from slot `keep` on, for a program that binds
+// input after input and keeps nothing bound from one to the next.
+void drop_global_words_from(uint32_t keep);
 
 int find_word_index(CtxH c, const Cell* word);            // -1 when absent
 Cell* find_word_value(CtxH c, const Cell* word);          // null when absent

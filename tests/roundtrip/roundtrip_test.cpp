@@ -103,18 +103,27 @@ TEST_F(RoundTrip, AFullGlobalContextIsEmptiedBetweenInputs) {
     save_value(&blk);
     return value_builder::check_round_trip(VAL_BLK(&blk));
   };
-  int code = -1;
-  for (int n = 0; code == -1 && n < 100; n++) {
-    SaveMark mark;
-    std::string text = "#[none";
-    for (int i = 0; i < 1000; i++) text += " fill-" + std::to_string(n) + "-" + std::to_string(i);
-    text += "]";
-    code = raised_code([&] { scan_source((const uint8_t*)text.data(), text.size()); });
+  {
+    // The filling words stay in use, so the collector cannot give their
+    // room back.
+    SaveMark keep_fills;
+    int code = -1;
+    for (int n = 0; code == -1 && n < 100; n++) {
+      std::string text = "#[none";
+      for (int i = 0; i < 1000; i++) text += " fill-" + std::to_string(n) + "-" + std::to_string(i);
+      text += "]";
+      code = raised_code([&] {
+        Cell filled;
+        set_series(&filled, T_BLOCK, scan_source((const uint8_t*)text.data(), text.size()), 0);
+        save_value(&filled);
+      });
+    }
+    ASSERT_EQ(code, ERR_GLOBALS_FULL);
+    // Nothing holds the filling words once scanned: the collector gives
+    // their room back, and the round trip is kept.
+    value_builder::Check full = round_trip();
+    EXPECT_EQ(full.outcome, value_builder::KEPT) << full.what;
   }
-  ASSERT_EQ(code, ERR_GLOBALS_FULL);
-  value_builder::Check full = round_trip();
-  EXPECT_EQ(full.outcome, value_builder::FAULT);
-  EXPECT_NE(full.what.find("error 903"), std::string::npos) << full.what;
 
   ASSERT_TRUE(global_room::make_room(path.size()));
   EXPECT_EQ(CTX_LEN(global_context), start);

@@ -3,8 +3,8 @@
 //
 // Loading binds words into the global context (construction syntax binds
 // its block at scan time, load binds what it read), and the context has a
-// fixed room that words never leave.  After a few million inputs it is
-// full and every load of a word not seen before raises globals-full: the
+// fixed room.  The collector gives back the words nothing refers to, but a
+// target that holds its inputs can still fill it, and then every load of a word not seen before raises globals-full: the
 // interpreter's proper answer, but it would make a round trip fail on what
 // earlier inputs left rather than on the input itself, and stop the target
 // from covering new words at all.  So, before an input, the words bound
@@ -17,7 +17,6 @@
 
 #include "kernel/eval.h"
 
-extern SerH global_index_series;   // integer cells: global slot by canonical symbol, -1 none
 
 namespace global_room {
 
@@ -29,16 +28,11 @@ enum { SLACK = 256 };
 // SLACK slots are left; true when it did.
 inline bool make_room(size_t words) {
   static const uint32_t keep = CTX_LEN(global_context);   // the words of start-up stay
-  SerH keys = CTX_KEYS(global_context), values = CTX_VALUES(global_context);
+  SerH keys = CTX_KEYS(global_context);
   uint32_t len = SER_TAIL(keys);
   // A series takes units up to one short of its room (the terminator).
   if ((size_t)len + words + SLACK < SER_ROOM(keys) - 1) return false;
-  for (uint32_t i = keep; i < len; i++) set_integer(BLK_AT(global_index_series, BLK_AT(keys, i)->w3), -1);
-  for (SerH s : {keys, values}) {
-    set_series_tail(s, keep);
-    set_end(BLK_AT(s, keep));
-    block_changed(s);
-  }
+  drop_global_words_from(keep);
   return true;
 }
 

@@ -174,7 +174,7 @@ stylize/master [
             para: make face/para [wrap?: false]
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             feel: list-feel
-            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: lines: none
             init: [list-init self]
         ]
     text-list: txt with [
@@ -182,7 +182,7 @@ stylize/master [
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             para: make para [wrap?: false]
             feel: list-feel
-            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: lines: none
             init: [list-init self]
         ]
     anim: image with [rate: 1 feel: anim-feel init: [if all [block? images not empty? images] [image: first images size: image/size]]]

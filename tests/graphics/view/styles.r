@@ -121,12 +121,27 @@ foreach style [text-list list] [
 ]
 ;== true true true
 ;== 3 L8
-;== ["L7"] ["L7"] [text-list "L5" text-list "L8" text-list "L7"]
+;== ["L7"] ["L1" "L2" "L3" "L4" "L5" "L6" "L7" "L8"] [text-list "L5" text-list "L8" text-list "L7"]
 ;== L7 true none
 ;== true true true
 ;== 3 L8
-;== ["L7"] ["L7"] [list "L5" list "L8" list "L7"]
+;== ["L7"] ["L1" "L2" "L3" "L4" "L5" "L6" "L7" "L8"] [list "L5" list "L8" list "L7"]
 ;== L7 true none
+
+; ---- a list's data are its lines: appended or new lines show, none is picked ----------
+row-text: func [f n] [get in pick f/pane n 'text]
+f: first get in layout [text-list 100x200 data ["a" "b"]] 'pane
+append f/data "c"
+f/feel/redraw f 'show none
+print [mold f/texts mold f/picked row-text f 3 get in pick f/pane 3 'color]      ;== ["a" "b" "c"] [] c none
+f/data: ["x"]
+f/feel/redraw f 'show none
+print [mold f/texts row-text f 1 mold row-text f 2]                              ;== ["x"] x none
+f/texts: ["p" "q"]
+f/feel/redraw f 'show none
+print [mold f/data row-text f 2]                                                 ;== ["p" "q"] q
+f: first get in layout [text-list "one" "two"] 'pane
+print [mold f/data mold f/picked]                                                ;== ["one" "two"] []
 
 ; ---- empty preferences show as empty fields --------------------------------------------
 system/user/email: none

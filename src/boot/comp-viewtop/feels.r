@@ -164,7 +164,23 @@ slider-feel: make face/feel [
     redraw: func [face act pos] [place-knob face]
     engage: func [face action event] [
         if find [down over away] action [slide-to face event/offset - inner-offset? face]
+        if action = 'key [slide-key face event/key]
     ]
+]
+
+; The arrow keys move a slider by a step (a scroller by its knob's share),
+; Page Up and Down by five steps, Home and End to its ends.
+slide-key: func [face [object!] key /local step v] [
+    step: either all [number? get in face 'ratio face/ratio > 0 face/ratio < 1] [face/ratio] [0.05]
+    v: any [all [number? face/data face/data] 0.0]
+    v: switch/default key [
+        up left [v - step] down right [v + step]
+        page-up [v - (5 * step)] page-down [v + (5 * step)]
+        home [0.0] end [1.0]
+    ] [exit]
+    face/data: max 0.0 min 1.0 v
+    show face
+    do-face face face/data
 ]
 
 ; The knob hands its events to the slider, at the slider's coordinates.
@@ -259,6 +275,8 @@ build-list: func [face [object!] /local inner lh fnt par sc] [
         ]
     ]
     sc: make-face/size 'scroller as-pair 16 inner/y
+    ; The list takes the keyboard, not its own scroller.
+    sc/flags: exclude any [sc/flags copy []] [tabbed]
     sc/offset: as-pair inner/x - 16 0
     sc/action: func [f v /local lst] [
         lst: f/parent-face

@@ -70,9 +70,22 @@ request: func [
     /confirm "Yes and No"
     /type icon [word!] "alert, help, info or stop"
     /timeout time
-    /local buttons
+    /local buttons labels
 ] [
-    buttons: case [
+    ; A block of strings is the message and then the labels of up to three
+    ; buttons, answering true, false and none.
+    if all [block? str 2 <= length? str parse str [some string!]] [
+        buttons: copy []
+        labels: copy/part next str 3
+        repeat i length? labels [
+            append buttons reduce [
+                case [i = 1 ['btn-enter] i = length? labels ['btn-cancel] true ['btn]]
+                pick labels i req-button pick reduce [true false none] i
+            ]
+        ]
+        str: first str
+    ]
+    if none? buttons [buttons: case [
         ok [reduce ['btn-enter 60 "OK" req-button true]]
         only [reduce ['btn-enter 60 "OK" req-button true 'btn-cancel 60 "Cancel" req-button none]]
         confirm [reduce ['btn-enter 60 "Yes" req-button true 'btn-cancel 60 "No" req-button false]]
@@ -80,7 +93,7 @@ request: func [
             'btn-enter 60 "Yes" req-button true 'btn 60 "No" req-button false
             'btn-cancel 60 "Cancel" req-button none
         ]]
-    ]
+    ]]
     run-requester
         layout compose [
             across text (either block? str [form str] [str]) 300x-1 wrap return (buttons)

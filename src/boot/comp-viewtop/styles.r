@@ -220,6 +220,11 @@ use [style] [
     ] [
         if style: get-style name [style/flags: union any [style/flags copy []] [tabbed press]]
     ]
+    ; Sliders, scrollers and lists take the keyboard too: the arrow keys
+    ; move them.
+    foreach name [slider scroller list text-list] [
+        if style: get-style name [style/flags: union any [style/flags copy []] [tabbed]]
+    ]
 ]
 
 form-lines: func [lines [block!] /local out] [

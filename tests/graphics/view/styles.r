@@ -180,3 +180,14 @@ foreach name all-styles [
     ]
 ]
 print mold unique broken                                ;== []
+
+; ---- Tab reaches sliders, scrollers and lists, not a list's own scroller ----------------
+lay: layout [button slider 100x16 scroller 16x100 text-list 100x40 data ["a" "b" "c" "d" "e" "f"] field]
+out: copy [] foreach f tab-faces lay [append out f/style]
+print mold out                                                  ;== [button slider scroller text-list field]
+s: second lay/pane
+s/data: 0.5
+s/feel/engage s 'key make object! [key: 'right]
+print s/data                                                    ;== 0.55
+s/feel/engage s 'key make object! [key: 'home]
+print s/data                                                    ;== 0.0

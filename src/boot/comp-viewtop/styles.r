@@ -51,8 +51,8 @@ stylize/master [
     lbl: text with [font: make font [style: 'bold]]
     lab: lbl with [size: 72x-1 font: make font [align: 'right]]
     title: body with [font: make font [size: 24 style: 'bold align: 'center]]
-    h1: body with [font: make font [size: 20 style: 'bold]]
-    h: body with [font: make font [size: 16 style: 'bold]]
+    h1: body with [size: -1x-1 font: make font [size: 20 style: 'bold]]
+    h: body with [size: -1x-1 font: make font [size: 16 style: 'bold]]
     h2: h
     h3: h with [font: make font [size: 14]]
     h4: h with [font: make font [size: 12]]
@@ -196,7 +196,8 @@ stylize/master [
         ]
     btn-enter: btn with [keycode: #"^M" color: 190.210.240]
     btn-cancel: btn with [keycode: #"^(1B)" color: 230.200.200]
-    btn-help: btn with [text: "?" size: 22x22]
+    ; A label of its own makes the help button as wide as the label.
+    btn-help: btn with [text: "?" size: 22x22 init: [if text <> "?" [size/x: -1]]]
     logo-bar: image with [size: 24x300 color: 38.58.108]
     tog: btn with [data: false feel: toggle-feel]
 ]

@@ -191,3 +191,12 @@ s/feel/engage s 'key make object! [key: 'right]
 print s/data                                                    ;== 0.55
 s/feel/engage s 'key make object! [key: 'home]
 print s/data                                                    ;== 0.0
+
+; ---- headings follow their text; a help button is as wide as its own label --------------
+w: func [spec] [get in first get in layout spec 'pane 'size]
+foreach h [h1 h2 h3 h4 h5] [
+    a: w reduce [h "Hi"] b: w reduce [h "Hello there, world"]
+    if not all [a/x < b/x b/x < 300] [print ["heading width" h a b]]
+]
+a: w [btn-help] b: w [btn-help "help"]
+print [a/x b/x > 22]                                            ;== 22 true

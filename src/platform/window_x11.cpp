@@ -178,6 +178,10 @@ void* x_create(const WindowCreate& spec) {
                           CWBackPixel | CWBitGravity | CWEventMask, &a);
   XSaveContext(dpy, xw->win, ctx, reinterpret_cast<XPointer>(xw));
   XStoreName(dpy, xw->win, spec.title ? spec.title : "");
+  // Window managers and task bars group and match windows by their class.
+  char class_name[] = "tovra", class_class[] = "Tovra";
+  XClassHint class_hint{class_name, class_class};
+  XSetClassHint(dpy, xw->win, &class_hint);
   XSetWMProtocols(dpy, xw->win, &wm_delete, 1);
   xw->resizable = spec.resizable;
   xw->border = border;

@@ -164,7 +164,23 @@ slider-feel: make face/feel [
     redraw: func [face act pos] [place-knob face]
     engage: func [face action event] [
         if find [down over away] action [slide-to face event/offset - inner-offset? face]
+        if action = 'key [slide-key face event/key]
     ]
+]
+
+; The arrow keys move a slider by a step (a scroller by its knob's share),
+; Page Up and Down by five steps, Home and End to its ends.
+slide-key: func [face [object!] key /local step v] [
+    step: either all [number? get in face 'ratio face/ratio > 0 face/ratio < 1] [face/ratio] [0.05]
+    v: any [all [number? face/data face/data] 0.0]
+    v: switch/default key [
+        up left [v - step] down right [v + step]
+        page-up [v - (5 * step)] page-down [v + (5 * step)]
+        home [0.0] end [1.0]
+    ] [exit]
+    face/data: max 0.0 min 1.0 v
+    show face
+    do-face face face/data
 ]
 
 ; The knob hands its events to the slider, at the slider's coordinates.
@@ -176,8 +192,8 @@ knob-feel: make face/feel [
 
 ; A text list shows as many rows as fit, one face per row, and a scroller
 ; when its lines do not all fit.  `sn` counts the lines scrolled past;
-; `picked` (also its `data`) is the block of chosen lines, control adding
-; to it; the action gets the line clicked or reached with the arrow keys.
+; `data` (also its `texts`) is the block of lines shown, `picked` the block
+; of chosen lines, control adding to it; the action gets the line clicked or reached with the arrow keys.
 ; A click gives the list the keyboard and the wheel.  A row hands its
 ; events to the list's feel, naming the line it shows in `hit`.
 list-row-feel: make face/feel [
@@ -225,7 +241,6 @@ pick-line: func [face [object!] n [integer!] add? /local line] [
     line: pick face/texts n
     if any [not add? not block? face/picked] [face/picked: copy []]
     either all [add? find face/picked line] [remove find face/picked line] [append face/picked line]
-    face/data: face/picked
     face/pick-n: n
     ; The chosen line is brought into view.
     if n <= face/sn [face/sn: n - 1]
@@ -260,6 +275,8 @@ build-list: func [face [object!] /local inner lh fnt par sc] [
         ]
     ]
     sc: make-face/size 'scroller as-pair 16 inner/y
+    ; The list takes the keyboard, not its own scroller.
+    sc/flags: exclude any [sc/flags copy []] [tabbed]
     sc/offset: as-pair inner/x - 16 0
     sc/action: func [f v /local lst] [
         lst: f/parent-face
@@ -271,20 +288,26 @@ build-list: func [face [object!] /local inner lh fnt par sc] [
     face/built-size: face/size
 ]
 
-; A list's lines come from its texts or its data; nothing is picked yet.
+; A list's lines come from its texts or its data, which are then one
+; block; nothing is picked yet.
 list-init: func [face [object!]] [
-    face/texts: any [all [block? face/texts face/texts] all [block? face/data copy face/data] copy []]
+    face/texts: any [all [block? face/texts face/texts] all [block? face/data face/data] copy []]
+    face/data: face/lines: face/texts
     face/text: none
-    face/picked: face/data: copy []
+    face/picked: copy []
     fill-list face
 ]
 
 fill-list: func [face [object!] /local sc total line row inner] [
+    ; A script may change the lines in place or give a new block as either
+    ; the data or the texts.
+    case [
+        all [block? face/data not same? face/data face/lines] [face/texts: face/data]
+        all [block? face/texts not same? face/texts face/lines] [face/data: face/texts]
+    ]
     if not block? face/texts [face/texts: copy []]
-    ; A script may set either the picked block or the data.
-    if all [block? face/data not same? face/data face/picked] [face/picked: face/data]
+    face/data: face/lines: face/texts
     if not block? face/picked [face/picked: copy []]
-    face/data: face/picked
     ; The rows show the lines: the list itself draws no text (nor a caret).
     face/text: none
     if any [not block? face/pane face/built-size <> face/size] [build-list face]

@@ -20,6 +20,11 @@ system/view/VID: make object! [
         bold italic underline left center right top middle bottom plain
         wrap no-wrap as-is
     ]
+    ; Words that name a key; left and right are alignment words first.
+    keycode-words: [
+        up down left right home end page-up page-down insert escape
+        f1 f2 f3 f4 f5 f6 f7 f8 f9 f10 f11 f12
+    ]
 ]
 
 vid-report: func [message [string!] value] [print [message mold :value]]
@@ -100,13 +105,17 @@ gather-facets: func [specs [block!] sheet [block!] own-words [block! none!] /loc
         v: first specs
         if set-word? :v [break]
         kind: case [
+            paren? :v ['end]
             not word? :v ['value]
             all [block? own-words find own-words v] ['flag]
             find system/view/VID/dialect-words v ['end]
             get-style/styles v sheet ['end]
             any [find system/view/VID/facet-words v v = 'with] ['argument]
             find system/view/VID/flag-words v ['flag]
-            value? v ['named]
+            find system/view/VID/keycode-words v ['flag]
+            ; A function is no facet: a misspelled facet word that happens to
+            ; name one must be reported, not taken as the action.
+            all [value? v not any-function? get v] ['named]
             true ['end]
         ]
         if kind = 'end [break]
@@ -163,6 +172,7 @@ apply-facets: func [
                         facets: next facets
                     ]
                     find system/view/VID/flag-words v [set-flag-facet face v]
+                    find system/view/VID/keycode-words v [face/keycode: v]
                     v = 'with [extra: first facets facets: next facets]
                 ]
             ]
@@ -227,6 +237,15 @@ set-facet: func [face [object!] word [word!] value] [
 ]
 
 set-flag-facet: func [face [object!] word [word!] /local styles] [
+    ; A face without a font (a key, a sensor) shows no text to align: there
+    ; left and right name the key.
+    if all [
+        not object? face/font
+        find [bold italic underline plain left center right top middle bottom] word
+    ] [
+        if find system/view/VID/keycode-words word [face/keycode: word]
+        exit
+    ]
     switch word [
         bold italic underline [
             ; One style stays a word; several make a block.
@@ -241,8 +260,8 @@ set-flag-facet: func [face [object!] word [word!] /local styles] [
         plain [face/font/style: none]
         left center right [face/font/align: word]
         top middle bottom [face/font/valign: word]
-        wrap [face/para/wrap?: true]
-        no-wrap [face/para/wrap?: false]
+        wrap [if object? face/para [face/para/wrap?: true]]
+        no-wrap [if object? face/para [face/para/wrap?: false]]
         as-is [flag-face face as-is]
     ]
 ]

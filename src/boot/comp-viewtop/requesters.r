@@ -70,9 +70,22 @@ request: func [
     /confirm "Yes and No"
     /type icon [word!] "alert, help, info or stop"
     /timeout time
-    /local buttons
+    /local buttons labels
 ] [
-    buttons: case [
+    ; A block of strings is the message and then the labels of up to three
+    ; buttons, answering true, false and none.
+    if all [block? str 2 <= length? str parse str [some string!]] [
+        buttons: copy []
+        labels: copy/part next str 3
+        repeat i length? labels [
+            append buttons reduce [
+                case [i = 1 ['btn-enter] i = length? labels ['btn-cancel] true ['btn]]
+                pick labels i req-button pick reduce [true false none] i
+            ]
+        ]
+        str: first str
+    ]
+    if none? buttons [buttons: case [
         ok [reduce ['btn-enter 60 "OK" req-button true]]
         only [reduce ['btn-enter 60 "OK" req-button true 'btn-cancel 60 "Cancel" req-button none]]
         confirm [reduce ['btn-enter 60 "Yes" req-button true 'btn-cancel 60 "No" req-button false]]
@@ -80,7 +93,7 @@ request: func [
             'btn-enter 60 "Yes" req-button true 'btn 60 "No" req-button false
             'btn-cancel 60 "Cancel" req-button none
         ]]
-    ]
+    ]]
     run-requester
         layout compose [
             across text (either block? str [form str] [str]) 300x-1 wrap return (buttons)
@@ -176,10 +189,10 @@ request-list: func [
         text (titl)
         lst: text-list 240x160 data (alist) with [flags: [tabbed] feel: request-list-feel]
         across
-        btn-enter 60 "OK" [set 'req-answer all [not empty? lst/data first lst/data] hide-popup]
+        btn-enter 60 "OK" [set 'req-answer all [not empty? lst/picked first lst/picked] hide-popup]
         btn-cancel 60 "Cancel" (req-button none)
     ]
-    if not empty? lst/texts [append lst/data first lst/texts]
+    if not empty? lst/texts [append lst/picked first lst/texts]
     run-requester/focus-on lay "List" xy none lst
 ]
 
@@ -194,8 +207,8 @@ request-list-feel: make list-feel [
         if all [
             same? face system/view/focal-face
             string? face/text
-            block? face/data not empty? face/data
-            n: find face/texts first face/data
+            block? face/picked not empty? face/picked
+            n: find face/texts first face/picked
         ] [
             at: face/text
             loop (index? n) - 1 [at: next any [find at newline tail at]]
@@ -206,8 +219,8 @@ request-list-feel: make list-feel [
     engage: func [face action event] [
         either action = 'key [list-key face event/key] [
             list-engage face action event
-            if all [action = 'down event/double-click block? face/data not empty? face/data] [
-                set 'req-answer first face/data
+            if all [action = 'down event/double-click block? face/picked not empty? face/picked] [
+                set 'req-answer first face/picked
                 hide-popup
             ]
         ]
@@ -217,9 +230,9 @@ request-list-feel: make list-feel [
 list-key: func [face [object!] key /local n i at] [
     n: length? face/texts
     if any [n = 0 not find [up down] key] [exit]
-    i: either all [block? face/data not empty? face/data at: find face/texts first face/data] [index? at] [0]
+    i: either all [block? face/picked not empty? face/picked at: find face/texts first face/picked] [index? at] [0]
     i: max 1 min n i + either key = 'up [-1] [1]
-    face/data: reduce [pick face/texts i]
+    face/picked: reduce [pick face/texts i]
     show face
 ]
 

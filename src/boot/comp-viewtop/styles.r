@@ -51,8 +51,8 @@ stylize/master [
     lbl: text with [font: make font [style: 'bold]]
     lab: lbl with [size: 72x-1 font: make font [align: 'right]]
     title: body with [font: make font [size: 24 style: 'bold align: 'center]]
-    h1: body with [font: make font [size: 20 style: 'bold]]
-    h: body with [font: make font [size: 16 style: 'bold]]
+    h1: body with [size: -1x-1 font: make font [size: 20 style: 'bold]]
+    h: body with [size: -1x-1 font: make font [size: 16 style: 'bold]]
     h2: h
     h3: h with [font: make font [size: 14]]
     h4: h with [font: make font [size: 12]]
@@ -174,7 +174,7 @@ stylize/master [
             para: make face/para [wrap?: false]
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             feel: list-feel
-            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: lines: none
             init: [list-init self]
         ]
     text-list: txt with [
@@ -182,7 +182,7 @@ stylize/master [
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             para: make para [wrap?: false]
             feel: list-feel
-            sn: 0 rows: 1 picked: pick-n: hit: built-size: none
+            sn: 0 rows: 1 picked: pick-n: hit: built-size: lines: none
             init: [list-init self]
         ]
     anim: image with [rate: 1 feel: anim-feel init: [if all [block? images not empty? images] [image: first images size: image/size]]]
@@ -196,7 +196,8 @@ stylize/master [
         ]
     btn-enter: btn with [keycode: #"^M" color: 190.210.240]
     btn-cancel: btn with [keycode: #"^(1B)" color: 230.200.200]
-    btn-help: btn with [text: "?" size: 22x22]
+    ; A label of its own makes the help button as wide as the label.
+    btn-help: btn with [text: "?" size: 22x22 init: [if text <> "?" [size/x: -1]]]
     logo-bar: image with [size: 24x300 color: 38.58.108]
     tog: btn with [data: false feel: toggle-feel]
 ]
@@ -219,6 +220,11 @@ use [style] [
         check-line radio-line
     ] [
         if style: get-style name [style/flags: union any [style/flags copy []] [tabbed press]]
+    ]
+    ; Sliders, scrollers and lists take the keyboard too: the arrow keys
+    ; move them.
+    foreach name [slider scroller list text-list] [
+        if style: get-style name [style/flags: union any [style/flags copy []] [tabbed]]
     ]
 ]
 

@@ -6,6 +6,7 @@
 // the proposed and then the chosen files (4), the filter names with the
 // current one at the index (5), their pattern blocks (6), and the logic
 // flags only (7) and save (8).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,10 +50,14 @@ bool find_in_path(const char* name, std::string* out) {
 bool run_collect(const std::vector<std::string>& argv, std::string* out) {
   int fds[2];
   if (pipe(fds) != 0) return false;
-  int child[3] = {-1, fds[1], -1};
+  // The toolkit's warnings are no concern of the script: its standard
+  // error stays quiet.
+  int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int child[3] = {-1, fds[1], quiet};
   pid_t pid;
   int err = spawn_process(argv, "", child, &pid);
   close(fds[1]);
+  if (quiet >= 0) close(quiet);
   if (err) {
     close(fds[0]);
     return false;

@@ -139,3 +139,32 @@ foreach [url file] [
 print "cache paths"                                                ;== cache paths
 print none? path-thru http://h.com/a\..\b                         ;== true
 print none? path-thru http://../x                                  ;== true
+
+; ---- keys: a char or a keycode word; left and right stay alignment on text ----------------
+foreach spec [[key f1] [key up] [key home] [key page-down] [key left] [key right]
+    [key keycode left] [button "b" keycode right] [key #"a"]] [
+    print [mold spec mold get in first get in layout spec 'pane 'keycode]
+]
+;== [key f1] f1
+;== [key up] up
+;== [key home] home
+;== [key page-down] page-down
+;== [key left] left
+;== [key right] right
+;== [key keycode left] left
+;== [button "b" keycode right] right
+;== [key #"a"] #"a"
+t: first get in layout [text "a" right] 'pane
+print [t/font/align mold t/keycode]                               ;== right none
+t: first get in layout [key top wrap bold] 'pane
+print mold t/keycode                                              ;== none
+
+; ---- a word after a style that is no facet is reported, even when it names a function ------
+lay: layout [field hide button "after"]                          ;== Unknown word or style: hide
+print [length? lay/pane lay/pane/2/style mold get in lay/pane/1 'action]   ;== 2 button none
+lay: layout [field secure]                                       ;== Unknown word or style: secure
+pw: first get in layout [field with [flags: [field tabbed hide]]] 'pane
+print flag-face? pw hide                                         ;== true
+; Layouts are not evaluated: a paren is no facet.
+lay: layout [check-line "x" (false) text "t"]                    ;== Misplaced item: (false)
+print [length? lay/pane mold lay/pane/1/data]                   ;== 2 false

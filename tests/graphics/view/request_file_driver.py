@@ -35,6 +35,7 @@ print mold request-file/only/save/file %DIR/
 
 FAKE = r'''#!/bin/sh
 for a in "$@"; do printf '%s\n' "$a"; done > "$ARGS_OUT"
+echo "Gtk-WARNING **: stand-in warning" >&2
 [ -n "$ANSWER_STATUS" ] && exit "$ANSWER_STATUS"
 printf '%b' "$ANSWER"
 '''
@@ -74,6 +75,7 @@ def main():
             env.pop("DISPLAY", None)
             r = subprocess.run([binary, "-qs", script], capture_output=True, text=True, timeout=30, env=env)
             argv = open(args_out).read().splitlines() if os.path.exists(args_out) else None
+            check("the requester's warnings stay off standard error", "Gtk-WARNING" not in r.stderr, r.stderr)
             return r.stdout.splitlines(), argv
 
         out, argv = request(tmp + "/sub/a.txt\\n" + tmp + "/sub/b c.r\\n")

@@ -30,6 +30,9 @@ insert-event-func func [face event] [
     if all [event/type = 'active event/face/text = "List"] [
         foreach f event/face/pane [out ["in" f/style f/offset f/size]]
     ]
+    if all [event/type = 'active event/face/text = "Request"] [
+        t: copy [] foreach f event/face/pane [append t f/text] out ["shown" mold t]
+    ]
     event
 ]
 view/new/title lay "asker"
@@ -52,6 +55,9 @@ asks: [
     [request-pass]
     [request-color/color 10.20.30]
     [request-color]
+    [request ["Q?" "Save" "Discard" "Cancel"]]
+    [request-color/color 10.20.30]
+    [request-list "Pick" ["one" "two" "three"]]
 ]
 forall asks [out ["answer" index? asks mold do first asks]]
 out ["focal" same? f system/view/focal-face]
@@ -77,6 +83,12 @@ STEPS = [
     ("Password", ["bob", "Tab", "pw", "Return"], '["bob" "pw"]'),
     ("Colour", ["Return"], "10.20.30"),
     ("Colour", ["Escape"], "none"),
+    # The labels of a block become the buttons; Tab reaches the second.
+    ("Request", ["Tab", "space"], "false"),
+    # From the OK button Tab goes round to the red slider; Right moves it.
+    ("Colour", ["Tab", "Tab", "Right", "Return"], "22.20.30"),
+    # Tab goes round the buttons back to the list.
+    ("List", ["Tab", "Tab", "Tab", "Down", "Return"], '"two"'),
 ]
 
 
@@ -138,6 +150,7 @@ def session(binary, env, tmp):
                   t == "answer %d %s" % (n, answer), str(t) + s.text())
             if t is None:
                 return
+        check("a block's labels are the buttons", 'shown ["Q?" "Save" "Discard" "Cancel"]' in s.text(), s.text())
         t = s.wait_for("focal", 10)
         check("the asking window's field has the keyboard again", t == "focal true", str(t) + s.text())
     finally:

@@ -121,12 +121,27 @@ foreach style [text-list list] [
 ]
 ;== true true true
 ;== 3 L8
-;== ["L7"] ["L7"] [text-list "L5" text-list "L8" text-list "L7"]
+;== ["L7"] ["L1" "L2" "L3" "L4" "L5" "L6" "L7" "L8"] [text-list "L5" text-list "L8" text-list "L7"]
 ;== L7 true none
 ;== true true true
 ;== 3 L8
-;== ["L7"] ["L7"] [list "L5" list "L8" list "L7"]
+;== ["L7"] ["L1" "L2" "L3" "L4" "L5" "L6" "L7" "L8"] [list "L5" list "L8" list "L7"]
 ;== L7 true none
+
+; ---- a list's data are its lines: appended or new lines show, none is picked ----------
+row-text: func [f n] [get in pick f/pane n 'text]
+f: first get in layout [text-list 100x200 data ["a" "b"]] 'pane
+append f/data "c"
+f/feel/redraw f 'show none
+print [mold f/texts mold f/picked row-text f 3 get in pick f/pane 3 'color]      ;== ["a" "b" "c"] [] c none
+f/data: ["x"]
+f/feel/redraw f 'show none
+print [mold f/texts row-text f 1 mold row-text f 2]                              ;== ["x"] x none
+f/texts: ["p" "q"]
+f/feel/redraw f 'show none
+print [mold f/data row-text f 2]                                                 ;== ["p" "q"] q
+f: first get in layout [text-list "one" "two"] 'pane
+print [mold f/data mold f/picked]                                                ;== ["one" "two"] []
 
 ; ---- empty preferences show as empty fields --------------------------------------------
 system/user/email: none
@@ -165,3 +180,23 @@ foreach name all-styles [
     ]
 ]
 print mold unique broken                                ;== []
+
+; ---- Tab reaches sliders, scrollers and lists, not a list's own scroller ----------------
+lay: layout [button slider 100x16 scroller 16x100 text-list 100x40 data ["a" "b" "c" "d" "e" "f"] field]
+out: copy [] foreach f tab-faces lay [append out f/style]
+print mold out                                                  ;== [button slider scroller text-list field]
+s: second lay/pane
+s/data: 0.5
+s/feel/engage s 'key make object! [key: 'right]
+print s/data                                                    ;== 0.55
+s/feel/engage s 'key make object! [key: 'home]
+print s/data                                                    ;== 0.0
+
+; ---- headings follow their text; a help button is as wide as its own label --------------
+w: func [spec] [get in first get in layout spec 'pane 'size]
+foreach h [h1 h2 h3 h4 h5] [
+    a: w reduce [h "Hi"] b: w reduce [h "Hello there, world"]
+    if not all [a/x < b/x b/x < 300] [print ["heading width" h a b]]
+]
+a: w [btn-help] b: w [btn-help "help"]
+print [a/x b/x > 22]                                            ;== 22 true

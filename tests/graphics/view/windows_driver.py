@@ -120,6 +120,8 @@ def session(binary, env, tmp, with_wm):
         if not ids:
             return
         wid = ids[0]
+        cls = run(["xprop", "-id", wid, "WM_CLASS"], env).stdout
+        check("the window carries its class", '"tovra", "Tovra"' in cls, cls)
         if with_wm:
             for _ in range(100):
                 if run(["xdotool", "getwindowfocus"], env).stdout.strip() == wid:

@@ -39,6 +39,8 @@ EXPECTED = {
     r"ev": "the evaluator's counters (stats/evals)",
     r"\(anonymous namespace\)::pools|image_data_run|image_units":
         "the series data pools: the image's series data sits in allocations of its own",
+    r"\(anonymous namespace\)::arena_used":
+        "the node arena's high-water mark: a cold boot's garbage may have taken one more segment before it was collected",
     r"\(anonymous namespace\)::allocation_count": "checked builds count allocations (failing-alloc)",
     r"resolved_slots|resolved_slot_count|highest_slot":
         "resolved forms, a cache beside the heap that a restored process starts without",

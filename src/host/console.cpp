@@ -667,6 +667,9 @@ void halt_when_closed() {
   do_halt();
 }
 
+// A child process reads the terminal: its keys are not ours to take.
+bool terminal_shared = false;
+
 }  // namespace
 
 ConsoleMode console_mode() {
@@ -739,6 +742,7 @@ int console_read_line(uint8_t* dest, int max, bool wait, bool raw) {
 
 bool console_input_watched() {
   if (!opened) return true;
+  if (terminal_shared) return false;
   if (mode == CONSOLE_MODE_WINDOW) return false;   // its keys come from the window
   if (mode == CONSOLE_MODE_PLAIN && plain_host.eof) return false;
   return editor->state != CONSOLE_CLOSED && editor->keys.empty();
@@ -747,7 +751,7 @@ bool console_input_watched() {
 bool take_console_input() {
   // Not opened yet: opening it here could show the console window.  A wait
   // on the console polls standard input itself.
-  if (!opened) return false;
+  if (!opened || terminal_shared) return false;
   if (mode == CONSOLE_MODE_TERMINAL) terminal_host.pump(*editor);
   else if (mode == CONSOLE_MODE_PLAIN && !plain_host.eof) plain_host.wait_input(*editor, 0);
   return console_input_watched();
@@ -791,7 +795,7 @@ bool handle_escape_key() {
 
 namespace {
 bool read_terminal_escape() {
-  if (!opened || mode != CONSOLE_MODE_TERMINAL || editor->state != 0) return false;
+  if (!opened || mode != CONSOLE_MODE_TERMINAL || editor->state != 0 || terminal_shared) return false;
   struct pollfd p = {0, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return false;
   std::deque<uint8_t>& k = editor->keys;
@@ -856,6 +860,25 @@ void report_escape() {
 }
 
 void restore_console_terminal() { term_restore(); }
+
+// A child that reads the terminal gets it as the user's shell would give it
+// (lines, echo, Enter ends a line); our raw mode comes back after it.  What
+// the child printed leaves the cursor where we cannot see: a child's output
+// ends its lines, so the model starts a new row.
+void share_console_terminal(bool on) {
+  if (!opened || mode != CONSOLE_MODE_TERMINAL) return;
+  terminal_shared = on;
+  if (on) {
+    // What is typed now is the child's: we stop reading it.
+    remove_wait_fd(0);
+    term_restore();
+    return;
+  }
+  term_enter_raw();
+  term_enable_paste();
+  terminal_host.out.column = 0;
+  terminal_host.out.row.clear();
+}
 
 bool console_busy_text(std::string* out) {
   if (boot_level < 1 || (boot_options.flags & (BOOT_QUIET | BOOT_NOWINDOW))) return false;

@@ -157,6 +157,7 @@ const Hooks console_hooks = {
     .busy_text = console_busy_text,
     .poll_escape_key = poll_console_escape_key,
     .divert_escape = divert_console_escape,
+    .share_terminal = share_console_terminal,
 };
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "memory.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdarg>
 #include <exception>
@@ -123,11 +124,17 @@ static size_t stack_budget = 0;
 // would wrap).  With no top the span is everything.
 static uintptr_t call_floor = 0;
 static uintptr_t call_span = UINTPTR_MAX;
+// The room kept below the error limit for raising the error and handling
+// it, and the per-call check's slack: their full sizes, or less on a small
+// stack (the main thread's, when no thread of our own could be made).
+static size_t stack_margin = 0;
+static size_t call_slack = 0;
 enum : size_t {
   STACK_BUDGET_MAX = (size_t)48 << 20,
   STACK_MARGIN = (size_t)1 << 20,
   CALL_STACK_SLACK = (size_t)64 << 10,   // more than one call level's frames
   BIG_STACK_SIZE = (size_t)64 << 20,
+  BIG_STACK_MIN = (size_t)1 << 20,
 };
 
 // Call-frame entry flags (payload word 3).
@@ -158,7 +165,9 @@ static void set_call_window() {
     call_span = UINTPTR_MAX;
     return;
   }
-  size_t limit = stack_budget - STACK_MARGIN - CALL_STACK_SLACK;
+  stack_margin = stack_budget / 4 < STACK_MARGIN ? stack_budget / 4 : STACK_MARGIN;
+  call_slack = stack_budget / 16 < CALL_STACK_SLACK ? stack_budget / 16 : CALL_STACK_SLACK;
+  size_t limit = stack_budget - stack_margin - call_slack;
   call_floor = stack_top - limit + 1;
   call_span = limit - 1;
 }
@@ -180,8 +189,8 @@ static void record_stack_limits() {
   }
   stack_top = (uintptr_t)addr + size;
   size_t budget = size - size / 4;
+  // Never more than the stack there is: a small one gets smaller margins.
   stack_budget = budget < STACK_BUDGET_MAX ? budget : STACK_BUDGET_MAX;
-  if (stack_budget < 2 * STACK_MARGIN) stack_budget = 2 * STACK_MARGIN;
   set_call_window();
 }
 
@@ -538,7 +547,7 @@ void check_c_stack() {
   if (!stack_top) return;   // the evaluator has not started on this thread
   uintptr_t sp = stack_position();
   size_t depth = stack_top > sp ? stack_top - sp : 0;
-  if (depth < stack_budget - STACK_MARGIN) {
+  if (depth < stack_budget - stack_margin) {
     ev.stack_overflowed = false;
     return;
   }
@@ -2260,13 +2269,27 @@ void* big_stack_entry(void* p) {
 }
 }  // namespace
 
+// The big stack's size: under an address-space limit (ulimit -v) it takes
+// at most an eighth of it, as the node arena takes a quarter, so the two
+// and the heap fit together wherever the interpreter can start at all.
+static size_t big_stack_size() {
+  size_t size = BIG_STACK_SIZE;
+  for (int limit : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit rl;
+    if (getrlimit(limit, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur / 8 < size)
+      size = (size_t)rl.rlim_cur / 8;
+  }
+  size &= ~(size_t)0xFFFF;
+  return size < BIG_STACK_MIN ? BIG_STACK_MIN : size;
+}
+
 void run_on_big_stack(const std::function<void()>& fn) {
   uintptr_t saved_top = stack_top;
   size_t saved_budget = stack_budget;
   BigStackJob job{&fn, nullptr};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, BIG_STACK_SIZE);
+  pthread_attr_setstacksize(&attr, big_stack_size());
   pthread_t th;
   if (pthread_create(&th, &attr, big_stack_entry, &job) != 0) {
     pthread_attr_destroy(&attr);

@@ -101,15 +101,35 @@ void init_pools() {
   pools[POOL_DIRECT] = {1, 1, 0, nullptr, nullptr, 0, 0, nullptr, nullptr};
 }
 
+// The end of the arena is held back: when the part before it is full the
+// allocation that wanted a node raises no-memory, and the held part serves
+// that error and what the script does after catching it.  After the next
+// collection half of what is left is held back again, so each time the
+// arena fills up a script gets the error; only an arena with nothing left
+// to hold back is fatal.  0: nothing held (the error is being made).
+size_t node_limit = 0;
+
+void hold_node_reserve() {
+  size_t end = arena_bytes;
+  if (node_limit == 0) {
+    size_t r = arena_bytes / 32;
+    r = r < (size_t(1) << 20) ? size_t(1) << 20 : r > (size_t(64) << 20) ? size_t(64) << 20 : r;
+    node_limit = end - r;
+  }
+  if (node_limit <= arena_used) node_limit = arena_used + (end - arena_used) / 2;
+}
+
 // Segments of the node pools come from the arena (zero-filled on first touch
 // by the kernel); the others from the heap.  False when the heap has no room
-// (the caller raises no-memory); the arena running out is fatal.
+// or only the arena's held-back end is left (the caller raises no-memory);
+// the arena running out altogether is fatal.
 bool refill_pool(int p) {
   MemoryPool& pool = pools[p];
   size_t bytes = (size_t)pool.units_per_segment * pool.width + sizeof(PoolSegment);
   PoolSegment* seg;
   if (p == POOL_SERIES || p == POOL_CONTEXT) {
     bytes = (bytes + 7) & ~size_t(7);
+    if (node_limit && can_raise_errors() && arena_used + bytes > node_limit) return false;
     if (arena_used + bytes > arena_bytes) fatal_error(FATAL_NO_MEMORY, (int64_t)bytes);
     seg = (PoolSegment*)(node_arena + arena_used);
     arena_used += bytes;
@@ -223,8 +243,19 @@ void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx) {
 
 uint32_t pool_free_units(int p) { return pools[p].free_units; }
 
+[[noreturn]] static void raise_no_memory(uint64_t bytes);
+
+// The arena has only its held-back end left: that end goes to the error,
+// and the next allocation collects first.
+[[noreturn]] static void refuse_node(uint64_t bytes) {
+  node_limit = 0;
+  gc.pending = true;
+  raise_no_memory(bytes);
+}
+
 CtxH alloc_context_node() {
   ContextNode* c = (ContextNode*)alloc_unit(POOL_CONTEXT);
+  if (!c) refuse_node(sizeof *c);
   memset(c, 0, sizeof *c);
   return ctx_handle(c);
 }
@@ -340,6 +371,7 @@ static bool making_no_memory_error;
 enum : size_t { NO_MEMORY_RESERVE = 256 * 1024 };
 
 void keep_no_memory_reserve() {
+  hold_node_reserve();
   if (!no_memory_reserve) no_memory_reserve = malloc(NO_MEMORY_RESERVE);
 }
 
@@ -399,6 +431,7 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc_blocker == 0) collect_garbage();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
   SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
+  if (!s) refuse_node(bytes);
   uint32_t allocated;
   uint8_t* data;
   if (bytes <= 4096) {

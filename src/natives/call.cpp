@@ -301,6 +301,8 @@ struct CallState {
   Stream streams[3];
   pid_t pid = -1;
   bool reaped = false;
+  bool waiting = false;          // the call waits for the child
+  bool sharing_terminal = false; // the child reads our terminal
   int pidfd = -1;
   WaitList list;
   ~CallState() {
@@ -314,7 +316,23 @@ struct CallState {
       close(pidfd);
     }
     release_wait_list(&list);
+    // A wait given up (an escape) stops the child rather than leaving it
+    // running on, with the terminal too.
+    if (pid > 0 && !reaped && waiting) reaped = stop_child(pid);
     if (pid > 0 && !reaped) add_unwaited(pid);
+    if (sharing_terminal && hooks.share_terminal) hooks.share_terminal(false);
+  }
+  // SIGTERM, and SIGKILL for a child still there after 100 ms; true once
+  // it is reaped.
+  static bool stop_child(pid_t child) {
+    kill(child, SIGTERM);
+    for (int i = 0; i < 20; i++) {
+      pid_t r = waitpid(child, nullptr, WNOHANG);
+      if (r == child || (r < 0 && errno != EINTR)) return true;
+      usleep(5000);
+    }
+    kill(child, SIGKILL);
+    return false;
   }
 };
 
@@ -437,6 +455,13 @@ Cell* N_call(Cell* args, Pos*) {
 
   std::vector<std::string> words = cmd.shell ? std::vector<std::string>{"/bin/sh", "-c", cmd.text} : cmd.argv;
   int child_fds[3] = {cs.streams[0].child_fd, cs.streams[1].child_fd, cs.streams[2].child_fd};
+  // A child we wait for that reads our standard input gets the terminal in
+  // its normal mode while it runs.
+  if (wait && cs.streams[0].fd < 0 && cs.streams[0].child_fd < 0 && hooks.share_terminal) {
+    hooks.share_terminal(true);
+    cs.sharing_terminal = true;
+  }
+  cs.waiting = wait;
   pid_t pid = -1;
   int rc = spawn_process(words, script_directory_local(), child_fds, &pid);
   for (Stream& s : cs.streams) close_fd(s.child_fd);

@@ -23,7 +23,7 @@ TEST_ONLY = {"libgtest-dev", "fonts-dejavu-core", "fonts-noto-mono", "librsvg2-b
              "spawn-fcgi", "curl", "python3-pyftpdlib", "mariadb-server", "mariadb-client", "unixodbc", "libsqliteodbc",
              "odbc-mariadb", "python3-pil", "libjpeg-turbo-progs", "imagemagick", "openbox", "x11-utils",
              "desktop-file-utils",
-             "python3-xlib", "zenity"}
+             "python3-xlib", "zenity", "strace"}
 FUZZ_ONLY = {"clang", "libclang-rt-14-dev"}
 
 # dpkg-query answers from FAKE_INSTALLED; apt-get and sudo write what they

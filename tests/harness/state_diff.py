@@ -37,7 +37,7 @@ EXPECTED = {
         "the program's build id, read to check the image",
     r"gc": "the collector's counters and budget: a cold boot has collected on its way",
     r"ev": "the evaluator's counters (stats/evals)",
-    r"\(anonymous namespace\)::pools|image_data_run":
+    r"\(anonymous namespace\)::pools|image_data_run|image_units":
         "the series data pools: the image's series data sits in allocations of its own",
     r"\(anonymous namespace\)::allocation_count": "checked builds count allocations (failing-alloc)",
     r"resolved_slots|resolved_slot_count|highest_slot":

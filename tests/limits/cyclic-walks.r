@@ -17,13 +17,14 @@ cyc: copy [x] append/only cyc cyc
 cyc2: copy [x] append/only cyc2 cyc2
 
 ; ---- text: a block met again inside itself shows as [...] -----------------------
+; (text meant to load back, mold/all and save, refuses it: none would)
 print mold cyc                                          ;== [x [...]]
-print mold/all cyc                                      ;== [x [...]]
+print result-kind [mold/all cyc]                        ;== invalid-arg
 print mold/only cyc                                     ;== x [...]
 print form cyc                                          ;== x ...
 print result-kind [to string! cyc]                      ;== string!
 print result-kind [remold [cyc]]                        ;== string!
-print result-kind [save #{} cyc]                        ;== unset
+print result-kind [save #{} cyc]                        ;== invalid-arg
 probe cyc                                               ;== [x [...]]
 print result-kind [load mold cyc]                       ;== block!
 
@@ -72,7 +73,7 @@ print result-kind [mold cl]                             ;== stack-overflow
 co: make object! [o: none] co/o: co
 co2: make object! [o: none] co2/o: co2
 print result-kind [mold co]                             ;== string!
-print result-kind [mold/all co]                         ;== string!
+print result-kind [mold/all co]                         ;== invalid-arg
 print result-kind [equal? co co]                        ;== logic!
 print result-kind [equal? co co2]                       ;== logic!
 print result-kind [make co []]                          ;== object!

@@ -10,6 +10,7 @@ address space than any limit) and under collector torture (too slow).
 import argparse
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -91,7 +92,59 @@ def main():
         ok = False
     if ok:
         print("ok   every allocation past the limit ended in error 316")
+    ok = more_limits(binary) and ok
     return 0 if ok else 1
+
+
+def run_limited(binary, args, vm=None, stack=None, wrap=(), timeout=600):
+    def limit():
+        if vm:
+            resource.setrlimit(resource.RLIMIT_AS, (vm, vm))
+        if stack:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
+    try:
+        p = subprocess.run(list(wrap) + [binary] + args, preexec_fn=limit, stdin=subprocess.DEVNULL,
+                           capture_output=True, timeout=timeout)
+        return p.returncode, p.stdout.decode("latin-1")
+    except subprocess.TimeoutExpired:
+        return None, "timed out"
+
+
+def more_limits(binary):
+    ok = True
+    # It starts under any limit it can run in: the evaluator's stack and the
+    # node arena are sized together against it.
+    for mb in (50, 70, 80, 90, 100, 110, 130, 200):
+        code, out = run_limited(binary, ["-qws", "--do", "print 1 + 2"], vm=mb << 20, timeout=60)
+        if code != 0 or out.strip() != "3":
+            print(f"FAIL: under a {mb} MB limit: exit {code}: {out[-300:]!r}")
+            ok = False
+    # Nodes (objects, tiny series) filling the node arena: the language's
+    # no-memory error, never the fatal "Not enough memory" exit (100).
+    script = ('b: copy [] e: try [loop 10000000 [append b make object! [a: 1 s: "x" c: [1 2]]]] '
+              'b: none recycle print mold get in disarm e (quote id)')
+    code, out = run_limited(binary, ["-qws", "--do", script], vm=500 << 20)
+    if code == 100 or "Internal Error" in out:
+        print(f"FAIL: a full node arena is fatal: exit {code}: {out[-300:]!r}")
+        ok = False
+    # On the main thread (no thread of its own could be made) with a small
+    # stack, deep recursion is stack-overflow, not a crash.
+    traced = shutil.which("strace") and subprocess.run(
+        ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=clone3:error=EAGAIN", "true"],
+        capture_output=True).returncode == 0
+    if traced:
+        script = ('f: func [n] [f n + 1] print error? try [f 1] '
+                  'g: func [b] [g reduce [b]] print error? try [g []] print "after"')
+        for kb in (256, 512):
+            code, out = run_limited(binary, ["-qws", "--do", script], stack=kb << 10,
+                                    wrap=("strace", "-f", "-qq", "-o", "/dev/null",
+                                          "-e", "inject=clone3:error=EAGAIN"), timeout=120)
+            if code != 0 or out.split() != ["true", "true", "after"]:
+                print(f"FAIL: a {kb} kB main-thread stack: exit {code}: {out[-300:]!r}")
+                ok = False
+    else:
+        print("skipped the main-thread stack cases: strace cannot inject here")
+    return ok
 
 
 if __name__ == "__main__":

@@ -121,9 +121,9 @@ def run_in_namespace(binary, top, script_name):
 def compare(name, rc, out, expected):
     got = out.splitlines()
     want = expected.splitlines()
-    check(name + ": exit 0", rc == 0, f"exit {rc}: {out}")
+    check(name + ": exit 0", rc == 0, f"exit {rc}: {out[-300:]}")
     for i, line in enumerate(want):
-        check(f"{name}: {line}", i < len(got) and got[i] == line, got[i] if i < len(got) else "(missing)")
+        check(f"{name}: {line}", i < len(got) and got[i] == line, got[i][:100] if i < len(got) else "(missing)")
 
 
 def test_killed_writer(binary, d):

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""A child that shares the console's terminal (call/wait, call/console with
+standard input not redirected) gets the terminal in its normal mode: what is
+typed is echoed and Enter ends the line.  The editor's raw mode comes back
+when the child is done.  Ctrl+C (the terminal's escape) during the wait ends
+it and stops the child, even one that ignores SIGINT.
+
+Usage: call_terminal_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
+"""
+import argparse
+import os
+import pty
+import select
+import signal
+import sys
+import tempfile
+import termios
+import time
+
+failures = []
+
+
+def check(name, cond, detail=""):
+    if not cond:
+        failures.append(name + (": " + detail if detail else ""))
+
+
+def read_until(fd, marker, timeout):
+    buf = b""
+    end = time.time() + timeout
+    while time.time() < end:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if not r:
+            continue
+        try:
+            data = os.read(fd, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        buf += data
+        if marker in buf:
+            break
+    return buf
+
+
+def canonical(fd):
+    return bool(termios.tcgetattr(fd)[3] & termios.ICANON)
+
+
+def wait_canonical(fd, want, timeout=10.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        if canonical(fd) == want:
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin-dir", required=True)
+    exe = os.path.join(ap.parse_args().bin_dir, "tovra-command")
+    if not os.path.exists(exe):
+        print("no tovra-command")
+        return 77
+    if os.environ.get("TOVRA_GC_TORTURE"):
+        print("skipped under collector torture")
+        return 77
+    d = tempfile.mkdtemp()
+    pidfile = os.path.join(d, "child.pid")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(exe, [exe, "-qs"])
+    try:
+        got = read_until(fd, b">> ", 20)
+        check("the prompt comes", got.endswith(b">> "), repr(got))
+        check("the editor's terminal is raw", not canonical(fd))
+
+        cases = [
+            ('call/wait "read x; echo got-$x"', b"abc\r", b"got-abc"),
+            ('call/console "head -n 1 | tr a-z A-Z"', b"hello\r", b"HELLO"),
+        ]
+        for line, typed, want in cases:
+            os.write(fd, line.encode() + b"\r")
+            cooked = wait_canonical(fd, True)
+            check(line + ": the child gets the terminal in its normal mode", cooked)
+            os.write(fd, typed)
+            got = read_until(fd, b">> ", 10)
+            check(line + ": Enter ends the child's line, which is echoed",
+                  want in got and typed.rstrip(b"\r") in got and got.endswith(b">> "), repr(got))
+            check(line + ": raw mode again after the child", wait_canonical(fd, False))
+
+        # A child that ignores SIGINT: the escape ends the wait and stops it.
+        line = f"call/wait \"echo $$ > {pidfile}; trap '' INT; exec sleep 60\""
+        os.write(fd, line.encode() + b"\r")
+        end = time.time() + 10
+        while time.time() < end and not (os.path.exists(pidfile) and os.path.getsize(pidfile) > 0):
+            time.sleep(0.02)
+        time.sleep(0.3)
+        child = int(open(pidfile).read().strip() or 0) if os.path.exists(pidfile) else 0
+        t = time.time()
+        os.write(fd, b"\x03")
+        got = read_until(fd, b">> ", 10)
+        check("Ctrl+C ends call/wait", b"(escape)" in got and got.endswith(b">> ") and time.time() - t < 8,
+              repr(got))
+        gone = False
+        end = time.time() + 5
+        while time.time() < end and child:
+            try:
+                with open(f"/proc/{child}/stat") as f:
+                    gone = f.read().split(")")[-1].split()[0] == "Z"
+            except OSError:
+                gone = True
+            if gone:
+                break
+            time.sleep(0.05)
+        check("the escape stops the child", child and gone, f"child {child}")
+        if child and not gone:
+            try:
+                os.kill(child, signal.SIGKILL)
+            except OSError:
+                pass
+        check("raw mode again after the escape", wait_canonical(fd, False))
+    finally:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        os.close(fd)
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -6,7 +6,8 @@
 //                    their payloads, typesets, truth, refinements
 //   series_memory.h  series and context accessors, making, growing and
 //                    copying series, the shared result cells, root cells,
-//                    the save stack (SaveMark), GcBlock, collecting
+//                    the save stack (SaveMark), series being walked
+//                    (Walking), GcBlock, collecting
 //   words.h          symbols, words, contexts and binding, objects, functions
 //   pos.h            evaluation positions, the native and action routine
 //                    shapes

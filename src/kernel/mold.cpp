@@ -583,6 +583,10 @@ static bool same_mold(const Cell* a, const Cell* b, uint32_t flags) {
   return x == y;
 }
 
+static bool written_empty(const Cell* c, uint32_t flags) {
+  return (c->type == T_BLOCK || c->type == T_PAREN) && (!(flags & MOLD_ALL) || !VAL_INDEX(c));
+}
+
 // Whether b, scanned from the text of a, is a again: words by their
 // spelling, strings by their text, paths (and, under /all, blocks and
 // parens) element by element, anything else by its text.  Under plain mold a value whose text stands for
@@ -597,11 +601,12 @@ static bool read_back_same(const Cell* a, const Cell* b, uint32_t flags) {
     return same_text(b, n ? VAL_BIN(a) : nullptr, n);
   }
   if (is_any_block(a->type) && a->type != T_LIST) {
-    // Under plain mold a block or paren may hold values written by design
-    // as several others (an object as `make object! [...]`); its brackets
-    // keep that text apart from the path's, so its text is all that has to
-    // come back.
-    if (!(flags & MOLD_ALL) && (a->type == T_BLOCK || a->type == T_PAREN)) return same_mold(a, b, flags);
+    // A block or paren written in brackets keeps its text apart from the
+    // path's (under plain mold it may hold values written by design as
+    // several others, an object as `make object! [...]`): the check scans it
+    // written empty (path_texts) and its datatype is all that has to come
+    // back.
+    if (written_empty(a, flags)) return true;
     uint32_t n = count_remaining_units(a);
     if (count_remaining_units(b) != n) return false;
     for (uint32_t i = 0; i < n; i++)
@@ -626,14 +631,49 @@ static bool holds_itself(const Cell* v) {
 // A path whose text would not read back as a path of its elements (a path
 // holding a block, a one-element path, a word with a space) is written in
 // construction syntax.
+// The path's text as path_text writes it, and beside it the text the
+// read-back check scans: the same with each block and paren that is
+// written in brackets written empty.  Scanning their text too scanned every path nested
+// in them again at each level, and compared their text by molding them
+// twice more, which took time exponential in the depth.
+static void path_texts(std::string& t, std::string& shell, const Cell* v, uint32_t flags) {
+  SerH s = VAL_SERIES(v);
+  uint32_t idx = VAL_INDEX(v);
+  if (on_mold_stack(s)) {
+    path_text(t, v, flags);
+    shell = t;
+    return;
+  }
+  if (v->type == T_LIT_PATH) t += '\'';
+  shell = t;
+  {
+    MoldLevel level;
+    MoldGuard guard(s);
+    for (uint32_t i = idx; i < SER_TAIL(s); i++) {
+      if (i > idx) t += '/';
+      size_t from = t.size();
+      const Cell* c = BLK_AT(s, i);
+      if (c->type >= T_MAX) fatal_error(FATAL_CORRUPT_DATATYPE);
+      mold_cell(t, c, flags);
+      if (i > idx) shell += '/';
+      if (!written_empty(c, flags)) shell.append(t, from, std::string::npos);
+      else shell += c->type == T_BLOCK ? "[]" : "()";
+    }
+  }
+  if (v->type == T_SET_PATH) {
+    t += ':';
+    shell += ':';
+  }
+}
+
 static void mold_path(std::string& o, const Cell* v, uint32_t flags) {
-  std::string t;
-  path_text(t, v, flags);
+  std::string t, shell;
+  path_texts(t, shell, v, flags);
   bool ok = plain_path(v, flags) || holds_itself(v);
   if (!ok) {
     SaveMark mark;
     Cell back;
-    if (scan_whole(t, &back)) {
+    if (scan_whole(shell, &back)) {
       save_value(&back);
       ok = read_back_same(v, &back, flags);
     }

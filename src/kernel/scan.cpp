@@ -138,6 +138,21 @@ static Cell* result_cell() { return root_cell(RC_SCAN_RESULT); }
 
 ScanErrorRecord last_scan_error;
 
+// The near text of a syntax error: "(line N) " and that line from its
+// first non-space byte, cut to at most `most` bytes with "..." after.
+static void scan_error_near(ScanState* st, Cell* near, size_t most) {
+  const uint8_t* p = st->line_start;
+  while (p < st->limit && is_scan_space(*p)) p++;
+  const uint8_t* q = p;
+  while (q < st->limit && *q != '\n' && *q != '\r' && *q) q++;
+  std::string n = "(line " + std::to_string(st->line) + ") ";
+  size_t len = (size_t)(q - p);
+  n.append((const char*)p, len < most ? len : most);
+  if (len > most) n += "...";
+  init_string_value(near, n.data(), (uint32_t)n.size());
+  save_value(near);
+}
+
 void raise_scan_error(ScanState* st, int code, int kind, const uint8_t* text, size_t len) {
   if (quiet_scan) throw ScanFail();
   Cell a1, a2, near;
@@ -158,15 +173,26 @@ void raise_scan_error(ScanState* st, int code, int kind, const uint8_t* text, si
   last_scan_error.text[keep] = 0;
   init_string_value(&a2, shown.data(), (uint32_t)shown.size());
   save_value(&a2);
-  const uint8_t* p = st->line_start;
-  while (p < st->limit && is_scan_space(*p)) p++;
-  const uint8_t* q = p;
-  while (q < st->limit && *q != '\n' && *q != '\r' && *q) q++;
-  std::string n = "(line " + std::to_string(st->line) + ") ";
-  n.append((const char*)p, (size_t)(q - p));
-  init_string_value(&near, n.data(), (uint32_t)n.size());
-  save_value(&near);
+  scan_error_near(st, &near, SIZE_MAX);
   Cell err = *make_error(code, &a1, &a2, nullptr);
+  if (Cell* field = error_field(&err, ERRF_NEAR)) *field = near;
+  throw_to_catch(&err);
+}
+
+// Text nested deeper than the scanner goes: limit-hit, whose near shows
+// only the start of the line (the line may be the whole input).
+[[noreturn]] static void raise_too_deep(ScanState* st) {
+  if (quiet_scan) throw ScanFail();
+  static const char what[] = "nesting too deep";
+  last_scan_error.code = ERR_LIMIT_HIT;
+  last_scan_error.kind = TK_BLOCK;
+  last_scan_error.line = st->line;
+  memcpy(last_scan_error.text, what, sizeof what);
+  Cell a1, near;
+  init_string_value(&a1, what, (uint32_t)strlen(what));
+  save_value(&a1);
+  scan_error_near(st, &near, 40);
+  Cell err = *make_error(ERR_LIMIT_HIT, &a1, nullptr, nullptr);
   if (Cell* field = error_field(&err, ERRF_NEAR)) *field = near;
   throw_to_catch(&err);
 }
@@ -1154,8 +1180,7 @@ static bool build_value(ScanState* st, int kind, int closing, Cell* out) {
 }
 
 static SerH scan_block(ScanState* st, int closing) {
-  if (++st->depth > SCAN_MAX_DEPTH)
-    raise_scan_error(st, ERR_INVALID, closing == ')' ? TK_PAREN : TK_BLOCK, st->begin - 1, 1);
+  if (++st->depth > SCAN_MAX_DEPTH) raise_too_deep(st);
   size_t base = workspace.size();
   const uint8_t* level_start = st->begin;
   uint32_t start_line = st->line;

@@ -55,7 +55,7 @@ print mold syntax-error "%a%00"                 ;== [syntax/invalid "file" "%a%0
 print mold syntax-error "#[foo]"                ;== [syntax/invalid "construct" "#[" "(line 1) #[foo]"]
 print mold syntax-error "a^/b^@c"               ;== [syntax/invalid "word" "^^@" "(line 2) b"]
 deep: copy "" loop 100000 [append deep "["]
-print first syntax-error deep                   ;== syntax/invalid
+print mold syntax-error deep                    ;== [script/limit-hit "nesting too deep" none {(line 1) [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...}]
 
 ; ---- mold and form --------------------------------------------------------
 print mold "a^/b"                               ;== "a^/b"

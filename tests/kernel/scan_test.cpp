@@ -489,7 +489,8 @@ TEST_F(Scan, DeepNestingIsRefusedNotCrashed) {
     std::string deep;
     for (int i = 0; i < 200000; i++) deep += open;
     SyntaxError e = syntax_error_of(deep);
-    EXPECT_EQ(e.code, ERR_INVALID) << open;
+    EXPECT_EQ(e.code, ERR_LIMIT_HIT) << open;
+    EXPECT_EQ(e.text, "nesting too deep") << open;
   }
   std::string ok;
   for (int i = 0; i < 1000; i++) ok += "[";

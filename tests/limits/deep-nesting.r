@@ -9,12 +9,21 @@ finishes-or-overflows: func [blk [block!]] [
     found? find ["none" "internal/stack-overflow"] mold error-of blk
 ]
 
-; Text nested 100,000 deep: the scanner refuses it with a syntax error.
-print error-of [load deep "["]                      ;== syntax/invalid
-print error-of [load deep "("]                      ;== syntax/invalid
-print error-of [to block! deep "["]                 ;== syntax/invalid
-print error-of [do deep "("]                        ;== syntax/invalid
-print error-of [load rejoin [deep "[" "1"]]         ;== syntax/invalid
+; Text nested 100,000 deep: the scanner refuses it, saying the nesting
+; is too deep, with a near that shows only the start of the line.
+print error-of [load deep "["]                      ;== script/limit-hit
+print error-of [load deep "("]                      ;== script/limit-hit
+print error-of [to block! deep "["]                 ;== script/limit-hit
+print error-of [do deep "("]                        ;== script/limit-hit
+print error-of [load rejoin [deep "[" "1"]]         ;== script/limit-hit
+print error-of [load rejoin ["a/(b " deep "("]]     ;== script/limit-hit
+print err-of [load deep "["]                        ;== nesting too deep
+e: disarm try [load rejoin ["1 2^/  3 " deep "["]]
+print e/near                                        ;== (line 2) 3 [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...
+print 60 > length? e/near                           ;== true
+; Other syntax errors keep the text of their line.
+e: disarm try [load rejoin ["x " head insert/dup copy "" "a " 100 " #["]]
+print 200 < length? e/near                          ;== true
 ; ...while nesting within the limit still loads.
 print length? load rejoin [head insert/dup copy "" "[" 100 head insert/dup copy "" "]" 100] ;== 1
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "eval.h"
+#include "pos.h"
 
 SerH encode_binary(const uint8_t* bytes, size_t n, int base);   // 2, 16, 64
 bool decode_binary(const uint8_t* text, size_t n, int base, SerH* out);

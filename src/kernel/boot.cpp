@@ -12,8 +12,10 @@
 // edition, the prompt loop, shutdown) is the host's: src/host/startup.cpp
 // runs the start-up sequence with the steps below, src/host/host_main.cpp
 // the rest.
+#include "boot_args.h"
 #include "kernel/heap_image.h"
 #include "kernel/boot.h"
+#include "kernel/eval.h"
 #include "kernel/memory.h"
 
 #include <zlib.h>

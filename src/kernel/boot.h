@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdio>
 
-#include "eval.h"
+#include "pos.h"
 
 // Sections of the core boot block.
 enum BootSection {

@@ -14,6 +14,7 @@
 #include "kernel/heap_image.h"
 #include "boot.h"
 #include "memory.h"
+#include "eval.h"
 
 #include <vector>
 

@@ -9,9 +9,13 @@
 //                    the save stack (SaveMark), series being walked
 //                    (Walking), GcBlock, collecting
 //   words.h          symbols, words, contexts and binding, objects, functions
+//   pos.h            evaluation positions, the native and action routine
+//                    shapes
 //   eval.h           evaluating blocks and strings, calling functions,
-//                    raising errors, catch points (CatchScope), natives,
-//                    fatal errors
+//                    natives, the call and data stacks
+//   error.h          raising errors, error fields, catch points (CatchScope)
+//   dispatch.h       the action table, datatype words and symbols
+//   fatal.h          fatal errors
 //   boot.h           the system object and its fields, boot texts and
 //                    words, components, quitting
 //   hooks.h          the hooks record a subsystem supplies
@@ -32,7 +36,11 @@
 #include "kernel/value.h"
 #include "kernel/series_memory.h"
 #include "kernel/words.h"
+#include "kernel/pos.h"
 #include "kernel/eval.h"
+#include "kernel/error.h"
+#include "kernel/dispatch.h"
+#include "kernel/fatal.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
 #include "kernel/heap_image.h"

@@ -1,7 +1,7 @@
 // libcrypto loaded at first use (see crypto_lib.h).
 #include "kernel/crypto_lib.h"
 
-#include "kernel/eval.h"
+#include "kernel/error.h"
 #include "platform/lazylib.h"
 
 namespace {

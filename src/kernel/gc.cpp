@@ -17,6 +17,8 @@
 // fatal 7 the next time it is marked.
 #include "typerow.h"
 #include "memory.h"
+#include "error.h"
+#include "fatal.h"
 
 #include <cstdlib>
 #include <vector>

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/eval.h"
+#include "kernel/fatal.h"
 #include "kernel/image_stream.h"
 #include "kernel/memory.h"
 #include "platform/own_image.h"

@@ -17,6 +17,7 @@
 #include "boot_args.h"
 #include "boot.h"
 #include "memory.h"
+#include "eval.h"
 
 #include <dlfcn.h>
 #include <pthread.h>

@@ -16,6 +16,8 @@
 #include "scan.h"
 #include "binenc.h"
 #include "mold.h"
+#include "error.h"
+#include "fatal.h"
 #include "kernel/print.h"
 #include "typerow.h"
 #include <algorithm>

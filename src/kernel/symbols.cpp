@@ -18,7 +18,8 @@
 // the C code names are permanent (it keeps their numbers in statics), and so
 // is everything made while booting.
 #include "kernel/heap_image.h"
-#include "eval.h"
+#include "error.h"
+#include "fatal.h"
 #include "memory.h"
 #include "typerow.h"
 #include "mold.h"

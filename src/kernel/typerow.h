@@ -16,7 +16,7 @@
 #pragma once
 #include <string>
 
-#include "eval.h"
+#include "dispatch.h"
 
 // Marks what the cell refers to, through the gc_mark* routines below.
 // Null: the cell refers to nothing the collector keeps.

@@ -4,7 +4,8 @@
 // Laid out as the socket layer first (calls that answer counts: -1 failure,
 // -3 would block under an async mode, -4 would block with no time to
 // wait), then the port handlers that turn those counts into port results
-// and errors.  Each handler is one switch over the action numbers.
+// and errors.  Each action is a routine of its own, named in the scheme's
+// record (net_scheme_ops and the others at the end).
 #include "boot_args.h"
 #include "net/net.h"
 

@@ -1,5 +1,6 @@
 // The bitset datatype: a byte series (at index 0) where bit n lives in byte
 // n / 8 under the mask 1 << (n mod 8).  A character set has 256 bits.
+#include "series_frame.h"
 #include "series.h"
 #include "compare.h"
 #include "typerow.h"

@@ -7,6 +7,7 @@
 // inserting a series into itself inserts its old contents.  Short values
 // (one cell, one char, a string) need no temporary series; formed values
 // use one, kept on the save stack.
+#include "series_frame.h"
 #include "series.h"
 #include "compare.h"
 #include "hash.h"

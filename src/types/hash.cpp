@@ -14,6 +14,7 @@
 // full rebuild.  The index is grown before the block changes, so that filing
 // the changed values never allocates: running out of memory leaves the
 // block and its index as they were, never a value the index has lost.
+#include "series_frame.h"
 #include "hash.h"
 #include "typerow.h"
 #include "mold.h"

@@ -6,6 +6,7 @@
 // bits and capped.  The transparency flags in ImageInfo are a cache: any
 // change of pixels drops them back to "unknown" unless the change itself
 // tells which answer is right.
+#include "series_frame.h"
 #include "boot_args.h"
 #include "image.h"
 #include "series.h"

@@ -6,6 +6,7 @@
 // missing nodes in one step.  Searches copy the nodes searched into a
 // temporary block and use the block search, so lists and blocks match
 // values by the same rules.
+#include "series_frame.h"
 #include "list.h"
 #include "series.h"
 #include "compare.h"

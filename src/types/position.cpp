@@ -9,6 +9,7 @@
 // out.  The span says where the positions lie: the series kinds and image
 // count from their index clamped to the tail (a series that shrank under a
 // value leaves the value's index alone), a port from its index as stored.
+#include "series_frame.h"
 #include "series.h"
 
 using namespace series_frame;

@@ -11,6 +11,7 @@
 // Results are the series argument changed in place, a cell inside the
 // series, a shared constant, or one of the shared result cells, which the
 // evaluator copies at once.
+#include "series_frame.h"
 #include "series.h"
 #include "compare.h"
 #include "hash.h"

@@ -17,6 +17,7 @@
 // result of sort, which hands it on like any native that runs code.
 #include <algorithm>
 #include <vector>
+#include "series_frame.h"
 #include "series.h"
 #include "compare.h"
 

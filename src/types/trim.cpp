@@ -7,6 +7,7 @@
 // the last one.  Only /auto can lengthen a line (a tab partly inside the
 // removed indent is written back as spaces), so it builds its text in a
 // scratch series first.
+#include "series_frame.h"
 #include "series.h"
 
 using namespace series_frame;

@@ -2,6 +2,7 @@
 // sequences checked against a linear search of the same values after every
 // step, plus the bucket sizing and the key hash.
 #include "series_support.h"
+#include "types/series_frame.h"
 #include "kernel/memory.h"
 #include "types/hash.h"
 #include "support/catch.h"

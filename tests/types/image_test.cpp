@@ -1,6 +1,7 @@
 // Image internals scripts cannot see: the transparency flag cache, cleared
 // new pixels, and specification data checked against its length.
 #include "series_support.h"
+#include "types/series_frame.h"
 #include "types/image.h"
 
 using namespace series_frame;

@@ -1,6 +1,7 @@
 // List nodes: freed nodes are reused before the series grow, and a growth
 // adds exactly the missing nodes in one step.
 #include "series_support.h"
+#include "types/series_frame.h"
 #include "kernel/memory.h"
 #include "types/list.h"
 #include "support/catch.h"

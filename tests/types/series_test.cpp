@@ -3,6 +3,7 @@
 // sort, at the edges (empty series, index past the tail, zero and negative
 // offsets, ranges beyond the tail).
 #include "series_support.h"
+#include "types/series_frame.h"
 #include "kernel/memory.h"
 
 #include <random>

@@ -22,6 +22,7 @@
 #include "common/component_source.h"
 #include "common/gen_output.h"
 #include "kernel/boot.h"
+#include "kernel/eval.h"
 #include "kernel/memory.h"
 #include "kernel/value_image.h"
 #include "kernel/print.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "boot_args.h"
 #include "comp_view.h"
 #include "kernel/core.h"
 #include "platform/spawn.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "boot_args.h"
 #include "comp_view.h"
 #include "graphics/draw/text_engine.h"
 #include "graphics/view/view_internal.h"

@@ -56,8 +56,13 @@ def run(binary, d, code, when):
     if when:
         cmd = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", os.path.join(d, "big.txt"),
                "-e", "trace=read,pread64", "-e", f"inject=read,pread64:error=EIO:when={when}"] + cmd
+    env = dict(os.environ)
+    if when:
+        # The leak checker cannot run under a tracer; a sanitizer build
+        # would otherwise end every traced run with its own error.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     p = subprocess.run(cmd, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT, timeout=120)
+                       stderr=subprocess.STDOUT, timeout=120, env=env)
     return p.returncode, p.stdout.decode("latin-1").strip()
 
 

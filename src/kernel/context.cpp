@@ -194,11 +194,6 @@ Cell* get_global_value(Sym canon) {
 
 Cell* get_global_key_at(uint32_t slot) { return CTX_KEY(global_context, slot); }
 
-Cell* get_builtin_key(int n) {
-  Sym s = builtin_word(n);
-  return s ? get_global_key(s) : nullptr;
-}
-
 // ---- reclaiming global slots ------------------------------------------------
 // A global slot whose word is transient, holds no value, is not protected
 // and has no word bound to it is given back by the collector.  Its key then
@@ -312,14 +307,6 @@ Cell* define_global(const char* name, uint8_t type, uint32_t w1) {
   Cell* v = CTX_VALUE(global_context, slot);
   set_cell(v, type, w1);
   return v;
-}
-
-void clear_context(CtxH c) {
-  block_changed(CTX_KEYS(c));
-  SER(CTX_KEYS(c))->tail = 0;
-  SER(CTX_VALUES(c))->tail = 0;
-  set_end(BLK_HEAD(CTX_KEYS(c)));
-  set_end(BLK_HEAD(CTX_VALUES(c)));
 }
 
 // ---- lookup and binding ------------------------------------------------------------

@@ -221,7 +221,6 @@ void set_mark_hook(int type, MarkFn fn) {
 
 void gc_mark(SerH s) { mark(s); }
 void gc_flag(SerH s) { flag(s); }
-void gc_mark_context(CtxH c) { mark_context(c); }
 
 void mark_block_cell(const Cell* c) {
   if (c->w1) {

@@ -859,8 +859,6 @@ Cell* pin_block_in_root(SerH blk) {
   return c;
 }
 
-SerH root_cells_series() { return root_series; }
-
 // The pointers kept beside root_cells for the hot shared cells.
 Cell* UNSET_CELL;
 Cell* NONE_CELL;

@@ -36,9 +36,8 @@ int pool_for_size(size_t n);
 #define EVENT_QUEUE_CELL (root_cell(RC_EVENT_QUEUE))
 #define MOLD_STACK_CELL (root_cell(RC_MOLD_STACK))
 
-// The root series, for a heap saved after boot; attaching a restored one
-// gives every named root cell back (root_cell reads through it).
-SerH root_cells_series();
+// Attaching the root series of a restored heap gives every named root cell
+// back (root_cell reads through it).
 void attach_root_cells(SerH series);
 
 void free_series_data(SerH s);

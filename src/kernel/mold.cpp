@@ -834,11 +834,6 @@ void print_molded(const Cell* block, uint32_t limit) {
   print_text(limited_text(block, limit, MOLD_ONLY));
 }
 
-void print_molded_line(const Cell* block, uint32_t limit) {
-  print_molded(block, limit);
-  print_newline();
-}
-
 void print_formed(const Cell* v, uint32_t limit, bool form) {
   reset_mold_state();
   print_text(limited_text(v, limit, form ? (uint32_t)MOLD_FORM : 0u));

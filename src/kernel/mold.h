@@ -25,7 +25,6 @@ SerH mold_limited(const Cell* v, uint32_t limit, bool form);
 // Console output of molded text: the values of a block without brackets, or
 // one value molded or formed; cut at `limit` with "...".  NUL bytes are left out.
 void print_molded(const Cell* block, uint32_t limit);
-void print_molded_line(const Cell* block, uint32_t limit);
 void print_formed(const Cell* v, uint32_t limit, bool form);
 void print_formed_line(const Cell* v, uint32_t limit, bool form);
 

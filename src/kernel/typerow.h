@@ -66,8 +66,6 @@ void set_type_row(int type, const TypeRow& row);
 void gc_mark(SerH s);
 // A series to keep without looking inside (bytes, pixels, index series).
 void gc_flag(SerH s);
-// A context: its keys and values.
-void gc_mark_context(CtxH c);
 
 // ---- generic hooks the kernel provides ------------------------------------------
 // gc.cpp

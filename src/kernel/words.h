@@ -61,9 +61,7 @@ void init_global_context();
 Cell* get_global_key(Sym canon);
 Cell* get_global_value(Sym canon);
 Cell* get_global_key_at(uint32_t slot);
-Cell* get_builtin_key(int n);   // global key of built-in word n; null when none
 Cell* define_global(const char* name, uint8_t type, uint32_t w1);
-void clear_context(CtxH c);
 // Drops every global word from slot `keep` on, for a program that binds
 // input after input and keeps nothing bound from one to the next.
 void drop_global_words_from(uint32_t keep);

@@ -278,15 +278,6 @@ bool dns_lookup_address(const std::string& name, uint32_t* address) {
   return ip_of_value(r, address);
 }
 
-bool dns_lookup_name(uint32_t address, std::string* name) {
-  Cell v;
-  set_ip_tuple(&v, address);
-  Cell* r = blocking_lookup(&v);
-  if (!is_any_string(r->type)) return false;
-  name->assign((const char*)VAL_BIN(r), count_remaining_units(r));
-  return true;
-}
-
 namespace {
 
 Cell* dns_on_init(Cell* frame, Cell& port) {

@@ -31,8 +31,6 @@ extern const Subsystem net_subsystem;
 // ---- DNS (dns.cpp) ------------------------------------------------------------
 // Forward lookup, waiting: the IPv4 address in network byte order, or false.
 bool dns_lookup_address(const std::string& name, uint32_t* address);
-// Reverse lookup, waiting: the name, or false.
-bool dns_lookup_name(uint32_t address, std::string* name);
 struct SchemeOps;
 extern const SchemeOps dns_scheme_ops;
 struct WaitNode;

@@ -44,7 +44,10 @@ struct QueuedMessage {
   uint64_t wparam, lparam;
 };
 std::mutex queue_mutex;
-std::deque<QueuedMessage> message_queue;
+// Threads other than the interpreter's (the console window's escape
+// watcher, the clipboard server) may post until the process is gone, also
+// while exit runs the destructors: the queue is never destroyed.
+std::deque<QueuedMessage>& message_queue = *new std::deque<QueuedMessage>;
 
 struct HandlerRange {
   uint32_t first, last;

@@ -272,6 +272,3 @@ void sound_out_close() {
 }
 
 void sound_out_set_volume(uint32_t left, uint32_t right) { volume = (left & 0xFFFF) | (right & 0xFFFF) << 16; }
-uint32_t sound_out_volume() { return volume; }
-
-std::string sound_out_sink_path() { return pcm ? std::string() : sink_path; }

@@ -37,8 +37,5 @@ bool sound_out_write(const uint8_t* pcm, size_t n);
 bool sound_out_idle();
 // Drops what is queued and closes the device (or finishes the sink file).
 void sound_out_close();
-// The last volume set, per channel (0-65535).
+// Sets the volume, per channel (0-65535).
 void sound_out_set_volume(uint32_t left, uint32_t right);
-uint32_t sound_out_volume();
-// The file the sink writes ("" while the device is the ALSA one).
-std::string sound_out_sink_path();

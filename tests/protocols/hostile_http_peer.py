@@ -109,7 +109,7 @@ def handle(c):
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(64)
 with open(sys.argv[1] + ".tmp", "w") as f: f.write(str(s.getsockname()[1]))
 os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-threading.Timer(90, lambda: os._exit(0)).start()
+threading.Timer(900, lambda: os._exit(0)).start()
 while True:
     conn, _ = s.accept()
     threading.Thread(target=handle, args=(conn,), daemon=True).start()

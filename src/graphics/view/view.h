@@ -70,8 +70,6 @@ void view_blend_image_rect(ViewWindow* w, Cell* target, int32_t x, int32_t y, in
                            const Cell* source, int32_t src_x, int32_t src_y, uint32_t key, int mode, bool no_rect);
 // Every pixel white and fully transparent.
 void image_fill_transparent(Cell* image);
-// A new image of the source's pixel size with the source copied in, into out.
-void view_scale_image_to_window(ViewWindow* w, const Cell* source, Cell* out);
 
 // Draws a face body (colour, image, effect, saved area) into the window's
 // backing image within region, over the face rectangle.  edge_colour is

@@ -482,15 +482,6 @@ void image_fill_transparent(Cell* image) {
   fill_image_color(image_pixels(image), 0xFFFFFFFFu, image_pixel_count(image), false);
 }
 
-void view_scale_image_to_window(ViewWindow* w, const Cell* source, Cell* out) {
-  int32_t sw, sh;
-  image_size(source, &sw, &sh);
-  new_image(nullptr, sw, sh, out);
-  int32_t uw = N(sw * w->sx), uh = N(sh * w->sy);
-  view_set_clip(w, nullptr, 0, 0, uw, uh);
-  view_copy_image_rect(w, out, 0, 0, uw, uh, source, 0, 0, true);
-}
-
 // ---- edges ------------------------------------------------------------------------------
 
 namespace {

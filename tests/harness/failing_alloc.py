@@ -15,6 +15,9 @@ expects, and that is not judged; how the run ends is.  A run passes when
   - standard error holds no sanitizer report, no broken invariant and no
     other fatal error.
 
+Load tests see TOVRA_TEST_SHORT=1 and run a short count: what is
+checked is how a failure ends, not the load.
+
 So a failure at any point may be reported, or caught by the script, but
 never crashes or leaves damage behind.  In this mode the interpreter also
 collects at exit, which marks everything left: a context or series the
@@ -100,6 +103,10 @@ class Run:
             env = runner.test_environment(home)
             env["TOVRA_FAIL_ALLOC_AT"] = self.mode if self.fail_at is None else str(self.fail_at)
             env.pop("TOVRA_GC_TORTURE", None)
+            # The interpreter drops TOVRA_FAIL_ALLOC_AT from its environment
+            # at start, so its children allocate normally; load tests read
+            # this instead and run a short count.
+            env["TOVRA_TEST_SHORT"] = "1"
             env.update(self.extra_env)
             # In a session of its own, killed at the end: what the test
             # started in the background is gone however the run ended.

@@ -44,7 +44,7 @@ loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: hport] true] [break] w
 ; A run that fails one allocation on purpose checks how the failure ends,
 ; not the load: a thousand requests are enough there.
 count: either n: get-env "FCGI_NAMES_REQUESTS" [to-integer n] [
-    either get-env "TOVRA_FAIL_ALLOC_AT" [1000] [100000]]
+    either get-env "TOVRA_TEST_SHORT" [1000] [100000]]
 out: make string! 1000
 call/wait/output rejoin ["/usr/bin/python3 " to-local-file here/fcgi_names_client.py " " hport " " count " " trim read home/responder.pid] out
 print trim/tail out

@@ -567,7 +567,8 @@ static bool plain_path(const Cell* v, uint32_t flags) {
 // Values whose plain text is by design the text of another value: none,
 // logic, unset and datatypes are written as words, an issue without its
 // delimiters, natives and the like as their datatype's name.  In a block
-// they read back as that other value; a path is held to no more.
+// they read back as that other value; a path is held to no more (an issue
+// still reads back as an issue there, as it does in a block).
 static bool plain_text_only(const Cell* v) {
   switch (v->type) {
     case T_NONE: case T_LOGIC: case T_UNSET: case T_DATATYPE: case T_ISSUE: return true;
@@ -593,7 +594,12 @@ static bool written_empty(const Cell* c, uint32_t flags) {
 // another value may come back as that value (none as the word none), as it
 // would in a block; everything else keeps its datatype.
 static bool read_back_same(const Cell* a, const Cell* b, uint32_t flags) {
-  if (!(flags & MOLD_ALL) && plain_text_only(a)) return same_mold(a, b, flags);
+  if (!(flags & MOLD_ALL) && plain_text_only(a)) {
+    // An issue may lose its delimiters, not its datatype: at the head of a
+    // lit-path `#:a` reads back as a word of that name, which has no text.
+    if (a->type == T_ISSUE && b->type != T_ISSUE) return false;
+    return same_mold(a, b, flags);
+  }
   if (a->type != b->type) return false;
   if (is_word_kind(a->type)) return strcmp(symbol_name(VAL_SYM(a)), symbol_name(VAL_SYM(b))) == 0;
   if (is_any_string(a->type)) {

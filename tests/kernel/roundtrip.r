@@ -150,6 +150,20 @@ print again mkp path! reduce ['a none [b]]               ;== #[path! [a none [b]
 print again mkp path! reduce [none]                      ;== #[path! [none]] true
 print again mkp path! reduce ['a mkp path! reduce ['b none]] ;== #[path! [a b/none]] true
 print again mkp path! reduce ['a 'b "c" none]            ;== #[path! [a b "c" none]] true
+; An issue may lose its delimiters in a path, not its datatype: at the head
+; of a lit-path `#:a` reads back as a word of that name (which has no text
+; of its own), so that path is written in construction syntax.
+p: mkp lit-path! reduce [to-issue ":DR" #"W" #{}]
+print mold :p                                            ;== #[lit-path! [#:DR #"W" #{}]]
+print mold type? first save-load :p                      ;== issue!
+print strict-equal? :p save-load :p                     ;== true
+print rt :p                                              ;== #[lit-path! [#:DR #"W" #{}]] true
+print again mkp lit-path! reduce [to-issue ":a" 'b]      ;== #[lit-path! [#:a b]] true
+print again mkp lit-path! reduce [to-issue ": b" 'b]     ;== #[lit-path! [#:b b]] true
+print again mkp lit-path! reduce ['b to-issue ":a"]      ;== 'b/#:a true
+print again mkp path! reduce ['b to-issue ":a"]          ;== b/#:a true
+print mold type? first load "'#:a/b"                     ;== word!
+print rt load "'#:a/b"                                   ;== refused 305 invalid-arg
 ; A paren may hold values that plain mold writes as several others (an
 ; object as make object! [...]): its text is what comes back, in a path
 ; written as path text (`.` is read only in a path) as in one that is not.

@@ -50,6 +50,55 @@ TEST_F(RoundTrip, RandomValuesComeBackTheSame) {
   EXPECT_LT(refused, kept / 5);
 }
 
+// Values the fuzz target found, built from its input the same way (the
+// first byte picks the binary base): each is kept or refused, never a fault.
+TEST_F(RoundTrip, FuzzFoundValuesComeBackTheSame) {
+  // A lit-path headed by the issue #:DR, whose plain path text read back
+  // with a word of that name at its head.
+  static const std::string found[] = {
+      std::string("\xf8\x1e\xc0\xa1\x3d\xa9\x00\x5a\x52\x34\xc2\x64\x06\x94\xd8\x83"
+                  "\xf0\x6e\x2e\x93\x57\xdf\xdf", 23),
+  };
+  static const int bases[] = {16, 2, 64};
+  for (const std::string& input : found) {
+    value_builder::Bytes bytes{(const uint8_t*)input.data(), input.size()};
+    int base = bases[bytes.byte() % 3];
+    std::string set_base = "system/options/binary-base: " + std::to_string(base);
+    do_string(set_base.c_str());
+    int values = 0;
+    while (!bytes.done()) {
+      SaveMark one;
+      Cell v;
+      if (raises([&] { value_builder::build(bytes, 3, &v); })) continue;
+      save_value(&v);
+      value_builder::Check c = value_builder::check_round_trip(&v);
+      EXPECT_NE(c.outcome, value_builder::FAULT) << "binary base " << base << ": " << c.what;
+      values++;
+    }
+    EXPECT_GT(values, 0);
+  }
+  do_string("system/options/binary-base: 16");
+}
+
+// A fault report molds the value loaded back, which mold/all may refuse (a
+// word whose name has no text, such as one a wrong text read back as): the
+// report falls back to the plain text instead of raising outside any catch
+// point.
+TEST_F(RoundTrip, FaultReportsWriteValuesMoldAllRefuses) {
+  SaveMark mark;
+  Cell path;
+  set_series(&path, T_LIT_PATH, make_block(nullptr, 2), 0);
+  save_value(&path);
+  init_word(append_value(VAL_SERIES(&path)), intern_word("#:F*"), T_WORD);
+  init_word(append_value(VAL_SERIES(&path)), intern_word("b"), T_WORD);
+  ASSERT_EQ(raised_code([&] { value_builder::mold_of(&path, MOLD_ALL); }), ERR_INVALID_ARG);
+  EXPECT_EQ(value_builder::report_text(&path, MOLD_ALL),
+            "'#:F*/b\n(plain mold: mold/all raised error " + std::to_string(ERR_INVALID_ARG) + ")");
+  EXPECT_EQ(value_builder::report_text(&path, 0), "'#:F*/b");
+  // Nothing is left behind: the next mold writes from a clean state.
+  EXPECT_EQ(value_builder::mold_of(VAL_BLK(&path) + 1, MOLD_ALL), "b");
+}
+
 // Every datatype's mark hook keeps what its values hold: values of every
 // kind, reachable only from one saved block, read the same after
 // collections that reuse whatever was freed.

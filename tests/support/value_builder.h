@@ -293,6 +293,20 @@ inline std::string mold_of(const Cell* v, uint32_t flags) {
   return t;
 }
 
+// A value's text for a fault report, under a catch point: mold/all refuses
+// some values (a word whose name has no text, one loaded back wrongly
+// among them), and the report must not end the run with an uncaught error.
+// Then the plain text, marked so.
+inline std::string report_text(const Cell* v, uint32_t flags) {
+  std::string t;
+  if (!raises([&] { mold_to_text(t, v, flags); })) return t;
+  int code = (int)VAL_ERR_CODE(THROWN_CELL);
+  t.clear();
+  if ((flags & MOLD_ALL) && !raises([&] { mold_to_text(t, v, flags & ~(uint32_t)MOLD_ALL); }))
+    return t + "\n(plain mold: mold/all raised error " + std::to_string(code) + ")";
+  return "(no text: mold raised error " + std::to_string(code) + ")";
+}
+
 // Whether b (loaded back from a's text) is a: the same datatype and
 // content.  With `all` positions and whole series count (construction
 // syntax keeps them); otherwise the values from the position.  A decimal
@@ -427,7 +441,7 @@ inline Check check_round_trip(const Cell* v) {
   save_value(&back);
   if (back.type != T_BLOCK || count_remaining_units(&back) != 1 || !same(v, VAL_BLK(&back), true)) {
     r.outcome = FAULT;
-    r.what = "mold/all text loads back as another value:\n" + text + "\n----\n" + mold_of(&back, MOLD_ALL);
+    r.what = "mold/all text loads back as another value:\n" + text + "\n----\n" + report_text(&back, MOLD_ALL);
     return r;
   }
   if (v->type == T_UNSET) return r;   // save takes a value
@@ -449,7 +463,8 @@ inline Check check_round_trip(const Cell* v) {
     if (!same(v, &loaded, all && !spread)) {
       r.outcome = FAULT;
       r.what = std::string(all ? "save/all" : "save") + " then load gives another value:\n" +
-               mold_of(v, all ? (uint32_t)MOLD_ALL : 0u) + "\n----\n" + mold_of(&loaded, MOLD_ALL);
+               report_text(v, all ? (uint32_t)MOLD_ALL : 0u) + "\n----\n" + report_text(&loaded, MOLD_ALL) +
+               "\n(the value under mold/all: " + text + ")";
       return r;
     }
   }

@@ -59,9 +59,18 @@ own-parts: func [face [object!]] [
 ]
 
 ; Sizes given as -1 on an axis follow the face's text.
-auto-size: func [face [object!] /local ts] [
+auto-size: func [face [object!] /local ts t] [
     if all [pair? face/size any [face/size/x < 0 face/size/y < 0]] [
         ts: text-extent face
+        ; A face that shows one of several texts (a toggle's states) is
+        ; made as wide as the widest, so that none of them is cut.
+        if all [block? face/texts face/size/x < 0] [
+            t: face/text
+            foreach s face/texts [
+                if string? s [face/text: s ts: max ts text-extent face]
+            ]
+            face/text: t
+        ]
         if face/size/x < 0 [face/size/x: ts/x]
         if face/size/y < 0 [face/size/y: ts/y]
     ]

@@ -2,7 +2,7 @@
 
 button-feel: make face/feel [
     redraw: func [face act pos] [
-        if all [object? face/edge face/edge/effect <> 'nubs] [
+        if all [object? face/edge face/edge/effect <> 'nubs not focus-ring? face] [
             face/edge/effect: either face/state ['ibevel] ['bevel]
         ]
     ]
@@ -19,7 +19,7 @@ button-feel: make face/feel [
 
 toggle-feel: make button-feel [
     redraw: func [face act pos] [
-        if object? face/edge [face/edge/effect: either face/data ['ibevel] ['bevel]]
+        if all [object? face/edge not focus-ring? face] [face/edge/effect: either face/data ['ibevel] ['bevel]]
         ; One text serves both states.
         if all [block? face/texts not empty? face/texts] [
             face/text: either face/data [any [pick face/texts 2 first face/texts]] [first face/texts]

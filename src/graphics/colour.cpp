@@ -59,8 +59,9 @@ void colour_bevel(int64_t colour, uint32_t* light, uint32_t* dark) {
     *dark = v - 0.25 > 0 ? colour_hsv_to_rgb(h, s, v - 0.25) : 0;
     return;
   }
-  // A grey (or no colour) moves by a fixed step on every channel.
-  uint32_t b = colour < 0 ? 0 : (uint32_t)(colour & 255);
+  // A grey moves by a fixed step on every channel; no colour (-1) counts
+  // by its low byte, as white.
+  uint32_t b = (uint32_t)(colour & 255);
   uint32_t l = b + 63 > 255 ? 255 : b + 63, d = b < 63 ? 0 : b - 63;
   *light = l << 16 | l << 8 | l;
   *dark = d << 16 | d << 8 | d;

@@ -9,13 +9,23 @@
 text-face?: func [face] [all [object? face flag-face? face field]]
 pressable?: func [face] [all [object? face flag-face? face press]]
 
-focus-color: 0.90.200
+; The focus ring is flat, dark on a light face and light on a dark one,
+; so that it stands out from the face it rings.
+focus-color: 0.60.170
+focus-color-light: 255.220.60
 focus-marked: none   ; the pressable focal face and the edge it had
+
+focus-ring-color: func [face [object!]] [
+    either all [tuple? face/color 0.5 > brightness? face/color] [focus-color-light] [focus-color]
+]
+
+focus-ring?: func [face [object!]] [all [block? focus-marked same? face first focus-marked]]
 
 mark-focus: func [face [object!]] [
     set 'focus-marked reduce [face face/edge]
-    face/edge: make any [face/edge make system/standard/face/edge [size: 1x1 effect: none]] [
-        color: focus-color
+    face/edge: make any [face/edge make system/standard/face/edge [size: 1x1]] [
+        color: focus-ring-color face
+        effect: none
     ]
 ]
 

@@ -2,7 +2,7 @@
 
 button-feel: make face/feel [
     redraw: func [face act pos] [
-        if all [object? face/edge face/edge/effect <> 'nubs] [
+        if all [object? face/edge face/edge/effect <> 'nubs not focus-ring? face] [
             face/edge/effect: either face/state ['ibevel] ['bevel]
         ]
     ]
@@ -19,7 +19,7 @@ button-feel: make face/feel [
 
 toggle-feel: make button-feel [
     redraw: func [face act pos] [
-        if object? face/edge [face/edge/effect: either face/data ['ibevel] ['bevel]]
+        if all [object? face/edge not focus-ring? face] [face/edge/effect: either face/data ['ibevel] ['bevel]]
         ; One text serves both states.
         if all [block? face/texts not empty? face/texts] [
             face/text: either face/data [any [pick face/texts 2 first face/texts]] [first face/texts]
@@ -41,8 +41,17 @@ check-feel: make toggle-feel [
     ]
 ]
 
+; A radio is a round button: a ring over what lies under the face, with a
+; dot while it is chosen.
 radio-feel: make check-feel [
-    redraw: func [face act pos] [face/effect: either face/data [[oval 20.20.20]] [none]]
+    redraw: func [face act pos /local c r] [
+        c: face/size / 2
+        r: (min face/size/x face/size/y) / 2 - 1
+        face/effect: compose/deep [merge draw [
+            pen 120.120.120 line-width 1 fill-pen 240.240.240 circle (c) (r)
+            (either face/data [compose [pen none fill-pen 20.20.20 circle (c) (max 1 r / 2)]] [[]])
+        ]]
+    ]
     engage: func [face action event] [
         if action = 'down [
             face/data: true

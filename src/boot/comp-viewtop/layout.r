@@ -59,9 +59,18 @@ own-parts: func [face [object!]] [
 ]
 
 ; Sizes given as -1 on an axis follow the face's text.
-auto-size: func [face [object!] /local ts] [
+auto-size: func [face [object!] /local ts t] [
     if all [pair? face/size any [face/size/x < 0 face/size/y < 0]] [
         ts: text-extent face
+        ; A face that shows one of several texts (a toggle's states) is
+        ; made as wide as the widest, so that none of them is cut.
+        if all [block? face/texts face/size/x < 0] [
+            t: face/text
+            foreach s face/texts [
+                if string? s [face/text: s ts: max ts text-extent face]
+            ]
+            face/text: t
+        ]
         if face/size/x < 0 [face/size/x: ts/x]
         if face/size/y < 0 [face/size/y: ts/y]
     ]
@@ -214,7 +223,8 @@ text-style?: func [face [object!]] [flag-face? face text]
 
 set-facet: func [face [object!] word [word!] value] [
     switch word [
-        edge [face/edge: either block? value [make any [face/edge make face/edge []] value] [value]]
+        ; A face without an edge (a box, an image) takes one from the prototype's.
+        edge [face/edge: either block? value [make any [face/edge system/standard/face/edge] value] [value]]
         font [face/font: either block? value [make face/font value] [value]]
         para [face/para: either block? value [make face/para value] [value]]
         feel [face/feel: either block? value [make face/feel value] [value]]
@@ -457,6 +467,7 @@ layout: func [
     ]
     pane-face/size: any [pane-size extent + org]
     fill-backdrops pane-face
+    readable-texts pane-face sheet
     if offset [pane-face/offset: where]
     if tight [pane-face/offset: 0x0]
     pane-face
@@ -479,6 +490,45 @@ fill-backdrops: func [pane-face [object!]] [
             face/size: pane-face/size - edge-size? pane-face
             remove find pane-face/pane face
             insert head pane-face/pane face
+        ]
+    ]
+]
+
+; Relative luminance of a colour, 0.0 to 1.0, for contrast ratios.
+luminance?: func [c [tuple!] /local l] [
+    l: func [v] [power v / 255 2.2]
+    (0.2126 * l c/1) + (0.7152 * l c/2) + (0.0722 * l c/3)
+]
+
+contrast?: func [a [tuple!] b [tuple!] /local x y] [
+    x: 0.05 + luminance? a  y: 0.05 + luminance? b
+    (max x y) / (min x y)
+]
+
+; Text left in its style's colour over a backdrop it cannot be read on
+; (a dark label on a dark backdrop) takes a light tint of that colour.
+readable-texts: func [pane-face [object!] sheet [block!] /local under style c light] [
+    under: pane-face/color
+    foreach face pane-face/pane [
+        if all [object? face flag-face? face backdrop] [
+            if any [image? face/image face/effect] [exit]
+            under: face/color
+        ]
+    ]
+    if any [not tuple? under pane-face/effect] [exit]
+    foreach face pane-face/pane [
+        if all [
+            object? face
+            none? face/color
+            object? face/font
+            tuple? c: face/font/color
+            word? face/style
+            style: get-style/styles face/style sheet
+            object? style/font
+            c = style/font/color
+        ] [
+            light: 255.255.255 - (255.255.255 - c / 4)
+            if (contrast? light under) > contrast? c under [face/font/color: light]
         ]
     ]
 ]

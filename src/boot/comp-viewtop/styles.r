@@ -76,7 +76,7 @@ stylize/master [
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
             feel: check-feel
         ]
-    radio: check-mark with [feel: radio-feel flags: [radio]]
+    radio: check-mark with [color: none edge: none feel: radio-feel flags: [radio]]
     check-line: base-text with [
             data: false
             marks: ["[x] " "[ ] "]
@@ -117,7 +117,17 @@ stylize/master [
             feel: rotary-feel
             init: [if all [block? texts not empty? texts] [text: first texts data: 1]]
         ]
-    icon: face with [size: 64x64 color: none font: make face/font [valign: 'bottom] feel: click-feel]
+    ; An icon's picture sits above its label, centred and shrunk to the
+    ; room the label leaves; the picture's face hands its clicks to the icon.
+    icon: face with [
+            size: 64x64 color: none font: make face/font [valign: 'bottom] feel: click-feel
+            init: [
+                if image? image [
+                    pane: icon-picture self image
+                    image: none
+                ]
+            ]
+        ]
     field: face with [
             size: 200x24 color: 240.240.240
             font: make face/font [color: 0.0.0 align: 'left valign: 'middle]
@@ -200,6 +210,21 @@ stylize/master [
     btn-help: btn with [text: "?" size: 22x22 init: [if text <> "?" [size/x: -1]]]
     logo-bar: image with [size: 24x300 color: 38.58.108]
     tog: btn with [data: false feel: toggle-feel]
+]
+
+icon-picture: func [face [object!] img [image!] /local room k fits pic] [
+    room: face/size - edge-size? face
+    if string? face/text [room/y: room/y - second text-extent make face [pane: none]]
+    room: max 1x1 room
+    k: min 1.0 min room/x / img/size/x room/y / img/size/y
+    fits: max 1x1 as-pair to-integer img/size/x * k to-integer img/size/y * k
+    pic: make vid-face [color: none edge: none font: none para: none]
+    pic/offset: room - fits / 2
+    pic/size: fits
+    pic/image: img
+    pic/effect: either fits = img/size [none] [[fit]]
+    pic/parent-face: face
+    pic
 ]
 
 ; The label of a check or radio line, without its mark.

@@ -48,7 +48,7 @@ std::vector<std::unique_ptr<FontEntry>> font_cache;
 struct TextSyms {
   Sym name, style, size, color, offset, space, align, valign, shadow, origin, margin, indent, tabs, wrapq,
       scroll, bold, italic, fixed, underline, left, center, right, top, middle, bottom, focal_face, caret,
-      highlight_start, highlight_end, start, num_chars, flags, hide;
+      highlight_start, highlight_end, start, num_chars, flags, hide, press;
 };
 TextSyms tsym;
 
@@ -60,7 +60,7 @@ void init_text_syms() {
                   s("tabs"),   s("wrap?"),   s("scroll"), s("bold"),   s("italic"), s("fixed"),
                   s("underline"), s("left"), s("center"), s("right"),  s("top"),    s("middle"),
                   s("bottom"), s("focal-face"), s("caret"), s("highlight-start"), s("highlight-end"),
-                  s("start"),  s("num-chars"), s("flags"), s("hide")};
+                  s("start"),  s("num-chars"), s("flags"), s("hide"), s("press")};
 }
 
 bool get_pair(const Cell* obj, Sym field, int* x, int* y) {
@@ -500,16 +500,59 @@ bool draw_caret(const Layout& L, const Line& ln, int caret, bool last, int x, in
   return true;
 }
 
-// A face flagged `hide` (a password field) shows a star for each of its
-// characters, in every mode, so that its caret and clicks still line up.
-bool face_hidden(CtxH f) {
+bool face_flagged(CtxH f, Sym flag) {
   int i = find_canon_index(f, tsym.flags);
   if (i < 0) return false;
   const Cell* flags = CTX_VALUE(f, (uint32_t)i);
   if (flags->type != T_BLOCK) return false;
   for (const Cell* at = VAL_BLK(flags); at < BLK_TAIL(VAL_SERIES(flags)); at++)
-    if (is_word_kind(at->type) && VAL_CANON(at) == tsym.hide) return true;
+    if (is_word_kind(at->type) && VAL_CANON(at) == flag) return true;
   return false;
+}
+
+// A face flagged `hide` (a password field) shows a star for each of its
+// characters, in every mode, so that its caret and clicks still line up.
+bool face_hidden(CtxH f) { return face_flagged(f, tsym.hide); }
+
+// The label of a face that presses (a button), cut where it stops fitting
+// its face, ends in "..." so that the cut shows; empty when it fits.  A
+// label with more lines than the face holds ends on its last whole line.
+std::string cut_label(const Layout& L, const std::vector<Line>& lines, int width, int height) {
+  int real = 0;
+  for (const Line& ln : lines)
+    if (ln.count > 0) real++;
+  int fit = 0, used = 0;
+  for (int i = 0; i < real; i++) {
+    used += lines[(size_t)i].y + lines[(size_t)i].height;
+    if (i > 0 && used > height) break;
+    fit = i + 1;
+  }
+  bool cut = fit < real;
+  for (int i = 0; i < fit; i++) cut = cut || lines[(size_t)i].width > width;
+  if (!cut) return std::string();
+  static const uint8_t dots[] = "...";
+  std::string out;
+  for (int i = 0; i < fit; i++) {
+    const Line& ln = lines[(size_t)i];
+    int n = ln.shown;
+    if (i) out += '\n';
+    if (ln.width <= width && !(i == fit - 1 && fit < real)) {
+      out.append((const char*)L.text + ln.start, (size_t)n);
+      continue;
+    }
+    std::string s((const char*)L.text + ln.start, (size_t)n);
+    for (;;) {
+      while (n > 0 && (s[(size_t)n - 1] == ' ' || s[(size_t)n - 1] == '\t')) n--;
+      std::string t = s.substr(0, (size_t)n);
+      t.append((const char*)dots, 3);
+      if (n == 0 || run_width(L, (const uint8_t*)t.data(), (int)t.size()) * sx_of(L) <= width) {
+        out += t;
+        break;
+      }
+      n--;
+    }
+  }
+  return out;
 }
 
 struct LayoutResult {
@@ -566,6 +609,25 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
     out->a = widest;
     out->b = total;
     return true;
+  }
+  std::string cut;
+  if (mode == MODE_DRAW && face_flagged(f, tsym.press)) {
+    cut = cut_label(L, lines, width, height);
+    if (!cut.empty()) {
+      L.text = (const uint8_t*)cut.data();
+      L.len = (int)cut.size();
+      lines.clear();
+      total = 0;
+      bool first = true;
+      for (int at = 0; at < L.len;) {
+        Line ln = break_line(L, at, width, first);
+        first = ln.count && L.text[at + ln.count - 1] == '\n';
+        if (ln.count <= 0) ln.count = 1;
+        total += ln.y + ln.height;
+        lines.push_back(ln);
+        at += ln.count;
+      }
+    }
   }
   if (L.valign == tsym.middle) oy += (height - total) / 2;
   if (L.valign == tsym.bottom) oy += height - total;

@@ -27,6 +27,11 @@ i: bev 'ibevel 6x6
 print [px i 0x0 px i 5x5]                                               ;== 65.65.65 191.191.191
 i: bev 'bevel 2x6
 print [px i 0x0 px i 1x5]                                               ;== 0.0.255 0.0.255
+; an edge coloured none bevels as white does: 255 light, 192 dark
+i: to image! make face [size: 6x6 color: 0.0.255 edge: make edge [size: 1x1 color: none effect: 'bevel]]
+print [px i 0x0 px i 5x5 px i 2x2]                                      ;== 255.255.255 192.192.192 0.0.255
+i: to image! make face [size: 6x6 color: 0.0.255 edge: make edge [size: 1x1 color: none effect: 'ibevel]]
+print [px i 0x0 px i 5x5]                                               ;== 192.192.192 255.255.255
 ; nubs: one-unit lines along the inside of the band, the rest shows under
 i: to image! plain [
     size: 20x20 color: 0.0.0

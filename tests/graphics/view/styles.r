@@ -200,3 +200,44 @@ foreach h [h1 h2 h3 h4 h5] [
 ]
 a: w [btn-help] b: w [btn-help "help"]
 print [a/x b/x > 22]                                            ;== 22 true
+
+; ---- a toggle is as wide as the widest of its texts ----------------------------------
+t: first get in layout [tog "Off" "On"] 'pane
+print [t/size/x >= (first size-text make t [text: "On"]) t/size/x >= (first size-text make t [text: "Off"])]
+;== true true
+
+; ---- text in its style's colour stays readable on a dark backdrop ----------------------
+lay: layout [backdrop 40.40.40 la: label "a" tx: text "b" own: text "c" 255.0.0 b: button "d"]
+print [la/font/color tx/font/color own/font/color b/font/color]  ;== 201.206.219 192.192.192 255.0.0 255.255.255
+lay: layout [la: label "a" tx: text "b"]
+print [la/font/color tx/font/color]                             ;== 38.58.108 0.0.0
+print (contrast? 201.206.219 40.40.40) > 4.5                    ;== true
+
+; ---- the focus ring is flat, light on a dark face and dark on a light one -------------
+lay: layout [b1: button "Blue" b2: btn "Grey"]
+focus b1
+print [b1/edge/color b1/edge/effect (contrast? b1/edge/color b1/color) > 3]  ;== 255.220.60 none true
+b1/feel/redraw b1 'draw none
+print b1/edge/effect                                            ;== none
+focus b2
+print [b2/edge/color (contrast? b2/edge/color b2/color) > 3 b1/edge/effect]  ;== 0.60.170 true bevel
+unfocus
+
+; ---- a radio is round: its corners show what lies under it ----------------------------
+px: func [i p /local c] [c: pick i p/y * i/size/x + p/x + 1 to tuple! reduce [c/1 c/2 c/3]]
+lay: layout [backdrop 90.40.40 r: radio with [data: true]]
+r/feel/redraw r 'draw none
+i: to image! lay
+o: r/offset + inner-offset? lay
+print [px i o px i o + 15x15 px i o + 8x8]                      ;== 90.40.40 90.40.40 20.20.20
+
+; ---- an icon's picture lies above its label, centred ----------------------------------
+pic: make image! [64x64 200.0.0]
+ic: first get in layout [icon "icon" 64x64 pic] 'pane
+p: ic/pane
+print [none? ic/image 1 >= abs (p/offset/x * 2 + p/size/x - 64) p/size/y + (second size-text ic) <= 64]
+;== true true true
+
+; ---- an edge facet gives an edgeless face an edge --------------------------------------
+bx: first get in layout [box 12x12 edge [size: 2x2 color: none effect: 'bevel]] 'pane
+print [bx/edge/size bx/edge/color bx/edge/effect]               ;== 2x2 none bevel

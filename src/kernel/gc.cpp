@@ -41,7 +41,8 @@ void recycle(CollectorMode mode) {
   // recycle must not quietly end the collector stress the tests rely on.
   int64_t budget = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
   gc.ballast_max = budget;
-  gc.ballast = gc.budget = budget;
+  gc.ballast = gc.budget = gc.growth_budget = budget;
+  gc.growth_mark = 0;
   if (mode == COLLECTOR_OFF) {
     gc.enabled = false;
     return;
@@ -49,7 +50,7 @@ void recycle(CollectorMode mode) {
   if (mode == COLLECTOR_ON) gc.enabled = true;
   if (mode == COLLECTOR_TORTURE) {
     gc.ballast_max = 0;
-    gc.ballast = gc.budget = 0;
+    gc.ballast = gc.budget = gc.growth_budget = 0;
     gc.enabled = true;
   }
   collect_garbage();
@@ -381,7 +382,15 @@ void collect_garbage() {
   gc.series_freed += gc.last_series_freed;
   gc.contexts_freed += gc.last_contexts_freed;
   if (gc.live_bytes < gc.least_live) gc.least_live = gc.live_bytes;
-  gc.budget = paced_budget(gc.live_bytes);
+  // Garbage made in the units the sweep gave back costs no new memory, so
+  // the ballast covers all of them when they are more than the paced share
+  // (a program whose large structure just died then collects far less
+  // often); the paced share still bounds what may come from new memory
+  // before a collection (make_series_bytes), so the heap grows as before.
+  gc.growth_budget = paced_budget(gc.live_bytes);
+  uint64_t reusable = gc.growth_budget ? pool_reusable_bytes() : 0;
+  gc.budget = reusable > (uint64_t)gc.growth_budget ? (int64_t)reusable : gc.growth_budget;
+  gc.growth_mark = gc.budget - gc.growth_budget;
   gc.ballast = gc.budget;
   keep_no_memory_reserve();
 

@@ -121,7 +121,8 @@ void read_collector(ImageReader& in) {
   int64_t budget = (int64_t)in.get64();
   gc.live_bytes = in.get64();
   if (gc.ballast_max == 0) return;
-  gc.budget = budget;
+  gc.budget = gc.growth_budget = budget;
+  gc.growth_mark = 0;
   gc.ballast = ballast;
 }
 

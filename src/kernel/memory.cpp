@@ -243,6 +243,22 @@ void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx) {
 
 uint32_t pool_free_units(int p) { return pools[p].free_units; }
 
+uint64_t pool_reusable_bytes() {
+  uint64_t bytes = 0;
+  for (int p = 0; p < POOL_SERIES; p++) {
+    const MemoryPool& pool = pools[p];
+    uint64_t fresh = (uint64_t)(pool.fresh_end - pool.fresh) / pool.width;
+    bytes += (pool.free_units - fresh) * (uint64_t)pool.width;
+  }
+  return bytes;
+}
+
+// Whether a data area of this size would take memory never handed out
+// before: a pool with no free unit, or the system heap.
+static inline bool data_takes_new_memory(uint64_t bytes) {
+  return bytes > 4096 || !pools[pool_for_size((size_t)bytes)].free_list;
+}
+
 [[noreturn]] static void raise_no_memory(uint64_t bytes);
 
 // The arena has only its held-back end left: that end goes to the error,
@@ -428,7 +444,11 @@ static void refused_new() {
 static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
   ASSERT(!gc.collecting, "nothing allocates while the collector marks and sweeps");
-  if (gc.enabled && (gc.ballast <= 0 || gc.pending) && gc_blocker == 0) collect_garbage();
+  // One test on the way through: the ballast is past the growth mark
+  // whenever it is used up.
+  if ((gc.ballast <= gc.growth_mark || gc.pending) && gc.enabled && gc_blocker == 0 &&
+      (gc.ballast <= 0 || gc.pending || data_takes_new_memory(bytes)))
+    collect_garbage();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
   SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
   if (!s) refuse_node(bytes);
@@ -926,7 +946,8 @@ static void map_arena() {
   gc_blocker = 0;
   gc.enabled = false;
   gc.ballast_max = gc_torture_from_env() ? 0 : BALLAST_DEFAULT;
-  gc.ballast = gc.budget = gc.ballast_max;
+  gc.ballast = gc.budget = gc.growth_budget = gc.ballast_max;
+  gc.growth_mark = 0;
 }
 
 void init_memory() {

@@ -9,10 +9,11 @@
 // direct-allocation row.
 //
 // Every allocation is charged against the ballast; when it runs out, the next
-// make_series runs the collector first.  The first ballast is 3,000,000 bytes
+// make_series runs the collector first.  The first ballast is 6,000,000 bytes
 // (the boot runs without a collection); a collection refills it with a share
 // of the data that survived it, at least 1,000,000 bytes (see paced_budget in
-// gc.cpp).
+// gc.cpp), or with the bytes of the pools' free units when they are more;
+// past the share, an allocation that needs new memory collects first.
 #pragma once
 #include "series_memory.h"
 
@@ -55,6 +56,11 @@ struct GcState {
   int64_t ballast;       // bytes left to allocate before the next collection
   int64_t ballast_max;   // the ballast at start and after recycle; 0 is torture mode
   int64_t budget;        // what the last collection refilled the ballast to
+  // Bytes allocated since the last collection past which an allocation that
+  // needs new memory (a data pool with no free unit, a direct allocation)
+  // collects first; the ballast may be larger (see collect_garbage).
+  int64_t growth_budget;
+  int64_t growth_mark;   // budget − growth_budget: the ballast from which that test is made
   uint64_t live_bytes;   // data bytes that survived the last collection
   uint64_t least_live;   // the fewest live_bytes any collection has left
   uint32_t collections, series_freed, last_series_freed, contexts_freed, last_contexts_freed;
@@ -72,6 +78,8 @@ enum { BALLAST_DEFAULT = 6000000 };
 // what is allocated.
 enum { GC_PACE_DIVISOR = 8, BALLAST_FLOOR = 1000000 };
 int64_t paced_budget(uint64_t live_bytes);
+// Bytes of the data pools' free units (units already handed out once).
+uint64_t pool_reusable_bytes();
 
 void keep_no_memory_reserve();   // heap held back so the no-memory error can be made
 bool gc_torture_from_env();   // TOVRA_GC_TORTURE=1 in the environment

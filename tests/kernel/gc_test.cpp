@@ -86,7 +86,7 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   if (gc.ballast_max == 0) GTEST_SKIP() << "torture mode";
   collect_garbage();
   uint64_t base = gc.live_bytes;
-  EXPECT_EQ(gc.budget, paced_budget(base));
+  EXPECT_EQ(gc.growth_budget, paced_budget(base));
   EXPECT_GE(gc.budget, (int64_t)BALLAST_FLOOR);
   EXPECT_LE(gc.least_live, base);
 
@@ -99,7 +99,8 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   }
   collect_garbage();
   EXPECT_GE(gc.live_bytes, base + 4 * (uint64_t)big);
-  EXPECT_EQ(gc.budget, (int64_t)((gc.live_bytes - gc.least_live) / GC_PACE_DIVISOR));
+  EXPECT_EQ(gc.growth_budget, (int64_t)((gc.live_bytes - gc.least_live) / GC_PACE_DIVISOR));
+  EXPECT_EQ(gc.budget, std::max(gc.growth_budget, (int64_t)pool_reusable_bytes()));
   EXPECT_EQ(gc.ballast, gc.budget);
   // Series freed by hand give back their bytes, up to the budget.
   SerH spare = make_string(nullptr, 1 << 20);
@@ -111,8 +112,8 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   held.clear();
   restore_save_depth(mark.depth);
   collect_garbage();
-  EXPECT_EQ(gc.budget, paced_budget(gc.live_bytes));
-  EXPECT_LT(gc.budget, 2 * (int64_t)BALLAST_DEFAULT);
+  EXPECT_EQ(gc.growth_budget, paced_budget(gc.live_bytes));
+  EXPECT_LT(gc.growth_budget, 2 * (int64_t)BALLAST_DEFAULT);
 
   // Only the data above the least ever live counts: what the boot left
   // does not widen the garbage a small program may leave.
@@ -125,6 +126,40 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   gc.ballast_max = 0;
   EXPECT_EQ(paced_budget(uint64_t(1) << 30), 0);
   gc.ballast_max = floor;
+}
+
+// Units a collection gave back are garbage's first room: allocations that
+// reuse them run on past the paced share without a collection, and the
+// first allocation after that share which needs new memory collects.
+TEST_F(Collector, FreedUnitsWidenTheBallastNotTheHeap) {
+  if (gc.ballast_max == 0) GTEST_SKIP() << "torture mode";
+  const uint32_t pairs = 200000;   // 48-byte data areas: 9.6 MB
+  {
+    SaveMark mark;
+    SerH all = make_block(nullptr, pairs);
+    save_series(all);
+    for (uint32_t i = 0; i < pairs; i++) {
+      SerH pair = make_block(nullptr, 2);
+      set_series(append_value(all), T_BLOCK, pair, 0);
+    }
+  }
+  collect_garbage();
+  int64_t paced = paced_budget(gc.live_bytes);
+  EXPECT_EQ(gc.growth_budget, paced);
+  ASSERT_GE(pool_reusable_bytes(), uint64_t(pairs) * 48);
+  EXPECT_EQ(gc.budget, (int64_t)pool_reusable_bytes());
+  EXPECT_EQ(gc.ballast, gc.budget);
+
+  uint32_t runs = gc.collections;
+  int64_t made = 0;
+  while (made < paced + 100000) {   // garbage in the freed units only
+    make_block(nullptr, 2);
+    made += 48;
+  }
+  EXPECT_EQ(gc.collections, runs);
+  SerH big = make_string(nullptr, 10000);   // from the system heap
+  EXPECT_EQ(gc.collections, runs + 1);
+  EXPECT_FALSE(is_freed(big));
 }
 
 TEST_F(Collector, FollowsBlocksWordsAndContexts) {

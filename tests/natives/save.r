@@ -97,6 +97,19 @@ save f [BM is not a bitmap]
 print (load f) = [BM is not a bitmap]                   ;== true
 save f [GIF is not a picture]
 print mold first load f                                 ;== GIF
+; a file that starts with a signature is that image: a damaged header is bad-image
+foreach data [
+    #{89504E470D0A1A0A0000000D49484458}     ; PNG, IHDR misnamed
+    #{89504E470D0A1A0A00}                   ; PNG, cut after the signature
+    #{424D1E000000000000001A000000FFFFFFFF} ; BMP, an info header of no known size
+    #{424D1E000000}                         ; BMP, cut in the file header
+    #{474946383961FFFF}                     ; GIF, cut in the screen descriptor
+] [write/binary f data print error-of [load f]]
+;== access/bad-image
+;== access/bad-image
+;== access/bad-image
+;== access/bad-image
+;== access/bad-image
 
 ; ---- a value that holds itself has no text that loads back: nothing is written ----
 cyc: copy [1] append/only cyc cyc

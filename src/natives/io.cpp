@@ -27,15 +27,16 @@ Cell* load_library_value(const Cell* file) {
 }
 
 MediaKind detect_media(const uint8_t* p, size_t n, bool with_sound) {
-  // A signature with data after it makes the data that kind of media, so a
-  // damaged header is the decoder's bad-image and not text to load.  "BM"
-  // also starts words: a bitmap's file header is told from text by the NUL
-  // bytes of its reserved fields and offset, which no text holds.
-  if (n > 2 && p[0] == 'B' && p[1] == 'M' && memchr(p + 2, 0, (n < 14 ? n : 14) - 2)) return MEDIA_BMP;
-  if (n > 6 && (memcmp(p, "GIF87a", 6) == 0 || memcmp(p, "GIF89a", 6) == 0)) return MEDIA_GIF;
+  // A signature and data as long as the format's header make the data that
+  // kind of media, whatever the header holds: a damaged one is the decoder's
+  // bad-image, not text to load.  "BM" also starts words: a bitmap's file
+  // header is told from text by the NUL bytes of its reserved fields and
+  // offset, which no text holds.
+  if (n >= 26 && p[0] == 'B' && p[1] == 'M' && memchr(p + 2, 0, 12)) return MEDIA_BMP;
+  if (n >= 13 && (memcmp(p, "GIF87a", 6) == 0 || memcmp(p, "GIF89a", 6) == 0)) return MEDIA_GIF;
   if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return MEDIA_JPEG;
   static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n > 8 && memcmp(p, png_sig, 8) == 0) return MEDIA_PNG;
+  if (n >= 33 && memcmp(p, png_sig, 8) == 0) return MEDIA_PNG;
   if (with_sound && n >= 12 && memcmp(p, "RIFF", 4) == 0 && memcmp(p + 8, "WAVE", 4) == 0) return MEDIA_WAV;
   return MEDIA_NONE;
 }

@@ -140,6 +140,11 @@ void set_size_hints(XWin* xw, int width, int height, bool fixed) {
   XFree(h);
 }
 
+void set_class(Window win) {
+  XClassHint class_hint{const_cast<char*>(X11_CLASS_INSTANCE), const_cast<char*>(X11_CLASS_NAME)};
+  XSetClassHint(dpy, win, &class_hint);
+}
+
 bool have_window_manager() {
   Atom type;
   int format;
@@ -233,10 +238,7 @@ void* x_create(const WindowCreate& spec) {
                           CWBackPixel | CWBitGravity | CWEventMask, &a);
   XSaveContext(dpy, xw->win, ctx, reinterpret_cast<XPointer>(xw));
   XStoreName(dpy, xw->win, spec.title ? spec.title : "");
-  // Window managers and task bars group and match windows by their class.
-  char class_name[] = "tovra", class_class[] = "Tovra";
-  XClassHint class_hint{class_name, class_class};
-  XSetClassHint(dpy, xw->win, &class_hint);
+  set_class(xw->win);
   XSetWMProtocols(dpy, xw->win, &wm_delete, 1);
   xw->resizable = spec.resizable;
   xw->border = border;
@@ -627,6 +629,7 @@ int x11_security_dialog(const char* text) {
                              (DisplayHeight(dpy, scr) - height) / 2, (unsigned)width, (unsigned)height, 1,
                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   XStoreName(dpy, win, "Tovra - Security Check");
+  set_class(win);
   XSetWMProtocols(dpy, win, &wm_delete, 1);
   GC dgc = XCreateGC(dpy, win, 0, nullptr);
   if (font) XSetFont(dpy, dgc, font->fid);

@@ -7,12 +7,15 @@ and close button included, must be on the screen (the client area moved in
 by the frame's widths), while a window given a place on the screen keeps it.
 A face whose draw block names a word with no value: the error names the draw
 command, and the window shows the faces drawn before it instead of black.
+Closing the last window ends the program promptly: within the time a whole
+run of a script that does nothing takes on this machine (or a second).
 
 Usage: window_frames_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, run, xwd_rgb  # noqa: E402
@@ -96,7 +99,43 @@ def broken(binary, env, tmp):
         s.stop()
 
 
+CLOSING = r'''Tovra [Title: "closing"]
+view/title layout [box 60x40 red] "closing"
+print "after"
+'''
+
+
+def closing(binary, env, tmp):
+    path = os.path.join(tmp, "nothing.r")
+    with open(path, "w") as f:
+        f.write("Tovra []\nquit\n")
+    start = time.time()
+    run([binary, "--nowindow", "-qs", path], env, timeout=60, cwd=tmp)
+    whole_run = time.time() - start
+    s = Session(binary, env, tmp, CLOSING)
+    try:
+        wid = s.window("closing")
+        check("the window opens", wid is not None, s.text())
+        if not wid:
+            return
+        start = time.time()
+        run(["xdotool", "windowclose", wid], env)
+        try:
+            s.proc.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            pass
+        took = time.time() - start
+        bound = max(1.0, 2 * whole_run)
+        check("the program ends soon after its last window closes", s.proc.poll() is not None and took < bound,
+              "%.2f s, bound %.2f s" % (took, bound))
+        check("the script goes on after the window closed", s.wait_for("after", 5) is not None, s.text())
+    finally:
+        s.stop()
+
+
 def sessions(binary, env, tmp):
+    os.mkdir(os.path.join(tmp, "closing"))
+    closing(binary, env, os.path.join(tmp, "closing"))
     os.mkdir(os.path.join(tmp, "broken"))
     broken(binary, env, os.path.join(tmp, "broken"))
     wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -29,6 +29,7 @@
 #include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/signals.h"
+#include "platform/window.h"
 #include "ports/event_port.h"
 
 namespace conwin {
@@ -606,6 +607,8 @@ void create_window(const char* title) {
   W.win = XCreateSimpleWindow(W.dpy, RootWindow(W.dpy, scr), W.settings.x, W.settings.y, (unsigned)W.client_w,
                               (unsigned)W.client_h, 0, BlackPixel(W.dpy, scr), WhitePixel(W.dpy, scr));
   XStoreName(W.dpy, W.win, title);
+  XClassHint class_hint{const_cast<char*>(X11_CLASS_INSTANCE), const_cast<char*>(X11_CLASS_NAME)};
+  XSetClassHint(W.dpy, W.win, &class_hint);
   XSizeHints* hints = XAllocSizeHints();
   // The saved place, not one the manager picks; static gravity: the place
   // is the client area's, as saved, not the frame's.

@@ -7,12 +7,6 @@
 
 #include "kernel/core.h"
 
-namespace {
-
-inline uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
-
-}  // namespace
-
 // ---- hooks of the codecs and the external-library component ----------------
 
 Cell* decode_media(MediaKind kind, const Cell* binary) {
@@ -33,19 +27,16 @@ Cell* load_library_value(const Cell* file) {
 }
 
 MediaKind detect_media(const uint8_t* p, size_t n, bool with_sound) {
-  // BMP: file header and an info header of a known size.
-  if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
-    uint32_t info = le32(p + 14);
-    if (info == 12 || info == 40 || info == 52 || info == 56 || info == 64 || info == 108 || info == 124)
-      return MEDIA_BMP;
-  }
-  // GIF: the six-byte version signature and the screen descriptor.
+  // A signature and data as long as the format's header make the data that
+  // kind of media, whatever the header holds: a damaged one is the decoder's
+  // bad-image, not text to load.  "BM" also starts words: a bitmap's file
+  // header is told from text by the NUL bytes of its reserved fields and
+  // offset, which no text holds.
+  if (n >= 26 && p[0] == 'B' && p[1] == 'M' && memchr(p + 2, 0, 12)) return MEDIA_BMP;
   if (n >= 13 && (memcmp(p, "GIF87a", 6) == 0 || memcmp(p, "GIF89a", 6) == 0)) return MEDIA_GIF;
-  // JPEG: start-of-image and the first marker.
   if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return MEDIA_JPEG;
-  // PNG: the signature and a complete IHDR chunk.
   static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n >= 33 && memcmp(p, png_sig, 8) == 0 && memcmp(p + 12, "IHDR", 4) == 0) return MEDIA_PNG;
+  if (n >= 33 && memcmp(p, png_sig, 8) == 0) return MEDIA_PNG;
   if (with_sound && n >= 12 && memcmp(p, "RIFF", 4) == 0 && memcmp(p + 8, "WAVE", 4) == 0) return MEDIA_WAV;
   return MEDIA_NONE;
 }

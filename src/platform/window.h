@@ -79,6 +79,11 @@ const NullWindowState* null_window_state(void* w);
 // display side or no display can be opened (it connects at the first call).
 const WindowBackend* window_backend_x11();
 
+// The class (WM_CLASS: instance, class) of every top-level window of ours,
+// by which window managers and task bars group and match them.
+constexpr const char* X11_CLASS_INSTANCE = "tovra";
+constexpr const char* X11_CLASS_NAME = "Tovra";
+
 // Whether a connection to $DISPLAY opens (and it is closed again at once);
 // false without a display side.
 bool x11_display_reachable();

@@ -15,6 +15,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,6 +49,7 @@ GC gc;
 Visual* visual;
 int depth;
 Atom wm_delete, wm_protocols, motif_hints, net_wm_state, net_wm_state_max_h, net_wm_state_max_v, net_wm_check;
+Atom net_supported, net_frame_extents, net_request_frame_extents;
 XContext ctx;
 
 void x_pump();
@@ -96,6 +99,9 @@ bool connect() {
   net_wm_state_max_h = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   net_wm_state_max_v = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   net_wm_check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  net_supported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+  net_frame_extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+  net_request_frame_extents = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
   ctx = XUniqueContext();
   XSetErrorHandler(ignore_x_error);
   set_host_message_handler(HOST_MSG_WINDOW_EVENTS, HOST_MSG_WINDOW_EVENTS,
@@ -134,6 +140,11 @@ void set_size_hints(XWin* xw, int width, int height, bool fixed) {
   XFree(h);
 }
 
+void set_class(Window win) {
+  XClassHint class_hint{const_cast<char*>(X11_CLASS_INSTANCE), const_cast<char*>(X11_CLASS_NAME)};
+  XSetClassHint(dpy, win, &class_hint);
+}
+
 bool have_window_manager() {
   Atom type;
   int format;
@@ -157,6 +168,55 @@ void net_wm_maximized(XWin* xw, bool on) {
   XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+bool wm_supports(Atom what) {
+  Atom type;
+  int format;
+  unsigned long n = 0, left;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), net_supported, 0, 4096, False, XA_ATOM, &type, &format, &n,
+                         &left, &data) == Success && data && format == 32) {
+    const long* atoms = reinterpret_cast<const long*>(data);
+    for (unsigned long i = 0; i < n && !found; i++) found = (Atom)atoms[i] == what;
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// The left, right, top and bottom widths of the frame the window manager
+// will put around the window, asked for before the window is mapped.
+// False when there is no window manager, it cannot tell, or it does not
+// answer within a short wait.
+bool frame_extents(Window win, long ext[4]) {
+  if (!have_window_manager() || !wm_supports(net_request_frame_extents)) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = win;
+  e.xclient.message_type = net_request_frame_extents;
+  e.xclient.format = 32;
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(dpy);
+  int64_t end = wait_tick_ms() + 500;
+  for (;;) {
+    Atom type;
+    int format;
+    unsigned long n = 0, left;
+    unsigned char* data = nullptr;
+    bool got = XGetWindowProperty(dpy, win, net_frame_extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &left,
+                                  &data) == Success && data && format == 32 && n == 4;
+    if (got)
+      for (int i = 0; i < 4; i++) ext[i] = reinterpret_cast<const long*>(data)[i];
+    if (data) XFree(data);
+    if (got) return true;
+    int64_t now = wait_tick_ms();
+    if (now >= end) return false;
+    // The answer comes as a property of the window: look again when the
+    // server has sent something, or a little later.
+    struct pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&p, 1, (int)(end - now < 20 ? end - now : 20));
+  }
+}
+
 void* x_create(const WindowCreate& spec) {
   if (!connect()) return nullptr;
   XWin* xw = new XWin{};
@@ -178,10 +238,7 @@ void* x_create(const WindowCreate& spec) {
                           CWBackPixel | CWBitGravity | CWEventMask, &a);
   XSaveContext(dpy, xw->win, ctx, reinterpret_cast<XPointer>(xw));
   XStoreName(dpy, xw->win, spec.title ? spec.title : "");
-  // Window managers and task bars group and match windows by their class.
-  char class_name[] = "tovra", class_class[] = "Tovra";
-  XClassHint class_hint{class_name, class_class};
-  XSetClassHint(dpy, xw->win, &class_hint);
+  set_class(xw->win);
   XSetWMProtocols(dpy, xw->win, &wm_delete, 1);
   xw->resizable = spec.resizable;
   xw->border = border;
@@ -194,6 +251,16 @@ void* x_create(const WindowCreate& spec) {
     long hints[5] = {2, 0, spec.no_title ? 0 : 1, 0, 0};
     XChangeProperty(dpy, xw->win, motif_hints, motif_hints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints), 5);
+  }
+  // The client area goes where it is asked to, unless the frame would then
+  // be off the screen: a window at 0x0 would have its title bar and close
+  // button above the top.  It moves in by the frame's widths instead.
+  long ext[4];
+  if (frame_extents(xw->win, ext) && (xw->x < ext[0] || xw->y < ext[2])) {
+    xw->x = xw->x < ext[0] ? (int)ext[0] : xw->x;
+    xw->y = xw->y < ext[2] ? (int)ext[2] : xw->y;
+    XMoveWindow(dpy, xw->win, xw->x - border, xw->y - border);
+    set_size_hints(xw, xw->width, xw->height, true);
   }
   XWMHints* wmh = XAllocWMHints();
   wmh->flags = InputHint | StateHint;
@@ -562,6 +629,7 @@ int x11_security_dialog(const char* text) {
                              (DisplayHeight(dpy, scr) - height) / 2, (unsigned)width, (unsigned)height, 1,
                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
   XStoreName(dpy, win, "Tovra - Security Check");
+  set_class(win);
   XSetWMProtocols(dpy, win, &wm_delete, 1);
   GC dgc = XCreateGC(dpy, win, 0, nullptr);
   if (font) XSetFont(dpy, dgc, font->fid);

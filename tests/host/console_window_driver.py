@@ -108,6 +108,9 @@ def main():
         if s.win is None:
             print("FAIL: window opened")
             return 1
+        if shutil.which("xprop"):
+            cls = s.x("xprop", "-id", s.win, "WM_CLASS").stdout
+            check("the console window carries its class", '"tovra", "Tovra"' in cls, cls)
 
         s.type("print 1 + 2\n")
         t = s.wait_text("\n3\n")

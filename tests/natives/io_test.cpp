@@ -131,6 +131,9 @@ TEST_F(LoadSave, MediaNeedsCompleteSignatures) {
   bmp += std::string("\x28\0\0\0", 4) + std::string(8, '\0');   // a 40-byte info header
   std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
   png += std::string(17, '\0');
+  // Damaged headers of a full length: the decoder refuses them as bad images.
+  std::string bmp_bad_info = bmp.substr(0, 14) + std::string("\xFF\xFF\xFF\xFF", 4) + std::string(8, '\0');
+  std::string png_bad_ihdr = png.substr(0, 12) + "IHDX" + png.substr(16);
   struct {
     std::string bytes;
     MediaKind want;
@@ -147,6 +150,8 @@ TEST_F(LoadSave, MediaNeedsCompleteSignatures) {
       {"abcdefJFIF text", MEDIA_NONE},
       {png, MEDIA_PNG},
       {png.substr(0, 32), MEDIA_NONE},
+      {bmp_bad_info, MEDIA_BMP},
+      {png_bad_ihdr, MEDIA_PNG},
       {std::string("RIFF\0\0\0\0WAVE", 12), MEDIA_WAV},
       {std::string("RIFF\0\0\0\0WAV", 11), MEDIA_NONE},
       {"", MEDIA_NONE},

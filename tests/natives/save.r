@@ -97,6 +97,14 @@ save f [BM is not a bitmap]
 print (load f) = [BM is not a bitmap]                   ;== true
 save f [GIF is not a picture]
 print mold first load f                                 ;== GIF
+; a file that starts with a signature and is as long as the header is that image:
+; a damaged header is bad-image
+foreach data [
+    #{89504E470D0A1A0A0000000D49484458000000020000000208020000000000000000}   ; PNG, IHDR misnamed
+    #{424D1E000000000000001A000000FFFFFFFF0200020001001800}                   ; BMP, an info header of no known size
+] [write/binary f data print error-of [load f]]
+;== access/bad-image
+;== access/bad-image
 
 ; ---- a value that holds itself has no text that loads back: nothing is written ----
 cyc: copy [1] append/only cyc cyc

@@ -124,9 +124,11 @@ cached-image: func [
 ] [
     if clear [system/words/clear image-cache]
     if all [not update image: select image-cache image-file] [return image]
+    ; A local file that is missing or no image is the script's mistake:
+    ; its error names the file.  A URL may just be out of reach.
     image: either url? image-file [
         attempt [load either update [read-thru/update image-file] [read-thru image-file]]
-    ] [attempt [load image-file]]
+    ] [load image-file]
     if image? image [repend image-cache [image-file image]]
     image
 ]

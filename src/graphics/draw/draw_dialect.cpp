@@ -219,8 +219,19 @@ void gather(const Cell* from, int count, Run& run, DrawArgs& a) {
   }
 }
 
-void run_block(const Cell* head, const Cell* tail, Run& run);
-void run_shape_block(const Cell* head, const Cell* tail, DrawContext* dc);
+void run_block(const Cell* block, Run& run);
+void run_shape_block(const Cell* block, DrawContext* dc);
+
+// While a command runs, the evaluation position is the command in its
+// block: an error it raises is reported near the drawing that is wrong, not
+// near the code that asked for the drawing (a `show` deep in `view`).
+struct NearCommand {
+  Pos saved = ev.pos;
+  SerH ser;
+  explicit NearCommand(const Cell* block) : ser(VAL_SERIES(block)) {}
+  ~NearCommand() { ev.pos = saved; }
+  void at(const Cell* command) { ev.pos = Pos{ser, (uint32_t)(command - BLK_AT(ser, 0))}; }
+};
 
 // ---- font objects --------------------------------------------------------------
 void font_from_object(const Cell* obj, FontSettings& f) {
@@ -503,7 +514,7 @@ void cmd_push(const DrawArgs& a, const Cell*, int, Run& run) {
   if (run.push_depth >= MAX_PUSH_DEPTH) raise_error_arg(ERR_INVALID_ARG, &a.block);
   run.push_depth++;
   Cell blk = a.block;
-  run_block(VAL_BLK(&blk), BLK_TAIL(VAL_SERIES(&blk)), run);
+  run_block(&blk, run);
   run.push_depth--;
   draw_pop_matrix(run.dc);
 }
@@ -526,7 +537,7 @@ void cmd_shape(const DrawArgs& a, const Cell*, int, Run& run) {
   if (!a.has_block) return;
   draw_new_shape(run.dc);
   Cell blk = a.block;
-  run_shape_block(VAL_BLK(&blk), BLK_TAIL(VAL_SERIES(&blk)), run.dc);
+  run_shape_block(&blk, run.dc);
   draw_close_path(run.dc);
 }
 
@@ -579,8 +590,11 @@ int argument_count(const Cell* at, const Cell* tail) {
 constexpr int COMMANDS_PER_POLL = 256;
 int poll_countdown = COMMANDS_PER_POLL;
 
-void run_block(const Cell* head, const Cell* tail, Run& run) {
-  for (const Cell* at = head; at < tail;) {
+void run_block(const Cell* block, Run& run) {
+  const Cell* tail = BLK_TAIL(VAL_SERIES(block));
+  NearCommand near(block);
+  for (const Cell* at = VAL_BLK(block); at < tail;) {
+    near.at(at);
     if (--poll_countdown <= 0) {
       poll_countdown = COMMANDS_PER_POLL;
       check_escape();
@@ -775,9 +789,12 @@ void shape_command(int cmd, bool rel, const Cell* from, int count, ShapePen& sp)
   sp.last_quad = st.quad;
 }
 
-void run_shape_block(const Cell* head, const Cell* tail, DrawContext* dc) {
+void run_shape_block(const Cell* block, DrawContext* dc) {
   ShapePen sp{dc};
-  for (const Cell* at = head; at < tail;) {
+  const Cell* tail = BLK_TAIL(VAL_SERIES(block));
+  NearCommand near(block);
+  for (const Cell* at = VAL_BLK(block); at < tail;) {
+    near.at(at);
     Cell v;
     int cmd = command_of(at, &v);
     if (cmd == C_NONE) raise_error_arg(ERR_INVALID_ARG, at);
@@ -859,7 +876,7 @@ void draw_run_guarded(Cell* image, int64_t face_colour, const Cell* block) {
                                                           draw_context_delete);
   dc->poll = check_escape;
   Run run{dc.get(), &st};
-  run_block(VAL_BLK(block), BLK_TAIL(VAL_SERIES(block)), run);
+  run_block(block, run);
   if (target.px) draw_context_render(dc.get());
 }
 

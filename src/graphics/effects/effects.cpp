@@ -735,8 +735,15 @@ bool prepare(Pipe& p, const EffectRow& row) {
 }
 
 void run_list(Pipe& p, const List& list) {
+  // While an effect reads its arguments, the evaluation position is the
+  // effect in its block, so an argument word's error is reported there.
+  struct Near {
+    Pos saved = ev.pos;
+    ~Near() { ev.pos = saved; }
+  } near;
   uint32_t k = list.index;
   while (k < list.tail()) {
+    if (list.ser) ev.pos = Pos{list.ser, k};
     int r = effect_row_of(list.at(k));
     k++;
     if (r < 0) continue;

@@ -645,14 +645,29 @@ void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
   *face_field(f, FACE_OLD_SIZE) = *face_field(f, FACE_SIZE);
 }
 
+namespace {
+
+void put_damage_on_screen(ViewWindow* w) {
+  view_set_clip(w, w->damage, 0, 0, w->span_w, w->span_h);
+  view_copy_image_rect(w, nullptr, 0, 0, w->span_w, w->span_h, view_backing(w), 0, 0, true);
+  region_clear(w->damage);
+}
+
+}  // namespace
+
 void view_refresh_window(ViewWindow* w) {
   if (region_empty(w->damage)) return;
   Cell face;
   set_cell(&face, T_OBJECT, view_window_face(w));
-  view_draw_face(w, &face, 0, 0);
-  view_set_clip(w, w->damage, 0, 0, w->span_w, w->span_h);
-  view_copy_image_rect(w, nullptr, 0, 0, w->span_w, w->span_h, view_backing(w), 0, 0, true);
-  region_clear(w->damage);
+  try {
+    view_draw_face(w, &face, 0, 0);
+  } catch (const RaiseSignal&) {
+    // An error in a face (a wrong draw block, a feel) goes on to the script,
+    // but what was drawn up to it is shown: not a window left black.
+    put_damage_on_screen(w);
+    throw;
+  }
+  put_damage_on_screen(w);
 }
 
 void view_scroll_face(ViewWindow* w, int32_t dx, int32_t dy, const Region* r) {

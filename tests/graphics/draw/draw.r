@@ -48,6 +48,14 @@ print [arg-of [draw img [matrix [1 0 0 1 10]]] arg-of [draw img [matrix [1 0 0 1
 ;== [1 0 0 1 10] x
 print [error-of [draw img [box 1x1 5x5 line undefined-word]] lit img]  ;== script/no-value 0
 print [error-of [draw img [box 1x1 5x5 pen 1.2.3 "a" 3:00]]]           ;== script/invalid-arg
+
+; ---- an error is reported near the command it is in, not near the call of draw ----------
+near-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [mold/only get in disarm :e 'near] ['none-raised]
+]
+print near-of [draw img [pen red box 1x1 5x5 line 1x1 undefined-word]]   ;== line 1x1 undefined-word
+print near-of [draw img [push [pen red line 1x1 undefined-word]]]        ;== line 1x1 undefined-word
+print near-of [draw img [shape [move 1x1 line undefined-word]]]         ;== line undefined-word
 print error-of [draw img [box #issue]]                                  ;== script/invalid-arg
 ; a third point is ignored by box
 print [error-of [draw img [box 1x1 5x5 10x10]] lit img]                ;== none 16

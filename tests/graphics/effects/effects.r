@@ -71,6 +71,12 @@ print px fx 1x1 10.20.30 none [luma 10] 0x0                             ;== 20.3
 x: 20
 print px fx 1x1 10.20.30 none [luma x] 0x0                              ;== 30.40.50
 print error-of [fx 1x1 10.20.30 none [luma no-such-effect-word]]       ;== script/no-value
+; The error is reported near the effect, or the draw command, that holds the word.
+near-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [mold/only get in disarm :e 'near] ['none-raised]
+]
+print near-of [fx 1x1 10.20.30 none [invert luma no-such-effect-word]]  ;== luma no-such-effect-word
+print near-of [fx 2x2 10.20.30 none [draw [fill-pen red line 1x1 no-such-word]]]   ;== line 1x1 no-such-word
 print px fx 1x1 10.20.30 none [invert invert] 0x0                       ;== 10.20.30
 print px fx 1x1 255.0.0 none [tint 0] 0x0                               ;== 254.0.0
 print pxs fx 2x1 none img 2x1 [140.140.140 160.160.160] [contrast 128] [0x0 1x0]  ;== 69.69.69 231.231.231

@@ -168,3 +168,7 @@ print flag-face? pw hide                                         ;== true
 ; Layouts are not evaluated: a paren is no facet.
 lay: layout [check-line "x" (false) text "t"]                    ;== Misplaced item: (false)
 print [length? lay/pane mold lay/pane/1/data]                   ;== 2 false
+
+; ---- an image file that is not there is an error naming it, not a face without an image ------
+e: disarm try [layout [image %no-such-image.png]]
+print [e/type e/id found? find/match reverse form e/arg1 reverse "/no-such-image.png"]   ;== access cannot-open true

@@ -238,6 +238,8 @@ def security_dialog(binary, env, tmp):
             ids = r.stdout.split()
             check("the security requester opens (%s)" % key, bool(ids), r.stderr)
             if ids:
+                cls = run(["xprop", "-id", ids[0], "WM_CLASS"], env).stdout
+                check("the security requester carries its class", '"tovra", "Tovra"' in cls, cls)
                 keys(env, ids[0], key)
             try:
                 code = proc.wait(timeout=15)

@@ -1919,6 +1919,9 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
 // same counts, checks and ops after the call, but without classifying the
 // cell again.  The collection comes first, as there; the word's value is
 // read after it.
+#if TOVRA_RESOLVED_FORM
+[[gnu::noinline]] static void note_call_form(SerH blk, uint8_t kind);
+#endif
 [[gnu::noinline]] static Cell* word_call_step(Pos& pos) {
   if (gc.pending && !gc_blocker) {
     collect_garbage();
@@ -1940,7 +1943,14 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
     r = run_function(&fn, pos, &v, nullptr, start);
   } else {
     uint8_t kind = fn.type == T_NATIVE ? native_shortcut(fn.w3) : (uint8_t)SC_NONE;
-    r = kind ? call_shortcut(kind, &fn, pos, &v, start) : call_native_inline(&fn, pos, &v, nullptr, start);
+    if (kind) {
+#if TOVRA_RESOLVED_FORM
+      if (start.idx == 0) note_call_form(start.ser, kind);
+#endif
+      r = call_shortcut(kind, &fn, pos, &v, start);
+    } else {
+      r = call_native_inline(&fn, pos, &v, nullptr, start);
+    }
   }
   if (ev.trace) r = trace_result(r);
   r = take_infix_ops(r, pos, start);
@@ -2037,6 +2047,128 @@ static inline bool step_operand_value(const StepOperand& o, int32_t* n) {
   return true;
 }
 
+
+// The first step of a block, at 0, is a word holding if, either or unless
+// (kind), found by the ordinary step: when its condition is a chain of
+// integer ops and literal blocks follow it (what call_shortcut would run at
+// once), its form is made, else a form that says there is none, so the
+// cells are not looked at again while the block stays as it is.  (Noted
+// here, where only such calls come, rather than at every body's entry.)
+[[gnu::noinline]] static void note_call_form(SerH blk, uint8_t kind) {
+  const uint32_t index = 0;
+  StepForm* f = step_form(blk);
+  if (f && f->stamp == SER(blk)->stamp && f->index == index) return;
+  const Cell* data = BLK_HEAD(blk);
+  uint32_t tail = SER_TAIL(blk);
+  const Cell* c = data + index;
+  StepForm g{};
+  g.stamp = SER(blk)->stamp;
+  g.index = index;
+  g.end = index;
+  uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
+  uint32_t k = index + 2, ops = 0;
+  bool fits = (kind == SC_IF || kind == SC_EITHER || kind == SC_UNLESS) && index + 1 < tail &&
+              step_operand(data + index + 1, &g.first);
+  for (; fits && k < tail && is_op_word(data + k); k += 2, ops++) {
+    const Cell* w = data + k;
+    fits = ops < STEP_FORM_OPS && k + 1 < tail && !(w->flags & CF_UNBOUND) &&
+           step_operand(w + 1, &g.op[ops].right);
+    if (!fits) break;
+    g.op[ops].ctx = VAL_WORD_CTX(w);
+    g.op[ops].slot = VAL_WORD_INDEX(w);
+  }
+  fits = fits && ops >= 1 && k + blocks <= tail && data[k].type == T_BLOCK &&
+         (blocks < 2 || data[k + 1].type == T_BLOCK) && (k + blocks >= tail || !is_op_word(data + k + blocks));
+  if (!(f = make_step_form(blk))) return;
+  if (!fits) {
+    *f = g;
+    return;
+  }
+  g.call = kind;
+  g.blocks = (uint8_t)blocks;
+  g.cond_ops = (uint8_t)ops;
+  g.set_ctx = VAL_WORD_CTX(c);
+  g.set_slot = VAL_WORD_INDEX(c);
+  g.end = k + blocks;
+  g.evals = 1 + ops + blocks;   // after the call's own
+  *f = g;
+}
+
+// The step a call form stands for, as word_call_step and call_shortcut take
+// it: the same counts, checks, chosen block, result and ops after it.
+// Answers null, having done nothing, when anything read live is not as the
+// form expects (the word no longer holds that native, an operand is no
+// integer, an op word holds no op, a type block no longer takes blocks, a
+// collection is due), and the ordinary step follows.
+[[gnu::noinline]] static Cell* run_call_form(const StepForm* f, Pos& p) {
+  if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+  const Cell* fn = CTX_VALUE(f->set_ctx, f->set_slot);
+  if (fn->type != T_NATIVE || native_shortcut(fn->w3) != f->call) return nullptr;
+  ShortcutCheck& sc = shortcut_checks[fn->w3];
+  CtxH ctx = VAL_FUNC_ARGS(fn);
+  if (sc.ctx != ctx) return nullptr;
+  int32_t acc, b;
+  if (!step_operand_value(f->first, &acc)) return nullptr;
+  const auto* o = f->op;
+  const auto* last = f->op + f->cond_ops - 1;
+  Cell cond;
+  for (;; o++) {
+    const Cell* op = CTX_VALUE(o->ctx, o->slot);
+    if (op->type != T_OP || !step_operand_value(o->right, &b) || !integer_infix(&cond, (int)op->w3, acc, b))
+      return nullptr;
+    if (o == last) break;
+    if (cond.type != T_INTEGER) return nullptr;
+    acc = VAL_INT(&cond);
+  }
+  if (!shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), f->blocks)) return nullptr;
+  const Pos start = p;
+  ev.evals++;
+  ev.pos = start;
+  count_down_checks();
+  ev.calls += 1 + f->cond_ops;
+  ev.evals += f->evals;
+  bool truth = is_true(&cond);
+  uint8_t kind = f->call;
+  uint32_t end = f->end;
+  // The form is not read again: the block run may drop it.
+  const Cell* blocks = BLK_AT(p.ser, end - f->blocks);
+  p.idx = end;
+  const Cell* chosen;
+  switch (kind) {
+    case SC_EITHER: chosen = truth ? blocks : blocks + 1; break;
+    case SC_IF: chosen = truth ? blocks : nullptr; break;
+    default: chosen = truth ? nullptr : blocks; break;
+  }
+  Cell* r;
+  if (!chosen) {
+    r = set_result(NONE_CELL);
+  } else {
+    // A block of one plain value (`[n]`) answers it as its one step would,
+    // with the same counts; nothing runs, so nothing need hold the block.
+    SerH cs = VAL_SERIES(chosen);
+    uint32_t ci = VAL_INDEX(chosen);
+    const SeriesNode* cn = SER(cs);
+    const Cell* v = ci + 1 == cn->tail ? plain_value((const Cell*)cn->data + ci) : nullptr;
+    if (v) {
+      ev.blocks++;
+      ev.evals++;
+      r = set_result(v);
+    } else {
+      r = do_block_inline(cs, ci, false);
+    }
+  }
+  if (ev.trace) r = trace_result(r);
+  r = take_infix_ops(r, p, start);
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  // As the body's loop would: a break or return ends the body (past any
+  // tail it may have), a throw of an error goes to its catch point.
+  if (RESULT_CELL->type == T_ERROR) {
+    if (VAL_ERR_CODE(RESULT_CELL) > 2) throw_to_catch(RESULT_CELL);
+    p.idx = UINT32_MAX;
+  }
+  return RESULT_CELL;
+}
+
 // Written into do_block (loop bodies), out of line for function bodies.
 [[gnu::noinline]] static bool run_step_form(const StepForm* f, Pos& p, Cell* out) {
   return run_step_form_inline(f, p, out);
@@ -2074,9 +2206,15 @@ Cell* eval_next(Pos& pos) {
   if (forms) {
     const StepForm* f = step_form(blk);
     if (f && f->stamp == SER(blk)->stamp && f->index == index) {
-      if (f->ops && !ev.trace &&
-          (count_checks ? run_step_form_inline(f, p, RESULT_CELL) : run_step_form(f, p, RESULT_CELL)))
-        r = RESULT_CELL;
+      if (count_checks) {
+        if (f->ops && !ev.trace && run_step_form_inline(f, p, RESULT_CELL)) r = RESULT_CELL;
+      } else if (f->ops) {
+        if (!ev.trace && run_step_form(f, p, RESULT_CELL)) r = RESULT_CELL;
+      } else if (f->call && !ev.trace) {
+        // Call forms only in function bodies: loop bodies keep their code
+        // as small as it was.
+        if (Cell* t = run_call_form(f, p)) r = t;
+      }
     } else {
       note = resolved_forms_on;
     }

@@ -77,14 +77,24 @@ struct StepOperand {
   CtxH ctx;     // 0: the integer n itself
   int32_t n;    // else the slot in ctx
 };
+//
+// The other kind (call, not 0) is a call of if, either or unless whose
+// condition is such a chain and whose blocks are literal (`either n < 2
+// [n] [...]`): where the callee word is bound, the condition's chain in
+// first and op (cond_ops of them), how many blocks follow it.  The word's
+// value is read at every pass and must still be the native of that kind;
+// the chosen block is then run as the native would run it.
 struct StepForm {
   uint32_t stamp;    // the block's stamp then
   uint32_t index;    // where the step starts
   uint32_t end;      // where it ends
-  uint32_t ops;      // 0: the step has no form (nothing to try again)
+  uint32_t ops;      // 0: no chain (nothing to try again, unless call)
   uint32_t evals;    // the steps the ordinary way counts
   bool set;          // a set-word first, target set_ctx/set_slot
-  CtxH set_ctx;
+  uint8_t call;      // the kind of if, either or unless; 0: no call
+  uint8_t blocks;    // of a call: 1 or 2
+  uint8_t cond_ops;  // of a call: the ops of its condition
+  CtxH set_ctx;      // of a call: where its word is bound
   uint32_t set_slot;
   StepOperand first;
   struct {

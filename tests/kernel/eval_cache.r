@@ -652,6 +652,80 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 
+; ---- a function body that starts with if, either or unless on a chain of integer ops ----
+kfib: func [n] [either n < 2 [n] [(kfib n - 1) + kfib n - 2]]
+print [kfib 10 kfib 1 kfib 15]                  ;== 55 1 610
+print mold reduce [kfib 2.0 kfib 10]            ;== [1.0 55]
+kif: func [n] [if n > 3 ['big]]
+kun: func [n] [unless n > 3 ['small]]
+print mold reduce [kif 5 kif 1 kun 5 kun 1 kif 5] ;== [big none none small big]
+kch: func [a b] [either a * 2 + b = 10 ['ten] ['other]]
+print mold reduce [kch 4 2 kch 1 1 kch 4 2 kch 3 4] ;== [ten other ten ten]
+print error-of [kch 4 "x"]                      ;== script/cannot-use
+; the op of the condition re-set between calls
+klt: get first [<]
+kcl: func [n] [either n < 2 ['lo] ['hi]]
+print mold reduce [kcl 1 kcl 5]                 ;== [lo hi]
+set first [<] get first [>]
+print mold reduce [kcl 1 kcl 5]                 ;== [hi lo]
+set first [<] func [a b] [true]
+print error-of [kcl 1]                          ;== script/invalid-op
+set first [<] :klt
+print mold reduce [kcl 1 kcl 5]                 ;== [lo hi]
+; either itself redefined, then set to if, then put back
+keither: :either
+kce: func [n] [either n < 2 ['yes] ['no]]
+print mold reduce [kce 1 kce 3]                 ;== [yes no]
+set 'either func [c a b] ['redefined]
+kx: kce 1
+set 'either :keither
+print kx                                        ;== redefined
+set 'either :if
+kx: reduce [kce 1 kce 3]
+set 'either :keither
+print mold kx                                   ;== [['no] ['no]]
+print mold reduce [kce 1 kce 3]                 ;== [yes no]
+; return, errors with their near, throw, an op after the blocks
+kret: func [n] [if n > 0 [return 'early] 'late]
+print mold reduce [kret 1 kret 0 kret 1]        ;== [early late early]
+kdiv: func [n] [either n > 0 [1 / 0] [0]]
+print kdiv 0                                    ;== 0
+print error-of [kdiv 1]                         ;== math/zero-divide
+print near-of [kdiv 1]                          ;== [1 / 0]
+kthr: func [n] [either n > 0 [throw n * 10] [0]]
+print catch [kthr 0 kthr 4]                     ;== 40
+kop: func [n] [either n < 2 [1] [2] + 10]
+print error-of [kop 1]                          ;== script/cannot-use
+; a collection in the chosen block, and the steps after the call
+krec: func [n] [either n < 1 [recycle n] [1 + krec n - 1]]
+print krec 20                                   ;== 20
+kaft: func [n] [either n < 2 ['a] ['b] 'after]
+print mold reduce [kaft 1 kaft 1]               ;== [after after]
+; the body changed by poke and change between calls
+kb: second :kcl
+kcl 1
+poke kb 4 3
+print mold reduce [kcl 1 kcl 2 kcl 3]           ;== [lo lo hi]
+change kb 'if
+print mold reduce [kcl 1 kcl 5]                 ;== [['hi] ['hi]]
+; the counts of steps and calls are those of the plain evaluation
+kcs: func [n] [either n < 2 [1] [2]]
+kcs 1 kcs 1
+stats/evals/clear
+loop 10 [kcs 1 kcs 5]
+print mold stats/evals/clear                    ;== [166 64 50]
+; trace turned on in the chosen block shows the call's result
+ktr: func [n] [either n < 2 [trace true 1] [0]]
+ktr 5 ktr 5
+ktr 1
+trace false
+;== Result: (unset)
+;== Trace:  1 (integer)
+;== Result: 1 (integer)
+;== Result: 1 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+
 ; ---- trace shows the steps and leaves the results alone ---------------------------------
 trace true
 tr: either 1 < 2 [not false] [0]

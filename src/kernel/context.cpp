@@ -11,6 +11,7 @@
 // Binding walks nested blocks with an explicit work list and marks the
 // blocks it has queued, so data of any depth, and blocks that contain
 // themselves, are bound in bounded machine stack and finite time.
+#include "context.h"
 #include "kernel/heap_image.h"
 #include "boot.h"
 #include "memory.h"

@@ -3,7 +3,7 @@
 // `infix` natives, and the handler of the datatype datatype.
 //
 // Every action is carried out by type_action_table[datatype of the first
-// argument] (dispatch_table.cpp, generated from datatypes.def).  Actions are
+// argument] (typerow.cpp, generated from datatypes.def).  Actions are
 // numbered in the order the boot block's action section defines them; the
 // symbol of each number (for error messages and trace lines) is kept in
 // action_symbols.

@@ -3,7 +3,7 @@
 // dispatch (dispatch.h) and fatal errors (fatal.h) have headers of their
 // own, as have printing, mold, the scanner and the binary encodings.
 #pragma once
-#include "words.h"
+#include "context.h"
 #include "error.h"
 #include "dispatch.h"
 #include "fatal.h"
@@ -31,13 +31,9 @@ Cell* do_next_value(Pos& pos, bool no_infix);
 Cell* eval_next(Pos& pos);
 Cell* do_block(SerH blk, uint32_t index);
 Cell* do_global_block(SerH blk, uint32_t index);
-Cell* reduce_block(SerH blk, uint32_t index);
 Cell* apply_function(const Cell* func, Pos& pos, const Cell* func_word, const Cell* refinements);
 Cell* call_function_list(const Cell* func, const Cell* args, int count);
 Cell* invoke_function(const Cell* func, ...);   // arguments end with nullptr
-// reduce/only: words in keywords (a block, else the zero-terminated symbols)
-// stay words; other words give their values, paths are read.
-Cell* reduce_block_words(SerH blk, uint32_t index, const Cell* keywords, const Sym* symbols);
 Cell* do_string(const char* text);
 void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
@@ -88,3 +84,6 @@ Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name
 Cell* make_struct_value(const Cell* spec, const Cell* data);
 // The text shown for an escape when system/console/escape is no string.
 const char* console_escape_text();
+
+// Evaluating a block into a new one (reduce.cpp).
+#include "reduce.h"

@@ -1,6 +1,7 @@
 // Wait nodes and lists, the callback list, waking a running wait, and the
 // `wait` native.  See wait.h.
 #include "platform/signals.h"
+#include "platform/term.h"
 #include "ports/wait.h"
 
 #include <cmath>

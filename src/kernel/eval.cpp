@@ -35,6 +35,7 @@
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.
 #include "kernel/heap_image.h"
+#include "boot_consts.h"
 #include "eval.h"
 #include "eval_trace.h"
 #include "memory.h"
@@ -1677,7 +1678,7 @@ Cell* do_next_value(Pos& pos, bool no_infix);
 // Printing goes through the console port, which uses the result cell.
 [[gnu::always_inline]] static inline Cell* trace_result(const Cell* r) {
   Cell shown = *r;
-  trace_value("Result: %r (%s)", "Result: (%s)", &shown);
+  trace_value(BT_TRACE_RESULT_R_S_TEXT, BT_TRACE_RESULT_S_TEXT, &shown);
   *RESULT_CELL = shown;
   return RESULT_CELL;
 }
@@ -1714,7 +1715,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   ev.pos = pos;
   pos.idx++;
   count_down_checks();
-  if (ev.trace) trace_value("Trace:  %r (%s)", "Trace:  (%s)", &v);
+  if (ev.trace) trace_value(BT_TRACE_TRACE_R_S_TEXT, BT_TRACE_TRACE_S_TEXT, &v);
 
   // r: the result so far, in RESULT_CELL or still where it was read from;
   // copied once, at the end (the caller copies RESULT_CELL at once).

@@ -15,6 +15,7 @@
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
 #include "boot_args.h"
+#include "boot_consts.h"
 #include "boot.h"
 #include "memory.h"
 #include "eval.h"
@@ -1254,7 +1255,7 @@ static void count_types(SeriesNode* s, void* ctx) {
   const Cell* c = (const Cell*)s->data;
   for (uint32_t i = 0; i < s->tail; i++) {
     if (c[i].type < T_MAX) counts[c[i].type]++;
-    else print_format_line(boot_level > 0 ? boot_text(23) : "Stats: bad series value: %d in: %x offset: %d size: %d",
+    else print_format_line(boot_level > 0 ? boot_text(BT_STATS_STATS_BAD_SERIES_VALUE_D_IN) : BT_STATS_STATS_BAD_SERIES_VALUE_D_IN_TEXT,
                            (int)c[i].type, (unsigned)ser_handle(s), (int)i, (int)s->tail);
   }
 }

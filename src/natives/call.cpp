@@ -53,7 +53,7 @@ bool call_news = false;
 
 [[noreturn]] void cannot_execute() {
   // User error 800 with the boot text "Cannot execute command".
-  Cell text = *boot_text_cell(29);
+  Cell text = *boot_text_cell(BT_ERROR_CANNOT_EXECUTE_COMMAND);
   text.lflags = 0;   // not the line break it had in the text block
   raise_error_arg(ERR_MESSAGE, &text);
 }

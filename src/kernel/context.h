@@ -48,10 +48,15 @@ void make_action(Cell* out, SerH spec, int number, uint8_t kind);
 bool is_word_block(const Cell* v);
 void make_function(Cell* out, const Cell* spec, const Cell* body, CtxH ctx);
 void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj);
-// mode: 0 store set-word/value pairs unevaluated, 1 evaluate, 2 construct,
-// 3 as 0 but the keys too come only from the pairs (construction syntax).
-// Answers the new object's self cell, or in mode 1 a break, return or throw
-// value that ended the evaluation of the spec.
+// How build_object fills the new object from its spec block (its mode).
+enum BuildMode {
+  BUILD_PAIRS = 0,        // store set-word/value pairs unevaluated
+  BUILD_EVALUATE = 1,     // evaluate the spec in the object
+  BUILD_CONSTRUCT = 2,    // construct: values taken as they stand, words made values
+  BUILD_PAIRS_ONLY = 3,   // as BUILD_PAIRS, the keys too only from the pairs (#[object! ...])
+};
+// Answers the new object's self cell, or with BUILD_EVALUATE a break,
+// return or throw value that ended the evaluation of the spec.
 Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode);
 Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words);
 Cell* eval_path_get(const Cell* path);

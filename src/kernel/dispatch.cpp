@@ -182,7 +182,7 @@ void init_datatypes_finish() {
   init_word(append_value(spec), self, T_WORD);
   Cell spec_cell;
   set_series(&spec_cell, T_BLOCK, spec);
-  Cell* obj = build_object(&spec_cell, empty, nullptr, 1);
+  Cell* obj = build_object(&spec_cell, empty, nullptr, BUILD_EVALUATE);
   Cell* keep = root_cell(RC_BASE_OBJECT);
   *keep = *obj;
   base_object_context = VAL_CTX(keep);

@@ -1,8 +1,11 @@
 ; Boot texts: section 5 of the core boot block.
 ;
-; Native code prints these by position, counted from 0 with the set-words
-; counted as values (so "Infix:  %r (%s)" is text 17).  Add texts only at
-; the end; the build counts them.
+; Native code finds these by position, counted from 0 with the set-words
+; counted as values, through the names the build gives them in
+; boot_consts.h: BT_GROUP for a group, BT_GROUP_FIRST_WORDS for a text (up
+; to six words of it), and the text itself as BT_GROUP_FIRST_WORDS_TEXT for
+; lines printed where the boot block may not be loaded.  Add texts only at
+; the end.
 
 secure:                                                         ; 0
     "Script requests permission to "                            ; 1

@@ -5,6 +5,7 @@
 ; stands for no word.  Event key codes count from `w_v:` (221): a special
 ; key's code is its position minus that of `w_v:`.  The build counts the
 ; words; native code names them by the generated W_* and WG_* constants.
+; Only the words up to 280 are read by position (see the note there).
 
 w: event clipboard object file directory console listen tcp udp                   ; 0
 icmp dns local odbc oracle mysql crypt compress checksum name                     ; 10
@@ -34,7 +35,12 @@ bottom type time offset shift control face down alt-down up                     
 alt-up move key scroll-line scroll-page over away active inactive double-click   ; 250
 show hide draw home end page-up page-down insert close f1                         ; 260
 f2 f3 f4 f5 f6 f7 f8 f9 f10 f11                                                   ; 270
-f12 bold italic fixed underline clip fit tile tile-view colorize                  ; 280
+f12                                                                               ; 280
+; From 281 on no code reads a word by its position: these are the words of
+; the effect, draw and view dialects, made here so that they exist from boot
+; on; code finds them by spelling (canonical_word).  A new dialect word
+; needs no entry in this list.
+bold italic fixed underline clip fit tile tile-view colorize                      ; 281
 flip blur sharpen rotate crop multiply add mix hsv gradient                       ; 290
 aspect cross oval arrow luma tint contrast grayscale emboss reflect               ; 300
 invert gradmul gradcol difference grid round extend chisel merge convolve         ; 310

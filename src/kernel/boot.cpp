@@ -322,7 +322,7 @@ void load_component(const ComponentEntry& c) {
   if (SER_TAIL(blk) < 2 || !is_word_kind(BLK_AT(blk, 0)->type) || BLK_AT(blk, 1)->type != T_BLOCK)
     fatal_error(FATAL_BAD_BOOT_SCRIPT);
   Cell* std_script = get_standard_field(STD_SCRIPT);
-  Cell hdr = *build_object(BLK_AT(blk, 1), VAL_CTX(std_script), nullptr, 2);
+  Cell hdr = *build_object(BLK_AT(blk, 1), VAL_CTX(std_script), nullptr, BUILD_CONSTRUCT);
   save_value(&hdr);
   if (!header_field_is(&hdr, "Title", T_STRING) || !header_field_is(&hdr, "Date", T_DATE) ||
       !header_field_is(&hdr, "Name", T_WORD) || !header_field_is(&hdr, "Version", T_TUPLE))

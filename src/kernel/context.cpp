@@ -11,6 +11,7 @@
 // Binding walks nested blocks with an explicit work list and marks the
 // blocks it has queued, so data of any depth, and blocks that contain
 // themselves, are bound in bounded machine stack and finite time.
+#include "context.h"
 #include "kernel/heap_image.h"
 #include "boot.h"
 #include "memory.h"
@@ -695,7 +696,7 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
     // Keys past `filled` are still zero, so the search above only finds real ones.
     if (second) {
       for (uint32_t i = 1; i < CTX_LEN(second); i++) add_key(CTX_KEY(second, i)->w1);
-    } else if (mode == 3) {
+    } else if (mode == BUILD_PAIRS_ONLY) {
       // Construction: set-word and value pairs, so a value that is itself
       // a set-word names no field (what mold/all writes loads back as it was).
       for (const Cell* c = VAL_BLK(spec_block); c->type == T_SET_WORD; c += 2) {
@@ -731,7 +732,7 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
   } else {
     bind_block(ctx, VAL_BLK(spec_block), false);
     block_changed(VAL_SERIES(spec_block));
-    if (mode == 1) {
+    if (mode == BUILD_EVALUATE) {
       // A break, return or throw out of the spec ends the making and goes
       // on in place of the object.
       Cell* r = do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
@@ -739,7 +740,7 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
         pop_call_frame();
         return r;
       }
-    } else if (mode == 2) {
+    } else if (mode == BUILD_CONSTRUCT) {
       Cell* pos = VAL_BLK(spec_block);
       while (pos->type != T_END) construct_next_value(ctx, pos, true);
     } else {

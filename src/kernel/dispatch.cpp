@@ -3,7 +3,7 @@
 // `infix` natives, and the handler of the datatype datatype.
 //
 // Every action is carried out by type_action_table[datatype of the first
-// argument] (dispatch_table.cpp, generated from datatypes.def).  Actions are
+// argument] (typerow.cpp, generated from datatypes.def).  Actions are
 // numbered in the order the boot block's action section defines them; the
 // symbol of each number (for error messages and trace lines) is kept in
 // action_symbols.
@@ -182,7 +182,7 @@ void init_datatypes_finish() {
   init_word(append_value(spec), self, T_WORD);
   Cell spec_cell;
   set_series(&spec_cell, T_BLOCK, spec);
-  Cell* obj = build_object(&spec_cell, empty, nullptr, 1);
+  Cell* obj = build_object(&spec_cell, empty, nullptr, BUILD_EVALUATE);
   Cell* keep = root_cell(RC_BASE_OBJECT);
   *keep = *obj;
   base_object_context = VAL_CTX(keep);

@@ -1,15 +1,11 @@
-// Datatype dispatch (dispatch.cpp): the action table and the boot steps
-// that make the datatype words, the actions and the base object.
+// Datatype dispatch (dispatch.cpp): the boot steps that make the datatype
+// words, the actions and the base object; the rows and the action table
+// they fill are typerow.h's.
 #pragma once
-#include "words.h"
+#include "symbols.h"
 #include "pos.h"
+#include "typerow.h"
 
-extern ActionFn type_action_table[T_MAX];
-// The core's rows; the edition's registration starts with them, before the
-// rows from above the core are put in (so the evaluator's start leaves a
-// filled table alone).
-void init_type_action_table();
-bool type_rows_ready();
 
 // Boot (boot_core_block): init_datatypes does every step: the datatype words,
 // type tests and op words, load_boot_block(), the `action`/`infix` natives

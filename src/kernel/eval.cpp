@@ -35,6 +35,7 @@
 // (call_shortcut).  Tracing turns every short cut off, and the step counts
 // stay those of the ordinary path.
 #include "kernel/heap_image.h"
+#include "boot_consts.h"
 #include "eval.h"
 #include "eval_trace.h"
 #include "memory.h"
@@ -55,6 +56,7 @@
 #include "kernel/resolved.h"
 #include "kernel/scan.h"
 #include "platform/signals.h"
+#include "platform/term.h"
 #include "types/number.h"
 #include "types/series.h"
 
@@ -72,8 +74,6 @@ static uint32_t data_stack_cap = 0;
 // function call pushes and pops an entry through it.
 static SeriesNode* frames_node = nullptr;
 enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
-
-static std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
 
 // Shortcut natives (see call_shortcut), by routine index.
 enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
@@ -113,6 +113,13 @@ static uint8_t shortcut_of_routine(NativeFn fn) {
   return SC_NONE;
 }
 
+void reset_shortcut_rows() { native_shortcuts.assign(1, SC_NONE); }
+
+void add_shortcut_row(NativeFn fn) {
+  native_shortcuts.push_back(shortcut_of_routine(fn));
+  shortcut_checks.push_back(ShortcutCheck{});
+}
+
 
 static Sym sym_catch = 0, sym_throw = 0;
 
@@ -134,8 +141,6 @@ enum : size_t {
   STACK_BUDGET_MAX = (size_t)48 << 20,
   STACK_MARGIN = (size_t)1 << 20,
   CALL_STACK_SLACK = (size_t)64 << 10,   // more than one call level's frames
-  BIG_STACK_SIZE = (size_t)64 << 20,
-  BIG_STACK_MIN = (size_t)1 << 20,
 };
 
 // Call-frame entry flags (payload word 3).
@@ -173,7 +178,7 @@ static void set_call_window() {
   call_span = limit - 1;
 }
 
-static void record_stack_limits() {
+void record_stack_limits() {
   pthread_attr_t attr;
   void* addr = nullptr;
   size_t size = 0;
@@ -192,6 +197,14 @@ static void record_stack_limits() {
   size_t budget = size - size / 4;
   // Never more than the stack there is: a small one gets smaller margins.
   stack_budget = budget < STACK_BUDGET_MAX ? budget : STACK_BUDGET_MAX;
+  set_call_window();
+}
+
+StackLimits stack_limits() { return StackLimits{stack_top, stack_budget}; }
+
+void restore_stack_limits(const StackLimits& s) {
+  stack_top = s.top;
+  stack_budget = s.budget;
   set_call_window();
 }
 
@@ -454,78 +467,6 @@ struct CallGuard {
   }
 };
 
-// ---- native routines -------------------------------------------------------
-
-// Where the next native made at boot is expected in the table: boot makes
-// them in the order they were registered, so the search is one compare.
-static uint32_t next_native = 1;
-
-void reset_native_routines() {
-  native_routines.assign(1, nullptr);
-  native_shortcuts.assign(1, SC_NONE);
-  next_native = 1;
-}
-
-uint32_t register_native_routine(NativeFn fn) {
-  native_routines.push_back(fn);
-  native_shortcuts.push_back(shortcut_of_routine(fn));
-  shortcut_checks.push_back(ShortcutCheck{});
-  return (uint32_t)(native_routines.size() - 1);
-}
-
-uint32_t native_routine_count() { return (uint32_t)native_routines.size(); }
-
-// The registered index of a routine (a component an edition skips leaves
-// its routines unused, so the expected place may be further on).
-static uint32_t native_index(NativeFn fn) {
-  uint32_t n = (uint32_t)native_routines.size();
-  if (next_native < n && native_routines[next_native] == fn) return next_native++;
-  for (uint32_t i = 1; i < n; i++)
-    if (native_routines[i] == fn) {
-      next_native = i + 1;
-      return i;
-    }
-  return register_native_routine(fn);
-}
-
-NativeFn native_routine(uint32_t index) {
-  return index < native_routines.size() ? native_routines[index] : nullptr;
-}
-
-// kind native, or action for a type test (no routine: action number 0).
-static void make_native_kind(Cell* out, SerH spec, NativeFn routine, uint8_t kind) {
-  SaveMark mark;
-  save_series(spec);
-  CtxH ctx = make_args_context(0, spec);
-  uint32_t w3 = routine ? native_index(routine) : 0;
-  set_cell(out, kind, spec, ctx, w3);
-}
-
-void make_native(Cell* out, SerH spec, NativeFn routine) { make_native_kind(out, spec, routine, T_NATIVE); }
-
-void define_native(const char* spec_text, NativeFn routine, uint8_t kind) {
-  SerH blk = 0;
-  {
-    CatchScope scope;
-    try {
-      blk = scan_source((const uint8_t*)spec_text, strlen(spec_text));
-    } catch (RaiseSignal&) {
-      scope.restore();
-      fatal_error(FATAL_BAD_NATIVE_SPEC);
-    }
-  }
-  if (!blk || SER_TAIL(blk) == 0 || BLK_HEAD(blk)->type != T_WORD) fatal_error(FATAL_BAD_NATIVE_SPEC);
-  SaveMark mark;
-  save_series(blk);
-  Cell name = *BLK_HEAD(blk);
-  bind_global_word(&name);
-  if (CTX_VALUE(global_context, VAL_WORD_INDEX(&name))->type == T_NATIVE) fatal_error(FATAL_NATIVE_TWICE);
-  SerH spec = copy_block_part(blk, 1, SER_TAIL(blk) - 1, false);
-  Cell v;
-  make_native_kind(&v, spec, routine, kind);
-  *CTX_VALUE(global_context, VAL_WORD_INDEX(&name)) = v;
-}
-
 // ---- hooks of other subsystems ---------------------------------------------
 
 Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word) {
@@ -540,7 +481,6 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
   if (!hooks.make_struct_value) raise_cannot_use(T_STRUCT, A_MAKE);
   return hooks.make_struct_value(spec, data);
 }
-const char* console_escape_text() { return "(escape)"; }
 
 // ---- stack check and escape --------------------------------------------------
 
@@ -1738,7 +1678,7 @@ Cell* do_next_value(Pos& pos, bool no_infix);
 // Printing goes through the console port, which uses the result cell.
 [[gnu::always_inline]] static inline Cell* trace_result(const Cell* r) {
   Cell shown = *r;
-  trace_value("Result: %r (%s)", "Result: (%s)", &shown);
+  trace_value(BT_TRACE_RESULT_R_S_TEXT, BT_TRACE_RESULT_S_TEXT, &shown);
   *RESULT_CELL = shown;
   return RESULT_CELL;
 }
@@ -1775,7 +1715,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   ev.pos = pos;
   pos.idx++;
   count_down_checks();
-  if (ev.trace) trace_value("Trace:  %r (%s)", "Trace:  (%s)", &v);
+  if (ev.trace) trace_value(BT_TRACE_TRACE_R_S_TEXT, BT_TRACE_TRACE_S_TEXT, &v);
 
   // r: the result so far, in RESULT_CELL or still where it was read from;
   // copied once, at the end (the caller copies RESULT_CELL at once).
@@ -2265,60 +2205,6 @@ Cell* do_string(const char* text) {
   return do_block(blk, 0);
 }
 
-// ---- the big stack -------------------------------------------------------------
-
-namespace {
-struct BigStackJob {
-  const std::function<void()>* fn;
-  std::exception_ptr error;
-};
-void* big_stack_entry(void* p) {
-  BigStackJob* job = (BigStackJob*)p;
-  record_stack_limits();
-  try {
-    (*job->fn)();
-  } catch (...) {
-    job->error = std::current_exception();
-  }
-  return nullptr;
-}
-}  // namespace
-
-// The big stack's size: under an address-space limit (ulimit -v) it takes
-// at most an eighth of it, as the node arena takes a quarter, so the two
-// and the heap fit together wherever the interpreter can start at all.
-static size_t big_stack_size() {
-  size_t size = BIG_STACK_SIZE;
-  for (int limit : {RLIMIT_AS, RLIMIT_DATA}) {
-    struct rlimit rl;
-    if (getrlimit(limit, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur / 8 < size)
-      size = (size_t)rl.rlim_cur / 8;
-  }
-  size &= ~(size_t)0xFFFF;
-  return size < BIG_STACK_MIN ? BIG_STACK_MIN : size;
-}
-
-void run_on_big_stack(const std::function<void()>& fn) {
-  uintptr_t saved_top = stack_top;
-  size_t saved_budget = stack_budget;
-  BigStackJob job{&fn, nullptr};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, big_stack_size());
-  pthread_t th;
-  if (pthread_create(&th, &attr, big_stack_entry, &job) != 0) {
-    pthread_attr_destroy(&attr);
-    fn();   // no thread to be had: run here with this thread's own limits
-    return;
-  }
-  pthread_attr_destroy(&attr);
-  pthread_join(th, nullptr);
-  stack_top = saved_top;
-  stack_budget = saved_budget;
-  set_call_window();
-  if (job.error) std::rethrow_exception(job.error);
-}
-
 // The evaluator's stacks and operator range, and where boot's natives got
 // to, for the booted-heap image; and its counts, so `stats/evals` goes on
 // from boot's as after a cold boot.
@@ -2337,6 +2223,5 @@ static const ImageSlot eval_slots[] = {
     IMAGE_SLOT(arg_cache, IMAGE_BYTES),
     IMAGE_SLOT(arg_cache_len, IMAGE_BYTES),
     IMAGE_SLOT(evaluator_made, IMAGE_BYTES),
-    IMAGE_SLOT(next_native, IMAGE_BYTES),
 };
 static ImageSlotsRegistration eval_image_slots(eval_slots);

@@ -3,7 +3,7 @@
 // dispatch (dispatch.h) and fatal errors (fatal.h) have headers of their
 // own, as have printing, mold, the scanner and the binary encodings.
 #pragma once
-#include "words.h"
+#include "context.h"
 #include "error.h"
 #include "dispatch.h"
 #include "fatal.h"
@@ -31,13 +31,9 @@ Cell* do_next_value(Pos& pos, bool no_infix);
 Cell* eval_next(Pos& pos);
 Cell* do_block(SerH blk, uint32_t index);
 Cell* do_global_block(SerH blk, uint32_t index);
-Cell* reduce_block(SerH blk, uint32_t index);
 Cell* apply_function(const Cell* func, Pos& pos, const Cell* func_word, const Cell* refinements);
 Cell* call_function_list(const Cell* func, const Cell* args, int count);
 Cell* invoke_function(const Cell* func, ...);   // arguments end with nullptr
-// reduce/only: words in keywords (a block, else the zero-terminated symbols)
-// stay words; other words give their values, paths are read.
-Cell* reduce_block_words(SerH blk, uint32_t index, const Cell* keywords, const Sym* symbols);
 Cell* do_string(const char* text);
 void check_c_stack();
 void check_escape();   // halts when escape (Ctrl+C) or termination is pending
@@ -56,29 +52,22 @@ void push_call_frame(CtxH ctx);
 // restore its depth.
 uint32_t data_stack_depth();
 void drop_data_stack(uint32_t depth);
-// Runs fn on a thread with a 64 MiB stack (the interpreter's own), waits for
-// it and re-throws on this thread whatever it threw.
-void run_on_big_stack(const std::function<void()>& fn);
+// The machine stack's limits: taken from the running thread, kept and put
+// back around a run on another thread (big_stack.cpp).
+struct StackLimits {
+  uintptr_t top;
+  size_t budget;
+};
+void record_stack_limits();
+StackLimits stack_limits();
+void restore_stack_limits(const StackLimits& s);
 
-// Built-in native definition (boot and components).
-void define_native(const char* spec_text, NativeFn routine, uint8_t kind);
-// A native value from a spec block (its argument context is made from the
-// spec) and a routine; the evaluator keeps the routine table the value's
-// payload indexes.  Used by the `native` native while boot scripts run.
-void make_native(Cell* out, SerH spec, NativeFn routine);
-// The routine table is filled before the heap is made, by the edition's
-// registration (register_core_routines, then the subsystems' and the
-// components' tables, in one fixed order), so a native made at boot takes
-// the index its routine already has and a heap saved after boot finds the
-// same routines at the same indexes in a fresh process.  A routine not
-// registered so (a test defining its own) is added at the end.
-void reset_native_routines();
-uint32_t register_native_routine(NativeFn fn);   // index for payload word 3
-uint32_t native_routine_count();                 // entries, 0 included
 // Marks the routine of if, either, unless or not (by that name) so the
 // evaluator can call it without a frame; called before boot registers it.
 void mark_shortcut_native(NativeFn fn, const char* name);
-NativeFn native_routine(uint32_t index);        // null for 0 or unknown
+// The shortcut row of each routine in the table (native_table.cpp).
+void reset_shortcut_rows();
+void add_shortcut_row(NativeFn fn);
 
 // Through the hooks record (hooks.h), with its defaults: routines of
 // external libraries, make routine!/struct! (which read more code than their
@@ -86,5 +75,9 @@ NativeFn native_routine(uint32_t index);        // null for 0 or unknown
 Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word);
 Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name);
 Cell* make_struct_value(const Cell* spec, const Cell* data);
-// The text shown for an escape when system/console/escape is no string.
-const char* console_escape_text();
+
+// Evaluating a block into a new one (reduce.cpp), the native routine table
+// (native_table.cpp), the big stack (big_stack.cpp).
+#include "reduce.h"
+#include "native_table.h"
+#include "big_stack.h"

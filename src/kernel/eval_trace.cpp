@@ -1,6 +1,7 @@
 // The evaluator's trace lines and its step counts, apart from the
 // evaluation steps that call them only when tracing is on.
 #include "eval_trace.h"
+#include "boot_consts.h"
 #include "kernel/print.h"
 
 // ---- tracing ---------------------------------------------------------------
@@ -21,7 +22,7 @@ void trace_call_enter(const Cell* word) {
 }
 
 void trace_infix(const Cell* op, int action) {
-  print_format_line("Infix:  %r (%s)", op, action > 0 && action < A_MAX ? action_names[action] : "");
+  print_format_line(BT_TRACE_INFIX_R_S_TEXT, op, action > 0 && action < A_MAX ? action_names[action] : "");
 }
 
 // ---- statistics ----------------------------------------------------------------

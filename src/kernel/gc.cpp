@@ -15,6 +15,8 @@
 // Torture mode (ballast floor 0) collects at every allocation and poisons
 // freed series instead of reusing them, so a stale reference is caught as
 // fatal 7 the next time it is marked.
+#include "gc.h"
+#include "context.h"
 #include "typerow.h"
 #include "memory.h"
 #include "error.h"

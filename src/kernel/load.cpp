@@ -187,7 +187,7 @@ Cell* load_script(const uint8_t* text, size_t len, Cell* header_out, bool header
     Cell* standard = system_field("standard");
     Cell* templ = object_field(standard, "script");
     CtxH parent = templ && templ->type == T_OBJECT ? VAL_CTX(templ) : 0;
-    Cell obj = *build_object(&hdr_cell, parent, nullptr, 2);
+    Cell obj = *build_object(&hdr_cell, parent, nullptr, BUILD_CONSTRUCT);
     if (header_out) *header_out = obj;
     save_value(&obj);
     Cell* needs = object_field(&obj, "Needs");

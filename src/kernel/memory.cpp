@@ -15,6 +15,7 @@
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
 #include "boot_args.h"
+#include "boot_consts.h"
 #include "boot.h"
 #include "memory.h"
 #include "eval.h"
@@ -199,7 +200,7 @@ int pool_for_size(size_t n) {
   if (m < 512) return 16;
   if (m < 1024) return 17;
   if (m < 2048) return 18;
-  if (m < 4096) return 19;
+  if (m < POOL_LARGEST_AREA) return DATA_POOL_COUNT - 1;
   return POOL_DIRECT;
 }
 
@@ -454,7 +455,7 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   if (!s) refuse_node(bytes);
   uint32_t allocated;
   uint8_t* data;
-  if (bytes <= 4096) {
+  if (bytes <= POOL_LARGEST_AREA) {
     int p = pool_for_size((size_t)bytes);
     bool injected = allocation_fails();
     data = injected ? nullptr : (uint8_t*)alloc_unit(p);
@@ -593,7 +594,7 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
   // remapped rather than copied, and no fresh pages are touched for the old
   // contents (page faults dominated appending to long strings and blocks).
   // Torture mode keeps the copying path so stale pointers stay detectable.
-  if (s->allocated > 4096 && !(s->external & 1) && gc.ballast_max != 0 &&
+  if (s->allocated > POOL_LARGEST_AREA && !(s->external & 1) && gc.ballast_max != 0 &&
       units * w <= MAX_SERIES_BYTES) {
     uint64_t size = 2048;
     while (size < units * w) size <<= 1;
@@ -978,15 +979,13 @@ void init_memory() {
 // The node records start on a page of the image, followed by zeros to the
 // end of their last page, so that they can be mapped into the arena rather
 // than copied.  The data areas that come from the pools are laid out at
-// build time, each
-// at its offset in one run that starts on a page of the image, and the node
-// records in the image carry their addresses in the run as it is mapped at
-// a fixed address (IMAGE_RUN_ADDRESS), so that a start which gets that
-// address has nothing to do per series: the pages come from the executable
-// as they are first touched, copied only when written.  Where the address
-// is taken, the run is used where the image lies and one pass over the
-// nodes moves each pointer by the difference.  The few larger areas follow with their nodes'
-// handles and are allocated and copied each.
+// build time, each at its offset in one run that starts on a page of the
+// image, and the node records in the image carry their addresses in the run
+// as if it lay at IMAGE_RUN_ADDRESS.  It never does: a start uses the run
+// where the image lies (its pages come from the executable as they are
+// first touched, copied only when written) and one pass over the nodes
+// moves each pointer by the difference.  The few larger areas follow with
+// their nodes' handles and are allocated and copied each.
 
 static uint64_t arena_offset(const void* p) { return p ? (uint64_t)((const uint8_t*)p - node_arena) : 0; }
 static uint8_t* arena_address(uint64_t off) { return off ? node_arena + off : nullptr; }
@@ -1012,7 +1011,7 @@ static uint32_t data_in_use(const SeriesNode* s) {
 }
 
 static bool has_image_data(const SeriesNode* s) { return s->width && s->data != BAD_DATA; }
-static bool in_data_pool(const SeriesNode* s) { return s->allocated <= 4096; }
+static bool in_data_pool(const SeriesNode* s) { return s->allocated <= POOL_LARGEST_AREA; }
 
 // The node records and the run start on pages of the image, so that they
 // can be mapped.
@@ -1022,7 +1021,6 @@ constexpr size_t IMAGE_RUN_ALIGN = 4096;
 // place to anyone exploiting a memory fault, so a start moves the pointers
 // to where the run is (one pass, ~0.2 M instructions).
 constexpr uint64_t IMAGE_RUN_ADDRESS = 0x3e0000000000;
-constexpr int DATA_POOLS = 20;
 
 // Where the data areas go: the run's offset of each pool-sized one in the
 // copy of the node records (larger ones marked BAD_DATA there and listed).
@@ -1030,7 +1028,7 @@ struct DataLayout {
   std::vector<uint8_t> nodes;     // the arena from ARENA_FIRST, data fields rewritten
   std::vector<SeriesNode*> run;   // in run order
   std::vector<SeriesNode*> large;
-  uint32_t units[DATA_POOLS] = {};
+  uint32_t units[DATA_POOL_COUNT] = {};
   uint64_t run_bytes = 0;
 };
 
@@ -1093,7 +1091,7 @@ bool write_memory_image(ImageWriter& out) {
 
 // Units of each data pool that live in the image's run (counted by stats
 // as one more segment of the pool).
-static uint32_t image_units[DATA_POOLS];
+static uint32_t image_units[DATA_POOL_COUNT];
 
 static bool read_node_pool(ImageReader& in, int p) {
   MemoryPool& pool = pools[p];
@@ -1192,7 +1190,7 @@ bool read_memory_image(ImageReader& in) {
   arena_used = used;
   if (!read_node_pool(in, POOL_SERIES) || !read_node_pool(in, POOL_CONTEXT)) return false;
   root_series = in.get32();
-  uint32_t units[DATA_POOLS];
+  uint32_t units[DATA_POOL_COUNT];
   in.get(units, sizeof units);
   uint64_t address = in.get64();
   uint64_t run_bytes = in.get64();
@@ -1212,7 +1210,7 @@ bool read_memory_image(ImageReader& in) {
   if (!read_large_data(in) || !node_handle_in_arena(root_series) ||
       SER(root_series)->width != sizeof(Cell))
     return false;
-  for (int p = 0; p < DATA_POOLS; p++) {
+  for (int p = 0; p < DATA_POOL_COUNT; p++) {
     pools[p].total_units += units[p];
     image_units[p] = units[p];
   }
@@ -1258,7 +1256,7 @@ SerH stats_pools_block() {
     int64_t bytes = 0;
     for (PoolSegment* seg = pool.segments; seg; seg = seg->next) bytes += (int64_t)seg->bytes;
     int64_t segments = pool.segment_count;
-    if (p < DATA_POOLS && image_units[p]) {
+    if (p < DATA_POOL_COUNT && image_units[p]) {
       segments++;
       bytes += (int64_t)image_units[p] * pool.width;
     }
@@ -1275,7 +1273,7 @@ static void count_types(SeriesNode* s, void* ctx) {
   const Cell* c = (const Cell*)s->data;
   for (uint32_t i = 0; i < s->tail; i++) {
     if (c[i].type < T_MAX) counts[c[i].type]++;
-    else print_format_line(boot_level > 0 ? boot_text(23) : "Stats: bad series value: %d in: %x offset: %d size: %d",
+    else print_format_line(boot_level > 0 ? boot_text(BT_STATS_STATS_BAD_SERIES_VALUE_D_IN) : BT_STATS_STATS_BAD_SERIES_VALUE_D_IN_TEXT,
                            (int)c[i].type, (unsigned)ser_handle(s), (int)i, (int)s->tail);
   }
 }

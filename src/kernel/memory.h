@@ -25,7 +25,10 @@ inline SerH ser_handle(const SeriesNode* s) { return (SerH)(((const uint8_t*)s -
 inline CtxH ctx_handle(const ContextNode* c) { return (CtxH)(((const uint8_t*)c - node_arena) / 8); }
 
 // ---- pools ----------------------------------------------------------------
-enum { POOL_COUNT = 23, POOL_SERIES = 20, POOL_CONTEXT = 21, POOL_DIRECT = 22 };
+// Pools 0 to DATA_POOL_COUNT - 1 hand out data areas of up to
+// POOL_LARGEST_AREA bytes; larger ones are direct heap allocations.
+enum { DATA_POOL_COUNT = 20, POOL_SERIES = DATA_POOL_COUNT, POOL_CONTEXT, POOL_DIRECT, POOL_COUNT };
+enum : uint32_t { POOL_LARGEST_AREA = 4096 };
 int pool_for_size(size_t n);
 
 // The kernel's own root cells (roots.def; the shared constants and result

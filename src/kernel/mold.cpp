@@ -16,6 +16,7 @@
 #include "scan.h"
 #include "binenc.h"
 #include "mold.h"
+#include "context.h"
 #include "error.h"
 #include "fatal.h"
 #include "kernel/print.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "words.h"
+#include "symbols.h"
 
 // MOLD_STRICT: the text must read back as the value (save): a value that
 // holds itself raises rather than being written with "...", as under /all.

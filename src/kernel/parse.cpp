@@ -19,6 +19,7 @@
 // exception ParseThrown, caught by N_parse; errors raised in a paren
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
+#include "parse.h"
 #include <vector>
 #include "kernel/heap_image.h"
 #include "boot_args.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr int PARSE_DEPTH_LIMIT = 512;
 constexpr uint32_t PARSE_FAIL = 0xFFFFFFFFu;
 constexpr uint32_t UNLIMITED = 0xFFFFFFFFu;
-enum : int { PF_ALL = 1, PF_CASE = 2 };
 
 // ---- keywords ---------------------------------------------------------------
 // Recognised by canonical symbol, never looked up as variables.
@@ -678,9 +678,7 @@ Cell* parse_split_cell(const Cell* input, const Cell* rules, bool all) {
 
 // ---- entry points ----------------------------------------------------------------------
 
-// Runs the rule block against the input from its index: the position after
-// it, or PARSE_FAIL.  A throw out of a paren unwinds as ParseThrown with its
-// value in *thrown.
+// PARSE_FAIL when the rules fail; a throw unwinds as ParseThrown.
 uint32_t parse_series(const Cell* input, const Pos& rules, int options, int depth, Cell* thrown) {
   init_keywords();
   ParseRun r;

@@ -1,4 +1,5 @@
 // reduce and reduce/only: a block's expressions evaluated into a new block.
+#include "reduce.h"
 #include "eval.h"
 #include "memory.h"
 

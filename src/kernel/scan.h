@@ -6,7 +6,7 @@
 // decoders all read it.  Groups: delimiters, specials, word characters
 // (hexadecimal letters carry their digit value), digits.
 #pragma once
-#include "words.h"
+#include "symbols.h"
 
 // Scans text into a new block series; raises syntax errors (200/201) by line.
 SerH scan_source(const uint8_t* text, size_t len, uint32_t* line_out = nullptr);

@@ -17,6 +17,7 @@
 // the table holds what is live, not everything a process ever read.  Symbols
 // the C code names are permanent (it keeps their numbers in statics), and so
 // is everything made while booting.
+#include "symbols.h"
 #include "kernel/heap_image.h"
 #include "error.h"
 #include "fatal.h"

@@ -1,4 +1,4 @@
-// The datatype rows: everything the kernel asks of a datatype, one record
+// The datatype rows (typerow.cpp): everything the kernel asks of a datatype, one record
 // per datatype family, defined in the family's own file beside its action
 // handler and named by its line in datatypes.def.
 //
@@ -16,11 +16,8 @@
 #pragma once
 #include <string>
 
-#include "dispatch.h"
+#include "pos.h"
 
-// Marks what the cell refers to, through the gc_mark* routines below.
-// Null: the cell refers to nothing the collector keeps.
-typedef void (*MarkFn)(const Cell* v);
 // The order of two cells of this datatype (sign alone meaningful).  Never
 // allocates or runs script code.  Null: all values of the type are equal.
 typedef int (*CompareFn)(const Cell* a, const Cell* b, bool case_sensitive);
@@ -55,31 +52,20 @@ struct TypeRow {
 #undef DT
 
 extern TypeRow type_rows[T_MAX];
+// The handler of each datatype's actions, taken from its row.
+extern ActionFn type_action_table[T_MAX];
+// The core's rows; the edition's registration starts with them, before the
+// rows from above the core are put in (so the evaluator's start leaves a
+// filled table alone).
+void init_type_action_table();
+bool type_rows_ready();
+// A datatype! value.
+void init_datatype_cell(Cell* c, int datatype);
 
 // Puts a row from above the language core in a datatype's place (the port
 // system's, a subsystem's datatype rows): its actions, its hooks and the
 // collector's mark hook.
 void set_type_row(int type, const TypeRow& row);
 
-// ---- what mark hooks use (gc.cpp) -----------------------------------------------
-// A series to keep; a block series also has its values followed.
-void gc_mark(SerH s);
-// A series to keep without looking inside (bytes, pixels, index series).
-void gc_flag(SerH s);
-
-// ---- generic hooks the kernel provides ------------------------------------------
-// gc.cpp
-void mark_block_cell(const Cell* v);     // w1 a block series
-void mark_indexed_cell(const Cell* v);   // w1 a block series, w3 an index series
-void mark_bytes_cell(const Cell* v);     // w1 a byte series
-void mark_context_cell(const Cell* v);   // w1 a context
-void mark_object_cell(const Cell* v);    // w1 a context, w2 its value series
-void mark_word_cell(const Cell* v);      // w3 the bound context, unless unbound
-void mark_native_cell(const Cell* v);    // w1 the spec, w2 the argument frame
-void mark_function_cell(const Cell* v);  // and w3 the body
-// Builds the collector's table from the row records (the first collection
-// does it too); set_mark_hook replaces one entry (set_type_row).
-void init_mark_hooks();
-void set_mark_hook(int type, MarkFn fn);
 // hash.cpp
 uint32_t hash_first_word(const Cell* v, uint32_t n);   // payload word 1

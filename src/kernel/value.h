@@ -24,7 +24,7 @@ typedef uint32_t SerH;   // series node handle; 0 = no series
 typedef uint32_t CtxH;   // context node handle; 0 = no context
 typedef uint32_t Sym;    // symbol number; 0 = no symbol
 
-// Both lists run without gaps (dispatch_table.cpp checks), so the count
+// Both lists run without gaps (typerow.cpp checks), so the count
 // follows the last entry.
 enum Datatype : uint8_t {
 #define DT(n, N, ...) T_##N = n,
@@ -141,4 +141,3 @@ inline bool type_in(const Cell* c, int lo, int hi) { return c->type >= lo && c->
 extern const char* const datatype_names[T_MAX];   // "end", "unset", ... (no "!")
 extern const char* const action_names[A_MAX];     // index by action number; [0] = ""
 
-void init_datatype_cell(Cell* c, int datatype);

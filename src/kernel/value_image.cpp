@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "words.h"
+#include "context.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #pragma once
 #include <string>
 
-#include "words.h"
+#include "symbols.h"
 
 // True when the bytes start as an image does.
 bool is_value_image(const uint8_t* data, size_t size);

@@ -53,7 +53,7 @@ bool call_news = false;
 
 [[noreturn]] void cannot_execute() {
   // User error 800 with the boot text "Cannot execute command".
-  Cell text = *boot_text_cell(29);
+  Cell text = *boot_text_cell(BT_ERROR_CANNOT_EXECUTE_COMMAND);
   text.lflags = 0;   // not the line break it had in the text block
   raise_error_arg(ERR_MESSAGE, &text);
 }
@@ -372,9 +372,6 @@ int pump(CallState& cs) {
   WaitNode* news = alloc_wait_node();
   news->kind = WAIT_CHILD_PROCESS;
   wait_list_append(&cs.list, news);
-  WaitNode* escape = alloc_wait_node();
-  escape->kind = WAIT_ESCAPE;
-  wait_list_append(&cs.list, escape);
   WaitNode* timer = nullptr;
   if (cs.pidfd < 0) {   // no pidfd: look at the child now and then
     timer = alloc_wait_node();
@@ -410,8 +407,7 @@ int pump(CallState& cs) {
     if (timer) timer->value = exited ? AFTER_EXIT_MS : 20;
     call_news = false;
     if (escape_pending) print_escape_and_halt();
-    int ready = wait_for_events(&cs.list);
-    if (escape->flags & WAIT_READY) print_escape_and_halt();
+    int ready = wait_or_escape(&cs.list);
     if (ready == 0 && exited && !call_news) break;   // the pipes fell quiet after the end
   }
   for (Stream& s : cs.streams) deliver(s, true);

@@ -310,8 +310,8 @@ Cell* N_compose(Cell* args, Pos*) {
 }
 
 Cell* N_construct(Cell* args, Pos*) {
-  if (ref_on(args, ARG_construct::with)) return build_object(&args[ARG_construct::block], VAL_CTX(&args[ARG_construct::object]), nullptr, 2);
-  return build_object(&args[ARG_construct::block], base_object_context, nullptr, 2);
+  if (ref_on(args, ARG_construct::with)) return build_object(&args[ARG_construct::block], VAL_CTX(&args[ARG_construct::object]), nullptr, BUILD_CONSTRUCT);
+  return build_object(&args[ARG_construct::block], base_object_context, nullptr, BUILD_CONSTRUCT);
 }
 
 Cell* N_typeq(Cell* args, Pos*) {

@@ -174,22 +174,14 @@ void wait_dns_request(int id) {
     WaitNode* n = alloc_wait_node();
     init_dns_wait_node(n, id);
     wait_list_append(&list, n);
-    WaitNode* escape = alloc_wait_node();
-    escape->kind = WAIT_ESCAPE;
-    wait_list_append(&list, escape);
     try {
-      wait_for_events(&list);
-    } catch (...) {
+      wait_or_escape(&list);
+    } catch (...) {   // an escape or an error: the request goes too
       release_wait_list(&list);
       free_dns_request(id);
       throw;
     }
-    bool escaped = escape->flags & WAIT_READY;
     release_wait_list(&list);
-    if (escaped) {
-      free_dns_request(id);
-      print_escape_and_halt();
-    }
   }
 }
 

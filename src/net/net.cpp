@@ -232,19 +232,14 @@ int wait_socket(int fd, int64_t ms, uint32_t bits) {
     set_wait_timer(timer, ms > 0x7fffffff ? 0x7fffffffu : (uint32_t)ms);
     wait_list_append(&list, timer);
   }
-  WaitNode* escape = alloc_wait_node();
-  escape->kind = WAIT_ESCAPE;
-  wait_list_append(&list, escape);
   try {
-    wait_for_events(&list);
+    wait_or_escape(&list);
   } catch (...) {
     release_wait_list(&list);
     throw;
   }
   bool ready = sock->flags & WAIT_READY;
-  bool escaped = escape->flags & WAIT_READY;
   release_wait_list(&list);
-  if (escaped) print_escape_and_halt();
   return ready ? 1 : 0;
 }
 

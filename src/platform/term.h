@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+// What the console shows for an escape (Escape key, Ctrl+C) when
+// system/console/escape gives no text of its own.
+inline const char* console_escape_text() { return "(escape)"; }
+
 // True when standard input and output are both terminals.
 bool term_available();
 // Raw input (no canonical mode, no echo; signals stay on so Ctrl+C is an

@@ -11,7 +11,6 @@
 
 #include "boot_consts.h"
 #include "kernel/core.h"
-#include "natives/compress.h"
 
 static_assert((int)STDF_PORT_STATE == (int)PF_STATE, "port template order");
 static_assert((int)STDF_PORT_STATE_FLAGS == (int)PS_FLAGS, "port-state template order");
@@ -108,7 +107,7 @@ CtxH port_object_for_scheme(Sym scheme, const Cell* block) {
       set_series(&empty, T_BLOCK, make_block(nullptr, 0));
       save_value(&empty);
     }
-    Cell* obj = build_object(&empty, VAL_CTX(template_cell(STD_PORT)), nullptr, 1);
+    Cell* obj = build_object(&empty, VAL_CTX(template_cell(STD_PORT)), nullptr, BUILD_EVALUATE);
     if (is_throw_value(obj)) throw_to_catch(obj);   // to the port native's boundary
     port = VAL_CTX(obj);
     Cell pv = *obj;

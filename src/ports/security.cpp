@@ -27,12 +27,14 @@ const char* text_of_boot(int n, const char* fallback) {
   const char* t = boot_text(n);
   return t && *t ? t : fallback;
 }
-const char* violation_text() { return text_of_boot(BT_SECURE + 3, "Tovra - Security Violation"); }
+const char* violation_text() { return text_of_boot(BT_SECURE_TOVRA_SECURITY_VIOLATION, BT_SECURE_TOVRA_SECURITY_VIOLATION_TEXT); }
 
 const char* const action_fallbacks[10] = {
-    "open a port for read only on: ", "open a port for read/write on: ", "delete: ", "rename: ",
-    "make a directory named: ", "lower security", "execute a system shell command: ",
-    "access the system registry: ", "create a new link: ", "access OS environment: ",
+    BT_SECOPTS_OPEN_A_PORT_FOR_READ_ONLY_TEXT, BT_SECOPTS_OPEN_A_PORT_FOR_READ_WRITE_TEXT,
+    BT_SECOPTS_DELETE_TEXT, BT_SECOPTS_RENAME_TEXT, BT_SECOPTS_MAKE_A_DIRECTORY_NAMED_TEXT,
+    BT_SECOPTS_LOWER_SECURITY_TEXT, BT_SECOPTS_EXECUTE_A_SYSTEM_SHELL_COMMAND_TEXT,
+    BT_SECOPTS_ACCESS_THE_SYSTEM_REGISTRY_TEXT, BT_SECOPTS_CREATE_A_NEW_LINK_TEXT,
+    BT_SECOPTS_ACCESS_OS_ENVIRONMENT_TEXT,
 };
 
 bool cannot_ask_mode() { return boot_options.flags & (BOOT_NOWINDOW | BOOT_CGI); }
@@ -247,8 +249,8 @@ void enforce_level(int level, int action, const std::string& target) {
   if (level == SEC_THROW) raise_error(ERR_SECURITY);
   if (level != SEC_ASK) quit_for_violation();
   int a = action >= 0 && action < 10 ? action : 0;
-  std::string request = text_of_boot(BT_SECURE + 1, "Script requests permission to ");
-  request += text_of_boot(BT_SECOPTS + 1 + a, action_fallbacks[a]);
+  std::string request = text_of_boot(BT_SECURE_SCRIPT_REQUESTS_PERMISSION_TO, BT_SECURE_SCRIPT_REQUESTS_PERMISSION_TO_TEXT);
+  request += text_of_boot(BT_SECOPTS_OPEN_A_PORT_FOR_READ_ONLY + a, action_fallbacks[a]);
   request += target;
   if (!ask_security_permission(request.c_str())) raise_error(ERR_SECURITY);
 }
@@ -367,7 +369,7 @@ void check_security(int action, int category, const Cell* target) {
     level = SEC_QUIT;   // an unknown category is a bug: refuse
   }
   if (level == SEC_ALLOW) return;
-  enforce_level(level, action, target && is_any_string(target->type) ? text : text_of_boot(BT_SECURE + 4, "unknown"));
+  enforce_level(level, action, target && is_any_string(target->type) ? text : text_of_boot(BT_SECURE_UNKNOWN, BT_SECURE_UNKNOWN_TEXT));
 }
 
 namespace {
@@ -464,7 +466,7 @@ Cell* N_secure(Cell* args, Pos*) {
       if (nw.level[c] < cur.level[c]) lowered = true;
     if (lowered || file_policy_lowered(nw, cur)) {
       if (cannot_ask_mode()) quit_for_violation();
-      int a = ask(text_of_boot(BT_SECURE + 2, "Script requests permission to lower security level"));
+      int a = ask(text_of_boot(BT_SECURE_SCRIPT_REQUESTS_PERMISSION_TO_LOWER_SECURITY, BT_SECURE_SCRIPT_REQUESTS_PERMISSION_TO_LOWER_SECURITY_TEXT));
       if (a == ANSWER_NO) raise_error_arg(ERR_NEW_LEVEL, &arg);
       if (a == ANSWER_QUIT || a < 0) {
         exit_code = 22;

@@ -219,9 +219,6 @@ void wait_for_serial(const Cell* port, int slot) {
   data->kind = WAIT_SERIAL;
   data->value = (uint32_t)slot;
   wait_list_append(&list, data);
-  WaitNode* escape = alloc_wait_node();
-  escape->kind = WAIT_ESCAPE;
-  wait_list_append(&list, escape);
   Cell* timeout = port_field(port, PF_TIMEOUT);
   bool timed = timeout->type == T_INTEGER && VAL_INT(timeout) > 0;
   if (timed) {
@@ -230,8 +227,7 @@ void wait_for_serial(const Cell* port, int slot) {
     wait_list_append(&list, timer);
   }
   arm_slot(slot);
-  wait_for_events(&list);
-  if (escape->flags & WAIT_READY) print_escape_and_halt();
+  wait_or_escape(&list);
   if (!(data->flags & WAIT_READY)) raise_error(ERR_SERIAL_TIMEOUT);
 }
 

@@ -1,6 +1,7 @@
 // Wait nodes and lists, the callback list, waking a running wait, and the
 // `wait` native.  See wait.h.
 #include "platform/signals.h"
+#include "platform/term.h"
 #include "ports/wait.h"
 
 #include <cmath>
@@ -186,6 +187,18 @@ void print_escape_and_halt() {
   do_escape_halt();
 }
 
+int wait_or_escape(WaitList* list) {
+  WaitNode* escape = find_wait_node(list, WAIT_ESCAPE, 0);
+  if (!escape) {
+    escape = alloc_wait_node();
+    escape->kind = WAIT_ESCAPE;
+    wait_list_append(list, escape);
+  }
+  int ready = wait_for_events(list);
+  if (escape->flags & WAIT_READY) print_escape_and_halt();
+  return ready;
+}
+
 namespace {
 
 // Releases the native's lists however it ends.
@@ -336,21 +349,13 @@ static Cell* wait_native(Cell* args) {
       }
     }
 
-    WaitNode* escape = alloc_wait_node();
-    escape->kind = WAIT_ESCAPE;
-    wait_list_append(&lists.wait, escape);
-    wait_for_events(&lists.wait);
+    wait_or_escape(&lists.wait);
 
-    bool escaped = escape->flags & WAIT_READY;
     while (WaitNode* node = wait_list_pop(&lists.wait)) {
-      if ((node->flags & WAIT_READY) && node != escape)
+      if ((node->flags & WAIT_READY) && node->kind != WAIT_ESCAPE)
         wait_list_append(&lists.ready, node);
       else
         release_wait_node(node);
-    }
-    if (escaped) {
-      release_wait_list(&lists.ready);
-      print_escape_and_halt();
     }
     if (!lists.ready.first) return NONE_CELL;
 

@@ -120,6 +120,10 @@ void arm_sockets(WaitList* list, bool on);
 // list's timer runs out; answers the number of nodes that became ready.
 // HOST_MSG_QUIT ends the interpreter (QuitSignal).
 int wait_for_events(WaitList* list);
+// wait_for_events on a list that gets an escape node if it has none; when
+// escape was pressed it prints the escape text and halts (the caller's
+// unwinding releases the list), else it answers what wait_for_events does.
+int wait_or_escape(WaitList* list);
 
 // True while a console node is in the running wait (the console reads it).
 extern bool console_wait_flag;

@@ -129,10 +129,10 @@ Cell* T_Object(Cell* args, int action) {
       Cell* spec = &args[ARG_make::spec];
       if (obj->type == T_DATATYPE) {
         if (obj->w1 != T_OBJECT || spec->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
-        return build_object(spec, base_object_context, nullptr, 1);
+        return build_object(spec, base_object_context, nullptr, BUILD_EVALUATE);
       }
-      if (spec->type == T_BLOCK) return build_object(spec, VAL_CTX(obj), nullptr, 1);
-      if (spec->type == T_OBJECT) return build_object(spec, VAL_CTX(obj), spec, 1);
+      if (spec->type == T_BLOCK) return build_object(spec, VAL_CTX(obj), nullptr, BUILD_EVALUATE);
+      if (spec->type == T_OBJECT) return build_object(spec, VAL_CTX(obj), spec, BUILD_EVALUATE);
       raise_error_arg(ERR_INVALID_ARG, spec);
     }
 
@@ -400,7 +400,7 @@ static bool construct_function(Cell* result, int, const Cell* spec, const Cell* 
 
 static bool construct_object(Cell* result, int, const Cell* body, const Cell*) {
   if (body->type != T_BLOCK) return false;
-  *result = *build_object(body, 0, nullptr, 3);
+  *result = *build_object(body, 0, nullptr, BUILD_PAIRS_ONLY);
   return true;
 }
 

@@ -620,6 +620,45 @@ std::string error_list(const BootSources& b, ObjectInfo& sysinfo) {
   return errs;
 }
 
+// Boot texts (section 5): each group's position (BT_GROUP) and each text's,
+// named by its group and the first words of the text (BT_GROUP_WORDS), and
+// each text itself (BT_GROUP_WORDS_TEXT) for lines printed where the boot
+// block may not be loaded.
+std::string boot_text_names(const std::vector<Node>& texts) {
+  enum { NAME_WORDS = 6 };
+  std::string out = "// Boot texts (section 5): groups and the texts by position.\nenum BootText {\n";
+  std::string literals, group;
+  std::set<std::string> seen;
+  for (size_t k = 0; k < texts.size(); k++) {
+    const Node& n = texts[k];
+    std::string id;
+    if (is_set_word(n)) {
+      group = c_name(set_word_name(n), true);
+      id = "BT_" + group;
+    } else {
+      std::string body = n.tok.text.substr(1, n.tok.text.size() - 2), words;
+      int count = 0;
+      for (size_t i = 0; i < body.size() && count < NAME_WORDS;) {
+        if (!isalnum((unsigned char)body[i])) { i++; continue; }
+        words += '_';
+        for (; i < body.size() && isalnum((unsigned char)body[i]); i++) words += (char)toupper((unsigned char)body[i]);
+        count++;
+      }
+      if (group.empty() || words.empty()) fail(where_of(n), "a boot text needs a group and a word");
+      id = "BT_" + group + words;
+      std::string lit;
+      for (char c : body) {
+        if (c == '^' || c == '\\' || c == '"') fail(where_of(n), "boot texts hold no escapes");
+        lit += c;
+      }
+      literals += "#define " + id + "_TEXT \"" + lit + "\"\n";
+    }
+    if (!seen.insert(id).second) fail(where_of(n), "two boot texts have the name " + id);
+    out += "  " + id + " = " + std::to_string(k) + ",\n";
+  }
+  return out + "};\n\n" + literals;
+}
+
 // Positions native code uses: counts, built-in words, boot texts, and the
 // fields of system, its objects and the standard templates.
 std::string constants(const BootSources& b, ObjectInfo& sysinfo) {
@@ -642,11 +681,8 @@ std::string constants(const BootSources& b, ObjectInfo& sysinfo) {
       consts += "  " + id + " = " + std::to_string(k) + ",\n";
     }
   }
-  consts += "};\n\n// Boot texts (section 5): groups and the texts by position.\nenum BootText {\n";
-  for (size_t k = 0; k < sections[5].size(); k++)
-    if (is_set_word(sections[5][k]))
-      consts += "  BT_" + c_name(set_word_name(sections[5][k]), true) + " = " + std::to_string(k) + ",\n";
-  consts += "};\n\n// Fields of system (slot 0 is self).\nenum SystemField {\n";
+  consts += "};\n\n" + boot_text_names(sections[5]);
+  consts += "\n// Fields of system (slot 0 is self).\nenum SystemField {\n";
   for (size_t k = 0; k < sysinfo.fields.size(); k++)
     consts += "  SYS_" + c_name(sysinfo.fields[k], true) + " = " + std::to_string(k + 1) + ",\n";
   consts += "};\n";

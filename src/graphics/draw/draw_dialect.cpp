@@ -47,15 +47,47 @@ extern const CommandRow command_rows[];
 extern const int COMMAND_COUNT;
 constexpr int C_NONE = -1;
 
+// The dialect's keywords, each once: K_NAME numbers them from 1 (0: not a
+// keyword) in this order, which keyword_in's ranges rely on.
+#define DRAW_KEYWORDS(X) \
+  X(RADIAL, "radial") \
+  X(CONIC, "conic") \
+  X(DIAMOND, "diamond") \
+  X(LINEAR, "linear") \
+  X(DIAGONAL, "diagonal") \
+  X(CUBIC, "cubic") \
+  X(NON_ZERO, "non-zero") \
+  X(EVEN_ODD, "even-odd") \
+  X(BORDER, "border") \
+  X(NEAREST, "nearest") \
+  X(BILINEAR, "bilinear") \
+  X(BUTT, "butt") \
+  X(SQUARE, "square") \
+  X(ROUNDED, "rounded") \
+  X(MITER, "miter") \
+  X(MITER_BEVEL, "miter-bevel") \
+  X(ROUND, "round") \
+  X(BEVEL, "bevel") \
+  X(CLOSED, "closed") \
+  X(ANTI_ALIASED, "anti-aliased") \
+  X(VECTORIAL, "vectorial") \
+  X(ALIASED, "aliased") \
+  X(NORMAL, "normal") \
+  X(REPEAT, "repeat") \
+  X(REFLECT, "reflect")
 enum Keyword {
-  K_RADIAL = 1, K_CONIC, K_DIAMOND, K_LINEAR, K_DIAGONAL, K_CUBIC, K_NON_ZERO, K_EVEN_ODD, K_BORDER, K_NEAREST,
-  K_BILINEAR, K_BUTT, K_SQUARE, K_ROUNDED, K_MITER, K_MITER_BEVEL, K_ROUND, K_BEVEL, K_CLOSED, K_ANTI_ALIASED,
-  K_VECTORIAL, K_ALIASED, K_NORMAL, K_REPEAT, K_REFLECT, K_COUNT
+  K_NOT_KEYWORD = 0,
+#define X(id, word) K_##id,
+  DRAW_KEYWORDS(X)
+#undef X
+  K_COUNT
 };
 const char* const keyword_names[K_COUNT - 1] = {
-  "radial", "conic", "diamond", "linear", "diagonal", "cubic", "non-zero", "even-odd", "border", "nearest",
-  "bilinear", "butt", "square", "rounded", "miter", "miter-bevel", "round", "bevel", "closed", "anti-aliased",
-  "vectorial", "aliased", "normal", "repeat", "reflect"};
+#define X(id, word) word,
+    DRAW_KEYWORDS(X)
+#undef X
+};
+#undef DRAW_KEYWORDS
 
 std::vector<Sym> command_syms;   // by row
 Sym keyword_syms[K_COUNT];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "boot_args.h"
+#include "boot_consts.h"
 #include "comp_view.h"
 #include "graphics/draw/text_engine.h"
 #include "graphics/view/view_internal.h"
@@ -170,7 +171,7 @@ FontEntry* get_font(ViewWindow* w, const Cell* font) {
       else if (s == tsym.italic) bits |= STYLE_ITALIC;
       else if (s == tsym.fixed) bits |= STYLE_FIXED;
       else if (s == tsym.underline) bits |= STYLE_UNDERLINE;
-      else print_line(boot_text(35));
+      else print_line(boot_text(BT_ERROR_BAD_FONT_STYLE));
     }
   }
   return make_font(name, px, bits);

@@ -7,6 +7,7 @@
 // (the port's, and the Library component's actions for routines, structs
 // and libraries) come in through set_type_row when their layer starts.
 #include "typerow.h"
+#include "dispatch.h"
 #include "mold.h"
 
 static void mold_unset(std::string& o, const Cell*, uint32_t flags) {

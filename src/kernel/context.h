@@ -1,0 +1,62 @@
+// Contexts, binding, functions and objects (context.cpp).  A ContextNode
+// holds a key block (word cells in key form: w1 symbol, w2 type-block
+// position, w3 canonical symbol) and a value block in the same order.  The
+// global context is found through the global index table (canonical symbol
+// -> slot); other contexts are searched linearly.
+#pragma once
+#include "symbols.h"
+
+extern CtxH global_context;
+void init_global_context();
+Cell* get_global_key(Sym canon);
+Cell* get_global_value(Sym canon);
+Cell* get_global_key_at(uint32_t slot);
+Cell* define_global(const char* name, uint8_t type, uint32_t w1);
+// Drops every global word from slot `keep` on, for a program that binds
+// input after input and keeps nothing bound from one to the next.
+void drop_global_words_from(uint32_t keep);
+// The collector notes each global slot a word it marks is bound to, then
+// gives back the slots of unset words nothing refers to.
+bool begin_global_slot_marks();
+void reclaim_global_slots();
+void start_reclaiming_global_slots();
+void mark_global_slot(uint32_t slot);
+
+int find_word_index(CtxH c, const Cell* word);            // -1 when absent
+Cell* find_word_value(CtxH c, const Cell* word);          // null when absent
+Cell* context_field(CtxH c, const char* name);           // the named word's value; null when absent
+int find_canon_index(CtxH c, Sym canon);                  // -1 when absent
+int bind_word(CtxH c, Cell* word, bool add);
+void bind_block(CtxH c, Cell* cells, bool add);
+void bind_global_block(Cell* cells);
+// Unbinds the words of a block series from its head (deep: nested blocks
+// and parens too).
+void unbind_block(SerH blk, bool deep);
+void bind_global_word(Cell* word);
+void rebind_block(CtxH new_ctx, Cell* cells, CtxH old_ctx);
+Cell* get_word_value(const Cell* word);     // raises 309 / 300
+Cell* get_word_value_unset_ok(const Cell* word);  // raises 309 only
+Cell* set_word_value(const Cell* word, const Cell* value);  // raises 309 / 325
+
+CtxH make_context(CtxH parent, uint32_t n, bool share_keys);
+CtxH make_context_words(CtxH parent, const Cell* block_cells);
+CtxH copy_context(CtxH c, bool copy_keys);
+
+// Functions and objects.
+CtxH make_args_context(CtxH parent, SerH spec);
+void make_action(Cell* out, SerH spec, int number, uint8_t kind);
+bool is_word_block(const Cell* v);
+void make_function(Cell* out, const Cell* spec, const Cell* body, CtxH ctx);
+void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj);
+// How build_object fills the new object from its spec block (its mode).
+enum BuildMode {
+  BUILD_PAIRS = 0,        // store set-word/value pairs unevaluated
+  BUILD_EVALUATE = 1,     // evaluate the spec in the object
+  BUILD_CONSTRUCT = 2,    // construct: values taken as they stand, words made values
+  BUILD_PAIRS_ONLY = 3,   // as BUILD_PAIRS, the keys too only from the pairs (#[object! ...])
+};
+// Answers the new object's self cell, or with BUILD_EVALUATE a break,
+// return or throw value that ended the evaluation of the spec.
+Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode);
+Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words);
+Cell* eval_path_get(const Cell* path);

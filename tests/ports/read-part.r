@@ -19,6 +19,11 @@ print (difference now/precise t) < 0:0:5  ;== true
 call/wait "mkfifo fifo"
 call "exec sh -c '(printf abcdefgh; sleep 3) > fifo' </dev/null >/dev/null 2>&1"
 show-flat read/binary/part %fifo 4  ;== #{61626364}
+; A FIFO cannot be positioned: /skip reads the bytes it skips and drops them.
+call/wait "mkfifo fifo3"
+call "exec sh -c '(printf abcdefgh; sleep 3) > fifo3' </dev/null >/dev/null 2>&1"
+show-flat read/skip/part %fifo3 3 2  ;== "de"
+show-flat read/binary/skip/part %/dev/zero 100000 3  ;== #{000000}
 ; Lines split at a terminator of its own: no more than the lines asked for.
 call/wait "mkfifo fifo2"
 call "exec sh -c '(printf aXYbXYcXYd; sleep 3) > fifo2' </dev/null >/dev/null 2>&1"

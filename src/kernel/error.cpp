@@ -223,7 +223,7 @@ void restore_catch_state(const CatchState* s) {
   ev.trace_depth = s->trace_depth;
   current_catch = s->prev;
   gc_blocker = s->gc_blocker;
-  unwind_call_frames(s->call_depth);
+  unwind_call_frames(s->call_depth, true);
   restore_save_depth(s->save_depth);
   drop_data_stack(s->data_depth);
   reset_mold_state();

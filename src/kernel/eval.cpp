@@ -145,8 +145,9 @@ enum : size_t {
 
 // Call-frame entry flags (payload word 3).
 // PENDING: a recursive call's fresh series (word 2) while its arguments are
-// gathered, not yet installed.
-enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_PENDING = 8 };
+// gathered, not yet installed.  FIRST: a function call that runs in its
+// context's own values (no other call of it is running).
+enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_PENDING = 8, CFR_FIRST = 16 };
 
 // Where the machine stack is now.  __builtin_frame_address(0) would give
 // every routine that inlines a stack check a frame pointer, and the hot
@@ -401,7 +402,9 @@ static SerH take_fresh_series(uint32_t n) {
   return h;
 }
 
-void unwind_call_frames(uint32_t depth) {
+void unwind_call_frames(uint32_t depth) { unwind_call_frames(depth, false); }
+
+void unwind_call_frames(uint32_t depth, bool raised) {
   SerH s = call_frames();
   while (SER_TAIL(s) > depth) {
     uint32_t t = SER_TAIL(s) - 1;
@@ -419,6 +422,11 @@ void unwind_call_frames(uint32_t depth) {
       if (e.w3 & CFR_CLEAR_BUSY) CTX(ctx)->flags &= ~CTXF_BUSY;
     } else {
       CTX(ctx)->flags &= ~CTXF_BUSY;
+      // A call that returns leaves its last values readable in its
+      // context; one an error ends lets go of them, or what it was
+      // working on (a series that grew until memory ran out) would stay
+      // alive until the function's next call.
+      if (raised && (e.w3 & CFR_FIRST)) fill_none(BLK_HEAD(CTX(ctx)->values), CTX_LEN(ctx));
     }
   }
 }
@@ -433,7 +441,7 @@ static inline void pop_call_frames(uint32_t depth) {
     Cell* e = (Cell*)n->data + depth + 1;
     CtxH ctx = e->w1;
     if (e->type == T_OBJECT && ctx) {
-      if (e->w3 == 0) {
+      if (e->w3 == CFR_FIRST) {
         CTX(ctx)->flags &= ~CTXF_BUSY;
         n->tail = depth;
         set_end(e - 1);
@@ -454,7 +462,8 @@ static inline void pop_call_frames(uint32_t depth) {
 }
 
 // Pops this call's entries and restores the running function's word however
-// the call ends, normally or by an exception passing through.
+// the call ends, normally or by an exception passing through (the normal
+// ends pop the entries themselves, so any left here are being unwound).
 // (The trace depth needs no keeping here: each traced call puts back its
 // own, and a catch point puts back the one it saved.)
 struct CallGuard {
@@ -462,7 +471,7 @@ struct CallGuard {
   Cell func_word;
   CallGuard() : depth(frames_depth()), func_word(ev.func_word) {}
   ~CallGuard() {
-    if (frames_depth() > depth) unwind_call_frames(depth);
+    if (frames_depth() > depth) unwind_call_frames(depth, true);
     ev.func_word = func_word;
   }
 };
@@ -1340,7 +1349,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     push_frame_entry(ctx, fresh, CFR_PENDING);
   } else {
     CTX(ctx)->flags |= CTXF_BUSY;
-    push_frame_entry(ctx, 0, 0);
+    push_frame_entry(ctx, 0, CFR_FIRST);
   }
   Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
   fill_none(vals, n);

@@ -45,6 +45,9 @@ void init_evaluator_state();
 SerH make_evals_stats_block(bool clear);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);
+// The same for a raise, halt or quit passing through: the calls it ends
+// keep none of their values.
+void unwind_call_frames(uint32_t depth, bool raised);
 // An entry for a context that must stay alive while native code runs (a loop
 // word's context); pop it with unwind_call_frames(depth before the push).
 void push_call_frame(CtxH ctx);

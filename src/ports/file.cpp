@@ -252,6 +252,8 @@ void file_port_init(Cell* frame) {
   *port_field(port, PF_PATH) = t;
 }
 
+int32_t file_read(const Cell* port, uint8_t* dest, int64_t count);
+
 void file_open(const Cell* port) {
   uint32_t flags = port_flags(port);
   Cell* custom = port_state_field(port, PS_CUSTOM);
@@ -306,7 +308,8 @@ void file_open(const Cell* port) {
   bool keep_size = asked.type == T_INTEGER && VAL_INT(&asked) >= 0 &&
                    !(misc_cell(port, M_SIZE)->type == T_INTEGER && VAL_INT(misc_cell(port, M_SIZE)) == VAL_INT(&asked));
   FsInfo info;
-  if (fs_fstat(fd, &info) == 0) {
+  bool known = fs_fstat(fd, &info) == 0;
+  if (known) {
     if ((flags & PORT_SEEK) && !info.is_regular) {
       fs_close(fd);
       set_misc_int(port, M_FD, -1);
@@ -327,6 +330,17 @@ void file_open(const Cell* port) {
     if (sz->type == T_INTEGER) set_integer(sz, VAL_INT(sz) > skip ? VAL_INT(sz) - skip : 0);
     else if (sz->type == T_DECIMAL) set_size_field(sz, info.size > skip ? info.size - skip : 0);
     *misc_cell(port, M_SIZE) = *sz;
+    set_port_state_int(port, PS_INDEX, 0);
+  } else if ((flags & PORT_SKIP) && !(flags & PORT_SEEK) && (flags & PORT_READ) && skip > 0 && known &&
+             !info.is_dir) {
+    // A device or FIFO cannot be positioned: the bytes skipped are read
+    // and dropped.
+    uint8_t drop[4096];
+    for (int64_t left = skip; left > 0;) {
+      int32_t r = file_read(port, drop, left < (int64_t)sizeof drop ? left : (int64_t)sizeof drop);
+      if (r <= 0) break;
+      left -= r;
+    }
     set_port_state_int(port, PS_INDEX, 0);
   }
   if (flags & PORT_SEEK) {

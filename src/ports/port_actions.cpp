@@ -874,6 +874,7 @@ namespace {
 struct TextCount {
   uint32_t done = 0;   // bytes counted
   int64_t chars = 0;
+  int64_t lines = 0;   // whole /with terminators among them
   bool pending = false;   // bytes after `done` that give at least one character
 };
 
@@ -890,6 +891,7 @@ void count_text(TextCount& tc, const uint8_t* p, uint32_t n, const std::string* 
         if (left < tn && memcmp(p + tc.done, with->data(), left) == 0) return;
         if (left >= tn && memcmp(p + tc.done, with->data(), tn) == 0) {
           tc.chars++;
+          tc.lines++;
           tc.done += tn;
           continue;
         }
@@ -915,17 +917,20 @@ void count_text(TextCount& tc, const uint8_t* p, uint32_t n, const std::string* 
 // read/part of a file: at most what was asked is read, whatever size the
 // file reports (devices, /proc files and FIFOs report 0, a file may be
 // larger than a series): bytes of binary data, characters of text once its
-// line ends are converted.
+// line ends are converted, lines split at the /with terminator (read a
+// piece at a time, so no more than the last line's piece past them).
 void read_part_into(const Cell* port, const Cell* in, int64_t size, int64_t part, uint32_t flags) {
   SerH s = VAL_SERIES(in);
   bool binary = flags & PORT_BINARY;
+  bool lines = !binary && (flags & PORT_LINES);
   std::string with;
   if (flags & PORT_WITH) with = with_text(port);
   TextCount tc;
   for (;;) {
-    int64_t have = binary ? (int64_t)SER_TAIL(s) : tc.chars + (tc.pending ? 1 : 0);
+    int64_t have = binary ? (int64_t)SER_TAIL(s) : lines ? tc.lines : tc.chars + (tc.pending ? 1 : 0);
     int64_t want = part - have;
     if (want <= 0) break;
+    if (lines) want = SER_TAIL(s) < 4096 ? 4096 : SER_TAIL(s) < (1u << 20) ? SER_TAIL(s) : (1 << 20);
     if (size > 0 && (int64_t)SER_TAIL(s) + want > size) want = size - SER_TAIL(s);
     if (want <= 0) break;
     if ((int64_t)SER_TAIL(s) + want > 0x7ffffffe) raise_error(ERR_NO_MEMORY);
@@ -973,7 +978,7 @@ void read_all_into_buffer(const Cell* port_in) {
     read_lines_streaming(&port, size, part);
     return;
   }
-  if (part >= 0 && !(flags & PORT_LINES)) {
+  if (part >= 0) {
     read_part_into(&port, &in, size, part, flags);
   } else if (size > 0) {
     while ((int64_t)SER_TAIL(s) < size) {

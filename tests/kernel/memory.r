@@ -21,3 +21,24 @@ loop 2000 [make string! 10000]
 print runs = first stats/recycle              ;== true
 recycle/on
 print runs < first stats/recycle              ;== true
+
+; A function an error ends lets go of its arguments and locals, so what it
+; was working on is freed once nothing else holds it; one that returns
+; keeps its last values readable, as before.  (Collector torture keeps
+; what it frees counted, poisoned, so there the count says nothing.)
+torture: all [t: get-env "TOVRA_GC_TORTURE" t <> "" t <> "0"]
+held: func [s /local t] [t: s 1 / 0]
+recycle base: stats
+b: make string! 20000000
+print error? try [held b]                     ;== true
+print mold reduce bind [s t] first second :held   ;== [none none]
+b: none recycle
+print any [torture (stats - base) < 10000000]   ;== true
+deeper: func [n x] [either n = 0 [1 / 0] [deeper n - 1 x]]
+b: make string! 20000000
+print error? try [deeper 5 b]                 ;== true
+b: none recycle
+print any [torture (stats - base) < 10000000]   ;== true
+kept: func [s] [s]
+kept "abc"
+print get first second :kept                  ;== abc

@@ -121,11 +121,18 @@ def more_limits(binary):
             ok = False
     # Nodes (objects, tiny series) filling the node arena: the language's
     # no-memory error, never the fatal "Not enough memory" exit (100).
-    script = ('b: copy [] e: try [loop 10000000 [append b make object! [a: 1 s: "x" c: [1 2]]]] '
-              'b: none recycle print mold get in disarm e (quote id)')
+    # What grew is freed once the script lets go of it: the append that
+    # ran out keeps none of it.
+    script = ('recycle s0: stats b: copy [] '
+              "error? set/any 'e try [loop 10000000 [append b make object! [a: 1 s: \"x\" c: [1 2]]]] "
+              "grown: stats - s0 b: none recycle print get in disarm e 'id "
+              'print (stats - s0) < (grown / 10)')
     code, out = run_limited(binary, ["-qws", "--do", script], vm=500 << 20)
     if code == 100 or "Internal Error" in out:
         print(f"FAIL: a full node arena is fatal: exit {code}: {out[-300:]!r}")
+        ok = False
+    elif out.split() != ["no-memory", "true"]:
+        print(f"FAIL: after a caught no-memory the grown block is not freed: exit {code}: {out[-300:]!r}")
         ok = False
     # On the main thread (no thread of its own could be made) with a small
     # stack, deep recursion is stack-overflow, not a crash.

@@ -19,6 +19,22 @@ print (difference now/precise t) < 0:0:5  ;== true
 call/wait "mkfifo fifo"
 call "exec sh -c '(printf abcdefgh; sleep 3) > fifo' </dev/null >/dev/null 2>&1"
 show-flat read/binary/part %fifo 4  ;== #{61626364}
+; A FIFO cannot be positioned: /skip reads the bytes it skips and drops them.
+call/wait "mkfifo fifo3"
+call "exec sh -c '(printf abcdefgh; sleep 3) > fifo3' </dev/null >/dev/null 2>&1"
+show-flat read/skip/part %fifo3 3 2  ;== "de"
+show-flat read/binary/skip/part %/dev/zero 100000 3  ;== #{000000}
+; Lines split at a terminator of its own: no more than the lines asked for.
+call/wait "mkfifo fifo2"
+call "exec sh -c '(printf aXYbXYcXYd; sleep 3) > fifo2' </dev/null >/dev/null 2>&1"
+t: now/precise
+show-flat read/lines/with/part %fifo2 "XY" 2  ;== ["a" "b"]
+print (difference now/precise t) < 0:0:2  ;== true
+t: now/precise
+print length? read/lines/with/part %/dev/urandom "a" 3  ;== 3
+show-flat read/lines/with/part %/proc/self/status ":" 1  ;== ["Name"]
+show-flat read/lines/with/part %/proc/self/status ":" 0  ;== []
+print (difference now/precise t) < 0:0:5  ;== true
 
 ; Text counts characters after the line ends are converted, however the
 ; CR LF pairs fall, and /with counts its terminator as one character.
@@ -32,6 +48,8 @@ write %with.txt "aXYbXYc"
 show-flat read/with/part %with.txt "XY" 2  ;== "a^/"
 show-flat read/with/part %with.txt "XY" 3  ;== "a^/b"
 show-flat read/with/part %with.txt "XY" 20  ;== "a^/b^/c"
+show-flat read/lines/with/part %with.txt "XY" 2  ;== ["a" "b"]
+show-flat read/lines/with/part %with.txt "XY" 9  ;== ["a" "b" "c"]
 show-flat read/skip/part %with.txt 1 2  ;== "XY"
 
 ; The first bytes of a sparse file over 2 GiB, which is too large to read

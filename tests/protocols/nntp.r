@@ -70,7 +70,18 @@ print err-of [open rejoin [nntp://127.0.0.1: ports/1 "/a.test"]]  ;== Server err
 print (difference now/precise t) < (0:00:05 * slowdown)         ;== true
 set [ports log] start-peer %nntp_peer.py "badnum" "badnum"
 print err-of [open rejoin [nntp://127.0.0.1: ports/1 "/a.test"]]  ;== Server error: nntp LISTGROUP line is no article number: "5x"
+set [ports log] start-peer %nntp_peer.py "many" "many"
+print err-of [open rejoin [nntp://127.0.0.1: ports/1 "/a.test"]]  ;== Server error: nntp more than 1000 articles in the group
 h/max-articles: 100000
+
+; As many numbers as an open takes, converted where they lie in the
+; sub-port's buffer: every one, in order.
+p: open rejoin [nntp://127.0.0.1: ports/1 "/a.test"]
+nums: p/locals/numbers
+print [p/state/tail first nums last nums]                       ;== 100000 1 100000
+ok: true repeat i 100000 [if i <> pick nums i [ok: false break]]
+print ok                                                        ;== true
+close p
 
 ; A server that answers garbage, one that never answers.
 set [bad log] start-peer %bad_peer.py "bad" ""

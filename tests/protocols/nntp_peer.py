@@ -6,7 +6,8 @@
 # modes: with "huge" GROUP claims articles 1 to 2^31-1, LISTGROUP is
 # refused and NEXT always answers the next number; with "flood" LISTGROUP
 # lists millions of numbers; with "badnum" its list holds a line that is
-# no number.
+# no number.  With "many" LISTGROUP lists 100,000 numbers, as many as an
+# open takes.
 import os, socket, sys, threading
 
 port_file, log_file = sys.argv[1], sys.argv[2]
@@ -52,6 +53,10 @@ def serve(c):
             say("211 10000000 1 10000000 a.test")
             for k in range(1, 10000001, 1000):
                 f.write("".join("%d\r\n" % n for n in range(k, k + 1000)).encode())
+            say(".")
+        elif cmd == "LISTGROUP" and mode == "many":
+            say("211 100000 1 100000 a.test")
+            f.write("".join("%d\r\n" % n for n in range(1, 100001)).encode())
             say(".")
         elif cmd == "LISTGROUP" and mode == "badnum":
             say("211 2 3 5 a.test", "3", "5x", ".")

@@ -225,10 +225,15 @@ use [imap-protocol nntp-protocol digit read-dotted] [
         too-many: does [
             net-utils/net-error reform ["Server error: nntp more than" max-articles "articles in the group"]
         ]
-        ; The article numbers of a LISTGROUP answer, each taken as its line
-        ; comes (the list is never held as text).
-        read-numbers: func [port /local sub out line reply] [
+        ; The article numbers of a LISTGROUP answer, taken as they come
+        ; (the list is never held as text).  The lines of numbers already in
+        ; the sub-port's buffer are converted together where they lie, not
+        ; made into a string each; a line that is anything else is left to
+        ; be taken on its own, and refused there (after a run that does not
+        ; convert, every line is).
+        read-numbers: func [port /local sub out line reply buf mark n nums fast] [
             sub: port/sub-port
+            fast: true
             out: system/words/copy []
             reply: net-utils/reply-start port net-utils/message-max
             forever [
@@ -242,6 +247,18 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                         net-utils/net-error reform ["Server error: nntp LISTGROUP line is no article number:" mold line]
                     ]
                     append out line
+                ]
+                buf: sub/state/inBuffer
+                if all [fast string? buf parse/all buf [any [some digit "^M^/"] mark: to end]] [
+                    n: offset? buf mark
+                    if n > 0 [fast: all [nums: attempt [to-block system/words/copy/part buf n] parse nums [any integer!]]]
+                    if all [n > 0 fast] [
+                        reply/2: reply/2 + n
+                        if reply/2 > reply/3 [net-utils/net-error reform ["Server error:" port/scheme "reply too long"]]
+                        if (length? out) + (length? nums) > max-articles [too-many]
+                        append out nums
+                        sub/state/inBuffer: skip buf n
+                    ]
                 ]
             ]
             out

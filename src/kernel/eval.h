@@ -88,3 +88,15 @@ Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name
 Cell* make_struct_value(const Cell* spec, const Cell* data);
 // The text shown for an escape when system/console/escape is no string.
 const char* console_escape_text();
+
+// ---- the evaluator's state, as code above the core changes it --------------
+// Tracing every step, or only function calls (trace, trace/function).
+inline void set_trace_steps(bool on) { ev.trace = on; }
+inline void set_trace_functions(bool on) { ev.trace_functions = on; }
+// The position an error names as near, set while native code evaluates a
+// part of a block; answers the one it replaces, to be put back after.
+inline Pos set_near_position(Pos p) {
+  Pos old = ev.pos;
+  ev.pos = p;
+  return old;
+}

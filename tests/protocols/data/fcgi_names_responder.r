@@ -2,7 +2,7 @@ Tovra [Title: "FastCGI responder that turns every form field into a word"]
 ; Listens on the port given as its argument.  Each request's form (query or
 ; body) is decoded into an object; the answer lists its fields as
 ; name=value lines, so the client can check every name came back.
-do join system/script/path %../../harness/fcgi_responder.r
+do join system/script/path %../../harness/fcgi_serve_loop.r
 serve-fastcgi system/script/args
     func [cgi body /local form-obj out] [
         either cgi/query-string = "quit" ["bye"] [

@@ -115,8 +115,9 @@ set(TOVRA_CORE_PRIVATE_SYMBOLS gc pool_for_size paced_budget init_memory alloc_c
     stats_types_block stats_series_block stats_frames_block stats_recycle_block)
 
 # Private names that the interface's own inline code reaches (the series
-# and context accessors, CatchScope, SaveMark, GcBlock, IMAGE_SLOT), so an
-# archive above the core links to them without naming them: the include
-# check refuses the names, the link check lets the symbols through.
-set(TOVRA_CORE_PRIVATE_LINKED node_arena SAVE_STACK_CELL gc_blocker add_image_slots is_current_catch
-    pop_catch_state restore_save_depth)
+# and context accessors with their debug checks, the assertions, CatchScope,
+# SaveMark, GcBlock, IMAGE_SLOT), so an archive above the core links to them
+# without naming them: the include check refuses the names, the link check
+# lets the symbols through.
+set(TOVRA_CORE_PRIVATE_LINKED node_arena node_handle_in_arena assert_failed SAVE_STACK_CELL gc_blocker
+    add_image_slots is_current_catch pop_catch_state restore_save_depth)

@@ -13,7 +13,7 @@ libraries are no layer archive).
 An archive named with --interface (one made only of directories held to
 the core interface, cmake/core_interface.cmake) may also not need any of
 the core's private symbols named with --private (the memory manager's
-state, pools and root cells): such code reaches the core only through
+state, pools and root cells, the routines the core keeps for itself): such code reaches the core only through
 kernel/core.h.
 
 Usage: check_link_layers.py --nm NM --stamp FILE [--interface ARCHIVE]...
@@ -110,7 +110,7 @@ def main(argv):
     found = violations(archives)
     private = private_uses(archives, {os.path.basename(a) for a in opts.interface}, {n for n in opts.private.split(",") if n})
     if private:
-        print("Symbols of the core's memory manager needed above the core interface:\n"
+        print("Symbols private to the core needed above the core interface:\n"
               + "\n".join(private), file=sys.stderr)
         return 1
     if found:

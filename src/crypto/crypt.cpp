@@ -319,7 +319,7 @@ void crypt_init(const Cell* port, const Cell* spec) {
   }
   *CTX_VALUE(c, CF_INIT_VECTOR) = *new_binary(&tmp, iv.data(), (uint32_t)row.block_size, 0);
   Cell* pad = port_field(port, PF_PADDING);
-  set_logic(CTX_VALUE(c, CF_PADDING), pad->type == T_LOGIC && pad->w1 != 0);
+  set_logic(CTX_VALUE(c, CF_PADDING), pad->type == T_LOGIC && VAL_LOGIC(pad));
 }
 
 int32_t crypt_write(const Cell* port, const Cell* data_in) {
@@ -419,10 +419,10 @@ int32_t crypt_read(const Cell* port, const Cell* buf_in) {
       *st.field(CF_INBUF) = *new_binary(&fresh, nullptr, 0, 256);
     } else {
       set_series_tail(in, 0);
-      st.field(CF_INBUF)->w2 = 0;
+      set_val_index(st.field(CF_INBUF), 0);
     }
   } else {
-    st.field(CF_INBUF)->w2 = at;
+    set_val_index(st.field(CF_INBUF), at);
   }
   return (int32_t)n;
 }

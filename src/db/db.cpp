@@ -176,7 +176,7 @@ void db_unlink_statement(const Cell* stmt) {
   SerH s = VAL_SERIES(block);
   for (uint32_t i = 0; i < SER_TAIL(s); i++) {
     Cell* c = BLK_AT(s, i);
-    if (c->type == T_PORT && c->w1 == stmt->w1) {
+    if (c->type == T_PORT && VAL_CTX(c) == VAL_CTX(stmt)) {
       remove_series(s, i, 1);
       return;
     }

@@ -234,7 +234,7 @@ static int run_interpreter() {
     }
 
     boot_level = 3;
-    if (boot_options.flags & BOOT_TRACE) ev.trace = true;
+    if (boot_options.flags & BOOT_TRACE) set_trace_steps(true);
     drop_boot_sections();
 
     // The script level: the final start-up code runs once; a halt or an

@@ -28,8 +28,14 @@
 //                    and tuples, comparison, hashes, lists, positions in a
 //                    series, objects, images
 //
+// Payloads are read and written through the named accessors (value.h and
+// the datatypes' headers), never as raw payload words, and the evaluator's
+// state (`ev`) is changed through the routines at the end of eval.h.
+//
 // Kept inside the core: the memory manager's arena, pools and collector
-// state and its own root cells (memory.h), value images (value_image.h).  The
+// state and its own root cells (memory.h), value images (value_image.h),
+// and the routines these headers declare for the core's own use, listed by
+// header in TOVRA_CORE_PRIVATE_NAMES (cmake/core_interface.cmake).  The
 // table of libcrypto routines (crypto_lib.h) is a library binding rather
 // than part of the core and is included where it is used.
 #pragma once

@@ -79,6 +79,18 @@ Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word);
 Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name);
 Cell* make_struct_value(const Cell* spec, const Cell* data);
 
+// ---- the evaluator's state, as code above the core changes it --------------
+// Tracing every step, or only function calls (trace, trace/function).
+inline void set_trace_steps(bool on) { ev.trace = on; }
+inline void set_trace_functions(bool on) { ev.trace_functions = on; }
+// The position an error names as near, set while native code evaluates a
+// part of a block; answers the one it replaces, to be put back after.
+inline Pos set_near_position(Pos p) {
+  Pos old = ev.pos;
+  ev.pos = p;
+  return old;
+}
+
 // Evaluating a block into a new one (reduce.cpp), the native routine table
 // (native_table.cpp), the big stack (big_stack.cpp).
 #include "reduce.h"

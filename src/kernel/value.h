@@ -124,6 +124,66 @@ inline CtxH VAL_FUNC_ARGS(const Cell* c) { return c->w2; }
 // object, port, error: w1 context
 inline CtxH VAL_CTX(const Cell* c) { return c->w1; }
 
+// ---- writing payloads in place -------------------------------------------
+// A series value moved to another position or series, the type and flags
+// kept.
+inline void set_val_index(Cell* c, uint32_t index) { c->w2 = index; }
+inline void set_val_series(Cell* c, SerH s) { c->w1 = s; }
+// list: w2 the current node (0 the tail), w3 the links series
+inline uint32_t VAL_LIST_NODE(const Cell* c) { return c->w2; }
+inline SerH VAL_LIST_LINKS(const Cell* c) { return c->w3; }
+// An object or port value naming another context.
+inline void set_val_ctx(Cell* c, CtxH ctx) { c->w1 = ctx; }
+// A word bound to slot index of ctx, or unbound (its spelling kept).
+inline void bind_word_cell(Cell* c, CtxH ctx, uint32_t index) {
+  c->flags &= (uint8_t)~CF_UNBOUND;
+  c->w2 = index;
+  c->w3 = ctx;
+}
+inline void unbind_word_cell(Cell* c) {
+  c->flags |= CF_UNBOUND;
+  c->w3 = 0;
+}
+// A context's key cell: its canonical symbol.
+inline Sym VAL_KEY_CANON(const Cell* key) { return key->w3; }
+// datatype: w1 the datatype number
+inline int VAL_TYPE_KIND(const Cell* c) { return (int)c->w1; }
+// integer and logic, as the bits they hold
+inline uint32_t VAL_BITS(const Cell* c) { return c->w1; }
+// An integer's bits rewritten with its spare word (w2) kept: a port's flag
+// cell lends that word to the collector.
+inline void set_integer_bits(Cell* c, uint32_t bits) { c->w1 = bits; }
+inline uint32_t* integer_spare_word(Cell* c) { return &c->w2; }
+
+// ---- values of the upper layers' datatypes -------------------------------
+// struct: w1 spec block, w2 values block, w3 data binary
+inline SerH VAL_STRUCT_SPEC(const Cell* c) { return c->w1; }
+inline SerH VAL_STRUCT_VALUES(const Cell* c) { return c->w2; }
+inline SerH VAL_STRUCT_DATA(const Cell* c) { return c->w3; }
+// library and routine: w2 their record series, w3 the serial of the library
+// they came from (0 once it is freed)
+inline SerH VAL_LIB_RECORD(const Cell* c) { return c->w2; }
+inline uint32_t VAL_LIB_SERIAL(const Cell* c) { return c->w3; }
+inline void set_lib_serial(Cell* c, uint32_t serial) { c->w3 = serial; }
+// event: w1 type (bits 0-7), character, key and window index (bits 24-31);
+// w2 the offset, x and y as 16-bit halves; w3 the time
+inline int VAL_EVENT_TYPE(const Cell* e) { return (int)(e->w1 & 0xFF); }
+inline int VAL_EVENT_WINDOW(const Cell* e) { return (int)(e->w1 >> 24); }
+inline int VAL_EVENT_X(const Cell* e) { return (int16_t)(e->w2 & 0xFFFF); }
+inline int VAL_EVENT_Y(const Cell* e) { return (int16_t)(e->w2 >> 16); }
+inline uint32_t VAL_EVENT_TIME(const Cell* e) { return e->w3; }
+inline void set_event_offset(Cell* e, int x, int y) {
+  e->w2 = (uint32_t)(x & 0xFFFF) | (uint32_t)(y & 0xFFFF) << 16;
+}
+// image: w3 the ImageInfo series (types/image.h)
+inline SerH VAL_IMAGE_INFO(const Cell* c) { return c->w3; }
+// A none cell that carries three words a routine keeps for itself (a cache
+// in a block no script reads by value); word is 1, 2 or 3.
+inline void set_none_carrying(Cell* c, uint32_t a, uint32_t b, uint32_t d) {
+  set_cell(c, T_NONE, a, b, d);
+}
+inline uint32_t carried_word(const Cell* c, int word) { return word == 1 ? c->w1 : word == 2 ? c->w2 : c->w3; }
+
 // Truth: none and false are false; everything else (unset included) is true.
 inline bool is_true(const Cell* c) { return !(c->type == T_NONE || (c->type == T_LOGIC && c->w1 == 0)); }
 

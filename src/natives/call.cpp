@@ -290,7 +290,7 @@ void deliver(Stream& s, bool at_end) {
       uint32_t at = VAL_INDEX(&s.value);
       if (at > SER_TAIL(ser)) at = SER_TAIL(ser);
       insert_series(ser, at, out->data(), (uint32_t)out->size());
-      s.value.w2 = at + (uint32_t)out->size();
+      set_val_index(&s.value, at + (uint32_t)out->size());
     }
   }
   s.buf.clear();

@@ -405,7 +405,7 @@ Cell* checksum_on_read(Cell* frame, Cell& port) {
   SerH b = VAL_SERIES(buf);
   if (n) memcpy(STR_HEAD(b) + SER_TAIL(b), VAL_BIN(in), n);
   advance_tail(b, n);
-  in->w2 += n;   // the read position: the digest is read once
+  set_val_index(in, VAL_INDEX(in) + n);   // the read position: the digest is read once
   return result_int((int32_t)n);
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 inline Cell* throw_arg1(const Cell* t) { return CTX_VALUE(VAL_CTX(t), ERRF_ARG1); }
 inline Cell* throw_arg2(const Cell* t) { return CTX_VALUE(VAL_CTX(t), ERRF_ARG2); }
-inline bool is_break(const Cell* v) { return v->type == T_ERROR && v->w3 == ERR_NO_LOOP; }
+inline bool is_break(const Cell* v) { return v->type == T_ERROR && VAL_ERR_CODE(v) == ERR_NO_LOOP; }
 
 // The value a loop answers for the break that ended it.
 Cell* break_value(const Cell* brk) {
@@ -108,13 +108,13 @@ void loop_words(const Cell* arg, std::vector<Cell>& out) {
 // links series of {next, previous} pairs; node k holds value cell k - 2,
 // entry 0 is {first, last}, entry 1 {free head, free count}.
 struct ListLink { uint32_t next, prev; };
-inline ListLink* list_links(const Cell* list) { return (ListLink*)SER_DATA(list->w3); }
+inline ListLink* list_links(const Cell* list) { return (ListLink*)SER_DATA(VAL_LIST_LINKS(list)); }
 inline Cell* list_node_value(const Cell* list, uint32_t k) { return BLK_AT(VAL_SERIES(list), k - 2); }
 inline bool list_node_free(const Cell* list, uint32_t k) { return k && list_links(list)[k].prev == 0xFFFFFFFFu; }
 
 // A list value whose node was removed names no position.
 void check_list_position(const Cell* list) {
-  if (list_node_free(list, list->w2)) raise_error(ERR_PAST_END);
+  if (list_node_free(list, VAL_LIST_NODE(list))) raise_error(ERR_PAST_END);
 }
 
 // The element of a byte series at i, as foreach and repeat give it.
@@ -174,7 +174,7 @@ Cell* foreach_walk(Cell* args, bool removing) {
   Cell* r = NONE_CELL;
   uint32_t i = VAL_INDEX(data);
   if (list) check_list_position(data);
-  uint32_t node = list ? data->w2 : 0;
+  uint32_t node = list ? VAL_LIST_NODE(data) : 0;
   while (true) {
     uint32_t rec = i;
     if (list) {
@@ -220,7 +220,7 @@ Cell* foreach_walk(Cell* args, bool removing) {
         for (uint32_t k : nodes) {
           if (list_node_free(data, k)) continue;   // the body removed it already
           uint32_t next = list_links(data)[k].next;
-          if (data->w2 == k) data->w2 = next;
+          if (VAL_LIST_NODE(data) == k) set_val_index(data, next);
           list_free_nodes(data, k, next);
         }
       } else if (!drop.empty() && drop.back().second == rec) {
@@ -448,7 +448,7 @@ Cell* N_throw(Cell* args, Pos*) {
 // catch block /name word
 Cell* N_catch(Cell* args, Pos*) {
   Cell* r = do_block_value(&args[ARG_catch::block]);
-  if (!(r->type == T_ERROR && r->w3 == ERR_NO_CATCH)) return r;   // break/return pass
+  if (!(r->type == T_ERROR && VAL_ERR_CODE(r) == ERR_NO_CATCH)) return r;   // break/return pass
   if (ref_on(args, ARG_catch::name)) {
     const Cell* name = throw_arg2(r);
     if (!is_word_kind(name->type)) return r;

@@ -128,7 +128,7 @@ std::vector<bool> freed_serials(1, true);   // by serial; serial 0 is never live
 
 std::thread::id interpreter_thread;
 
-LibRecord* lib_record(const Cell* v) { return (LibRecord*)SER_DATA(v->w2); }
+LibRecord* lib_record(const Cell* v) { return (LibRecord*)SER_DATA(VAL_LIB_RECORD(v)); }
 RoutineRecord* routine_record(SerH s) { return (RoutineRecord*)SER_DATA(s); }
 ffi_type** routine_types(RoutineRecord* r) { return (ffi_type**)(r + 1); }
 uint8_t* routine_codes(RoutineRecord* r) { return (uint8_t*)(routine_types(r) + r->nargs); }
@@ -138,8 +138,8 @@ bool library_live(uint32_t serial) { return serial && serial < freed_serials.siz
 // The core's routine mark, then what the record holds.
 void mark_routine(const Cell* v) {
   routine_row.mark(v);
-  if (!v->w2) return;
-  RoutineRecord* r = routine_record(v->w2);
+  if (!VAL_LIB_RECORD(v)) return;
+  RoutineRecord* r = routine_record(VAL_LIB_RECORD(v));
   if (r->spec) gc_mark(r->spec);
   if (r->library) gc_mark(r->library);
 }
@@ -457,11 +457,11 @@ Cell* library_actions(Cell* args, int action) {
     case A_MAKE: case A_TO:
       return make_library(other);
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ:
-      return result_logic(other->type == T_LIBRARY && other->w3 == v->w3);
+      return result_logic(other->type == T_LIBRARY && VAL_LIB_SERIAL(other) == VAL_LIB_SERIAL(v));
     case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
-      return result_logic(!(other->type == T_LIBRARY && other->w3 == v->w3));
+      return result_logic(!(other->type == T_LIBRARY && VAL_LIB_SERIAL(other) == VAL_LIB_SERIAL(v)));
     case A_FIRST: {
-      if (!library_live(v->w3)) raise_error(ERR_NOT_OPEN_LIB);
+      if (!library_live(VAL_LIB_SERIAL(v))) raise_error(ERR_NOT_OPEN_LIB);
       LibRecord* r = lib_record(v);
       SerH s = make_string(r + 1, r->name_len);
       set_series(RESULT_CELL, T_FILE, s);
@@ -482,7 +482,7 @@ void free_library_hook(Cell* library) {
   dynlib_close(r->handle);
   r->handle = nullptr;
   if (serial < freed_serials.size()) freed_serials[serial] = true;
-  library->w3 = 0;
+  set_lib_serial(library, 0);
   collect_garbage_after_unloading(serial);
 }
 
@@ -490,7 +490,7 @@ void free_library_hook(Cell* library) {
 
 Cell* make_routine_hook(const Cell* spec, const Cell* library, const Cell* name) {
   if (library->type != T_LIBRARY) raise_error_arg(ERR_INVALID_ARG, library);
-  if (!library_live(library->w3)) {
+  if (!library_live(VAL_LIB_SERIAL(library))) {
     Cell a, b;
     SaveMark keep;
     init_string_value(&a, "Required", 8);
@@ -531,9 +531,9 @@ Cell* make_routine_hook(const Cell* spec, const Cell* library, const Cell* name)
   RoutineRecord* r = routine_record(rec);
   r->fn = fn;
   r->spec = copy;
-  r->library = lib_value.w2;
+  r->library = VAL_LIB_RECORD(&lib_value);
   r->nargs = nargs;
-  r->serial = lib_value.w3;
+  r->serial = VAL_LIB_SERIAL(&lib_value);
   r->ret_code = L.return_code;
   r->first_slot = -1;
   for (uint32_t k = 0; k < nargs; k++) {
@@ -544,7 +544,7 @@ Cell* make_routine_hook(const Cell* spec, const Cell* library, const Cell* name)
     raise_error_arg(ERR_INVALID_ARG, spec);
   int32_t first = register_callbacks(L, copy);
   routine_record(rec)->first_slot = first;
-  set_cell(RESULT_CELL, T_ROUTINE, 0, rec, lib_value.w3);
+  set_cell(RESULT_CELL, T_ROUTINE, 0, rec, VAL_LIB_SERIAL(&lib_value));
   return RESULT_CELL;
 }
 
@@ -575,12 +575,12 @@ const void* char_array_argument(const Cell* text, const Cell* type_block) {
 }
 
 Cell* call_routine_hook(const Cell* routine, Pos* pos, const Cell*) {
-  if (!library_live(routine->w3)) raise_error(ERR_NOT_OPEN_LIB);
+  if (!library_live(VAL_LIB_SERIAL(routine))) raise_error(ERR_NOT_OPEN_LIB);
   need_libffi();
   SaveMark keep;
   Cell rv = *routine;
   save_value(&rv);
-  SerH rec = rv.w2;
+  SerH rec = VAL_LIB_RECORD(&rv);
   {
     Cell name;
     LibRecord* lr = (LibRecord*)SER_DATA(routine_record(rec)->library);
@@ -699,14 +699,14 @@ Cell* routine_actions(Cell* args, int action) {
       return NONE_CELL;
     case A_FIRST: {
       Cell spec, none;
-      set_series(&spec, T_BLOCK, routine_record(v->w2)->spec);
+      set_series(&spec, T_BLOCK, routine_record(VAL_LIB_RECORD(v))->spec);
       set_none(&none);
       return ffi_build_struct(RESULT_CELL, &spec, &none);
     }
     case A_SECOND:
       return init_string_value(RESULT_CELL, "routine", 7);
     case A_THIRD:
-      set_series(RESULT_CELL, T_BLOCK, routine_record(v->w2)->spec);
+      set_series(RESULT_CELL, T_BLOCK, routine_record(VAL_LIB_RECORD(v))->spec);
       return RESULT_CELL;
     default:
       raise_cannot_use(T_ROUTINE, action);

@@ -60,7 +60,7 @@ static uint8_t code_of_datatype(int dt, bool functions_allowed) {
 
 uint8_t ffi_word_code(const Cell* w, bool functions_allowed) {
   Cell* v = get_global_value(VAL_CANON(w));
-  if (v && v->type == T_DATATYPE) return code_of_datatype((int)v->w1, functions_allowed);
+  if (v && v->type == T_DATATYPE) return code_of_datatype(VAL_TYPE_KIND(v), functions_allowed);
   static const struct { const char* name; uint8_t code; } names[] = {
       {"char", CT_CHAR}, {"short", CT_SHORT}, {"int", CT_INT}, {"long", CT_LONG},
       {"float", CT_FLOAT}, {"double", CT_DOUBLE}, {"char*", CT_CHARP},
@@ -75,7 +75,7 @@ uint8_t ffi_word_code(const Cell* w, bool functions_allowed) {
 uint8_t ffi_type_code(const Cell* type_block, bool functions_allowed) {
   if (type_block->type != T_BLOCK || count_remaining_units(type_block) == 0) return CT_NONE;
   const Cell* t = VAL_BLK(type_block);
-  if (t->type == T_DATATYPE) return code_of_datatype((int)t->w1, functions_allowed);
+  if (t->type == T_DATATYPE) return code_of_datatype(VAL_TYPE_KIND(t), functions_allowed);
   if (t->type == T_WORD) return ffi_word_code(t, functions_allowed);
   return CT_NONE;
 }
@@ -196,23 +196,23 @@ void ffi_check_arg(uint8_t code, const Cell* value, const Cell* arg_spec, Cell* 
 // ---- memory ----------------------------------------------------------------------
 
 static bool over_binary(const Cell* st) {
-  SerH vals = st->w2;
+  SerH vals = VAL_STRUCT_VALUES(st);
   if (!vals || SER_TAIL(vals) == 0) return false;
   const Cell* v = BLK_HEAD(vals);
-  return v->type == T_BINARY && VAL_SERIES(v) == st->w3;
+  return v->type == T_BINARY && VAL_SERIES(v) == VAL_STRUCT_DATA(st);
 }
 
 uint8_t* ffi_struct_memory(const Cell* st, uint32_t* available) {
-  SerH m = st->w3;
+  SerH m = VAL_STRUCT_DATA(st);
   uint32_t tail = SER_TAIL(m);
-  uint32_t skip = over_binary(st) ? std::min(VAL_INDEX(BLK_HEAD(st->w2)), tail) : 0;
+  uint32_t skip = over_binary(st) ? std::min(VAL_INDEX(BLK_HEAD(VAL_STRUCT_VALUES(st))), tail) : 0;
   *available = tail - skip;
   return SER_DATA(m) + skip;
 }
 
 uint32_t ffi_struct_size(const Cell* st) {
   FfiLayout L;
-  ffi_layout(st->w1, 0, &L, false);
+  ffi_layout(VAL_STRUCT_SPEC(st), 0, &L, false);
   return L.size;
 }
 
@@ -255,7 +255,7 @@ struct ValueCursor {
 static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const Cell* binary, int depth);
 
 static Cell* nested_spec(const Cell* st, const FfiField& f, Cell* out) {
-  const Cell* type = BLK_AT(st->w1, f.type_index);
+  const Cell* type = BLK_AT(VAL_STRUCT_SPEC(st), f.type_index);
   if (count_remaining_units(type) < 2) {
     set_none(out);
     return out;
@@ -293,7 +293,7 @@ static void make_nested(const Cell* st, const FfiField& f, const Cell* value, Va
 // that binary) the entry after it, made on first use.  Null when the block
 // has no entry for the field (and `make` is false).
 static Cell* kept_cell(const Cell* st, uint32_t field_index, bool make = false) {
-  SerH vals = st->w2;
+  SerH vals = VAL_STRUCT_VALUES(st);
   if (!over_binary(st)) return field_index < SER_TAIL(vals) ? BLK_AT(vals, field_index) : nullptr;
   if (SER_TAIL(vals) < field_index + 2 && !make) return nullptr;
   while (SER_TAIL(vals) < field_index + 2) set_none(append_value(vals));
@@ -306,7 +306,7 @@ static Cell* kept_cell(const Cell* st, uint32_t field_index, bool make = false) 
 // text, so a read never runs past what was stored, however short the text
 // and however the script changes it later.
 static SerH char_array_buffer(const Cell* st, const FfiField& f, const Cell* value) {
-  int64_t n = ffi_char_array_length(BLK_AT(st->w1, f.type_index));
+  int64_t n = ffi_char_array_length(BLK_AT(VAL_STRUCT_SPEC(st), f.type_index));
   uint32_t len = value->type == T_NONE ? 0 : SER_TAIL(VAL_SERIES(value));
   uint32_t size = n >= 0 ? (uint32_t)n : len;
   SerH buf = make_series(size + 1, 1);
@@ -513,7 +513,7 @@ static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f,
         set_none(out);
         break;
       }
-      int64_t n = f.code == CT_CHAR_ARRAY ? ffi_char_array_length(BLK_AT(st->w1, f.type_index)) : -1;
+      int64_t n = f.code == CT_CHAR_ARRAY ? ffi_char_array_length(BLK_AT(VAL_STRUCT_SPEC(st), f.type_index)) : -1;
       size_t limit = stored_bytes(st, field_index, t);
       if (n >= 0) copy_c_text(out, t, std::min((size_t)n, limit));
       else copy_c_text(out, t, strnlen(t, limit));
@@ -531,7 +531,7 @@ static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f,
           break;
         }
         Cell spec;
-        set_cell(&spec, T_BLOCK, known->w1);
+        set_cell(&spec, T_BLOCK, VAL_STRUCT_SPEC(known));
         ffi_struct_at(out, &spec, a);
       } else {
         Cell spec;
@@ -542,7 +542,7 @@ static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f,
       break;
     }
     case CT_CALLBACK: {
-      const Cell* type = BLK_AT(st->w1, f.type_index);
+      const Cell* type = BLK_AT(VAL_STRUCT_SPEC(st), f.type_index);
       const Cell* cb = count_remaining_units(type) >= 2 ? VAL_BLK(type) + 1 : nullptr;
       if (cb && cb->type == T_BLOCK) set_series(out, T_BLOCK, copy_block_part(VAL_SERIES(cb), VAL_INDEX(cb), 0, true));
       else set_none(out);
@@ -556,7 +556,7 @@ static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f,
 static void append_fields(SerH blk, const Cell* st, bool lenient, int depth) {
   if (depth > MAX_STRUCT_DEPTH) return;
   FfiLayout L;
-  ffi_layout(st->w1, 0, &L, false);
+  ffi_layout(VAL_STRUCT_SPEC(st), 0, &L, false);
   for (uint32_t k = 0; k < L.fields.size(); k++) {
     Cell v;
     SaveMark keep;
@@ -589,20 +589,20 @@ Cell* ffi_struct_actions(Cell* args, int action) {
   if (st->type != T_STRUCT) raise_cannot_use(st->type, action);
   switch (action) {
     case A_FIRST:
-      set_series(RESULT_CELL, T_BLOCK, st->w1);
+      set_series(RESULT_CELL, T_BLOCK, VAL_STRUCT_SPEC(st));
       return RESULT_CELL;
     case A_SECOND:
       return struct_to_block(st, RESULT_CELL, false);
     case A_THIRD: {
       if (over_binary(st)) {
-        *RESULT_CELL = *BLK_HEAD(st->w2);
-      } else if (series_is_external(st->w3)) {
+        *RESULT_CELL = *BLK_HEAD(VAL_STRUCT_VALUES(st));
+      } else if (series_is_external(VAL_STRUCT_DATA(st))) {
         // Memory owned elsewhere cannot back a binary the script may grow.
         uint32_t avail;
         uint8_t* base = ffi_struct_memory(st, &avail);
         set_series(RESULT_CELL, T_BINARY, make_string(base, avail));
       } else {
-        set_series(RESULT_CELL, T_BINARY, st->w3);
+        set_series(RESULT_CELL, T_BINARY, VAL_STRUCT_DATA(st));
       }
       return RESULT_CELL;
     }
@@ -611,13 +611,13 @@ Cell* ffi_struct_actions(Cell* args, int action) {
       Cell* store = &args[ACT_PATH_STORE];   // unset when the path only reads
       if (sel->type != T_WORD) raise_error_arg(ERR_INVALID_PATH, sel);
       FfiLayout L;
-      ffi_layout(st->w1, 0, &L, false);
+      ffi_layout(VAL_STRUCT_SPEC(st), 0, &L, false);
       int k = find_field(L, sel);
       if (k < 0) raise_error_arg(ERR_INVALID_PATH, sel);
       const FfiField& f = L.fields[(size_t)k];
       if (store->type == T_UNSET || store->type == T_END) return read_field(st, (uint32_t)k, f, RESULT_CELL, false);
       Cell v;
-      Cell arg_spec = *BLK_AT(st->w1, f.type_index);
+      Cell arg_spec = *BLK_AT(VAL_STRUCT_SPEC(st), f.type_index);
       if (f.code == CT_STRUCT && store->type == T_BLOCK) {
         SaveMark keep;
         make_nested(st, f, store, nullptr, 0, &v);
@@ -640,13 +640,13 @@ Cell* ffi_struct_actions(Cell* args, int action) {
 Cell* ffi_make_struct_value(const Cell* spec, const Cell* data) {
   if (data->type != T_NONE && data->type != T_BINARY && data->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, data);
   Cell s = *spec;
-  if (s.type == T_STRUCT) set_cell(&s, T_BLOCK, spec->w1);
+  if (s.type == T_STRUCT) set_cell(&s, T_BLOCK, VAL_STRUCT_SPEC(spec));
   if (s.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
   return ffi_build_struct(RESULT_CELL, &s, data);
 }
 
 bool ffi_mold_struct_parts(const Cell* st, Cell* spec, Cell* values) {
-  set_series(spec, T_BLOCK, st->w1);
+  set_series(spec, T_BLOCK, VAL_STRUCT_SPEC(st));
   struct_to_block(st, values, true);
   return true;
 }
@@ -671,7 +671,7 @@ bool ffi_construct_struct(Cell* out, const Cell* args) {
 void ffi_release_kept_struct(Cell* st) {
   SerH kept = VAL_SERIES(KEPT_STRUCTS);
   for (uint32_t i = 0; i < SER_TAIL(kept); i++) {
-    if (BLK_AT(kept, i)->w3 == st->w3) {
+    if (VAL_STRUCT_DATA(BLK_AT(kept, i)) == VAL_STRUCT_DATA(st)) {
       remove_series(kept, i, 1);
       break;
     }

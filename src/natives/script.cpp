@@ -265,7 +265,7 @@ Cell* N_load(Cell* args, Pos*) {
     if (header && hdr.type == T_OBJECT) insert_series(VAL_SERIES(&result), 0, &hdr, 1);
     if ((mode == LOAD_ONE || mode == LOAD_HEADER_ONLY) && offset) {
       Cell rest = src;
-      rest.w2 += offset;
+      set_val_index(&rest, VAL_INDEX(&rest) + offset);
       *append_value(VAL_SERIES(&result)) = rest;
     }
     if (!all && !next && VAL_TAIL(&result) == 1) result = *BLK_HEAD(VAL_SERIES(&result));
@@ -289,7 +289,7 @@ Cell* N_scriptq(Cell* args, Pos*) {
   int64_t off = find_header_offset(VAL_BIN(&src), count_remaining_units(&src));
   if (off < 0) return NONE_CELL;
   *RESULT_CELL = src;
-  RESULT_CELL->w2 += (uint32_t)off;
+  set_val_index(RESULT_CELL, VAL_INDEX(RESULT_CELL) + (uint32_t)off);
   return RESULT_CELL;
 }
 

@@ -31,7 +31,7 @@ uint32_t mix(uint32_t h, uint32_t v) {
 uint32_t hash_cell(const Cell* c) {
   uint32_t h = mix(0, c->type);
   switch (c->type) {
-    case T_INTEGER: case T_LOGIC: return mix(h, c->w1);
+    case T_INTEGER: case T_LOGIC: return mix(h, VAL_BITS(c));
     case T_CHAR: return mix(h, upper_case_table[VAL_CHAR(c)]);
     case T_WORD: case T_SET_WORD: case T_GET_WORD: case T_LIT_WORD: case T_REFINEMENT:
       return mix(h, VAL_CANON(c));

@@ -38,10 +38,10 @@ Cell* N_trace(Cell* args, Pos*) {
     return UNSET_CELL;
   }
   if (ref_on(args, ARG_trace::function)) {
-    ev.trace_functions = mode;
+    set_trace_functions(mode);
     return UNSET_CELL;
   }
-  ev.trace = mode;
+  set_trace_steps(mode);
   if (Cell* t = object_field(object_field(global_value_named("system"), "options"), "trace"))
     set_logic(t, mode);
   return UNSET_CELL;

@@ -120,22 +120,20 @@ Cell* N_detab(Cell* args, Pos*) {
   }
   set_series_tail(out, w);
   terminate_series(out);
-  v->w1 = out;
+  set_val_series(v, out);
   return v;
 }
 
 Cell* N_reverse(Cell* args, Pos*) {
   Cell* v = args;
   if (v->type == T_PAIR) {
-    uint32_t x = v->w1; v->w1 = v->w2; v->w2 = x;
+    set_pair(v, VAL_PAIR_Y(v), VAL_PAIR_X(v));
     return v;
   }
   if (v->type == T_TUPLE) {
-    uint8_t b[12];
-    memcpy(b, &v->w1, 12);
-    uint32_t n = b[0] > 10 ? 10 : b[0];
-    for (uint32_t i = 0; i < n / 2; i++) { uint8_t t = b[1 + i]; b[1 + i] = b[n - i]; b[n - i] = t; }
-    memcpy(&v->w1, b, 12);
+    uint8_t* b = tuple_bytes(v);
+    uint32_t n = tuple_len(v) > 10 ? 10 : (uint32_t)tuple_len(v);
+    for (uint32_t i = 0; i < n / 2; i++) std::swap(b[i], b[n - 1 - i]);
     return v;
   }
   // A list is reversed by relinking its nodes; a hash is re-indexed after.
@@ -169,7 +167,7 @@ Cell* N_shift(Cell* args, Pos*) {
   uint32_t bits = (uint32_t)VAL_INT(args + ARG_shift::bits) & 31;
   bool left = is_true(args + ARG_shift::left), logical = is_true(args + ARG_shift::logical);
   if (v->type == T_INTEGER) {
-    uint32_t x = v->w1;
+    uint32_t x = VAL_BITS(v);
     if (left) x <<= bits;
     else if (logical) x >>= bits;
     else x = (uint32_t)((int32_t)x >> bits);
@@ -192,7 +190,7 @@ Cell* N_shift(Cell* args, Pos*) {
 
 Cell* N_to_hex(Cell* args, Pos*) {
   static const char digits[] = "0123456789ABCDEF";
-  uint32_t x = args->w1;
+  uint32_t x = VAL_BITS(args);
   char text[8];
   for (int i = 7; i >= 0; i--, x >>= 4) text[i] = digits[x & 15];
   SerH s = make_string(text, 8);

@@ -101,9 +101,7 @@ Cell* N_in(Cell* args, Pos*) {
   if (i < 0) return NONE_CELL;
   Cell* r = RESULT_CELL;
   *r = args[ARG_in::word];
-  r->flags &= (uint8_t)~CF_UNBOUND;
-  r->w2 = (uint32_t)i;
-  r->w3 = c;
+  bind_word_cell(r, c, (uint32_t)i);
   return r;
 }
 
@@ -136,8 +134,7 @@ Cell* N_bind(Cell* args, Pos*) {
 Cell* N_unbind(Cell* args, Pos*) {
   Cell* t = &args[ARG_unbind::words];
   if (is_word_kind(t->type)) {
-    t->flags |= CF_UNBOUND;
-    t->w3 = 0;
+    unbind_word_cell(t);
   } else {
     unbind_block(VAL_SERIES(t), ref_on(args, ARG_unbind::deep));
   }
@@ -165,10 +162,7 @@ Cell* N_alias(Cell* args, Pos*) {
   Sym s = alias_word(VAL_CANON(&args[ARG_alias::word]), name, len);
   if (!s) raise_error_arg(ERR_ALREADY_USED, &args[ARG_alias::name]);
   Cell* r = &args[ARG_alias::word];
-  r->w1 = s;
-  r->flags |= CF_UNBOUND;
-  r->w2 = 0;
-  r->w3 = 0;
+  init_word(r, s, r->type);
   return r;
 }
 
@@ -264,10 +258,9 @@ static bool compose_into(SerH out, const Cell* block, bool deep, bool only, Cell
   for (uint32_t i = VAL_INDEX(block); i < VAL_TAIL(block); i++) {
     Cell c = *BLK_AT(VAL_SERIES(block), i);
     if (c.type == T_PAREN) {
-      Pos here = ev.pos;
-      ev.pos = Pos{VAL_SERIES(block), i};
+      Pos here = set_near_position(Pos{VAL_SERIES(block), i});
       Cell r = *do_block(VAL_SERIES(&c), VAL_INDEX(&c));
-      ev.pos = here;
+      set_near_position(here);
       SaveMark keep;
       save_value(&r);   // appending below may collect
       if (r.type == T_ERROR) {

@@ -1058,7 +1058,7 @@ void form_insert_text(const Cell* frame, Cell* out) {
   *out = f[0];
   save_value(out);
   type_action_table[T_STRING](f, A_INSERT);
-  out->w2 = 0;
+  set_val_index(out, 0);
 }
 
 void set_async_modes(const Cell* port, uint32_t bits) {

@@ -49,7 +49,7 @@ void queue_gui_event(int window_index, double scale_x, double scale_y, int type,
   SerH q = event_queue();
   if (type == EVT_TIME) {
     for (uint32_t i = 0; i < SER_TAIL(q); i++) {
-      if ((BLK_AT(q, i)->w1 & 0xFF) == EVT_TIME) {
+      if (VAL_EVENT_TYPE(BLK_AT(q, i)) == EVT_TIME) {
         remove_series(q, i, 1);
         break;
       }

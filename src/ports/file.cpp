@@ -862,19 +862,19 @@ Cell* directory_on_find(Cell* frame, Cell& port) {
   for (int i = 0; i < ARG_find::COUNT; i++) f[i] = frame[i];
   Cell blk = *entries_of(&port);
   save_value(&blk);
-  blk.w2 = VAL_INDEX(&port);
+  set_val_index(&blk, VAL_INDEX(&port));
   f[0] = blk;
-  if (f[ARG_find::range].type == T_PORT && f[ARG_find::range].w1 == port.w1) {
+  if (f[ARG_find::range].type == T_PORT && VAL_CTX(&f[ARG_find::range]) == VAL_CTX(&port)) {
     uint32_t i = VAL_INDEX(&f[ARG_find::range]);
     f[ARG_find::range] = blk;
-    f[ARG_find::range].w2 = i;
+    set_val_index(&f[ARG_find::range], i);
   }
   Cell* r = type_action_table[T_BLOCK](f, A_FIND);
   if (is_any_block(r->type) && VAL_SERIES(r) == VAL_SERIES(&blk)) {
     uint32_t idx = VAL_INDEX(r);
     set_port_state_int(&port, PS_TAIL, (int32_t)SER_TAIL(VAL_SERIES(&blk)));
     *RESULT_CELL = port;
-    RESULT_CELL->w2 = idx;
+    set_val_index(RESULT_CELL, idx);
     return RESULT_CELL;
   }
   return r;
@@ -923,7 +923,7 @@ Cell* directory_on_change(Cell* frame, Cell& port) {
   in = entries_of(&port);
   *BLK_AT(VAL_SERIES(in), pos) = nv;
   *RESULT_CELL = port;
-  RESULT_CELL->w2 = pos + 1;
+  set_val_index(RESULT_CELL, pos + 1);
   return RESULT_CELL;
 }
 

@@ -37,7 +37,7 @@ Cell* template_cell(int n) { return get_standard_field(n); }
 void fix_self(CtxH copy, CtxH original) {
   if (CTX_LEN(copy) == 0) return;
   Cell* self = CTX_VALUE(copy, 0);
-  if ((self->type == T_OBJECT || self->type == T_PORT) && VAL_CTX(self) == original) self->w1 = copy;
+  if ((self->type == T_OBJECT || self->type == T_PORT) && VAL_CTX(self) == original) set_val_ctx(self, copy);
 }
 
 CtxH copy_object(CtxH original) {
@@ -52,7 +52,7 @@ CtxH copy_object(CtxH original) {
 // false sets it to none, anything else is copied.
 void lay_fields(CtxH to, CtxH from) {
   for (uint32_t i = 1; i < CTX_LEN(from); i++) {
-    int k = find_canon_index(to, CTX_KEY(from, i)->w3);
+    int k = find_canon_index(to, VAL_KEY_CANON(CTX_KEY(from, i)));
     if (k <= 0) continue;
     const Cell* v = CTX_VALUE(from, i);
     if (v->type == T_NONE) continue;
@@ -141,14 +141,14 @@ int action_arg_count(int action) {
 }
 
 uint32_t* gc_flags_of(const Cell* port) {
-  if (port->type != T_PORT || !port->w1 || CTX_LEN(port->w1) <= PF_STATE) return nullptr;
-  Cell* st = CTX_VALUE(port->w1, PF_STATE);
+  if (port->type != T_PORT || !VAL_CTX(port) || CTX_LEN(VAL_CTX(port)) <= PF_STATE) return nullptr;
+  Cell* st = CTX_VALUE(VAL_CTX(port), PF_STATE);
   if (st->type != T_OBJECT || CTX_LEN(VAL_CTX(st)) <= PS_FLAGS) return nullptr;
   Cell* f = CTX_VALUE(VAL_CTX(st), PS_FLAGS);
   if (f->type != T_INTEGER) return nullptr;
   // The collector's own bits live in the cell's spare word, so they never
   // mix with the port flags.
-  return &f->w2;
+  return integer_spare_word(f);
 }
 
 void gc_close(const Cell* port) {
@@ -268,13 +268,13 @@ Cell* port_state_field(const Cell* port, int field) { return CTX_VALUE(port_stat
 
 uint32_t port_flags(const Cell* port) {
   Cell* f = port_state_field(port, PS_FLAGS);
-  return f->type == T_INTEGER ? f->w1 : 0;
+  return f->type == T_INTEGER ? VAL_BITS(f) : 0;
 }
 
 void set_port_flags(const Cell* port, uint32_t flags) {
   Cell* f = port_state_field(port, PS_FLAGS);
   if (f->type != T_INTEGER) set_integer(f, 0);
-  f->w1 = flags;   // w2 belongs to the collector
+  set_integer_bits(f, flags);   // the spare word belongs to the collector
 }
 
 int32_t port_state_int(const Cell* port, int field) {
@@ -446,14 +446,14 @@ Cell* call_port_action_caught(const Cell* port, int action, const Cell* a1, cons
 void add_open_port(const Cell* port) {
   if (OPEN_PORTS_CELL->type != T_BLOCK) return;
   *append_value(VAL_SERIES(OPEN_PORTS_CELL)) = *port;
-  BLK_TAIL(VAL_SERIES(OPEN_PORTS_CELL))[-1].w2 = 0;
+  set_val_index(&BLK_TAIL(VAL_SERIES(OPEN_PORTS_CELL))[-1], 0);
 }
 
 void remove_open_port(const Cell* port) {
   if (OPEN_PORTS_CELL->type != T_BLOCK) return;
   SerH s = VAL_SERIES(OPEN_PORTS_CELL);
   for (uint32_t i = SER_TAIL(s); i-- > 0;)
-    if (BLK_AT(s, i)->w1 == port->w1) {
+    if (VAL_CTX(BLK_AT(s, i)) == VAL_CTX(port)) {
       remove_series(s, i, 1);
       return;
     }
@@ -574,7 +574,7 @@ void close_all_ports() {
     Cell port = *BLK_AT(list, before - 1);
     call_port_action_caught(&port, A_CLOSE, nullptr, nullptr, nullptr);
     // A close that failed before taking the port off the list: drop it.
-    if (SER_TAIL(list) == before && BLK_AT(list, before - 1)->w1 == port.w1) remove_series(list, before - 1, 1);
+    if (SER_TAIL(list) == before && VAL_CTX(BLK_AT(list, before - 1)) == VAL_CTX(&port)) remove_series(list, before - 1, 1);
   }
 }
 

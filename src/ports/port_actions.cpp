@@ -25,7 +25,7 @@ inline bool is_buffered(uint32_t f) { return !(f & (PORT_DIRECT | PORT_SEEK | PO
 
 Cell* port_at(const Cell* port, int64_t index) {
   *RESULT_CELL = *port;
-  RESULT_CELL->w2 = (uint32_t)(index < 0 ? 0 : index);
+  set_val_index(RESULT_CELL, (uint32_t)(index < 0 ? 0 : index));
   return RESULT_CELL;
 }
 
@@ -60,7 +60,7 @@ int64_t part_count(const Cell* port, const Cell* range, int64_t index) {
     case T_INTEGER: return VAL_INT(range);
     case T_DECIMAL: return (int64_t)get_double(range);
     case T_PORT:
-      if (range->w1 != port->w1) raise_error_arg(ERR_INVALID_PART, range);
+      if (VAL_CTX(range) != VAL_CTX(port)) raise_error_arg(ERR_INVALID_PART, range);
       return (int64_t)VAL_INDEX(range) - index;
     default:
       if (is_series_type(range->type)) {
@@ -178,7 +178,7 @@ void out_flush(OutBuf& ob) {
   uint32_t n = SER_TAIL(VAL_SERIES(ob.out));
   if (n == 0) return;
   Cell v = *ob.out;
-  v.w2 = 0;
+  set_val_index(&v, 0);
   write_io(ob.port, &v, n);
   ob.out = port_state_field(ob.port, PS_OUT);
   set_series_tail(VAL_SERIES(ob.out), 0);
@@ -240,7 +240,7 @@ void fold_line_end(Cell* in, uint32_t i, uint32_t n) {
   uint8_t* p = STR_HEAD(VAL_SERIES(in));
   if (n > 1) {
     memmove(p + idx + n - 1, p + idx, i - idx);
-    in->w2 = idx + n - 1;
+    set_val_index(in, idx + n - 1);
   }
   p[i + n - 1] = '\n';
 }
@@ -338,7 +338,7 @@ bool fill_text_buffer(const Cell* port, int64_t wanted, uint32_t* end = nullptr)
     // Drop what was consumed, then read more after the rest.
     if (idx > 0) {
       remove_series(s, 0, idx);
-      in->w2 = 0;
+      set_val_index(in, 0);
     }
     uint32_t bs = (uint32_t)port_buffer_size(port);
     uint32_t free_room = SER_ROOM_BYTES(s) - SER_TAIL(s);
@@ -347,7 +347,7 @@ bool fill_text_buffer(const Cell* port, int64_t wanted, uint32_t* end = nullptr)
       free_room = SER_ROOM_BYTES(s) - SER_TAIL(s);
     }
     Cell buf = *in;
-    buf.w2 = SER_TAIL(s);
+    set_val_index(&buf, SER_TAIL(s));
     save_value(&buf);
     int32_t r = read_io(port, &buf, (int32_t)(free_room - 2));
     if (r <= 0) {
@@ -370,7 +370,7 @@ bool take_line(const Cell* port, Cell* out) {
   if (!found && !at_end) return false;
   set_series(out, T_STRING, make_string(STR_HEAD(s) + idx, end - idx));
   in = in_buffer(port);
-  in->w2 = found ? end + 1 : tail;
+  set_val_index(in, found ? end + 1 : tail);
   return true;
 }
 
@@ -397,7 +397,7 @@ SerH take_text(const Cell* port, int64_t count) {
     if (count >= 0 && (int64_t)k > count - got) k = (uint32_t)(count - got);
     append_series(out, p + idx, k);
     in = in_buffer(port);
-    in->w2 = idx + k;
+    set_val_index(in, idx + k);
     got += k;
   }
   return out;
@@ -412,7 +412,7 @@ Cell* read_unbuffered(const Cell* port, int64_t count, int action) {
     if (action == A_SKIP) {
       out = *in_buffer(port);
       set_series_tail(VAL_SERIES(&out), 0);
-      out.w2 = 0;
+      set_val_index(&out, 0);
     } else {
       set_series(&out, T_STRING, make_string(nullptr, count > 0 && count < (1 << 24) ? (uint32_t)count : (uint32_t)bs));
     }
@@ -426,7 +426,7 @@ Cell* read_unbuffered(const Cell* port, int64_t count, int action) {
       if (action == A_SKIP) set_series_tail(s, 0);
       reserve_series(s, (uint32_t)want);
       Cell at = out;
-      at.w2 = SER_TAIL(s);
+      set_val_index(&at, SER_TAIL(s));
       int32_t r = read_io(port, &at, (int32_t)want);
       if (r <= 0) break;
       got += r;
@@ -552,14 +552,14 @@ Cell* buffer_series_action(Cell* frame, int action) {
     if (f[i].type == T_UNSET) set_none(&f[i]);
   Cell buf = *in_buffer(port);
   if (!is_series_type(buf.type)) raise_error(ERR_PAST_END);
-  buf.w2 = VAL_INDEX(port);
+  set_val_index(&buf, VAL_INDEX(port));
   f[0] = buf;
   // A /part position given as this port is the buffer at that index.
   constexpr int range = ARG_find::range;
-  if (n > ARG_copy::COUNT && f[range].type == T_PORT && f[range].w1 == port->w1) {
+  if (n > ARG_copy::COUNT && f[range].type == T_PORT && VAL_CTX(&f[range]) == VAL_CTX(port)) {
     uint32_t i = VAL_INDEX(&f[range]);
     f[range] = buf;
-    f[range].w2 = i;
+    set_val_index(&f[range], i);
   }
   Cell p = *port;
   save_value(&p);
@@ -725,7 +725,7 @@ void write_back(const Cell* port) {
   call_port_action(&p, A_TRUNCATE, nullptr, nullptr, nullptr);
   Cell buf = *in_buffer(&p);
   if (!is_series_type(buf.type)) return;
-  buf.w2 = 0;
+  set_val_index(&buf, 0);
   save_value(&buf);
   buffered_port_write(&p, &buf);
 }
@@ -747,7 +747,7 @@ Cell* close_port(Cell* frame) {
       if (cut->type == T_ERROR && VAL_ERR_CODE(cut) != ERR_BAD_PORT_ACTION) throw_to_catch(cut);
       Cell buf = *in_buffer(&port);
       if (is_series_type(buf.type)) {
-        buf.w2 = 0;
+        set_val_index(&buf, 0);
         save_value(&buf);
         buffered_port_write(&port, &buf);
       }
@@ -823,7 +823,7 @@ static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lin
     if (size > 0 && size - got < want) want = (uint32_t)(size - got);
     reserve_series(cs, want);
     Cell at = scratch;
-    at.w2 = 0;
+    set_val_index(&at, 0);
     int32_t r = read_io(port, &at, (int32_t)want);
     if (r <= 0) break;
     got += r;
@@ -936,7 +936,7 @@ void read_part_into(const Cell* port, const Cell* in, int64_t size, int64_t part
     if ((int64_t)SER_TAIL(s) + want > 0x7ffffffe) raise_error(ERR_NO_MEMORY);
     reserve_series(s, (uint32_t)want);
     Cell at = *in;
-    at.w2 = SER_TAIL(s);
+    set_val_index(&at, SER_TAIL(s));
     if (read_io(port, &at, (int32_t)want) <= 0) break;
     if (!binary) count_text(tc, STR_HEAD(s), SER_TAIL(s), (flags & PORT_WITH) ? &with : nullptr);
   }
@@ -984,7 +984,7 @@ void read_all_into_buffer(const Cell* port_in) {
     while ((int64_t)SER_TAIL(s) < size) {
       reserve_series(s, (uint32_t)(size - SER_TAIL(s)));
       Cell at = in;
-      at.w2 = SER_TAIL(s);
+      set_val_index(&at, SER_TAIL(s));
       if (read_io(&port, &at, (int32_t)(size - SER_TAIL(s))) <= 0) break;
     }
   } else {
@@ -992,7 +992,7 @@ void read_all_into_buffer(const Cell* port_in) {
     for (;;) {
       reserve_series(s, chunk);
       Cell at = in;
-      at.w2 = SER_TAIL(s);
+      set_val_index(&at, SER_TAIL(s));
       uint32_t room = SER_ROOM_BYTES(s) - SER_TAIL(s) - 1;
       if (read_io(&port, &at, (int32_t)room) <= 0) break;
       if (chunk < (1u << 24)) chunk *= 2;
@@ -1080,7 +1080,7 @@ struct PortCall {
 
 // same?, equal? and their negations: a port is only ever equal to itself.
 Cell* port_compare(Cell* frame, int action) {
-  bool same = frame[PSLOT_ARG].type == T_PORT && frame[PSLOT_ARG].w1 == frame[PSLOT_PORT].w1;
+  bool same = frame[PSLOT_ARG].type == T_PORT && VAL_CTX(&frame[PSLOT_ARG]) == VAL_CTX(&frame[PSLOT_PORT]);
   if (action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ) same = !same;
   return result_logic(same);
 }
@@ -1209,7 +1209,7 @@ Cell* direct_port_insert(PortCall& c) {
     save_value(&s0);
     type_action_table[T_STRING](f, A_INSERT);
     v = s0;
-    v.w2 = 0;
+    set_val_index(&v, 0);
     if (frame[PSLOT_ARG].type == T_BINARY) v.type = T_BINARY;
   }
   save_value(&v);
@@ -1321,7 +1321,7 @@ Cell* port_read(PortCall& c) {
     append_series(VAL_SERIES(&buf), VAL_BIN(in), n);
     in = in_buffer(port);
     remove_series(VAL_SERIES(in), 0, VAL_INDEX(in) + n);
-    in->w2 = 0;
+    set_val_index(in, 0);
     num -= (int32_t)n;
     set_port_state_int(port, PS_NUM, num);
     result = (int32_t)n;

@@ -207,7 +207,7 @@ static Cell* read_native(Cell* args) {
     } else if (!(flags & (PORT_DIRECT | PORT_SEEK | PORT_PASS_THRU | PORT_MODIFIED)) && is_series_type(in->type)) {
       // The buffer itself: the port drops it at close, so no copy is needed.
       data = *in;
-      data.w2 = 0;
+      set_val_index(&data, 0);
       set_none(port_state_field(&port, PS_IN));
     } else {
       data = *call_port_action(&port, A_COPY, nullptr, nullptr, nullptr);

@@ -7,41 +7,25 @@ prompts, "== " results cut at 128 characters, errors, halt, the prompt
 block, and the exit code of quit/return.  Exit status 0 when all pass.
 """
 import os
-import pty
-import select
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import pty_console  # noqa: E402
 
 exe = sys.argv[1]
 failures = []
 
 
 def start(args):
-    pid, fd = pty.fork()
-    if pid == 0:
-        env = dict(os.environ)
-        env["HOME"] = "/nonexistent-tovra-home"
-        os.execve(exe, [exe] + args, env)
-    return pid, fd
+    env = dict(os.environ)
+    env["HOME"] = "/nonexistent-tovra-home"
+    return pty_console.start(exe, args, env)
 
 
 def read_until(fd, marker, timeout=10.0):
-    buf = b""
-    end = time.time() + timeout
-    while time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if not r:
-            continue
-        try:
-            data = os.read(fd, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        buf += data
-        if marker is not None and buf.endswith(marker):
-            break
-    return buf.decode("utf-8", "replace").replace("\r\n", "\n")
+    out = pty_console.read_until(fd, marker, timeout, at_end=True)
+    return out.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def exchange(fd, line, marker=b">> "):

@@ -5,49 +5,22 @@ generation of that size could end.
 
 Usage: keygen_escape_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
 """
-import argparse
 import os
-import pty
-import select
 import signal
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from pty_console import SKIP, command_from_args, read_until, start  # noqa: E402
+
 failures = []
 
 
-def read_until(fd, marker, timeout):
-    buf = b""
-    end = time.time() + timeout
-    while time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if not r:
-            continue
-        try:
-            data = os.read(fd, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        buf += data
-        if marker in buf:
-            break
-    return buf
-
-
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    exe = os.path.join(ap.parse_args().bin_dir, "tovra-command")
-    if not os.path.exists(exe):
-        print("no tovra-command")
-        return 77
-    if os.environ.get("TOVRA_GC_TORTURE"):
-        print("skipped under collector torture")
-        return 77
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(exe, [exe, "-qs"])
+    exe = command_from_args()
+    if exe is None:
+        return SKIP
+    pid, fd = start(exe, ["-qs"])
     try:
         read_until(fd, b">> ", 20)
         # Sizes whose generation runs for minutes; the progress marks show it started.

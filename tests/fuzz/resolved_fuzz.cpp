@@ -13,10 +13,7 @@
 // network.  Growth is bounded by wrappers (append and insert stop at 64
 // values, loop at 3 passes) and every run by a budget of evaluation steps,
 // spent through the escape poll: the same step halts both ways.
-#include <cstring>
-
-#include "interp_start.h"
-#include "kernel/hooks.h"
+#include "tamed_program.h"
 #include "kernel/mold.h"
 #include "kernel/resolved.h"
 
@@ -62,50 +59,8 @@ const char* const kVocabulary[] = {
     "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s"};
 const char* const kDataWords[] = {"a", "b", "c", "d", "x", "y", "code", "o", "p"};
 
-bool named_in(const char* name, const char* const* list, size_t n) {
-  for (size_t i = 0; i < n; i++)
-    if (strcmp(name, list[i]) == 0) return true;
-  return false;
-}
-
-bool data_word(Sym s) { return named_in(symbol_name(s), kDataWords, sizeof kDataWords / sizeof *kDataWords); }
-
-bool allowed_word(Sym s) {
-  return data_word(s) || named_in(symbol_name(s), kVocabulary, sizeof kVocabulary / sizeof *kVocabulary);
-}
-
-// Renames what may not be used; false when the input is too deep.
-bool tame(SerH blk, int depth) {
-  if (depth > 32) return false;
-  Sym x = intern_word("x");
-  for (uint32_t i = 0; i < SER_TAIL(blk); i++) {
-    Cell* c = BLK_AT(blk, i);
-    uint8_t t = c->type;
-    if (is_path_kind(t)) {
-      SerH p = VAL_SERIES(c);
-      const Cell* first = SER_TAIL(p) > VAL_INDEX(c) ? BLK_AT(p, VAL_INDEX(c)) : nullptr;
-      if (!first || first->type != T_WORD || !data_word(VAL_SYM(first))) {
-        set_integer(c, 0);
-        continue;
-      }
-      if (!tame(p, depth + 1)) return false;
-      continue;
-    }
-    if (t == T_REFINEMENT) {
-      set_integer(c, 0);
-      continue;
-    }
-    // Words that are set, read or named must be the context's own data.
-    bool ok = t == T_WORD ? allowed_word(VAL_SYM(c)) : is_word_kind(t) && data_word(VAL_SYM(c));
-    if (is_word_kind(t) && !ok) init_word(c, x, t);
-    if (is_any_block(t) && !tame(VAL_SERIES(c), depth + 1)) return false;
-  }
-  return true;
-}
-
-// The step budget: the evaluator polls for an escape every thousand steps.
-int polls_left = 0;
-bool spend_budget() { return --polls_left < 0; }
+const tamed_program::Words kWords = {kVocabulary, sizeof kVocabulary / sizeof *kVocabulary, kDataWords,
+                                     sizeof kDataWords / sizeof *kDataWords};
 
 // Results as text, walking blocks with a bound on the cells visited, so a
 // block that holds itself, or a value shared many times over, stays small.
@@ -137,7 +92,7 @@ std::string run_program(const Cell* program, bool forms) {
 #else
   (void)forms;
 #endif
-  polls_left = 200;
+  tamed_program::polls_left = 200;
   std::string text;
   interp_start::Outcome how = interp_start::run([&] {
     Cell* r = invoke_function(interp_start::global_function("fuzz-run"), program, nullptr);
@@ -153,20 +108,10 @@ std::string run_program(const Cell* program, bool forms) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  interp_start::start(kSetup);
-  hooks.poll_escape_key = spend_budget;
-  hooks.divert_escape = nullptr;
+  tamed_program::start(kSetup);
   SaveMark mark;
   Cell program;
-  if (interp_start::run([&] { set_series(&program, T_BLOCK, scan_source(data, size), 0); }) !=
-      interp_start::RETURNED)
-    return 0;
-  save_value(&program);
-  if (!tame(VAL_SERIES(&program), 0)) return 0;
-  // The vocabulary's words are global; the context's own are bound per run.
-  if (interp_start::run([&] { bind_global_block(BLK_HEAD(VAL_SERIES(&program))); }) !=
-      interp_start::RETURNED)
-    return 0;
+  if (!tamed_program::load(kWords, data, size, &program)) return 0;
   std::string plain = run_program(&program, false);
   std::string resolved = run_program(&program, true);
   if (plain != resolved) {

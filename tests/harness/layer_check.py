@@ -110,7 +110,8 @@ class LayerCheck(unittest.TestCase):
 
     # natives/ is held to the core interface (cmake/core_interface.cmake):
     # from the core it includes only kernel/core.h, and names none of the
-    # memory manager's records.
+    # memory manager's records nor the core's private routines, reads no raw
+    # payload word and writes the evaluator's state only through routines.
     def test_the_core_interface(self):
         base = dict(BASE)
         base["kernel/core.h"] = '#pragma once\n#include "eval.h"\n'
@@ -123,7 +124,20 @@ class LayerCheck(unittest.TestCase):
                 ('#include "kernel/core.h"\nuint32_t n = SER(s)->tail;\n', True),
                 ('#include "kernel/core.h"\nContextNode* c;\n', True),
                 ('#include "kernel/core.h"\n// SER(s) is not to be used here\n', False),
-                ('#include "kernel/core.h"\nuint32_t n = SER_TAIL(s) + VAL_CTX(v);\n', False)]:
+                ('#include "kernel/core.h"\nuint32_t n = SER_TAIL(s) + VAL_CTX(v);\n', False),
+                # a routine the core keeps for itself
+                ('#include "kernel/core.h"\nvoid f() { init_scan_state(); }\n', True),
+                ('#include "kernel/core.h"\nvoid f() { scan_to_block_of(s); }\n', False),
+                # payload words: through the accessors only
+                ('#include "kernel/core.h"\nuint32_t i = v->w2;\n', True),
+                ('#include "kernel/core.h"\nvoid f(Cell& c) { c.w1 = 0; }\n', True),
+                ('#include "kernel/core.h"\nuint32_t i = VAL_INDEX(v) + a.w12;\n', False),
+                # the evaluator's state is read, and written through routines
+                ('#include "kernel/core.h"\nvoid f() { ev.trace = true; }\n', True),
+                ('#include "kernel/core.h"\nvoid f() { ev.pos.idx++; }\n', True),
+                ('#include "kernel/core.h"\nvoid f() { ++ev.evals; }\n', True),
+                ('#include "kernel/core.h"\nbool f() { return ev.trace == true; }\n', False),
+                ('#include "kernel/core.h"\nvoid f() { set_trace_steps(true); prev.x = 1; }\n', False)]:
             with self.subTest(text=text):
                 files = dict(base)
                 files["natives/a.cpp"] = text

@@ -7,15 +7,15 @@ it and stops the child, even one that ignores SIGINT.
 
 Usage: call_terminal_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
 """
-import argparse
 import os
-import pty
-import select
 import signal
 import sys
 import tempfile
 import termios
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from pty_console import SKIP, command_from_args, read_until, start  # noqa: E402
 
 failures = []
 
@@ -23,25 +23,6 @@ failures = []
 def check(name, cond, detail=""):
     if not cond:
         failures.append(name + (": " + detail if detail else ""))
-
-
-def read_until(fd, marker, timeout):
-    buf = b""
-    end = time.time() + timeout
-    while time.time() < end:
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if not r:
-            continue
-        try:
-            data = os.read(fd, 4096)
-        except OSError:
-            break
-        if not data:
-            break
-        buf += data
-        if marker in buf:
-            break
-    return buf
 
 
 def canonical(fd):
@@ -58,20 +39,12 @@ def wait_canonical(fd, want, timeout=10.0):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    exe = os.path.join(ap.parse_args().bin_dir, "tovra-command")
-    if not os.path.exists(exe):
-        print("no tovra-command")
-        return 77
-    if os.environ.get("TOVRA_GC_TORTURE"):
-        print("skipped under collector torture")
-        return 77
+    exe = command_from_args()
+    if exe is None:
+        return SKIP
     d = tempfile.mkdtemp()
     pidfile = os.path.join(d, "child.pid")
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(exe, [exe, "-qs"])
+    pid, fd = start(exe, ["-qs"])
     try:
         got = read_until(fd, b">> ", 20)
         check("the prompt comes", got.endswith(b">> "), repr(got))

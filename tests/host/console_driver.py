@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from console_keys import terminal_keys  # noqa: E402
+
 SKIP = 77
 failures = []
 
@@ -43,7 +46,7 @@ class Pane:
                               text=True, **kw)
 
     def keys(self, *keys):
-        self.tmux(["send-keys"] + list(keys))
+        self.tmux(["send-keys"] + terminal_keys(*keys))
 
     def literal(self, text):
         self.tmux(["send-keys", "-l", text])
@@ -85,43 +88,43 @@ def terminal_session(binary):
         check("prompt shown", s.startswith(">>"), s)
 
         p.literal("1 + 2")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("== 3")
         check("expression evaluated", "== 3" in s, s)
 
         # Home, then insert at the start; Left and Delete in the middle.
         p.literal("rint 4x2")
-        p.keys("Home")
+        p.keys("home")
         p.literal("p")
-        p.keys("End", "Left", "Left", "DC", "Enter")
+        p.keys("end", "left", "left", "delete", "enter")
         s = p.wait_for("\n42")
         check("edited with Home/End/Left/Delete", ">> print 42\n42" in s, s)
 
         # History: up twice gives the first line again.
-        p.keys("Up", "Up")
+        p.keys("up", "up")
         time.sleep(0.2)
-        p.keys("Enter")
+        p.keys("enter")
         time.sleep(0.3)
         s = p.screen()
         check("history recalled", s.count("== 3") == 2, s)
 
         # Completion of a global word (one candidate: the rest and a space).
         p.literal("appe")
-        p.keys("Tab")
+        p.keys("tab")
         time.sleep(0.2)
         p.literal("[a] 'b")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("== [a b]")
         check("word completed", ">> append [a] 'b" in s and "== [a b]" in s, s)
 
         # File names complete from the typed path's directory.
         p.literal("print %/us")
-        p.keys("Tab")
+        p.keys("tab")
         time.sleep(0.2)
         p.literal("shar")
-        p.keys("Tab")
+        p.keys("tab")
         time.sleep(0.2)
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("\n/usr/share/\n")
         check("file name completed", ">> print %/usr/share/\n/usr/share/\n" in s, s)
 
@@ -134,76 +137,76 @@ def terminal_session(binary):
         # A long line wraps; editing at its start still gives the right text.
         long_text = "x" * 100
         p.literal('print "%s"' % long_text)
-        p.keys("Home")
+        p.keys("home")
         for _ in range(7):
-            p.keys("Right")
+            p.keys("right")
         p.literal("ab")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("abx")
         check("wrapped line edited", ("ab" + long_text) in s.replace("\n", ""), s)
 
         # Ctrl+C interrupts a loop and the prompt comes back.
         p.literal("forever [n: 1]")
-        p.keys("Enter")
+        p.keys("enter")
         time.sleep(0.5)
-        p.keys("C-c")
+        p.keys("ctrl+c")
         s = p.wait_for("(escape)")
         check("loop interrupted", "(escape)" in s, s)
         p.literal("print 5 + 5")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("\n10")
         check("prompt after escape", "\n10" in s, s)
 
         # Ctrl+C while typing drops the line.
         p.literal("print 99")
-        p.keys("C-c")
+        p.keys("ctrl+c")
         time.sleep(0.3)
         p.literal("print 7")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("\n7")
         check("line dropped on escape", "\n99" not in s and "\n7" in s, s)
 
         # A lone Escape key ends a wait at the prompt, as it ends a loop.
         p.literal("wait 20 print {woke}")
-        p.keys("Enter")
+        p.keys("enter")
         time.sleep(0.5)
-        p.keys("Escape")
+        p.keys("escape")
         time.sleep(0.3)
         p.literal("print 6 * 6")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("\n36")
         check("escape ends a wait", "{woke}\n(escape)\n" in s and "\n36" in s and "\nwoke" not in s, s)
 
         # With the break setting 'signal, it is a message for the system port.
         p.literal("system/console/break: 'signal wait system/ports/system "
                   "print [{got} mold pick system/ports/system 1]")
-        p.keys("Enter")
+        p.keys("enter")
         time.sleep(0.5)
-        p.keys("Escape")
+        p.keys("escape")
         s = p.wait_for("got [signal]")
         check("escape queues a signal during a wait", "got [signal]" in s, s)
         p.literal("system/console/break: true")
-        p.keys("Enter")
+        p.keys("enter")
 
         # Two TABs list the candidates, then the prompt and line come back.
         p.literal("prob")
-        p.keys("Tab")
+        p.keys("tab")
         time.sleep(0.2)
-        p.keys(*["BSpace"] * 4)
-        p.keys("Tab", "Tab")
+        p.keys(*["backspace"] * 4)
+        p.keys("tab", "tab")
         time.sleep(0.3)
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("== ")
         check("candidates listed", "prin print protect probe protect-system\n\n>> pr\n" in s, s)
 
         # input/hide: stars instead of the text.
         p.literal('x: input/hide print ["got" x]')
-        p.keys("Enter")
+        p.keys("enter")
         time.sleep(0.3)
         p.literal("secrex")
-        p.keys("BSpace")
+        p.keys("backspace")
         p.literal("t")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("got secret")
         check("input/hide", "\n******\ngot secret\n" in s and "\nsecret" not in s, s)
 
@@ -211,19 +214,19 @@ def terminal_session(binary):
         # editing across the rows still gives the right text.
         p.tmux(["resize-window", "-x", "40", "-y", "30"])
         time.sleep(0.3)
-        p.keys("Enter")
+        p.keys("enter")
         p.literal('print "%s"' % ("y" * 60))
-        p.keys("Home", *["Right"] * 7)
+        p.keys("home", *["right"] * 7)
         p.literal("ab")
-        p.keys("End", "BSpace", "BSpace")
+        p.keys("end", "backspace", "backspace")
         p.literal('c"')
-        p.keys("Enter")
+        p.keys("enter")
         # The echoed line holds "ab" too: wait for the printed line itself.
         s = p.wait_for("\nab" + "y" * 59 + "c\n")
         check("resized terminal", ('>> print "ab' + "y" * 59 + 'c"\nab' + "y" * 59 + "c\n") in s, s)
 
         p.literal("quit")
-        p.keys("Enter")
+        p.keys("enter")
         s = p.wait_for("DONE")
         ls = lines(s)
         check("terminal restored", "icanon" in ls and "echo" in ls and "-icanon" not in ls, s)

@@ -18,6 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from console_keys import window_keys  # noqa: E402
 from xvfb import SKIP, interpreter, start_xvfb  # noqa: E402
 
 failures = []
@@ -69,7 +70,7 @@ class Session:
 
     def key(self, *keys):
         self.x("xdotool", "windowfocus", "--sync", self.win)
-        self.x("xdotool", "key", *keys)
+        self.x("xdotool", "key", *window_keys(*keys))
 
     def text(self):
         self.key("ctrl+a", "ctrl+c")
@@ -118,12 +119,12 @@ def main():
 
         # Editing keys of the window reach the line editor.
         s.type("rint 4x2")
-        s.key("Home")
+        s.key("home")
         s.type("p")
-        s.key("End", "Left", "Left", "Delete", "Return")
+        s.key("end", "left", "left", "delete", "enter")
         t = s.wait_text("\n42\n")
         check("edited with Home/End/Left/Delete", ">> print 42\n42\n" in t, t)
-        s.key("Up", "Up", "Return")
+        s.key("up", "up", "enter")
         # The first answer is already on the screen: wait for the second.
         t = s.wait_until(lambda t: t.count("\n3\n") == 2)
         check("history", t.count("\n3\n") == 2, t)
@@ -172,7 +173,7 @@ def main():
             end = time.time() + 15
             while time.time() < end and s.x("xdotool", "getwindowfocus").stdout.strip() != d[0]:
                 time.sleep(0.1)
-            keys = ["Tab"] + ["BackSpace"] * 5 + ["3", "0", "Tab", "space", "Return"]
+            keys = window_keys("tab", *["backspace"] * 5, "3", "0", "tab", "space", "enter")
             s.x("xdotool", "key", *keys)
             end = time.time() + 15
             while time.time() < end and s.x("xdotool", "search", "--name", "^Terminal Settings$").stdout.strip():
@@ -192,7 +193,7 @@ def main():
         # Escape interrupts a loop that prints nothing.
         s.type("forever [n: 1]\n")
         time.sleep(0.5)
-        s.key("Escape")
+        s.key("escape")
         t = s.wait_text("(escape)")
         check("escape halts a loop", "(escape)" in t, t)
         s.type("print 6 * 7\n")

@@ -58,23 +58,23 @@ def make_session(work, recipe):
     p = Pane("env -i PATH=%s TERM=xterm HOME=%s bash --norc --noprofile -i" % (os.environ["PATH"], work))
     try:
         p.literal("make -s -C %s run" % work)
-        p.keys("Enter")
+        p.keys("enter")
         p.wait_for(">>", 30)
-        p.keys("C-c")
+        p.keys("ctrl+c")
         p.wait_for("(escape)")
         p.literal("forever [wait 0.01]")
-        p.keys("Enter")
-        p.keys("C-c")
+        p.keys("enter")
+        p.keys("ctrl+c")
         p.wait_for("(escape)\n>>")
         p.literal("quit")
-        p.keys("Enter")
+        p.keys("enter")
         p.wait_for("quit\n")
         # A separate command line: bash drops the rest of a line whose job
         # an interrupt ended.  The status is printed so the line typed does
         # not already hold what is waited for.
         time.sleep(1)
         p.literal("printf 'MAKE-%s\\n' STATUS=$?")
-        p.keys("Enter")
+        p.keys("enter")
         return p.wait_for("MAKE-STATUS=", 30)
     finally:
         p.close()

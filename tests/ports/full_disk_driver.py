@@ -12,22 +12,16 @@ Mounting needs root (CI runs as root); skipped with a message otherwise.
 
 Usage: full_disk_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
 """
-import argparse
 import os
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-FAILS = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from checked_run import FAILS, SKIP, binary_from_args, check, report, scratch_dir  # noqa: E402
 
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
-    if not ok:
-        FAILS.append(name)
 
 
 # Runs in the blocks mount (512 KiB).  Each line prints one result; the
@@ -168,27 +162,22 @@ def test_killed_writer(binary, d):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    a = ap.parse_args()
-    binary = os.path.abspath(os.path.join(a.bin_dir, "tovra-command"))
-    if not os.path.exists(binary):
-        print("no tovra-command in", a.bin_dir)
-        return 77
-    with tempfile.TemporaryDirectory() as top:
-        os.chmod(top, 0o755)
+    binary = binary_from_args()
+    if binary is None:
+        return SKIP
+    with scratch_dir() as top:
         kill_dir = os.path.join(top, "killed")
         os.mkdir(kill_dir)
         test_killed_writer(binary, kill_dir)
         if os.geteuid() != 0 or not shutil.which("unshare"):
             print("skipped: mounting a small tmpfs needs root and unshare; the full-disk cases did not run")
-            return 1 if FAILS else 77
+            return 1 if FAILS else SKIP
         probe = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c",
                                 f"mount -t tmpfs -o size=64k tmpfs {top}"],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if probe.returncode != 0:
             print("skipped: cannot mount a tmpfs here:", probe.stdout.decode("latin-1").strip())
-            return 1 if FAILS else 77
+            return 1 if FAILS else SKIP
         os.mkdir(os.path.join(top, "blocks"))
         os.mkdir(os.path.join(top, "inodes"))
         # Scripts work in their mount (the one the shell checked is a tmpfs),
@@ -200,10 +189,7 @@ def main():
         compare("blocks full", rc, out, BLOCKS_EXPECTED)
         rc, out = run_in_namespace(binary, top, "inodes.r")
         compare("inodes full", rc, out, INODES_EXPECTED)
-    if FAILS:
-        print(f"{len(FAILS)} failed")
-        return 1
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -10,20 +10,14 @@ otherwise.
 
 Usage: read_errors_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
 """
-import argparse
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-FAILS = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from checked_run import SKIP, binary_from_args, check, report, scratch_dir  # noqa: E402
 
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
-    if not ok:
-        FAILS.append(name)
 
 
 # The code whose outcome is printed, the read that fails (1: the first read
@@ -67,23 +61,18 @@ def run(binary, d, code, when):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    a = ap.parse_args()
-    binary = os.path.abspath(os.path.join(a.bin_dir, "tovra-command"))
-    if not os.path.exists(binary):
-        print("no tovra-command in", a.bin_dir)
-        return 77
+    binary = binary_from_args()
+    if binary is None:
+        return SKIP
     if not shutil.which("strace"):
         print("skipped: strace is not installed (scripts/install-deps test installs it)")
-        return 77
+        return SKIP
     probe = subprocess.run(["strace", "-qq", "-o", "/dev/null", "-e", "inject=getpid:error=EIO:when=1", "true"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if probe.returncode != 0:
         print("skipped: strace cannot trace or inject here:", probe.stderr.decode("latin-1").strip())
-        return 77
-    with tempfile.TemporaryDirectory() as d:
-        d = os.path.realpath(d)
+        return SKIP
+    with scratch_dir() as d:
         big = os.path.join(d, "big.txt")
         with open(big, "w") as f:
             for i in range(49152):
@@ -93,10 +82,7 @@ def main():
             check(name + ", no failure", rc == 0 and out == whole, f"exit {rc}, {out!r}")
             rc, out = run(binary, d, code, when)
             check(name + ", read fails", rc == 0 and out == "read-error " + big, f"exit {rc}, {out!r}")
-    if FAILS:
-        print(f"{len(FAILS)} failed")
-        return 1
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

@@ -13,23 +13,17 @@ unharmed, since as root a broken build would replace them.
 
 Usage: write_targets_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
 """
-import argparse
 import os
 import select
 import stat
 import subprocess
 import sys
-import tempfile
 import time
 
-FAILS = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from checked_run import SKIP, binary_from_args, check, report, scratch_dir  # noqa: E402
+
 NOBODY = 65534
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
-    if not ok:
-        FAILS.append(name)
 
 
 def start(binary, d, body, user=None):
@@ -225,16 +219,11 @@ def test_as_other_user(binary, d):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--bin-dir", required=True)
-    a = ap.parse_args()
-    binary = os.path.abspath(os.path.join(a.bin_dir, "tovra-command"))
-    if not os.path.exists(binary):
-        print("no tovra-command in", a.bin_dir)
-        return 77
+    binary = binary_from_args()
+    if binary is None:
+        return SKIP
     root = os.geteuid() == 0
-    with tempfile.TemporaryDirectory() as top:
-        os.chmod(top, 0o755)
+    with scratch_dir() as top:
 
         def fresh(name):
             path = os.path.join(top, name)
@@ -249,10 +238,7 @@ def main():
             test_as_other_user(binary, fresh("user"))
         else:
             print("skipped (needs root): devices made with mknod, other users' files")
-    if FAILS:
-        print(f"{len(FAILS)} failed")
-        return 1
-    return 0
+    return report()
 
 
 if __name__ == "__main__":

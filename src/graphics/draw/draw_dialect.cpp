@@ -175,7 +175,7 @@ struct DrawArgs {
 // save stack for the length of the run.
 PixelImage pixels_of(const Cell* img) {
   PixelImage p;
-  if (!img->w3) return p;
+  if (!VAL_IMAGE_INFO(img)) return p;
   ImageInfo* ii = image_info(img);
   uint32_t count = image_pixel_count(img);
   p.w = (int)ii->width;

@@ -33,11 +33,11 @@ void init_event_syms() {
 }
 
 // Event fields (layout of the event port).
-int ev_type(const Cell* e) { return (int)(e->w1 & 0xFF); }
-int ev_window(const Cell* e) { return (int)(e->w1 >> 24); }
-int ev_x(const Cell* e) { return (int16_t)(e->w2 & 0xFFFF); }
-int ev_y(const Cell* e) { return (int16_t)(e->w2 >> 16); }
-void ev_set_offset(Cell* e, int x, int y) { e->w2 = (uint32_t)(x & 0xFFFF) | (uint32_t)(y & 0xFFFF) << 16; }
+int ev_type(const Cell* e) { return VAL_EVENT_TYPE(e); }
+int ev_window(const Cell* e) { return VAL_EVENT_WINDOW(e); }
+int ev_x(const Cell* e) { return VAL_EVENT_X(e); }
+int ev_y(const Cell* e) { return VAL_EVENT_Y(e); }
+void ev_set_offset(Cell* e, int x, int y) { set_event_offset(e, x, y); }
 
 Cell* feel_fn(CtxH f, Sym which) {
   Cell* feel = face_field(f, FACE_FEEL);
@@ -101,7 +101,10 @@ bool same_lists(const Cell* a, const Cell* b) {
   if (VAL_TAIL(a) != VAL_TAIL(b)) return false;
   for (uint32_t i = 0; i < VAL_TAIL(a); i++) {
     Cell *x = BLK_AT(VAL_SERIES(a), i), *y = BLK_AT(VAL_SERIES(b), i);
-    if (x->type != y->type || x->w1 != y->w1) return false;
+    // Faces compare by their context; the pane steps between them (integers
+    // and the like) by the bits they hold.
+    bool same = x->type == y->type && (x->type == T_OBJECT ? VAL_CTX(x) == VAL_CTX(y) : VAL_BITS(x) == VAL_BITS(y));
+    if (!same) return false;
   }
   return true;
 }
@@ -395,7 +398,7 @@ void view_handle_event(const Cell* ev) {
       }
       return;
     case EVT_TIME: {
-      uint32_t now = event.w3;
+      uint32_t now = VAL_EVENT_TIME(&event);
       for (uint32_t i = 0;; i += 2) {
         Cell* rates = root_at(ROOT_RATES);
         if (i + 1 >= VAL_TAIL(rates)) break;

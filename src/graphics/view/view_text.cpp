@@ -381,16 +381,18 @@ uint32_t line_cache_key(const Layout& L, int width) {
 bool read_line_cache(const Cell* ll, int len, uint32_t key, std::vector<Line>* out) {
   if (ll->type != T_BLOCK || VAL_TAIL(ll) < 1) return false;
   const Cell* c = BLK_HEAD(VAL_SERIES(ll));
-  uint32_t n = c[0].w3;
-  if (c[0].type != T_NONE || (int)c[0].w1 != len || c[0].w2 != key || VAL_TAIL(ll) != 1 + 2 * n) return false;
+  uint32_t n = carried_word(&c[0], 3);
+  if (c[0].type != T_NONE || (int)carried_word(&c[0], 1) != len || carried_word(&c[0], 2) != key ||
+      VAL_TAIL(ll) != 1 + 2 * n)
+    return false;
   int sum = 0;
   for (uint32_t i = 0; i < n; i++) {
     const Cell* a = &c[1 + 2 * i];
     const Cell* b = a + 1;
     Line ln{};
-    ln.start = (int)a->w1, ln.count = (int)a->w2, ln.shown = (int)a->w3;
-    ln.x = (int16_t)(b->w1 & 0xFFFF), ln.y = (int16_t)(b->w1 >> 16);
-    ln.width = (int)b->w2, ln.height = (int)b->w3;
+    ln.start = (int)carried_word(a, 1), ln.count = (int)carried_word(a, 2), ln.shown = (int)carried_word(a, 3);
+    ln.x = (int16_t)(carried_word(b, 1) & 0xFFFF), ln.y = (int16_t)(carried_word(b, 1) >> 16);
+    ln.width = (int)carried_word(b, 2), ln.height = (int)carried_word(b, 3);
     if (ln.start != sum || ln.count <= 0) {
       out->clear();
       return false;
@@ -412,10 +414,10 @@ void write_line_cache(CtxH f, int len, uint32_t key, const std::vector<Line>& li
   SerH blk = make_block(nullptr, (uint32_t)(1 + 2 * lines.size()));
   save_series(blk);
   Cell* h = append_value(blk);
-  set_cell(h, T_NONE, (uint32_t)len, key, (uint32_t)lines.size());
+  set_none_carrying(h, (uint32_t)len, key, (uint32_t)lines.size());
   for (const Line& ln : lines) {
-    set_cell(append_value(blk), T_NONE, (uint32_t)ln.start, (uint32_t)ln.count, (uint32_t)ln.shown);
-    set_cell(append_value(blk), T_NONE, (uint32_t)(uint16_t)ln.x | (uint32_t)(uint16_t)ln.y << 16,
+    set_none_carrying(append_value(blk), (uint32_t)ln.start, (uint32_t)ln.count, (uint32_t)ln.shown);
+    set_none_carrying(append_value(blk), (uint32_t)(uint16_t)ln.x | (uint32_t)(uint16_t)ln.y << 16,
              (uint32_t)ln.width, (uint32_t)ln.height);
   }
   set_series(face_field(f, FACE_LINE_LIST), T_BLOCK, blk);
@@ -779,7 +781,7 @@ Cell* N_textinfo(Cell* args, Pos*) {
   if (Cell* s = view_field(&info, tsym.start)) {
     if (is_any_string(text.type)) {
       *s = text;
-      s->w2 = (uint32_t)r.line_start;
+      set_val_index(s, (uint32_t)r.line_start);
     } else {
       set_none(s);
     }
@@ -817,6 +819,6 @@ Cell* N_offset_to_caret(Cell* args, Pos*) {
       !r.found)
     return NONE_CELL;
   *RESULT_CELL = text;
-  RESULT_CELL->w2 = (uint32_t)r.a;
+  set_val_index(RESULT_CELL, (uint32_t)r.a);
   return RESULT_CELL;
 }

@@ -129,7 +129,7 @@ CtxH get_face(const Cell* v) {
   CtxH c = VAL_CTX(&obj);
   if (CTX_LEN(c) < FACE_SLOTS) return 0;
   Cell* key = CTX_KEY(c, FACE_PANE);
-  if (!is_word_kind(key->type) || key->w3 != vsym.pane) return 0;
+  if (!is_word_kind(key->type) || VAL_KEY_CANON(key) != vsym.pane) return 0;
   if (face_field(c, FACE_OFFSET)->type != T_PAIR || face_field(c, FACE_SIZE)->type != T_PAIR) return 0;
   return c;
 }

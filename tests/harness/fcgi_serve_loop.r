@@ -1,0 +1,33 @@
+Tovra [Title: "The loop of the FastCGI responders the tests start"]
+; serve-fastcgi listens on the port given as a string and takes each request
+; when `wait` says one came, then reads its body as `wait` says it arrives.
+; `answer cgi body` gives the text sent after the header; `report failed
+; result` is told how each request ended: its query string, or the error
+; (disarmed) that ended it.  ?quit ends the loop; so do 60 seconds without
+; a request.
+serve-fastcgi: func [port [string!] answer report /local listener req failed result cgi body buf] [
+    listener: open to-url join "fastcgi://:" port
+    print "listening"
+    forever [
+        if not same? listener wait [listener 60] [print "no request" break]
+        req: first listener
+        failed: error? set/any 'result try [
+            cgi: get-modes req 'cgi
+            body: make string! 1000
+            buf: make string! 16384
+            while [same? req wait [req 10]] [
+                if zero? read-io req buf 16380 [break]
+                append body buf
+                clear buf
+            ]
+            insert req join "Content-Type: text/plain^/^/" answer cgi body
+            cgi/query-string
+        ]
+        if failed [result: disarm result]
+        report failed result
+        attempt [close req]
+        if all [not failed result = "quit"] [break]
+    ]
+    close listener
+    print "done"
+]

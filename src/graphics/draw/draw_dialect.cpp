@@ -261,8 +261,8 @@ struct NearCommand {
   Pos saved = ev.pos;
   SerH ser;
   explicit NearCommand(const Cell* block) : ser(VAL_SERIES(block)) {}
-  ~NearCommand() { ev.pos = saved; }
-  void at(const Cell* command) { ev.pos = Pos{ser, (uint32_t)(command - BLK_AT(ser, 0))}; }
+  ~NearCommand() { set_near_position(saved); }
+  void at(const Cell* command) { set_near_position(Pos{ser, (uint32_t)(command - BLK_AT(ser, 0))}); }
 };
 
 // ---- font objects --------------------------------------------------------------

@@ -739,11 +739,11 @@ void run_list(Pipe& p, const List& list) {
   // effect in its block, so an argument word's error is reported there.
   struct Near {
     Pos saved = ev.pos;
-    ~Near() { ev.pos = saved; }
+    ~Near() { set_near_position(saved); }
   } near;
   uint32_t k = list.index;
   while (k < list.tail()) {
-    if (list.ser) ev.pos = Pos{list.ser, k};
+    if (list.ser) set_near_position(Pos{list.ser, k});
     int r = effect_row_of(list.at(k));
     k++;
     if (r < 0) continue;

@@ -16,6 +16,7 @@ interpreter reads it.
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import socket
@@ -45,6 +46,25 @@ def report():
     for f in failures:
         print("FAIL: " + f)
     return 1 if failures else 0
+
+
+@contextlib.contextmanager
+def window_manager(env, wait_seconds=30):
+    """openbox on env's display for the length of a with block, ready when the
+    block starts: it sets the work area, the last of its root properties, once
+    it manages windows (a window mapped earlier may never be managed)."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + wait_seconds
+        while " = " not in run(["xprop", "-root", "_NET_WORKAREA"], env).stdout:
+            if time.monotonic() > deadline or wm.poll() is not None:
+                break
+            time.sleep(0.05)
+        yield wm
+    finally:
+        wm.kill()
+        wm.wait()
 
 
 def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=()):

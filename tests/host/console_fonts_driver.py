@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, HERE)
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb, xwd_rgb  # noqa: E402
+from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb, window_manager, xwd_rgb  # noqa: E402
 from console_menus_driver import BAR, FILE_X, Console, le, read_settings, until  # noqa: E402
 
 FONTS = ["DejaVu Sans Mono", "Noto Sans Mono"]
@@ -201,12 +201,6 @@ def with_font(binary, env, family):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def start_openbox(env):
-    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    until(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env).stdout, True, 20)
-    return wm
-
-
 def placed(c):
     """The client area's place on the screen and its size, as the server
     has it (xdotool adds the frame's offset once more under a manager)."""
@@ -287,19 +281,15 @@ def main():
     if not xvfb:
         check("Xvfb started and took clients", False)
         return report()
-    wm = None
     try:
         for family in FONTS:
             with_font(binary, env, family)
         if shutil.which("openbox") and shutil.which("xprop"):
-            wm = start_openbox(env)
-            settings_under_a_manager(binary, env)
+            with window_manager(env):
+                settings_under_a_manager(binary, env)
         else:
             print("note: openbox not installed, the window manager's part not covered")
     finally:
-        if wm:
-            wm.kill()
-            wm.wait()
         xvfb.terminate()
         xvfb.wait()
     return report()

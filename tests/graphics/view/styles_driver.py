@@ -21,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, xwd_rgb  # noqa: E402
+from xvfb import check, run, window_manager, xwd_rgb  # noqa: E402
 from xkeys import keys, mapped, type_text, until  # noqa: E402
 from view_driver import Session as FormSession, drive  # noqa: E402
 
@@ -599,17 +599,9 @@ def sessions(binary, env, tmp):
         fn(binary, env, os.path.join(tmp, name))
     os.mkdir(os.path.join(tmp, "bare"))
     window_places(binary, env, os.path.join(tmp, "bare"), False)
-    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        # The window manager has finished starting once it sets the work
-        # area, the last of its root properties; a window mapped earlier may
-        # never be managed.
-        until(lambda: " = " in run(["xprop", "-root", "_NET_WORKAREA"], env).stdout, True, 30)
+    with window_manager(env):
         os.mkdir(os.path.join(tmp, "managed"))
         window_places(binary, env, os.path.join(tmp, "managed"), True)
-    finally:
-        wm.kill()
-        wm.wait()
 
 
 def main():

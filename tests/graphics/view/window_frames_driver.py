@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, xwd_rgb  # noqa: E402
+from xvfb import check, run, window_manager, xwd_rgb  # noqa: E402
 from xkeys import geometry, until  # noqa: E402
 from view_driver import Session, drive  # noqa: E402
 
@@ -138,16 +138,9 @@ def sessions(binary, env, tmp):
     closing(binary, env, os.path.join(tmp, "closing"))
     os.mkdir(os.path.join(tmp, "broken"))
     broken(binary, env, os.path.join(tmp, "broken"))
-    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        # The window manager has finished starting once it sets the work
-        # area, the last of its root properties.
-        until(lambda: " = " in run(["xprop", "-root", "_NET_WORKAREA"], env).stdout, True, 30)
+    with window_manager(env):
         os.mkdir(os.path.join(tmp, "places"))
         places(binary, env, os.path.join(tmp, "places"))
-    finally:
-        wm.kill()
-        wm.wait()
 
 
 def main():

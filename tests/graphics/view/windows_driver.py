@@ -11,6 +11,7 @@ window manager and report it.
 Usage: windows_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
+import contextlib
 import os
 import shutil
 import struct
@@ -20,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, interpreter, start_xvfb, xwd_rgb  # noqa: E402
+from xvfb import SKIP, interpreter, start_xvfb, window_manager, xwd_rgb  # noqa: E402
 from xkeys import LogSession, keys, until  # noqa: E402
 
 failures = []
@@ -263,26 +264,16 @@ def main():
         if not xvfb:
             failures.append("Xvfb started and took clients")
             break
-        wm = None
         try:
-            if with_wm:
-                wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL, env=env)
-                for _ in range(200):
-                    if "window id" in run(["xprop", "-root", "_NET_CLIENT_LIST"], env).stdout:
-                        break
-                    time.sleep(0.05)
-            with tempfile.TemporaryDirectory() as tmp:
-                before = len(failures)
-                session(binary, env, tmp, with_wm)
-                if not with_wm:
-                    security_dialog(binary, env, tmp)
-                for i in range(before, len(failures)):
-                    failures[i] = ("[openbox] " if with_wm else "[no window manager] ") + failures[i]
+            with window_manager(env) if with_wm else contextlib.nullcontext():
+                with tempfile.TemporaryDirectory() as tmp:
+                    before = len(failures)
+                    session(binary, env, tmp, with_wm)
+                    if not with_wm:
+                        security_dialog(binary, env, tmp)
+                    for i in range(before, len(failures)):
+                        failures[i] = ("[openbox] " if with_wm else "[no window manager] ") + failures[i]
         finally:
-            if wm:
-                wm.kill()
-                wm.wait()
             xvfb.kill()
             xvfb.wait()
     for f in failures:

@@ -158,24 +158,50 @@ int term_width() {
 
 // ---- key translator ----------------------------------------------------------------
 
+namespace {
+
+// Bytes a terminal sends and is sent.
+enum : uint8_t {
+  CTRL_A = 1, CTRL_B = 2, CTRL_E = 5, CTRL_F = 6, BACKSPACE = 8, TAB = 9, LF = 10, CR = 13,
+  CTRL_N = 14, CTRL_P = 16, ESC = 27, DEL = 127,
+};
+
+// The line editor's own keys.
+const char KEY_ESCAPE[] = "\x1b\x1b";
+const char KEY_HOME[] = "\x1b[1~";
+const char KEY_END[] = "\x1b[4~";
+const char KEY_UP[] = "\x1b[A";
+const char KEY_DOWN[] = "\x1b[B";
+const char KEY_RIGHT[] = "\x1b[C";
+const char KEY_LEFT[] = "\x1b[D";
+const char KEY_DELETE = '\x7f';
+const char KEY_BACKSPACE = '\x08';
+
+// CSI parameters of the keys ending in '~', and the bracketed paste marks.
+const char PASTE_START[] = "200";
+const char PASTE_END[] = "201";
+const size_t CSI_PARAMS_MAX = 16;
+
+}  // namespace
+
 void KeyTranslator::flush(std::string& out) {
-  if (state_ == 1) {
-    out += "\x1b\x1b";
-    state_ = 0;
+  if (state_ == AFTER_ESC) {
+    out += KEY_ESCAPE;
+    state_ = PLAIN;
   }
 }
 
 void KeyTranslator::finish_csi(uint8_t final, std::string& out) {
   std::string p = params_;
   params_.clear();
-  state_ = 0;
+  state_ = PLAIN;
   if (final == '~') {
-    if (p == "200") {
+    if (p == PASTE_START) {
       paste_ = true;
       paste_cr_ = false;
-    } else if (p == "1" || p == "7") out += "\x1b[1~";
-    else if (p == "4" || p == "8") out += "\x1b[4~";
-    else if (p == "3") out += '\x7f';
+    } else if (p == "1" || p == "7") out += KEY_HOME;
+    else if (p == "4" || p == "8") out += KEY_END;
+    else if (p == "3") out += KEY_DELETE;
     else if (p == "5" || p == "6") out += "\x1b[" + p + "~";
     return;   // Insert, function keys: nothing for the editor
   }
@@ -185,8 +211,8 @@ void KeyTranslator::finish_csi(uint8_t final, std::string& out) {
       out += "\x1b[";
       out += (char)final;
       break;
-    case 'H': out += "\x1b[1~"; break;
-    case 'F': out += "\x1b[4~"; break;
+    case 'H': out += KEY_HOME; break;
+    case 'F': out += KEY_END; break;
     default: break;
   }
 }
@@ -195,36 +221,36 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
   for (size_t i = 0; i < n; i++) {
     uint8_t b = bytes[i];
     switch (state_) {
-      case 1:
+      case AFTER_ESC:
         if (b == '[') {
-          state_ = 2;
+          state_ = IN_CSI;
           params_.clear();
         } else if (b == 'O') {
-          state_ = 3;
-        } else if (b == 27) {
-          out += "\x1b\x1b";   // Escape pressed twice quickly
-          state_ = 0;
+          state_ = IN_SS3;
+        } else if (b == ESC) {
+          out += KEY_ESCAPE;   // Escape pressed twice quickly
+          state_ = PLAIN;
         } else {
-          state_ = 0;          // Alt+key: not an editor key
+          state_ = PLAIN;         // Alt+key: not an editor key
         }
         continue;
-      case 2:
+      case IN_CSI:
         if (b >= 0x30 && b <= 0x3f) {
-          if (params_.size() < 16) params_ += (char)b;   // longer runs are cut
+          if (params_.size() < CSI_PARAMS_MAX) params_ += (char)b;   // longer runs are cut
         } else if (b >= 0x20 && b <= 0x2f) {
           // intermediate bytes: nothing we translate
         } else {
           if (paste_) {
-            if (b == '~' && params_ == "201") paste_ = false;
+            if (b == '~' && params_ == PASTE_END) paste_ = false;
             params_.clear();
-            state_ = 0;
+            state_ = PLAIN;
           } else {
             finish_csi(b, out);
           }
         }
         continue;
-      case 3:
-        state_ = 0;
+      case IN_SS3:
+        state_ = PLAIN;
         if (!paste_) {
           params_.clear();
           finish_csi(b, out);
@@ -233,29 +259,29 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
       default:
         break;
     }
-    if (b == 27) {
-      state_ = 1;
+    if (b == ESC) {
+      state_ = AFTER_ESC;
       continue;
     }
     if (paste_) {
       // Pasted text: TAB as a space, CR LF as the CR alone; other control
       // bytes would edit the line, so they are dropped.
       bool cr = paste_cr_;
-      paste_cr_ = b == 13;
-      if (b == 10 && cr) continue;
-      if (b == 9) out += ' ';
-      else if (b == 13 || b == 10 || b >= 32) out += (char)b;
+      paste_cr_ = b == CR;
+      if (b == LF && cr) continue;
+      if (b == TAB) out += ' ';
+      else if (b == CR || b == LF || b >= ' ') out += (char)b;
       continue;
     }
     switch (b) {
       // The usual control keys of a terminal, as the editor's own keys.
-      case 1: out += "\x1b[1~"; break;    // Ctrl+A: Home
-      case 5: out += "\x1b[4~"; break;    // Ctrl+E: End
-      case 2: out += "\x1b[D"; break;     // Ctrl+B: Left
-      case 6: out += "\x1b[C"; break;     // Ctrl+F: Right
-      case 16: out += "\x1b[A"; break;    // Ctrl+P: Up
-      case 14: out += "\x1b[B"; break;    // Ctrl+N: Down
-      case 127: out += '\x08'; break;     // Backspace (Ctrl+H is 8 already)
+      case CTRL_A: out += KEY_HOME; break;
+      case CTRL_E: out += KEY_END; break;
+      case CTRL_B: out += KEY_LEFT; break;
+      case CTRL_F: out += KEY_RIGHT; break;
+      case CTRL_P: out += KEY_UP; break;
+      case CTRL_N: out += KEY_DOWN; break;
+      case DEL: out += KEY_BACKSPACE; break;   // Ctrl+H is Backspace already
       default: out += (char)b; break;      // Ctrl+D (4) stays: the console ends the input with it
     }
   }
@@ -287,22 +313,22 @@ void TermCursor::feed(const uint8_t* bytes, size_t n, int width) {
       continue;
     }
     switch (b) {
-      case 27: esc_ = 1; break;
-      case 10:
+      case ESC: esc_ = 1; break;
+      case LF:
         column = 0;
         row.clear();
         break;
-      case 13:
+      case CR:
         column = 0;
         row.clear();
         break;
-      case 8:
+      case BACKSPACE:
         if (column >= width) column = width - 2;
         else if (column > 0) column--;
         if (column < 0) column = 0;
         if (!row.empty()) row.pop_back();
         break;
-      case 9:
+      case TAB:
         if (column >= width) column = 0;
         column = (column / 8 + 1) * 8;
         if (column >= width) column = width - 1;

@@ -36,13 +36,15 @@ class KeyTranslator {
  public:
   void feed(const uint8_t* bytes, size_t n, std::string& out);
   // True when a lone ESC may still begin a sequence.
-  bool esc_pending() const { return state_ == 1; }
+  bool esc_pending() const { return state_ == AFTER_ESC; }
   // No more bytes came: a pending lone ESC is the Escape key (ESC ESC).
   void flush(std::string& out);
 
  private:
+  // Where the translator is in a sequence.
+  enum State { PLAIN, AFTER_ESC, IN_CSI, IN_SS3 };
   void finish_csi(uint8_t final, std::string& out);
-  int state_ = 0;         // 0 plain, 1 after ESC, 2 CSI, 3 SS3
+  State state_ = PLAIN;
   std::string params_;    // CSI parameter bytes (bounded)
   bool paste_ = false;    // inside a bracketed paste
   bool paste_cr_ = false; // the paste's last byte was CR

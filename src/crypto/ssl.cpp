@@ -558,11 +558,11 @@ int32_t ssl_write(const Cell* port, Cell* frame) {
 void pass_modes_to_sub(const Cell* port, Cell* pairs_cell, int action) {
   Cell sub = sub_port_of(port);
   save_value(&sub);
-  Cell f[4];
-  f[0] = sub;
-  f[1] = *pairs_cell;
-  set_unset(&f[2]);
-  set_unset(&f[3]);
+  Cell f[PSLOT_COUNT];
+  f[PSLOT_PORT] = sub;
+  f[PSLOT_ARG] = *pairs_cell;
+  set_unset(&f[PSLOT_ARG2]);
+  set_unset(&f[PSLOT_ARG3]);
   scheme_call(f, action);
 }
 

@@ -401,10 +401,10 @@ Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell*
     // Held only until the pool (a root) holds it.
     SaveMark keep;
     Cell fresh;
-    set_series(&fresh, T_BLOCK, make_block(nullptr, 16));
+    set_series(&fresh, T_BLOCK, make_block(nullptr, PORT_FRAME_ROOM));
     save_value(&fresh);
     *append_value(pool) = fresh;
-    set_series_tail(VAL_SERIES(&fresh), 16);
+    set_series_tail(VAL_SERIES(&fresh), PORT_FRAME_ROOM);
   }
   SerH fs = VAL_SERIES(BLK_AT(pool, frame_depth));
   Cell* f = BLK_HEAD(fs);
@@ -414,11 +414,11 @@ Cell* call_port_action(const Cell* port, int action, const Cell* a1, const Cell*
     Cell* f;
     explicit Depth(Cell* frame) : f(frame) { frame_depth++; }
     ~Depth() {
-      for (int i = 0; i < 4; i++) set_unset(&f[i]);
+      for (int i = 0; i < PSLOT_COUNT; i++) set_unset(&f[i]);
       frame_depth--;
     }
   } depth(f);
-  for (int i = 0; i < 16; i++) set_unset(&f[i]);
+  for (int i = 0; i < PORT_FRAME_ROOM; i++) set_unset(&f[i]);
   f[PSLOT_PORT] = *port;
   if (a1) f[PSLOT_ARG] = *a1;
   if (a2) f[PSLOT_ARG2] = *a2;
@@ -485,9 +485,9 @@ Cell* object_scheme_handler(Cell* frame, int action) {
   if (!is_function_kind(fn.type)) raise_bad_port_action(action);
   save_value(&fn);
 
-  int count = action >= A_INIT ? 4 : action_arg_count(action);
-  Cell args[16];
-  if (count > 16) count = 16;
+  int count = action >= A_INIT ? PSLOT_COUNT : action_arg_count(action);
+  Cell args[PORT_FRAME_ROOM];
+  if (count > PORT_FRAME_ROOM) count = PORT_FRAME_ROOM;
   for (int k = 0; k < count; k++) args[k] = frame[k];
   for (int k = 0; k < count; k++) save_value(&args[k]);
   Pos near = ev.pos;

@@ -60,7 +60,10 @@ enum PortFlag : uint32_t {
 // A handler's frame: the port, then the action's arguments in order, unset
 // where not given (call_port_action fills up to three).  It is an action
 // frame, so the port sits where any action finds the value acted on.
-enum PortSlot { PSLOT_PORT = ACT_VALUE, PSLOT_ARG = ACT_ARG, PSLOT_ARG2, PSLOT_ARG3 };
+// PSLOT_COUNT is the frame call_port_action fills; PORT_FRAME_ROOM holds any
+// action's arguments.
+enum PortSlot { PSLOT_PORT = ACT_VALUE, PSLOT_ARG = ACT_ARG, PSLOT_ARG2, PSLOT_ARG3, PSLOT_COUNT };
+enum { PORT_FRAME_ROOM = 16 };
 struct WaitNode;
 // 0 armed (go to the OS wait), 1 ready now, 2 ask the sub-port.
 typedef int (*PortWaitHook)(WaitNode* node, const Cell* port);

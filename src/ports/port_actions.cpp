@@ -77,10 +77,10 @@ Cell* handler_call(Cell* frame, int action) { return scheme_call(frame, action);
 
 // The same on a frame of its own: the port and one argument (null: unset).
 Cell* handler_call_with(const Cell* port, const Cell* arg, int action) {
-  Cell f[4];
-  f[0] = *port;
-  for (int i = 1; i < 4; i++) set_unset(&f[i]);
-  if (arg) f[1] = *arg;
+  Cell f[PSLOT_COUNT];
+  f[PSLOT_PORT] = *port;
+  for (int i = PSLOT_ARG; i < PSLOT_COUNT; i++) set_unset(&f[i]);
+  if (arg) f[PSLOT_ARG] = *arg;
   return handler_call(f, action);
 }
 
@@ -499,10 +499,10 @@ Cell* read_item(Cell* frame, int64_t pos, int action) {
   set_port_state_int(port, PS_NUM, 1);
   set_port_state_int(port, PS_INDEX, (int32_t)pos);
   if (flags & PORT_PASS_THRU) {
-    Cell f[16];
-    for (int i = 0; i < 16; i++) set_none(&f[i]);
-    f[0] = *port;
-    set_integer(&f[1], (int32_t)pos + 1);
+    Cell f[PORT_FRAME_ROOM];
+    for (int i = 0; i < PORT_FRAME_ROOM; i++) set_none(&f[i]);
+    f[ARG_pick::series] = *port;
+    set_integer(&f[ARG_pick::index], (int32_t)pos + 1);
     uint32_t scheme_flags = port_scheme_of(port)->flags;
     Cell* r = scheme_call(f, A_PICK);
     if (action != A_PICK && r->type == T_NONE && !(scheme_flags & SCHEME_ROWS_END_IN_NONE)) raise_error(ERR_PAST_END);
@@ -548,12 +548,12 @@ Cell* buffer_series_action(Cell* frame, int action) {
   int n = series_frame_size(action);
   for (int i = 0; i < n; i++) f[i] = frame[i];
   // Frames of call_port_action leave unused refinements unset.
-  for (int i = 2; i < n; i++)
+  for (int i = PSLOT_ARG2; i < n; i++)
     if (f[i].type == T_UNSET) set_none(&f[i]);
   Cell buf = *in_buffer(port);
   if (!is_series_type(buf.type)) raise_error(ERR_PAST_END);
   set_val_index(&buf, VAL_INDEX(port));
-  f[0] = buf;
+  f[PSLOT_PORT] = buf;
   // A /part position given as this port is the buffer at that index.
   constexpr int range = ARG_find::range;
   if (n > ARG_copy::COUNT && f[range].type == T_PORT && VAL_CTX(&f[range]) == VAL_CTX(port)) {
@@ -1200,12 +1200,12 @@ Cell* direct_port_insert(PortCall& c) {
   Cell v = frame[PSLOT_ARG];
   if (!(c.flags & PORT_LINES)) {
     // Formed exactly as inserting into an empty string would form it.
-    Cell f[8];
-    for (int i = 0; i < 7; i++) f[i] = frame[i];
-    for (int i = 2; i < 7; i++)
+    Cell f[ARG_insert::COUNT + 1];
+    for (int i = 0; i < ARG_insert::COUNT; i++) f[i] = frame[i];
+    for (int i = ARG_insert::part; i < ARG_insert::COUNT; i++)
       if (f[i].type == T_UNSET) set_none(&f[i]);
-    set_series(&f[0], T_STRING, make_string(nullptr, 64));
-    Cell s0 = f[0];
+    set_series(&f[ARG_insert::series], T_STRING, make_string(nullptr, 64));
+    Cell s0 = f[ARG_insert::series];
     save_value(&s0);
     type_action_table[T_STRING](f, A_INSERT);
     v = s0;

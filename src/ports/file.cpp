@@ -423,11 +423,26 @@ Cell* file_query(const Cell* port) {
   return NONE_CELL;
 }
 
-const char* const file_mode_words[] = {"creation-date", "access-date", "modification-date", "owner-write",
-                                       "archived",      "hidden",      "system",            "full-path"};
+// The modes a file answers, in the order file-modes lists them (full-path,
+// last, is answered but not listed).
+#define FILE_MODE_ROWS(X)                                                                   \
+  X(FM_CREATION_DATE, "creation-date")                                                      \
+  X(FM_ACCESS_DATE, "access-date")                                                          \
+  X(FM_MODIFICATION_DATE, "modification-date")                                              \
+  X(FM_OWNER_WRITE, "owner-write")                                                          \
+  X(FM_ARCHIVED, "archived")                                                                \
+  X(FM_HIDDEN, "hidden")                                                                    \
+  X(FM_SYSTEM, "system")                                                                    \
+  X(FM_FULL_PATH, "full-path")
+#define FILE_MODE_ENUM(row, word) row,
+#define FILE_MODE_WORD(row, word) word,
+enum FileModeRow { FILE_MODE_ROWS(FILE_MODE_ENUM) FM_COUNT };
+const char* const file_mode_words[] = {FILE_MODE_ROWS(FILE_MODE_WORD)};
+#undef FILE_MODE_ENUM
+#undef FILE_MODE_WORD
 
 int file_mode_row(const Cell* w) {
-  for (int i = 0; i < 8; i++)
+  for (int i = 0; i < FM_COUNT; i++)
     if (VAL_CANON(w) == canonical_word(file_mode_words[i])) return i;
   return -1;
 }
@@ -450,25 +465,25 @@ void get_file_modes(const Cell* port, Cell* pairs_cell) {
     Cell v;
     int row = file_mode_row(w);
     Sym canon = VAL_CANON(w);
-    if (row >= 0 && row != 7 && !looked) {
+    if (row >= 0 && row != FM_FULL_PATH && !looked) {
       security(port, SEC_ACT_READ);
       if (fs_stat(local_of(full), &info) != 0) cannot_open(port);
       looked = true;
     }
     switch (row) {
-      case 0: date_from_time_t((time_t)info.ctime_sec, 0, &v); break;
-      case 1: date_from_time_t((time_t)info.atime_sec, 0, &v); break;
-      case 2: date_from_time_t((time_t)info.mtime_sec, 0, &v); break;
-      case 3: set_logic(&v, (info.mode & 0200) != 0); break;
-      case 4: case 6: set_logic(&v, false); break;
-      case 5: set_logic(&v, is_hidden_name(full)); break;
-      case 7: new_file_value(&v, full); break;
+      case FM_CREATION_DATE: date_from_time_t((time_t)info.ctime_sec, 0, &v); break;
+      case FM_ACCESS_DATE: date_from_time_t((time_t)info.atime_sec, 0, &v); break;
+      case FM_MODIFICATION_DATE: date_from_time_t((time_t)info.mtime_sec, 0, &v); break;
+      case FM_OWNER_WRITE: set_logic(&v, (info.mode & 0200) != 0); break;
+      case FM_ARCHIVED: case FM_SYSTEM: set_logic(&v, false); break;
+      case FM_HIDDEN: set_logic(&v, is_hidden_name(full)); break;
+      case FM_FULL_PATH: new_file_value(&v, full); break;
       default:
         if (canon == canonical_word("file-modes") || canon == canonical_word("copy-modes")) {
-          SerH b = make_block(nullptr, 7);
+          SerH b = make_block(nullptr, FM_FULL_PATH);
           set_series(&v, T_BLOCK, b);
           save_value(&v);
-          for (int k = 0; k < 7; k++) init_word(append_value(b), intern_word(file_mode_words[k]));
+          for (int k = 0; k < FM_FULL_PATH; k++) init_word(append_value(b), intern_word(file_mode_words[k]));
         } else if (canon == canonical_word("forks")) {
           SerH b = make_block(nullptr, 1);
           set_series(&v, T_BLOCK, b);
@@ -495,12 +510,12 @@ void set_file_modes(const Cell* port, const Cell* pairs_cell) {
     Cell* w = BLK_AT(pairs, i);
     Cell* v = BLK_AT(pairs, i + 1);
     int row = file_mode_row(w);
-    if (row < 0 || row == 7) raise_error_arg(ERR_INVALID_ARG, w);
-    if (row <= 2) {
+    if (row < 0 || row == FM_FULL_PATH) raise_error_arg(ERR_INVALID_ARG, w);
+    if (row <= FM_MODIFICATION_DATE) {
       if (v->type != T_DATE) raise_error_arg(ERR_INVALID_ARG, v);
       int64_t t = (int64_t)date_to_time_t(v);
-      if (row == 1) atime = t;
-      else if (row == 2) mtime = t;
+      if (row == FM_ACCESS_DATE) atime = t;
+      else if (row == FM_MODIFICATION_DATE) mtime = t;
       // creation-date: Linux keeps no settable creation time; it stays.
       continue;
     }
@@ -510,7 +525,7 @@ void set_file_modes(const Cell* port, const Cell* pairs_cell) {
       mode = info.mode;
       looked = true;
     }
-    if (row == 3) {
+    if (row == FM_OWNER_WRITE) {
       uint32_t w_bits = 0222 & ~fs_umask();
       if (!w_bits) w_bits = 0200;
       mode = VAL_LOGIC(v) ? (mode | (0200 | w_bits)) : (mode & ~0222u);
@@ -518,7 +533,7 @@ void set_file_modes(const Cell* port, const Cell* pairs_cell) {
     } else {
       // Archive, hidden and system attributes do not exist here: only their
       // current value can be "set".
-      bool current = row == 5 ? is_hidden_name(full_path(port)) : false;
+      bool current = row == FM_HIDDEN ? is_hidden_name(full_path(port)) : false;
       if (VAL_LOGIC(v) != current) raise_error_arg(ERR_INVALID_ARG, w);
     }
   }

@@ -224,10 +224,24 @@ namespace {
 const char* const event_type_names[] = {
     "down", "alt-down", "up", "alt-up", "move", "key", "scroll-line", "scroll-page", "time",
     "close", "resize", "offset", "active", "inactive", "show", "hide", "minimize", "maximize"};
-const char* const event_field_names[] = {"type", "key", "offset", "time", "shift", "control", "face",
-                                         "double-click"};
+// An event's fields, numbered from 1 as pick and path selectors count them.
+#define EVENT_FIELD_ROWS(X) \
+  X(EF_TYPE, "type")        \
+  X(EF_KEY, "key")          \
+  X(EF_OFFSET, "offset")    \
+  X(EF_TIME, "time")        \
+  X(EF_SHIFT, "shift")      \
+  X(EF_CONTROL, "control")  \
+  X(EF_FACE, "face")        \
+  X(EF_DOUBLE_CLICK, "double-click")
+#define EVENT_FIELD_ENUM(row, word) row,
+#define EVENT_FIELD_WORD(row, word) word,
+enum EventField { EF_NONE, EVENT_FIELD_ROWS(EVENT_FIELD_ENUM) EF_END };
+const char* const event_field_names[] = {EVENT_FIELD_ROWS(EVENT_FIELD_WORD)};
+#undef EVENT_FIELD_ENUM
+#undef EVENT_FIELD_WORD
 // Special key codes count from the `w_v:` group of the built-in words.
-enum { EVENT_FIELDS = 8, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = WG_W_V };
+enum { EVENT_FIELDS = EF_END - 1, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = WG_W_V };
 
 // The field number of a word, 0 when it names none.
 int event_field_of(const Cell* w) {
@@ -237,17 +251,17 @@ int event_field_of(const Cell* w) {
   Sym s = VAL_CANON(w);
   for (int i = 0; i < EVENT_FIELDS; i++)
     if (fields[i] == s) return i + 1;
-  return 0;
+  return EF_NONE;
 }
 
 Cell* event_field(const Cell* ev, int n) {
   uint32_t code = ev->w1 & 0xFF;
   switch (n) {
-    case 1:
+    case EF_TYPE:
       if (code >= sizeof event_type_names / sizeof *event_type_names) return NONE_CELL;
       init_word(RESULT_CELL, intern_word(event_type_names[code]));
       return RESULT_CELL;
-    case 2: {
+    case EF_KEY: {
       if (code != EVENT_KEY_TYPE) return NONE_CELL;
       uint32_t special = (ev->w1 >> 16) & 0xFF;
       if (!special) {
@@ -259,15 +273,15 @@ Cell* event_field(const Cell* ev, int n) {
       init_word(RESULT_CELL, s);
       return RESULT_CELL;
     }
-    case 3: set_pair(RESULT_CELL, (int16_t)(ev->w2 & 0xFFFF), (int16_t)(ev->w2 >> 16)); return RESULT_CELL;
-    case 4: return result_int((int32_t)ev->w3);
-    case 5: return result_logic(ev->flags & 0x10);
-    case 6: return result_logic(ev->flags & 0x20);
-    case 7: {
+    case EF_OFFSET: set_pair(RESULT_CELL, (int16_t)(ev->w2 & 0xFFFF), (int16_t)(ev->w2 >> 16)); return RESULT_CELL;
+    case EF_TIME: return result_int((int32_t)ev->w3);
+    case EF_SHIFT: return result_logic(ev->flags & 0x10);
+    case EF_CONTROL: return result_logic(ev->flags & 0x20);
+    case EF_FACE: {
       Cell* face = event_window_face(ev->w1 >> 24);
       return face ? face : NONE_CELL;
     }
-    case 8: return result_logic(ev->flags & 0x40);
+    case EF_DOUBLE_CLICK: return result_logic(ev->flags & 0x40);
     default: return NONE_CELL;
   }
 }
@@ -297,7 +311,7 @@ Cell* T_Event(Cell* args, int action) {
       return n >= 1 && n <= EVENT_FIELDS ? event_field(ev, n) : NONE_CELL;
     }
     case A_FIRST: case A_SECOND: case A_THIRD: case A_FOURTH: case A_FIFTH: case A_SIXTH: case A_SEVENTH:
-      return event_field(ev, action - A_FIRST + 1);
+      return event_field(ev, EF_TYPE + (action - A_FIRST));
     case A_PATH: {
       const Cell* sel = &args[ARG_path::selector];
       // Event fields are read-only.

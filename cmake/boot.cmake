@@ -159,8 +159,9 @@ add_test(NAME boot/bootgen_check
           $<TARGET_FILE:bootgen> ${CMAKE_SOURCE_DIR})
 set_tests_properties(boot/bootgen_check PROPERTIES LABELS unit TIMEOUT 120)
 
-# Component scripts go in whole, with the routine table their natives name.
+# Component scripts go in whole (as the image bootimage makes), with the
+# routine table their natives name.
 add_test(NAME boot/bootgen_component_check
   COMMAND ${TOVRA_BOOT_PYTHON} ${CMAKE_SOURCE_DIR}/tests/boot/bootgen_component_check.py
-          $<TARGET_FILE:bootgen> ${CMAKE_SOURCE_DIR})
+          $<TARGET_FILE:bootgen> $<TARGET_FILE:bootimage> ${CMAKE_SOURCE_DIR})
 set_tests_properties(boot/bootgen_component_check PROPERTIES LABELS unit TIMEOUT 120)

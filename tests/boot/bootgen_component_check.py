@@ -1,22 +1,21 @@
 #!/usr/bin/env python3
-"""bootgen's component mode: the script goes in whole and the routine table
-follows its `native` lines, and the component's record names both (and the
-init routine given); a script without a header is refused.  A
-component of several files is their text joined in order, its routine table
-follows the natives of all of them, and a later file that carries a header
-or leaves a block open is refused.
+"""bootgen's component mode: the routine table follows the script's `native`
+lines, and the component's record names the script's image and the table
+(and the init routine given); a script without a header is refused.  A
+component of several files is their text joined in order (the image
+bootimage makes of it, which the runtime loads, is the image of that text),
+its routine table follows the natives of all of them, and a later file that
+carries a header or leaves a block open is refused.
 
-Usage: bootgen_component_check.py BOOTGEN SOURCE-ROOT
+Usage: bootgen_component_check.py BOOTGEN BOOTIMAGE SOURCE-ROOT
 """
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
-bootgen, root = sys.argv[1], sys.argv[2]
+bootgen, bootimage, root = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
 
@@ -28,14 +27,25 @@ def generate(name, paths, out, init=None):
                           capture_output=True, text=True)
 
 
-def stored_script(out, name):
-    header = open(os.path.join(out, f"comp_{name}.h")).read()
-    body = re.search(r"unsigned char comp_%s_script\[\d+\] = \{(.*?)\};" % name, header, re.S).group(1)
-    data = bytes(int(x) for x in body.replace("\n", "").split(",") if x.strip())
-    text = zlib.decompress(data[:-4])
-    if struct.unpack("<I", data[-4:])[0] != len(text):
-        failures.append(f"{name}: stored length is not the text's")
-    return header, text
+def image(out, name, paths):
+    """The image bootimage makes of a component of these files: the script
+    as the runtime loads it (None when bootimage refuses it)."""
+    if isinstance(paths, str):
+        paths = [paths]
+    where = os.path.join(out, "image-" + name)
+    os.makedirs(where, exist_ok=True)
+    r = subprocess.run([bootimage, "--out", where, "--component", name, *paths], capture_output=True, text=True)
+    if r.returncode != 0:
+        failures.append(f"{name}: bootimage failed: {r.stderr.strip()}")
+        return None
+    cpp = open(os.path.join(where, "boot_images.cpp")).read()
+    return re.search(r"comp_%s_image\[\d+\] = \{(.*?)\};" % name, cpp, re.S).group(1)
+
+
+def image_of_text(out, name, text):
+    path = os.path.join(out, name + "-whole.r")
+    open(path, "wb").write(text)
+    return image(out, name, path)
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -45,9 +55,9 @@ with tempfile.TemporaryDirectory() as tmp:
         if r.returncode != 0:
             failures.append(f"{name}: bootgen failed: {r.stderr.strip()}")
             continue
-        header, text = stored_script(tmp, name)
-        if text != open(src, "rb").read():
-            failures.append(f"{name}: the stored script is not the source")
+        header = open(os.path.join(tmp, f"comp_{name}.h")).read()
+        if image(tmp, name, src) is None:
+            failures.append(f"{name}: the script makes no image")
         natives = re.findall(r"^([\w?!-]+): native \[", open(src).read(), re.M)
         table = re.search(r"comp_%s_natives\[\] = \{(.*?)\};" % name, header).group(1)
         want = ", ".join("N_" + n.replace("-", "_").replace("?", "q") for n in natives) or "nullptr"
@@ -72,9 +82,14 @@ with tempfile.TemporaryDirectory() as tmp:
     if r.returncode != 0:
         failures.append(f"parts: bootgen failed: {r.stderr.strip()}")
     else:
-        header, text = stored_script(tmp, "parts")
-        if text != (files["a.r"] + files["b.r"] + "\n" + files["c.r"]).encode():
-            failures.append(f"parts: the stored script is not the files joined in order: {text!r}")
+        header = open(os.path.join(tmp, "comp_parts.h")).read()
+        joined = image(tmp, "parts", paths)
+        if joined is None or joined != image_of_text(tmp, "parts", (files["a.r"] + files["b.r"] + "\n" + files["c.r"]).encode()):
+            failures.append("parts: the image is not that of the files joined in order")
+        # The comparison tells texts apart: the same files in another order
+        # make another image.
+        if joined is not None and joined == image_of_text(tmp, "parts", (files["a.r"] + files["c.r"] + files["b.r"] + "\n").encode()):
+            failures.append("parts: the image does not tell the orders apart")
         if "comp_parts_natives[] = {N_a, N_c_d};" not in header or "NATIVE_COUNT = 2 " not in header:
             failures.append("parts: routine table is not the natives of all the files in order")
     for label, second in [("header in a later file", "tovra [Title: \"again\"]\nb: 2\n"),

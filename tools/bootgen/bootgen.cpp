@@ -17,8 +17,8 @@
 //   native_table.cpp the core native routine table in boot block order, with
 //                    a declaration of each routine (every one must be
 //                    defined somewhere, or the editions do not link)
-//   comp_NAME.h      (component mode) a component script as a CompressedBinary
-//                    with its native routine table
+//   comp_NAME.h      (component mode) a component's native routine table and
+//                    its record; the script itself goes in as bootimage's image
 //
 // It checks: the actions in the order of actions.def and operator lines
 // that name them; natives named once each (the routine table follows their
@@ -45,7 +45,6 @@
 #include <string>
 #include <vector>
 
-#include "common/component_source.h"
 #include "common/gen_output.h"
 
 namespace {
@@ -437,14 +436,14 @@ int component_main(int argc, char** argv) {
     size_t at = 0;
     build_tree(toks, at, tree, OTHER);
   }
-  std::string src = component_text(parts), from;
+  std::string from;
   for (auto& f : files) from += (from.empty() ? "" : ", ") + f.substr(f.rfind('/') + 1);
   std::vector<std::string> natives = definitions(tree, "native");
 
   std::string id = c_name(name, false), ID = c_name(name, true);
   std::string out = "// Generated from " + from +
-                    " by tools/bootgen. Do not edit.\n// The component script as a CompressedBinary "
-                    "and its native routines in order.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
+                    " by tools/bootgen. Do not edit.\n// The component's native routines in order "
+                    "and its record.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
   for (auto& n : natives) out += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
   out += arg_names(specs(tree, "native"));
   out += "enum { COMP_" + ID + "_NATIVE_COUNT = " + std::to_string(natives.size()) + " };\n";
@@ -453,7 +452,6 @@ int component_main(int argc, char** argv) {
   for (size_t k = 0; k < natives.size(); k++) out += (k ? ", N_" : "N_") + c_name(natives[k], false);
   out += "};\n";
   out += component_record(id, ID, init);
-  write_bytes(out, ("comp_" + id + "_script").c_str(), compressed(src));
   write_output(out_dir + "/comp_" + id + ".h", out);
   return 0;
 }

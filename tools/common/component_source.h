@@ -1,8 +1,7 @@
 // A component script may span files, listed in order in cmake/boot.cmake:
 // the first carries the script's header, the rest go on from where the one
-// before ends.  The two tools that read components (bootgen stores the
-// script, bootimage scans it) join the files the same way, here, so the
-// script stored and the image loaded are one text.
+// before ends.  bootimage joins them here into the one text it scans into
+// the component's image.
 #pragma once
 #include <string>
 #include <vector>

@@ -7,7 +7,9 @@
 #   TOVRA_GRAPHICAL_EDITIONS                      rows with the GRAPHICAL flag
 #   TOVRA_DRAW_EDITIONS, TOVRA_CODEC_EDITIONS     rows listing draw, codecs
 #   TOVRA_CARRIES_<packager>                      the stub a packager carries
+#   TOVRA_SUBSYSTEMS_<name>                       a row's subsystems, in order
 #   tovra_edition_record(NAME OUT)                the path of a row's record
+#   tovra_row_subsystems(OUT NAME [WITHOUT s...])  a row's subsystems, less some
 
 set(TOVRA_EDITION_GEN_DIR ${CMAKE_BINARY_DIR}/gen/editions)
 set(TOVRA_EDITIONS "")
@@ -37,6 +39,7 @@ macro(tovra_edition_row name product)
     set(row_flag_text 0)
   endif()
   tovra_write_edition_record(${name} ${product} "${row_flag_text}" ${row_SUBSYSTEMS})
+  set(TOVRA_SUBSYSTEMS_${name} ${row_SUBSYSTEMS})
 
   if("PACKAGER" IN_LIST row_FLAGS)
     if(NOT row_CARRIES)
@@ -95,6 +98,24 @@ const EditionRecord tovra_edition = {
     subsystems,
 };
 " @ONLY)
+endfunction()
+
+# The subsystems of an earlier row, in its order, without those named after
+# WITHOUT (each must be in the row): a row made from another names only
+# what differs.
+function(tovra_row_subsystems out name)
+  if(NOT DEFINED TOVRA_SUBSYSTEMS_${name})
+    message(FATAL_ERROR "editions table: no row ${name} before this one")
+  endif()
+  cmake_parse_arguments(from "" "" "WITHOUT" ${ARGN})
+  set(list ${TOVRA_SUBSYSTEMS_${name}})
+  foreach(s ${from_WITHOUT})
+    if(NOT s IN_LIST list)
+      message(FATAL_ERROR "editions table: ${name} has no subsystem ${s} to leave out")
+    endif()
+    list(REMOVE_ITEM list ${s})
+  endforeach()
+  set(${out} ${list} PARENT_SCOPE)
 endfunction()
 
 function(tovra_edition_record name out)

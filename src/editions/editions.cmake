@@ -12,6 +12,9 @@
 #                               services first in start-up order, then the
 #                               components in load order
 #
+# A stub made from an edition takes that edition's subsystems through
+# tovra_row_subsystems (less those it leaves out) and adds decap.
+#
 # A row listing `draw` links the renderer (tovra_graphics), one listing
 # `codecs` the image codecs (tovra_codecs); GRAPHICAL ones link the X11
 # side of the display seam, the others its stand-ins.
@@ -70,23 +73,22 @@ tovra_edition_row(tovra-stub-base Base FLAGS STUB
   SUBSYSTEMS ${TOVRA_SERVICES} shell sysport decap)
 
 # The components of tovra-pro.
+tovra_row_subsystems(stub_subsystems tovra-pro)
 tovra_edition_row(tovra-stub-pro Pro FLAGS STUB
-  SUBSYSTEMS ${TOVRA_SERVICES}
-    registry odbc library shell crypt_reduced bignum dhdsa rsa fastcgi sysport decap)
+  SUBSYSTEMS ${stub_subsystems} decap)
 
 # The components of tovra-command but for the mezzanine extensions and the
-# Internet protocols.
+# Internet protocols; its boot block has no doc strings.
+tovra_row_subsystems(stub_subsystems tovra-command WITHOUT mezz protocols)
 tovra_edition_row(tovra-stub-command Command FLAGS STUB
-  SUBSYSTEMS ${TOVRA_SERVICES} codecs
-    registry odbc library oracle mysql shell graphics draw
-    crypt bignum dhdsa rsa fastcgi sysport crypt2 ssl decap)
+  SUBSYSTEMS ${stub_subsystems} decap)
 
-# The components of tovra-view-full but for the installer and the desktop;
-# its boot block keeps the doc strings.
+# The components of tovra-view-full but for the preferences, the installer
+# and the desktop; its boot block keeps the doc strings, and it has no
+# quiet preset.
+tovra_row_subsystems(stub_subsystems tovra-view-full WITHOUT getprefs install viewtop)
 tovra_edition_row(tovra-stub-view View FLAGS GRAPHICAL BOOT_DOCS STUB
-  SUBSYSTEMS ${TOVRA_GRAPHICAL_SERVICES}
-    mezz registry protocols odbc library oracle mysql shell graphics draw
-    view sound crypt bignum dhdsa rsa fastcgi sysport crypt2 ssl decap)
+  SUBSYSTEMS ${stub_subsystems} decap)
 
 # The packagers: a lean interpreter whose one job is to write stand-alone
 # executables.  It reads the packagers' command line, its encap component

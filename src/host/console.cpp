@@ -42,7 +42,7 @@ void ConsoleEditor::move_cursor(int a, int b) {
   int w = width_ > 0 ? width_ : 80;
   int A = start_col_ + a, B = start_col_ + b;
   while (A % w < B % w) {
-    draw_byte(8);
+    draw_byte(EDIT_BACKSPACE);
     B--;
   }
   while (B % w < A % w) {
@@ -67,7 +67,7 @@ void ConsoleEditor::begin_line() {
   line.clear();
   pos = 0;
   hist_ = 0;
-  esc_ = 0;
+  esc_ = ESC_NONE;
   host_->cursor(&start_col_, &width_);
   if (width_ < 1) width_ = 80;
   if (start_col_ < 0) start_col_ = 0;
@@ -81,7 +81,7 @@ void ConsoleEditor::abort_line() {
   finished = false;
   line.clear();
   pos = 0;
-  esc_ = 0;
+  esc_ = ESC_NONE;
 }
 
 void ConsoleEditor::replace_line(const std::string& text) {
@@ -173,16 +173,16 @@ void ConsoleEditor::complete_word() {
 bool ConsoleEditor::key(uint8_t b) {
   int len = (int)line.size();
   switch (esc_) {
-    case 1:
-      if (b == 27) {   // a lone Escape key arrives as ESC ESC
-        esc_ = 0;
+    case ESC_AFTER:
+      if (b == EDIT_ESC) {   // a lone Escape key arrives as ESC ESC
+        esc_ = ESC_NONE;
         return false;
       }
       esc_x_ = b;
-      esc_ = 2;
+      esc_ = ESC_AFTER_X;
       return false;
-    case 2:
-      esc_ = 0;
+    case ESC_AFTER_X:
+      esc_ = ESC_NONE;
       switch (b) {
         case 'A': {
           std::string text;
@@ -214,43 +214,43 @@ bool ConsoleEditor::key(uint8_t b) {
         default:
           if (b >= '1' && b <= '9') {
             esc_num_ = b - '0';
-            esc_ = 3;
+            esc_ = ESC_DIGITS;
             return false;
           }
-          draw_byte(27);
+          draw_byte(EDIT_ESC);
           draw_byte(esc_x_);
           draw_byte(b);
           return false;
       }
-    case 3:
+    case ESC_DIGITS:
       if (b >= '0' && b <= '9') {
         if (esc_num_ < 100000) esc_num_ = esc_num_ * 10 + (b - '0');
         return false;
       }
-      esc_ = 0;
-      if (esc_num_ == 1) {
+      esc_ = ESC_NONE;
+      if (esc_num_ == EDIT_NUM_HOME) {
         move_cursor(0, pos);
         pos = 0;
-      } else if (esc_num_ == 4) {
+      } else if (esc_num_ == EDIT_NUM_END) {
         move_cursor(len, pos);
         pos = len;
       }
-      // 5 and 6 page the window; a terminal scrolls by itself.
+      // Page up and down page the window; a terminal scrolls by itself.
       return false;
     default:
       break;
   }
 
   switch (b) {
-    case 27:
-      esc_ = 1;
+    case EDIT_ESC:
+      esc_ = ESC_AFTER;
       return false;
-    case 8:
+    case EDIT_BACKSPACE:
       if (pos <= 0) return false;
       move_cursor(pos - 1, pos);
       pos--;
       [[fallthrough]];
-    case 127:
+    case EDIT_DELETE:
       if (pos < (int)line.size()) {
         line.erase((size_t)pos, 1);
         draw((const uint8_t*)line.data() + pos, line.size() - (size_t)pos);
@@ -258,11 +258,11 @@ bool ConsoleEditor::key(uint8_t b) {
         move_cursor(pos, (int)line.size() + 1);
       }
       return false;
-    case 9:
+    case EDIT_TAB:
       complete_word();
       return false;
-    case 13:
-    case 10:
+    case EDIT_CR:
+    case EDIT_LF:
       move_cursor(len, pos);
       pos = len;
       draw((const uint8_t*)"\r\n", 2);
@@ -804,7 +804,7 @@ bool read_terminal_escape() {
   // The translator gives a lone Escape key as ESC ESC; a sequence that
   // starts with ESC (an arrow) comes out as ESC [ and is only typed ahead.
   for (size_t i = before; i + 1 < k.size(); i++) {
-    if (k[i] == 27 && k[i + 1] == 27) {
+    if (k[i] == EDIT_ESC && k[i + 1] == EDIT_ESC) {
       k.erase(k.begin() + (ptrdiff_t)i, k.begin() + (ptrdiff_t)i + 2);
       return true;
     }

@@ -100,9 +100,10 @@ class ConsoleEditor {
   int start_col_ = 0, width_ = 80;
   int hist_ = 0;
   std::string prompt_;   // what stood on the row before the line (redrawn after a list)
-  // Escape-sequence state of the key stream: 0 none, 1 after ESC, 2 after
-  // ESC x, 3 reading the digits of ESC x digits ~.
-  int esc_ = 0;
+  // Escape-sequence state of the key stream: none, after ESC, after ESC x,
+  // reading the digits of ESC x digits ~.
+  enum EscState { ESC_NONE, ESC_AFTER, ESC_AFTER_X, ESC_DIGITS };
+  EscState esc_ = ESC_NONE;
   uint8_t esc_x_ = 0;
   int esc_num_ = 0;
 };

@@ -174,8 +174,8 @@ const char KEY_UP[] = "\x1b[A";
 const char KEY_DOWN[] = "\x1b[B";
 const char KEY_RIGHT[] = "\x1b[C";
 const char KEY_LEFT[] = "\x1b[D";
-const char KEY_DELETE = '\x7f';
-const char KEY_BACKSPACE = '\x08';
+const char KEY_DELETE = (char)EDIT_DELETE;
+const char KEY_BACKSPACE = (char)EDIT_BACKSPACE;
 
 // CSI parameters of the keys ending in '~', and the bracketed paste marks.
 const char PASTE_START[] = "200";

@@ -32,6 +32,12 @@ bool term_write_all(int fd, const void* bytes, size_t n);
 // becomes 127 and Backspace (127 or 8) becomes 8; Ctrl+A, E, B, F, P and N
 // become Home, End, Left, Right, Up and Down; a bracketed paste passes its
 // text with TAB as a space and CR LF as CR; other sequences are dropped.
+// The control bytes of that key language, and the numbers of its ESC [ n ~
+// keys (the arrows are ESC [ A..D).
+enum EditKeyByte : uint8_t {
+  EDIT_BACKSPACE = 8, EDIT_TAB = 9, EDIT_LF = 10, EDIT_CR = 13, EDIT_ESC = 27, EDIT_DELETE = 127
+};
+enum EditKeyNumber { EDIT_NUM_HOME = 1, EDIT_NUM_END = 4, EDIT_NUM_PAGE_UP = 5, EDIT_NUM_PAGE_DOWN = 6 };
 class KeyTranslator {
  public:
   void feed(const uint8_t* bytes, size_t n, std::string& out);

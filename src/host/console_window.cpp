@@ -29,6 +29,7 @@
 #include "kernel/core.h"
 #include "platform/oswait.h"
 #include "platform/signals.h"
+#include "platform/term.h"
 #include "platform/window.h"
 #include "ports/event_port.h"
 
@@ -378,26 +379,26 @@ void point_to_cell(int x, int y, int* col, int* row) {
 bool special_key(KeySym ks, bool ctrl, bool shift, ConsoleEditor& ed) {
   TermBuffer& t = W.term;
   switch (ks) {
-    case XK_Delete: case XK_KP_Delete: ed.push_key(127); return true;
+    case XK_Delete: case XK_KP_Delete: ed.push_key(EDIT_DELETE); return true;
     case XK_Insert:
       if (ctrl) copy_selection();
       else if (shift) paste(ed);
-      else push_text(ed, "\x1b[2~");
+      else push_text(ed, EDIT_KEY_INSERT);
       return true;
-    case XK_Prior: if (ctrl) t.page_down(); else push_text(ed, "\x1b[5~"); return true;
-    case XK_Next: if (ctrl) t.page_up(); else push_text(ed, "\x1b[6~"); return true;
+    case XK_Prior: if (ctrl) t.page_down(); else push_text(ed, EDIT_KEY_PAGE_UP); return true;
+    case XK_Next: if (ctrl) t.page_up(); else push_text(ed, EDIT_KEY_PAGE_DOWN); return true;
     case XK_Home:
-      if (!ctrl) push_text(ed, "\x1b[1~");
+      if (!ctrl) push_text(ed, EDIT_KEY_HOME);
       else scroll_h(-t.h_offset), t.scroll_view(-t.view_top);
       return true;
     case XK_End:
-      if (!ctrl) push_text(ed, "\x1b[4~");
+      if (!ctrl) push_text(ed, EDIT_KEY_END);
       else scroll_h(-t.h_offset), t.scroll_view(t.v_max - t.view_top);
       return true;
-    case XK_Up: if (ctrl) t.scroll_view(-1); else push_text(ed, "\x1b[A"); return true;
-    case XK_Down: if (ctrl) t.scroll_view(1); else push_text(ed, "\x1b[B"); return true;
-    case XK_Left: if (ctrl) scroll_h(-8); else push_text(ed, "\x1b[D"); return true;
-    case XK_Right: if (ctrl) scroll_h(8); else push_text(ed, "\x1b[C"); return true;
+    case XK_Up: if (ctrl) t.scroll_view(-1); else push_text(ed, EDIT_KEY_UP); return true;
+    case XK_Down: if (ctrl) t.scroll_view(1); else push_text(ed, EDIT_KEY_DOWN); return true;
+    case XK_Left: if (ctrl) scroll_h(-8); else push_text(ed, EDIT_KEY_LEFT); return true;
+    case XK_Right: if (ctrl) scroll_h(8); else push_text(ed, EDIT_KEY_RIGHT); return true;
     case XK_F10: menu_bar_menu(0, true, ed); return true;
     case XK_Escape:
       if (!W.reading) {
@@ -405,8 +406,7 @@ bool special_key(KeySym ks, bool ctrl, bool shift, ConsoleEditor& ed) {
         escape_pending = 1;
         ring_wait_doorbell();
       } else if (!handle_escape_key()) {
-        ed.push_key(27);
-        ed.push_key(27);
+        push_text(ed, EDIT_KEY_ESCAPE);
       }
       return true;
     default: return false;

@@ -166,14 +166,7 @@ enum : uint8_t {
   CTRL_N = 14, CTRL_P = 16, ESC = 27, DEL = 127,
 };
 
-// The line editor's own keys.
-const char KEY_ESCAPE[] = "\x1b\x1b";
-const char KEY_HOME[] = "\x1b[1~";
-const char KEY_END[] = "\x1b[4~";
-const char KEY_UP[] = "\x1b[A";
-const char KEY_DOWN[] = "\x1b[B";
-const char KEY_RIGHT[] = "\x1b[C";
-const char KEY_LEFT[] = "\x1b[D";
+// The line editor's own keys (the rest are term.h's EDIT_KEY_ sequences).
 const char KEY_DELETE = (char)EDIT_DELETE;
 const char KEY_BACKSPACE = (char)EDIT_BACKSPACE;
 
@@ -186,7 +179,7 @@ const size_t CSI_PARAMS_MAX = 16;
 
 void KeyTranslator::flush(std::string& out) {
   if (state_ == AFTER_ESC) {
-    out += KEY_ESCAPE;
+    out += EDIT_KEY_ESCAPE;
     state_ = PLAIN;
   }
 }
@@ -199,8 +192,8 @@ void KeyTranslator::finish_csi(uint8_t final, std::string& out) {
     if (p == PASTE_START) {
       paste_ = true;
       paste_cr_ = false;
-    } else if (p == "1" || p == "7") out += KEY_HOME;
-    else if (p == "4" || p == "8") out += KEY_END;
+    } else if (p == "1" || p == "7") out += EDIT_KEY_HOME;
+    else if (p == "4" || p == "8") out += EDIT_KEY_END;
     else if (p == "3") out += KEY_DELETE;
     else if (p == "5" || p == "6") out += "\x1b[" + p + "~";
     return;   // Insert, function keys: nothing for the editor
@@ -211,8 +204,8 @@ void KeyTranslator::finish_csi(uint8_t final, std::string& out) {
       out += "\x1b[";
       out += (char)final;
       break;
-    case 'H': out += KEY_HOME; break;
-    case 'F': out += KEY_END; break;
+    case 'H': out += EDIT_KEY_HOME; break;
+    case 'F': out += EDIT_KEY_END; break;
     default: break;
   }
 }
@@ -228,7 +221,7 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
         } else if (b == 'O') {
           state_ = IN_SS3;
         } else if (b == ESC) {
-          out += KEY_ESCAPE;   // Escape pressed twice quickly
+          out += EDIT_KEY_ESCAPE;   // Escape pressed twice quickly
           state_ = PLAIN;
         } else {
           state_ = PLAIN;         // Alt+key: not an editor key
@@ -275,12 +268,12 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
     }
     switch (b) {
       // The usual control keys of a terminal, as the editor's own keys.
-      case CTRL_A: out += KEY_HOME; break;
-      case CTRL_E: out += KEY_END; break;
-      case CTRL_B: out += KEY_LEFT; break;
-      case CTRL_F: out += KEY_RIGHT; break;
-      case CTRL_P: out += KEY_UP; break;
-      case CTRL_N: out += KEY_DOWN; break;
+      case CTRL_A: out += EDIT_KEY_HOME; break;
+      case CTRL_E: out += EDIT_KEY_END; break;
+      case CTRL_B: out += EDIT_KEY_LEFT; break;
+      case CTRL_F: out += EDIT_KEY_RIGHT; break;
+      case CTRL_P: out += EDIT_KEY_UP; break;
+      case CTRL_N: out += EDIT_KEY_DOWN; break;
       case DEL: out += KEY_BACKSPACE; break;   // Ctrl+H is Backspace already
       default: out += (char)b; break;      // Ctrl+D (4) stays: the console ends the input with it
     }

@@ -38,6 +38,17 @@ enum EditKeyByte : uint8_t {
   EDIT_BACKSPACE = 8, EDIT_TAB = 9, EDIT_LF = 10, EDIT_CR = 13, EDIT_ESC = 27, EDIT_DELETE = 127
 };
 enum EditKeyNumber { EDIT_NUM_HOME = 1, EDIT_NUM_END = 4, EDIT_NUM_PAGE_UP = 5, EDIT_NUM_PAGE_DOWN = 6 };
+// The key language's sequences, as the terminal and window consoles send them.
+inline constexpr char EDIT_KEY_ESCAPE[] = "\x1b\x1b";
+inline constexpr char EDIT_KEY_HOME[] = "\x1b[1~";
+inline constexpr char EDIT_KEY_INSERT[] = "\x1b[2~";
+inline constexpr char EDIT_KEY_END[] = "\x1b[4~";
+inline constexpr char EDIT_KEY_PAGE_UP[] = "\x1b[5~";
+inline constexpr char EDIT_KEY_PAGE_DOWN[] = "\x1b[6~";
+inline constexpr char EDIT_KEY_UP[] = "\x1b[A";
+inline constexpr char EDIT_KEY_DOWN[] = "\x1b[B";
+inline constexpr char EDIT_KEY_RIGHT[] = "\x1b[C";
+inline constexpr char EDIT_KEY_LEFT[] = "\x1b[D";
 class KeyTranslator {
  public:
   void feed(const uint8_t* bytes, size_t n, std::string& out);

@@ -114,7 +114,12 @@ print "done"
     end = time.time() + 120
     while time.time() < end:
         r, _, _ = select.select([fd], [], [], 0.1)
-        chunk = os.read(fd, 65536) if r else b""
+        try:
+            chunk = os.read(fd, 65536) if r else b""
+        except BlockingIOError:
+            # One writer closed (which woke select) and the next opened
+            # before this read: nothing to read yet.
+            chunk = b""
         got += chunk
         if not chunk:
             if p.poll() is not None:

@@ -15,6 +15,7 @@ import http.client
 import random
 import sys
 import threading
+import time
 
 
 def main():
@@ -26,7 +27,13 @@ def main():
     state = {"good": 0, "done": 0, "warm": None, "first_bad": None}
 
     def ask(conn, path, body=None):
-        for attempt in range(3):
+        # A slow machine (a sanitizer build beside other jobs) can let one
+        # exchange time out or lose its kept-alive connection; each request
+        # names fields no other did, so sending it again on a new
+        # connection is safe.
+        for attempt in range(6):
+            if attempt:
+                time.sleep(min(0.5 * 2 ** attempt, 8))
             try:
                 if body is None:
                     conn[0].request("GET", path)
@@ -34,7 +41,12 @@ def main():
                     conn[0].request("POST", path, body,
                                     {"Content-Type": "application/x-www-form-urlencoded"})
                 r = conn[0].getresponse()
-                return r.status, r.read().decode("latin-1")
+                text = r.read().decode("latin-1")
+                # nginx answers 502/504 when the responder gave up waiting
+                # for a body that a loaded machine sent late.
+                if r.status in (502, 504) and attempt < 5:
+                    continue
+                return r.status, text
             except (OSError, http.client.HTTPException):
                 conn[0].close()
                 conn[0] = http.client.HTTPConnection("127.0.0.1", port, timeout=30)

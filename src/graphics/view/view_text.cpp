@@ -426,18 +426,25 @@ void write_line_cache(CtxH f, int len, uint32_t key, const std::vector<Line>& li
 // The first pass: every line of the text (or the breaks kept from the last
 // layout), with the total height and the widest line.  A text that is empty
 // or ends with a line feed has an empty last line.
+// The text broken into lines of at most width pixels.
+std::vector<Line> break_lines(const Layout& L, int width) {
+  std::vector<Line> lines;
+  bool first = true;
+  for (int at = 0; at < L.len;) {
+    Line ln = break_line(L, at, width, first);
+    first = ln.count && L.text[at + ln.count - 1] == '\n';
+    if (ln.count <= 0) ln.count = 1;
+    lines.push_back(ln);
+    at += ln.count;
+  }
+  return lines;
+}
+
 std::vector<Line> all_lines(const Layout& L, CtxH f, int width, int* total, int* widest) {
   std::vector<Line> lines;
   uint32_t key = line_cache_key(L, width);
   if (!read_line_cache(face_field(f, FACE_LINE_LIST), L.len, key, &lines)) {
-    bool first = true;
-    for (int at = 0; at < L.len;) {
-      Line ln = break_line(L, at, width, first);
-      first = ln.count && L.text[at + ln.count - 1] == '\n';
-      if (ln.count <= 0) ln.count = 1;
-      lines.push_back(ln);
-      at += ln.count;
-    }
+    lines = break_lines(L, width);
     if (L.len > LINE_CACHE_MIN) write_line_cache(f, L.len, key, lines);
   }
   for (const Line& ln : lines) {
@@ -564,6 +571,23 @@ struct LayoutResult {
   bool found;
 };
 
+// The characters a face shows: a string from its head (positions count from
+// there), a block's values formed one after another, stars for a hidden face.
+static std::string shown_text(const Cell* textv, CtxH f) {
+  std::string text;
+  if (is_any_string(textv->type)) {
+    text.assign((const char*)STR_HEAD(VAL_SERIES(textv)), VAL_TAIL(textv));
+  } else if (textv->type == T_BLOCK) {
+    for (const Cell* at = VAL_BLK(textv); at < BLK_TAIL(VAL_SERIES(textv)); at++) mold_to_text(text, at, MOLD_FORM);
+  } else {
+    mold_to_text(text, textv, MOLD_FORM);
+  }
+  if (face_hidden(f))
+    for (char& ch : text)
+      if (ch != '\n') ch = '*';
+  return text;
+}
+
 bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* clip, LayoutResult* out) {
   init_text_syms();
   if (!face_shown(f)) return false;
@@ -571,18 +595,7 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
   if (textv.type == T_NONE || font.type != T_OBJECT) return false;
   SaveMark keep;
   save_value(&textv);
-  std::string text;
-  if (is_any_string(textv.type)) {
-    // From the head of the string: positions below count from there.
-    text.assign((const char*)STR_HEAD(VAL_SERIES(&textv)), VAL_TAIL(&textv));
-  } else if (textv.type == T_BLOCK) {
-    for (const Cell* at = VAL_BLK(&textv); at < BLK_TAIL(VAL_SERIES(&textv)); at++) mold_to_text(text, at, MOLD_FORM);
-  } else {
-    mold_to_text(text, &textv, MOLD_FORM);
-  }
-  if (face_hidden(f))
-    for (char& ch : text)
-      if (ch != '\n') ch = '*';
+  std::string text = shown_text(&textv, f);
   Layout L{};
   L.w = w;
   L.f = get_font(w, &font);
@@ -619,17 +632,9 @@ bool layout_text(ViewWindow* w, int mode, CtxH f, int ia, int ib, const Region* 
     if (!cut.empty()) {
       L.text = (const uint8_t*)cut.data();
       L.len = (int)cut.size();
-      lines.clear();
+      lines = break_lines(L, width);
       total = 0;
-      bool first = true;
-      for (int at = 0; at < L.len;) {
-        Line ln = break_line(L, at, width, first);
-        first = ln.count && L.text[at + ln.count - 1] == '\n';
-        if (ln.count <= 0) ln.count = 1;
-        total += ln.y + ln.height;
-        lines.push_back(ln);
-        at += ln.count;
-      }
+      for (const Line& ln : lines) total += ln.y + ln.height;
     }
   }
   if (L.valign == tsym.middle) oy += (height - total) / 2;

@@ -56,6 +56,8 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   decode_binary_text hex_digit_value init_scan_state is_delimiter is_digit_char is_scan_space
   make_construct_value match_prefix_nocase raise_scan_error scan_pair_literal scan_quoted_string
   scan_to_block scan_tuple_literal
+  # kernel/stack_check.h
+  CallStackWindow call_stack_exceeded call_stack_window poll_escape
   # kernel/series_memory.h
   append_text blk_write check_block_stamp copy_nested copy_value_series expand_series
   free_series make_quad_series node_handle_in_arena pin_string_in_root restore_save_depth

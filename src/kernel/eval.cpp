@@ -1,6 +1,6 @@
 // The evaluator: one expression at a time from a block position, the calling
 // sequence shared by natives, actions, ops and functions, paths, call frames
-// and the machine-stack check.
+// (paths in general: eval_path.cpp; the stack limit and escape: stack_check.cpp).
 //
 // Argument frames.  Natives, actions and ops receive their arguments in a
 // frame on the data stack: a root block of fixed capacity that never moves,
@@ -40,35 +40,32 @@
 #include "eval_trace.h"
 #include "memory.h"
 
-#include <pthread.h>
-#include <sys/resource.h>
 #include <cmath>
 #include <cstdarg>
 #include <exception>
 #include <functional>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "kernel/hooks.h"
-#include "kernel/print.h"
+#include "kernel/eval_frames.h"
+#include "kernel/eval_path.h"
 #include "kernel/resolved.h"
 #include "kernel/scan.h"
 #include "platform/signals.h"
-#include "platform/term.h"
 #include "types/number.h"
 #include "types/series.h"
 
 EvalState ev;
+// The per-call stack check's window (stack_check.h), defined beside the
+// call that reads it.
+CallStackWindow call_stack_window = {0, UINTPTR_MAX, 0, UINTPTR_MAX};
 
 // ---- state ---------------------------------------------------------------
 
 static SerH data_stack = 0;
-// Its node, reached without the arena base (nodes never move), for the
-// pushes and pops of every call.
-static SeriesNode* data_stack_node = nullptr;
-static uint32_t data_stack_cap = 0;
+// Its node and room (eval_frames.h).
+SeriesNode* data_stack_node = nullptr;
+uint32_t data_stack_cap = 0;
 // The call-frame stack's node, set when the evaluator starts (the root cell
 // keeps that one series, and nodes never move; its data may).  Every
 // function call pushes and pops an entry through it.
@@ -123,91 +120,11 @@ void add_shortcut_row(NativeFn fn) {
 
 static Sym sym_catch = 0, sym_throw = 0;
 
-// Machine stack: the top of the thread's stack and how deep we may go.
-static uintptr_t stack_top = 0;
-static size_t stack_budget = 0;
-// The per-call check's window, kept beside the two: a call is within the
-// limit when the stack pointer minus call_floor is at most call_span
-// (unsigned, so a stack pointer above the top fails too, as the depth
-// would wrap).  With no top the span is everything.
-static uintptr_t call_floor = 0;
-static uintptr_t call_span = UINTPTR_MAX;
-// The room kept below the error limit for raising the error and handling
-// it, and the per-call check's slack: their full sizes, or less on a small
-// stack (the main thread's, when no thread of our own could be made).
-static size_t stack_margin = 0;
-static size_t call_slack = 0;
-enum : size_t {
-  STACK_BUDGET_MAX = (size_t)48 << 20,
-  STACK_MARGIN = (size_t)1 << 20,
-  CALL_STACK_SLACK = (size_t)64 << 10,   // more than one call level's frames
-};
-
 // Call-frame entry flags (payload word 3).
 // PENDING: a recursive call's fresh series (word 2) while its arguments are
 // gathered, not yet installed.  FIRST: a function call that runs in its
 // context's own values (no other call of it is running).
 enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_PENDING = 8, CFR_FIRST = 16 };
-
-// Where the machine stack is now.  __builtin_frame_address(0) would give
-// every routine that inlines a stack check a frame pointer, and the hot
-// ones (do_block, call_function) one register fewer.
-static inline uintptr_t stack_position() {
-#if defined(__x86_64__)
-  uintptr_t sp;
-  asm("mov %%rsp, %0" : "=r"(sp));
-  return sp;
-#elif defined(__aarch64__)
-  uintptr_t sp;
-  asm("mov %0, sp" : "=r"(sp));
-  return sp;
-#else
-  return (uintptr_t)__builtin_frame_address(0);
-#endif
-}
-
-static void set_call_window() {
-  if (!stack_top) {
-    call_floor = 0;
-    call_span = UINTPTR_MAX;
-    return;
-  }
-  stack_margin = stack_budget / 4 < STACK_MARGIN ? stack_budget / 4 : STACK_MARGIN;
-  call_slack = stack_budget / 16 < CALL_STACK_SLACK ? stack_budget / 16 : CALL_STACK_SLACK;
-  size_t limit = stack_budget - stack_margin - call_slack;
-  call_floor = stack_top - limit + 1;
-  call_span = limit - 1;
-}
-
-void record_stack_limits() {
-  pthread_attr_t attr;
-  void* addr = nullptr;
-  size_t size = 0;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    pthread_attr_getstack(&attr, &addr, &size);
-    pthread_attr_destroy(&attr);
-  }
-  if (!addr || !size) {
-    // Without the thread's stack bounds, measure from here with a modest budget.
-    stack_top = (uintptr_t)__builtin_frame_address(0) + 4096;
-    stack_budget = (size_t)6 << 20;
-    set_call_window();
-    return;
-  }
-  stack_top = (uintptr_t)addr + size;
-  size_t budget = size - size / 4;
-  // Never more than the stack there is: a small one gets smaller margins.
-  stack_budget = budget < STACK_BUDGET_MAX ? budget : STACK_BUDGET_MAX;
-  set_call_window();
-}
-
-StackLimits stack_limits() { return StackLimits{stack_top, stack_budget}; }
-
-void restore_stack_limits(const StackLimits& s) {
-  stack_top = s.top;
-  stack_budget = s.budget;
-  set_call_window();
-}
 
 
 void init_evaluator_state() {
@@ -253,68 +170,7 @@ void init_evaluator() {
 
 uint32_t data_stack_depth() { return data_stack_node->tail; }
 
-static inline void drop_data_frames(uint32_t depth) {
-  SeriesNode* s = data_stack_node;
-  ASSERT(depth <= s->tail, "argument frames are dropped in the order they were pushed");
-  if (s->tail > depth) {
-    s->tail = depth;
-    set_end((Cell*)s->data + depth);
-  }
-}
-
 void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
-
-// n none cells, one 16-byte store each (two 8-byte words elsewhere; the
-// header word holds only the datatype).  Frames are small: a plain loop,
-// since the compiler's own vector prologue cost more than it saved.
-static inline void fill_none(Cell* c, uint32_t n) {
-#if defined(__SSE2__)
-  // Frames of up to eight cells (nearly all) are stored straight through,
-  // one store a cell, with no loop compare and branch between them.
-  const __m128i none = _mm_set_epi64x(0, T_NONE);
-#define STORE_NONE(k) _mm_storeu_si128((__m128i*)(void*)(c + (k)), none)
-  switch (n) {
-    case 8: STORE_NONE(7); [[fallthrough]];
-    case 7: STORE_NONE(6); [[fallthrough]];
-    case 6: STORE_NONE(5); [[fallthrough]];
-    case 5: STORE_NONE(4); [[fallthrough]];
-    case 4: STORE_NONE(3); [[fallthrough]];
-    case 3: STORE_NONE(2); [[fallthrough]];
-    case 2: STORE_NONE(1); [[fallthrough]];
-    case 1: STORE_NONE(0); [[fallthrough]];
-    case 0: return;
-    default:
-      for (uint32_t i = 0; i < n; i++) STORE_NONE(i);
-  }
-#undef STORE_NONE
-#else
-  uint64_t* w = (uint64_t*)(void*)c;
-  for (uint32_t i = 0; i < 2 * n; i += 2) {
-    w[i] = T_NONE;
-    w[i + 1] = 0;
-  }
-#endif
-}
-
-// n cells on top of the data stack (its data never moves); none unless the
-// caller fills every one itself before anything can run the collector.
-static inline Cell* push_frame(uint32_t n, bool fill = true) {
-  SeriesNode* s = data_stack_node;
-  uint32_t d = s->tail;
-  if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);
-  ASSERT(s->allocated == (data_stack_cap + 1) * sizeof(Cell), "the data stack never moves or grows");
-  Cell* c = (Cell*)s->data + d;
-  if (fill) fill_none(c, n);
-  set_end(c + n);
-  s->tail = d + n;
-  return c;
-}
-
-struct DataMark {
-  uint32_t depth;
-  DataMark() : depth(data_stack_node->tail) {}
-  ~DataMark() { drop_data_frames(depth); }
-};
 
 // ---- call frames ---------------------------------------------------------
 
@@ -491,74 +347,14 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
   return hooks.make_struct_value(spec, data);
 }
 
-// ---- stack check and escape --------------------------------------------------
-
-void check_c_stack() {
-  if (!stack_top) return;   // the evaluator has not started on this thread
-  uintptr_t sp = stack_position();
-  size_t depth = stack_top > sp ? stack_top - sp : 0;
-  if (depth < stack_budget - stack_margin) {
-    ev.stack_overflowed = false;
-    return;
-  }
-  if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
-  if (!ev.stack_overflowed) {
-    ev.stack_overflowed = true;
-    raise_error(ERR_STACK_OVERFLOW);
-  }
-}
-
-// The per-call check, a little earlier than check_c_stack's limit.
-static void check_call_stack(size_t depth) {
-  if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
-  if (!ev.stack_overflowed) {
-    ev.stack_overflowed = true;
-    raise_error(ERR_STACK_OVERFLOW);
-  }
-}
-
-// The console's escape text: system/console/escape when it is a string.
-static void print_escape_text() {
-  const Cell* sys = get_global_value(canonical_of(intern_word("system")));
-  if (sys && sys->type == T_OBJECT) {
-    int i = find_canon_index(VAL_CTX(sys), canonical_of(intern_word("console")));
-    const Cell* con = i < 0 ? nullptr : CTX_VALUE(VAL_CTX(sys), (uint32_t)i);
-    if (con && con->type == T_OBJECT) {
-      int j = find_canon_index(VAL_CTX(con), canonical_of(intern_word("escape")));
-      const Cell* text = j < 0 ? nullptr : CTX_VALUE(VAL_CTX(con), (uint32_t)j);
-      if (text && text->type == T_STRING) {
-        print_bytes(VAL_BIN(text), count_remaining_units(text));
-        print_newline();
-        return;
-      }
-    }
-  }
-  print_line(console_escape_text());
-}
-
-static void poll_escape() {
-  // A terminal sends the Escape key as a byte, not a signal: the console
-  // looks for one now and then (it limits how often itself).
-  if (!escape_pending && hooks.poll_escape_key && hooks.poll_escape_key()) escape_pending = 1;
-  if (!escape_pending) return;
-  if (!termination_requested() && hooks.divert_escape && hooks.divert_escape()) {
-    escape_pending = 0;   // a [signal] message for the system port instead
-    return;
-  }
-  escape_pending = 0;
-  // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
-  if (!termination_requested()) print_escape_text();
-  do_escape_halt();
-}
-
-// For loops that run no evaluation of their own (parse rules): the same
-// escape poll the evaluator does every thousand steps.
-void check_escape() { poll_escape(); }
-
 static inline void count_down_checks() {
   if (--ev.stack_countdown <= 0) {
     ev.stack_countdown = 10;
-    check_c_stack();
+    // check_c_stack's own compare, inline: within the limit it only clears
+    // the overflow mark, so the next overflow raises again.
+    uintptr_t sp = stack_position();
+    if (sp - call_stack_window.step_floor <= call_stack_window.step_span) ev.stack_overflowed = false;
+    else check_c_stack();
     if (--ev.escape_countdown <= 0) {
       ev.escape_countdown = 100;
       poll_escape();
@@ -1042,16 +838,6 @@ static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* val
 
 // ---- calls -------------------------------------------------------------------
 
-// Copied as two words (r may be the result cell itself): a copy through a
-// Cell temporary was split into its header bytes and reassembled.
-static inline Cell* set_result(const Cell* r) {
-  uint64_t w[2];
-  memcpy(w, r, sizeof w);
-  Cell* out = RESULT_CELL;
-  memcpy(out, w, sizeof w);
-  return out;
-}
-
 static bool throw_or_unset(const Cell* v) {
   return v->type == T_UNSET || v->type == T_END || v->type == T_ERROR;
 }
@@ -1335,7 +1121,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
   uintptr_t sp = stack_position();
-  if (sp - call_floor > call_span) check_call_stack(stack_top - sp);
+  if (sp - call_stack_window.floor > call_stack_window.span) call_stack_exceeded(sp);
   CtxH ctx = VAL_FUNC_ARGS(func);
   reserve_call_frames();
   // The function below its entry: spec, context and body stay alive while
@@ -1512,95 +1298,6 @@ static Cell* do_prefix_op(const Cell* op, Pos& pos, const Cell* word) {
 }
 
 // ---- paths -------------------------------------------------------------------
-
-static bool is_scalar_type(uint8_t t) { return t >= T_SYMBOL && t <= T_TUPLE; }
-
-// Where the current value of a path came from, so that a changed scalar can
-// be written back: the first word, or a cell of a block or context series
-// (kept as series and index: evaluating the new value may move the data).
-struct PathOrigin {
-  SerH ser;        // 0: the path's first word
-  uint32_t idx;
-  bool known;
-};
-
-static PathOrigin origin_of(const Cell* container, const Cell* res) {
-  SerH s = 0;
-  if (is_any_block(container->type)) s = VAL_SERIES(container);
-  else if (container->type == T_OBJECT || container->type == T_PORT || container->type == T_ERROR)
-    s = CTX_VALUES(VAL_CTX(container));
-  if (s && SER_WIDTH(s) == sizeof(Cell) && res >= BLK_HEAD(s) && res < BLK_TAIL(s))
-    return PathOrigin{s, (uint32_t)(res - BLK_HEAD(s)), true};
-  return PathOrigin{0, 0, false};
-}
-
-static Cell* eval_path(const Cell* path_in, Pos& pos, bool set) {
-  Cell path = *path_in;
-  SerH ps = VAL_SERIES(&path);
-  uint32_t i = VAL_INDEX(&path);
-  if (i >= SER_TAIL(ps)) return set_result(&path);
-  Walking walk(ps);   // a paren selector may drop the path
-  Cell first = *BLK_AT(ps, i);
-  if (!is_word_kind(first.type)) raise_error_arg(ERR_INVALID_PATH, &first);
-  const Cell* v = get_word_value(&first);
-
-  // Frame: current value, selector, new value (unset for a get).
-  DataMark mark;
-  Cell* frame = push_frame(3);   // the data stack never moves
-  auto F = [frame](uint32_t k) { return frame + k; };
-  *F(0) = *v;
-  Cell word = first;   // the word that selected the current value (a call's function word)
-  PathOrigin from{0, 0, true};
-  i++;
-  for (;;) {
-    uint8_t t = F(0)->type;
-    if (is_function_kind(t)) {
-      Cell fn = *F(0);
-      Cell* refs = i < SER_TAIL(ps) ? BLK_AT(ps, i) : BLK_TAIL(ps);
-      return apply_function(&fn, pos, &word, refs);
-    }
-    if (t < T_OBJECT || i >= SER_TAIL(ps)) break;
-    bool last = i + 1 >= SER_TAIL(ps);
-    bool setting = set && last;
-    Cell s = *BLK_AT(ps, i);
-    if (s.type == T_PAREN) {
-      *F(1) = *do_block(VAL_SERIES(&s), VAL_INDEX(&s));
-      if (is_throw_value(F(1))) return set_result(F(1));
-    } else if (s.type == T_GET_WORD) {
-      const Cell* g = get_word_value_unset_ok(&s);
-      *F(1) = *g;
-      if (last && !set && g->type == T_SET_WORD) {
-        setting = true;
-        F(1)->type = T_WORD;
-      }
-    } else {
-      *F(1) = s;
-    }
-    set_unset(F(2));
-    if (setting) {
-      Pos here = ev.pos;
-      Cell* r = do_next_value(pos, false);
-      ev.pos = here;
-      if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &path);
-      if (is_throw_value(r)) return r;
-      *F(2) = *r;
-    }
-    Cell* res = type_action_table[t](F(0), A_PATH);
-    i++;
-    if (setting) {
-      if (!is_scalar_type(t)) return set_result(res);
-      // The changed scalar replaces the one it was taken from.
-      Cell changed = *res;
-      if (from.known && !from.ser) set_word_value(&first, &changed);
-      else if (from.known && from.idx < SER_TAIL(from.ser)) *BLK_AT(from.ser, from.idx) = changed;
-      return set_result(F(2));
-    }
-    if (set) from = origin_of(F(0), res);   // only a set-path writes back
-    if (is_word_kind(F(1)->type)) word = *F(1);
-    *F(0) = *res;
-  }
-  return set_result(F(0));
-}
 
 #if TOVRA_RESOLVED_FORM
 // A path `word/field` on an object, with the field's index kept in the

@@ -35,8 +35,6 @@ Cell* apply_function(const Cell* func, Pos& pos, const Cell* func_word, const Ce
 Cell* call_function_list(const Cell* func, const Cell* args, int count);
 Cell* invoke_function(const Cell* func, ...);   // arguments end with nullptr
 Cell* do_string(const char* text);
-void check_c_stack();
-void check_escape();   // halts when escape (Ctrl+C) or termination is pending
 void init_evaluator();
 // The evaluator's own state without the heap (the stack limits, the
 // action table): init_evaluator runs it, and start-up from a booted-heap
@@ -55,15 +53,6 @@ void push_call_frame(CtxH ctx);
 // restore its depth.
 uint32_t data_stack_depth();
 void drop_data_stack(uint32_t depth);
-// The machine stack's limits: taken from the running thread, kept and put
-// back around a run on another thread (big_stack.cpp).
-struct StackLimits {
-  uintptr_t top;
-  size_t budget;
-};
-void record_stack_limits();
-StackLimits stack_limits();
-void restore_stack_limits(const StackLimits& s);
 
 // Marks the routine of if, either, unless or not (by that name) so the
 // evaluator can call it without a frame; called before boot registers it.
@@ -92,7 +81,9 @@ inline Pos set_near_position(Pos p) {
 }
 
 // Evaluating a block into a new one (reduce.cpp), the native routine table
-// (native_table.cpp), the big stack (big_stack.cpp).
+// (native_table.cpp), the big stack (big_stack.cpp), the stack limit and
+// escape checks (stack_check.cpp).
 #include "reduce.h"
 #include "native_table.h"
 #include "big_stack.h"
+#include "stack_check.h"

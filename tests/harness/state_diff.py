@@ -67,12 +67,18 @@ def run_dump(exe, stage, cold):
         return None   # no image to read
     if r.returncode != 0:
         raise RuntimeError(f"{exe} ({'cold' if cold else 'image'}): exit {r.returncode}: {r.stderr.strip()}")
+    lines = set(r.stdout.splitlines())
+    if not lines:
+        raise RuntimeError(f"{exe}: empty state dump")
+    return lines
+
+
+def parse_words(lines):
+    """Offset -> (value, class) of the dump lines given."""
     words = {}
-    for line in r.stdout.splitlines():
+    for line in lines:
         parts = line.split(" ")
         words[int(parts[0], 16)] = (parts[1], parts[2] if len(parts) > 2 else "")
-    if not words:
-        raise RuntimeError(f"{exe}: empty state dump")
     return words
 
 
@@ -140,6 +146,9 @@ def compare(exe, stage, verbose):
     if image is None:
         return None
     cold = run_dump(exe, stage, cold=True)
+    # A sanitizer build's dump has over a million words: only the lines
+    # that are not the same in both runs are read as words.
+    image, cold = parse_words(image - cold), parse_words(cold - image)
     syms = Symbols(exe)
     found = {}
     for off in sorted(set(image) | set(cold)):

@@ -123,13 +123,21 @@ void add_shortcut_row(NativeFn fn) {
 
 static Sym sym_catch = 0, sym_throw = 0;
 
-// Call-frame entry flags (payload word 3).
+// Call-frame entry flags (payload word 3 of an object entry).
 // DISPLACED: word 2 is the context's value series, put back at the end (a
-// call from native code, which runs in a fresh series).  FIRST: a function
-// call that runs in its context's values with no other call of it running.
-// SAVED: a recursive call; the running call's values, word 2 of them, are
-// the cells just below the entry, copied back at the end.
-enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_SAVED = 8, CFR_FIRST = 16 };
+// call from native code, which runs in a fresh series).  SAVED: a recursive
+// call with too many values for a function entry; word 2 of them are the
+// cells just below the entry, copied back at the end, and the function's
+// cell is above it.
+enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_SAVED = 8 };
+// A function call's entry is most often the function's own cell (which
+// keeps spec, context and body alive), its header's spare byte saying how
+// the call runs.  FIRST: in its context's values with no other call of it
+// running.  SAVED: a recursive call; the running call's values, as many as
+// the header's lflags byte says, are the cells just below it.  Other
+// function cells on the stack (spare 0) are passed over.
+enum : uint8_t { CALL_FIRST = 1, CALL_SAVED = 2 };
+enum : uint32_t { CALL_SAVED_MAX = 255 };
 
 
 void init_evaluator_state() {
@@ -209,13 +217,13 @@ static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
   set_end(e + 1);
 }
 
-// A value kept alive by the call-frame stack (a running function); the
-// unwinding passes over it.
-static inline void push_frame_cell(const Cell* v) {
+// A first call's entry: the function's cell, marked.
+static inline void push_first_call_entry(const Cell* func) {
   SeriesNode* n = frames_node;
   uint32_t t = n->tail;
   Cell* e = (Cell*)n->data + t;
-  memcpy((void*)e, v, sizeof(Cell));
+  copy_cell_words(e, func);
+  e->spare = CALL_FIRST;
   n->tail = t + 1;
   set_end(e + 1);
 }
@@ -281,6 +289,23 @@ void unwind_call_frames(uint32_t depth, bool raised) {
     Cell e = *BLK_AT(s, t);
     SER(s)->tail = t;
     set_end(BLK_AT(s, t));
+    if (e.type == T_FUNCTION) {
+      CtxH fctx = VAL_FUNC_ARGS(&e);
+      if (e.spare == CALL_FIRST) {
+        CTX(fctx)->flags &= ~CTXF_BUSY;
+        // A call that returns leaves its last values readable in its
+        // context; one an error ends lets go of them, or what it was
+        // working on (a series that grew until memory ran out) would stay
+        // alive until the function's next call.
+        if (raised) fill_none(BLK_HEAD(CTX(fctx)->values), CTX_LEN(fctx));
+      } else if (e.spare == CALL_SAVED) {
+        t -= e.lflags;
+        restore_saved_values(fctx, (const Cell*)SER(s)->data + t, e.lflags);
+        SER(s)->tail = t;
+        set_end(BLK_AT(s, t));
+      }
+      continue;
+    }
     CtxH ctx = e.w1;
     if (!ctx || e.type != T_OBJECT) continue;
     if (e.w3 & CFR_SAVED) {
@@ -295,11 +320,6 @@ void unwind_call_frames(uint32_t depth, bool raised) {
       if (e.w3 & CFR_CLEAR_BUSY) CTX(ctx)->flags &= ~CTXF_BUSY;
     } else {
       CTX(ctx)->flags &= ~CTXF_BUSY;
-      // A call that returns leaves its last values readable in its
-      // context; one an error ends lets go of them, or what it was
-      // working on (a series that grew until memory ran out) would stay
-      // alive until the function's next call.
-      if (raised && (e.w3 & CFR_FIRST)) fill_none(BLK_HEAD(CTX(ctx)->values), CTX_LEN(ctx));
     }
   }
 }
@@ -311,25 +331,23 @@ void unwind_call_frames(uint32_t depth, bool raised) {
 static inline void pop_call_frames(uint32_t depth) {
   SeriesNode* n = frames_node;
   uint32_t t = n->tail;
-  if (t >= depth + 2) {
-    Cell* e = (Cell*)n->data + t - 1;
-    CtxH ctx = e->w1;
-    if (e->type == T_OBJECT && ctx) {
-      if (e->w3 == CFR_FIRST && t == depth + 2) {
-        CTX(ctx)->flags &= ~CTXF_BUSY;
-        n->tail = depth;
-        set_end(e - 1);
-        return;
-      }
-      if (e->w3 == CFR_SAVED && t == depth + 2 + e->w2) {
-        restore_saved_values(ctx, (Cell*)n->data + depth + 1, e->w2);
-        n->tail = depth;
-        set_end((Cell*)n->data + depth);
-        return;
-      }
+  if (t <= depth) return;
+  Cell* e = (Cell*)n->data + t - 1;
+  if (e->type == T_FUNCTION) {
+    if (e->spare == CALL_FIRST && t == depth + 1) {
+      CTX(VAL_FUNC_ARGS(e))->flags &= ~CTXF_BUSY;
+      n->tail = depth;
+      set_end(e);
+      return;
+    }
+    if (e->spare == CALL_SAVED && t == depth + 1 + e->lflags) {
+      restore_saved_values(VAL_FUNC_ARGS(e), (Cell*)n->data + depth, e->lflags);
+      n->tail = depth;
+      set_end((Cell*)n->data + depth);
+      return;
     }
   }
-  if (t > depth) unwind_call_frames(depth);
+  unwind_call_frames(depth);
 }
 
 // Pops this call's entries and restores the running function's word however
@@ -1128,18 +1146,31 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
 // running call's values go onto the call-frame stack, above the function's
 // cell, with the entry that says so, and the new ones into the context.
 // Only the first `given` cells of vals are given; the rest become none.
-static inline void install_recursive_values(CtxH ctx, const Cell* vals, uint32_t given, uint32_t n) {
+// The function's cell goes on top as the entry (its spec and body were
+// kept alive until now by whatever held the function: no code has run
+// since, or it is in vals' frame).
+static inline void install_recursive_values(const Cell* func, CtxH ctx, const Cell* vals, uint32_t given,
+                                            uint32_t n) {
   SeriesNode* f = frames_node;
   uint32_t at = f->tail;
-  ASSERT((uint64_t)(at + n + 2) * sizeof(Cell) <= f->allocated, "a call's frame room stays reserved");
+  ASSERT((uint64_t)(at + n + 3) * sizeof(Cell) <= f->allocated, "a call's frame room stays reserved");
   Cell* saved = (Cell*)f->data + at;
   Cell* cv = BLK_HEAD(CTX(ctx)->values);
   for (uint32_t i = 0; i < n; i++) copy_cell_words(saved + i, cv + i);
   for (uint32_t i = 0; i < given; i++) copy_cell_words(cv + i, vals + i);
-  fill_none(cv + given, n - given);
-  set_cell(saved + n, T_OBJECT, ctx, n, CFR_SAVED);
-  set_end(saved + n + 1);
-  f->tail = at + n + 1;
+  if (given < n) fill_none(cv + given, n - given);
+  Cell* e = saved + n;
+  if (n < CALL_SAVED_MAX) {
+    copy_cell_words(e, func);
+    e->lflags = (uint8_t)n;
+    e->spare = CALL_SAVED;
+  } else {
+    set_cell(e, T_OBJECT, ctx, n, CFR_SAVED);
+    copy_cell_words(++e, func);
+    e->spare = 0;
+  }
+  set_end(e + 1);
+  f->tail = (uint32_t)(e + 1 - (Cell*)f->data);
 }
 
 // A recursive call's arguments.  Leading plain ones (nearly all) go into
@@ -1156,16 +1187,19 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   if (n <= RECURSIVE_LOCAL_ARGS) {
     done = gather_plain(func, keys, n, local, pos, fword);
     if (!refs && (done == n || keys[done].type == T_REFINEMENT)) {
-      install_recursive_values(ctx, local, done, n);
+      install_recursive_values(func, ctx, local, done, n);
       return nullptr;
     }
   }
+  // The function's cell above the arguments keeps it alive while they
+  // run code.
   DataMark mark;
-  Cell* vals = push_frame(n);
+  Cell* vals = push_frame(n + 1);
+  copy_cell_words(vals + n, func);
   for (uint32_t i = 0; i < done; i++) copy_cell_words(vals + i, local + i);
   // A throw met on the way is in the frame, which goes when this returns.
   if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos, done)) return set_result(thrown);
-  install_recursive_values(ctx, vals, n, n);
+  install_recursive_values(func, ctx, vals, n, n);
   return nullptr;
 }
 
@@ -1185,15 +1219,15 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   if (sp - call_stack_window.floor > call_stack_window.span) call_stack_exceeded(sp);
   CtxH ctx = VAL_FUNC_ARGS(func);
   uint32_t n = CTX_LEN(ctx);
-  reserve_call_frames(n);
-  // The function below its entry: spec, context and body stay alive while
-  // the call runs (the word that held it may be set to something else).
-  push_frame_cell(func);
+  // The function's cell is the entry: spec, context and body stay alive
+  // while the call runs (the word that held it may be set to something
+  // else).
+  reserve_call_frames(n + 1);
   if (CTX(ctx)->flags & CTXF_BUSY) {
     if (Cell* thrown = gather_recursive(func, ctx, n, pos, fword, refs, call_pos)) return set_result(thrown);
   } else {
     CTX(ctx)->flags |= CTXF_BUSY;
-    push_frame_entry(ctx, 0, CFR_FIRST);
+    push_first_call_entry(func);
     Cell* vals = BLK_HEAD(CTX(ctx)->values);
     fill_none(vals, n);
     if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) return set_result(thrown);

@@ -81,6 +81,16 @@ mid: func [n /local t] [
     either n = 0 [1 / 0] [either n = 3 [reduce [error? try [mid n - 1] n t]] [mid n - 1]]
 ]
 print mold mid 3                                ;== [true 3 6]
+; the same with more values than a call's entry counts (300 locals)
+spec: copy [n /local]
+repeat i 300 [append spec to word! join "v" i]
+bigsum: func spec [v1: n v300: n * 2 either n = 0 [0] [(bigsum n - 1) + v1 + v300]]
+print bigsum 4                                  ;== 30
+bigmid: func spec [
+    v1: n v300: n * 2
+    either n = 0 [1 / 0] [either n = 3 [reduce [error? try [bigmid n - 1] v1 v300]] [bigmid n - 1]]
+]
+print mold bigmid 3                             ;== [true 3 6]
 ; after a recursion returns, the function's words read the outer call's values
 keep: func [n] [n either n = 0 [0] [keep n - 1]]
 keep 3

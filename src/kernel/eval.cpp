@@ -1207,11 +1207,11 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
 // stack while the running call's values are still installed, since the
 // argument expressions are the caller's code and read the caller's words;
 // only then are the running values put aside above the function's cell and
-// the new ones copied in.  *ran tells whether the body ran: a break, return
-// or throw met while gathering the arguments is the caller's, not this
-// function's.
+// the new ones copied in.  Answers null when a break, return or throw was
+// met while gathering the arguments (it is in the result cell): that one is
+// the caller's, not this function's.
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
-                           const Cell* refs, const Pos& call_pos, bool* ran) {
+                           const Cell* refs, const Pos& call_pos) {
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
@@ -1224,16 +1224,21 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // else).
   reserve_call_frames(n + 1);
   if (CTX(ctx)->flags & CTXF_BUSY) {
-    if (Cell* thrown = gather_recursive(func, ctx, n, pos, fword, refs, call_pos)) return set_result(thrown);
+    if (Cell* thrown = gather_recursive(func, ctx, n, pos, fword, refs, call_pos)) {
+      set_result(thrown);
+      return nullptr;
+    }
   } else {
     CTX(ctx)->flags |= CTXF_BUSY;
     push_first_call_entry(func);
     Cell* vals = BLK_HEAD(CTX(ctx)->values);
     fill_none(vals, n);
-    if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) return set_result(thrown);
+    if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) {
+      set_result(thrown);
+      return nullptr;
+    }
   }
   ev.func_word = *fword;
-  *ran = true;
   return do_block_inline(func->w3, 0, false, true);   // already in RESULT_CELL
 }
 
@@ -1242,14 +1247,14 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos) {
   CallGuard guard;
-  bool ran = false;
-  Cell* r = call_function(func, pos, fword, refs, call_pos, &ran);
+  Cell* r = call_function(func, pos, fword, refs, call_pos);
   // The frame is popped (by the guard's scope) before the exit rules
   // look at the result; popping touches no result cell.  A throw met
   // while gathering the arguments belongs to the caller, so only a body
   // that ran applies the function's exit rules.
   pop_call_frames(guard.depth);
-  if (ran && is_throw_value(r)) return resolve_function_exit(func, call_pos);
+  if (!r) return RESULT_CELL;
+  if (is_throw_value(r)) return resolve_function_exit(func, call_pos);
   return r;
 }
 

@@ -1156,9 +1156,15 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
   ASSERT((uint64_t)(at + n + 3) * sizeof(Cell) <= f->allocated, "a call's frame room stays reserved");
   Cell* saved = (Cell*)f->data + at;
   Cell* cv = BLK_HEAD(CTX(ctx)->values);
-  for (uint32_t i = 0; i < n; i++) copy_cell_words(saved + i, cv + i);
-  for (uint32_t i = 0; i < given; i++) copy_cell_words(cv + i, vals + i);
-  if (given < n) fill_none(cv + given, n - given);
+  uint32_t i = 0;
+  for (; i < given; i++) {
+    copy_cell_words(saved + i, cv + i);
+    copy_cell_words(cv + i, vals + i);
+  }
+  if (i < n) {
+    for (; i < n; i++) copy_cell_words(saved + i, cv + i);
+    fill_none(cv + given, n - given);
+  }
   Cell* e = saved + n;
   if (n < CALL_SAVED_MAX) {
     copy_cell_words(e, func);

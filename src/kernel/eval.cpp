@@ -7,14 +7,17 @@
 // so a native may hold its `args` pointer while it evaluates code that
 // pushes further frames.  No call of a native or action allocates.  Functions
 // are different: their bodies are bound to the argument context, so their
-// arguments go into the context's value series.  The first call uses the
-// context's own series and marks the context busy; a call while it is busy
-// (recursion) gets a fresh series and the displaced one is put back when the
-// call ends.  Each function call has an entry on the call-frame stack (a
-// root block) that records this, so the collector sees the displaced series
-// and a catch point can undo it; the C++ guard in each call undoes it when an
-// exception passes, so a re-entered function never sees another call's
-// arguments.  The function's own cell sits below its entry, keeping spec,
+// arguments go into the context's value series.  The first call gathers
+// them there in place and marks the context busy; a call while it is busy
+// (recursion) gathers them on the data stack, since the argument
+// expressions read the running call's values, then moves the running
+// values onto the call-frame stack and its own into the context, and the
+// running values are copied back when it ends.  Each function call has an
+// entry on the call-frame stack (a root block) that records this, so the
+// collector sees the values put aside and a catch point can undo it; the
+// C++ guard in each call undoes it when an exception passes, so a
+// re-entered function never sees another call's arguments.  The function's
+// own cell sits below its entry (and the values put aside), keeping spec,
 // context and body alive while it runs; unwinding passes over it.
 //
 // Results come back in RESULT_CELL, which the caller copies before it
@@ -120,11 +123,21 @@ void add_shortcut_row(NativeFn fn) {
 
 static Sym sym_catch = 0, sym_throw = 0;
 
-// Call-frame entry flags (payload word 3).
-// PENDING: a recursive call's fresh series (word 2) while its arguments are
-// gathered, not yet installed.  FIRST: a function call that runs in its
-// context's own values (no other call of it is running).
-enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_PENDING = 8, CFR_FIRST = 16 };
+// Call-frame entry flags (payload word 3 of an object entry).
+// DISPLACED: word 2 is the context's value series, put back at the end (a
+// call from native code, which runs in a fresh series).  SAVED: a recursive
+// call with too many values for a function entry; word 2 of them are the
+// cells just below the entry, copied back at the end, and the function's
+// cell is above it.
+enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR_SAVED = 8 };
+// A function call's entry is most often the function's own cell (which
+// keeps spec, context and body alive), its header's spare byte saying how
+// the call runs.  FIRST: in its context's values with no other call of it
+// running.  SAVED: a recursive call; the running call's values, as many as
+// the header's lflags byte says, are the cells just below it.  Other
+// function cells on the stack (spare 0) are passed over.
+enum : uint8_t { CALL_FIRST = 1, CALL_SAVED = 2 };
+enum : uint32_t { CALL_SAVED_MAX = 255 };
 
 
 void init_evaluator_state() {
@@ -180,14 +193,16 @@ uint32_t call_frame_depth() { return SER_TAIL(call_frames()); }
 static inline uint32_t frames_depth() { return frames_node->tail; }
 
 // Growing may run the collector, so callers reserve before they make a
-// series that only the new entry will keep alive.  Room for two cells and
-// the end: a function call pushes its cell and its entry.
-static inline void reserve_call_frames() {
+// series that only the new entry will keep alive.  Room for two cells, more
+// and the end: a function call pushes its cell and its entry, and a
+// recursive one the running call's values between them.  The room stays
+// (the stack never shrinks), so a call reserves once, before its arguments.
+static inline void reserve_call_frames(uint32_t more = 0) {
   SeriesNode* n = frames_node;
-  if ((uint64_t)(n->tail + 3) * sizeof(Cell) > n->allocated) {
+  if ((uint64_t)(n->tail + 3 + more) * sizeof(Cell) > n->allocated) {
     SerH s = call_frames();
     uint32_t t = n->tail;
-    expand_series(s, t, 32);
+    expand_series(s, t, 32 + more);
     n->tail = t;
     terminate_series(s);
   }
@@ -202,13 +217,13 @@ static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
   set_end(e + 1);
 }
 
-// A value kept alive by the call-frame stack (a running function); the
-// unwinding passes over it.
-static inline void push_frame_cell(const Cell* v) {
+// A first call's entry: the function's cell, marked.
+static inline void push_first_call_entry(const Cell* func) {
   SeriesNode* n = frames_node;
   uint32_t t = n->tail;
   Cell* e = (Cell*)n->data + t;
-  memcpy((void*)e, v, sizeof(Cell));
+  copy_cell_words(e, func);
+  e->spare = CALL_FIRST;
   n->tail = t + 1;
   set_end(e + 1);
 }
@@ -258,6 +273,13 @@ static SerH take_fresh_series(uint32_t n) {
   return h;
 }
 
+// A recursive call's end: the running call's values, put aside below its
+// entry, back into the context.
+static inline void restore_saved_values(CtxH ctx, const Cell* saved, uint32_t n) {
+  Cell* cv = BLK_HEAD(CTX(ctx)->values);
+  for (uint32_t i = 0; i < n; i++) copy_cell_words(cv + i, saved + i);
+}
+
 void unwind_call_frames(uint32_t depth) { unwind_call_frames(depth, false); }
 
 void unwind_call_frames(uint32_t depth, bool raised) {
@@ -267,10 +289,30 @@ void unwind_call_frames(uint32_t depth, bool raised) {
     Cell e = *BLK_AT(s, t);
     SER(s)->tail = t;
     set_end(BLK_AT(s, t));
+    if (e.type == T_FUNCTION) {
+      CtxH fctx = VAL_FUNC_ARGS(&e);
+      if (e.spare == CALL_FIRST) {
+        CTX(fctx)->flags &= ~CTXF_BUSY;
+        // A call that returns leaves its last values readable in its
+        // context; one an error ends lets go of them, or what it was
+        // working on (a series that grew until memory ran out) would stay
+        // alive until the function's next call.
+        if (raised) fill_none(BLK_HEAD(CTX(fctx)->values), CTX_LEN(fctx));
+      } else if (e.spare == CALL_SAVED) {
+        t -= e.lflags;
+        restore_saved_values(fctx, (const Cell*)SER(s)->data + t, e.lflags);
+        SER(s)->tail = t;
+        set_end(BLK_AT(s, t));
+      }
+      continue;
+    }
     CtxH ctx = e.w1;
     if (!ctx || e.type != T_OBJECT) continue;
-    if (e.w3 & CFR_PENDING) {
-      if (e.w2) release_fresh_series(e.w2);
+    if (e.w3 & CFR_SAVED) {
+      t -= e.w2;
+      restore_saved_values(ctx, (const Cell*)SER(s)->data + t, e.w2);
+      SER(s)->tail = t;
+      set_end(BLK_AT(s, t));
     } else if (e.w3 & CFR_DISPLACED) {
       SerH fresh = CTX(ctx)->values;
       CTX(ctx)->values = e.w2;
@@ -278,43 +320,34 @@ void unwind_call_frames(uint32_t depth, bool raised) {
       if (e.w3 & CFR_CLEAR_BUSY) CTX(ctx)->flags &= ~CTXF_BUSY;
     } else {
       CTX(ctx)->flags &= ~CTXF_BUSY;
-      // A call that returns leaves its last values readable in its
-      // context; one an error ends lets go of them, or what it was
-      // working on (a series that grew until memory ran out) would stay
-      // alive until the function's next call.
-      if (raised && (e.w3 & CFR_FIRST)) fill_none(BLK_HEAD(CTX(ctx)->values), CTX_LEN(ctx));
     }
   }
 }
 
-// The common ends of a function call, its cell and one entry: a first
-// call only clears the busy flag; a recursive one puts the displaced values
-// back and keeps its fresh series for the next.  Anything else takes the
-// full unwind.
+// The common ends of a function call, its cell, the values it put aside
+// and its entry: a first call only clears the busy flag; a recursive one
+// copies the running call's values back.  Anything else takes the full
+// unwind.
 static inline void pop_call_frames(uint32_t depth) {
   SeriesNode* n = frames_node;
-  if (n->tail == depth + 2) {
-    Cell* e = (Cell*)n->data + depth + 1;
-    CtxH ctx = e->w1;
-    if (e->type == T_OBJECT && ctx) {
-      if (e->w3 == CFR_FIRST) {
-        CTX(ctx)->flags &= ~CTXF_BUSY;
-        n->tail = depth;
-        set_end(e - 1);
-        return;
-      }
-      if (e->w3 == (CFR_DISPLACED | CFR_FREE_FRESH)) {
-        SerH fresh = CTX(ctx)->values;
-        SerH displaced = e->w2;
-        n->tail = depth;
-        set_end(e - 1);
-        CTX(ctx)->values = displaced;
-        if (fresh && fresh != displaced) release_fresh_series(fresh);
-        return;
-      }
+  uint32_t t = n->tail;
+  if (t <= depth) return;
+  Cell* e = (Cell*)n->data + t - 1;
+  if (e->type == T_FUNCTION) {
+    if (e->spare == CALL_FIRST && t == depth + 1) {
+      CTX(VAL_FUNC_ARGS(e))->flags &= ~CTXF_BUSY;
+      n->tail = depth;
+      set_end(e);
+      return;
+    }
+    if (e->spare == CALL_SAVED && t == depth + 1 + e->lflags) {
+      restore_saved_values(VAL_FUNC_ARGS(e), (Cell*)n->data + depth, e->lflags);
+      n->tail = depth;
+      set_end((Cell*)n->data + depth);
+      return;
     }
   }
-  if (n->tail > depth) unwind_call_frames(depth);
+  unwind_call_frames(depth);
 }
 
 // Pops this call's entries and restores the running function's word however
@@ -1109,46 +1142,109 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
   return RESULT_CELL;
 }
 
-// A recursive call (the context is busy) gathers its arguments into a fresh
-// series while the running call's values are still installed, since the
+// A recursive call's arguments, gathered in vals (on the data stack): the
+// running call's values go onto the call-frame stack, above the function's
+// cell, with the entry that says so, and the new ones into the context.
+// Only the first `given` cells of vals are given; the rest become none.
+// The function's cell goes on top as the entry (its spec and body were
+// kept alive until now by whatever held the function: no code has run
+// since, or it is in vals' frame).
+static inline void install_recursive_values(const Cell* func, CtxH ctx, const Cell* vals, uint32_t given,
+                                            uint32_t n) {
+  SeriesNode* f = frames_node;
+  uint32_t at = f->tail;
+  ASSERT((uint64_t)(at + n + 3) * sizeof(Cell) <= f->allocated, "a call's frame room stays reserved");
+  Cell* saved = (Cell*)f->data + at;
+  Cell* cv = BLK_HEAD(CTX(ctx)->values);
+  uint32_t i = 0;
+  for (; i < given; i++) {
+    copy_cell_words(saved + i, cv + i);
+    copy_cell_words(cv + i, vals + i);
+  }
+  if (i < n) {
+    for (; i < n; i++) copy_cell_words(saved + i, cv + i);
+    fill_none(cv + given, n - given);
+  }
+  Cell* e = saved + n;
+  if (n < CALL_SAVED_MAX) {
+    copy_cell_words(e, func);
+    e->lflags = (uint8_t)n;
+    e->spare = CALL_SAVED;
+  } else {
+    set_cell(e, T_OBJECT, ctx, n, CFR_SAVED);
+    copy_cell_words(++e, func);
+    e->spare = 0;
+  }
+  set_end(e + 1);
+  f->tail = (uint32_t)(e + 1 - (Cell*)f->data);
+}
+
+// A recursive call's arguments.  Leading plain ones (nearly all) go into
+// a local array first: taking them runs no code and cannot collect, so
+// nothing need see them there, and when they are all there is, nothing is
+// pushed on the data stack.  The rest, and refinements, are gathered on
+// the data stack (the collector sees it) after them.
+enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
+static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
+                                     const Cell* refs, const Pos& call_pos) {
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  Cell local[RECURSIVE_LOCAL_ARGS];
+  uint32_t done = 0;
+  if (n <= RECURSIVE_LOCAL_ARGS) {
+    done = gather_plain(func, keys, n, local, pos, fword);
+    if (!refs && (done == n || keys[done].type == T_REFINEMENT)) {
+      install_recursive_values(func, ctx, local, done, n);
+      return nullptr;
+    }
+  }
+  // The function's cell above the arguments keeps it alive while they
+  // run code.
+  DataMark mark;
+  Cell* vals = push_frame(n + 1);
+  copy_cell_words(vals + n, func);
+  for (uint32_t i = 0; i < done; i++) copy_cell_words(vals + i, local + i);
+  // A throw met on the way is in the frame, which goes when this returns.
+  if (Cell* thrown = gather_args(func, vals, pos, fword, refs, call_pos, done)) return set_result(thrown);
+  install_recursive_values(func, ctx, vals, n, n);
+  return nullptr;
+}
+
+// A recursive call (the context is busy) gathers its arguments on the data
+// stack while the running call's values are still installed, since the
 // argument expressions are the caller's code and read the caller's words;
-// only then is the fresh series put in place.  *ran tells whether the body
-// ran: a break, return or throw met while gathering the arguments is the
-// caller's, not this function's.
+// only then are the running values put aside above the function's cell and
+// the new ones copied in.  Answers null when a break, return or throw was
+// met while gathering the arguments (it is in the result cell): that one is
+// the caller's, not this function's.
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
-                           const Cell* refs, const Pos& call_pos, bool* ran) {
+                           const Cell* refs, const Pos& call_pos) {
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
   uintptr_t sp = stack_position();
   if (sp - call_stack_window.floor > call_stack_window.span) call_stack_exceeded(sp);
   CtxH ctx = VAL_FUNC_ARGS(func);
-  reserve_call_frames();
-  // The function below its entry: spec, context and body stay alive while
-  // the call runs (the word that held it may be set to something else).
-  push_frame_cell(func);
   uint32_t n = CTX_LEN(ctx);
-  uint32_t entry = frames_depth();
-  SerH fresh = 0;
+  // The function's cell is the entry: spec, context and body stay alive
+  // while the call runs (the word that held it may be set to something
+  // else).
+  reserve_call_frames(n + 1);
   if (CTX(ctx)->flags & CTXF_BUSY) {
-    fresh = take_fresh_series(n);
-    push_frame_entry(ctx, fresh, CFR_PENDING);
+    if (Cell* thrown = gather_recursive(func, ctx, n, pos, fword, refs, call_pos)) {
+      set_result(thrown);
+      return nullptr;
+    }
   } else {
     CTX(ctx)->flags |= CTXF_BUSY;
-    push_frame_entry(ctx, 0, CFR_FIRST);
-  }
-  Cell* vals = BLK_HEAD(fresh ? fresh : CTX(ctx)->values);
-  fill_none(vals, n);
-  set_end(vals + n);
-  if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) return set_result(thrown);
-  if (fresh) {
-    Cell* e = (Cell*)frames_node->data + entry;
-    e->w2 = CTX(ctx)->values;
-    e->w3 = CFR_DISPLACED | CFR_FREE_FRESH;
-    CTX(ctx)->values = fresh;
+    push_first_call_entry(func);
+    Cell* vals = BLK_HEAD(CTX(ctx)->values);
+    fill_none(vals, n);
+    if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) {
+      set_result(thrown);
+      return nullptr;
+    }
   }
   ev.func_word = *fword;
-  *ran = true;
   return do_block_inline(func->w3, 0, false, true);   // already in RESULT_CELL
 }
 
@@ -1157,14 +1253,14 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos) {
   CallGuard guard;
-  bool ran = false;
-  Cell* r = call_function(func, pos, fword, refs, call_pos, &ran);
+  Cell* r = call_function(func, pos, fword, refs, call_pos);
   // The frame is popped (by the guard's scope) before the exit rules
   // look at the result; popping touches no result cell.  A throw met
   // while gathering the arguments belongs to the caller, so only a body
   // that ran applies the function's exit rules.
   pop_call_frames(guard.depth);
-  if (ran && is_throw_value(r)) return resolve_function_exit(func, call_pos);
+  if (!r) return RESULT_CELL;
+  if (is_throw_value(r)) return resolve_function_exit(func, call_pos);
   return r;
 }
 

@@ -78,6 +78,13 @@ struct DataMark {
   ~DataMark() { drop_data_frames(depth); }
 };
 
+// One cell copied as two whole words (the header's bytes not split apart).
+inline void copy_cell_words(Cell* to, const Cell* from) {
+  uint64_t w[2];
+  memcpy(w, from, sizeof w);
+  memcpy((void*)to, w, sizeof w);
+}
+
 // Copied as two words (r may be the result cell itself): a copy through a
 // Cell temporary was split into its header bytes and reassembled.
 inline Cell* set_result(const Cell* r) {

@@ -57,6 +57,44 @@ print fib 15                                    ;== 610
 reenter: func [n] [either n = 0 [1 / 0] [error? try [reenter 0] n]]
 print reenter 5                                 ;== 5
 print reenter 6                                 ;== 6
+; each level starts with its locals none and gets its own back after the
+; level below returns; refinements, more arguments, arguments that are calls
+; of the same function (read while the caller's values are in place)
+loc: func [n /local t] [either t [-1] [t: n either n = 0 [0] [(loc n - 1) + t]]]
+print loc 4                                     ;== 10
+stride: func [n /by k] [either n <= 0 [0] [either by [k + stride/by n - k k] [n + stride n - 1]]]
+print stride/by 10 3                            ;== 12
+print stride 5                                  ;== 15
+five: func [a b c d e] [either a = 0 [reduce [b c d e]] [five a - 1 c d e b]]
+print mold five 3 1 2 3 4                       ;== [4 1 2 3]
+nested: func [n m] [either n = 0 [m] [nested n - 1 nested 0 m + n]]
+print nested 3 0                                ;== 6
+twice: func [n] [either n = 0 [0] [n + twice negate negate n - 1]]
+print twice 4                                   ;== 10
+; a return met while a recursive call's arguments are gathered is the
+; caller's; the caller's own arguments stay
+early: func [n] [either n > 2 [reduce [early (either n = 4 [return n * 10] [n - 1]) n]] [n]]
+print mold early 5                              ;== [40 5]
+; an error passing through three levels leaves the one that caught it its own
+mid: func [n /local t] [
+    t: n * 2
+    either n = 0 [1 / 0] [either n = 3 [reduce [error? try [mid n - 1] n t]] [mid n - 1]]
+]
+print mold mid 3                                ;== [true 3 6]
+; the same with more values than a call's entry counts (300 locals)
+spec: copy [n /local]
+repeat i 300 [append spec to word! join "v" i]
+bigsum: func spec [v1: n v300: n * 2 either n = 0 [0] [(bigsum n - 1) + v1 + v300]]
+print bigsum 4                                  ;== 30
+bigmid: func spec [
+    v1: n v300: n * 2
+    either n = 0 [1 / 0] [either n = 3 [reduce [error? try [bigmid n - 1] v1 v300]] [bigmid n - 1]]
+]
+print mold bigmid 3                             ;== [true 3 6]
+; after a recursion returns, the function's words read the outer call's values
+keep: func [n] [n either n = 0 [0] [keep n - 1]]
+keep 3
+print get first second :keep                    ;== 3
 
 ; ---- return, exit, throw and the [throw] [catch] attributes ------------------------
 f: func [] [return 5 99]

@@ -563,7 +563,7 @@ static inline const Cell* plain_value(const Cell* c) {
   }
 }
 
-static inline bool fetch_expr(Pos& pos, Cell* out) {
+[[gnu::always_inline]] static inline bool fetch_expr(Pos& pos, Cell* out) {
   SeriesNode* s = SER(pos.ser);
   uint32_t i = pos.idx, tail = s->tail;
   if (i >= tail || ev.trace) return false;
@@ -589,7 +589,7 @@ enum StepFetch : int { STEP_TAKEN = 1, STEP_EVALUATE = 0, STEP_WORD_CALL = 2 };
 // consumed, and the ordinary step raises or evaluates.  A word whose value
 // it has read to be a function kind it names, so the step need not classify
 // the cell again.
-static inline int fetch_step(Pos& pos, Cell* out) {
+[[gnu::always_inline]] static inline int fetch_step(Pos& pos, Cell* out) {
   SeriesNode* s = SER(pos.ser);
   uint32_t i = pos.idx, tail = s->tail;
   if (i >= tail || ev.trace) return STEP_EVALUATE;
@@ -1836,6 +1836,290 @@ static inline bool step_operand_value(const StepOperand& o, int32_t* n) {
   *f = g;
 }
 
+// ---- expression forms (the third kind in resolved.h) ---------------------
+
+// The ordinary steps of a block from p on, as do_block_inline takes them:
+// what follows where a form's expression ended short of the tail.
+[[gnu::noinline]] static Cell* block_rest(Pos& p, Cell* r) {
+  // The full step: the fetches are shortcuts of it, with its results and
+  // counts, so the rare rest need not carry their code.
+  while (p.idx < SER_TAIL(p.ser)) {
+    r = do_next_value(p, false);
+    if (r->type == T_ERROR) {
+      if (VAL_ERR_CODE(r) <= 2) break;
+      throw_to_catch(r);
+    }
+  }
+  return r;
+}
+
+// The end of a block's step with result r, as do_block_inline's loop
+// takes it, then the block's other steps if any.
+[[gnu::noinline]] static Cell* step_end_slow(Pos& p) {
+  if (RESULT_CELL->type == T_ERROR) {
+    if (VAL_ERR_CODE(RESULT_CELL) > 2) throw_to_catch(RESULT_CELL);
+    return RESULT_CELL;
+  }
+  if (p.idx < SER_TAIL(p.ser)) return block_rest(p, RESULT_CELL);
+  return RESULT_CELL;
+}
+static inline Cell* step_end(Cell* r, Pos& p) {
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  if (RESULT_CELL->type != T_ERROR && p.idx >= SER_TAIL(p.ser)) return RESULT_CELL;
+  return step_end_slow(p);
+}
+
+// The rest of a step from the value r at p (the ops after it), then the
+// rest of the block: where a form no longer fits, the ordinary way on.
+[[gnu::noinline]] static Cell* step_ops_then_rest(Cell* r, Pos& p, const Pos& start) {
+  r = take_infix_ops(r, p, start);
+  return step_end(r, p);
+}
+
+// One copy of the call for the forms' terms: written into each, it pushed
+// the evaluator's other routines over the compiler's inlining budget.
+[[gnu::noinline]] static Cell* term_call(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
+  return run_function(fn, p, word, nullptr, start);
+}
+
+// do_block_inline(blk, index, false), with its loop in block_rest.
+[[gnu::noinline]] static Cell* run_block_plain(SerH blk, uint32_t index) {
+#if TOVRA_CHECKS
+  check_block_stamp(blk);
+#endif
+  ev.blocks++;
+  Walking walk(blk);
+  Pos saved = ev.pos;
+  Pos p{blk, index};
+  Cell* r = block_rest(p, UNSET_CELL);
+  ev.pos = saved;
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+
+// A paren term (`(fib n - 1)`), once its step has counted itself: the
+// paren's block run as do_block_inline runs it when its first step is a
+// word calling a function (word_call_step).  When the paren's cells have
+// changed since the form was made or its word holds something else now,
+// the ordinary block run.
+[[gnu::noinline]] static Cell* paren_call_term(const Cell* paren, uint32_t stamp) {
+  SerH ps = VAL_SERIES(paren);
+  uint32_t pi = VAL_INDEX(paren);
+  const SeriesNode* s = SER(ps);
+  if (s->stamp != stamp || ev.trace_functions) return run_block_plain(ps, pi);
+  const Cell* w = (const Cell*)s->data + pi;
+  const Cell* fnv = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+  if (fnv->type != T_FUNCTION) return run_block_plain(ps, pi);
+#if TOVRA_CHECKS
+  check_block_stamp(ps);
+#endif
+  ev.blocks++;
+  Walking walk(ps);
+  Pos saved = ev.pos;
+  Pos q{ps, pi};
+  Cell* r;
+  if (gc.pending && !gc_blocker) {
+    r = step_end(word_call_step(q), q);
+  } else {
+    ev.evals++;
+    Cell v = *w;
+    const Pos start = q;
+    ev.pos = q;
+    q.idx++;
+    count_down_checks();
+    Cell fn = *fnv;
+    ev.calls++;
+    r = term_call(&fn, q, &v, start);
+    if (ev.trace) r = trace_result(r);
+    r = q.idx < SER_TAIL(ps) ? step_ops_then_rest(r, q, start) : step_end(r, q);
+  }
+  ev.pos = saved;
+  return r;   // in RESULT_CELL
+}
+
+// An op's answer on the left value in frame and right, as do_infix_op
+// gives it once the right side is evaluated.
+[[gnu::noinline]] static Cell* infix_answer(Cell* frame, int action, const Cell* right) {
+  if (scalar_infix(RESULT_CELL, action, &frame[0], right)) return RESULT_CELL;
+  frame[1] = *right;
+  return set_result(type_action_table[frame[0].type](frame, action));
+}
+
+// The right side of an op (left, op, p at the term) that is a call or a
+// paren term, as do_infix_op and do_next_value take it; the ordinary
+// do_infix_op when a collection is due or the call's word holds no
+// function now.
+[[gnu::noinline]] static Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind,
+                                               uint32_t stamp) {
+  const Cell* c = BLK_AT(p.ser, p.idx);
+  const Cell* fnv = nullptr;
+  if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);
+  if (kind == EXPR_CALL) {
+    fnv = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    if (fnv->type != T_FUNCTION) return do_infix_op(op, left, p);
+  }
+  ev.calls++;
+  uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
+  int action = (int)op->w3;
+  DataMark mark;
+  Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
+  frame[0] = *left;
+  set_none(&frame[1]);
+  Pos op_pos = ev.pos;
+  // do_next_value(p, true) for the term.
+  ev.evals++;
+  Cell v = *c;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  Cell* right;
+  if (fnv) {
+    Cell fn = *fnv;
+    ev.calls++;
+    right = term_call(&fn, p, &v, start);
+    if (ev.trace) right = trace_result(right);
+  } else {
+    right = paren_call_term(&v, stamp);
+  }
+  ev.pos = op_pos;
+  if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
+  if (right->type == T_ERROR) return set_result(right);
+  if (frame[0].type == T_INTEGER && right->type == T_INTEGER &&
+      integer_infix(RESULT_CELL, action, VAL_INT(&frame[0]), VAL_INT(right)))
+    return RESULT_CELL;
+  return infix_answer(frame, action, right);
+}
+
+// A block of one expression form f, at index, run as do_block_inline(blk,
+// index, false) runs it: the same counts, results, errors and `near`.
+// Answers null, having done nothing, when tracing or a collection is due.
+[[gnu::noinline]] static Cell* run_expr_form(const StepForm* f, SerH blk, uint32_t index) {
+  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+  // A form is remade only for a block whose stamp has moved on, and forms
+  // are dropped only between runs (set_resolved_forms), so the form is read
+  // after each call only while the block keeps its stamp.
+  const uint32_t stamp = f->stamp;
+  const uint32_t terms = f->terms;
+  const auto* term = f->term;
+#if TOVRA_CHECKS
+  check_block_stamp(blk);
+#endif
+  ev.blocks++;
+  Walking walk(blk);
+  Pos saved = ev.pos;
+  Pos p{blk, index};
+  // do_next_value(p, false) for the first term: the fetch declines it (a
+  // paren, or an integer before a paren).
+  const Cell* c = BLK_AT(blk, index);
+  ev.evals++;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  Cell* r;
+  if (term[0].kind == EXPR_INTEGER) {
+    *RESULT_CELL = *c;
+    r = RESULT_CELL;
+  } else {
+    Cell paren = *c;
+    r = paren_call_term(&paren, term[0].stamp);
+  }
+  // The ops, as take_infix_ops takes them.
+  for (uint32_t i = 1; i < terms; i++) {
+    if (SER(blk)->stamp != stamp) break;
+    const uint32_t at = term[i].at;
+    if (p.idx + 1 != at || ev.trace || ev.trace_functions) break;
+    const Cell* w = BLK_AT(blk, at - 1);
+    const Cell* opv = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+    if (opv->type != T_OP) break;
+    Cell op = *opv;
+    Cell left = *r;
+    ev.pos = start;
+    p.idx++;
+    r = term[i].kind == EXPR_VALUE ? do_infix_op(&op, &left, p)
+                                   : call_infix_term(&op, &left, p, term[i].kind, term[i].stamp);
+    if (r->type == T_ERROR) {
+      r = step_end(r, p);
+      goto done;
+    }
+  }
+  r = p.idx < SER_TAIL(blk) ? step_ops_then_rest(r, p, start) : step_end(r, p);
+done:
+  ev.pos = saved;
+  return r;   // in RESULT_CELL
+}
+
+// What a term of an expression form at c would be (see resolved.h), or 0.
+static uint8_t expr_term_kind(const Cell* c, bool first, uint32_t* stamp) {
+  if (c->type == T_PAREN) {
+    SerH ps = VAL_SERIES(c);
+    uint32_t pi = VAL_INDEX(c);
+    const Cell* w = pi < SER_TAIL(ps) ? BLK_AT(ps, pi) : nullptr;
+    if (w && w->type == T_WORD && !(w->flags & CF_UNBOUND) && !is_op_word(w) &&
+        CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w))->type == T_FUNCTION) {
+      *stamp = SER(ps)->stamp;
+      return EXPR_PAREN_CALL;
+    }
+    return first ? 0 : EXPR_VALUE;
+  }
+  if (c->type == T_WORD && !first && !(c->flags & CF_UNBOUND) && !is_op_word(c) &&
+      CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c))->type == T_FUNCTION)
+    return EXPR_CALL;
+  if (first) return c->type == T_INTEGER ? EXPR_INTEGER : 0;
+  return plain_value(c) ? EXPR_VALUE : 0;
+}
+
+// A chosen block, at index, that has no form under its stamp: its form if
+// it is one expression of terms and ops with a call among them, else a
+// form that says there is none, so its cells are not looked at again while
+// it stays as it is.
+[[gnu::noinline]] static void note_expr_form(SerH blk, uint32_t index) {
+  if (!resolved_forms_on) return;
+  const Cell* data = BLK_HEAD(blk);
+  uint32_t tail = SER_TAIL(blk);
+  StepForm g{};
+  g.stamp = SER(blk)->stamp;
+  g.index = index;
+  g.end = index;
+  uint32_t n = 0, k = index;
+  bool calls = false, fits = index < tail;
+  while (fits) {
+    uint32_t stamp = 0;
+    uint8_t kind = expr_term_kind(data + k, n == 0, &stamp);
+    fits = kind != 0;
+    if (!fits) break;
+    g.term[n].kind = kind;
+    g.term[n].at = k;
+    g.term[n].stamp = stamp;
+    n++;
+    calls = calls || kind == EXPR_PAREN_CALL || kind == EXPR_CALL;
+    // A call's arguments run on: it is the last term.  Else an op, bound,
+    // and a term after it, or the block's end.
+    if (kind == EXPR_CALL || k + 1 == tail) break;
+    const Cell* w = data + k + 1;
+    fits = n <= STEP_FORM_OPS && is_op_word(w) && !(w->flags & CF_UNBOUND) && k + 2 < tail;
+    k += 2;
+  }
+  // An integer first is declined by the fetch only before a paren.
+  fits = fits && calls && n >= 2 && (g.term[0].kind != EXPR_INTEGER || g.term[1].kind == EXPR_PAREN_CALL);
+  g.terms = fits ? (uint8_t)n : 0;
+  if (StepForm* f = make_step_form(blk)) *f = g;
+}
+
+// A chosen block run from its expression form where it has one, else the
+// ordinary way (the form is made at the first run).
+[[gnu::always_inline]] static inline Cell* run_chosen_block(SerH blk, uint32_t index) {
+  const StepForm* g = step_form(blk);
+  if (g && g->stamp == SER(blk)->stamp && g->index == index) {
+    if (g->terms)
+      if (Cell* r = run_expr_form(g, blk, index)) return r;
+  } else {
+    note_expr_form(blk, index);
+  }
+  return do_block_inline(blk, index, false);
+}
+
 // The step a call form stands for, as word_call_step and call_shortcut take
 // it: the same counts, checks, chosen block, result and ops after it.
 // Answers null, having done nothing, when anything read live is not as the
@@ -1896,7 +2180,7 @@ static inline bool step_operand_value(const StepOperand& o, int32_t* n) {
       ev.evals++;
       r = set_result(v);
     } else {
-      r = do_block_inline(cs, ci, false);
+      r = run_chosen_block(cs, ci);
     }
   }
   if (ev.trace) r = trace_result(r);

@@ -102,7 +102,28 @@ struct StepForm {
     uint32_t slot;
     StepOperand right;
   } op[STEP_FORM_OPS];
+  // The third kind (terms, not 0) is a block that is one expression of
+  // terms joined by ops, at least one of them a call of a function written
+  // in the language (`(fib n - 1) + fib n - 2`, `1 + (check first t) +
+  // check second t`): where each term starts and what it is, so the block
+  // runs without classifying its cells again.  A term's op is the cell
+  // before it.  A paren's own stamp is kept too, since its cells are not
+  // the block's.  Where a call's arguments end is found by the call
+  // itself; a term found elsewhere than the form says, a word no longer
+  // holding a function, an op word holding no op and tracing all go on
+  // the ordinary way from there.
+  uint8_t terms;
+  struct {
+    uint8_t kind;     // EXPR_INTEGER, EXPR_VALUE, EXPR_PAREN_CALL, EXPR_CALL
+    uint32_t at;      // its index in the block
+    uint32_t stamp;   // of a paren call: the paren's stamp then
+  } term[STEP_FORM_OPS + 1];
 };
+// The terms of an expression form: a literal integer (first only), any one
+// cell taken as an op takes its right side (not first), a paren whose
+// content starts with a word holding a function, such a word (last only:
+// its arguments run on).
+enum : uint8_t { EXPR_INTEGER = 1, EXPR_VALUE, EXPR_PAREN_CALL, EXPR_CALL };
 
 // One entry per block handle, as for paths.
 extern uintptr_t* step_slots;

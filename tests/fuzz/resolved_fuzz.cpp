@@ -33,6 +33,9 @@ fuzz-spec: [
     g: does [code]
     h: does [f: either function? :f [5] [func [v] [v * 2]]]
     k: func [n] [either n < 1 [0] [n + k n - 1]]
+    m: func [n] [either n < 1 [1] [(m n - 1) + f n]]
+    q: func [n] [either n < 1 [0] [1 + (k n - 1) * m n - 1]]
+    r: func [n] [either n < 1 [0] [(k n) + f + n]]
     append: func [s v] [either 64 > length? head s [fuzz-append s :v] [s]]
     insert: func [s v] [either 64 > length? head s [fuzz-insert s :v] [s]]
     loop: func [n body] [fuzz-loop min 3 n body]
@@ -56,7 +59,7 @@ const char* const kVocabulary[] = {
     "if", "either", "unless", "not", "loop", "do", "all", "any", "poke", "change", "insert", "append",
     "remove", "clear", "reverse", "sort", "next", "back", "head", "tail", "first", "second", "pick",
     "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
-    "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s"};
+    "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s", "m", "q", "r"};
 const char* const kDataWords[] = {"a", "b", "c", "d", "x", "y", "code", "o", "p"};
 
 const tamed_program::Words kWords = {kVocabulary, sizeof kVocabulary / sizeof *kVocabulary, kDataWords,

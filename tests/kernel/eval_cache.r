@@ -726,6 +726,136 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 
+; ---- a chosen block of one expression with calls among its terms ------------------------
+efib: func [n] [either n < 2 [n] [(efib n - 1) + efib n - 2]]
+print [efib 10 efib 1 efib 15]                  ;== 55 1 610
+print mold reduce [efib 3.0 efib 10]            ;== [2.0 55]
+esum: func [n] [either n < 1 [0] [1 + (esum n - 1) + esum n - 1]]
+print mold reduce [esum 3 esum 0 esum 4]        ;== [7 0 15]
+; the callee redefined, made a native, given another arity, made plain data
+ea: func [n] [n * 10]
+eb: func [n] [either n > 0 [(ea n) * ea n + 1] [0]]
+print mold reduce [eb 1 eb 2 eb 1]              ;== [200 600 200]
+ea: func [n] [n]
+print mold reduce [eb 1 eb 2]                   ;== [2 6]
+ea: :negate
+print mold reduce [eb 1 eb 2]                   ;== [2 6]
+ea: func [n m] [n + m]
+print error-of [eb 1]                           ;== script/no-arg
+print near-of [eb 1]                            ;== [ea n]
+ea: func [] [5]
+print mold reduce [eb 1 eb 3]                   ;== [2 4]
+ea: 7
+print mold reduce [eb 1 eb 3]                   ;== [2 4]
+ea: func [n] [n * 10]
+print mold reduce [eb 1 eb 2]                   ;== [200 600]
+; the op re-set between calls, and no op
+emul: get first [*]
+set first [*] get first [-]
+print mold reduce [eb 1 eb 2]                   ;== [-1 -1]
+set first [*] func [a b] [a]
+print error-of [eb 1]                           ;== script/invalid-op
+set first [*] :emul
+print mold reduce [eb 1 eb 2]                   ;== [200 600]
+; the chosen block, its paren and the callee's body poked and changed between calls
+ec: func [n] [either n > 0 [(ea n) + ea n] [0]]
+ecb: pick second :ec 5
+print mold reduce [ec 1 ec 2]                   ;== [20 40]
+poke ecb 2 '-
+print mold reduce [ec 1 ec 2]                   ;== [0 0]
+poke first ecb 2 3
+print mold reduce [ec 1 ec 2]                   ;== [20 10]
+change first ecb [negate 4]
+print mold reduce [ec 1 ec 2]                   ;== [-14 -24]
+append ecb [+ 1000]
+print mold reduce [ec 1 ec 2]                   ;== [-10014 -10024]
+append ecb [7]
+print mold reduce [ec 1 ec 2]                   ;== [7 7]
+poke second :ea 3 100
+print mold reduce [ec 1 ec 2]                   ;== [7 7]
+ea: func [n] [n * 10]
+; errors and their near, in the paren, in the call after the op, of the op itself
+ez: func [n] [either n > 5 [1 / 0] [n]]
+ed: func [n] [either n > 0 [(ez n) + ez n] [0]]
+ed2: func [n] [either n > 0 [(ez 1) + ez n] [0]]
+print mold reduce [ed 1 ed 0 ed2 1]             ;== [2 0 2]
+print error-of [ed 6]                           ;== math/zero-divide
+print near-of [ed 6]                            ;== [1 / 0]
+print error-of [ed2 6]                          ;== math/zero-divide
+print near-of [ed 1 ed2 6]                      ;== [1 / 0]
+es: func [n] [either n > 0 [(ez n) + es2 n] [0]]
+es2: func [n] ["text"]
+print error-of [es 1]                           ;== script/cannot-use
+print near-of [es 1]                            ;== [(ez n) + es2 n]
+; return, throw and break from inside a term
+er: func [n] [either n > 0 [(return 'early) + er n - 1] [0]]
+ercall: func [n] [either n > 0 [(er2 n) + er2 n] [0]]
+er2: func [n] [either n > 1 [return n * 100] [1]]
+print error-of [er 1]                           ;== script/cannot-use
+print mold reduce [ercall 1 ercall 2]           ;== [2 400]
+et: func [n] [either n > 3 [throw n] [n]]
+eth: func [n] [either n > 0 [(et n) + et n + 2] [0]]
+print mold reduce [catch [eth 1] catch [eth 4] catch [eth 2]] ;== [4 6 4]
+ebr: func [] [break/return 9]
+ebl: func [n] [either n > 0 [(ebr) + ebr] [0]]
+print mold loop 3 [ebl 1]                       ;== 9
+print mold loop 3 [ebl 0]                       ;== 0
+; a collection inside the terms, with a series on the left of the op
+eblk: func [n] [either n < 1 [recycle reduce [n copy "abc"]] [reduce [n copy "abc"]]]
+eq: func [n] [either n >= 0 [(eblk n) = eblk n] [false]]
+print mold reduce [eq 0 eq 1 eq 0]              ;== [true true true]
+erec: func [n] [either n < 1 [recycle 1] [(erec n - 1) + erec n - 1]]
+print erec 6                                    ;== 64
+; the counts of steps and calls are those of the plain evaluation
+efib 5 efib 5
+stats/evals/clear
+loop 3 [efib 6]
+print mold stats/evals/clear                    ;== [678 337 189]
+esum 2
+stats/evals/clear
+esum 3
+print mold stats/evals/clear                    ;== [144 76 37]
+; trace turned on inside the first term shows the rest of the expression
+etr-on: false
+etr: func [n] [either n < 2 [if all [etr-on n = 0] [trace true] n] [(etr n - 2) + etr n - 1]]
+etr 2 etr 2
+etr-on: true
+etr 2
+trace false
+;== Result: (unset)
+;== Result: (unset)
+;== Trace:  n (word)
+;== Result: 0 (integer)
+;== Result: 0 (integer)
+;== Infix:  op (add)
+;== Trace:  etr (word)
+;== Trace:  n (word)
+;== Infix:  op (subtract)
+;== Trace:  1 (integer)
+;== Trace:  either (word)
+;== Trace:  n (word)
+;== Infix:  op (lesser?)
+;== Trace:  2 (integer)
+;== Trace:  [if all [etr-on n = 0] [trace true] n] (block)
+;== Trace:  [(etr n - 2) + etr n - 1] (block)
+;== Trace:  if (word)
+;== Trace:  all (word)
+;== Trace:  [etr-on n = 0] (block)
+;== Trace:  etr-on (word)
+;== Trace:  n (word)
+;== Infix:  op (equal?)
+;== Trace:  0 (integer)
+;== Result: none (none)
+;== Trace:  [trace true] (block)
+;== Result: none (none)
+;== Trace:  n (word)
+;== Result: 1 (integer)
+;== Result: 1 (integer)
+;== Result: 1 (integer)
+;== Result: 1 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+
 ; ---- trace shows the steps and leaves the results alone ---------------------------------
 trace true
 tr: either 1 < 2 [not false] [0]

@@ -115,8 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SaveMark mark;
   Cell program;
   if (!tamed_program::load(kWords, data, size, &program)) return 0;
+  tamed_program::GlobalValues globals = tamed_program::save_globals(kWords);
   std::string plain = run_program(&program, false);
+  tamed_program::restore_globals(globals);
   std::string resolved = run_program(&program, true);
+  tamed_program::restore_globals(globals);
   if (plain != resolved) {
     fprintf(stderr, "plain:    %s\nresolved: %s\n", plain.c_str(), resolved.c_str());
     __builtin_trap();

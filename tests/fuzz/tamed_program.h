@@ -6,6 +6,8 @@
 // the escape poll.
 #pragma once
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "interp_start.h"
 #include "kernel/hooks.h"
@@ -86,6 +88,29 @@ inline bool load(const Words& w, const uint8_t* data, size_t size, Cell* program
   if (!tame(w, VAL_SERIES(program), 0)) return false;
   return interp_start::run([&] { bind_global_block(BLK_HEAD(VAL_SERIES(program))); }) ==
          interp_start::RETURNED;
+}
+
+// The vocabulary's global values.  A program may set a word of its
+// vocabulary (`set first [*] 1` reaches the global `*`), so a target that
+// runs one program twice to compare puts them back before the second run.
+// The copies are kept alive on the caller's save stack.
+using GlobalValues = std::vector<std::pair<Sym, Cell>>;
+
+inline GlobalValues save_globals(const Words& w) {
+  GlobalValues out;
+  for (size_t i = 0; i < w.vocabulary_count; i++) {
+    Sym canon = canonical_of(intern_word(w.vocabulary[i]));
+    if (const Cell* v = get_global_value(canon)) {
+      out.emplace_back(canon, *v);
+      save_value(v);
+    }
+  }
+  return out;
+}
+
+inline void restore_globals(const GlobalValues& saved) {
+  for (const auto& [canon, value] : saved)
+    if (Cell* v = get_global_value(canon)) *v = value;
 }
 
 }  // namespace tamed_program

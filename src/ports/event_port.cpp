@@ -19,11 +19,14 @@
 
 namespace {
 
-Cell* event_queue_root() { return root_cell(RC_EVENT_PORT_QUEUE); }
+RootSlot event_queue_slot{"block: the event port's queue"};
+RootSlot* const event_roots[] = {&event_queue_slot, nullptr};
+
+Cell* event_queue_root() { return root_cell(event_queue_slot); }
 bool activity = false;
 
 SerH event_queue() {
-  if (!root_filled(RC_EVENT_PORT_QUEUE)) pin_block_in_root(RC_EVENT_PORT_QUEUE, make_block(nullptr, 16));
+  if (!root_filled(event_queue_slot)) pin_block_in_root(event_queue_slot, make_block(nullptr, 16));
   return VAL_SERIES(event_queue_root());
 }
 
@@ -117,4 +120,5 @@ const Subsystem events_subsystem = {
     .name = "events",
     .schemes = event_schemes,
     .ready_tests = event_ready_tests,
+    .roots = event_roots,
 };

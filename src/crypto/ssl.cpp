@@ -708,13 +708,13 @@ Cell* ssl_on_set_modes(Cell* frame, Cell& port) {
 
 // Ready at once when the library holds decoded bytes not yet read;
 // otherwise the tcp sub-port's socket decides.
-int ssl_wait_check(WaitNode*, const Cell* port) {
+PortWaitAnswer ssl_wait_check(WaitNode*, const Cell* port) {
   Cell* m = port_state_field(port, PS_MISC);
   if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= SM_COUNT) {
     SslConnection* c = connection_of(port);
-    if (c && ossl_ssl().SSL_pending(c->ssl) > 0) return 1;
+    if (c && ossl_ssl().SSL_pending(c->ssl) > 0) return PORT_WAIT_READY;
   }
-  return 2;
+  return PORT_WAIT_SUB_PORT;
 }
 
 }  // namespace

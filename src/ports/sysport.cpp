@@ -359,9 +359,9 @@ Cell* system_port_on_set_modes(Cell* frame, Cell&) {
   return UNSET_CELL;
 }
 
-int system_port_wait_hook(WaitNode* node, const Cell*) {
+PortWaitAnswer system_port_wait_hook(WaitNode* node, const Cell*) {
   node->kind = WAIT_SYSTEM_PORT;
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 bool system_port_ready(const WaitNode*) {

@@ -14,6 +14,9 @@
 // halves (x low); w3 the time; the flag byte the modifiers.
 #include "boot_args.h"
 #include "object.h"
+#include "kernel/dispatch.h"
+#include "kernel/error.h"
+#include "kernel/words.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
 #include "boot_consts.h"

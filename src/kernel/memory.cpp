@@ -850,12 +850,6 @@ static SerH root_series = 0;
 // memory starts.
 static uint32_t named_roots = RC_COUNT;
 
-const char* const root_cell_names[RC_COUNT] = {
-#define ROOT(name, what) #name,
-#include "kernel/roots.def"
-#undef ROOT
-};
-
 // The root block never grows: its cells are handed out as fixed pointers.
 Cell* alloc_root_cell() {
   SeriesNode* s = SER(root_series);

@@ -153,7 +153,6 @@ enum RootName : uint32_t {
   RC_COUNT
 };
 extern Cell* root_cells;   // the root series' cells; its data never moves
-extern const char* const root_cell_names[RC_COUNT];
 inline Cell* root_cell(RootName n) { return root_cells + n; }
 // Whether the cell's owner has filled it yet (false before memory starts).
 inline bool root_filled(RootName n) { return root_cells && root_cells[n].type != T_UNSET; }

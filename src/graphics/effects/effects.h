@@ -43,8 +43,8 @@ void view_effects_register();
 // so the booted-heap image carries it (the pipeline also builds it on first
 // use).
 void effect_init_keywords();
-// The pipeline's root cells, which the view's record lists: its work image
-// and its result.
+// The pipeline's root cells, its work image and its result: the draw
+// record lists them, as every edition that links the pipeline carries draw.
 extern RootSlot effects_work_slot;
 extern RootSlot effects_result_slot;
 

@@ -43,7 +43,7 @@ bool vsym_made = false;
 enum { WV_FACE, WV_SHOWN, WV_BACKING, WV_PARENT, WV_MIN_SIZE, WV_CELLS };
 
 RootSlot holder_slot{"block: the view's holder block"};
-RootSlot* const view_roots[] = {&holder_slot, &effects_work_slot, &effects_result_slot, nullptr};
+RootSlot* const view_roots[] = {&holder_slot, nullptr};
 Cell* view_root() { return root_cell(holder_slot); }  // root cell: the holder block
 ViewWindow* windows[MAX_WINDOWS];
 const WindowBackend* backend = nullptr;

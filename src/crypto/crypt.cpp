@@ -165,7 +165,9 @@ const CipherEntry cipher_table[] = {
 const int CIPHER_ROWS = sizeof cipher_table / sizeof cipher_table[0];
 
 uint32_t allowed_rows = 0;    // algorithm bits of this edition
-Cell* crypt_template() { return root_cell(RC_CRYPT_TEMPLATE); }
+RootSlot crypt_template_slot{"object: crypt port locals"};
+RootSlot* const crypt_roots[] = {&crypt_template_slot, nullptr};
+Cell* crypt_template() { return root_cell(crypt_template_slot); }
 
 [[noreturn]] void raise_spec() { raise_error_arg(ERR_INVALID_SPEC, NONE_CELL); }
 
@@ -488,11 +490,13 @@ const ComponentEntry crypt_reduced_component = {
 const Subsystem crypt_subsystem = {
     .name = "crypt",
     .schemes = crypt_schemes,
+    .roots = crypt_roots,
     .component = &comp_crypt_component,
 };
 const Subsystem crypt_reduced_subsystem = {
     .name = "crypt",
     .schemes = crypt_schemes,
+    .roots = crypt_roots,
     .component = &crypt_reduced_component,
 };
 const Subsystem crypt2_subsystem = {

@@ -34,7 +34,14 @@
 
 namespace {
 
-void keep_template(RootName root, int standard_field) {
+RootSlot dh_template_slot{"object: dh key"};
+RootSlot dsa_template_slot{"object: dsa key"};
+RootSlot dsa_sig_template_slot{"object: dsa signature"};
+RootSlot rsa_template_slot{"object: rsa key"};
+RootSlot* const dhdsa_roots[] = {&dh_template_slot, &dsa_template_slot, &dsa_sig_template_slot, nullptr};
+RootSlot* const rsa_roots[] = {&rsa_template_slot, nullptr};
+
+void keep_template(const RootSlot& root, int standard_field) {
   Cell* t = get_standard_field(standard_field);
   if (t->type != T_OBJECT) return;
   CtxH c = copy_context(VAL_CTX(t), false);
@@ -341,20 +348,20 @@ int sslv23_decrypt(RSA* rsa, const uint8_t* in, int len, unsigned char* out) {
 }  // namespace
 
 bool dhdsa_component_init() {
-  keep_template(RC_DH_TEMPLATE, STD_CRYPT_DH);
-  keep_template(RC_DSA_TEMPLATE, STD_CRYPT_DSA);
-  keep_template(RC_DSA_SIG_TEMPLATE, STD_CRYPT_DSA_SIG);
+  keep_template(dh_template_slot, STD_CRYPT_DH);
+  keep_template(dsa_template_slot, STD_CRYPT_DSA);
+  keep_template(dsa_sig_template_slot, STD_CRYPT_DSA_SIG);
   return true;
 }
 
 bool rsa_component_init() {
-  keep_template(RC_RSA_TEMPLATE, STD_CRYPT_RSA);
+  keep_template(rsa_template_slot, STD_CRYPT_RSA);
   return true;
 }
 
 // dh-make-key /generate length generator
 Cell* N_dh_make_key(Cell* args, Pos*) {
-  Cell obj = *new_key_object(root_cell(RC_DH_TEMPLATE));
+  Cell obj = *new_key_object(root_cell(dh_template_slot));
   SaveMark keep;
   save_value(&obj);
   if (is_true(&args[ARG_dh_make_key::generate])) {
@@ -408,7 +415,7 @@ Cell* N_dh_compute_key(Cell* args, Pos*) {
 
 // dsa-make-key /generate length
 Cell* N_dsa_make_key(Cell* args, Pos*) {
-  Cell obj = *new_key_object(root_cell(RC_DSA_TEMPLATE));
+  Cell obj = *new_key_object(root_cell(dsa_template_slot));
   SaveMark keep;
   save_value(&obj);
   if (is_true(&args[ARG_dsa_make_key::generate])) {
@@ -457,10 +464,10 @@ Cell* N_dsa_generate_key(Cell* args, Pos*) {
 // peers do), only the leftmost bits of it, as many as q has, are signed; the
 // rest of a longer input takes no part in the signature.
 Cell* N_dsa_make_signature(Cell* args, Pos*) {
-  if (!is_true(&args[ARG_dsa_make_signature::sign])) return new_key_object(root_cell(RC_DSA_SIG_TEMPLATE));
+  if (!is_true(&args[ARG_dsa_make_signature::sign])) return new_key_object(root_cell(dsa_sig_template_slot));
   Cell obj = args[ARG_dsa_make_signature::obj];
   check_object(&obj);
-  Cell sig = *new_key_object(root_cell(RC_DSA_SIG_TEMPLATE));
+  Cell sig = *new_key_object(root_cell(dsa_sig_template_slot));
   SaveMark keep;
   save_value(&sig);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, true, true);
@@ -497,7 +504,7 @@ Cell* N_dsa_verify_signature(Cell* args, Pos*) {
   return result_logic(ok == 1);
 }
 
-Cell* N_rsa_make_key(Cell*, Pos*) { return new_key_object(root_cell(RC_RSA_TEMPLATE)); }
+Cell* N_rsa_make_key(Cell*, Pos*) { return new_key_object(root_cell(rsa_template_slot)); }
 
 // rsa-generate-key obj length generator
 Cell* N_rsa_generate_key(Cell* args, Pos*) {
@@ -568,5 +575,5 @@ Cell* N_rsa_encrypt(Cell* args, Pos*) {
 // ---- the subsystems -----------------------------------------------------------------
 
 const Subsystem bignum_subsystem = {.name = "bignum", .component = &comp_bignum_component};
-const Subsystem dhdsa_subsystem = {.name = "dhdsa", .component = &comp_dhdsa_component};
-const Subsystem rsa_subsystem = {.name = "rsa", .component = &comp_rsa_component};
+const Subsystem dhdsa_subsystem = {.name = "dhdsa", .roots = dhdsa_roots, .component = &comp_dhdsa_component};
+const Subsystem rsa_subsystem = {.name = "rsa", .roots = rsa_roots, .component = &comp_rsa_component};

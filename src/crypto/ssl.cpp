@@ -64,8 +64,11 @@ int64_t monotonic_ms() {
 }
 // A deque: records stay put while the BIO runs code that may open another.
 std::deque<SslConnection> connections;
-Cell* bio_port_slots() { return root_cell(RC_SSL_BIO_PORTS); }   // block: entry i is the sub-port of connection i
-Cell* parked_error() { return root_cell(RC_SSL_PARKED_ERROR); }     // the error an interpreter action raised in the BIO
+RootSlot bio_ports_slot{"block: each connection's sub-port"};
+RootSlot parked_error_slot{"the error raised inside the BIO"};
+RootSlot* const ssl_roots[] = {&bio_ports_slot, &parked_error_slot, nullptr};
+Cell* bio_port_slots() { return root_cell(bio_ports_slot); }   // block: entry i is the sub-port of connection i
+Cell* parked_error() { return root_cell(parked_error_slot); }  // the error an interpreter action raised in the BIO
 SSL_CTX* shared_context = nullptr;
 BIO_METHOD* port_bio_method = nullptr;
 
@@ -705,13 +708,13 @@ Cell* ssl_on_set_modes(Cell* frame, Cell& port) {
 
 // Ready at once when the library holds decoded bytes not yet read;
 // otherwise the tcp sub-port's socket decides.
-int ssl_wait_check(WaitNode*, const Cell* port) {
+PortWaitAnswer ssl_wait_check(WaitNode*, const Cell* port) {
   Cell* m = port_state_field(port, PS_MISC);
   if (m->type == T_BLOCK && SER_TAIL(VAL_SERIES(m)) >= SM_COUNT) {
     SslConnection* c = connection_of(port);
-    if (c && ossl_ssl().SSL_pending(c->ssl) > 0) return 1;
+    if (c && ossl_ssl().SSL_pending(c->ssl) > 0) return PORT_WAIT_READY;
   }
-  return 2;
+  return PORT_WAIT_SUB_PORT;
 }
 
 }  // namespace
@@ -756,5 +759,6 @@ const SchemeEntry ssl_schemes[] = {
 const Subsystem ssl_subsystem = {
     .name = "ssl",
     .schemes = ssl_schemes,
+    .roots = ssl_roots,
     .component = &comp_ssl_component,
 };

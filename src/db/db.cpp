@@ -14,9 +14,11 @@
 #include "boot_args.h"
 #include "kernel/core.h"
 
+RootSlot db_locals_slot{"object: database port locals"};
+
 namespace {
 
-Cell* locals_prototype() { return root_cell(RC_DB_LOCALS); }
+Cell* locals_prototype() { return root_cell(db_locals_slot); }
 bool making_statement = false;
 
 void set_text(Cell* c, const std::string& s) {
@@ -78,7 +80,7 @@ void fresh_locals(Cell* out) {
 }  // namespace
 
 void db_make_locals_prototype() {
-  if (root_filled(RC_DB_LOCALS)) return;
+  if (root_filled(db_locals_slot)) return;
   *locals_prototype() = *do_string("make object! [auto-commit: access: rows: sub-port: none]");
 }
 

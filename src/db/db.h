@@ -28,6 +28,8 @@ extern const Subsystem oracle_subsystem;
 // Makes the DatabasePortLocals prototype once (every component's init
 // calls it; the first one makes it).
 void db_make_locals_prototype();
+// Its root cell, which every database record lists.
+extern RootSlot db_locals_slot;
 // The component init of a database scheme: the prototype; true.
 bool db_component_init();
 // The shared part of init: the URL or block into the fields, sub-port an empty

@@ -57,7 +57,9 @@ struct MysqlSession {
 };
 static_assert(sizeof(MysqlSession) <= 20, "the session fits its 20-byte binary");
 
-Cell* conn_locals_prototype() { return root_cell(RC_MYSQL_CONN_LOCALS); }
+RootSlot conn_locals_slot{"object: MySQL connection locals"};
+RootSlot* const mysql_roots[] = {&db_locals_slot, &conn_locals_slot, nullptr};
+Cell* conn_locals_prototype() { return root_cell(conn_locals_slot); }
 
 // False from a command going out until its result header has come whole,
 // and within a packet: an error there (no memory, an escape, a timeout)
@@ -1062,7 +1064,7 @@ Cell* mysql_on_close(Cell*, Cell& port) {
 
 bool mysql_component_init() {
   db_component_init();
-  if (!root_filled(RC_MYSQL_CONN_LOCALS)) *conn_locals_prototype() = *do_string("make object! [data: columns: none]");
+  if (!root_filled(conn_locals_slot)) *conn_locals_prototype() = *do_string("make object! [data: columns: none]");
   return true;
 }
 
@@ -1088,5 +1090,6 @@ const SchemeEntry mysql_schemes[] = {
 const Subsystem mysql_subsystem = {
     .name = "mysql",
     .schemes = mysql_schemes,
+    .roots = mysql_roots,
     .component = &comp_mysql_component,
 };

@@ -737,8 +737,11 @@ const SchemeEntry odbc_schemes[] = {
 
 }  // namespace
 
+static RootSlot* const odbc_roots[] = {&db_locals_slot, nullptr};
+
 const Subsystem odbc_subsystem = {
     .name = "odbc",
     .schemes = odbc_schemes,
+    .roots = odbc_roots,
     .component = &comp_odbc_component,
 };

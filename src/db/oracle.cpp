@@ -525,8 +525,11 @@ const SchemeEntry oracle_schemes[] = {
 
 }  // namespace
 
+static RootSlot* const oracle_roots[] = {&db_locals_slot, nullptr};
+
 const Subsystem oracle_subsystem = {
     .name = "oracle",
     .schemes = oracle_schemes,
+    .roots = oracle_roots,
     .component = &comp_oracle_component,
 };

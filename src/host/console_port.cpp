@@ -84,7 +84,7 @@ void watch_console_input() {
 }
 
 // A wait on the console watches standard input again once its keys are read.
-int console_wait_hook(WaitNode* node, const Cell* port) {
+PortWaitAnswer console_wait_hook(WaitNode* node, const Cell* port) {
   watch_console_input();
   return console_port_wait_hook(node, port);
 }

@@ -16,6 +16,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -420,17 +421,19 @@ void key_event(XKeyEvent& e, ConsoleEditor& ed) {
   bool ctrl = e.state & ControlMask, shift = e.state & ShiftMask;
   if (special_key(ks, ctrl, shift, ed)) return;
   if ((e.state & Mod1Mask) && n == 1) {
-    char c = (char)(buf[0] | 0x20);
+    char c = (char)tolower((unsigned char)buf[0]);
     if (c == 'f' || c == 'e') menu_bar_menu(c == 'f' ? 0 : 1, true, ed);
     return;
   }
+  // Ctrl+A, C and V select, copy and paste here; Ctrl+X and a lone ESC
+  // (the Escape key is taken above) are dropped; the rest go to the editor.
   for (int i = 0; i < n; i++) {
     uint8_t c = (uint8_t)buf[i];
-    if (c == 1) W.term.select_all();
-    else if (c == 3) copy_selection();
-    else if (c == 22) paste(ed);
-    else if (c == 24 || c == 27) continue;
-    else ed.push_key(c == '\r' ? 13 : c);
+    if (c == TERM_CTRL_A) W.term.select_all();
+    else if (c == TERM_CTRL_C) copy_selection();
+    else if (c == TERM_CTRL_V) paste(ed);
+    else if (c == TERM_CTRL_X || c == TERM_ESC) continue;
+    else ed.push_key(c);
   }
 }
 

@@ -183,9 +183,9 @@ static void forget_unusable_display() {
 
 // The C tables the edition fills (pure C, nothing in the heap): the core's
 // datatype rows and native routines, the port datatype and the `object`
-// scheme, then each subsystem's hooks, rows, ready tests, schemes, native
-// routines and own registration, then each component's schemes and native
-// routines.  Boot takes the routine indexes from here as it makes the
+// scheme, then each subsystem's root cells, hooks, rows, ready tests,
+// schemes, native routines and own registration, then each component's
+// schemes and native routines.  Boot takes the routine indexes from here as it makes the
 // natives, so a process that restores a heap saved after boot gets the same
 // tables by running this alone.
 void register_edition_tables() {
@@ -280,6 +280,9 @@ static std::string edition_tables_text() {
   uint32_t first, last;
   for (size_t i = 0; HostMessageHandler h = host_message_handler_at(i, &first, &last); i++)
     line("message " + std::to_string(first) + "-" + std::to_string(last) + " " + routine_text(as_address(h)));
+  for (const Subsystem* const* s = tovra_edition.subsystems; *s; s++)
+    for (RootSlot* const* r = (*s)->roots; r && *r; r++)
+      line("root " + std::to_string((*r)->position) + " " + (*s)->name + " " + (*r)->what);
   list_hooks([](const char* name, const void* routine, void* data) {
     *(std::string*)data += std::string("hook ") + name + " " + routine_text(routine) + "\n";
   }, &out);

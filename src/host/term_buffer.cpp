@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/term.h"
+
 namespace {
 // Sizes from settings or the settings dialog are bounded here, so a bad
 // value never reaches the buffer: 5-digit fields would allow 99999 x 99999.
 constexpr int MAX_COLS = 1000, MAX_LINES = 10000;
+// The reports ESC [ n n asks for: the cursor's place, the text area's size.
+enum { REPORT_CURSOR = 6, REPORT_SIZE = 7 };
 }  // namespace
 
 void TermBuffer::resize(int cols, int new_lines) {
@@ -197,9 +201,9 @@ void TermBuffer::break_sequence(uint8_t c) {
   seq_len_ = 0;
   p1_ = p2_ = -1;
   semi_ = false;
-  parse_state = 3;
+  parse_state = PARSE_REPLAYING;
   for (int i = 0; i < n; i++) put_char(replay[i]);
-  parse_state = 0;
+  parse_state = PARSE_PLAIN;
 }
 
 void TermBuffer::end_sequence(uint8_t final) {
@@ -216,15 +220,15 @@ void TermBuffer::end_sequence(uint8_t final) {
     case 'K': erase_line_tail(); break;
     case 'P': delete_chars(a); break;
     case 'n':
-      if (a == 6)
+      if (a == REPORT_CURSOR)
         replies += "\x1b[" + std::to_string(cursor_row - view_top + 1) + ";" +
                    std::to_string(cursor_col + 1) + "R";
-      else if (a == 7)
+      else if (a == REPORT_SIZE)
         replies += "\x1b[" + std::to_string(visible_rows) + ";" + std::to_string(width) + "R";
       break;
     case '~':
-      if (a == 5) page_up();
-      else if (a == 6) page_down();
+      if (a == EDIT_NUM_PAGE_UP) page_up();
+      else if (a == EDIT_NUM_PAGE_DOWN) page_down();
       break;
     default:
       break_sequence(final);
@@ -233,20 +237,20 @@ void TermBuffer::end_sequence(uint8_t final) {
   seq_len_ = 0;
   p1_ = p2_ = -1;
   semi_ = false;
-  parse_state = 0;
+  parse_state = PARSE_PLAIN;
 }
 
 void TermBuffer::put_char(uint8_t c) {
-  if (parse_state == 1) {
+  if (parse_state == PARSE_AFTER_ESC) {
     if (c == '[') {
       seq_[seq_len_++] = c;
-      parse_state = 2;
+      parse_state = PARSE_AFTER_CSI;
     } else {
       break_sequence(c);
     }
     return;
   }
-  if (parse_state == 2) {
+  if (parse_state == PARSE_AFTER_CSI) {
     if (c >= '0' && c <= '9') {
       if (seq_len_ >= SEQ_MAX) {   // longer than the buffer: not a sequence
         break_sequence(c);
@@ -270,27 +274,27 @@ void TermBuffer::put_char(uint8_t c) {
     return;
   }
   switch (c) {
-    case 8: cursor_back(1); break;
-    case 9: {
+    case TERM_BACKSPACE: cursor_back(1); break;
+    case TERM_TAB: {
       int t = tab_size > 0 ? std::min(tab_size, width) : 4;   // a huge size: one row at most
       int n = t - (cursor_col + t) % t;
       for (int i = 0; i < n; i++) put_char(' ');
       break;
     }
-    case 10: line_feed(); break;
-    case 12:
+    case TERM_LF: line_feed(); break;
+    case TERM_FORM_FEED:
       set_cursor_position(0, 0);
       clear();
       break;
-    case 13:
+    case TERM_CR:
       cursor_col = 0;
       dirty = true;
       break;
-    case 27:
-      if (parse_state == 0) {
+    case TERM_ESC:
+      if (parse_state == PARSE_PLAIN) {
         seq_len_ = 0;
-        seq_[seq_len_++] = 27;
-        parse_state = 1;
+        seq_[seq_len_++] = TERM_ESC;
+        parse_state = PARSE_AFTER_ESC;
       } else {
         put_terminal_char(c);
       }

@@ -66,7 +66,8 @@ class TermBuffer {
   bool dirty = true;
 
   // Interpreter state (exposed for tests).
-  int parse_state = 0;         // 0 plain, 1 after ESC, 2 after ESC [, 3 replaying
+  enum ParseState { PARSE_PLAIN, PARSE_AFTER_ESC, PARSE_AFTER_CSI, PARSE_REPLAYING };
+  ParseState parse_state = PARSE_PLAIN;
   static constexpr int SEQ_MAX = 32;
 
  private:

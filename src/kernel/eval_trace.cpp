@@ -1,6 +1,7 @@
 // The evaluator's trace lines and its step counts, apart from the
 // evaluation steps that call them only when tracing is on.
 #include "eval_trace.h"
+#include "eval.h"
 #include "boot_consts.h"
 #include "kernel/print.h"
 

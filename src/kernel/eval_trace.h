@@ -1,6 +1,6 @@
 // Trace lines of the evaluator (eval_trace.cpp); used by eval.cpp only.
 #pragma once
-#include "eval.h"
+#include "value.h"
 
 void trace_value(const char* with_value, const char* without, const Cell* v);
 void trace_call_enter(const Cell* word);

@@ -839,18 +839,16 @@ bool copy_value_series(Cell* target, const Cell* source) {
 
 // ---- root cells -----------------------------------------------------------
 
-// Named cells at the positions of roots.def, then the ones handed out at run
-// time (an FFI library's callbacks: three for each of its 16 slots).
+// Named cells at the positions of roots.def and the subsystems' slots, then
+// the ones handed out at run time (an FFI library's callbacks: three for
+// each of its 16 slots).
 enum : uint32_t { RUN_TIME_ROOTS = 3 * 16 + 8 };
 
 Cell* root_cells = nullptr;
 static SerH root_series = 0;
-
-const char* const root_cell_names[RC_COUNT] = {
-#define ROOT(name, what) #name,
-#include "kernel/roots.def"
-#undef ROOT
-};
+// The named cells: roots.def's, then the subsystems' slots placed before
+// memory starts.
+static uint32_t named_roots = RC_COUNT;
 
 // The root block never grows: its cells are handed out as fixed pointers.
 Cell* alloc_root_cell() {
@@ -871,6 +869,20 @@ Cell* pin_block_in_root(RootName n, SerH blk) {
 Cell* pin_string_in_root(RootName n, SerH str) {
   Cell* c = root_cell(n);
   set_series(c, T_STRING, str, 0);
+  return c;
+}
+
+// A record registered once memory is up (a unit test adding one after boot)
+// takes its cells from the run-time ones.
+void place_root_slot(RootSlot& r) {
+  if (r.position != RC_ABSENT) return;
+  r.position = root_cells ? (uint32_t)(alloc_root_cell() - root_cells) : named_roots++;
+}
+
+Cell* pin_block_in_root(const RootSlot& r, SerH blk) {
+  ASSERT(r.position != RC_ABSENT, "a root slot is placed before it is filled");
+  Cell* c = root_cell(r);
+  set_series(c, T_BLOCK, blk, 0);
   return c;
 }
 
@@ -909,9 +921,9 @@ void attach_root_cells(SerH series) {
 
 // Every named cell at its place, unset until its owner fills it.
 static void make_root_cells() {
-  root_series = make_block(nullptr, (uint32_t)RC_COUNT + RUN_TIME_ROOTS);
+  root_series = make_block(nullptr, named_roots + RUN_TIME_ROOTS);
   attach_root_cells(root_series);
-  for (uint32_t i = 0; i < RC_COUNT; i++) alloc_root_cell();
+  for (uint32_t i = 0; i < named_roots; i++) alloc_root_cell();
   set_series(ROOT_BLOCK, T_BLOCK, root_series, 0);
 }
 
@@ -1208,7 +1220,7 @@ bool read_memory_image(ImageReader& in) {
   __lsan_register_root_region(run, run_bytes);
 #endif
   if (!read_large_data(in) || !node_handle_in_arena(root_series) ||
-      SER(root_series)->width != sizeof(Cell))
+      SER(root_series)->width != sizeof(Cell) || SER(root_series)->tail < named_roots)
     return false;
   for (int p = 0; p < DATA_POOL_COUNT; p++) {
     pools[p].total_units += units[p];

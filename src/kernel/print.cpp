@@ -17,7 +17,7 @@
 // host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
 #include "kernel/heap_image.h"
-#include "eval.h"
+#include "kernel/fatal.h"
 #include "kernel/hooks.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"

@@ -153,12 +153,29 @@ enum RootName : uint32_t {
   RC_COUNT
 };
 extern Cell* root_cells;   // the root series' cells; its data never moves
-extern const char* const root_cell_names[RC_COUNT];
 inline Cell* root_cell(RootName n) { return root_cells + n; }
 // Whether the cell's owner has filled it yet (false before memory starts).
 inline bool root_filled(RootName n) { return root_cells && root_cells[n].type != T_UNSET; }
 Cell* pin_block_in_root(RootName n, SerH blk);
 Cell* pin_string_in_root(RootName n, SerH str);
+
+// A root cell a subsystem keeps a value in, named by the subsystem's record
+// (ports/subsystem.h) instead of roots.def.  The edition's registration
+// places it (place_root_slot) after the named cells, in table order, before
+// memory starts, so every run of an edition, and a process restoring its
+// booted-heap image, finds it at the same position.  Records sharing code
+// list the same slot; it is placed once.  Until placed it reads the unset
+// cell RC_ABSENT, as it would in an edition without the subsystem.
+struct RootSlot {
+  const char* what;
+  uint32_t position = RC_ABSENT;
+};
+void place_root_slot(RootSlot& r);
+inline Cell* root_cell(const RootSlot& r) { return root_cells + r.position; }
+inline bool root_filled(const RootSlot& r) {
+  return root_cells && r.position != RC_ABSENT && root_cells[r.position].type != T_UNSET;
+}
+Cell* pin_block_in_root(const RootSlot& r, SerH blk);
 // One more cell, past the named ones, for what is made at run time only
 // (an FFI library's callbacks, tests); nothing boot makes may use them.
 Cell* alloc_root_cell();

@@ -18,6 +18,7 @@
 // the C code names are permanent (it keeps their numbers in statics), and so
 // is everything made while booting.
 #include "symbols.h"
+#include "context.h"
 #include "kernel/heap_image.h"
 #include "error.h"
 #include "fatal.h"

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "checks.h"
+#include "platform/event_modifiers.h"
 
 typedef uint32_t SerH;   // series node handle; 0 = no series
 typedef uint32_t CtxH;   // context node handle; 0 = no context
@@ -52,7 +53,8 @@ static_assert(offsetof(Cell, w1) == 4 && offsetof(Cell, w2) == 8 && offsetof(Cel
               "payload words follow the header word");
 
 // flags
-enum : uint8_t { CF_UNBOUND = 1, CF_UNCHANGED = 4, CF_EVENT_MASK = 0x70 };
+// (an event keeps its modifiers in the high half: EVM_BITS)
+enum : uint8_t { CF_UNBOUND = 1, CF_UNCHANGED = 4 };
 // line flags
 enum : uint8_t { LF_NEWLINE = 1, LF_PROTECTED = 2 };
 
@@ -165,10 +167,28 @@ inline SerH VAL_STRUCT_DATA(const Cell* c) { return c->w3; }
 inline SerH VAL_LIB_RECORD(const Cell* c) { return c->w2; }
 inline uint32_t VAL_LIB_SERIAL(const Cell* c) { return c->w3; }
 inline void set_lib_serial(Cell* c, uint32_t serial) { c->w3 = serial; }
-// event: w1 type (bits 0-7), character, key and window index (bits 24-31);
-// w2 the offset, x and y as 16-bit halves; w3 the time
+// event: w1 its kind (bits 0-7), character (8-15), special key (16-23) and
+// window index (24-31); w2 the offset, x and y as signed 16-bit halves; w3
+// the time in milliseconds; the modifiers in the flags byte
+enum EventKind : uint8_t {
+#define EVENT_KIND(name, word) name,
+#include "events.def"
+#undef EVENT_KIND
+  EVENT_KIND_COUNT
+};
+inline void set_event(Cell* e, int kind, int chr, int key, int window, int x, int y, int modifiers,
+                      uint32_t time) {
+  set_cell(e, T_EVENT,
+           (uint32_t)(kind & 0xFF) | (uint32_t)(chr & 0xFF) << 8 | (uint32_t)(key & 0xFF) << 16 |
+               (uint32_t)(window & 0xFF) << 24,
+           (uint32_t)(x & 0xFFFF) | (uint32_t)(y & 0xFFFF) << 16, time);
+  e->flags = (uint8_t)(modifiers & EVM_BITS);
+}
 inline int VAL_EVENT_TYPE(const Cell* e) { return (int)(e->w1 & 0xFF); }
+inline int VAL_EVENT_CHAR(const Cell* e) { return (int)((e->w1 >> 8) & 0xFF); }
+inline int VAL_EVENT_KEY(const Cell* e) { return (int)((e->w1 >> 16) & 0xFF); }
 inline int VAL_EVENT_WINDOW(const Cell* e) { return (int)(e->w1 >> 24); }
+inline bool event_has(const Cell* e, EventModifier m) { return e->flags & m; }
 inline int VAL_EVENT_X(const Cell* e) { return (int16_t)(e->w2 & 0xFFFF); }
 inline int VAL_EVENT_Y(const Cell* e) { return (int16_t)(e->w2 >> 16); }
 inline uint32_t VAL_EVENT_TIME(const Cell* e) { return e->w3; }

@@ -48,7 +48,9 @@ enum CallArg {
 constexpr uint32_t AFTER_EXIT_MS = 100;
 constexpr size_t READ_CHUNK = 65536;
 
-Cell* shell_template() { return root_cell(RC_SHELL_TEMPLATE); }   // root cell: copy of system/standard/shell
+RootSlot shell_template_slot{"object: system/standard/shell copy"};
+RootSlot* const shell_roots[] = {&shell_template_slot, nullptr};
+Cell* shell_template() { return root_cell(shell_template_slot); }
 bool call_news = false;
 
 [[noreturn]] void cannot_execute() {
@@ -486,5 +488,6 @@ namespace {
 
 const Subsystem shell_subsystem = {
     .name = "shell",
+    .roots = shell_roots,
     .component = &comp_shell_component,
 };

@@ -305,7 +305,10 @@ Cell* N_checksum(Cell* args, Pos*) {
 
 namespace {
 
-Cell* checksum_template_cell() { return root_cell(RC_CHECKSUM_TEMPLATE); }
+RootSlot checksum_template_slot{"object: checksum port locals"};
+RootSlot* const checksum_roots[] = {&checksum_template_slot, nullptr};
+
+Cell* checksum_template_cell() { return root_cell(checksum_template_slot); }
 
 // The row the port's locals name; anything else is refused.
 const DigestMethod& port_method(CtxH locals) {
@@ -431,4 +434,5 @@ const Subsystem checksum_subsystem = {
     .name = "checksum",
     .init = start_checksum,
     .schemes = checksum_schemes,
+    .roots = checksum_roots,
 };

@@ -219,7 +219,10 @@ size_t press_stream_read(PressStream* s, uint8_t* dest, size_t room) {
 // Port fields are found by name, not slot number, so a reordered template
 // cannot make this code write into the wrong field.
 
-static Cell* compress_template_cell() { return root_cell(RC_COMPRESS_TEMPLATE); }
+static RootSlot compress_template_slot{"object: compress port locals"};
+static RootSlot* const compress_roots[] = {&compress_template_slot, nullptr};
+
+static Cell* compress_template_cell() { return root_cell(compress_template_slot); }
 
 void init_compress_scheme(const Cell* locals_template) {
   *compress_template_cell() = *locals_template;
@@ -354,4 +357,5 @@ const Subsystem compress_subsystem = {
     .name = "compress",
     .init = start_compress,
     .schemes = compress_schemes,
+    .roots = compress_roots,
 };

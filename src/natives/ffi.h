@@ -81,6 +81,7 @@ bool ffi_construct_struct(Cell* out, const Cell* args);
 Cell* ffi_make_struct_value(const Cell* spec, const Cell* data);
 void ffi_release_kept_struct(Cell* st);
 void ffi_init_structs();
+extern RootSlot kept_structs_slot;   // block: the structs made with the `save` option
 
 // The empty C text char* fields and arguments point at for none.
 extern const char ffi_empty_text[1];

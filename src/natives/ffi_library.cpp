@@ -744,6 +744,8 @@ const Hooks library_hooks = [] {
   return h;
 }();
 
+RootSlot* const library_roots[] = {&kept_structs_slot, nullptr};
+
 const DatatypeHook library_datatypes[] = {
     {T_ROUTINE, &routine_row_with_record()},
     {T_STRUCT, &with_actions(&struct_row_ffi, struct_row, ffi_struct_actions)},
@@ -756,5 +758,6 @@ const Subsystem library_subsystem = {
     .name = "library",
     .init = library_init,
     .datatypes = library_datatypes,
+    .roots = library_roots,
     .hooks = &library_hooks,
 };

@@ -30,7 +30,8 @@ const char ffi_empty_text[1] = {0};
 // Nested specifications may name themselves; building stops here.
 enum { MAX_STRUCT_DEPTH = 32 };
 
-#define KEPT_STRUCTS (root_cell(RC_KEPT_STRUCTS))   // structs made with the `save` option
+RootSlot kept_structs_slot{"block: structs made with save"};
+#define KEPT_STRUCTS (root_cell(kept_structs_slot))
 
 uint32_t ctype_size(uint8_t code) {
   switch (code) {
@@ -680,5 +681,5 @@ void ffi_release_kept_struct(Cell* st) {
 }
 
 void ffi_init_structs() {
-  if (!root_filled(RC_KEPT_STRUCTS)) pin_block_in_root(RC_KEPT_STRUCTS, make_block(nullptr, 4));
+  if (!root_filled(kept_structs_slot)) pin_block_in_root(kept_structs_slot, make_block(nullptr, 4));
 }

@@ -346,14 +346,14 @@ Cell* dns_on_close(Cell*, Cell& port) {
 
 }  // namespace
 
-int dns_wait_check(WaitNode* node, const Cell* port) {
+PortWaitAnswer dns_wait_check(WaitNode* node, const Cell* port) {
   set_wait_ready_test(WAIT_DNS, dns_node_ready);
   if (dns_async_modes(port) == 3) {
     init_dns_wait_node(node, port_request_id(port));
-    return 0;
+    return PORT_WAIT_ARMED;
   }
   node->kind = WAIT_NONE;
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 const SchemeOps dns_scheme_ops = {

@@ -721,37 +721,37 @@ bool request_ready(const Cell* port) {
 
 // The connection's own hook arms its socket (or leaves the node without
 // one when it is closed or set to ignore).
-int sub_port_wait_check(WaitNode* node, const Cell* port) {
+PortWaitAnswer sub_port_wait_check(WaitNode* node, const Cell* port) {
   SaveMark keep;
   Cell sub = *sub_port(port);
   save_value(&sub);
   PortWaitHook hook = sub.type == T_PORT ? scheme_wait_hook(port_state_int(&sub, PS_FUNC)) : nullptr;
   if (!hook || !(port_flags(&sub) & PORT_OPEN)) {
     node->kind = WAIT_NONE;
-    return 0;
+    return PORT_WAIT_ARMED;
   }
-  return hook(node, &sub) == 1 ? 1 : 0;
+  return hook(node, &sub) == PORT_WAIT_READY ? PORT_WAIT_READY : PORT_WAIT_ARMED;
 }
 
 // A request port is ready when it has STDIN content or STDIN has ended
 // (or the request is over); records waiting on the connection are taken
 // first, so a wait never sleeps on data already come.
-int fastcgi_wait_check(WaitNode* node, const Cell* port) {
+PortWaitAnswer fastcgi_wait_check(WaitNode* node, const Cell* port) {
   if (port_state_field(port, PS_MISC)->type != T_BLOCK || sub_port(port)->type != T_PORT ||
       !(port_flags(sub_port(port)) & PORT_OPEN)) {
     node->kind = WAIT_NONE;
-    return 0;
+    return PORT_WAIT_ARMED;
   }
   SaveMark keep;
-  if (request_ready(port)) return 1;
+  if (request_ready(port)) return PORT_WAIT_READY;
   pump_without_waiting(port);
-  if (request_ready(port)) return 1;
+  if (request_ready(port)) return PORT_WAIT_READY;
   sub_port_wait_check(node, port);
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 // The listen port is ready when its tcp listener has a connection to take.
-int fastcgi_listen_wait_check(WaitNode* node, const Cell* port) { return sub_port_wait_check(node, port); }
+PortWaitAnswer fastcgi_listen_wait_check(WaitNode* node, const Cell* port) { return sub_port_wait_check(node, port); }
 
 // A listening socket as standard input is how web servers and spawn-fcgi
 // start a responder.

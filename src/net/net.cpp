@@ -774,23 +774,23 @@ void arm_fresh(WaitNode* node, const Cell* port, int fd, uint32_t bits) {
   arm_socket_wait(node, port, fd, bits);
 }
 
-int net_wait_check(WaitNode* node, const Cell* port) {
+PortWaitAnswer net_wait_check(WaitNode* node, const Cell* port) {
   uint32_t flags = port_flags(port);
   uint32_t async = get_async_modes(port);
   if ((async & AM_IGNORE) || !(flags & (PORT_OPEN | PORT_CONNECTING))) {
     node->kind = WAIT_NONE;
-    return 0;
+    return PORT_WAIT_ARMED;
   }
   uint32_t bits = async & (AM_READ | AM_WRITE | AM_ACCEPT | AM_CONNECT);
   if (!bits) bits = AM_READ;
-  if ((bits & AM_READ) && has_buffered_line(port)) return 1;
+  if ((bits & AM_READ) && has_buffered_line(port)) return PORT_WAIT_READY;
   arm_fresh(node, port, port_socket(port), bits);
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
-int listen_wait_check(WaitNode* node, const Cell* port) {
+PortWaitAnswer listen_wait_check(WaitNode* node, const Cell* port) {
   arm_fresh(node, port, port_socket(port), AM_ACCEPT);
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 // ---- socket modes ------------------------------------------------------------------------------

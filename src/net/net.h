@@ -15,6 +15,7 @@
 
 #include "boot_consts.h"
 #include "kernel/core.h"
+#include "ports/port.h"
 
 // Port fields of the net schemes (after the ones ports/port.h names).
 enum NetPortField {
@@ -34,7 +35,7 @@ bool dns_lookup_address(const std::string& name, uint32_t* address);
 struct SchemeOps;
 extern const SchemeOps dns_scheme_ops;
 struct WaitNode;
-int dns_wait_check(WaitNode* node, const Cell* port);
+PortWaitAnswer dns_wait_check(WaitNode* node, const Cell* port);
 void stop_dns();
 
 // ---- shared helpers (net.cpp) ---------------------------------------------------

@@ -160,12 +160,6 @@ int term_width() {
 
 namespace {
 
-// Bytes a terminal sends and is sent.
-enum : uint8_t {
-  CTRL_A = 1, CTRL_B = 2, CTRL_E = 5, CTRL_F = 6, BACKSPACE = 8, TAB = 9, LF = 10, CR = 13,
-  CTRL_N = 14, CTRL_P = 16, ESC = 27, DEL = 127,
-};
-
 // The line editor's own keys (the rest are term.h's EDIT_KEY_ sequences).
 const char KEY_DELETE = (char)EDIT_DELETE;
 const char KEY_BACKSPACE = (char)EDIT_BACKSPACE;
@@ -220,7 +214,7 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
           params_.clear();
         } else if (b == 'O') {
           state_ = IN_SS3;
-        } else if (b == ESC) {
+        } else if (b == TERM_ESC) {
           out += EDIT_KEY_ESCAPE;   // Escape pressed twice quickly
           state_ = PLAIN;
         } else {
@@ -252,7 +246,7 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
       default:
         break;
     }
-    if (b == ESC) {
+    if (b == TERM_ESC) {
       state_ = AFTER_ESC;
       continue;
     }
@@ -260,21 +254,21 @@ void KeyTranslator::feed(const uint8_t* bytes, size_t n, std::string& out) {
       // Pasted text: TAB as a space, CR LF as the CR alone; other control
       // bytes would edit the line, so they are dropped.
       bool cr = paste_cr_;
-      paste_cr_ = b == CR;
-      if (b == LF && cr) continue;
-      if (b == TAB) out += ' ';
-      else if (b == CR || b == LF || b >= ' ') out += (char)b;
+      paste_cr_ = b == TERM_CR;
+      if (b == TERM_LF && cr) continue;
+      if (b == TERM_TAB) out += ' ';
+      else if (b == TERM_CR || b == TERM_LF || b >= ' ') out += (char)b;
       continue;
     }
     switch (b) {
       // The usual control keys of a terminal, as the editor's own keys.
-      case CTRL_A: out += EDIT_KEY_HOME; break;
-      case CTRL_E: out += EDIT_KEY_END; break;
-      case CTRL_B: out += EDIT_KEY_LEFT; break;
-      case CTRL_F: out += EDIT_KEY_RIGHT; break;
-      case CTRL_P: out += EDIT_KEY_UP; break;
-      case CTRL_N: out += EDIT_KEY_DOWN; break;
-      case DEL: out += KEY_BACKSPACE; break;   // Ctrl+H is Backspace already
+      case TERM_CTRL_A: out += EDIT_KEY_HOME; break;
+      case TERM_CTRL_E: out += EDIT_KEY_END; break;
+      case TERM_CTRL_B: out += EDIT_KEY_LEFT; break;
+      case TERM_CTRL_F: out += EDIT_KEY_RIGHT; break;
+      case TERM_CTRL_P: out += EDIT_KEY_UP; break;
+      case TERM_CTRL_N: out += EDIT_KEY_DOWN; break;
+      case TERM_DEL: out += KEY_BACKSPACE; break;   // Ctrl+H is Backspace already
       default: out += (char)b; break;      // Ctrl+D (4) stays: the console ends the input with it
     }
   }
@@ -286,18 +280,18 @@ void TermCursor::feed(const uint8_t* bytes, size_t n, int width) {
   if (width < 1) width = 80;
   for (size_t i = 0; i < n; i++) {
     uint8_t b = bytes[i];
-    if (esc_ == 1) {
-      esc_ = b == '[' ? 2 : 0;
+    if (esc_ == AFTER_ESC) {
+      esc_ = b == '[' ? IN_CSI : PLAIN;
       param_ = -1;
       continue;
     }
-    if (esc_ == 2) {
+    if (esc_ == IN_CSI) {
       if (b >= '0' && b <= '9') {
         if (param_ < 10000) param_ = (param_ < 0 ? 0 : param_ * 10) + (b - '0');
         continue;
       }
       if (b >= 0x20 && b <= 0x3f) continue;
-      esc_ = 0;
+      esc_ = PLAIN;
       int p = param_ < 1 ? 1 : param_;
       if (column >= width) column = width - 1;
       if (b == 'C') column = column + p >= width ? width - 1 : column + p;
@@ -306,22 +300,22 @@ void TermCursor::feed(const uint8_t* bytes, size_t n, int width) {
       continue;
     }
     switch (b) {
-      case ESC: esc_ = 1; break;
-      case LF:
+      case TERM_ESC: esc_ = AFTER_ESC; break;
+      case TERM_LF:
         column = 0;
         row.clear();
         break;
-      case CR:
+      case TERM_CR:
         column = 0;
         row.clear();
         break;
-      case BACKSPACE:
+      case TERM_BACKSPACE:
         if (column >= width) column = width - 2;
         else if (column > 0) column--;
         if (column < 0) column = 0;
         if (!row.empty()) row.pop_back();
         break;
-      case TAB:
+      case TERM_TAB:
         if (column >= width) column = 0;
         column = (column / 8 + 1) * 8;
         if (column >= width) column = width - 1;

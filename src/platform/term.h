@@ -27,6 +27,16 @@ int term_width();
 // descriptor refuses them.  Async-signal-safe.
 bool term_write_all(int fd, const void* bytes, size_t n);
 
+// The control bytes of a terminal's language: what its keys send and what
+// its output acts on (the key translator, the cursor model below and the
+// window console's interpreter read the same).
+enum TermByte : uint8_t {
+  TERM_CTRL_A = 1, TERM_CTRL_B = 2, TERM_CTRL_C = 3, TERM_CTRL_E = 5, TERM_CTRL_F = 6,
+  TERM_BACKSPACE = 8, TERM_TAB = 9, TERM_LF = 10, TERM_FORM_FEED = 12, TERM_CR = 13,
+  TERM_CTRL_N = 14, TERM_CTRL_P = 16, TERM_CTRL_V = 22, TERM_CTRL_X = 24, TERM_ESC = 27,
+  TERM_DEL = 127,
+};
+
 // Turns terminal key bytes into editor keys.  Arrows (CSI and SS3 forms),
 // Home/End (several forms) become ESC [ A..D, ESC [ 1 ~, ESC [ 4 ~; Delete
 // becomes 127 and Backspace (127 or 8) becomes 8; Ctrl+A, E, B, F, P and N
@@ -77,6 +87,7 @@ class TermCursor {
   std::string row;        // text written on the current row (prompt redraw)
 
  private:
-  int esc_ = 0;           // 0 plain, 1 after ESC, 2 CSI
+  enum EscState { PLAIN, AFTER_ESC, IN_CSI };
+  EscState esc_ = PLAIN;
   int param_ = -1;
 };

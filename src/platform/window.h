@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/event_modifiers.h"
+
 enum WindowShowState { WSTATE_RAISE = 1, WSTATE_MINIMIZE, WSTATE_RESTORE, WSTATE_MAXIMIZE };
 
 // What a backend reports of one of its windows, to the sink below.
@@ -18,7 +20,6 @@ enum WindowNewsKind {
   WN_BUTTON_DOWN, WN_BUTTON_UP, WN_MOTION, WN_LEAVE, WN_KEY, WN_WHEEL, WN_CLOSE, WN_SIZE, WN_MOVE,
   WN_FOCUS_IN, WN_FOCUS_OUT, WN_EXPOSE, WN_MINIMIZE, WN_MAXIMIZE,
 };
-enum { WN_MOD_SHIFT = 0x10, WN_MOD_CONTROL = 0x20, WN_MOD_DOUBLE = 0x40 };
 struct WindowNews {
   int kind;
   int button;          // 1 left, 3 right
@@ -26,7 +27,7 @@ struct WindowNews {
   int width, height;   // new client size (WN_SIZE), exposed area (WN_EXPOSE)
   int chr, key;        // WN_KEY: a character, or a special key code
   int wheel;           // WN_WHEEL: delta, 120 a notch, negative away from the user
-  int mods;            // WN_MOD_* bits
+  int mods;            // EVM_* bits
   uint32_t time;       // milliseconds
 };
 // Where a window's news goes: the backends call it from their pump with the

@@ -389,7 +389,7 @@ void x_screen_size(int* width, int* height) {
 int x_event_fd() { return connect() ? ConnectionNumber(dpy) : -1; }
 
 int mods_of(unsigned state) {
-  return ((state & ShiftMask) ? WN_MOD_SHIFT : 0) | ((state & ControlMask) ? WN_MOD_CONTROL : 0);
+  return ((state & ShiftMask) ? EVM_SHIFT : 0) | ((state & ControlMask) ? EVM_CONTROL : 0);
 }
 
 // Special keys as their event key codes.
@@ -424,7 +424,7 @@ bool key_news(XKeyEvent& e, WindowNews& n) {
   } else if (ks == XK_ISO_Left_Tab) {
     // Shift+Tab comes as its own keysym with no text: a tab, shifted.
     n.chr = 9;
-    n.mods |= WN_MOD_SHIFT;
+    n.mods |= EVM_SHIFT;
   } else if (int k = special_key(ks)) {
     n.key = k;
   } else if (len == 1) {
@@ -486,7 +486,7 @@ void x_pump() {
         if (b == Button1) {
           if (xw->last_press && e.xbutton.time - xw->last_press <= 500 &&
               std::abs(e.xbutton.x - xw->last_press_x) <= 2 && std::abs(e.xbutton.y - xw->last_press_y) <= 2) {
-            n.mods |= WN_MOD_DOUBLE;
+            n.mods |= EVM_DOUBLE;
             xw->last_press = 0;  // a third press starts anew
           } else {
             xw->last_press = e.xbutton.time ? e.xbutton.time : 1;

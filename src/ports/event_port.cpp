@@ -1,10 +1,9 @@
 // The event scheme: the queue of window events of the graphical editions.
 //
-// An event! cell: flags byte bits 4-7 the modifiers (0x10 shift, 0x20
-// control, 0x40 double-click); w1 the type code (bits 0-7), the character
-// (8-15), the special key (16-23) and the window's index in the window list
-// (24-31); w2 the offset, x in the low and y in the high 16 bits, both
-// signed; w3 the tick count in milliseconds when the event was made.
+// An event! value (kernel/value.h: set_event): its kind (EVT_*,
+// kernel/events.def), character, special key, the window's index in the
+// window list, the offset, the modifiers (EVM_*) and the tick count in
+// milliseconds when the event was made.
 //
 // The queue is one block in a root cell, oldest first.  At most one time
 // event waits in it: a new one replaces the old.
@@ -19,11 +18,14 @@
 
 namespace {
 
-Cell* event_queue_root() { return root_cell(RC_EVENT_PORT_QUEUE); }
+RootSlot event_queue_slot{"block: the event port's queue"};
+RootSlot* const event_roots[] = {&event_queue_slot, nullptr};
+
+Cell* event_queue_root() { return root_cell(event_queue_slot); }
 bool activity = false;
 
 SerH event_queue() {
-  if (!root_filled(RC_EVENT_PORT_QUEUE)) pin_block_in_root(RC_EVENT_PORT_QUEUE, make_block(nullptr, 16));
+  if (!root_filled(event_queue_slot)) pin_block_in_root(event_queue_slot, make_block(nullptr, 16));
   return VAL_SERIES(event_queue_root());
 }
 
@@ -33,10 +35,7 @@ int32_t scale_coord(int32_t v, double scale) { return (int32_t)((double)v * scal
 
 void make_event_value(Cell* out, int window_index, int type, int chr, int key, int x, int y,
                       int modifiers, uint32_t time) {
-  set_cell(out, T_EVENT, (uint32_t)(type & 0xFF) | (uint32_t)(chr & 0xFF) << 8 |
-                             (uint32_t)(key & 0xFF) << 16 | (uint32_t)(window_index & 0xFF) << 24,
-           (uint32_t)(x & 0xFFFF) | (uint32_t)(y & 0xFFFF) << 16, time);
-  out->flags = (uint8_t)(modifiers & 0xF0);
+  set_event(out, type, chr, key, window_index, x, y, modifiers, time);
 }
 
 void queue_gui_event(int window_index, double scale_x, double scale_y, int type, int chr, int key,
@@ -117,4 +116,5 @@ const Subsystem events_subsystem = {
     .name = "events",
     .schemes = event_schemes,
     .ready_tests = event_ready_tests,
+    .roots = event_roots,
 };

@@ -5,13 +5,6 @@
 
 #include "kernel/core.h"
 
-enum EventType {
-  EVT_DOWN = 0, EVT_ALT_DOWN, EVT_UP, EVT_ALT_UP, EVT_MOVE, EVT_KEY, EVT_SCROLL_LINE,
-  EVT_SCROLL_PAGE, EVT_TIME, EVT_CLOSE, EVT_RESIZE, EVT_OFFSET, EVT_ACTIVE, EVT_INACTIVE,
-  EVT_SHOW, EVT_HIDE, EVT_MINIMIZE, EVT_MAXIMIZE
-};
-enum EventModifier { EVM_SHIFT = 0x10, EVM_CONTROL = 0x20, EVM_DOUBLE = 0x40 };
-
 // Queues an event of the window at window_index (negative: not a window of
 // ours, dropped).  Coordinates are scaled by the window's factors, except
 // the scroll amounts of wheel events; a time event replaces a queued one.

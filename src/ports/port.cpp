@@ -509,7 +509,7 @@ Cell* object_scheme_handler(Cell* frame, int action) {
   throw_to_catch(&err);
 }
 
-int object_scheme_wait_hook(WaitNode*, const Cell*) { return 2; }
+PortWaitAnswer object_scheme_wait_hook(WaitNode*, const Cell*) { return PORT_WAIT_SUB_PORT; }
 
 }  // namespace
 

@@ -65,8 +65,14 @@ enum PortFlag : uint32_t {
 enum PortSlot { PSLOT_PORT = ACT_VALUE, PSLOT_ARG = ACT_ARG, PSLOT_ARG2, PSLOT_ARG3, PSLOT_COUNT };
 enum { PORT_FRAME_ROOM = 16 };
 struct WaitNode;
-// 0 armed (go to the OS wait), 1 ready now, 2 ask the sub-port.
-typedef int (*PortWaitHook)(WaitNode* node, const Cell* port);
+// What a port's wait hook answers about the node it is given.
+enum PortWaitAnswer {
+  PORT_WAIT_LEFT_OUT = -1,   // (the wait's own answer: the port has no node)
+  PORT_WAIT_ARMED,           // the node is set: go to the OS wait
+  PORT_WAIT_READY,           // ready now
+  PORT_WAIT_SUB_PORT,        // ask the port's sub-port
+};
+typedef PortWaitAnswer (*PortWaitHook)(WaitNode* node, const Cell* port);
 
 // ---- schemes ---------------------------------------------------------------------
 // One operation of a scheme.  port is a copy of frame[PSLOT_PORT] that the

@@ -307,13 +307,13 @@ Cell* serial_on_close(Cell*, Cell& port) {
   return UNSET_CELL;
 }
 
-int serial_wait_hook(WaitNode* node, const Cell* port) {
+PortWaitAnswer serial_wait_hook(WaitNode* node, const Cell* port) {
   int slot = slot_of(port);
   node->kind = WAIT_SERIAL;
   node->value = slot < 0 ? (uint32_t)SERIAL_SLOT_COUNT : (uint32_t)slot;
   if (slot >= 0) slots[slot].data_arrived = false;
   arm_slot(slot);
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 bool serial_ready(const WaitNode* node) {

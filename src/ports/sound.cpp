@@ -271,9 +271,9 @@ Cell* sound_on_close(Cell*, Cell&) {
   return UNSET_CELL;
 }
 
-int sound_wait_hook(WaitNode* node, const Cell*) {
+PortWaitAnswer sound_wait_hook(WaitNode* node, const Cell*) {
   node->kind = WAIT_SOUND;
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 bool sound_ready(const WaitNode*) { return sound_out_idle(); }

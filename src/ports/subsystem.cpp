@@ -9,6 +9,7 @@ static void register_schemes(const Subsystem& s) {
 }
 
 void register_subsystem_tables(const Subsystem& s) {
+  for (RootSlot* const* r = s.roots; r && *r; r++) place_root_slot(**r);
   if (s.hooks) add_hooks(*s.hooks);
   for (const DatatypeHook* d = s.datatypes; d && d->type != T_END; d++)
     if (d->row) set_type_row(d->type, *d->row);

@@ -5,8 +5,8 @@
 // graphics, view and the packager) is one constant record naming everything
 // it plugs into: its start-up and shutdown routines, the port schemes it
 // registers, the ready tests of the wait, the action handlers of the
-// datatypes it brings, its entries of the hooks record, and its component
-// script with that script's natives.  A subsystem defines its record in its
+// datatypes it brings, the root cells it keeps values in, its entries of
+// the hooks record, and its component script with that script's natives.  A subsystem defines its record in its
 // own files and declares it in its header; each edition's row of the
 // editions table (src/editions/editions.cmake) lists the records it
 // carries, and start-up walks that list
@@ -84,6 +84,9 @@ struct Subsystem {
   const DatatypeHook* datatypes = nullptr;
   // Defined at boot level 1 with the schemes, before the base code.
   const SubsystemNative* natives = nullptr;
+  // The root cells its code keeps values in (kernel/series_memory.h),
+  // placed at registration; null ends the list.
+  RootSlot* const* roots = nullptr;
   // Copied into the hooks record before the kernel starts, so the console's
   // output route carries the banner.
   const Hooks* hooks = nullptr;
@@ -99,9 +102,9 @@ struct Subsystem {
 // The edition's registration, before the heap exists (pure C, the same
 // tables in every run; host/startup.cpp runs it over the edition's table,
 // and so does a process restoring a heap saved after boot): first each
-// record's hooks, datatype rows, ready tests, schemes (but a component's),
-// native routines and own registration; then each component's schemes and
-// native routines.  The order is the one boot then makes the natives in,
+// record's root cells, hooks, datatype rows, ready tests, schemes (but a
+// component's), native routines and own registration; then each
+// component's schemes and native routines.  The order is the one boot then makes the natives in,
 // so each native takes the routine index registered for it.
 void register_subsystem_tables(const Subsystem& s);
 void register_component_tables(const Subsystem& s);

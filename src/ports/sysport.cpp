@@ -34,9 +34,14 @@ namespace {
 // Host message numbers a watch may name that this layer generates.
 constexpr int32_t MSG_CLOSE = 16;
 
-Cell* queue_root() { return root_cell(RC_SYSPORT_QUEUE); }
-Cell* tray_root() { return root_cell(RC_SYSPORT_TRAY); }
-Cell* watch_root() { return root_cell(RC_SYSPORT_WATCH); }
+RootSlot queue_slot{"block: system port messages"};
+RootSlot tray_slot{"block: tray entries"};
+RootSlot watch_slot{"block: watched signals"};
+RootSlot* const sysport_roots[] = {&queue_slot, &tray_slot, &watch_slot, nullptr};
+
+Cell* queue_root() { return root_cell(queue_slot); }
+Cell* tray_root() { return root_cell(tray_slot); }
+Cell* watch_root() { return root_cell(watch_slot); }
 int32_t tray_counter = 0;
 
 SerH queue() { return VAL_SERIES(queue_root()); }
@@ -47,13 +52,13 @@ void empty_block(SerH b) { remove_series(b, 0, SER_TAIL(b)); }
 bool word_is(const Cell* v, const char* name) { return is_word_kind(v->type) && VAL_CANON(v) == canonical_word(name); }
 
 void queue_message(const Cell* block) {
-  if (!root_filled(RC_SYSPORT_QUEUE)) return;
+  if (!root_filled(queue_slot)) return;
   *append_value(queue()) = *block;
   wake_waiters(WAIT_SYSTEM_PORT);
 }
 
 bool watching(int32_t msg) {
-  if (!root_filled(RC_SYSPORT_WATCH)) return false;
+  if (!root_filled(watch_slot)) return false;
   SerH w = watches();
   for (uint32_t i = 0; i < SER_TAIL(w); i++)
     if (VAL_INT(BLK_AT(w, i)) == msg) return true;
@@ -84,7 +89,7 @@ void note_signal() { signals_noted++; }
 // is watched, and escapes taken as [signal].
 void take_close_request() {
   if (take_sigterm_message()) filter_message(MSG_CLOSE, 0, 0);
-  while (signals_noted > 0 && root_filled(RC_SYSPORT_QUEUE)) {
+  while (signals_noted > 0 && root_filled(queue_slot)) {
     signals_noted--;
     SaveMark keep;
     SerH b = make_block(nullptr, 1);
@@ -181,7 +186,7 @@ void show_tray(uint32_t at) {
 // button queues [tray name activate]; the right one opens the icon's menu,
 // when it has one, and queues [tray name menu item] for the chosen item.
 void on_tray_message(uint32_t, uint64_t id, uint64_t what) {
-  if (!root_filled(RC_SYSPORT_TRAY)) return;
+  if (!root_filled(tray_slot)) return;
   SerH t = trays();
   for (uint32_t i = 0; i + 2 < SER_TAIL(t); i += 3) {
     if ((uint64_t)(uint32_t)VAL_INT(BLK_AT(t, i + 1)) != id) continue;
@@ -354,22 +359,22 @@ Cell* system_port_on_set_modes(Cell* frame, Cell&) {
   return UNSET_CELL;
 }
 
-int system_port_wait_hook(WaitNode* node, const Cell*) {
+PortWaitAnswer system_port_wait_hook(WaitNode* node, const Cell*) {
   node->kind = WAIT_SYSTEM_PORT;
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 bool system_port_ready(const WaitNode*) {
   take_close_request();
-  return root_filled(RC_SYSPORT_QUEUE) && SER_TAIL(queue()) > 0;
+  return root_filled(queue_slot) && SER_TAIL(queue()) > 0;
 }
 
 }  // namespace
 
 bool sysport_component_init() {
-  if (!root_filled(RC_SYSPORT_QUEUE)) pin_block_in_root(RC_SYSPORT_QUEUE, make_block(nullptr, 64));
-  if (!root_filled(RC_SYSPORT_TRAY)) pin_block_in_root(RC_SYSPORT_TRAY, make_block(nullptr, 12));
-  if (!root_filled(RC_SYSPORT_WATCH)) pin_block_in_root(RC_SYSPORT_WATCH, make_block(nullptr, 4));
+  if (!root_filled(queue_slot)) pin_block_in_root(queue_slot, make_block(nullptr, 64));
+  if (!root_filled(tray_slot)) pin_block_in_root(tray_slot, make_block(nullptr, 12));
+  if (!root_filled(watch_slot)) pin_block_in_root(watch_slot, make_block(nullptr, 4));
   return true;
 }
 
@@ -409,6 +414,7 @@ const Subsystem sysport_subsystem = {
     .registration = sysport_registration,
     .schemes = sysport_schemes,
     .ready_tests = sysport_ready_tests,
+    .roots = sysport_roots,
     .hooks = &sysport_hooks,
     .component = &comp_sysport_component,
 };

@@ -147,16 +147,16 @@ void run_wait_callbacks() {
   }
 }
 
-int console_port_wait_hook(WaitNode* node, const Cell* port) {
+PortWaitAnswer console_port_wait_hook(WaitNode* node, const Cell* port) {
   node->kind = WAIT_CONSOLE;
   node->hook_port = *port;
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
-int event_port_wait_hook(WaitNode* node, const Cell* port) {
+PortWaitAnswer event_port_wait_hook(WaitNode* node, const Cell* port) {
   node->kind = WAIT_GUI_EVENTS;
   node->hook_port = *port;
-  return 0;
+  return PORT_WAIT_ARMED;
 }
 
 WaitNode* wake_waiters(uint32_t kind) {
@@ -258,27 +258,28 @@ Cell* wait_values(const Cell* value, Cell* out) {
   return out;
 }
 
-// Asks a port's wait hook about the node; a hook answering 2 passes the
-// question to the port's sub-port.  Answers 0 armed, 1 ready, -1 leave the
-// port out.  Raises 305 with `port` when no hook is there to ask.
-int ask_wait_hook(WaitNode* node, const Cell* port) {
+// Asks a port's wait hook about the node; a hook answering
+// PORT_WAIT_SUB_PORT passes the question to the port's sub-port.  Answers
+// armed, ready or left out.  Raises 305 with `port` when no hook is there
+// to ask.
+PortWaitAnswer ask_wait_hook(WaitNode* node, const Cell* port) {
   PortWaitHook hook = wait_hook_of(port);
   if (!hook) raise_error_arg(ERR_INVALID_ARG, port);
-  int r = hook(node, port);
+  PortWaitAnswer r = hook(node, port);
   // Sub-ports of sub-ports: a few levels at most, never a loop forever.
   Cell sub = *port;
-  for (int depth = 0; r == 2; depth++) {
+  for (int depth = 0; r == PORT_WAIT_SUB_PORT; depth++) {
     if (depth >= 8) raise_error_arg(ERR_INVALID_ARG, port);
     Cell got = *call_port_action(&sub, A_GET_SUB_PORT, nullptr, nullptr, nullptr);
-    if (got.type == T_LOGIC) return VAL_LOGIC(&got) ? 1 : -1;
-    if (got.type != T_PORT) return -1;
+    if (got.type == T_LOGIC) return VAL_LOGIC(&got) ? PORT_WAIT_READY : PORT_WAIT_LEFT_OUT;
+    if (got.type != T_PORT) return PORT_WAIT_LEFT_OUT;
     save_value(&got);
     PortWaitHook h = wait_hook_of(&got);
     if (!h) raise_error_arg(ERR_INVALID_ARG, port);
     sub = got;
     r = h(node, &sub);
   }
-  return r == 1 ? 1 : 0;
+  return r == PORT_WAIT_READY ? PORT_WAIT_READY : PORT_WAIT_ARMED;
 }
 
 }  // namespace
@@ -325,16 +326,16 @@ static Cell* wait_native(Cell* args) {
         WaitNode* node = alloc_wait_node();
         node->wait_port = c;
         node->hook_port = c;
-        int r;
+        PortWaitAnswer r;
         try {
           r = ask_wait_hook(node, &c);
         } catch (...) {
           release_wait_node(node);
           throw;
         }
-        if (r == 0) {
+        if (r == PORT_WAIT_ARMED) {
           wait_list_append(&lists.wait, node);
-        } else if (r == 1) {
+        } else if (r == PORT_WAIT_READY) {
           wait_list_append(&lists.ready, node);
           if (!timer) {
             timer = alloc_wait_node();

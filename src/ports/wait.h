@@ -17,6 +17,7 @@
 
 #include "kernel/core.h"
 #include "platform/oswait.h"
+#include "ports/port.h"
 
 enum WaitNodeFlag : uint32_t {
   WAIT_RELEASE = 1,            // release once its callback ran
@@ -89,8 +90,8 @@ void run_wait_callbacks();
 int fire_wait_node(WaitNode** cursor, WaitList* list);
 
 // Wait hooks of the console and event schemes: 0 (armed).
-int console_port_wait_hook(WaitNode* node, const Cell* port);
-int event_port_wait_hook(WaitNode* node, const Cell* port);
+PortWaitAnswer console_port_wait_hook(WaitNode* node, const Cell* port);
+PortWaitAnswer event_port_wait_hook(WaitNode* node, const Cell* port);
 
 // Raises the wake flag when the running wait (or the callback list) holds a
 // node of that kind; answers that node or null.

@@ -9,6 +9,7 @@
 // stack check bounds that for deep or cyclic data.
 #include "compare.h"
 #include "typerow.h"
+#include "kernel/eval.h"
 
 // ---- series comparisons ------------------------------------------------------
 

@@ -7,7 +7,7 @@
 // units and answer an absolute index; "no match" is start + length.
 // Case-insensitive work folds bytes through upper_case_table.
 #pragma once
-#include "eval.h"
+#include "kernel/series_memory.h"
 #include "number.h"   // decimals_near_equal, compare_pairs, compare_tuples
 #include "date.h"     // compare_dates, compare_times
 

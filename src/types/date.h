@@ -10,7 +10,7 @@
 //        Time and zone are the local wall clock; the UTC instant is
 //        time - zone * 1800 on the same calendar day.
 #pragma once
-#include "eval.h"
+#include "kernel/value.h"
 #include <ctime>
 #include <string>
 

@@ -22,6 +22,7 @@
 #include "compare.h"
 #include "number.h"
 #include "scan.h"
+#include "kernel/fatal.h"
 
 using namespace series_frame;
 

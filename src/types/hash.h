@@ -2,7 +2,7 @@
 // buckets so that find and select locate a value without scanning.  The
 // series handler calls the upkeep routines whenever a hash's values change.
 #pragma once
-#include "eval.h"
+#include "kernel/value.h"
 
 // Jenkins' lookup2 over the bytes folded to upper case.
 uint32_t hash_bytes_nocase(const uint8_t* bytes, uint32_t len);

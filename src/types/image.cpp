@@ -16,6 +16,7 @@
 #include "hash.h"
 #include "typerow.h"
 #include "mold.h"
+#include "kernel/dispatch.h"
 
 #include "kernel/hooks.h"
 

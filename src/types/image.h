@@ -7,7 +7,7 @@
 // T << 24 | R << 16 | G << 8 | B.  Pixel k lies at column k mod width, row
 // k / width.
 #pragma once
-#include "eval.h"
+#include "kernel/series_memory.h"
 
 enum : uint32_t { IMAGE_NO_ALPHA = 0x1000000, IMAGE_HAS_ALPHA = 0x2000000 };
 

@@ -13,6 +13,7 @@
 #include "scan.h"
 #include "typerow.h"
 #include "mold.h"
+#include "kernel/eval.h"
 
 #include <vector>
 

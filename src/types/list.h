@@ -6,7 +6,7 @@
 // {first, last} and doubles as the tail node, so the chain is a ring through
 // it; entry 1 is {free-list head, free count}.  A free node has previous -1.
 #pragma once
-#include "eval.h"
+#include "kernel/value.h"
 
 // The block in c (from index 0, tail count) becomes a list: linked, its
 // values are the nodes in order; unlinked, it is an empty list with room

@@ -7,7 +7,10 @@
 // the frame on to the handler of the wider datatype after swapping or
 // converting its argument cells, so every handler may rewrite its own frame.
 #pragma once
-#include "eval.h"
+#include "kernel/error.h"
+#include "kernel/series_memory.h"
+#include "kernel/typerow.h"
+#include "kernel/words.h"
 #include <cmath>
 
 // Decimal near-equality: values within a few units in the last place of each

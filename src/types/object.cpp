@@ -14,6 +14,9 @@
 // halves (x low); w3 the time; the flag byte the modifiers.
 #include "boot_args.h"
 #include "object.h"
+#include "kernel/dispatch.h"
+#include "kernel/error.h"
+#include "kernel/words.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
 #include "boot_consts.h"
@@ -221,9 +224,11 @@ Cell* event_window_face(uint32_t window) { return hooks.event_window_face ? hook
 
 namespace {
 
-const char* const event_type_names[] = {
-    "down", "alt-down", "up", "alt-up", "move", "key", "scroll-line", "scroll-page", "time",
-    "close", "resize", "offset", "active", "inactive", "show", "hide", "minimize", "maximize"};
+const char* const event_type_names[EVENT_KIND_COUNT] = {
+#define EVENT_KIND(name, word) word,
+#include "kernel/events.def"
+#undef EVENT_KIND
+};
 // An event's fields, numbered from 1 as pick and path selectors count them.
 #define EVENT_FIELD_ROWS(X) \
   X(EF_TYPE, "type")        \
@@ -241,7 +246,7 @@ const char* const event_field_names[] = {EVENT_FIELD_ROWS(EVENT_FIELD_WORD)};
 #undef EVENT_FIELD_ENUM
 #undef EVENT_FIELD_WORD
 // Special key codes count from the `w_v:` group of the built-in words.
-enum { EVENT_FIELDS = EF_END - 1, EVENT_KEY_TYPE = 5, KEY_WORD_BASE = WG_W_V };
+enum { EVENT_FIELDS = EF_END - 1, KEY_WORD_BASE = WG_W_V };
 
 // The field number of a word, 0 when it names none.
 int event_field_of(const Cell* w) {
@@ -255,33 +260,33 @@ int event_field_of(const Cell* w) {
 }
 
 Cell* event_field(const Cell* ev, int n) {
-  uint32_t code = ev->w1 & 0xFF;
+  int kind = VAL_EVENT_TYPE(ev);
   switch (n) {
     case EF_TYPE:
-      if (code >= sizeof event_type_names / sizeof *event_type_names) return NONE_CELL;
-      init_word(RESULT_CELL, intern_word(event_type_names[code]));
+      if (kind >= EVENT_KIND_COUNT) return NONE_CELL;
+      init_word(RESULT_CELL, intern_word(event_type_names[kind]));
       return RESULT_CELL;
     case EF_KEY: {
-      if (code != EVENT_KEY_TYPE) return NONE_CELL;
-      uint32_t special = (ev->w1 >> 16) & 0xFF;
+      if (kind != EVT_KEY) return NONE_CELL;
+      int special = VAL_EVENT_KEY(ev);
       if (!special) {
-        set_char(RESULT_CELL, (uint8_t)(ev->w1 >> 8));
+        set_char(RESULT_CELL, (uint8_t)VAL_EVENT_CHAR(ev));
         return RESULT_CELL;
       }
-      Sym s = builtin_word(KEY_WORD_BASE + (int)special);
+      Sym s = builtin_word(KEY_WORD_BASE + special);
       if (!s) return NONE_CELL;
       init_word(RESULT_CELL, s);
       return RESULT_CELL;
     }
-    case EF_OFFSET: set_pair(RESULT_CELL, (int16_t)(ev->w2 & 0xFFFF), (int16_t)(ev->w2 >> 16)); return RESULT_CELL;
-    case EF_TIME: return result_int((int32_t)ev->w3);
-    case EF_SHIFT: return result_logic(ev->flags & 0x10);
-    case EF_CONTROL: return result_logic(ev->flags & 0x20);
+    case EF_OFFSET: set_pair(RESULT_CELL, VAL_EVENT_X(ev), VAL_EVENT_Y(ev)); return RESULT_CELL;
+    case EF_TIME: return result_int((int32_t)VAL_EVENT_TIME(ev));
+    case EF_SHIFT: return result_logic(event_has(ev, EVM_SHIFT));
+    case EF_CONTROL: return result_logic(event_has(ev, EVM_CONTROL));
     case EF_FACE: {
-      Cell* face = event_window_face(ev->w1 >> 24);
+      Cell* face = event_window_face((uint32_t)VAL_EVENT_WINDOW(ev));
       return face ? face : NONE_CELL;
     }
-    case EF_DOUBLE_CLICK: return result_logic(ev->flags & 0x40);
+    case EF_DOUBLE_CLICK: return result_logic(event_has(ev, EVM_DOUBLE));
     default: return NONE_CELL;
   }
 }

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "kernel/eval.h"
+#include "kernel/value.h"
 
 // The words of an object's fields whose unchanged mark is clear (bound to
 // the object), or none; with clear the marks are set again.  The object

@@ -11,6 +11,7 @@
 // value leaves the value's index alone), a port from its index as stored.
 #include "series_frame.h"
 #include "series.h"
+#include "kernel/error.h"
 
 using namespace series_frame;
 

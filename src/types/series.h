@@ -3,7 +3,7 @@
 // from: /part ranges, find/select/insert/change, trim and sort.
 // The slots these read are in series_frame.h.
 #pragma once
-#include "eval.h"
+#include "kernel/typerow.h"
 #include "kernel/random.h"
 
 Cell* handle_series_action(Cell* args, int action);

@@ -20,6 +20,7 @@
 #include "series_frame.h"
 #include "series.h"
 #include "compare.h"
+#include "kernel/eval.h"
 
 using namespace series_frame;
 

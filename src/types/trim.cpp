@@ -9,6 +9,8 @@
 // scratch series first.
 #include "series_frame.h"
 #include "series.h"
+#include "kernel/error.h"
+#include "kernel/words.h"
 
 using namespace series_frame;
 

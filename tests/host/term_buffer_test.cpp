@@ -77,7 +77,7 @@ TEST(TermBuffer, LongSequencesDoNotOverflow) {
   TermBuffer t = small(200, 10, 5);
   std::string s = "\x1b[" + std::string(100, '1') + "C";
   t.put_string(s);   // the sequence is broken up and drawn
-  EXPECT_EQ(t.parse_state, 0);
+  EXPECT_EQ(t.parse_state, TermBuffer::PARSE_PLAIN);
   EXPECT_EQ(row(t, 0).substr(0, 2), "\x1b[");
   TermBuffer u = small();
   u.put_string("\x1b[1;2;3Hx");   // a second ; breaks it

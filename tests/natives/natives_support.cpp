@@ -6,6 +6,8 @@
 #include "kernel/boot.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
+#include "natives/checksum.h"
+#include "natives/compress.h"
 #include "natives/core_natives.h"
 #include "ports/port.h"
 #include "ports/subsystem.h"
@@ -17,6 +19,10 @@ void boot_core_for_natives() {
   register_core_routines(core_native_table, core_native_count);
   register_port_tables();
   register_subsystem_tables(files_subsystem);
+  // The tests reach the checksum and compress ports' routines directly;
+  // their records bring the root cells those keep a template in.
+  register_subsystem_tables(checksum_subsystem);
+  register_subsystem_tables(compress_subsystem);
   init_memory();
   init_print_buffers();
   init_symbol_table();

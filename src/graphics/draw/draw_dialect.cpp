@@ -24,6 +24,7 @@
 #include "comp_draw.h"
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_context.h"
+#include "graphics/effects/effects.h"
 #include "kernel/core.h"
 #include "ports/subsystem.h"
 
@@ -930,4 +931,7 @@ Cell* N_draw(Cell* args, Pos*) {
 
 // ---- the subsystem ---------------------------------------------------------------
 
-const Subsystem draw_subsystem = {.name = "draw", .component = &comp_draw_component};
+// The effect pipeline is linked with the renderer: its cells come with it.
+static RootSlot* const draw_roots[] = {&effects_work_slot, &effects_result_slot, nullptr};
+
+const Subsystem draw_subsystem = {.name = "draw", .roots = draw_roots, .component = &comp_draw_component};

@@ -32,6 +32,9 @@ void draw_run_guarded(Cell* image, int64_t face_colour, const Cell* block);
 
 using fx::Px;
 
+RootSlot effects_work_slot{"image: the effect pipeline's work image"};
+RootSlot effects_result_slot{"image: the effect pipeline's result"};
+
 namespace {
 
 // ---- the table -----------------------------------------------------------------------
@@ -61,8 +64,8 @@ struct EffectRow {
   EffectRoutine run;   // null: the effect only prepares images
 };
 
-Cell* work_root() { return root_cell(RC_EFFECTS_WORK); }
-Cell* result_root() { return root_cell(RC_EFFECTS_RESULT); }
+Cell* work_root() { return root_cell(effects_work_slot); }
+Cell* result_root() { return root_cell(effects_result_slot); }
 int effect_depth = 0;   // runs of the pipeline under way (an effect may draw faces)
 
 bool is_word_value(const Cell* v) { return v->type == T_WORD || v->type == T_LIT_WORD; }
@@ -805,7 +808,7 @@ int64_t colour_value(const Cell* c) {
 // ---- entries -------------------------------------------------------------------------
 
 void effect_init_keywords() {
-  if (!root_filled(RC_EFFECTS_WORK)) {
+  if (!root_filled(effects_work_slot)) {
     set_none(work_root());
     set_none(result_root());
   }

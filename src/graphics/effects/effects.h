@@ -43,6 +43,10 @@ void view_effects_register();
 // so the booted-heap image carries it (the pipeline also builds it on first
 // use).
 void effect_init_keywords();
+// The pipeline's root cells, its work image and its result: the draw
+// record lists them, as every edition that links the pipeline carries draw.
+extern RootSlot effects_work_slot;
+extern RootSlot effects_result_slot;
 
 // The nine numbers of a 3x3 kernel, in row order: integers and decimals are
 // taken as decimals, anything else as 0; entries past the block's end are 0.

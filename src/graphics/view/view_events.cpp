@@ -520,10 +520,10 @@ void view_window_news(int slot, const WindowNews& n) {
       const int lines = 3;
       // A turn away from the user arrives as a positive delta and gives a
       // negative amount.
-      if (n.mods & WN_MOD_CONTROL) {
+      if (n.mods & EVM_CONTROL) {
         queue(EVT_SCROLL_PAGE, 0, 0, 0, notches, n.mods);
       } else {
-        queue(EVT_SCROLL_LINE, 0, 0, 0, (n.mods & WN_MOD_SHIFT) ? notches : notches * lines, n.mods);
+        queue(EVT_SCROLL_LINE, 0, 0, 0, (n.mods & EVM_SHIFT) ? notches : notches * lines, n.mods);
       }
       return;
     }

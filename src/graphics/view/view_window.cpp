@@ -42,14 +42,16 @@ bool vsym_made = false;
 
 enum { WV_FACE, WV_SHOWN, WV_BACKING, WV_PARENT, WV_MIN_SIZE, WV_CELLS };
 
-Cell* view_root() { return root_cell(RC_VIEW_HOLDER); }  // root cell: the holder block
+RootSlot holder_slot{"block: the view's holder block"};
+RootSlot* const view_roots[] = {&holder_slot, nullptr};
+Cell* view_root() { return root_cell(holder_slot); }  // root cell: the holder block
 ViewWindow* windows[MAX_WINDOWS];
 const WindowBackend* backend = nullptr;
 
 }  // namespace
 
 Cell* root_at(int n) { return BLK_AT(VAL_SERIES(view_root()), (uint32_t)n); }
-bool view_started() { return root_filled(RC_VIEW_HOLDER); }
+bool view_started() { return root_filled(holder_slot); }
 
 namespace {
 Cell* window_values(ViewWindow* w) {
@@ -800,7 +802,7 @@ Cell* N_init_view_system(Cell*, Pos*) {
     SerH blk = make_block(nullptr, ROOT_CELLS);
     save_series(blk);
     for (int i = 0; i < ROOT_CELLS; i++) set_none(append_value(blk));
-    pin_block_in_root(RC_VIEW_HOLDER, blk);
+    pin_block_in_root(holder_slot, blk);
     SerH list = make_block(nullptr, MAX_WINDOWS);
     set_series(root_at(ROOT_WINDOWS), T_BLOCK, list);
     for (int i = 0; i < MAX_WINDOWS; i++) set_none(append_value(list));
@@ -887,6 +889,7 @@ const Subsystem view_subsystem = {.name = "view",
                                   .registration = view_registration,
                                   .start = view_start,
                                   .close = view_close,
+                                  .roots = view_roots,
                                   .hooks = &view_hooks,
                                   .component = &comp_view_component};
 

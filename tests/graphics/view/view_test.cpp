@@ -192,9 +192,9 @@ TEST_F(Events, WheelNotches) {
   WindowNews w = news(WN_WHEEL);
   w.wheel = 120;  // one notch away from the user
   send(w);
-  w.mods = WN_MOD_SHIFT;
+  w.mods = EVM_SHIFT;
   send(w);
-  w.mods = WN_MOD_CONTROL;
+  w.mods = EVM_CONTROL;
   send(w);
   w.mods = 0;
   w.wheel = -60;  // half a notch towards: nothing yet

@@ -476,7 +476,7 @@ static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell
 // The value a literal or a bound word holding plain data stands for
 // (what fetch_simple takes), or that of a get-word (any value but unset
 // and errors, which raise or pass on), or null.
-static inline const Cell* plain_value(const Cell* c) {
+[[gnu::always_inline]] static inline const Cell* plain_value(const Cell* c) {
   if (c->type == T_WORD) {
     if (c->flags & CF_UNBOUND) return nullptr;
     const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
@@ -667,7 +667,7 @@ static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
 }
 
 // Inline for the usual case, a type block whose first cell accepts.
-static inline bool type_block_accepts(const Cell* types, uint8_t t) {
+[[gnu::always_inline]] static inline bool type_block_accepts(const Cell* types, uint8_t t) {
   if (!is_any_block(types->type)) return false;
   const Cell* c = VAL_BLK(types);
   if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
@@ -740,7 +740,7 @@ NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Ce
 
 // The passing cases inline: an accepted type, or no type block and a value
 // that is not unset, end or an error.
-static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
+[[gnu::always_inline]] static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
                              bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = key_types(func, key);
@@ -930,7 +930,7 @@ struct NativeBalance {
 #endif
 
 // Runs a native, action or op on its filled frame.
-static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
+[[gnu::always_inline]] static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
 #if TOVRA_CHECKS
   NativeBalance balance;
 #endif

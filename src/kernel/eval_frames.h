@@ -60,7 +60,7 @@ inline void fill_none(Cell* c, uint32_t n) {
 
 // n cells on top of the data stack (its data never moves); none unless the
 // caller fills every one itself before anything can run the collector.
-inline Cell* push_frame(uint32_t n, bool fill = true) {
+[[gnu::always_inline]] inline Cell* push_frame(uint32_t n, bool fill = true) {
   SeriesNode* s = data_stack_node;
   uint32_t d = s->tail;
   if (d + n >= data_stack_cap) raise_error(ERR_STACK_OVERFLOW);

@@ -528,13 +528,19 @@ def check_exit_status(bindir, root):
             rc, out = run(cmd, src)
             check("status: %s error, %s: non-zero exit" % (error, label),
                   rc != 0 and "before" in out and "after" not in out.splitlines(), "exit %d\n%s" % (rc, out))
+            if kind:
+                os.remove(cmd[0])   # a sanitizer build's programs are 50-90 MB each
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin-dir", required=True)
     bindir = os.path.abspath(ap.parse_args().bin_dir)
-    root = tempfile.mkdtemp(prefix="tovra-pack-")
+    # Packaged programs are whole executables, written and run dozens of
+    # times: in memory where the machine has a tmpfs for it.
+    shm = "/dev/shm"
+    in_memory = os.path.isdir(shm) and os.access(shm, os.W_OK) and shutil.disk_usage(shm).free > (1 << 30)
+    root = tempfile.mkdtemp(prefix="tovra-pack-", dir=shm if in_memory else None)
     try:
         check_deliverables(bindir, root)
         check_layout(bindir, root)

@@ -1491,6 +1491,9 @@ Cell* do_next_value(Pos& pos, bool no_infix);
   while (pos.idx < SER_TAIL(pos.ser)) {
     const Cell* next = BLK_AT(pos.ser, pos.idx);
     if (!is_op_word(next)) break;
+    // A break, return or throw from the left side (a paren) ends the step
+    // there: the op and its right side are not evaluated.
+    if (is_throw_value(r)) break;
     Cell w = *next;
     if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
     const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
@@ -2027,6 +2030,10 @@ static inline Cell* step_end(Cell* r, Pos& p) {
   }
   // The ops, as take_infix_ops takes them.
   for (uint32_t i = 1; i < terms; i++) {
+    if (is_throw_value(r)) {   // from a paren term: the ops are not taken
+      r = step_end(r, p);
+      goto done;
+    }
     if (SER(blk)->stamp != stamp) break;
     const uint32_t at = term[i].at;
     if (p.idx + 1 != at || ev.trace || ev.trace_functions) break;

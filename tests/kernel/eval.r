@@ -102,6 +102,14 @@ print f                                         ;== 5
 f: func [] [exit 99]
 print value? 'f                                 ;== true
 print catch [throw 7 99]                        ;== 7
+;; a break, return or throw on the left of an op ends the step: the op and
+;; its right side are not evaluated
+print catch [(throw 1) + do [print "right" 2]]  ;== 1
+pr: func [] [(return 1) + do [print "right" 2]]
+print pr                                        ;== 1
+print loop 2 [(break/return 3) * do [print "right" 2]] ;== 3
+print catch [x: (throw 4) - 1]                  ;== 4
+print catch [(throw 5) + 1 + 2]                 ;== 5
 inner: func [[throw]] [return 5]
 outer: func [] [inner 10]
 print outer                                     ;== 5

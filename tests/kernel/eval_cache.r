@@ -791,11 +791,11 @@ print near-of [es 1]                            ;== [(ez n) + es2 n]
 er: func [n] [either n > 0 [(return 'early) + er n - 1] [0]]
 ercall: func [n] [either n > 0 [(er2 n) + er2 n] [0]]
 er2: func [n] [either n > 1 [return n * 100] [1]]
-print error-of [er 1]                           ;== script/cannot-use
+print mold er 1                                 ;== early
 print mold reduce [ercall 1 ercall 2]           ;== [2 400]
 et: func [n] [either n > 3 [throw n] [n]]
 eth: func [n] [either n > 0 [(et n) + et n + 2] [0]]
-print mold reduce [catch [eth 1] catch [eth 4] catch [eth 2]] ;== [4 6 4]
+print mold reduce [catch [eth 1] catch [eth 4] catch [eth 2]] ;== [4 4 4]
 ebr: func [] [break/return 9]
 ebl: func [n] [either n > 0 [(ebr) + ebr] [0]]
 print mold loop 3 [ebl 1]                       ;== 9

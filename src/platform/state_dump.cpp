@@ -89,8 +89,14 @@ std::string class_of(uint64_t v, const MainProgram& main, const std::vector<Mapp
       snprintf(buf, sizeof buf, "%s+%" PRIx64, ranges[i].name, v - ranges[i].start);
       return buf;
     }
-  for (const Mapping& m : maps) {
-    if (v < m.start || v >= m.end) continue;
+  // The mappings are in address order and do not overlap: the last one
+  // starting at or below v is the only one that can hold it.  (A sanitizer
+  // build maps thousands of ranges, and the dump asks for a million words.)
+  auto after = std::upper_bound(maps.begin(), maps.end(), v,
+                                [](uint64_t x, const Mapping& m) { return x < m.start; });
+  if (after != maps.begin()) {
+    const Mapping& m = *(after - 1);
+    if (v >= m.end) return "";
     // Memory allocated at run time: the same data may sit in the brk heap
     // in one run and in a mapping of its own in another.
     if (m.path.empty() || m.path == "[heap]") return "alloc";

@@ -292,6 +292,9 @@ void file_open(const Cell* port) {
     if (wr && (flags & PORT_NEW) && !whole) of |= FS_TRUNCATE;
     FsInfo before;
     bool existed = fs_stat(local, &before) == 0;
+    // An open or a write may block (a FIFO, a full pipe), and a signal that
+    // came before it would not interrupt it: a pending one halts first.
+    if (escape_pending) halt_for_escape();
     fd = fs_open(local, of, (flags & PORT_ALLOW) ? allow_mode(flags) : 0666u);
     if (fd == -EINTR) halt_for_escape();
     if (fd < 0) cannot_open(port);
@@ -390,6 +393,7 @@ int32_t file_write(const Cell* port, const uint8_t* src, int64_t count) {
   }
   bool seek = port_flags(port) & PORT_SEEK;
   int64_t off = seek ? port_state_int(port, PS_INDEX) : -1;
+  if (escape_pending) halt_for_escape();   // see file_open
   int64_t w = fs_write(fd, src, (size_t)count, off);
   if (w < 0) {
     set_logic(misc_cell(port, M_FAILED), true);

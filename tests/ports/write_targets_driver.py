@@ -138,6 +138,30 @@ print "done"
     check("nothing is left beside the FIFO", os.listdir(d) == ["fifo"], str(os.listdir(d)))
 
 
+def wait_blocked(p, syscalls, limit=60):
+    """Waits until a thread of p sits in one of the system calls (by number:
+    open, openat, write), so a signal comes while it is blocked, however
+    slowly a loaded machine starts it.  Gives up after limit seconds."""
+    def in_call():
+        try:
+            for task in os.listdir(f"/proc/{p.pid}/task"):
+                with open(f"/proc/{p.pid}/task/{task}/syscall") as f:
+                    first = f.read().split(" ", 1)[0]
+                if first.isdigit() and int(first) in syscalls:
+                    return True
+        except OSError:
+            pass
+        return False
+
+    end = time.time() + limit
+    seen = 0
+    while time.time() < end and p.poll() is None:
+        seen = seen + 1 if in_call() else 0
+        if seen >= 3:   # there at three looks 0.1 s apart: blocked
+            return
+        time.sleep(0.1)
+
+
 def test_fifo_stops(binary, d):
     # A FIFO nobody opens, and one whose reader never reads (the write fills
     # the pipe): SIGTERM stops the waiting write like any other evaluation.
@@ -147,7 +171,7 @@ def test_fifo_stops(binary, d):
         os.mkfifo(fifo)
         fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK) if reader else None
         p = start(binary, d, f'write %fifo {data}\nprint "not reached"\n')
-        time.sleep(1.0)
+        wait_blocked(p, (2, 257) if reader is False else (1,))
         p.terminate()
         try:
             out = p.communicate(timeout=30)[0].decode("latin-1")
@@ -162,6 +186,27 @@ def test_fifo_stops(binary, d):
         check(f"the FIFO ({name}) stays a FIFO", stat.S_ISFIFO(os.lstat(fifo).st_mode))
         os.unlink(fifo)
 
+
+
+def test_signal_before_fifo(binary, d):
+    # SIGTERM while a native runs (a sort), before the write to a FIFO
+    # nobody opens: the signal is pending when the open starts, so nothing
+    # would interrupt that open.  A pending signal must stop it at once.
+    fifo = os.path.join(d, "fifo")
+    os.mkfifo(fifo)
+    p = start(binary, d, 's: head insert/dup copy "" "ba" 100000\nprint "sorting"\n'
+                         'sort s\nwrite %fifo "x"\nprint "not reached"\n')
+    first = p.stdout.readline().decode("latin-1")
+    p.terminate()
+    try:
+        out = first + p.communicate(timeout=60)[0].decode("latin-1")
+        code = p.returncode
+    except subprocess.TimeoutExpired:
+        p.kill()
+        out, code = first + p.communicate()[0].decode("latin-1"), None
+    check("SIGTERM during a native, before a FIFO write, ends the run", code == 143 and "not reached" not in out,
+          f"exit {code}, output {out!r}")
+    os.unlink(fifo)
 
 WRITES_SCRIPT = """
 write %{f} "written"
@@ -238,6 +283,7 @@ def main():
         test_devices(binary, root, fresh("dev"))
         test_fifo(binary, fresh("fifo"))
         test_fifo_stops(binary, fresh("fifo-stop"))
+        test_signal_before_fifo(binary, fresh("fifo-signal"))
         if root:
             test_owner_and_mode(binary, fresh("own"))
             test_as_other_user(binary, fresh("user"))

@@ -95,7 +95,7 @@ bool OwnSection::map_at(void* dest, const uint8_t* from, size_t n) const {
   uint64_t at = file_offset + (uint64_t)(from - bytes);
   if (fd < 0 || at % page || (uintptr_t)dest % page || n % page || from < bytes || n > size - (size_t)(from - bytes))
     return false;
-  if (mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, (off_t)at) == dest) return true;
+  if (mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, (off_t)at) == dest) return true;
   // A fixed mapping that fails may have taken what was there: zero pages
   // again, as the reservation had.
   mmap(dest, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);

@@ -25,9 +25,10 @@ struct OwnSection {
   int fd = -1;
   uint64_t file_offset = 0;   // of bytes
   // Maps the pages of the file under [from, from + n) of bytes at dest as
-  // well (the same copy-on-write pages, no copy), in place of what was
-  // there; false, with nothing changed, unless from, dest and n fall on
-  // pages.
+  // well, in place of what was there; false, with nothing changed, unless
+  // from, dest and n fall on pages.  The pages are copied at once, in one
+  // call: the caller writes nearly every one of them, and a fault per page
+  // costs more than the copy.
   bool map_at(void* dest, const uint8_t* from, size_t n) const;
   // Keeps the pages of [from, from + n) mapped for the process's life and
   // unmaps the others now.

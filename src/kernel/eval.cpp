@@ -2159,14 +2159,25 @@ static bool two_value_call(const Cell* v) {
   return n >= 2 && keys[0].type == T_WORD && keys[1].type == T_WORD && (n == 2 || keys[2].type == T_REFINEMENT);
 }
 
+// A native of one plain argument (`reduce`), a frame of which its call
+// fills with that one value.
+static bool one_value_call(const Cell* v) {
+  if (v->type != T_NATIVE || native_shortcut(v->w3) != SC_NONE) return false;
+  CtxH ctx = VAL_FUNC_ARGS(v);
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  return n >= 1 && keys[0].type == T_WORD && (n == 1 || keys[1].type == T_REFINEMENT);
+}
+
 // A block of the body's (see resolved.h): its call (a word, or a path of
-// the word and a refinement taking no arguments), then the move, series
-// and value words.  The callee and the move noted in held, or checked to
-// be what held has.
-static bool body_branch_fits(const Cell* blk, Cell* held, bool first, decltype(StepForm::body.branch[0])& br) {
+// the word and a refinement taking no arguments), then the move and series
+// words, then the value's get-word, after the word of a one-value native
+// when reduced.  The callees noted in held, or checked to be what held has.
+static bool body_branch_fits(const Cell* blk, Cell* held, bool first, bool reduced,
+                             decltype(StepForm::body.branch[0])& br) {
   SerH bs = VAL_SERIES(blk);
   uint32_t bi = VAL_INDEX(blk);
-  if (SER_TAIL(bs) != bi + 4) return false;
+  if (SER_TAIL(bs) != bi + 4 + reduced) return false;
   const Cell* b = BLK_AT(bs, bi);
   br = {bs, bi, SER(bs)->stamp, 0, 0, 0};
   const Cell* call = bound_value(b, T_WORD);
@@ -2189,15 +2200,17 @@ static bool body_branch_fits(const Cell* blk, Cell* held, bool first, decltype(S
     br.refine = j;
   }
   const Cell* move = bound_value(b + 1, T_WORD);
+  const Cell* pre = reduced ? bound_value(b + 3, T_WORD) : nullptr;
   if (!call || !two_value_call(call) || !move || !is_index_move(move) || !bound_value(b + 2, T_WORD) ||
-      !bound_value(b + 3, T_GET_WORD))
+      !bound_value(b + 3 + reduced, T_GET_WORD) || (reduced && (!pre || !one_value_call(pre))))
     return false;
   if (first) {
     held[1] = *call;
     held[2] = *move;
+    if (reduced) held[3] = *pre;
     return true;
   }
-  return same_callee(call, held + 1) && same_callee(move, held + 2);
+  return same_callee(call, held + 1) && same_callee(move, held + 2) && (!reduced || same_callee(pre, held + 3));
 }
 
 // Whether blk, at 0, is such a body (see resolved.h); its form in g if so.
@@ -2211,8 +2224,10 @@ static bool body_form_fits(SerH blk, StepForm& g) {
       d[4].type != T_BLOCK)
     return false;
   g.body.held[0] = *head;
-  return body_branch_fits(d + 4, g.body.held, true, g.body.branch[1]) &&
-         body_branch_fits(d + 3, g.body.held, false, g.body.branch[0]);
+  bool reduced = SER_TAIL(VAL_SERIES(d + 4)) == VAL_INDEX(d + 4) + 5;
+  g.body.reduced = reduced;
+  return body_branch_fits(d + 4, g.body.held, true, reduced, g.body.branch[1]) &&
+         body_branch_fits(d + 3, g.body.held, false, reduced, g.body.branch[0]);
 }
 
 // The first step of a block with no form is a word holding a function,
@@ -2238,10 +2253,10 @@ static bool body_form_fits(SerH blk, StepForm& g) {
 
 // The body's one step as the ordinary steps take it: the same counts (the
 // head's, either's with its flag and blocks, the chosen block's, its
-// call's with the tail's and the two words'), checks, result and `near` of
-// an error the call raises.  Null, having done nothing, when anything read
-// live is not as the form expects.  Reached from run_call_form, which has
-// seen no tracing of calls and no collection due.
+// call's with the tail's and the words', reduce's), checks, result and
+// `near` of an error the calls raise.  Null, having done nothing, when
+// anything read live is not as the form expects.  Reached from
+// run_call_form, which has seen no tracing of calls and no collection due.
 [[gnu::noinline]] static Cell* run_body_form(const StepForm* f, Pos& p) {
   const auto& fb = f->body;
   const Cell* d = BLK_AT(p.ser, 0);
@@ -2251,9 +2266,13 @@ static bool body_form_fits(SerH blk, StepForm& g) {
   if (SER(br.ser)->stamp != br.stamp || (br.path && SER(br.path)->stamp != br.path_stamp)) return nullptr;
   const Cell* b = BLK_AT(br.ser, br.index);
   const Cell* head = bound_value(d, T_WORD);
-  const Cell* call = bound_value(br.path ? BLK_AT(br.path, VAL_INDEX(b)) : b, T_WORD);
+  const Cell* callword = br.path ? BLK_AT(br.path, VAL_INDEX(b)) : b;
+  const Cell* call = bound_value(callword, T_WORD);
   const Cell* move = bound_value(b + 1, T_WORD);
-  if (!same_callee(head, fb.held) || !same_callee(call, fb.held + 1) || !same_callee(move, fb.held + 2))
+  const bool reduced = fb.reduced;
+  const Cell* pre = reduced ? bound_value(b + 3, T_WORD) : nullptr;
+  if (!same_callee(head, fb.held) || !same_callee(call, fb.held + 1) || !same_callee(move, fb.held + 2) ||
+      (reduced && !same_callee(pre, fb.held + 3)))
     return nullptr;
   const Cell* either = bound_value(d + 1, T_WORD);
   if (either->type != T_NATIVE || native_shortcut(either->w3) != SC_EITHER) return nullptr;
@@ -2261,31 +2280,49 @@ static bool body_form_fits(SerH blk, StepForm& g) {
   if (sc.ctx != VAL_FUNC_ARGS(either) || !shortcut_blocks_typed(sc, either, BLK_HEAD(CTX_KEYS(sc.ctx)), 2))
     return nullptr;
   const Cell* series = plain_value(b + 2);
-  const Cell* value = plain_value(b + 3);
+  const Cell* value = plain_value(b + 3 + reduced);
   if (!series || !value || !moves_by_index(series->type) ||
       !arg_passes(move, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(move))), series))
     return nullptr;
   Cell moved = *series;
   moved.w2 = move->w3 == A_HEAD ? 0 : VAL_TAIL(series);
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(call)));
-  if (!arg_passes(call, keys, &moved) || !arg_passes(call, keys + 1, value)) return nullptr;
+  if (!arg_passes(call, keys, &moved)) return nullptr;
+  if (reduced ? !arg_passes(pre, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(pre))), value) : !arg_passes(call, keys + 1, value))
+    return nullptr;
 
-  // Nothing can fail now until the call runs.
-  const Cell fn = *call, headfn = *head, headword = d[0];
+  // Nothing can fail now until a call runs.
+  const Cell fn = *call, headfn = *head, headword = d[0], fword = *callword;
   const Pos start = p, at{br.ser, br.index};
-  for (int i = 0; i < 4; i++) count_down_checks();
-  ev.evals += 9;
-  ev.calls += 4;
+  for (int i = 0; i < 4 + reduced; i++) count_down_checks();
+  ev.evals += 9 + reduced;
+  ev.calls += 4 + reduced;
   ev.blocks++;
   Cell got;
   {
     DataMark mark;
     Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
     frame[0] = moved;
-    frame[1] = *value;
     if (br.refine) set_logic(frame + br.refine, true);
+    Pos after{br.ser, br.index + 4 + reduced};
+    if (reduced) {
+      const Cell prefn = fb.held[3];
+      DataMark inner;
+      Cell* pf = push_frame(CTX_LEN(VAL_FUNC_ARGS(&prefn)));
+      pf[0] = *value;
+      ev.pos = Pos{br.ser, br.index + 3};
+      frame[1] = *run_native_or_action(&prefn, pf, &after);
+      ev.pos = at;
+      // A break, return or throw ends the body, as the steps would end it.
+      if (is_throw_value(frame + 1)) {
+        p.idx = UINT32_MAX;
+        return set_result(frame + 1);
+      }
+      check_arg(&fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn))) + 1, frame + 1, &fword, false, false);
+    } else {
+      frame[1] = *value;
+    }
     ev.pos = at;
-    Pos after{br.ser, br.index + 4};
     got = *run_native_or_action(&fn, frame, &after);
   }
   ev.pos = start;

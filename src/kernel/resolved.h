@@ -120,7 +120,8 @@ struct StepForm {
   } term[STEP_FORM_OPS + 1];
   // The fourth kind (call STEP_CALL_BODY) is a whole body of the one step
   // `head either flag [insert/only tail series :value] [insert tail series
-  // :value]`, the way the small base-library functions append (`append`):
+  // :value]`, the way the small base-library functions append (`append`;
+  // `repend` has `reduce :value` for the value, a call of its own):
   // the chosen block's call runs straight on a frame, with no steps, and
   // the head is moved.  Taken while the block keeps its stamp, the chosen
   // block and the path in it keep the stamps noted here, the head, tail
@@ -141,7 +142,8 @@ struct StepForm {
       uint32_t path_stamp;
       uint32_t refine;   // and the refinement's key; 0: a plain call
     } branch[2];         // the flag on, off
-    Cell held[3];        // what head, insert and tail held
+    bool reduced;        // the value is the call `reduce :value`
+    Cell held[4];        // what head, insert, tail and reduce held
   } body;
 };
 enum : uint8_t { STEP_CALL_BODY = 0x80 };

@@ -95,6 +95,42 @@ print redef [insert] [repeat i 3 [append x i if 2 = length? x [insert: :change]]
 ;== none
 print mold x                                     ;== "123"
 
+; ---- repend: the value reduced by a call of its own ------------------------------
+rs: copy "" rb: copy []
+n: 0
+loop 3 [n: n + 1 repend rs ["a" n]] print mold rs
+;== "a1a2a3"
+loop 2 [repend rb [n n + 1]] print mold rb       ;== [3 4 3 4]
+loop 2 [repend/only rb [n 'w]] print mold rb     ;== [3 4 3 4 [3 w] [3 w]]
+loop 2 [repend rb 5] print mold rb               ;== [3 4 3 4 [3 w] [3 w] 5 5]
+print mold report-of [loop 2 [repend rs [1 / 0]]]
+;== [400 "[1 / 0]" "repend" "none" "none" "none"]
+print mold report-of [loop 2 [repend rs [zzz-unset-here]]]
+;== [300 "[zzz-unset-here]" "repend" "zzz-unset-here" "none" "none"]
+print mold report-of [loop 2 [repend 1 [2]]]     ;== [303 "[repend 1 [2]]" "report-of" "repend" "series" "[series! port!]"]
+print mold report-of [loop 2 [repend rs make error! "inner"]]
+;== [800 {[make error! "inner"]} "report-of" {"inner"} "none" "none"]
+print mold catch [loop 2 [repend rs [throw 'thrown]]]
+;== thrown
+rrf: func [] [loop 2 [repend rs [return 'returned]] 'fell]
+print rrf                                        ;== fell
+print mold loop 3 [repend rs [break/return 'broken]]
+;== broken
+print mold report-of [loop 2 [repend rs [make error! "armed"]]]
+;== [800 {[make error! "armed"]} "repend" {"armed"} "none" "none"]
+x: copy ""
+print redef [reduce] [repeat i 3 [repend x [i] if 2 = length? x [reduce: func [v] ["R"]]]]
+;== none
+print mold x                                     ;== "12R"
+x: copy []
+print redef [insert] [repeat i 3 [repend x [i] if 2 = length? x [insert: :change]]]
+;== none
+print mold x                                     ;== [1 2 3]
+print mold counts-of [loop 4 [repend/only rb [1]]]
+;== [62 27 13]
+print mold counts-of [loop 4 [join "a" 1]]       ;== [102 43 21]
+print mold counts-of [loop 4 [join [1] [2 3]]]   ;== [110 43 21]
+
 ; ---- the body of append, and its blocks, poked ------------------------------------
 saved-append: :append
 ab: second :append
@@ -163,4 +199,3 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 print mold tr                                    ;== "abc"
-

@@ -2141,7 +2141,7 @@ static inline bool same_callee(const Cell* v, const Cell* held) {
 }
 
 // Whether check_arg lets arg pass for key without raising.
-static inline bool arg_passes(const Cell* func, const Cell* key, const Cell* arg) {
+[[gnu::always_inline]] static inline bool arg_passes(const Cell* func, const Cell* key, const Cell* arg) {
   if (!key->w2) return arg->type > T_ERROR;
   const Cell* types = key_types(func, key);
   return types && type_block_accepts(types, arg->type);
@@ -2251,6 +2251,29 @@ static bool body_form_fits(SerH blk, StepForm& g) {
   if (StepForm* f = make_step_form(blk)) *f = g;
 }
 
+// The value of a body form's call made by its own call (`reduce :value`),
+// after the block's call has counted its step, into out (on the data
+// stack): the step of that call counted, then its one value given, its
+// result checked as the block's call checks its second argument.  False
+// when it gave a break, return or throw, which ends the body as the steps
+// would end it.
+[[gnu::noinline]] static bool reduce_body_value(const Cell* held, const Cell* fn, const Cell* fword,
+                                                const Cell* value, Cell* out, Pos& after) {
+  const Cell prefn = *held;
+  count_down_checks();
+  ev.evals++;
+  ev.calls++;
+  DataMark mark;
+  Cell* pf = push_frame(CTX_LEN(VAL_FUNC_ARGS(&prefn)));
+  pf[0] = *value;
+  ev.pos = Pos{after.ser, after.idx - 2};
+  *out = *run_native_or_action(&prefn, pf, &after);
+  ev.pos = Pos{after.ser, after.idx - 5};
+  if (is_throw_value(out)) return false;
+  check_arg(fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + 1, out, fword, false, false);
+  return true;
+}
+
 // The body's one step as the ordinary steps take it: the same counts (the
 // head's, either's with its flag and blocks, the chosen block's, its
 // call's with the tail's and the words', reduce's), checks, result and
@@ -2294,9 +2317,14 @@ static bool body_form_fits(SerH blk, StepForm& g) {
   // Nothing can fail now until a call runs.
   const Cell fn = *call, headfn = *head, headword = d[0], fword = *callword;
   const Pos start = p, at{br.ser, br.index};
-  for (int i = 0; i < 4 + reduced; i++) count_down_checks();
-  ev.evals += 9 + reduced;
-  ev.calls += 4 + reduced;
+  // The four steps' countdowns: one subtraction unless a check falls due.
+  if (ev.stack_countdown > 4) {
+    ev.stack_countdown -= 4;
+  } else {
+    for (int i = 0; i < 4; i++) count_down_checks();
+  }
+  ev.evals += 9;
+  ev.calls += 4;
   ev.blocks++;
   Cell got;
   {
@@ -2306,19 +2334,10 @@ static bool body_form_fits(SerH blk, StepForm& g) {
     if (br.refine) set_logic(frame + br.refine, true);
     Pos after{br.ser, br.index + 4 + reduced};
     if (reduced) {
-      const Cell prefn = fb.held[3];
-      DataMark inner;
-      Cell* pf = push_frame(CTX_LEN(VAL_FUNC_ARGS(&prefn)));
-      pf[0] = *value;
-      ev.pos = Pos{br.ser, br.index + 3};
-      frame[1] = *run_native_or_action(&prefn, pf, &after);
-      ev.pos = at;
-      // A break, return or throw ends the body, as the steps would end it.
-      if (is_throw_value(frame + 1)) {
+      if (!reduce_body_value(fb.held + 3, &fn, &fword, value, frame + 1, after)) {
         p.idx = UINT32_MAX;
         return set_result(frame + 1);
       }
-      check_arg(&fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn))) + 1, frame + 1, &fword, false, false);
     } else {
       frame[1] = *value;
     }

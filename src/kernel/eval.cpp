@@ -690,7 +690,7 @@ static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
   return nullptr;
 }
 
-static inline const Cell* key_types(const Cell* func, const Cell* key) {
+[[gnu::always_inline]] static inline const Cell* key_types(const Cell* func, const Cell* key) {
   SerH spec = VAL_FUNC_SPEC(func);
   const SeriesNode* s = SER(spec);
   uint32_t at = key->w2;
@@ -1666,6 +1666,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
 // read after it.
 #if TOVRA_RESOLVED_FORM
 [[gnu::noinline]] static void note_call_form(SerH blk, uint8_t kind);
+[[gnu::noinline]] static void note_body_form(SerH blk, uint32_t index);
 #endif
 [[gnu::noinline]] static Cell* word_call_step(Pos& pos) {
   if (gc.pending && !gc_blocker) {
@@ -2127,6 +2128,235 @@ static uint8_t expr_term_kind(const Cell* c, bool first, uint32_t* stamp) {
   return do_block_inline(blk, index, false);
 }
 
+// ---- body forms (the fourth kind in resolved.h) -------------------------
+
+// A word's value when the word is bound, else null.
+static inline const Cell* bound_value(const Cell* c, uint8_t type) {
+  if (c->type != type || (c->flags & CF_UNBOUND)) return nullptr;
+  return CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+}
+
+static inline bool same_callee(const Cell* v, const Cell* held) {
+  return v->type == held->type && v->w1 == held->w1 && v->w2 == held->w2 && v->w3 == held->w3;
+}
+
+// Whether check_arg lets arg pass for key without raising.
+[[gnu::always_inline]] static inline bool arg_passes(const Cell* func, const Cell* key, const Cell* arg) {
+  if (!key->w2) return arg->type > T_ERROR;
+  const Cell* types = key_types(func, key);
+  return types && type_block_accepts(types, arg->type);
+}
+
+// An action or plain native whose first two keys are plain words and whose
+// next, if any, is a refinement: what a frame filled with two values calls as
+// call_native_inline would.
+static bool two_value_call(const Cell* v) {
+  if (v->type != T_ACTION && !(v->type == T_NATIVE && native_shortcut(v->w3) == SC_NONE)) return false;
+  if (v->type == T_ACTION && (v->w3 == A_MAKE || is_index_move(v))) return false;
+  CtxH ctx = VAL_FUNC_ARGS(v);
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  return n >= 2 && keys[0].type == T_WORD && keys[1].type == T_WORD && (n == 2 || keys[2].type == T_REFINEMENT);
+}
+
+// A native of one plain argument (`reduce`), a frame of which its call
+// fills with that one value.
+static bool one_value_call(const Cell* v) {
+  if (v->type != T_NATIVE || native_shortcut(v->w3) != SC_NONE) return false;
+  CtxH ctx = VAL_FUNC_ARGS(v);
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  return n >= 1 && keys[0].type == T_WORD && (n == 1 || keys[1].type == T_REFINEMENT);
+}
+
+// A block of the body's (see resolved.h): its call (a word, or a path of
+// the word and a refinement taking no arguments), then the move and series
+// words, then the value's get-word, after the word of a one-value native
+// when reduced.  The callees noted in held, or checked to be what held has.
+static bool body_branch_fits(const Cell* blk, Cell* held, bool first, bool reduced,
+                             decltype(StepForm::body.branch[0])& br) {
+  SerH bs = VAL_SERIES(blk);
+  uint32_t bi = VAL_INDEX(blk);
+  if (SER_TAIL(bs) != bi + 4 + reduced) return false;
+  const Cell* b = BLK_AT(bs, bi);
+  br = {bs, bi, SER(bs)->stamp, 0, 0, 0};
+  const Cell* call = bound_value(b, T_WORD);
+  if (b->type == T_PATH) {
+    SerH ps = VAL_SERIES(b);
+    uint32_t pi = VAL_INDEX(b);
+    if (SER_TAIL(ps) != pi + 2) return false;
+    const Cell* pc = BLK_AT(ps, pi);
+    call = bound_value(pc, T_WORD);
+    if (!call || !two_value_call(call) || !is_word_kind(pc[1].type)) return false;
+    CtxH ctx = VAL_FUNC_ARGS(call);
+    uint32_t n = CTX_LEN(ctx);
+    const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+    Sym want = canonical_of(VAL_SYM(pc + 1));
+    uint32_t j = 2;
+    while (j < n && !(keys[j].type == T_REFINEMENT && keys[j].w3 == want)) j++;
+    if (j >= n || (j + 1 < n && keys[j + 1].type != T_REFINEMENT)) return false;
+    br.path = ps;
+    br.path_stamp = SER(ps)->stamp;
+    br.refine = j;
+  }
+  const Cell* move = bound_value(b + 1, T_WORD);
+  const Cell* pre = reduced ? bound_value(b + 3, T_WORD) : nullptr;
+  if (!call || !two_value_call(call) || !move || !is_index_move(move) || !bound_value(b + 2, T_WORD) ||
+      !bound_value(b + 3 + reduced, T_GET_WORD) || (reduced && (!pre || !one_value_call(pre))))
+    return false;
+  if (first) {
+    held[1] = *call;
+    held[2] = *move;
+    if (reduced) held[3] = *pre;
+    return true;
+  }
+  return same_callee(call, held + 1) && same_callee(move, held + 2) && (!reduced || same_callee(pre, held + 3));
+}
+
+// Whether blk, at 0, is such a body (see resolved.h); its form in g if so.
+static bool body_form_fits(SerH blk, StepForm& g) {
+  if (SER_TAIL(blk) != 5) return false;
+  const Cell* d = BLK_HEAD(blk);
+  const Cell* head = bound_value(d, T_WORD);
+  const Cell* either = bound_value(d + 1, T_WORD);
+  if (!head || !is_index_move(head) || head->w3 != A_HEAD || !either || either->type != T_NATIVE ||
+      native_shortcut(either->w3) != SC_EITHER || !bound_value(d + 2, T_WORD) || d[3].type != T_BLOCK ||
+      d[4].type != T_BLOCK)
+    return false;
+  g.body.held[0] = *head;
+  bool reduced = SER_TAIL(VAL_SERIES(d + 4)) == VAL_INDEX(d + 4) + 5;
+  g.body.reduced = reduced;
+  return body_branch_fits(d + 4, g.body.held, true, reduced, g.body.branch[1]) &&
+         body_branch_fits(d + 3, g.body.held, false, reduced, g.body.branch[0]);
+}
+
+// The first step of a block with no form is a word holding a function,
+// native or action: the block's form if it is such a body, else a form
+// that says there is none, so the cells are not looked at again while the
+// block stays as it is.  The step of if, either and unless notes its own.
+[[gnu::noinline]] static void note_body_form(SerH blk, uint32_t index) {
+  const Cell* v = BLK_AT(blk, index);
+  v = CTX_VALUE(VAL_WORD_CTX(v), VAL_WORD_INDEX(v));
+  if (index == 0 && v->type == T_NATIVE && native_shortcut(v->w3) != SC_NONE) return;
+  StepForm g{};
+  g.stamp = SER(blk)->stamp;
+  g.index = index;
+  g.end = index;
+  if (index == 0 && body_form_fits(blk, g)) {
+    g.call = STEP_CALL_BODY;
+    g.end = 5;
+    g.set_ctx = VAL_WORD_CTX(BLK_HEAD(blk));
+    g.set_slot = VAL_WORD_INDEX(BLK_HEAD(blk));
+  }
+  if (StepForm* f = make_step_form(blk)) *f = g;
+}
+
+// The value of a body form's call made by its own call (`reduce :value`),
+// after the block's call has counted its step, into out (on the data
+// stack): the step of that call counted, then its one value given, its
+// result checked as the block's call checks its second argument.  False
+// when it gave a break, return or throw, which ends the body as the steps
+// would end it.
+[[gnu::noinline]] static bool reduce_body_value(const Cell* held, const Cell* fn, const Cell* fword,
+                                                const Cell* value, Cell* out, Pos& after) {
+  const Cell prefn = *held;
+  count_down_checks();
+  ev.evals++;
+  ev.calls++;
+  DataMark mark;
+  Cell* pf = push_frame(CTX_LEN(VAL_FUNC_ARGS(&prefn)));
+  pf[0] = *value;
+  ev.pos = Pos{after.ser, after.idx - 2};
+  *out = *run_native_or_action(&prefn, pf, &after);
+  ev.pos = Pos{after.ser, after.idx - 5};
+  if (is_throw_value(out)) return false;
+  check_arg(fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + 1, out, fword, false, false);
+  return true;
+}
+
+// The body's one step as the ordinary steps take it: the same counts (the
+// head's, either's with its flag and blocks, the chosen block's, its
+// call's with the tail's and the words', reduce's), checks, result and
+// `near` of an error the calls raise.  Null, having done nothing, when
+// anything read live is not as the form expects.  Reached from
+// run_call_form, which has seen no tracing of calls and no collection due.
+[[gnu::noinline]] static Cell* run_body_form(const StepForm* f, Pos& p) {
+  const auto& fb = f->body;
+  const Cell* d = BLK_AT(p.ser, 0);
+  const Cell* flag = plain_value(d + 2);
+  if (!flag) return nullptr;
+  const auto& br = fb.branch[is_true(flag) ? 0 : 1];
+  if (SER(br.ser)->stamp != br.stamp || (br.path && SER(br.path)->stamp != br.path_stamp)) return nullptr;
+  const Cell* b = BLK_AT(br.ser, br.index);
+  const Cell* head = bound_value(d, T_WORD);
+  const Cell* callword = br.path ? BLK_AT(br.path, VAL_INDEX(b)) : b;
+  const Cell* call = bound_value(callword, T_WORD);
+  const Cell* move = bound_value(b + 1, T_WORD);
+  const bool reduced = fb.reduced;
+  const Cell* pre = reduced ? bound_value(b + 3, T_WORD) : nullptr;
+  if (!same_callee(head, fb.held) || !same_callee(call, fb.held + 1) || !same_callee(move, fb.held + 2) ||
+      (reduced && !same_callee(pre, fb.held + 3)))
+    return nullptr;
+  const Cell* either = bound_value(d + 1, T_WORD);
+  if (either->type != T_NATIVE || native_shortcut(either->w3) != SC_EITHER) return nullptr;
+  ShortcutCheck& sc = shortcut_checks[either->w3];
+  if (sc.ctx != VAL_FUNC_ARGS(either) || !shortcut_blocks_typed(sc, either, BLK_HEAD(CTX_KEYS(sc.ctx)), 2))
+    return nullptr;
+  const Cell* series = plain_value(b + 2);
+  const Cell* value = plain_value(b + 3 + reduced);
+  if (!series || !value || !moves_by_index(series->type) ||
+      !arg_passes(move, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(move))), series))
+    return nullptr;
+  Cell moved = *series;
+  moved.w2 = move->w3 == A_HEAD ? 0 : VAL_TAIL(series);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(call)));
+  if (!arg_passes(call, keys, &moved)) return nullptr;
+  if (reduced ? !arg_passes(pre, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(pre))), value) : !arg_passes(call, keys + 1, value))
+    return nullptr;
+
+  // Nothing can fail now until a call runs.
+  const Cell fn = *call, headfn = *head, headword = d[0], fword = *callword;
+  const Pos start = p, at{br.ser, br.index};
+  // The four steps' countdowns: one subtraction unless a check falls due.
+  if (ev.stack_countdown > 4) {
+    ev.stack_countdown -= 4;
+  } else {
+    for (int i = 0; i < 4; i++) count_down_checks();
+  }
+  ev.evals += 9;
+  ev.calls += 4;
+  ev.blocks++;
+  Cell got;
+  {
+    DataMark mark;
+    Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
+    frame[0] = moved;
+    if (br.refine) set_logic(frame + br.refine, true);
+    Pos after{br.ser, br.index + 4 + reduced};
+    if (reduced) {
+      if (!reduce_body_value(fb.held + 3, &fn, &fword, value, frame + 1, after)) {
+        p.idx = UINT32_MAX;
+        return set_result(frame + 1);
+      }
+    } else {
+      frame[1] = *value;
+    }
+    ev.pos = at;
+    got = *run_native_or_action(&fn, frame, &after);
+  }
+  ev.pos = start;
+  p.idx = 5;
+  check_arg(&headfn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&headfn))), &got, &headword, false, false);
+  if (moves_by_index(got.type)) {
+    got.w2 = 0;
+    return set_result(&got);
+  }
+  DataMark mark;
+  Cell* frame = push_frame(1, false);
+  frame[0] = got;
+  return run_native_or_action(&headfn, frame, &p);
+}
+
 // The step a call form stands for, as word_call_step and call_shortcut take
 // it: the same counts, checks, chosen block, result and ops after it.
 // Answers null, having done nothing, when anything read live is not as the
@@ -2136,7 +2366,9 @@ static uint8_t expr_term_kind(const Cell* c, bool first, uint32_t* stamp) {
 [[gnu::noinline]] static Cell* run_call_form(const StepForm* f, Pos& p) {
   if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(f->set_ctx, f->set_slot);
-  if (fn->type != T_NATIVE || native_shortcut(fn->w3) != f->call) return nullptr;
+  // A body form's word holds head, an action: its test is on this way out.
+  if (fn->type != T_NATIVE || native_shortcut(fn->w3) != f->call)
+    return f->call == STEP_CALL_BODY ? run_body_form(f, p) : nullptr;
   ShortcutCheck& sc = shortcut_checks[fn->w3];
   CtxH ctx = VAL_FUNC_ARGS(fn);
   if (sc.ctx != ctx) return nullptr;
@@ -2268,6 +2500,9 @@ Cell* eval_next(Pos& pos) {
 #endif
       continue;
     }
+#if TOVRA_RESOLVED_FORM
+    if (note && !count_checks && fetched == STEP_WORD_CALL && at == index) note_body_form(blk, index);
+#endif
     r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;

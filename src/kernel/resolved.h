@@ -118,7 +118,35 @@ struct StepForm {
     uint32_t at;      // its index in the block
     uint32_t stamp;   // of a paren call: the paren's stamp then
   } term[STEP_FORM_OPS + 1];
+  // The fourth kind (call STEP_CALL_BODY) is a whole body of the one step
+  // `head either flag [insert/only tail series :value] [insert tail series
+  // :value]`, the way the small base-library functions append (`append`;
+  // `repend` has `reduce :value` for the value, a call of its own):
+  // the chosen block's call runs straight on a frame, with no steps, and
+  // the head is moved.  Taken while the block keeps its stamp, the chosen
+  // block and the path in it keep the stamps noted here, the head, tail
+  // and insert words (and the path's first) hold the very values noted
+  // (kind, spec, arguments, routine) and either is still the either
+  // native; the flag, series and value words are read live and must be
+  // plain values, the series one that moves by index and every argument
+  // of a type its key takes.  Anything else (a port, a type error,
+  // tracing, a collection due) goes the ordinary way having done nothing,
+  // and raises there as it always did.  set_ctx and set_slot: where the
+  // head word is bound.
+  struct {
+    struct {
+      SerH ser;          // the block's series, index and stamp then
+      uint32_t index;
+      uint32_t stamp;
+      SerH path;         // of `insert/only`: the path's series and stamp
+      uint32_t path_stamp;
+      uint32_t refine;   // and the refinement's key; 0: a plain call
+    } branch[2];         // the flag on, off
+    bool reduced;        // the value is the call `reduce :value`
+    Cell held[4];        // what head, insert, tail and reduce held
+  } body;
 };
+enum : uint8_t { STEP_CALL_BODY = 0x80 };
 // The terms of an expression form: a literal integer (first only), any one
 // cell taken as an op takes its right side (not first), a paren whose
 // content starts with a word holding a function, such a word (last only:

@@ -10,9 +10,9 @@
 // Programs may use only a small vocabulary (control, series writers, ops);
 // every other word is renamed to `x`, and paths must start with one of the
 // context's data words, so nothing reaches files, the console or the
-// network.  Growth is bounded by wrappers (append and insert stop at 64
-// values, loop at 3 passes) and every run by a budget of evaluation steps,
-// spent through the escape poll: the same step halts both ways.
+// network.  Growth is bounded by wrappers (append, repend and insert stop
+// at 64 values, loop at 3 passes) and every run by a budget of evaluation
+// steps, spent through the escape poll: the same step halts both ways.
 #include "tamed_program.h"
 #include "kernel/mold.h"
 #include "kernel/resolved.h"
@@ -22,6 +22,7 @@ namespace {
 const char* const kSetup = R"(
 fuzz-append: :append
 fuzz-insert: :insert
+fuzz-repend: :repend
 fuzz-loop: :loop
 fuzz-do: :do
 fuzz-spec: [
@@ -38,6 +39,7 @@ fuzz-spec: [
     r: func [n] [either n < 1 [0] [(k n) + f + n]]
     append: func [s v] [either 64 > length? head s [fuzz-append s :v] [s]]
     insert: func [s v] [either 64 > length? head s [fuzz-insert s :v] [s]]
+    repend: func [s v] [either 64 > length? head s [fuzz-repend s :v] [s]]
     loop: func [n body] [fuzz-loop min 3 n body]
     do: func [v] [either any [block? :v paren? :v] [fuzz-do :v] [:v]]
 ]
@@ -57,8 +59,8 @@ fuzz-run: func [src [block!] /local ctx prog out r] [
 
 const char* const kVocabulary[] = {
     "if", "either", "unless", "not", "loop", "do", "all", "any", "poke", "change", "insert", "append",
-    "remove", "clear", "reverse", "sort", "next", "back", "head", "tail", "first", "second", "pick",
-    "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
+    "remove", "clear", "reverse", "sort", "repend", "next", "back", "head", "tail", "first", "second",
+    "pick", "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
     "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s", "m", "q", "r"};
 const char* const kDataWords[] = {"a", "b", "c", "d", "x", "y", "code", "o", "p"};
 

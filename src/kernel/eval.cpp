@@ -2282,6 +2282,44 @@ Cell* eval_next(Pos& pos) {
 
 Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
 
+// A pass of a loop whose body has a form for the whole of it.  Nothing
+// runs inside such a body, so nothing could see the block marked as walked
+// or the position saved, and the counts and the periodic checks are the
+// block entry's own.  Tracing, or a form that no longer fits (the body
+// changed, an operand no integer, an op re-set), enter the block as before.
+Cell* loop_pass_form(SerH blk, uint32_t index) {
+#if TOVRA_RESOLVED_FORM
+  const StepForm* f = step_form(blk);
+  if (f && f->ops && !ev.trace) {
+    const SeriesNode* s = SER(blk);
+    if (f->stamp == s->stamp && f->index == index && f->end == s->tail) {
+#if TOVRA_CHECKS
+      check_block_stamp(blk);
+#endif
+      // The loop keeps the body alive while the checks may raise.
+      ev.blocks++;
+      count_down_checks();
+      Pos p{blk, index};
+      if (run_step_form_inline(f, p, RESULT_CELL)) return RESULT_CELL;
+      // Entered after all: the entry counts again.
+      ev.blocks--;
+      ev.stack_countdown++;
+    }
+  }
+#endif
+  return do_block(blk, index);
+}
+
+bool loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
+#if TOVRA_RESOLVED_FORM
+  const StepForm* f = step_form(blk);
+  const SeriesNode* s = SER(blk);
+  return f && f->ops && f->stamp == s->stamp && f->index == index && f->end == s->tail;
+#else
+  return false;
+#endif
+}
+
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));
   block_changed(blk);

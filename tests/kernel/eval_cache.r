@@ -652,6 +652,115 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 
+; ---- loop bodies that are one chain of integer ops as a whole, pass after pass -----------
+; every loop, the same values as entering the body on each pass
+lx: 0
+repeat i 5 [lx: lx + i * 2]
+print lx                                        ;== 114
+lx: 0  loop 4 [lx: lx + 3 // 5]
+print lx                                        ;== 2
+lx: 0  while [lx < 10] [lx: lx + 3]
+print lx                                        ;== 12
+lx: 0  until [lx: lx + 4]
+print lx                                        ;== 4
+lx: 0  foreach v [1 2 3] [lx: lx + v * 2]
+print lx                                        ;== 22
+lx: 0  repeat v [4 5 6] [lx: lx + v]
+print lx                                        ;== 15
+lx: 0  for i 1 4 1 [lx: lx + i]
+print lx                                        ;== 10
+lfs: [1 2 3]  lx: 0  forall lfs [lx: lx + 1]
+print lx                                        ;== 3
+; the body poked and changed by the loop's condition while the loop runs
+wn: 0
+wb: [wn: wn + 1]
+print mold collect [while [keep wn  if wn = 2 [poke wb 4 10]  wn < 20] wb] ;== [0 1 2 12 22]
+wn: 0
+wb: [wn: wn + 1]
+wc: 0
+print mold collect [while [keep wn  wc: wc + 1  if wn = 2 [change wb to set-word! 'wm]  wc < 5] wb] ;== [0 1 2 2 2]
+print [wn wm]                                   ;== 2 3
+wb: [wn: wn + 1]
+wn: 0
+print mold collect [while [keep wn  if wn = 2 [append wb [wn: wn * 10]]  wn < 50] wb] ;== [0 1 2 30 310]
+; the op re-set between passes, to another op and to a function
+wn: 0
+print mold collect [while [keep wn  if wn = 20 [set '+ :-]  all [wn > -1 wn < 25]] [wn: wn + 10]] ;== [0 10 20 10 0 -10]
+set '+ :op-saved
+wn: 0
+print error-of [while [if wn = 2 [set '+ func [a] [a]]  wn < 5] [wn: wn + 1]] ;== script/invalid-op
+set '+ :op-saved
+print near-of [while [if wn = 2 [set '+ func [a] [a]]  wn < 5] [wn: wn + 1]] ;== [wn + 1]
+set '+ :op-saved
+print wn                                        ;== 2
+; the operand made a decimal, then a string, by the condition
+wn: 0
+print mold collect [while [keep wn  if wn = 2 [wn: 2.5]  wn < 5] [wn: wn + 1]] ;== [0 1 2 3.5 4.5 5.5]
+wn: 0
+print error-of [while [if wn = 2 [wn: "a"]  true] [wn: wn + 1]] ;== script/cannot-use
+print wn                                        ;== a
+; errors in pass N, with their near: overflow, zero divisor, the target protected
+big: 2147483640
+print error-of [repeat i 10 [big: big + i]]     ;== math/overflow
+print near-of [repeat i 10 [big: big + i]]      ;== [big + i]
+print big                                       ;== 2147483647
+dz: 3
+print error-of [while [dz: dz - 1  true] [q: 10 // dz]] ;== math/zero-divide
+print [dz q]                                    ;== 0 0
+dz: 3
+print near-of [while [dz: dz - 1  true] [q: 7 // dz]] ;== [7 // dz]
+pt: 0
+print error-of [while [if pt = 3 [protect 'pt]  pt < 10] [pt: pt + 1]] ;== script/locked-word
+print pt                                        ;== 3
+unprotect 'pt
+; break, return and throw from the condition, the body a chain
+wn: 0
+print while [if wn > 4 [break/return 'out]  true] [wn: wn + 1] ;== out
+lr: func [] [wn: 0 while [if wn = 3 [return wn * 100] true] [wn: wn + 1]]
+print lr                                        ;== 300
+print catch [wn: 0 while [if wn = 6 [throw 'thrown] true] [wn: wn + 2]] ;== thrown
+; a collection during the loop, between passes
+gx: 0
+loop 30 [gx: gx + 1  recycle]
+print gx                                        ;== 30
+gx: 0
+while [recycle  gx < 40] [gx: gx + 1]
+print gx                                        ;== 40
+; the counts of steps, calls and blocks are those of the plain evaluation
+cx: 0
+stats/evals/clear
+repeat i 10 [cx: cx + i // 7]
+print mold stats/evals/clear                    ;== [46 24 10]
+while [cx < 100] [cx: cx + 3]
+print mold stats/evals/clear                    ;== [168 69 65]
+until [cx: cx - 7]
+print mold stats/evals/clear                    ;== [8 5 1]
+; trace turned on between passes shows the body's steps
+tn: 0
+while [if tn = 2 [trace true]  tn < 3] [tn: tn + 1]
+trace false
+;== Result: (unset)
+;== Result: (unset)
+;== Trace:  tn (word)
+;== Infix:  op (lesser?)
+;== Trace:  3 (integer)
+;== Trace:  tn: (set-word)
+;== Trace:  tn (word)
+;== Infix:  op (add)
+;== Trace:  1 (integer)
+;== Trace:  if (word)
+;== Trace:  tn (word)
+;== Infix:  op (equal?)
+;== Trace:  2 (integer)
+;== Trace:  [trace true] (block)
+;== Result: none (none)
+;== Trace:  tn (word)
+;== Infix:  op (lesser?)
+;== Trace:  3 (integer)
+;== Result: 3 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+
 ; ---- a function body that starts with if, either or unless on a chain of integer ops ----
 kfib: func [n] [either n < 2 [n] [(kfib n - 1) + kfib n - 2]]
 print [kfib 10 kfib 1 kfib 15]                  ;== 55 1 610

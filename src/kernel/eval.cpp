@@ -2228,6 +2228,22 @@ Cell* eval_next(Pos& pos) {
 #endif
   ev.blocks++;
   if (count_checks) count_down_checks();
+#if TOVRA_RESOLVED_FORM
+  // A function body that is one op chain as a whole: nothing runs in it,
+  // so nothing could see it marked as walked or the position saved.  (Loop
+  // bodies of that shape do not come here: see loop_pass_form.)
+  const StepForm* body_form = nullptr;
+  bool body_fits = false;
+  if (forms && !count_checks) {
+    body_form = step_form(blk);
+    const StepForm* f = body_form;
+    body_fits = f && f->stamp == SER(blk)->stamp && f->index == index;
+    if (body_fits && f->ops && f->end == SER_TAIL(blk) && !ev.trace) {
+      Pos q{blk, index};
+      if (run_step_form(f, q, RESULT_CELL)) return RESULT_CELL;
+    }
+  }
+#endif
   Walking walk(blk);
   Pos saved = ev.pos;
   Pos p{blk, index};
@@ -2237,8 +2253,8 @@ Cell* eval_next(Pos& pos) {
   // a paren or a chosen branch would pay the look-up for little.
   bool note = false;
   if (forms) {
-    const StepForm* f = step_form(blk);
-    if (f && f->stamp == SER(blk)->stamp && f->index == index) {
+    const StepForm* f = count_checks ? step_form(blk) : body_form;
+    if (count_checks ? f && f->stamp == SER(blk)->stamp && f->index == index : body_fits) {
       if (count_checks) {
         if (f->ops && !ev.trace && run_step_form_inline(f, p, RESULT_CELL)) r = RESULT_CELL;
       } else if (f->ops) {

@@ -761,6 +761,80 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 
+; ---- function bodies that are one chain of integer ops as a whole ------------------------
+fo: make object! [n: 0  add: func [k] [n: n + k // 7]]
+print mold collect [repeat i 5 [keep fo/add i]] ;== [1 3 6 3 1]
+print fo/n                                      ;== 1
+fw: func [a b] [a * b - 1]
+print mold collect [repeat i 4 [keep fw i i + 1]] ;== [1 5 11 19]
+print mold reduce [fw 2.5 2  fw 3 3]            ;== [4.0 8]
+; the body poked and changed between calls, and by the call before
+fp: func [a] [a + 1]
+r: copy []
+loop 2 [append r fp 10]
+poke second :fp 3 100
+append r fp 10
+insert second :fp to set-word! 'fz
+append r fp 10
+print mold r                                    ;== [11 11 110 110]
+print fz                                        ;== 110
+fc: func [a] [a + 1 * 2]
+fcb: second :fc
+print mold collect [repeat i 4 [keep fc i  if i = 2 [poke fcb 2 '-]]] ;== [4 6 4 6]
+append fcb [+ 1000]
+print fc 1                                      ;== 1000
+; the op re-set to another op, to a function, the operand a decimal or a string
+fs: func [a] [a + 10]
+print mold collect [repeat i 3 [keep fs i  if i = 2 [set '+ :-]]] ;== [11 12 -7]
+set '+ :op-saved
+set '+ func [a] [a]
+print error-of [fs 1]                           ;== script/invalid-op
+print near-of [fs 1]                            ;== [a + 10]
+set '+ :op-saved
+print fs 1                                      ;== 11
+print mold reduce [fs 1.5  fs 2]                ;== [11.5 12]
+print error-of [fs "a"]                         ;== script/cannot-use
+print near-of [fs "a"]                          ;== [a + 10]
+; overflow, a zero divisor, a protected target: the ordinary errors and near
+fd: func [a] [7 // a]
+print mold reduce [fd 2 fd 3]                   ;== [1 1]
+print error-of [fd 0]                           ;== math/zero-divide
+print near-of [fd 0]                            ;== [7 // a]
+gl: 0
+fg: func [a] [gl: gl + a]
+fg 1 fg 2
+protect 'gl
+print error-of [fg 3]                           ;== script/locked-word
+print near-of [fg 3]                            ;== [gl: gl + a]
+unprotect 'gl
+print fg 4                                      ;== 7
+print fg 2147483647 - 7                         ;== 2147483647
+print error-of [fg 1]                           ;== math/overflow
+; a collection between calls; a call inside a recursion; counts; trace
+fr: func [a] [a * 2 + 1]
+loop 20 [fr 3  recycle]
+print fr 3                                      ;== 7
+frec: func [n] [either n < 1 [fr 1] [(frec n - 1) + fr n]]
+print frec 5                                    ;== 38
+stats/evals/clear
+loop 10 [fr 5]
+print mold stats/evals/clear                    ;== [56 34 20]
+fr 1 fr 1
+trace true
+fr 2
+trace false
+;== Result: (unset)
+;== Trace:  fr (word)
+;== Trace:  2 (integer)
+;== Trace:  a (word)
+;== Infix:  op (multiply)
+;== Trace:  2 (integer)
+;== Infix:  op (add)
+;== Trace:  1 (integer)
+;== Result: 5 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+
 ; ---- a function body that starts with if, either or unless on a chain of integer ops ----
 kfib: func [n] [either n < 2 [n] [(kfib n - 1) + kfib n - 2]]
 print [kfib 10 kfib 1 kfib 15]                  ;== 55 1 610

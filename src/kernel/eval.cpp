@@ -1703,6 +1703,26 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   return RESULT_CELL;
 }
 
+// ---- block entries -------------------------------------------------------
+
+// Every run of a block counts itself.
+[[gnu::always_inline]] static inline void count_block_entry([[maybe_unused]] SerH blk) {
+#if TOVRA_CHECKS
+  check_block_stamp(blk);
+#endif
+  ev.blocks++;
+}
+
+// A block being run: marked as walked (the collector keeps it) and the
+// position saved, put back by leave on a normal return; an error leaves
+// with its own position, for `near`.
+struct BlockRun {
+  Walking walk;
+  Pos saved;
+  explicit BlockRun(SerH blk) : walk(blk), saved(ev.pos) {}
+  void leave() const { ev.pos = saved; }
+};
+
 #if TOVRA_RESOLVED_FORM
 // ---- step forms (see resolved.h) ----------------------------------------
 
@@ -1887,15 +1907,11 @@ static inline Cell* step_end(Cell* r, Pos& p) {
 
 // do_block_inline(blk, index, false), with its loop in block_rest.
 [[gnu::noinline]] static Cell* run_block_plain(SerH blk, uint32_t index) {
-#if TOVRA_CHECKS
-  check_block_stamp(blk);
-#endif
-  ev.blocks++;
-  Walking walk(blk);
-  Pos saved = ev.pos;
+  count_block_entry(blk);
+  BlockRun run(blk);
   Pos p{blk, index};
   Cell* r = block_rest(p, UNSET_CELL);
-  ev.pos = saved;
+  run.leave();
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;
 }
@@ -1913,12 +1929,8 @@ static inline Cell* step_end(Cell* r, Pos& p) {
   const Cell* w = (const Cell*)s->data + pi;
   const Cell* fnv = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
   if (fnv->type != T_FUNCTION) return run_block_plain(ps, pi);
-#if TOVRA_CHECKS
-  check_block_stamp(ps);
-#endif
-  ev.blocks++;
-  Walking walk(ps);
-  Pos saved = ev.pos;
+  count_block_entry(ps);
+  BlockRun run(ps);
   Pos q{ps, pi};
   Cell* r;
   if (gc.pending && !gc_blocker) {
@@ -1936,7 +1948,7 @@ static inline Cell* step_end(Cell* r, Pos& p) {
     if (ev.trace) r = trace_result(r);
     r = q.idx < SER_TAIL(ps) ? step_ops_then_rest(r, q, start) : step_end(r, q);
   }
-  ev.pos = saved;
+  run.leave();
   return r;   // in RESULT_CELL
 }
 
@@ -2005,12 +2017,8 @@ static inline Cell* step_end(Cell* r, Pos& p) {
   const uint32_t stamp = f->stamp;
   const uint32_t terms = f->terms;
   const auto* term = f->term;
-#if TOVRA_CHECKS
-  check_block_stamp(blk);
-#endif
-  ev.blocks++;
-  Walking walk(blk);
-  Pos saved = ev.pos;
+  count_block_entry(blk);
+  BlockRun run(blk);
   Pos p{blk, index};
   // do_next_value(p, false) for the first term: the fetch declines it (a
   // paren, or an integer before a paren).
@@ -2053,7 +2061,7 @@ static inline Cell* step_end(Cell* r, Pos& p) {
   }
   r = p.idx < SER_TAIL(blk) ? step_ops_then_rest(r, p, start) : step_end(r, p);
 done:
-  ev.pos = saved;
+  run.leave();
   return r;   // in RESULT_CELL
 }
 
@@ -2223,10 +2231,7 @@ Cell* eval_next(Pos& pos) {
 // see the escape key and the stack limit.
 [[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
                                                           [[maybe_unused]] bool forms) {
-#if TOVRA_CHECKS
-  check_block_stamp(blk);
-#endif
-  ev.blocks++;
+  count_block_entry(blk);
   if (count_checks) count_down_checks();
 #if TOVRA_RESOLVED_FORM
   // A function body that is one op chain as a whole: nothing runs in it,
@@ -2244,8 +2249,7 @@ Cell* eval_next(Pos& pos) {
     }
   }
 #endif
-  Walking walk(blk);
-  Pos saved = ev.pos;
+  BlockRun run(blk);
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
 #if TOVRA_RESOLVED_FORM
@@ -2290,7 +2294,7 @@ Cell* eval_next(Pos& pos) {
       throw_to_catch(r);
     }
   }
-  ev.pos = saved;
+  run.leave();
   // Every step answers in the result cell; only an empty block does not.
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;

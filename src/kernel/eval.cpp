@@ -1704,6 +1704,26 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   return RESULT_CELL;
 }
 
+// ---- block entries -------------------------------------------------------
+
+// Every run of a block counts itself.
+[[gnu::always_inline]] static inline void count_block_entry([[maybe_unused]] SerH blk) {
+#if TOVRA_CHECKS
+  check_block_stamp(blk);
+#endif
+  ev.blocks++;
+}
+
+// A block being run: marked as walked (the collector keeps it) and the
+// position saved, put back by leave on a normal return; an error leaves
+// with its own position, for `near`.
+struct BlockRun {
+  Walking walk;
+  Pos saved;
+  explicit BlockRun(SerH blk) : walk(blk), saved(ev.pos) {}
+  void leave() const { ev.pos = saved; }
+};
+
 #if TOVRA_RESOLVED_FORM
 // ---- step forms (see resolved.h) ----------------------------------------
 
@@ -1888,15 +1908,11 @@ static inline Cell* step_end(Cell* r, Pos& p) {
 
 // do_block_inline(blk, index, false), with its loop in block_rest.
 [[gnu::noinline]] static Cell* run_block_plain(SerH blk, uint32_t index) {
-#if TOVRA_CHECKS
-  check_block_stamp(blk);
-#endif
-  ev.blocks++;
-  Walking walk(blk);
-  Pos saved = ev.pos;
+  count_block_entry(blk);
+  BlockRun run(blk);
   Pos p{blk, index};
   Cell* r = block_rest(p, UNSET_CELL);
-  ev.pos = saved;
+  run.leave();
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;
 }
@@ -1914,12 +1930,8 @@ static inline Cell* step_end(Cell* r, Pos& p) {
   const Cell* w = (const Cell*)s->data + pi;
   const Cell* fnv = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
   if (fnv->type != T_FUNCTION) return run_block_plain(ps, pi);
-#if TOVRA_CHECKS
-  check_block_stamp(ps);
-#endif
-  ev.blocks++;
-  Walking walk(ps);
-  Pos saved = ev.pos;
+  count_block_entry(ps);
+  BlockRun run(ps);
   Pos q{ps, pi};
   Cell* r;
   if (gc.pending && !gc_blocker) {
@@ -1937,7 +1949,7 @@ static inline Cell* step_end(Cell* r, Pos& p) {
     if (ev.trace) r = trace_result(r);
     r = q.idx < SER_TAIL(ps) ? step_ops_then_rest(r, q, start) : step_end(r, q);
   }
-  ev.pos = saved;
+  run.leave();
   return r;   // in RESULT_CELL
 }
 
@@ -2006,12 +2018,8 @@ static inline Cell* step_end(Cell* r, Pos& p) {
   const uint32_t stamp = f->stamp;
   const uint32_t terms = f->terms;
   const auto* term = f->term;
-#if TOVRA_CHECKS
-  check_block_stamp(blk);
-#endif
-  ev.blocks++;
-  Walking walk(blk);
-  Pos saved = ev.pos;
+  count_block_entry(blk);
+  BlockRun run(blk);
   Pos p{blk, index};
   // do_next_value(p, false) for the first term: the fetch declines it (a
   // paren, or an integer before a paren).
@@ -2054,7 +2062,7 @@ static inline Cell* step_end(Cell* r, Pos& p) {
   }
   r = p.idx < SER_TAIL(blk) ? step_ops_then_rest(r, p, start) : step_end(r, p);
 done:
-  ev.pos = saved;
+  run.leave();
   return r;   // in RESULT_CELL
 }
 
@@ -2455,13 +2463,25 @@ Cell* eval_next(Pos& pos) {
 // see the escape key and the stack limit.
 [[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
                                                           [[maybe_unused]] bool forms) {
-#if TOVRA_CHECKS
-  check_block_stamp(blk);
-#endif
-  ev.blocks++;
+  count_block_entry(blk);
   if (count_checks) count_down_checks();
-  Walking walk(blk);
-  Pos saved = ev.pos;
+#if TOVRA_RESOLVED_FORM
+  // A function body that is one op chain as a whole: nothing runs in it,
+  // so nothing could see it marked as walked or the position saved.  (Loop
+  // bodies of that shape do not come here: see loop_pass_form.)
+  const StepForm* body_form = nullptr;
+  bool body_fits = false;
+  if (forms && !count_checks) {
+    body_form = step_form(blk);
+    const StepForm* f = body_form;
+    body_fits = f && f->stamp == SER(blk)->stamp && f->index == index;
+    if (body_fits && f->ops && f->end == SER_TAIL(blk) && !ev.trace) {
+      Pos q{blk, index};
+      if (run_step_form(f, q, RESULT_CELL)) return RESULT_CELL;
+    }
+  }
+#endif
+  BlockRun run(blk);
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
 #if TOVRA_RESOLVED_FORM
@@ -2469,8 +2489,8 @@ Cell* eval_next(Pos& pos) {
   // a paren or a chosen branch would pay the look-up for little.
   bool note = false;
   if (forms) {
-    const StepForm* f = step_form(blk);
-    if (f && f->stamp == SER(blk)->stamp && f->index == index) {
+    const StepForm* f = count_checks ? step_form(blk) : body_form;
+    if (count_checks ? f && f->stamp == SER(blk)->stamp && f->index == index : body_fits) {
       if (count_checks) {
         if (f->ops && !ev.trace && run_step_form_inline(f, p, RESULT_CELL)) r = RESULT_CELL;
       } else if (f->ops) {
@@ -2509,13 +2529,51 @@ Cell* eval_next(Pos& pos) {
       throw_to_catch(r);
     }
   }
-  ev.pos = saved;
+  run.leave();
   // Every step answers in the result cell; only an empty block does not.
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;
 }
 
 Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
+
+// A pass of a loop whose body has a form for the whole of it.  Nothing
+// runs inside such a body, so nothing could see the block marked as walked
+// or the position saved, and the counts and the periodic checks are the
+// block entry's own.  Tracing, or a form that no longer fits (the body
+// changed, an operand no integer, an op re-set), enter the block as before.
+Cell* loop_pass_form(SerH blk, uint32_t index) {
+#if TOVRA_RESOLVED_FORM
+  const StepForm* f = step_form(blk);
+  if (f && f->ops && !ev.trace) {
+    const SeriesNode* s = SER(blk);
+    if (f->stamp == s->stamp && f->index == index && f->end == s->tail) {
+#if TOVRA_CHECKS
+      check_block_stamp(blk);
+#endif
+      // The loop keeps the body alive while the checks may raise.
+      ev.blocks++;
+      count_down_checks();
+      Pos p{blk, index};
+      if (run_step_form_inline(f, p, RESULT_CELL)) return RESULT_CELL;
+      // Entered after all: the entry counts again.
+      ev.blocks--;
+      ev.stack_countdown++;
+    }
+  }
+#endif
+  return do_block(blk, index);
+}
+
+bool loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
+#if TOVRA_RESOLVED_FORM
+  const StepForm* f = step_form(blk);
+  const SeriesNode* s = SER(blk);
+  return f && f->ops && f->stamp == s->stamp && f->index == index && f->end == s->tail;
+#else
+  return false;
+#endif
+}
 
 Cell* do_global_block(SerH blk, uint32_t index) {
   bind_global_block(BLK_AT(blk, index));

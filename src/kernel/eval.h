@@ -30,6 +30,24 @@ Cell* do_next_value(Pos& pos, bool no_infix);
 // taken without an evaluation step (same results and counts).
 Cell* eval_next(Pos& pos);
 Cell* do_block(SerH blk, uint32_t index);
+// A loop's body (or condition), run pass after pass as do_block runs it.  A
+// body that is one chain of integer ops as a whole (`x: x + i // 7`) is
+// taken from its resolved form without entering the block.  The first pass
+// enters it (and so makes the form); loop_body_whole then says whether the
+// form is there.  Kept in the loop's locals, so the test costs a register.
+struct LoopBody {
+  SerH blk;
+  uint32_t index;
+  int8_t whole = -1;   // not known before the first pass
+};
+bool loop_body_whole(SerH blk, uint32_t index);
+Cell* loop_pass_form(SerH blk, uint32_t index);
+inline Cell* run_loop_pass(LoopBody& b) {
+  if (b.whole > 0) return loop_pass_form(b.blk, b.index);
+  Cell* r = do_block(b.blk, b.index);
+  if (b.whole < 0) b.whole = loop_body_whole(b.blk, b.index);
+  return r;
+}
 Cell* do_global_block(SerH blk, uint32_t index);
 Cell* apply_function(const Cell* func, Pos& pos, const Cell* func_word, const Cell* refinements);
 Cell* call_function_list(const Cell* func, const Cell* args, int count);

@@ -58,6 +58,7 @@ struct LoopContext {
   CtxH ctx = 0;
   SerH body = 0;
   std::vector<uint32_t> slots;
+  LoopBody pass{0, 0};
 
   // words: word cells ending in an end cell.
   LoopContext(const Cell* words, const Cell* body_block) {
@@ -70,13 +71,14 @@ struct LoopContext {
     body = copy_block_part(VAL_SERIES(body_block), i, i < n ? n - i : 0, true);
     save_series(body);
     bind_block(ctx, BLK_HEAD(body), false);
+    pass.blk = body;
     for (const Cell* w = words; w->type != T_END; w++) {
       int s = find_canon_index(ctx, VAL_CANON(w));
       slots.push_back(s < 0 ? 0 : (uint32_t)s);
     }
   }
   Cell* word_value(size_t n) const { return CTX_VALUE(ctx, slots[n]); }
-  Cell* run() const { return do_block(body, 0); }
+  Cell* run() { return run_loop_pass(pass); }
 };
 
 void end_words(std::vector<Cell>& words) {
@@ -347,8 +349,9 @@ Cell* N_switch(Cell* args, Pos*) {
 Cell* N_loop(Cell* args, Pos*) {
   int32_t count = VAL_INT(&args[ARG_loop::count]);
   Cell* r = UNSET_CELL;
+  LoopBody body{VAL_SERIES(&args[ARG_loop::block]), VAL_INDEX(&args[ARG_loop::block])};
   for (int32_t n = 0; n < count; n++) {
-    r = do_block_value(&args[ARG_loop::block]);
+    r = run_loop_pass(body);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
   }
   return r;
@@ -371,13 +374,18 @@ Cell* N_repeat(Cell* args, Pos*) {
 
   if (series.type == T_INTEGER) {
     int64_t max = VAL_INT(&series);
-    set_integer(loop.word_value(0), 1);
+    // The word's place, read again after each pass: the body may have
+    // changed its value or the context's values series.
+    const CtxH ctx = loop.ctx;
+    const uint32_t slot = loop.slots[0];
+    LoopBody pass = loop.pass;
+    set_integer(CTX_VALUE(ctx, slot), 1);
     while (true) {
-      Cell* v = loop.word_value(0);
+      Cell* v = CTX_VALUE(ctx, slot);
       if (v->type != T_INTEGER || VAL_INT(v) > max) break;
-      r = loop.run();
+      r = run_loop_pass(pass);
       if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
-      v = loop.word_value(0);   // the body may have changed it
+      v = CTX_VALUE(ctx, slot);
       if (v->type != T_INTEGER) break;
       // Stepping past the largest integer would wrap and never end.
       if ((int64_t)VAL_INT(v) + 1 > max) break;
@@ -388,11 +396,12 @@ Cell* N_repeat(Cell* args, Pos*) {
 
   SerH ser = VAL_SERIES(&series);
   bool cells = is_any_block(series.type);
+  LoopBody pass = loop.pass;
   for (uint32_t i = VAL_INDEX(&series); i < SER_TAIL(ser); i++) {
     Cell* slot = loop.word_value(0);
     if (cells) *slot = *BLK_AT(ser, i);
     else byte_element(&series, i, slot);
-    r = loop.run();
+    r = run_loop_pass(pass);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
   }
   return r;
@@ -408,12 +417,14 @@ Cell* N_remove_each(Cell* args, Pos*) { return foreach_walk(args, true); }
 Cell* N_while(Cell* args, Pos*) {
   SaveMark mark;
   KeptCell last(NONE_CELL);
+  LoopBody cond{VAL_SERIES(&args[ARG_while::cond_block]), VAL_INDEX(&args[ARG_while::cond_block])};
+  LoopBody body{VAL_SERIES(&args[ARG_while::body_block]), VAL_INDEX(&args[ARG_while::body_block])};
   while (true) {
-    Cell* c = do_block_value(&args[ARG_while::cond_block]);
+    Cell* c = run_loop_pass(cond);
     if (c->type == T_UNSET) raise_error(ERR_NO_RETURN);
     if (is_throw_value(c)) return is_break(c) ? break_value(c) : c;
     if (!is_true(c)) return last.result();
-    Cell* r = do_block_value(&args[ARG_while::body_block]);
+    Cell* r = run_loop_pass(body);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
     last.set(r);
   }
@@ -421,8 +432,9 @@ Cell* N_while(Cell* args, Pos*) {
 
 // until block
 Cell* N_until(Cell* args, Pos*) {
+  LoopBody body{VAL_SERIES(&args[ARG_until::block]), VAL_INDEX(&args[ARG_until::block])};
   while (true) {
-    Cell* r = do_block_value(&args[ARG_until::block]);
+    Cell* r = run_loop_pass(body);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
     if (r->type == T_UNSET) raise_error(ERR_NO_RETURN);
     if (is_true(r)) return r;

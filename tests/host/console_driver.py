@@ -157,6 +157,18 @@ def terminal_session(binary):
         s = p.wait_for("\n10")
         check("prompt after escape", "\n10" in s, s)
 
+        # The same for a loop whose body is one chain of integer ops, whose
+        # passes do not enter the block.
+        p.literal("n: 0 forever [n: n + 1 // 1000]")
+        p.keys("enter")
+        time.sleep(0.5)
+        p.keys("ctrl+c")
+        time.sleep(0.3)
+        p.literal("print 3 * 7")
+        p.keys("enter")
+        s = p.wait_for("\n21")
+        check("chain loop interrupted", "\n21" in s, s)
+
         # Ctrl+C while typing drops the line.
         p.literal("print 99")
         p.keys("ctrl+c")

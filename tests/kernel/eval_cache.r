@@ -652,6 +652,189 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 
+; ---- loop bodies that are one chain of integer ops as a whole, pass after pass -----------
+; every loop, the same values as entering the body on each pass
+lx: 0
+repeat i 5 [lx: lx + i * 2]
+print lx                                        ;== 114
+lx: 0  loop 4 [lx: lx + 3 // 5]
+print lx                                        ;== 2
+lx: 0  while [lx < 10] [lx: lx + 3]
+print lx                                        ;== 12
+lx: 0  until [lx: lx + 4]
+print lx                                        ;== 4
+lx: 0  foreach v [1 2 3] [lx: lx + v * 2]
+print lx                                        ;== 22
+lx: 0  repeat v [4 5 6] [lx: lx + v]
+print lx                                        ;== 15
+lx: 0  for i 1 4 1 [lx: lx + i]
+print lx                                        ;== 10
+lfs: [1 2 3]  lx: 0  forall lfs [lx: lx + 1]
+print lx                                        ;== 3
+; the body poked and changed by the loop's condition while the loop runs
+wn: 0
+wb: [wn: wn + 1]
+print mold collect [while [keep wn  if wn = 2 [poke wb 4 10]  wn < 20] wb] ;== [0 1 2 12 22]
+wn: 0
+wb: [wn: wn + 1]
+wc: 0
+print mold collect [while [keep wn  wc: wc + 1  if wn = 2 [change wb to set-word! 'wm]  wc < 5] wb] ;== [0 1 2 2 2]
+print [wn wm]                                   ;== 2 3
+wb: [wn: wn + 1]
+wn: 0
+print mold collect [while [keep wn  if wn = 2 [append wb [wn: wn * 10]]  wn < 50] wb] ;== [0 1 2 30 310]
+; the op re-set between passes, to another op and to a function
+wn: 0
+print mold collect [while [keep wn  if wn = 20 [set '+ :-]  all [wn > -1 wn < 25]] [wn: wn + 10]] ;== [0 10 20 10 0 -10]
+set '+ :op-saved
+wn: 0
+print error-of [while [if wn = 2 [set '+ func [a] [a]]  wn < 5] [wn: wn + 1]] ;== script/invalid-op
+set '+ :op-saved
+print near-of [while [if wn = 2 [set '+ func [a] [a]]  wn < 5] [wn: wn + 1]] ;== [wn + 1]
+set '+ :op-saved
+print wn                                        ;== 2
+; the operand made a decimal, then a string, by the condition
+wn: 0
+print mold collect [while [keep wn  if wn = 2 [wn: 2.5]  wn < 5] [wn: wn + 1]] ;== [0 1 2 3.5 4.5 5.5]
+wn: 0
+print error-of [while [if wn = 2 [wn: "a"]  true] [wn: wn + 1]] ;== script/cannot-use
+print wn                                        ;== a
+; errors in pass N, with their near: overflow, zero divisor, the target protected
+big: 2147483640
+print error-of [repeat i 10 [big: big + i]]     ;== math/overflow
+print near-of [repeat i 10 [big: big + i]]      ;== [big + i]
+print big                                       ;== 2147483647
+dz: 3
+print error-of [while [dz: dz - 1  true] [q: 10 // dz]] ;== math/zero-divide
+print [dz q]                                    ;== 0 0
+dz: 3
+print near-of [while [dz: dz - 1  true] [q: 7 // dz]] ;== [7 // dz]
+pt: 0
+print error-of [while [if pt = 3 [protect 'pt]  pt < 10] [pt: pt + 1]] ;== script/locked-word
+print pt                                        ;== 3
+unprotect 'pt
+; break, return and throw from the condition, the body a chain
+wn: 0
+print while [if wn > 4 [break/return 'out]  true] [wn: wn + 1] ;== out
+lr: func [] [wn: 0 while [if wn = 3 [return wn * 100] true] [wn: wn + 1]]
+print lr                                        ;== 300
+print catch [wn: 0 while [if wn = 6 [throw 'thrown] true] [wn: wn + 2]] ;== thrown
+; a collection during the loop, between passes
+gx: 0
+loop 30 [gx: gx + 1  recycle]
+print gx                                        ;== 30
+gx: 0
+while [recycle  gx < 40] [gx: gx + 1]
+print gx                                        ;== 40
+; the counts of steps, calls and blocks are those of the plain evaluation
+cx: 0
+stats/evals/clear
+repeat i 10 [cx: cx + i // 7]
+print mold stats/evals/clear                    ;== [46 24 10]
+while [cx < 100] [cx: cx + 3]
+print mold stats/evals/clear                    ;== [168 69 65]
+until [cx: cx - 7]
+print mold stats/evals/clear                    ;== [8 5 1]
+; trace turned on between passes shows the body's steps
+tn: 0
+while [if tn = 2 [trace true]  tn < 3] [tn: tn + 1]
+trace false
+;== Result: (unset)
+;== Result: (unset)
+;== Trace:  tn (word)
+;== Infix:  op (lesser?)
+;== Trace:  3 (integer)
+;== Trace:  tn: (set-word)
+;== Trace:  tn (word)
+;== Infix:  op (add)
+;== Trace:  1 (integer)
+;== Trace:  if (word)
+;== Trace:  tn (word)
+;== Infix:  op (equal?)
+;== Trace:  2 (integer)
+;== Trace:  [trace true] (block)
+;== Result: none (none)
+;== Trace:  tn (word)
+;== Infix:  op (lesser?)
+;== Trace:  3 (integer)
+;== Result: 3 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+
+; ---- function bodies that are one chain of integer ops as a whole ------------------------
+fo: make object! [n: 0  add: func [k] [n: n + k // 7]]
+print mold collect [repeat i 5 [keep fo/add i]] ;== [1 3 6 3 1]
+print fo/n                                      ;== 1
+fw: func [a b] [a * b - 1]
+print mold collect [repeat i 4 [keep fw i i + 1]] ;== [1 5 11 19]
+print mold reduce [fw 2.5 2  fw 3 3]            ;== [4.0 8]
+; the body poked and changed between calls, and by the call before
+fp: func [a] [a + 1]
+r: copy []
+loop 2 [append r fp 10]
+poke second :fp 3 100
+append r fp 10
+insert second :fp to set-word! 'fz
+append r fp 10
+print mold r                                    ;== [11 11 110 110]
+print fz                                        ;== 110
+fc: func [a] [a + 1 * 2]
+fcb: second :fc
+print mold collect [repeat i 4 [keep fc i  if i = 2 [poke fcb 2 '-]]] ;== [4 6 4 6]
+append fcb [+ 1000]
+print fc 1                                      ;== 1000
+; the op re-set to another op, to a function, the operand a decimal or a string
+fs: func [a] [a + 10]
+print mold collect [repeat i 3 [keep fs i  if i = 2 [set '+ :-]]] ;== [11 12 -7]
+set '+ :op-saved
+set '+ func [a] [a]
+print error-of [fs 1]                           ;== script/invalid-op
+print near-of [fs 1]                            ;== [a + 10]
+set '+ :op-saved
+print fs 1                                      ;== 11
+print mold reduce [fs 1.5  fs 2]                ;== [11.5 12]
+print error-of [fs "a"]                         ;== script/cannot-use
+print near-of [fs "a"]                          ;== [a + 10]
+; overflow, a zero divisor, a protected target: the ordinary errors and near
+fd: func [a] [7 // a]
+print mold reduce [fd 2 fd 3]                   ;== [1 1]
+print error-of [fd 0]                           ;== math/zero-divide
+print near-of [fd 0]                            ;== [7 // a]
+gl: 0
+fg: func [a] [gl: gl + a]
+fg 1 fg 2
+protect 'gl
+print error-of [fg 3]                           ;== script/locked-word
+print near-of [fg 3]                            ;== [gl: gl + a]
+unprotect 'gl
+print fg 4                                      ;== 7
+print fg 2147483647 - 7                         ;== 2147483647
+print error-of [fg 1]                           ;== math/overflow
+; a collection between calls; a call inside a recursion; counts; trace
+fr: func [a] [a * 2 + 1]
+loop 20 [fr 3  recycle]
+print fr 3                                      ;== 7
+frec: func [n] [either n < 1 [fr 1] [(frec n - 1) + fr n]]
+print frec 5                                    ;== 38
+stats/evals/clear
+loop 10 [fr 5]
+print mold stats/evals/clear                    ;== [56 34 20]
+fr 1 fr 1
+trace true
+fr 2
+trace false
+;== Result: (unset)
+;== Trace:  fr (word)
+;== Trace:  2 (integer)
+;== Trace:  a (word)
+;== Infix:  op (multiply)
+;== Trace:  2 (integer)
+;== Infix:  op (add)
+;== Trace:  1 (integer)
+;== Result: 5 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+
 ; ---- a function body that starts with if, either or unless on a chain of integer ops ----
 kfib: func [n] [either n < 2 [n] [(kfib n - 1) + kfib n - 2]]
 print [kfib 10 kfib 1 kfib 15]                  ;== 55 1 610

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <ctime>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -104,6 +105,16 @@ int64_t fs_read(int fd, void* buf, size_t n, int64_t offset) {
     // Ctrl+C or SIGTERM while blocked (standard input): the caller stops.
     if (escape_pending) return -EINTR;
   }
+}
+
+void fs_hint_large_buffer(void* buf, size_t n) {
+  const uintptr_t huge = (uintptr_t)2 << 20;
+  if (n < 2 * huge) return;
+  uintptr_t from = ((uintptr_t)buf + huge - 1) & ~(huge - 1);
+  uintptr_t to = ((uintptr_t)buf + n) & ~(huge - 1);
+  // Only pages wholly inside the buffer; a refusal (no large pages here)
+  // changes nothing.
+  if (to > from) madvise((void*)from, to - from, MADV_HUGEPAGE);
 }
 
 int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset) {

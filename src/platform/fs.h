@@ -39,6 +39,10 @@ int fs_close(int fd);
 // Reads up to n bytes (n >= 1) at offset (-1: the current position).
 // Answers the count (0 at the end) or -errno; retries on EINTR.
 int64_t fs_read(int fd, void* buf, size_t n, int64_t offset);
+// A hint for a buffer of n bytes about to be filled whole (a file read at
+// once): large pages for the whole 2 MiB pages inside it, since faulting in
+// 4 KiB pages costs more than the copy itself.  Does nothing to small ones.
+void fs_hint_large_buffer(void* buf, size_t n);
 // Writes all n bytes at offset (-1: current position).  Answers n or -errno.
 int64_t fs_write(int fd, const void* buf, size_t n, int64_t offset);
 int64_t fs_seek_end(int fd);

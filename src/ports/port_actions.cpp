@@ -17,6 +17,7 @@
 #include "port.h"
 #include "kernel/core.h"
 
+#include "platform/fs.h"
 #include "platform/oswait.h"
 
 namespace {
@@ -965,6 +966,10 @@ void read_all_into_buffer(const Cell* port_in) {
   if (size > 0x7fffffff && part < 0) raise_error_arg(ERR_OUT_OF_RANGE, size_field);
   int64_t room = size;
   if (part >= 0 && (room <= 0 || room > part)) room = part < (1 << 20) ? part : (1 << 20);
+  // Lines without a terminator of their own are split as they come: the
+  // whole-file buffer would never be filled.
+  bool streaming = (flags & PORT_READ) && (flags & PORT_LINES) && !(flags & (PORT_BINARY | PORT_WITH));
+  if (streaming) room = 0;
   Cell in;
   set_series(&in, T_STRING, make_string(nullptr, room > 0 ? (uint32_t)room : 0));
   save_value(&in);
@@ -974,10 +979,11 @@ void read_all_into_buffer(const Cell* port_in) {
     return;
   }
   SerH s = VAL_SERIES(&in);
-  if ((flags & PORT_LINES) && !(flags & (PORT_BINARY | PORT_WITH))) {
+  if (streaming) {
     read_lines_streaming(&port, size, part);
     return;
   }
+  if (room > 0) fs_hint_large_buffer(STR_HEAD(s), (size_t)room);
   if (part >= 0) {
     read_part_into(&port, &in, size, part, flags);
   } else if (size > 0) {

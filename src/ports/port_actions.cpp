@@ -812,10 +812,7 @@ static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lin
       line = make_string(p, n);
     }
     // Room doubles, so a long file costs no repeated copying of the block.
-    if (SER_TAIL(blk) + 2 >= SER_ROOM(blk)) {
-      reserve_series(blk, SER_TAIL(blk) + 16);
-      fs_hint_large_buffer(SER_DATA(blk), SER_ROOM_BYTES(blk));
-    }
+    if (SER_TAIL(blk) + 1 >= SER_ROOM(blk)) reserve_series(blk, SER_TAIL(blk) + 16);
     set_series(append_value(blk), T_STRING, line);
   };
   for (;;) {

@@ -304,14 +304,21 @@ def wait_top(c, want, timeout=15.0):
 def scrolling(c):
     c.type('repeat k %d [print row k * k * k // 67 + 1]\n' % LINES)
     c.wait_text("#" * length_of(LINES) + "\n>>", timeout=30)
-    s = c.shot()
-    bands = s.bands()
-    pitch = bands[1][0] - bands[0][0] if len(bands) > 1 else 16
-    visible = (s.h - BAR - s.text_top()) // pitch
-    bottom = 400 - visible
-    got = c.lengths(s)
-    # The screenshot holds the expected rows: the last ones, then the prompt.
-    want = expected_rows(bottom, visible - 1)
+    # The text is in the buffer before the window has painted it (a loaded
+    # sanitizer build can take seconds): the screenshot that counts is the
+    # first showing the last rows, then the prompt.
+    end = time.time() + 15
+    while True:
+        s = c.shot()
+        bands = s.bands()
+        pitch = bands[1][0] - bands[0][0] if len(bands) > 1 else 16
+        visible = (s.h - BAR - s.text_top()) // pitch
+        bottom = 400 - visible
+        got = c.lengths(s)
+        want = expected_rows(bottom, visible - 1)
+        if got[:visible - 1] == want or time.time() > end:
+            break
+        time.sleep(0.2)
     check("output rows on the screen", got[:visible - 1] == want, "%s\n%s" % (got, want))
     check("at the output position", view_top(c, s, bottom) == bottom, str(view_top(c, s)))
 

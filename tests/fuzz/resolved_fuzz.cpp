@@ -11,8 +11,8 @@
 // every other word is renamed to `x`, and paths must start with one of the
 // context's data words, so nothing reaches files, the console or the
 // network.  Growth is bounded by wrappers (append, repend and insert stop
-// at 64 values, loop at 3 passes; join and rejoin are wrapped too, so a
-// program pokes the wrapper's body, made anew for each run, not theirs) and every run by a budget of evaluation
+// at 64 values, loop at 3 passes, join and rejoin answer at most 64; a
+// program so pokes the wrapper's body, made anew for each run, not theirs) and every run by a budget of evaluation
 // steps, spent through the escape poll: the same step halts both ways.
 #include "tamed_program.h"
 #include "kernel/mold.h"
@@ -45,8 +45,8 @@ fuzz-spec: [
     repend: func [s v] [either 64 > length? head s [fuzz-repend s :v] [s]]
     loop: func [n body] [fuzz-loop min 3 n body]
     do: func [v] [either any [block? :v paren? :v] [fuzz-do :v] [:v]]
-    join: func [v r] [fuzz-join :v :r]
-    rejoin: func [b] [fuzz-rejoin :b]
+    join: func [v r /local t] [t: fuzz-join :v :r  if 64 < length? t [clear at t 65] t]
+    rejoin: func [b /local t] [t: fuzz-rejoin :b  if all [series? :t 64 < length? t] [clear at t 65] :t]
     j: func [v] [v: either series? :v [copy v] [form :v] v]
 ]
 fuzz-run: func [src [block!] /local ctx prog out r] [

@@ -380,7 +380,7 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
   return hooks.make_struct_value(spec, data);
 }
 
-static inline void count_down_checks() {
+[[gnu::always_inline]] static inline void count_down_checks() {
   if (--ev.stack_countdown <= 0) {
     ev.stack_countdown = 10;
     // check_c_stack's own compare, inline: within the limit it only clears
@@ -1054,7 +1054,7 @@ static inline uint8_t native_shortcut(uint32_t routine) {
   return true;
 }
 
-static inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
+[[gnu::always_inline]] static inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
   if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
       (!sc.types[0] || SER(sc.types[0])->stamp == sc.types_stamp[0]) &&
       (!sc.types[1] || SER(sc.types[1])->stamp == sc.types_stamp[1]))
@@ -2238,6 +2238,51 @@ static bool body_form_fits(SerH blk, StepForm& g) {
          body_branch_fits(d + 3, g.body.held, false, reduced, g.body.branch[0]);
 }
 
+// An action or plain native whose first key is a plain word and whose
+// next, if any, is a refinement: what a frame filled with one value calls.
+static bool one_arg_call(const Cell* v) {
+  if (!v || (v->type != T_ACTION && !(v->type == T_NATIVE && native_shortcut(v->w3) == SC_NONE))) return false;
+  if (v->type == T_ACTION && v->w3 == A_MAKE) return false;
+  CtxH ctx = VAL_FUNC_ARGS(v);
+  uint32_t n = CTX_LEN(ctx);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
+  return n >= 1 && keys[0].type == T_WORD && (n == 1 || keys[1].type == T_REFINEMENT);
+}
+
+static bool word_or_get_word(const Cell* c) {
+  return (c->type == T_WORD || c->type == T_GET_WORD) && !(c->flags & CF_UNBOUND);
+}
+
+// A block of a pick form's: one call of one value, a word or get-word.
+static bool pick_branch_fits(const Cell* blk, Cell* held, decltype(StepForm::body.branch[0])& br) {
+  SerH bs = VAL_SERIES(blk);
+  uint32_t bi = VAL_INDEX(blk);
+  if (SER_TAIL(bs) != bi + 2) return false;
+  const Cell* b = BLK_AT(bs, bi);
+  const Cell* call = bound_value(b, T_WORD);
+  if (!one_arg_call(call) || !word_or_get_word(b + 1)) return false;
+  br = {bs, bi, SER(bs)->stamp, 0, 0, 0};
+  *held = *call;
+  return true;
+}
+
+// Whether blk, at 0, starts with the step `w: either test x [f y] [g z]`
+// (see resolved.h); its form in g if so.
+static bool pick_form_fits(SerH blk, StepForm& g) {
+  if (SER_TAIL(blk) < 6) return false;
+  const Cell* d = BLK_HEAD(blk);
+  const Cell* either = bound_value(d + 1, T_WORD);
+  const Cell* test = bound_value(d + 2, T_WORD);
+  if (!bound_value(d, T_SET_WORD) || !either || either->type != T_NATIVE || native_shortcut(either->w3) != SC_EITHER ||
+      !test || test->type != T_ACTION || test->w3 != 0 || !one_arg_call(test) || !word_or_get_word(d + 3) ||
+      d[4].type != T_BLOCK || d[5].type != T_BLOCK)
+    return false;
+  g.body.held[0] = *test;
+  g.body.held[3] = *either;
+  return pick_branch_fits(d + 4, g.body.held + 1, g.body.branch[0]) &&
+         pick_branch_fits(d + 5, g.body.held + 2, g.body.branch[1]);
+}
+
 // The first step of a block with no form is a word holding a function,
 // native or action: the block's form if it is such a body, else a form
 // that says there is none, so the cells are not looked at again while the
@@ -2256,6 +2301,20 @@ static bool body_form_fits(SerH blk, StepForm& g) {
     g.set_ctx = VAL_WORD_CTX(BLK_HEAD(blk));
     g.set_slot = VAL_WORD_INDEX(BLK_HEAD(blk));
   }
+  if (StepForm* f = make_step_form(blk)) *f = g;
+}
+
+// A function body with no form, starting with a set-word: its form if it
+// starts with a pick step.  Else no form, and the steps note what they
+// find as before.
+[[gnu::noinline]] static void note_pick_form(SerH blk) {
+  StepForm g{};
+  if (!pick_form_fits(blk, g)) return;
+  g.stamp = SER(blk)->stamp;
+  g.call = STEP_CALL_PICK;
+  g.end = 6;
+  g.set_ctx = VAL_WORD_CTX(BLK_HEAD(blk) + 1);
+  g.set_slot = VAL_WORD_INDEX(BLK_HEAD(blk) + 1);
   if (StepForm* f = make_step_form(blk)) *f = g;
 }
 
@@ -2365,6 +2424,75 @@ static bool body_form_fits(SerH blk, StepForm& g) {
   return run_native_or_action(&headfn, frame, &p);
 }
 
+// The step a pick form stands for (`value: either series? :value [copy
+// value] [form :value]`), as the set-word step, call_shortcut and the
+// chosen block's word_call_step take it: the same counts (the set-word's,
+// either's, the test's with its value, the blocks', the chosen block's and
+// its call's with its value), result, word set and `near` of an error the
+// call raises.  The test is a type test, which changes nothing, so null
+// after it has still done nothing: null whenever anything read live is not
+// as the form expects (an op after the step, the word protected, a block
+// changed, a word holding another value, a value of a type a key refuses).
+[[gnu::noinline]] static Cell* run_pick_form(const StepForm* f, Pos& p) {
+  const auto& fb = f->body;
+  const SeriesNode* s = SER(p.ser);
+  const Cell* d = (const Cell*)s->data;
+  if (s->tail > 6 && is_op_word(d + 6)) return nullptr;
+  if (CTX_KEY(VAL_WORD_CTX(d), VAL_WORD_INDEX(d))->lflags & LF_PROTECTED) return nullptr;
+  const Cell* either = bound_value(d + 1, T_WORD);
+  const Cell* test = bound_value(d + 2, T_WORD);
+  const Cell* x = plain_value(d + 3);
+  if (!same_callee(either, fb.held + 3) || !same_callee(test, fb.held) || !x ||
+      !arg_passes(test, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(test))), x))
+    return nullptr;
+  ShortcutCheck& sc = shortcut_checks[either->w3];
+  if (sc.ctx != VAL_FUNC_ARGS(either) || !shortcut_blocks_typed(sc, either, BLK_HEAD(CTX_KEYS(sc.ctx)), 2))
+    return nullptr;
+  const Cell cond = *answer_type_test(test, x);
+  if (!arg_passes(either, BLK_HEAD(CTX_KEYS(sc.ctx)), &cond)) return nullptr;
+  const bool truth = is_true(&cond);
+  const auto& br = fb.branch[truth ? 0 : 1];
+  if (SER(br.ser)->stamp != br.stamp) return nullptr;
+  const Cell* b = BLK_AT(br.ser, br.index);
+  const Cell* call = bound_value(b, T_WORD);
+  const Cell* y = plain_value(b + 1);
+  if (!same_callee(call, fb.held + (truth ? 1 : 2)) || !y ||
+      !arg_passes(call, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(call))), y))
+    return nullptr;
+
+  // Nothing can fail now until the call runs.
+  const Cell fn = *call;
+  const Pos start{p.ser, 0};
+  if (ev.stack_countdown > 4) {
+    ev.stack_countdown -= 4;
+  } else {
+    for (int i = 0; i < 4; i++) count_down_checks();
+  }
+  ev.evals += 8;
+  ev.calls += 3;
+  ev.blocks++;
+  Cell got;
+  {
+    DataMark mark;
+    Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
+    frame[0] = *y;
+    Pos after{br.ser, br.index + 2};
+    ev.pos = Pos{br.ser, br.index};
+    got = *run_native_or_action(&fn, frame, &after);
+  }
+  ev.pos = start;
+  p.idx = 6;
+  if (got.type == T_UNSET || got.type == T_END) raise_error_arg(ERR_NEED_VALUE, d);
+  if (got.type == T_ERROR) {
+    *RESULT_CELL = got;
+    if (VAL_ERR_CODE(RESULT_CELL) > 2) throw_to_catch(RESULT_CELL);
+    p.idx = UINT32_MAX;
+    return RESULT_CELL;
+  }
+  set_word_value(d, &got);
+  return set_result(&got);
+}
+
 // The step a call form stands for, as word_call_step and call_shortcut take
 // it: the same counts, checks, chosen block, result and ops after it.
 // Answers null, having done nothing, when anything read live is not as the
@@ -2376,7 +2504,7 @@ static bool body_form_fits(SerH blk, StepForm& g) {
   const Cell* fn = CTX_VALUE(f->set_ctx, f->set_slot);
   // A body form's word holds head, an action: its test is on this way out.
   if (fn->type != T_NATIVE || native_shortcut(fn->w3) != f->call)
-    return f->call == STEP_CALL_BODY ? run_body_form(f, p) : nullptr;
+    return f->call == STEP_CALL_BODY ? run_body_form(f, p) : f->call == STEP_CALL_PICK ? run_pick_form(f, p) : nullptr;
   ShortcutCheck& sc = shortcut_checks[fn->w3];
   CtxH ctx = VAL_FUNC_ARGS(fn);
   if (sc.ctx != ctx) return nullptr;
@@ -2502,6 +2630,8 @@ Cell* eval_next(Pos& pos) {
       }
     } else {
       note = resolved_forms_on;
+      if (note && !count_checks && index == 0 && SER_TAIL(blk) >= 6 && BLK_HEAD(blk)->type == T_SET_WORD)
+        note_pick_form(blk);
     }
   }
 #endif

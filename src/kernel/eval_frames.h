@@ -29,7 +29,7 @@ inline void drop_data_frames(uint32_t depth) {
 // n none cells, one 16-byte store each (two 8-byte words elsewhere; the
 // header word holds only the datatype).  Frames are small: a plain loop,
 // since the compiler's own vector prologue cost more than it saved.
-inline void fill_none(Cell* c, uint32_t n) {
+[[gnu::always_inline]] inline void fill_none(Cell* c, uint32_t n) {
 #if defined(__SSE2__)
   // Frames of up to eight cells (nearly all) are stored straight through,
   // one store a cell, with no loop compare and branch between them.

@@ -146,7 +146,17 @@ struct StepForm {
     Cell held[4];        // what head, insert, tail and reduce held
   } body;
 };
-enum : uint8_t { STEP_CALL_BODY = 0x80 };
+//
+// The fifth kind (call STEP_CALL_PICK) is a block's first step `w: either
+// test x [f y] [g z]`, the way join starts (`value: either series? :value
+// [copy value] [form :value]`): test a type test, f and g one-value calls
+// (an action or native, the rest of their keys refinements), x, y and z
+// words or get-words.  The test runs, then the chosen block's call on a
+// frame, with no steps, and w is set.  Kept in body: branch[0] and [1] the
+// blocks (no path), held[0] the test, [1] f, [2] g, [3] either; set_ctx and
+// set_slot: where the either word is bound.  Taken on the same terms as
+// the fourth kind; the steps after it run as ever.
+enum : uint8_t { STEP_CALL_BODY = 0x80, STEP_CALL_PICK = 0x81 };
 // The terms of an expression form: a literal integer (first only), any one
 // cell taken as an op takes its right side (not first), a paren whose
 // content starts with a word holding a function, such a word (last only:

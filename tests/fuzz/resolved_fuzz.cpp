@@ -11,7 +11,8 @@
 // every other word is renamed to `x`, and paths must start with one of the
 // context's data words, so nothing reaches files, the console or the
 // network.  Growth is bounded by wrappers (append, repend and insert stop
-// at 64 values, loop at 3 passes) and every run by a budget of evaluation
+// at 64 values, loop at 3 passes, join and rejoin answer at most 64; a
+// program so pokes the wrapper's body, made anew for each run, not theirs) and every run by a budget of evaluation
 // steps, spent through the escape poll: the same step halts both ways.
 #include "tamed_program.h"
 #include "kernel/mold.h"
@@ -25,6 +26,8 @@ fuzz-insert: :insert
 fuzz-repend: :repend
 fuzz-loop: :loop
 fuzz-do: :do
+fuzz-join: :join
+fuzz-rejoin: :rejoin
 fuzz-spec: [
     a: 1 b: 2 c: [1 2 3] d: "ab" x: y: none code: none
     o: make object! [a: 10 f: func [v] [v * 3] c: [4 5]]
@@ -42,6 +45,9 @@ fuzz-spec: [
     repend: func [s v] [either 64 > length? head s [fuzz-repend s :v] [s]]
     loop: func [n body] [fuzz-loop min 3 n body]
     do: func [v] [either any [block? :v paren? :v] [fuzz-do :v] [:v]]
+    join: func [v r /local t] [t: fuzz-join :v :r  if 64 < length? t [clear at t 65] t]
+    rejoin: func [b /local t] [t: fuzz-rejoin :b  if all [series? :t 64 < length? t] [clear at t 65] :t]
+    j: func [v] [v: either series? :v [copy v] [form :v] v]
 ]
 fuzz-run: func [src [block!] /local ctx prog out r] [
     ctx: context copy/deep fuzz-spec
@@ -61,7 +67,8 @@ const char* const kVocabulary[] = {
     "if", "either", "unless", "not", "loop", "do", "all", "any", "poke", "change", "insert", "append",
     "remove", "clear", "reverse", "sort", "repend", "next", "back", "head", "tail", "first", "second",
     "pick", "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
-    "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s", "m", "q", "r"};
+    "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s", "m", "q", "r",
+    "join", "rejoin", "series?", "copy", "form", "j"};
 const char* const kDataWords[] = {"a", "b", "c", "d", "x", "y", "code", "o", "p"};
 
 const tamed_program::Words kWords = {kVocabulary, sizeof kVocabulary / sizeof *kVocabulary, kDataWords,

@@ -199,3 +199,227 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 print mold tr                                    ;== "abc"
+
+; ---- join: every kind of first value, the call site run again and again ------------
+jo: make object! [a: 1]
+jv: reduce ["ab" [a b] %f/ <t> #{01} 12 none 'w #"c" 1.5 1x2 jo]
+foreach v jv [print mold collect [loop 2 [keep/only join :v "z" keep/only join :v [1 "y"]]]]
+;== ["abz" "ab1y" "abz" "ab1y"]
+;== [[a b "z"] [a b 1 "y"] [a b "z"] [a b 1 "y"]]
+;== [%f/z %f/1y %f/z %f/1y]
+;== [<tz> <t1y> <tz> <t1y>]
+;== [#{017A} #{013179} #{017A} #{013179}]
+;== ["12z" "121y" "12z" "121y"]
+;== ["nonez" "none1y" "nonez" "none1y"]
+;== ["wz" "w1y" "wz" "w1y"]
+;== ["cz" "c1y" "cz" "c1y"]
+;== ["1.5z" "1.51y" "1.5z" "1.51y"]
+;== ["1x2z" "1x21y" "1x2z" "1x21y"]
+;== ["a: 1^/z" "a: 1^/1y" "a: 1^/z" "a: 1^/1y"]
+print mold collect [foreach v jv [keep/only rejoin [:v "z" 1]]]
+;== ["abz1" [a b "z" 1] %f/z1 <tz1> #{017A31} "12z1" "nonez1" "wz1" "cz1" "1.5z1" "1x2z1" "a: 1^/z1"]
+print mold rejoin [] print mold rejoin [[] 1] print mold rejoin [1 [2]]
+;== []
+;== [1]
+;== "12"
+js: "ab" loop 2 [join js "c"] print mold js
+;== "ab"
+jb: [1] loop 2 [join jb 2] print mold jb
+;== [1]
+
+; ---- a body of the same shape, not join's, its blocks' calls raising --------------
+pk: func [v] [v: either block? :v [first v] [negate :v] v]
+print mold collect [foreach a [[7 8] 3 -2.5 [x]] [loop 2 [keep pk a]]]
+;== [7 7 -3 -3 2.5 2.5 x x]
+print mold counts-of [loop 4 [pk [1]] loop 4 [pk 2]]
+;== [97 36 25]
+print mold report-of [loop 2 [pk "s"]]
+;== [303 "[negate :v]" "pk" "negate" "number" "[number! pair! char! money! time! bitset!]"]
+print mold report-of [loop 2 [pk []]]
+;== [315 "[first v]" "pk" "[]" "none" "none"]
+pu: func [v /local w] [v: either integer? :v [negate v] [negate w] v]
+print mold report-of [loop 2 [pu 1 pu "s"]]
+;== [303 "[negate w]" "pu" "negate" "number" "[number! pair! char! money! time! bitset!]"]
+pz: func [v] [v: either block? v [first v] [negate :v] v]
+print mold collect [foreach a [[7 8] 3] [loop 2 [keep pz a]]]
+;== [7 7 -3 -3]
+
+; ---- join's callees re-set mid-loop ------------------------------------------------
+x: copy []
+print redef [copy] [repeat i 3 [append/only x join "a" i if i = 2 [copy: func [v] [append make string! 0 "C"]]]]
+;== none
+print mold x
+;== ["a1" "a2" "C3"]
+x: copy []
+print redef [copy] [repeat i 3 [append/only x join "a" i if i = 2 [copy: :mold]]]
+;== none
+print mold x
+;== ["a1" "a2" {"a"3}]
+x: copy []
+print redef [form] [repeat i 3 [append/only x join jo i if i = 2 [form: :mold]]]
+;== none
+print mold x
+;== ["a: 1^/1" "a: 1^/2" "make object! [^/    a: 1^/]3"]
+x: copy []
+print redef [series?] [repeat i 3 [append/only x join [1 2] i if i = 2 [series?: :string?]]]
+;== none
+print mold x
+;== [[1 2 1] [1 2 2] "1 23"]
+x: copy []
+print redef [series?] [repeat i 3 [append/only x join "s" i if i = 2 [series?: func [v] [false]]]]
+;== none
+print mold x
+;== ["s1" "s2" "s3"]
+x: copy []
+print redef [either] [repeat i 3 [append/only x join "e" i if i = 2 [either: func [c t f] [do f]]]]
+;== none
+print mold x
+;== ["e1" "e2" "e3"]
+x: copy []
+print redef [repend] [repeat i 3 [append/only x join "r" i if i = 2 [repend: func [a b] [a]]]]
+;== none
+print mold x
+;== ["r1" "r2" "r"]
+x: copy []
+print redef [reduce] [repeat i 3 [append/only x join "d" i if i = 2 [reduce: func [v] ["R"]]]]
+;== none
+print mold x
+;== ["d1" "d2" "dR"]
+x: copy []
+print redef [empty?] [repeat i 3 [append/only x rejoin ["m" i] if i = 2 [empty?: func [v] [true]]]]
+;== none
+print mold x
+;== ["m1" "m2" ["m" 3]]
+x: copy []
+print redef [first] [repeat i 3 [append/only x rejoin ["f" i] if i = 2 [first: func [v] ["F"]]]]
+;== none
+print mold x
+;== ["f1" "f2" "F3"]
+x: copy []
+print redef [next] [repeat i 3 [append/only x rejoin ["n" i] if i = 2 [next: :head]]]
+;== none
+print mold x
+;== ["n1" "n2" "nn3"]
+x: copy []
+print redef [append] [repeat i 3 [insert/only tail x rejoin ["a" i] if i = 2 [append: func [a b] [a]]]]
+;== none
+print mold x
+;== ["a1" "a2" "a"]
+
+; ---- join's body poked -------------------------------------------------------------
+jbody: second :join
+tb: pick jbody 5 fb: pick jbody 6
+tw: first tb fw: first fb
+x: copy []
+loop 2 [append/only x join "p" 1]
+change tb 'mold
+loop 2 [append/only x join "p" 2]
+change tb tw change fb 'mold
+loop 2 [append/only x join 'q 3 append/only x join "q" 3]
+change fb fw
+ew: second jbody
+change next jbody 'if
+print mold report-of [loop 2 [join "i" 4]]
+;== none-raised
+change next jbody ew
+loop 2 [append/only x join 'r 5 append/only x join "r" 5]
+print mold x
+;== ["p1" "p1" {"p"2} {"p"2} "q3" "q3" "q3" "q3" "r5" "r5" "r5" "r5"]
+print mold second :join
+;== [
+;==     value: either series? :value [copy value] [form :value]
+;==     repend value :rest
+;== ]
+print function? :join
+;== true
+
+; ---- errors, throws, returns and breaks inside the calls --------------------------
+print mold report-of [loop 2 [join "a" [1 / 0]]]
+;== [400 "[1 / 0]" "repend" "none" "none" "none"]
+print mold report-of [loop 2 [join 1 [zzz-unset-in-join]]]
+;== [300 "[zzz-unset-in-join]" "repend" "zzz-unset-in-join" "none" "none"]
+print mold report-of [loop 2 [join () "a"]]
+;== [302 {[join () "a"]} "report-of" "join" "value" "none"]
+print mold report-of [loop 2 [join "a" make error! "j"]]
+;== [800 {[make error! "j"]} "report-of" {"j"} "none" "none"]
+print mold report-of [loop 2 [rejoin [1 / 0]]]
+;== [400 "[1 / 0]" "rejoin" "none" "none" "none"]
+print mold report-of [loop 2 [rejoin 5]]
+;== [303 "[rejoin 5]" "report-of" "rejoin" "block" "[block!]"]
+print mold catch [loop 2 [join "a" [throw 7]]]
+;== 7
+jrf: func [] [loop 2 [join "a" [return 'ret]] 'fell]
+print jrf
+;== fell
+print mold loop 3 [join "a" [break/return 'brk]]
+;== brk
+print mold catch [loop 2 [rejoin ["a" throw 8]]]
+;== 8
+
+; ---- counts of steps, calls and blocks ---------------------------------------------
+print mold counts-of [loop 4 [join "a" "b"]]
+;== [102 43 21]
+print mold counts-of [loop 4 [join 1 "b"]]
+;== [102 43 21]
+print mold counts-of [loop 4 [join [1] 2]]
+;== [102 43 21]
+print mold counts-of [loop 4 [join none [1 2]]]
+;== [110 43 21]
+print mold counts-of [loop 4 [rejoin [1 "b"]]]
+;== [130 63 21]
+
+; ---- a collection during the calls -------------------------------------------------
+big: copy []
+loop 2000 [append big join make string! 100 "x" append big join 1 2]
+print length? big
+;== 4000
+recycle
+print mold last big
+;== "12"
+print mold pick big 3
+;== "x"
+
+; ---- trace shows every step of join's body -----------------------------------------
+tr: join "a" "b"
+trace true
+tr: join "c" 1
+trace false
+;== Result: (unset)
+;== Trace:  tr: (set-word)
+;== Trace:  join (word)
+;== Trace:  "c" (string)
+;== Trace:  1 (integer)
+;== Trace:  value: (set-word)
+;== Trace:  either (word)
+;== Trace:  series? (word)
+;== Trace:  :value (get-word)
+;== Result: true (logic)
+;== Trace:  [copy value] (block)
+;== Trace:  [form :value] (block)
+;== Trace:  copy (word)
+;== Trace:  value (word)
+;== Result: "c" (string)
+;== Result: "c" (string)
+;== Trace:  repend (word)
+;== Trace:  value (word)
+;== Trace:  :rest (get-word)
+;== Trace:  head (word)
+;== Trace:  either (word)
+;== Trace:  only (word)
+;== Trace:  [insert/only tail series reduce :value] (block)
+;== Trace:  [insert tail series reduce :value] (block)
+;== Trace:  insert (word)
+;== Trace:  tail (word)
+;== Trace:  series (word)
+;== Result: "" (string)
+;== Trace:  reduce (word)
+;== Trace:  :value (get-word)
+;== Result: 1 (integer)
+;== Result: "" (string)
+;== Result: "" (string)
+;== Result: "c1" (string)
+;== Result: "c1" (string)
+;== Result: "c1" (string)
+;== Trace:  trace (word)
+;== Trace:  false (word)
+print mold tr                                    ;== "c1"

@@ -129,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tamed_program::restore_globals(globals);
   std::string resolved = run_program(&program, true);
   tamed_program::restore_globals(globals);
-  if (plain != resolved) {
+  // How deep a recursion goes before the machine stack runs out depends on
+  // how much stack each level takes, which the forms change: a run that
+  // overflowed says nothing about the other.
+  bool overflowed = plain.find("stack-overflow") != std::string::npos ||
+                    resolved.find("stack-overflow") != std::string::npos;
+  if (plain != resolved && !overflowed) {
     fprintf(stderr, "plain:    %s\nresolved: %s\n", plain.c_str(), resolved.c_str());
     __builtin_trap();
   }

@@ -2144,6 +2144,20 @@ static inline const Cell* bound_value(const Cell* c, uint8_t type) {
   return CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
 }
 
+// The counts of a form that takes several steps at once, with one block
+// entered: the steps' countdowns in one subtraction unless a periodic check
+// falls due among them.
+[[gnu::always_inline]] static inline void count_form_steps(int steps, uint32_t evals, uint32_t calls) {
+  if (ev.stack_countdown > steps) {
+    ev.stack_countdown -= steps;
+  } else {
+    for (int i = 0; i < steps; i++) count_down_checks();
+  }
+  ev.evals += evals;
+  ev.calls += calls;
+  ev.blocks++;
+}
+
 static inline bool same_callee(const Cell* v, const Cell* held) {
   return v->type == held->type && v->w1 == held->w1 && v->w2 == held->w2 && v->w3 == held->w3;
 }
@@ -2384,15 +2398,7 @@ static bool pick_form_fits(SerH blk, StepForm& g) {
   // Nothing can fail now until a call runs.
   const Cell fn = *call, headfn = *head, headword = d[0], fword = *callword;
   const Pos start = p, at{br.ser, br.index};
-  // The four steps' countdowns: one subtraction unless a check falls due.
-  if (ev.stack_countdown > 4) {
-    ev.stack_countdown -= 4;
-  } else {
-    for (int i = 0; i < 4; i++) count_down_checks();
-  }
-  ev.evals += 9;
-  ev.calls += 4;
-  ev.blocks++;
+  count_form_steps(4, 9, 4);
   Cell got;
   {
     DataMark mark;
@@ -2463,14 +2469,7 @@ static bool pick_form_fits(SerH blk, StepForm& g) {
   // Nothing can fail now until the call runs.
   const Cell fn = *call;
   const Pos start{p.ser, 0};
-  if (ev.stack_countdown > 4) {
-    ev.stack_countdown -= 4;
-  } else {
-    for (int i = 0; i < 4; i++) count_down_checks();
-  }
-  ev.evals += 8;
-  ev.calls += 3;
-  ev.blocks++;
+  count_form_steps(4, 8, 3);
   Cell got;
   {
     DataMark mark;

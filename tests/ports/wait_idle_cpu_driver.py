@@ -87,9 +87,16 @@ def main():
                     f.write("Tovra []\n" + code.format(t=t) + "\n")
                 scripts.append(path)
             for name, make in stdin_kinds():
-                base, code0 = cpu_of(exe, scripts[0], make)
-                cpu, code1 = cpu_of(exe, scripts[1], make)
-                extra = cpu - base
+                # A start's own CPU time varies with the machine's load (a
+                # sanitizer build's by tenths of a second): a case over the
+                # limit is measured again, and the least extra counts.  A
+                # busy wait burns its second every time.
+                for _ in range(3):
+                    base, code0 = cpu_of(exe, scripts[0], make)
+                    cpu, code1 = cpu_of(exe, scripts[1], make)
+                    extra = cpu - base
+                    if code0 != 0 or code1 != 0 or extra <= EXTRA_CPU_LIMIT:
+                        break
                 if code0 != 0 or code1 != 0 or extra > EXTRA_CPU_LIMIT:
                     print("FAIL %s wait, %s: %.2f s of CPU beyond the start (exit %d %d)" % (
                         wait_name, name, extra, code0, code1))

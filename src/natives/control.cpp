@@ -47,6 +47,7 @@ struct KeptCell {
 };
 
 inline Cell* do_block_value(const Cell* blk) { return do_block(VAL_SERIES(blk), VAL_INDEX(blk)); }
+inline LoopBody loop_body_of(const Cell* blk) { return LoopBody{VAL_SERIES(blk), VAL_INDEX(blk)}; }
 
 // ---- loop contexts ---------------------------------------------------------
 // `repeat`, `foreach` and `remove-each` run a deep copy of the body bound to
@@ -349,7 +350,7 @@ Cell* N_switch(Cell* args, Pos*) {
 Cell* N_loop(Cell* args, Pos*) {
   int32_t count = VAL_INT(&args[ARG_loop::count]);
   Cell* r = UNSET_CELL;
-  LoopBody body{VAL_SERIES(&args[ARG_loop::block]), VAL_INDEX(&args[ARG_loop::block])};
+  LoopBody body = loop_body_of(&args[ARG_loop::block]);
   for (int32_t n = 0; n < count; n++) {
     r = run_loop_pass(body);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
@@ -417,8 +418,8 @@ Cell* N_remove_each(Cell* args, Pos*) { return foreach_walk(args, true); }
 Cell* N_while(Cell* args, Pos*) {
   SaveMark mark;
   KeptCell last(NONE_CELL);
-  LoopBody cond{VAL_SERIES(&args[ARG_while::cond_block]), VAL_INDEX(&args[ARG_while::cond_block])};
-  LoopBody body{VAL_SERIES(&args[ARG_while::body_block]), VAL_INDEX(&args[ARG_while::body_block])};
+  LoopBody cond = loop_body_of(&args[ARG_while::cond_block]);
+  LoopBody body = loop_body_of(&args[ARG_while::body_block]);
   while (true) {
     Cell* c = run_loop_pass(cond);
     if (c->type == T_UNSET) raise_error(ERR_NO_RETURN);
@@ -432,7 +433,7 @@ Cell* N_while(Cell* args, Pos*) {
 
 // until block
 Cell* N_until(Cell* args, Pos*) {
-  LoopBody body{VAL_SERIES(&args[ARG_until::block]), VAL_INDEX(&args[ARG_until::block])};
+  LoopBody body = loop_body_of(&args[ARG_until::block]);
   while (true) {
     Cell* r = run_loop_pass(body);
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;

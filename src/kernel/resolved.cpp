@@ -15,19 +15,19 @@
 
 uintptr_t* resolved_slots = nullptr;
 uint32_t resolved_slot_count = 0;
-uintptr_t* step_slots = nullptr;
-uint32_t step_slot_count = 0;
+uintptr_t* code_slots = nullptr;
+uint32_t code_slot_count = 0;
 bool resolved_forms_on = true;
 static uint32_t highest_slot = 0;        // no entry above it was ever written
-static uint32_t highest_step_slot = 0;
+static uint32_t highest_code_slot = 0;
 
 void set_resolved_forms(bool on) {
   if (!on && resolved_slots)
     for (uint32_t h = 0; h <= highest_slot; h++) drop_resolved_form(h);
-  if (!on && step_slots)
-    for (uint32_t h = 0; h <= highest_step_slot; h++) {
-      free((void*)step_slots[h]);
-      step_slots[h] = 0;
+  if (!on && code_slots)
+    for (uint32_t h = 0; h <= highest_code_slot; h++) {
+      free((void*)code_slots[h]);
+      code_slots[h] = 0;
     }
   resolved_forms_on = on;
 }
@@ -73,8 +73,16 @@ FieldForm* make_field_form(SerH ps) {
   return (FieldForm*)form_in(resolved_slots, resolved_slot_count, highest_slot, ps, sizeof(FieldForm));
 }
 
-StepForm* make_step_form(SerH blk) {
-  return (StepForm*)form_in(step_slots, step_slot_count, highest_step_slot, blk, sizeof(StepForm));
+CodeForm* make_code_form(SerH blk, uint32_t count) {
+  if (!resolved_forms_on || !cover_handle(code_slots, code_slot_count, highest_code_slot, blk)) return nullptr;
+  void* f = calloc(1, sizeof(CodeForm) + (count ? count - 1 : 0) * sizeof(CodeOp));
+  if (!f) return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_ignore_object(f);
+#endif
+  free((void*)code_slots[blk]);
+  code_slots[blk] = (uintptr_t)f;
+  return (CodeForm*)f;
 }
 
 #endif

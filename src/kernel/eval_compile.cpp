@@ -1,0 +1,200 @@
+// The evaluator's compiler: a block's leading steps, from an index, into a
+// short list of ops (eval_ops.def) that eval_run.cpp runs.  Made once per
+// stamp of the block, at its first run under that stamp.  The compiler looks
+// only at the cells and what the words held when it ran: the kind of each
+// step (a plain value or a chain of integer ops, set into a word or not; a
+// call of if, either or unless with such a condition and literal blocks; an
+// expression of terms with a paren or a call among them; a word holding a
+// function, native or action) and where each word is bound.  Nothing it
+// notes is trusted later without a check: the runner reads every word's
+// value again and hands the step back to the tree walker when it is not
+// what the op needs.  Compiling stops at the first step of no such kind,
+// at a call (where its arguments end is known only when they are taken),
+// and at CODE_OPS_MAX ops; the walker takes the steps after that.
+#include "kernel/eval_protocol.h"
+
+#if TOVRA_RESOLVED_FORM
+
+namespace {
+
+struct Compiler {
+  const Cell* data;
+  uint32_t tail;
+  uint32_t count;
+  CodeOp op[CODE_OPS_MAX];
+};
+
+bool emit(Compiler& c, uint8_t code, uint8_t kind, uint32_t at, CtxH ctx = 0, uint32_t slot = 0) {
+  if (c.count >= CODE_OPS_MAX) return false;
+  c.op[c.count++] = CodeOp{code, kind, 0, at, ctx, slot};
+  return true;
+}
+
+bool bound_word(const Cell* c) { return (c->type == T_WORD || c->type == T_GET_WORD) && !(c->flags & CF_UNBOUND); }
+
+// An operand: a literal integer or a bound word or get-word; alone (no op
+// after it), any cell the walker takes as a plain value.
+bool compile_operand(Compiler& c, uint32_t at, bool alone) {
+  const Cell* x = c.data + at;
+  if (x->type == T_INTEGER) return emit(c, OP_OPERAND, OPERAND_INTEGER, at, 0, (uint32_t)VAL_INT(x));
+  if (bound_word(x))
+    return emit(c, OP_OPERAND, x->type == T_WORD ? OPERAND_WORD : OPERAND_GET_WORD, at, VAL_WORD_CTX(x),
+                VAL_WORD_INDEX(x));
+  if (alone && x->type != T_WORD && x->type != T_GET_WORD && plain_value(x)) return emit(c, OP_OPERAND, OPERAND_LITERAL, at);
+  return false;
+}
+
+// An operand and the (op, operand) pairs after it: what the walker takes
+// without an evaluation step when every operand is an integer.  Answers
+// how many ops, or -1; *end: the cell after the last operand.
+int compile_chain(Compiler& c, uint32_t at, uint32_t* end) {
+  if (at >= c.tail) return -1;
+  bool alone = at + 1 >= c.tail || !is_op_word(c.data + at + 1);
+  if (!compile_operand(c, at, alone)) return -1;
+  int ops = 0;
+  uint32_t k = at + 1;
+  while (k < c.tail && is_op_word(c.data + k)) {
+    const Cell* w = c.data + k;
+    if ((w->flags & CF_UNBOUND) || k + 1 >= c.tail) return -1;
+    if (!emit(c, OP_OP, 0, k, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || !compile_operand(c, k + 1, false)) return -1;
+    ops++;
+    k += 2;
+  }
+  *end = k;
+  return ops;
+}
+
+// A step the walker takes without evaluating: `x: x + 1`, `n < 2`, `n`.
+bool compile_value_step(Compiler& c, uint32_t at, uint32_t* end) {
+  const Cell* x = c.data + at;
+  uint32_t head = c.count;
+  bool set = x->type == T_SET_WORD;
+  if (set && (x->flags & CF_UNBOUND)) return false;
+  if (!emit(c, OP_STEP_VALUE, set, at, set ? VAL_WORD_CTX(x) : 0, set ? VAL_WORD_INDEX(x) : 0)) return false;
+  int ops = compile_chain(c, at + set, end);
+  if (ops < 0) return false;
+  c.op[head].n = (uint16_t)ops;
+  return true;
+}
+
+// A word holding if, either or unless, a condition the walker takes
+// without evaluating, then the literal blocks with no op after them.
+bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
+  const Cell* w = c.data + at;
+  uint32_t head = c.count;
+  uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
+  uint32_t k;
+  if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w))) return false;
+  int ops = compile_chain(c, at + 1, &k);
+  if (ops < 0 || k + blocks > c.tail || c.data[k].type != T_BLOCK || (blocks == 2 && c.data[k + 1].type != T_BLOCK) ||
+      (k + blocks < c.tail && is_op_word(c.data + k + blocks)))
+    return false;
+  c.op[head].n = (uint16_t)ops;
+  *end = k + blocks;
+  return true;
+}
+
+// A bound word, not an op, holding a function.
+bool function_word(const Cell* x) {
+  return x->type == T_WORD && !(x->flags & CF_UNBOUND) && !is_op_word(x) &&
+         CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x))->type == T_FUNCTION;
+}
+
+// What a term at `at` would be, or 0: first, a literal integer or a paren;
+// after an op, a plain value, a paren or a word holding a function.
+uint8_t term_kind(const Compiler& c, uint32_t at, bool first) {
+  const Cell* x = c.data + at;
+  if (x->type == T_PAREN) return TERM_PAREN;
+  if (first) return x->type == T_INTEGER ? TERM_INTEGER : 0;
+  if (function_word(x)) return TERM_CALL;
+  return plain_value(x) ? TERM_VALUE : 0;
+}
+
+// One expression of terms joined by ops, a paren or call among them: what
+// the walker evaluates step by step (`(fib n - 1) + fib n - 2`).
+bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
+  uint32_t head = c.count;
+  if (!emit(c, OP_STEP_TERMS, 0, at)) return false;
+  uint32_t k = at, pairs = 0;
+  bool calls = false;
+  for (;;) {
+    uint8_t kind = term_kind(c, k, k == at);
+    if (!kind) return false;
+    calls = calls || kind == TERM_PAREN || kind == TERM_CALL;
+    const Cell* x = c.data + k;
+    bool ok = kind == TERM_CALL ? emit(c, OP_TERM, kind, k, VAL_WORD_CTX(x), VAL_WORD_INDEX(x))
+                                : emit(c, OP_TERM, kind, k);
+    if (!ok) return false;
+    // A call's arguments run on: it is the last term.
+    if (kind == TERM_CALL) {
+      *open = true;
+      break;
+    }
+    if (k + 1 >= c.tail || !is_op_word(c.data + k + 1)) break;
+    const Cell* w = c.data + k + 1;
+    if ((w->flags & CF_UNBOUND) || k + 2 >= c.tail) return false;
+    if (!emit(c, OP_OP, 0, k + 1, VAL_WORD_CTX(w), VAL_WORD_INDEX(w))) return false;
+    pairs++;
+    k += 2;
+  }
+  if (!calls) return false;
+  c.op[head].n = (uint16_t)pairs;
+  *end = k + 1;
+  return true;
+}
+
+// One step at `at`; false, with nothing kept, when it is of no kind the
+// runner takes.  *open: its end is known only when it is taken.
+bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
+  const Cell* x = c.data + at;
+  uint32_t mark = c.count;
+  *open = false;
+  if (x->type == T_WORD && !(x->flags & CF_UNBOUND) && !is_op_word(x)) {
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+    if (v->type == T_FUNCTION || v->type == T_NATIVE || v->type == T_ACTION) {
+      uint8_t kind = v->type == T_NATIVE ? native_shortcut(v->w3) : (uint8_t)SC_NONE;
+      if ((kind == SC_IF || kind == SC_EITHER || kind == SC_UNLESS) && compile_pick_step(c, at, kind, end)) return true;
+      c.count = mark;
+      *open = true;
+      return emit(c, OP_STEP_CALL, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+    }
+  }
+  if (compile_value_step(c, at, end)) return true;
+  c.count = mark;
+  if (compile_terms_step(c, at, end, open)) return true;
+  c.count = mark;
+  return false;
+}
+
+}  // namespace
+
+CodeForm* compile_block(SerH blk, uint32_t index) {
+  if (!resolved_forms_on) return nullptr;
+  const CodeForm* old = code_form_of(blk);
+  // Another index under the same stamp: the form stays that index's (a
+  // runner may be reading it), and this run is the walker's.
+  if (old && old->stamp == SER(blk)->stamp) return nullptr;
+  static Compiler c;
+  c.data = BLK_HEAD(blk);
+  c.tail = SER_TAIL(blk);
+  c.count = 0;
+  uint32_t at = index, steps = 0;
+  while (at < c.tail) {
+    uint32_t end = at;
+    bool open = false;
+    if (!compile_step(c, at, &end, &open)) break;
+    steps++;
+    if (open) break;
+    at = end;
+  }
+  CodeForm* f = make_code_form(blk, c.count);
+  if (!f) return nullptr;
+  f->stamp = SER(blk)->stamp;
+  f->index = index;
+  f->count = c.count;
+  f->whole = steps == 1 && c.op[0].code == OP_STEP_VALUE && at >= c.tail;
+  memcpy(f->op, c.op, c.count * sizeof(CodeOp));
+  return f;
+}
+
+#endif

@@ -1,0 +1,260 @@
+// The evaluator's own protocol, shared by its files (eval.cpp, the tree
+// walker; eval_compile.cpp and eval_run.cpp, which compile a block's steps
+// into ops and run them): the step's counts and periodic checks, the plain
+// values and integer ops that need no evaluation step, the block entry, the
+// shortcut natives, the ops after a value, a function or native call from a
+// word, a chosen block run.  Kernel only.
+#pragma once
+#include <cmath>
+#include <vector>
+
+#include "boot_consts.h"
+#include "kernel/eval.h"
+#include "kernel/eval_frames.h"
+#include "kernel/eval_trace.h"
+#include "kernel/gc.h"
+#include "kernel/resolved.h"
+#include "kernel/stack_check.h"
+#include "types/number.h"
+
+// ---- a step's counts and checks ----------------------------------------------
+
+[[gnu::always_inline]] inline void count_down_checks() {
+  if (--ev.stack_countdown <= 0) {
+    ev.stack_countdown = 10;
+    // check_c_stack's own compare, inline: within the limit it only clears
+    // the overflow mark, so the next overflow raises again.
+    uintptr_t sp = stack_position();
+    if (sp - call_stack_window.step_floor <= call_stack_window.step_span) ev.stack_overflowed = false;
+    else check_c_stack();
+    if (--ev.escape_countdown <= 0) {
+      ev.escape_countdown = 100;
+      poll_escape();
+    }
+  }
+}
+
+// ---- plain values and integer ops --------------------------------------------
+
+inline bool is_op_word(const Cell* c) {
+  if (c->type != T_WORD) return false;
+  Sym s = VAL_SYM(c);
+  if (s >= ev.op_first && s <= ev.op_last) return true;
+  Sym k = canonical_of(s);
+  return k >= ev.op_first && k <= ev.op_last;
+}
+
+// Integer arithmetic and comparison with both sides integer!, the bulk of
+// what loops and recursions do, answered without the action dispatch.  The
+// results are integer!'s own; overflow, a zero divisor and every other case
+// answer false and take the ordinary path, which raises the errors.
+inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
+  int32_t r;
+  switch (action) {
+    case A_ADD: if (__builtin_add_overflow(a, b, &r)) return false; break;
+    case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
+    case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
+    case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(out, a == b); return true;
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(out, a != b); return true;
+    case A_GREATERQ: set_logic(out, a > b); return true;
+    case A_LESSERQ: set_logic(out, a < b); return true;
+    case A_GREATER_OR_EQUALQ: set_logic(out, a >= b); return true;
+    case A_LESSER_OR_EQUALQ: set_logic(out, a <= b); return true;
+    default: return false;
+  }
+  set_integer(out, r);
+  return true;
+}
+
+// Decimal arithmetic and comparison with a decimal on the left and a
+// decimal or integer on the right, as decimal!'s handler answers them (the
+// comparisons with its near-equality); a result that is not finite answers
+// false and the ordinary path raises the overflow.
+inline bool decimal_infix(Cell* out, int action, double x, double y) {
+  double r;
+  switch (action) {
+    case A_ADD: r = x + y; break;
+    case A_SUBTRACT: r = x - y; break;
+    case A_MULTIPLY: r = x * y; break;
+    case A_SAMEQ: case A_EQUALQ: case A_NOT_EQUALQ: case A_GREATERQ: case A_LESSERQ:
+    case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ: {
+      double c = decimals_near_equal(x, y) ? 0.0 : x - y;
+      bool b;
+      switch (action) {
+        case A_NOT_EQUALQ: b = c != 0.0; break;
+        case A_GREATERQ: b = c > 0.0; break;
+        case A_LESSERQ: b = c < 0.0; break;
+        case A_GREATER_OR_EQUALQ: b = c >= 0.0; break;
+        case A_LESSER_OR_EQUALQ: b = c <= 0.0; break;
+        default: b = c == 0.0;
+      }
+      set_logic(out, b);
+      return true;
+    }
+    default: return false;
+  }
+  if (!std::isfinite(r)) return false;
+  set_decimal(out, r);
+  return true;
+}
+
+// Both operands plain numbers: the answer in out (which may be a), or
+// false with out untouched.
+inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell* b) {
+  if (a->type == T_INTEGER) {
+    return b->type == T_INTEGER && integer_infix(out, action, VAL_INT(a), VAL_INT(b));
+  }
+  if (a->type == T_DECIMAL) {
+    if (b->type == T_DECIMAL) return decimal_infix(out, action, get_double(a), get_double(b));
+    if (b->type == T_INTEGER) return decimal_infix(out, action, get_double(a), (double)VAL_INT(b));
+  }
+  return false;
+}
+
+// The value a literal or a bound word holding plain data stands for
+// (what fetch_simple takes), or that of a get-word (any value but unset
+// and errors, which raise or pass on), or null.
+[[gnu::always_inline]] inline const Cell* plain_value(const Cell* c) {
+  if (c->type == T_WORD) {
+    if (c->flags & CF_UNBOUND) return nullptr;
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    uint8_t t = v->type;
+    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return nullptr;
+    return v;
+  }
+  if (c->type == T_GET_WORD) {
+    if (c->flags & CF_UNBOUND) return nullptr;
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    return v->type > T_ERROR ? v : nullptr;
+  }
+  uint8_t t = c->type;
+  if (t < T_NONE || t >= T_MAX || t == T_PAREN || is_path_kind(t)) return nullptr;
+  return c;
+}
+
+
+// ---- shortcut natives (if, either, unless, not) ------------------------------
+
+// Shortcut natives (see call_shortcut), by routine index.
+enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
+// What call_shortcut found about a native, by routine index.  ctx: the
+// argument context whose key layout is as the shortcut assumes (keys never
+// change once made, and each native has its own routine index and context,
+// so one compare stands for the check).  blocks_ok: the block arguments'
+// type blocks take a block!, while the spec and those type blocks keep the
+// change stamps noted beside it (a type block changed in the spec counts
+// from the next call).
+struct ShortcutCheck {
+  CtxH ctx;
+  bool blocks_ok;
+  uint32_t spec_stamp;
+  SerH types[2];
+  uint32_t types_stamp[2];
+};
+extern std::vector<uint8_t> native_shortcuts;   // by routine index
+extern std::vector<ShortcutCheck> shortcut_checks;
+inline uint8_t native_shortcut(uint32_t routine) {
+  return routine < native_shortcuts.size() ? native_shortcuts[routine] : (uint8_t)SC_NONE;
+}
+
+// The type blocks of the block arguments checked again and, when they take
+// a block!, their stamps noted.
+bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks);
+[[gnu::always_inline]] inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
+  if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
+      (!sc.types[0] || SER(sc.types[0])->stamp == sc.types_stamp[0]) &&
+      (!sc.types[1] || SER(sc.types[1])->stamp == sc.types_stamp[1]))
+    return true;
+  return shortcut_blocks_check(sc, func, keys, blocks);
+}
+
+// ---- steps and blocks ----------------------------------------------------------
+
+// Applies the op after the left value (the walker's infix step).
+Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos);
+
+// Printing goes through the console port, which uses the result cell.
+[[gnu::always_inline]] inline Cell* trace_result(const Cell* r) {
+  Cell shown = *r;
+  trace_value(BT_TRACE_RESULT_R_S_TEXT, BT_TRACE_RESULT_S_TEXT, &shown);
+  *RESULT_CELL = shown;
+  return RESULT_CELL;
+}
+
+// The ops after a value (`a + b * c`), left to right; errors of the chain
+// are near the start of the expression.
+[[gnu::always_inline]] inline Cell* take_infix_ops(Cell* r, Pos& pos, const Pos& start) {
+  while (pos.idx < SER_TAIL(pos.ser)) {
+    const Cell* next = BLK_AT(pos.ser, pos.idx);
+    if (!is_op_word(next)) break;
+    // A break, return or throw from the left side (a paren) ends the step
+    // there: the op and its right side are not evaluated.
+    if (is_throw_value(r)) break;
+    Cell w = *next;
+    if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
+    const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
+    if (opv->type != T_OP) raise_error_arg(ERR_INVALID_OP, &w);
+    Cell op = *opv;
+    Cell left = *r;
+    ev.pos = start;
+    pos.idx++;
+    r = do_infix_op(&op, &left, pos);
+    if (r->type == T_ERROR) break;
+  }
+  return r;
+}
+
+// Every run of a block counts itself.
+[[gnu::always_inline]] inline void count_block_entry([[maybe_unused]] SerH blk) {
+#if TOVRA_CHECKS
+  check_block_stamp(blk);
+#endif
+  ev.blocks++;
+}
+
+// A block being run: marked as walked (the collector keeps it) and the
+// position saved, put back by leave on a normal return; an error leaves
+// with its own position, for `near`.
+struct BlockRun {
+  Walking walk;
+  Pos saved;
+  explicit BlockRun(SerH blk) : walk(blk), saved(ev.pos) {}
+  void leave() const { ev.pos = saved; }
+};
+
+
+// ---- the walker's steps that compiled code hands on ---------------------------
+
+// A block step that is a word holding a function, native or action,
+// untraced: the step do_next_value takes for it.
+Cell* word_call_step(Pos& pos);
+// The call of the function fn through word, its arguments from p on
+// (start: the step's position), as a step calling it runs it.
+Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start);
+// A block run as a chosen block or a paren is, from its compiled code
+// where it has some.
+Cell* run_block_code(SerH blk, uint32_t index);
+
+#if TOVRA_RESOLVED_FORM
+// ---- compiled code (eval_compile.cpp, eval_run.cpp) -----------------------------
+
+// The form of blk made anew for index (see resolved.h); null if forms are
+// off, no memory is left, or the block has a form for another index under
+// its stamp (which stays).
+CodeForm* compile_block(SerH blk, uint32_t index);
+// The form to run blk from index with, compiled at its first run under
+// the block's stamp; null: none, the walker takes the steps.
+[[gnu::always_inline]] inline const CodeForm* code_form(SerH blk, uint32_t index) {
+  const CodeForm* f = code_form_of(blk);
+  if (f && f->stamp == SER(blk)->stamp) return f->index == index ? f : nullptr;
+  return compile_block(blk, index);
+}
+// The compiled steps from p (at the form's index), r the result so far;
+// answers the last step's result with p where the walker goes on (past
+// the tail when a break or return ended the block).
+Cell* run_code(const CodeForm* f, Pos& p, Cell* r);
+// A form that is one plain step as a whole (whole), run into out; false
+// with nothing done.
+bool run_whole_step(const CodeForm* f, SerH blk, Cell* out);
+#endif

@@ -529,33 +529,7 @@ static inline bool fetch_simple(Pos& pos, Cell* out, bool no_infix) {
   return true;
 }
 
-static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
-  if (is_typeset((int)c->w1)) return t >= c->w2 && t <= c->w3;
-  return c->w1 == t;
-}
-
-[[gnu::noinline]] static bool type_cells_accept(const Cell* c, uint8_t t) {
-  for (; c->type != T_END; c++)
-    if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
-  return false;
-}
-
-// Inline for the usual case, a type block whose first cell accepts.
-[[gnu::always_inline]] static inline bool type_block_accepts(const Cell* types, uint8_t t) {
-  if (!is_any_block(types->type)) return false;
-  const Cell* c = VAL_BLK(types);
-  if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
-  return type_cells_accept(c, t);
-}
-
-// The type block of an argument key.  `third` hands out the spec itself,
-// so it may have changed since the key noted where its block was: the
-// noted place counts while the spec still holds a block there after the
-// key's own word; else the block after the key's word wherever the spec
-// has it now.  Null when the spec no longer gives the key a type block:
-// the routine behind a native relies on its types, so such a key accepts
-// nothing rather than anything.
-[[gnu::noinline]] static const Cell* key_types_moved(SerH spec, const Cell* key) {
+[[gnu::noinline]] const Cell* key_types_moved(SerH spec, const Cell* key) {
   uint32_t tail = SER_TAIL(spec);
   for (uint32_t i = 0; i + 1 < tail; i++) {
     const Cell* c = BLK_AT(spec, i);
@@ -564,15 +538,10 @@ static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
   return nullptr;
 }
 
-[[gnu::always_inline]] static inline const Cell* key_types(const Cell* func, const Cell* key) {
-  SerH spec = VAL_FUNC_SPEC(func);
-  const SeriesNode* s = SER(spec);
-  uint32_t at = key->w2;
-  if (at < s->tail) {
-    const Cell* c = (const Cell*)s->data + at;
-    if (c->type == T_BLOCK && c[-1].w1 == key->w1 && c[-1].type == key->type) return c;
-  }
-  return key_types_moved(spec, key);
+[[gnu::noinline]] bool type_cells_accept(const Cell* c, uint8_t t) {
+  for (; c->type != T_END; c++)
+    if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
+  return false;
 }
 
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
@@ -586,7 +555,7 @@ static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
 #else
 #define NO_CLONES [[gnu::noipa]]
 #endif
-NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
+NO_CLONES void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
                           const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = key_types(func, key);
@@ -610,19 +579,6 @@ NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Ce
     raise_error_args(ERR_NO_ARG, fword, &argword);
   }
   if (arg->type == T_ERROR) throw_to_catch(arg);
-}
-
-// The passing cases inline: an accepted type, or no type block and a value
-// that is not unset, end or an error.
-[[gnu::always_inline]] static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
-                             bool end_ok, bool missing) {
-  if (key->w2) {
-    const Cell* types = key_types(func, key);
-    if (types && type_block_accepts(types, arg->type)) return;
-  } else if (arg->type > T_ERROR) {
-    return;
-  }
-  check_arg_slow(func, key, arg, fword, end_ok, missing);
 }
 
 // An argument whose key is a lit-word or get-word: taken as written.
@@ -706,8 +662,8 @@ NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Ce
 }
 
 // first: the arguments before it are in vals already.
-static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
-                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
+Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
+                         const Cell* refs, const Pos& call_pos, uint32_t first) {
   CtxH ctx = VAL_FUNC_ARGS(func);
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t n = CTX_LEN(ctx);
@@ -720,7 +676,7 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
 // holding data, `n - 1`), taken inline since most function calls have only
 // such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
 // gather_args from there.
-static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
+[[gnu::always_inline]] static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
                                     const Cell* fword) {
   // ev.pos is still the call's position: a plain expression evaluates
   // nothing that would move it.
@@ -750,7 +706,7 @@ static bool throw_or_unset(const Cell* v) {
 }
 
 // A type test: the datatype number is the integer in the action's spec.
-static Cell* answer_type_test(const Cell* func, const Cell* arg) {
+Cell* answer_type_test(const Cell* func, const Cell* arg) {
   for (const Cell* c = BLK_HEAD(VAL_FUNC_SPEC(func)); c->type != T_END; c++) {
     if (c->type != T_INTEGER) continue;
     int dt = VAL_INT(c);
@@ -783,46 +739,11 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
   return set_result(make_struct_value(&frame[1], more));
 }
 
-#if TOVRA_CHECKS
-// A native or action that returns (rather than raising) leaves the stacks,
-// the collection blocks and the catch points as it found them: whatever it
-// pushed for its own use it has popped.
-struct NativeBalance {
-  uint32_t save = save_depth(), calls = call_frame_depth(), data = data_stack_depth();
-  int blocker = gc_blocker;
-  const CatchState* catch_point = current_catch_point();
-  int unwinding = std::uncaught_exceptions();
-  ~NativeBalance() {
-    if (std::uncaught_exceptions() != unwinding) return;
-    ASSERT(save_depth() == save, "a native returns with the save stack as it found it");
-    ASSERT(call_frame_depth() == calls, "a native returns with the call frames as it found them");
-    ASSERT(data_stack_depth() == data, "a native returns with the data stack as it found it");
-    ASSERT(gc_blocker == blocker, "a native returns with collection blocked as it found it");
-    ASSERT(current_catch_point() == catch_point, "a native returns with the catch point it found");
-  }
-};
-#endif
-
-// Runs a native, action or op on its filled frame.
-[[gnu::always_inline]] static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
-#if TOVRA_CHECKS
-  NativeBalance balance;
-#endif
-  if (func->type == T_NATIVE) {
-    NativeFn fn = native_routine(func->w3);
-    if (!fn) raise_error(ERR_BAD_INTERNAL);
-    return set_result(fn(frame, pos));
-  }
-  int action = (int)func->w3;
-  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
-  return set_result(type_action_table[frame[0].type](frame, action));
-}
-
 // `head` and `tail`, the moves most base-library functions make: the one
 // argument taken as gather_run takes it, then a string's, block's or hash's index
 // moved at once, with no frame and no dispatch (the same move the series
 // handler makes).  Any other value runs the action on a frame as usual.
-[[gnu::noinline]] static Cell* call_index_move(const Cell* func, Pos& pos, const Cell* fword, const Pos& call_pos) {
+[[gnu::noinline]] Cell* call_index_move(const Cell* func, Pos& pos, const Cell* fword, const Pos& call_pos) {
   const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func)));
   Cell arg;
   bool missing = false;
@@ -841,14 +762,6 @@ struct NativeBalance {
   Cell* frame = push_frame(1, false);
   frame[0] = arg;
   return run_native_or_action(func, frame, &pos);
-}
-
-// The actions call_index_move takes, while their spec has the one plain
-// argument it assumes.
-static inline bool is_index_move(const Cell* func) {
-  if (func->type != T_ACTION || (func->w3 != A_HEAD && func->w3 != A_TAIL)) return false;
-  CtxH ctx = VAL_FUNC_ARGS(func);
-  return CTX_LEN(ctx) == 1 && BLK_HEAD(CTX_KEYS(ctx))->type == T_WORD;
 }
 
 // Written into do_next_value, where most native and action calls start.
@@ -1533,6 +1446,25 @@ Cell* eval_next(Pos& pos) {
   return do_next_value(pos, false);
 }
 
+// The steps of a block from p on, r the result so far.
+[[gnu::always_inline]] static inline Cell* walk_steps(Pos& p, Cell* r) {
+  while (p.idx < SER_TAIL(p.ser)) {
+    // Plain values and ops on plain numbers need no evaluation step, nor
+    // does setting a word to one.
+    int fetched = fetch_step(p, RESULT_CELL);
+    if (fetched == STEP_TAKEN) {
+      r = RESULT_CELL;
+      continue;
+    }
+    r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
+    if (r->type == T_ERROR) {
+      if (VAL_ERR_CODE(r) <= 2) break;
+      throw_to_catch(r);
+    }
+  }
+  return r;
+}
+
 // Written into a function call's body, the block a shortcut chose and the
 // paren step, which run most blocks: one call level fewer for each.  Those
 // three come from an evaluation step that has just counted down to the
@@ -1560,20 +1492,7 @@ Cell* eval_next(Pos& pos) {
 #if TOVRA_RESOLVED_FORM
   if (f && f->count && !f->whole) r = run_code(f, p, r);
 #endif
-  while (p.idx < SER_TAIL(blk)) {
-    // Plain values and ops on plain numbers need no evaluation step, nor
-    // does setting a word to one.
-    int fetched = fetch_step(p, RESULT_CELL);
-    if (fetched == STEP_TAKEN) {
-      r = RESULT_CELL;
-      continue;
-    }
-    r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
-    if (r->type == T_ERROR) {
-      if (VAL_ERR_CODE(r) <= 2) break;
-      throw_to_catch(r);
-    }
-  }
+  r = walk_steps(p, r);
   run.leave();
   // Every step answers in the result cell; only an empty block does not.
   if (r != RESULT_CELL) *RESULT_CELL = *r;
@@ -1582,14 +1501,38 @@ Cell* eval_next(Pos& pos) {
 
 Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
 
+// The steps of a block whose entry is counted, the walker's way.
+[[gnu::noinline]] Cell* walk_block(SerH blk, uint32_t index) {
+  BlockRun run(blk);
+  Pos p{blk, index};
+  Cell* r = walk_steps(p, UNSET_CELL);
+  run.leave();
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+
 Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, index, false, true); }
 
 Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
   return run_function(fn, p, word, nullptr, start);
 }
 
-// A pass of a loop whose body compiled to one plain step as a whole.
-Cell* loop_pass_form(SerH blk, uint32_t index) { return do_block(blk, index); }
+// A pass of a loop whose body compiled to one plain step as a whole: the
+// block entry's counts and checks, then the step, with no call level of
+// its own; the block entered as ever when the form no longer fits.
+Cell* loop_pass_form(SerH blk, uint32_t index) {
+#if TOVRA_RESOLVED_FORM
+  const CodeForm* f = code_form_of(blk);
+  if (f && f->whole && !ev.trace && f->stamp == SER(blk)->stamp && f->index == index) {
+    count_block_entry(blk);
+    count_down_checks();
+    if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
+    // Entered after all, its entry counted once.
+    return walk_block(blk, index);
+  }
+#endif
+  return do_block(blk, index);
+}
 
 bool loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
 #if TOVRA_RESOLVED_FORM

@@ -169,6 +169,111 @@ bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys
   return shortcut_blocks_check(sc, func, keys, blocks);
 }
 
+// ---- arguments and calls -------------------------------------------------------
+
+inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
+  if (is_typeset((int)c->w1)) return t >= c->w2 && t <= c->w3;
+  return c->w1 == t;
+}
+
+bool type_cells_accept(const Cell* c, uint8_t t);
+
+// Inline for the usual case, a type block whose first cell accepts.
+[[gnu::always_inline]] inline bool type_block_accepts(const Cell* types, uint8_t t) {
+  if (!is_any_block(types->type)) return false;
+  const Cell* c = VAL_BLK(types);
+  if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
+  return type_cells_accept(c, t);
+}
+
+// The type block of an argument key.  `third` hands out the spec itself,
+// so it may have changed since the key noted where its block was: the
+// noted place counts while the spec still holds a block there after the
+// key's own word; else the block after the key's word wherever the spec
+// has it now.  Null when the spec no longer gives the key a type block:
+// the routine behind a native relies on its types, so such a key accepts
+// nothing rather than anything.
+const Cell* key_types_moved(SerH spec, const Cell* key);
+
+[[gnu::always_inline]] inline const Cell* key_types(const Cell* func, const Cell* key) {
+  SerH spec = VAL_FUNC_SPEC(func);
+  const SeriesNode* s = SER(spec);
+  uint32_t at = key->w2;
+  if (at < s->tail) {
+    const Cell* c = (const Cell*)s->data + at;
+    if (c->type == T_BLOCK && c[-1].w1 == key->w1 && c[-1].type == key->type) return c;
+  }
+  return key_types_moved(spec, key);
+}
+
+// The failing cases of check_arg, which raise (or let an unset end pass).
+void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword, bool end_ok,
+                    bool missing);
+// The passing cases inline: an accepted type, or no type block and a value
+// that is not unset, end or an error.
+[[gnu::always_inline]] inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
+                             bool end_ok, bool missing) {
+  if (key->w2) {
+    const Cell* types = key_types(func, key);
+    if (types && type_block_accepts(types, arg->type)) return;
+  } else if (arg->type > T_ERROR) {
+    return;
+  }
+  check_arg_slow(func, key, arg, fword, end_ok, missing);
+}
+
+// The arguments of func from key `first` on (those before it are in vals),
+// then the refinements refs; answers a break, return or throw met.
+Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword, const Cell* refs,
+                  const Pos& call_pos, uint32_t first = 0);
+// A type test's answer: the datatype number is the integer in the spec.
+Cell* answer_type_test(const Cell* func, const Cell* arg);
+#if TOVRA_CHECKS
+// A native or action that returns (rather than raising) leaves the stacks,
+// the collection blocks and the catch points as it found them: whatever it
+// pushed for its own use it has popped.
+struct NativeBalance {
+  uint32_t save = save_depth(), calls = call_frame_depth(), data = data_stack_depth();
+  int blocker = gc_blocker;
+  const CatchState* catch_point = current_catch_point();
+  int unwinding = std::uncaught_exceptions();
+  ~NativeBalance() {
+    if (std::uncaught_exceptions() != unwinding) return;
+    ASSERT(save_depth() == save, "a native returns with the save stack as it found it");
+    ASSERT(call_frame_depth() == calls, "a native returns with the call frames as it found them");
+    ASSERT(data_stack_depth() == data, "a native returns with the data stack as it found it");
+    ASSERT(gc_blocker == blocker, "a native returns with collection blocked as it found it");
+    ASSERT(current_catch_point() == catch_point, "a native returns with the catch point it found");
+  }
+};
+#endif
+
+// Runs a native, action or op on its filled frame.
+[[gnu::always_inline]] inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
+#if TOVRA_CHECKS
+  NativeBalance balance;
+#endif
+  if (func->type == T_NATIVE) {
+    NativeFn fn = native_routine(func->w3);
+    if (!fn) raise_error(ERR_BAD_INTERNAL);
+    return set_result(fn(frame, pos));
+  }
+  int action = (int)func->w3;
+  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
+  return set_result(type_action_table[frame[0].type](frame, action));
+}
+
+// `head` or `tail` called with its argument from pos on.
+Cell* call_index_move(const Cell* func, Pos& pos, const Cell* fword, const Pos& call_pos);
+// The actions call_index_move takes, while their spec has the one plain
+// argument it assumes.
+inline bool is_index_move(const Cell* func) {
+  if (func->type != T_ACTION || (func->w3 != A_HEAD && func->w3 != A_TAIL)) return false;
+  CtxH ctx = VAL_FUNC_ARGS(func);
+  return CTX_LEN(ctx) == 1 && BLK_HEAD(CTX_KEYS(ctx))->type == T_WORD;
+}
+
+
 // ---- steps and blocks ----------------------------------------------------------
 
 // Applies the op after the left value (the walker's infix step).
@@ -235,6 +340,8 @@ Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& star
 // A block run as a chosen block or a paren is, from its compiled code
 // where it has some.
 Cell* run_block_code(SerH blk, uint32_t index);
+// The steps of a block whose entry has been counted, the walker's way.
+Cell* walk_block(SerH blk, uint32_t index);
 
 #if TOVRA_RESOLVED_FORM
 // ---- compiled code (eval_compile.cpp, eval_run.cpp) -----------------------------
@@ -254,7 +361,65 @@ CodeForm* compile_block(SerH blk, uint32_t index);
 // answers the last step's result with p where the walker goes on (past
 // the tail when a break or return ended the block).
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r);
+// An integer operand: the literal, or what the word or get-word holds.
+[[gnu::always_inline]] inline bool int_operand(const CodeOp* o, int32_t* n) {
+  if (!o->ctx) {
+    *n = (int32_t)o->slot;
+    return true;
+  }
+  const Cell* v = CTX_VALUE(o->ctx, o->slot);
+  *n = VAL_INT(v);
+  return v->type == T_INTEGER;
+}
+
+// An operand and n (OP, operand) pairs after it, as the walker takes them
+// without a step (fetch_expr): alone any plain value, else integers only.
+// False with out untouched when the walker would not take them so.
+[[gnu::always_inline]] inline bool chain_value(const CodeOp* o, uint32_t n, const Cell* data, Cell* out) {
+  if (n == 0) {
+    const Cell* v = plain_value(data + o->at);
+    if (!v) return false;
+    *out = *v;
+    return true;
+  }
+  int32_t acc, b;
+  if (!int_operand(o, &acc)) return false;
+  const CodeOp* last = o + 2 * n - 1;
+  Cell res;
+  for (o++;; o += 2) {
+    const Cell* opv = CTX_VALUE(o->ctx, o->slot);
+    if (opv->type != T_OP || !int_operand(o + 1, &b) || !integer_infix(&res, (int)opv->w3, acc, b)) return false;
+    if (o == last) break;
+    // More ops follow: only an integer result can take them.
+    if (res.type != T_INTEGER) return false;
+    acc = VAL_INT(&res);
+  }
+  // Whole words: the result's flags are clear, as a set word's must be.
+  uint64_t w[2];
+  memcpy(w, &res, sizeof w);
+  memcpy((void*)out, w, sizeof w);
+  return true;
+}
+
+// A STEP_VALUE: the word set if any, the counts; false with nothing done.
+[[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out) {
+  const bool set = op->kind;
+  if (set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
+  const uint32_t n = op->n;
+  if (!chain_value(op + 1, n, data, out)) return false;
+  if (set) {
+    Cell* v = CTX_VALUE(op->ctx, op->slot);
+    *v = *out;
+    v->flags &= (uint8_t)~CF_UNCHANGED;
+  }
+  ev.evals += 1 + n + set;
+  ev.calls += n;
+  return true;
+}
+
 // A form that is one plain step as a whole (whole), run into out; false
 // with nothing done.
-bool run_whole_step(const CodeForm* f, SerH blk, Cell* out);
+[[gnu::always_inline]] inline bool run_whole_step(const CodeForm* f, SerH blk, Cell* out) {
+  return value_step(f->op, BLK_HEAD(blk), out);
+}
 #endif

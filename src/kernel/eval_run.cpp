@@ -13,60 +13,37 @@
 
 namespace {
 
-// An integer operand: the literal, or what the word or get-word holds.
-[[gnu::always_inline]] inline bool int_operand(const CodeOp* o, int32_t* n) {
-  if (!o->ctx) {
-    *n = (int32_t)o->slot;
-    return true;
+// A block chosen by if, either or unless: one plain step as a whole is
+// taken here, with no call level of its own.
+[[gnu::always_inline]] inline Cell* run_chosen_block(SerH blk, uint32_t index) {
+  const CodeForm* f = code_form_of(blk);
+  if (f && f->whole && f->stamp == SER(blk)->stamp && f->index == index && !ev.trace) {
+    count_block_entry(blk);
+    if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
+    return walk_block(blk, index);
   }
-  const Cell* v = CTX_VALUE(o->ctx, o->slot);
-  *n = VAL_INT(v);
-  return v->type == T_INTEGER;
+  return run_block_code(blk, index);
 }
 
-// An operand and n (OP, operand) pairs after it, as the walker takes them
-// without a step (fetch_expr): alone any plain value, else integers only.
-// False with out untouched when the walker would not take them so.
-[[gnu::always_inline]] inline bool chain_value(const CodeOp* o, uint32_t n, const Cell* data, Cell* out) {
-  if (n == 0) {
-    const Cell* v = plain_value(data + o->at);
-    if (!v) return false;
-    *out = *v;
-    return true;
-  }
-  int32_t acc, b;
-  if (!int_operand(o, &acc)) return false;
-  const CodeOp* last = o + 2 * n - 1;
-  Cell res;
-  for (o++;; o += 2) {
-    const Cell* opv = CTX_VALUE(o->ctx, o->slot);
-    if (opv->type != T_OP || !int_operand(o + 1, &b) || !integer_infix(&res, (int)opv->w3, acc, b)) return false;
-    if (o == last) break;
-    // More ops follow: only an integer result can take them.
-    if (res.type != T_INTEGER) return false;
-    acc = VAL_INT(&res);
-  }
-  // Whole words: the result's flags are clear, as a set word's must be.
-  uint64_t w[2];
-  memcpy(w, &res, sizeof w);
-  memcpy((void*)out, w, sizeof w);
-  return true;
-}
-
-// A STEP_VALUE: the word set if any, the counts; false with nothing done.
-[[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out) {
-  const bool set = op->kind;
-  if (set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
-  const uint32_t n = op->n;
-  if (!chain_value(op + 1, n, data, out)) return false;
-  if (set) {
-    Cell* v = CTX_VALUE(op->ctx, op->slot);
-    *v = *out;
-    v->flags &= (uint8_t)~CF_UNCHANGED;
-  }
-  ev.evals += 1 + n + set;
-  ev.calls += n;
-  return true;
+// A STEP_CALL, as word_call_step takes it; a function's call is made here.
+// Null, with nothing done, when the word holds no function, native or
+// action now, or calls are traced.
+[[gnu::always_inline]] inline Cell* call_step(const CodeOp* op, Pos& p) {
+  const Cell* fv = CTX_VALUE(op->ctx, op->slot);
+  const uint8_t vt = fv->type;
+  if (ev.trace_functions || (vt != T_FUNCTION && vt != T_NATIVE && vt != T_ACTION)) return nullptr;
+  if (vt != T_FUNCTION || (gc.pending && !gc_blocker)) return word_call_step(p);
+  ev.evals++;
+  const Cell v = *BLK_AT(p.ser, p.idx);
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  const Cell fn = *fv;
+  ev.calls++;
+  Cell* r = call_function_at(&fn, p, &v, start);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
 }
 
 inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 + 2 * op->n; }
@@ -115,7 +92,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
     case SC_IF: chosen = truth ? b : nullptr; break;
     default: chosen = truth ? nullptr : b; break;
   }
-  Cell* r = chosen ? run_block_code(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
+  Cell* r = chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }
@@ -224,10 +201,6 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 
 }  // namespace
 
-bool run_whole_step(const CodeForm* f, SerH blk, Cell* out) {
-  return value_step(f->op, BLK_HEAD(blk), out);
-}
-
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r) {
   const uint32_t stamp = f->stamp;
   const SerH blk = p.ser;
@@ -249,13 +222,10 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r) {
       case OP_STEP_TERMS:
         t = terms_step(op, p, stamp);
         break;
-      case OP_STEP_CALL: {
-        const uint8_t vt = CTX_VALUE(op->ctx, op->slot)->type;
-        t = ev.trace_functions || (vt != T_FUNCTION && vt != T_NATIVE && vt != T_ACTION) ? nullptr
-                                                                                            : word_call_step(p);
+      case OP_STEP_CALL:
+        t = call_step(op, p);
         next = end;   // its arguments end where they end
         break;
-      }
       default:
         return r;
     }

@@ -1,6 +1,7 @@
 // libFuzzer target: random programs that rewrite their own code, run once
-// with the resolved forms of code blocks turned off and once with them on;
-// the results must be the same.  The input is program text.  It runs three
+// with the resolved forms of code turned off (the tree walker alone) and
+// once with them on (blocks run from their compiled ops); the results and
+// the counts of steps, calls and blocks must be the same.  The input is program text.  It runs three
 // times in a row on its own copy (so forms are made and then used), in a
 // fresh context whose words include `code`, the running program itself,
 // functions that redefine each other, and objects of different layouts
@@ -106,6 +107,8 @@ std::string run_program(const Cell* program, bool forms) {
 #endif
   tamed_program::polls_left = 200;
   std::string text;
+  // The counts are the walker's whichever way the steps ran.
+  const uint32_t evals = ev.evals, calls = ev.calls, blocks = ev.blocks;
   interp_start::Outcome how = interp_start::run([&] {
     Cell* r = invoke_function(interp_start::global_function("fuzz-run"), program, nullptr);
     Cell result = *r;
@@ -114,6 +117,8 @@ std::string run_program(const Cell* program, bool forms) {
     describe(text, &result, budget);
   });
   if (how != interp_start::RETURNED) text += " outcome " + std::to_string((int)how);
+  text += " counts " + std::to_string(ev.evals - evals) + " " + std::to_string(ev.calls - calls) + " " +
+          std::to_string(ev.blocks - blocks);
   return text;
 }
 

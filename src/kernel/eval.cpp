@@ -1441,6 +1441,8 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
 
 // ---- blocks ------------------------------------------------------------------
 
+bool fetch_value(Pos& pos, Cell* out) { return fetch_expr(pos, out); }
+
 Cell* eval_next(Pos& pos) {
   if (fetch_expr(pos, RESULT_CELL)) return RESULT_CELL;
   return do_next_value(pos, false);

@@ -17,6 +17,9 @@
 
 namespace {
 
+struct Compiler;
+bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open);
+
 struct Compiler {
   const Cell* data;
   uint32_t tail;
@@ -50,6 +53,7 @@ bool compile_operand(Compiler& c, uint32_t at, bool alone) {
 int compile_chain(Compiler& c, uint32_t at, uint32_t* end) {
   if (at >= c.tail) return -1;
   bool alone = at + 1 >= c.tail || !is_op_word(c.data + at + 1);
+  uint32_t head = c.count;
   if (!compile_operand(c, at, alone)) return -1;
   int ops = 0;
   uint32_t k = at + 1;
@@ -60,6 +64,7 @@ int compile_chain(Compiler& c, uint32_t at, uint32_t* end) {
     ops++;
     k += 2;
   }
+  c.op[head].n = (uint16_t)ops;
   *end = k;
   return ops;
 }
@@ -85,12 +90,91 @@ bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
   uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   uint32_t k;
   if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w))) return false;
+  uint32_t mark = c.count;
   int ops = compile_chain(c, at + 1, &k);
+  if (ops < 0) {
+    // A condition that is a call of its own (`series? :value`).
+    c.count = mark;
+    bool open = false;
+    ops = compile_native(c, at + 1, &k, &open) && !open ? 0 : -1;
+  }
   if (ops < 0 || k + blocks > c.tail || c.data[k].type != T_BLOCK || (blocks == 2 && c.data[k + 1].type != T_BLOCK) ||
       (k + blocks < c.tail && is_op_word(c.data + k + blocks)))
     return false;
   c.op[head].n = (uint16_t)ops;
   *end = k + blocks;
+  return true;
+}
+
+// An argument of a compiled call: a chain the walker takes without a
+// step, a call of if, either or unless, or a call of a native or action.
+bool compile_arg(Compiler& c, uint32_t at, uint32_t* end) {
+  const Cell* x = c.data + at;
+  uint32_t mark = c.count;
+  if (x->type == T_WORD && !(x->flags & CF_UNBOUND) && !is_op_word(x)) {
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+    uint8_t kind = v->type == T_NATIVE ? native_shortcut(v->w3) : (uint8_t)SC_NONE;
+    if (kind == SC_IF || kind == SC_EITHER || kind == SC_UNLESS) {
+      if (compile_pick_step(c, at, kind, end)) return true;
+      c.count = mark;
+      return false;
+    }
+  }
+  bool open = false;
+  if (compile_native(c, at, end, &open) && !open) return true;
+  c.count = mark;
+  if (compile_chain(c, at, end) >= 0) return true;
+  c.count = mark;
+  return false;
+}
+
+// A call of a native or action (not make, nor if, either, unless or not)
+// through a bound word, or through a path of such a word and a refinement
+// that takes no arguments (`insert/only`): the callee as it was, then its
+// arguments, as many as compile (*open when not all of them did).
+bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
+  const Cell* x = c.data + at;
+  const Cell* w = x;
+  SerH ps = 0;
+  if (x->type == T_PATH) {
+    ps = VAL_SERIES(x);
+    uint32_t pi = VAL_INDEX(x);
+    if (SER_TAIL(ps) != pi + 2) return false;
+    w = BLK_AT(ps, pi);
+    if (!is_word_kind(w[1].type)) return false;
+  }
+  if (w->type != T_WORD || (w->flags & CF_UNBOUND) || is_op_word(w)) return false;
+  const Cell* v = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+  if (!(v->type == T_ACTION && v->w3 != A_MAKE) && !(v->type == T_NATIVE && native_shortcut(v->w3) == SC_NONE))
+    return false;
+  CtxH args = VAL_FUNC_ARGS(v);
+  uint32_t n = CTX_LEN(args);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(args));
+  uint32_t refine = 0;
+  if (ps) {
+    Sym want = canonical_of(VAL_SYM(w + 1));
+    for (refine = 0; refine < n; refine++)
+      if (keys[refine].type == T_REFINEMENT && keys[refine].w3 == want) break;
+    if (refine >= n || refine > 254 || (refine + 1 < n && keys[refine + 1].type != T_REFINEMENT)) return false;
+    refine++;
+  }
+  uint32_t plain = 0;
+  while (plain < n && keys[plain].type == T_WORD) plain++;
+  uint32_t head = c.count;
+  if (!emit(c, OP_CALL_NATIVE, (uint8_t)refine, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count + 2 > CODE_OPS_MAX)
+    return false;
+  memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
+  emit(c, OP_ARGS, ps != 0, at, ps, ps ? SER(ps)->stamp : 0);
+  uint32_t k = at + 1, done = 0;
+  for (; done < plain && k < c.tail; done++) {
+    uint32_t e;
+    if (!compile_arg(c, k, &e)) break;
+    k = e;
+  }
+  *open = done < plain || (plain < n && keys[plain].type != T_REFINEMENT);
+  c.op[head].n = (uint16_t)done;
+  c.op[head + 2].n = (uint16_t)(c.count - head);
+  *end = k;
   return true;
 }
 
@@ -155,9 +239,32 @@ bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
       uint8_t kind = v->type == T_NATIVE ? native_shortcut(v->w3) : (uint8_t)SC_NONE;
       if ((kind == SC_IF || kind == SC_EITHER || kind == SC_UNLESS) && compile_pick_step(c, at, kind, end)) return true;
       c.count = mark;
+      if (compile_native(c, at, end, open)) return true;
+      c.count = mark;
       *open = true;
       return emit(c, OP_STEP_CALL, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
     }
+  }
+  if (x->type == T_PATH) {
+    if (compile_native(c, at, end, open)) return true;
+    c.count = mark;
+    return false;
+  }
+  if (x->type == T_SET_WORD && !(x->flags & CF_UNBOUND) && at + 1 < c.tail) {
+    // A word set to a call's value (`value: either series? :value [...] [...]`).
+    const Cell* y = c.data + at + 1;
+    if ((y->type == T_WORD || y->type == T_PATH) && emit(c, OP_STEP_SET, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x))) {
+      uint32_t inner = c.count;
+      if (y->type == T_WORD && !(y->flags & CF_UNBOUND) && !is_op_word(y)) {
+        const Cell* v = CTX_VALUE(VAL_WORD_CTX(y), VAL_WORD_INDEX(y));
+        uint8_t kind = v->type == T_NATIVE ? native_shortcut(v->w3) : (uint8_t)SC_NONE;
+        if ((kind == SC_IF || kind == SC_EITHER || kind == SC_UNLESS) && compile_pick_step(c, at + 1, kind, end))
+          return true;
+      }
+      c.count = inner;
+      if (compile_native(c, at + 1, end, open)) return true;
+    }
+    c.count = mark;
   }
   if (compile_value_step(c, at, end)) return true;
   c.count = mark;

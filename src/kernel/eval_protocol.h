@@ -331,6 +331,10 @@ struct BlockRun {
 
 // ---- the walker's steps that compiled code hands on ---------------------------
 
+// An expression of plain values and ops on plain numbers at pos, taken
+// into out without an evaluation step (fetch_expr); false, with nothing
+// consumed or counted, for any other.
+bool fetch_value(Pos& pos, Cell* out);
 // A block step that is a word holding a function, native or action,
 // untraced: the step do_next_value takes for it.
 Cell* word_call_step(Pos& pos);

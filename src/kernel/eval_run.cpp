@@ -8,10 +8,74 @@
 // block: the runner reads its form again only while the block keeps the
 // stamp the form was made under.
 #include "kernel/eval_protocol.h"
+#include "types/series.h"
 
 #if TOVRA_RESOLVED_FORM
 
+static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");
+
 namespace {
+
+Cell* native_call(const CodeOp* op, Pos& p);
+Cell* pick_step(const CodeOp* op, Pos& p);
+
+// The ops of one expression (an argument, a condition, a set word's value).
+inline uint32_t expr_size(const CodeOp* op) {
+  switch (op->code) {
+    case OP_OPERAND: return 1 + 2 * op->n;
+    case OP_STEP_PICK: return 1 + expr_size(op + 1);
+    case OP_CALL_NATIVE: return op[2].n;
+    case OP_STEP_VALUE: return 2 + 2 * op->n;
+    case OP_STEP_TERMS: return 2 + 2 * op->n;
+    default: return 1;
+  }
+}
+
+// The callee as it was compiled, and whether v still holds it.
+inline bool same_callee(const Cell* v, const CodeOp* held) {
+  const Cell* h = (const Cell*)(const void*)held;
+  return v->type == h->type && v->w1 == h->w1 && v->w2 == h->w2 && v->w3 == h->w3;
+}
+
+// An expression at op that is a call, do_next_value's way; null, with
+// nothing done, when it is not as compiled.
+inline Cell* call_expr(const CodeOp* op, Pos& p) {
+  if (op->code == OP_CALL_NATIVE) return native_call(op, p);
+  if (op->code == OP_STEP_PICK) return pick_step(op, p);
+  return nullptr;
+}
+
+// An argument of a call being gathered, as gather_run takes it into out
+// (a chain without a step, else do_next_value's way), checked against its
+// key; answers a break, return or throw met.
+// (A condition of if, either or unless taken without a step is not
+// checked: checked says.)
+[[gnu::noinline]] Cell* take_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func, const Cell* key,
+                                 const Cell* fword, const Pos& call_pos, bool checked = true) {
+  if (a->code == OP_OPERAND) {
+    if (!ev.trace && chain_value(a, a->n, BLK_HEAD(p.ser), out)) {
+      p.idx = a->at + 1 + 2 * a->n;
+      ev.evals += 1 + a->n;
+      ev.calls += a->n;
+      if (checked) check_arg(func, key, out, fword, false, false);
+      return nullptr;
+    }
+  } else if (Cell* r = call_expr(a, p)) {
+    *out = *r;
+    goto taken;
+  }
+  // The walker's way: without a step where it can, else a step.
+  if (fetch_value(p, out)) {
+    if (checked) check_arg(func, key, out, fword, false, false);
+    return nullptr;
+  }
+  *out = *do_next_value(p, false);
+taken:
+  ev.pos = call_pos;
+  if (is_throw_value(out)) return out;
+  check_arg(func, key, out, fword, false, false);
+  return nullptr;
+}
 
 // A block chosen by if, either or unless: one plain step as a whole is
 // taken here, with no call level of its own.
@@ -59,13 +123,68 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
   return false;
 }
 
+// The rest of a STEP_PICK once its condition is known and the step has
+// counted itself: the blocks at p as call_shortcut takes them.
+[[gnu::noinline]] Cell* pick_blocks(const Cell* fn, const Cell* cond, uint8_t kind, Pos& p, const Pos& start,
+                                    const Cell* fword) {
+  const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
+  CtxH ctx = VAL_FUNC_ARGS(fn);
+  const SeriesNode* s = SER(p.ser);
+  const uint32_t i = p.idx;
+  const Cell* c = (const Cell*)s->data + i;
+  // Literal blocks with no op after them, as call_shortcut asks.
+  bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK && (blocks < 2 || c[1].type == T_BLOCK) &&
+                 (i + blocks >= s->tail || !is_op_word(c + blocks));
+  if (!literal || !shortcut_blocks_typed(shortcut_checks[fn->w3], fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) {
+    // As call_shortcut takes blocks that are not literal ones.
+    DataMark mark;
+    Cell* frame = push_frame(CTX_LEN(ctx) + 2);
+    frame[0] = *cond;
+    if (Cell* thrown = gather_args(fn, frame, p, fword, nullptr, start, 1)) return set_result(thrown);
+    return run_native_or_action(fn, frame, &p);
+  }
+  ev.evals += blocks;
+  p.idx = i + blocks;
+  const bool truth = is_true(cond);
+  const Cell* b = c;
+  const Cell* chosen;
+  switch (kind) {
+    case SC_EITHER: chosen = truth ? b : b + 1; break;
+    case SC_IF: chosen = truth ? b : nullptr; break;
+    default: chosen = truth ? nullptr : b; break;
+  }
+  return chosen ? run_block_code(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
+}
+
+// A STEP_PICK whose condition is a call (`either series? :value [...]
+// [...]`): the step counted, the condition taken from its ops (or the
+// walker's way) and checked as call_shortcut checks one it evaluated.
+[[gnu::noinline]] Cell* cond_call_pick(const CodeOp* op, Pos& p) {
+  const Cell fn = *CTX_VALUE(op->ctx, op->slot);
+  const Cell fword = *BLK_AT(p.ser, p.idx);
+  const Pos start = p;
+  ev.evals++;
+  ev.pos = start;
+  p.idx++;
+  count_down_checks();
+  ev.calls++;
+  const CodeOp* cop = op + 1;
+  Cell cond;
+  if (Cell* thrown =
+          take_arg(cop, p, &cond, &fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn))), &fword, start, false))
+    return set_result(thrown);
+  Cell* r = pick_blocks(&fn, &cond, op->kind, p, start, &fword);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+
 // A STEP_PICK, as word_call_step and call_shortcut take it: the same
 // counts, checks, chosen block, result and ops after it.  Null, with
 // nothing done, when the word no longer holds that native, its checks are
 // not made, the condition is not one the walker takes without a step or a
 // type block no longer takes blocks.
 [[gnu::noinline]] Cell* pick_step(const CodeOp* op, Pos& p) {
-  if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
   if (fn->type != T_NATIVE || native_shortcut(fn->w3) != kind) return nullptr;
@@ -73,8 +192,10 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
   CtxH ctx = VAL_FUNC_ARGS(fn);
   if (sc.ctx != ctx) return nullptr;
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
+  const CodeOp* cop = op + 1;
+  if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
   Cell cond;
-  if (!chain_value(op + 1, n, BLK_HEAD(p.ser), &cond)) return nullptr;
+  if (!chain_value(cop, n, BLK_HEAD(p.ser), &cond)) return nullptr;
   if (!shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) return nullptr;
   const Pos start = p;
   ev.evals++;
@@ -94,6 +215,90 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
   }
   Cell* r = chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
   if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+
+// A CALL_NATIVE, as do_next_value takes a word or path calling a native
+// or action: the same counts, argument checks, result, `near` and ops
+// after it.  Each argument is taken from its ops while it starts where it
+// was compiled to start, and the walker gathers the rest.  Null, with
+// nothing done, when the word no longer holds the callee as it was, the
+// path has changed, calls are traced or a collection is due.
+[[gnu::noinline]] Cell* native_call(const CodeOp* op, Pos& p) {
+  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+  const Cell* fv = CTX_VALUE(op->ctx, op->slot);
+  const CodeOp* ax = op + 2;
+  if (!same_callee(fv, op + 1) || (ax->kind && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
+  // The step.
+  ev.evals++;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  ev.calls++;
+  const Cell fn = *fv;
+  const Cell* c = BLK_AT(p.ser, start.idx);
+  // The function word: the word, or the path's first.
+  const Cell fword = ax->kind ? *BLK_AT(ax->ctx, VAL_INDEX(c)) : *c;
+  const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
+  const uint32_t compiled = op->n, refine = op->kind;
+  const CodeOp* a = op + 3;
+  Cell* r;
+  if (!refine && is_index_move(&fn)) {
+    // head and tail: the index moved at once (call_index_move).
+    Cell arg;
+    if (compiled == 1) {
+      if (Cell* thrown = take_arg(a, p, &arg, &fn, keys, &fword, start)) return set_result(thrown);
+      if (moves_by_index(arg.type)) {
+        arg.w2 = fn.w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
+        r = set_result(&arg);
+      } else {
+        DataMark mark;
+        Cell* frame = push_frame(1, false);
+        frame[0] = arg;
+        r = run_native_or_action(&fn, frame, &p);
+      }
+    } else {
+      r = call_index_move(&fn, p, &fword, start);
+    }
+  } else {
+    DataMark mark;
+    Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
+    const uint32_t nkeys = CTX_LEN(VAL_FUNC_ARGS(&fn));
+    uint32_t i = 0;
+    for (; i < compiled && p.idx == a->at; i++) {
+      if (Cell* thrown = take_arg(a, p, frame + i, &fn, keys + i, &fword, start)) return set_result(thrown);
+      a += expr_size(a);
+    }
+    if (i < nkeys && keys[i].type != T_REFINEMENT) {
+      if (Cell* thrown = gather_args(&fn, frame, p, &fword, nullptr, start, i)) return set_result(thrown);
+    }
+    if (refine) set_logic(frame + refine - 1, true);
+    r = run_native_or_action(&fn, frame, &p);
+  }
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+
+// A STEP_SET, as do_next_value takes a set-word step (set_word_step): the
+// value's expression from its ops, or the walker's way when they do not
+// fit it now.  Null, with nothing done, when tracing or a collection is
+// due.
+[[gnu::noinline]] Cell* set_step(const CodeOp* op, Pos& p) {
+  if (ev.trace || (gc.pending && !gc_blocker)) return nullptr;
+  if (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED) return nullptr;
+  ev.evals++;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  const Cell w = *BLK_AT(p.ser, start.idx);
+  Cell* r = call_expr(op + 1, p);
+  if (!r) r = eval_next(p);
+  ev.pos = start;
+  if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &w);
+  if (is_throw_value(r)) return r;
+  set_word_value(&w, r);
   return take_infix_ops(r, p, start);
 }
 
@@ -207,7 +412,7 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r) {
   const CodeOp* op = f->op;
   const CodeOp* end = op + f->count;
   while (op < end && op->at == p.idx && !ev.trace) {
-    const CodeOp* next = op + 2 + 2 * op->n;
+    const CodeOp* next = op + (op->code == OP_STEP_SET ? 1 + expr_size(op + 1) : expr_size(op));
     Cell* t;
     switch (op->code) {
       case OP_STEP_VALUE:
@@ -218,6 +423,12 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r) {
         continue;   // nothing ran: the form is as it was
       case OP_STEP_PICK:
         t = pick_step(op, p);
+        break;
+      case OP_CALL_NATIVE:
+        t = native_call(op, p);
+        break;
+      case OP_STEP_SET:
+        t = set_step(op, p);
         break;
       case OP_STEP_TERMS:
         t = terms_step(op, p, stamp);

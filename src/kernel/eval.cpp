@@ -40,6 +40,11 @@
 #include "kernel/heap_image.h"
 #include "boot_consts.h"
 #include "eval.h"
+#include "error.h"
+#include "dispatch.h"
+#include "fatal.h"
+#include "native_table.h"
+#include "stack_check.h"
 #include "eval_trace.h"
 #include "memory.h"
 
@@ -1492,7 +1497,7 @@ Cell* eval_next(Pos& pos) {
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
 #if TOVRA_RESOLVED_FORM
-  if (f && f->count && !f->whole) r = run_code(f, p, r);
+  if (f && f->count && !f->whole) r = run_form(f, p, r);
 #endif
   r = walk_steps(p, r);
   run.leave();

@@ -12,7 +12,10 @@
 #include "kernel/eval.h"
 #include "kernel/eval_frames.h"
 #include "kernel/eval_trace.h"
+#include "kernel/dispatch.h"
+#include "kernel/error.h"
 #include "kernel/gc.h"
+#include "kernel/native_table.h"
 #include "kernel/resolved.h"
 #include "kernel/stack_check.h"
 #include "types/number.h"
@@ -361,10 +364,66 @@ CodeForm* compile_block(SerH blk, uint32_t index);
   if (f && f->stamp == SER(blk)->stamp) return f->index == index ? f : nullptr;
   return compile_block(blk, index);
 }
-// The compiled steps from p (at the form's index), r the result so far;
+// The compiled steps from op `from` (p at its cell), r the result so far;
 // answers the last step's result with p where the walker goes on (past
 // the tail when a break or return ended the block).
-Cell* run_code(const CodeForm* f, Pos& p, Cell* r);
+Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
+// The ops of one expression (an argument, a condition, a set word's value).
+inline uint32_t expr_size(const CodeOp* op) {
+  switch (op->code) {
+    case OP_OPERAND: return 1 + 2 * op->n;
+    case OP_STEP_PICK: return 1 + expr_size(op + 1);
+    case OP_CALL_NATIVE: return op[2].n;
+    case OP_STEP_VALUE: return 2 + 2 * op->n;
+    case OP_STEP_TERMS: return 2 + 2 * op->n;
+    default: return 1;
+  }
+}
+
+// The ops of the step at op.
+inline uint32_t step_size(const CodeOp* op) { return op->code == OP_STEP_SET ? 1 + expr_size(op + 1) : expr_size(op); }
+
+// The end of a step whose result is r, as the walker's loop takes it:
+// false when the block ends there (a break or return; an error is thrown).
+[[gnu::always_inline]] inline bool step_done(Cell*& r, Pos& p) {
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  r = RESULT_CELL;
+  if (r->type != T_ERROR) return true;
+  if (VAL_ERR_CODE(r) > 2) throw_to_catch(r);
+  p.idx = UINT32_MAX;
+  return false;
+}
+
+// The steps that run code, each as the walker takes the step it stands
+// for; null, with nothing done, when what it reads is not as compiled.
+Cell* pick_step(const CodeOp* op, Pos& p);
+Cell* native_call(const CodeOp* op, Pos& p);
+Cell* set_step(const CodeOp* op, Pos& p);
+Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp);
+Cell* call_step(const CodeOp* op, Pos& p);
+[[gnu::always_inline]] inline Cell* run_step(const CodeOp* op, Pos& p, uint32_t stamp) {
+  switch (op->code) {
+    case OP_STEP_PICK: return pick_step(op, p);
+    case OP_CALL_NATIVE: return native_call(op, p);
+    case OP_STEP_SET: return set_step(op, p);
+    case OP_STEP_TERMS: return terms_step(op, p, stamp);
+    case OP_STEP_CALL: return call_step(op, p);
+    default: return nullptr;
+  }
+}
+// A form's steps from p (at its index): the first, when it runs code,
+// dispatched here, the rest in run_code.
+[[gnu::always_inline]] inline Cell* run_form(const CodeForm* f, Pos& p, Cell* r) {
+  const CodeOp* op = f->op;
+  if (op->code == OP_STEP_VALUE || ev.trace) return run_code(f, p, r, 0);
+  const uint32_t stamp = f->stamp;
+  Cell* t = run_step(op, p, stamp);
+  if (!t) return r;
+  if (!step_done(t, p)) return t;
+  uint32_t next = step_size(op);
+  if (next < f->count && SER(p.ser)->stamp == stamp) return run_code(f, p, t, next);
+  return t;
+}
 // An integer operand: the literal, or what the word or get-word holds.
 [[gnu::always_inline]] inline bool int_operand(const CodeOp* o, int32_t* n) {
   if (!o->ctx) {
@@ -376,12 +435,28 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r);
   return v->type == T_INTEGER;
 }
 
+// An operand alone, as plain_value takes its cell: the value a word holds
+// that is plain data, any value but unset and errors for a get-word, the
+// literal itself; else null.
+[[gnu::always_inline]] inline const Cell* operand_value(const CodeOp* o, const Cell* data) {
+  if (o->kind == OPERAND_WORD) {
+    const Cell* v = CTX_VALUE(o->ctx, o->slot);
+    uint8_t t = v->type;
+    return (t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH ? nullptr : v;
+  }
+  if (o->kind == OPERAND_GET_WORD) {
+    const Cell* v = CTX_VALUE(o->ctx, o->slot);
+    return v->type > T_ERROR ? v : nullptr;
+  }
+  return data + o->at;
+}
+
 // An operand and n (OP, operand) pairs after it, as the walker takes them
 // without a step (fetch_expr): alone any plain value, else integers only.
 // False with out untouched when the walker would not take them so.
 [[gnu::always_inline]] inline bool chain_value(const CodeOp* o, uint32_t n, const Cell* data, Cell* out) {
   if (n == 0) {
-    const Cell* v = plain_value(data + o->at);
+    const Cell* v = operand_value(o, data);
     if (!v) return false;
     *out = *v;
     return true;

@@ -14,35 +14,29 @@
 
 static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");
 
-namespace {
-
-Cell* native_call(const CodeOp* op, Pos& p);
-Cell* pick_step(const CodeOp* op, Pos& p);
-
-// The ops of one expression (an argument, a condition, a set word's value).
-inline uint32_t expr_size(const CodeOp* op) {
-  switch (op->code) {
-    case OP_OPERAND: return 1 + 2 * op->n;
-    case OP_STEP_PICK: return 1 + expr_size(op + 1);
-    case OP_CALL_NATIVE: return op[2].n;
-    case OP_STEP_VALUE: return 2 + 2 * op->n;
-    case OP_STEP_TERMS: return 2 + 2 * op->n;
-    default: return 1;
-  }
-}
-
 // The callee as it was compiled, and whether v still holds it.
-inline bool same_callee(const Cell* v, const CodeOp* held) {
+static inline bool same_callee(const Cell* v, const CodeOp* held) {
   const Cell* h = (const Cell*)(const void*)held;
   return v->type == h->type && v->w1 == h->w1 && v->w2 == h->w2 && v->w3 == h->w3;
 }
 
 // An expression at op that is a call, do_next_value's way; null, with
 // nothing done, when it is not as compiled.
-inline Cell* call_expr(const CodeOp* op, Pos& p) {
+static inline Cell* call_expr(const CodeOp* op, Pos& p) {
   if (op->code == OP_CALL_NATIVE) return native_call(op, p);
   if (op->code == OP_STEP_PICK) return pick_step(op, p);
   return nullptr;
+}
+
+// An argument that is a chain, taken without a step as fetch_expr takes
+// it; false, with nothing done, for any other or one the walker would not
+// take so.
+[[gnu::always_inline]] static inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out) {
+  if (a->code != OP_OPERAND || ev.trace || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
+  p.idx = a->at + 1 + 2 * a->n;
+  ev.evals += 1 + a->n;
+  ev.calls += a->n;
+  return true;
 }
 
 // An argument of a call being gathered, as gather_run takes it into out
@@ -50,17 +44,13 @@ inline Cell* call_expr(const CodeOp* op, Pos& p) {
 // key; answers a break, return or throw met.
 // (A condition of if, either or unless taken without a step is not
 // checked: checked says.)
-[[gnu::noinline]] Cell* take_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func, const Cell* key,
+[[gnu::noinline]] static Cell* take_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func, const Cell* key,
                                  const Cell* fword, const Pos& call_pos, bool checked = true) {
-  if (a->code == OP_OPERAND) {
-    if (!ev.trace && chain_value(a, a->n, BLK_HEAD(p.ser), out)) {
-      p.idx = a->at + 1 + 2 * a->n;
-      ev.evals += 1 + a->n;
-      ev.calls += a->n;
-      if (checked) check_arg(func, key, out, fword, false, false);
-      return nullptr;
-    }
-  } else if (Cell* r = call_expr(a, p)) {
+  if (chain_arg(a, p, out)) {
+    if (checked) check_arg(func, key, out, fword, false, false);
+    return nullptr;
+  }
+  if (Cell* r = call_expr(a, p)) {
     *out = *r;
     goto taken;
   }
@@ -79,7 +69,7 @@ taken:
 
 // A block chosen by if, either or unless: one plain step as a whole is
 // taken here, with no call level of its own.
-[[gnu::always_inline]] inline Cell* run_chosen_block(SerH blk, uint32_t index) {
+[[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
   const CodeForm* f = code_form_of(blk);
   if (f && f->whole && f->stamp == SER(blk)->stamp && f->index == index && !ev.trace) {
     count_block_entry(blk);
@@ -92,7 +82,7 @@ taken:
 // A STEP_CALL, as word_call_step takes it; a function's call is made here.
 // Null, with nothing done, when the word holds no function, native or
 // action now, or calls are traced.
-[[gnu::always_inline]] inline Cell* call_step(const CodeOp* op, Pos& p) {
+Cell* call_step(const CodeOp* op, Pos& p) {
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const uint8_t vt = fv->type;
   if (ev.trace_functions || (vt != T_FUNCTION && vt != T_NATIVE && vt != T_ACTION)) return nullptr;
@@ -110,22 +100,9 @@ taken:
   return take_infix_ops(r, p, start);
 }
 
-inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 + 2 * op->n; }
-
-// The end of a step whose result is r, as the walker's loop takes it:
-// false when the block ends there (a break or return; an error is thrown).
-[[gnu::always_inline]] inline bool step_done(Cell*& r, Pos& p) {
-  if (r != RESULT_CELL) *RESULT_CELL = *r;
-  r = RESULT_CELL;
-  if (r->type != T_ERROR) return true;
-  if (VAL_ERR_CODE(r) > 2) throw_to_catch(r);
-  p.idx = UINT32_MAX;
-  return false;
-}
-
 // The rest of a STEP_PICK once its condition is known and the step has
 // counted itself: the blocks at p as call_shortcut takes them.
-[[gnu::noinline]] Cell* pick_blocks(const Cell* fn, const Cell* cond, uint8_t kind, Pos& p, const Pos& start,
+[[gnu::noinline]] static Cell* pick_blocks(const Cell* fn, const Cell* cond, uint8_t kind, Pos& p, const Pos& start,
                                     const Cell* fword) {
   const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   CtxH ctx = VAL_FUNC_ARGS(fn);
@@ -159,7 +136,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 // A STEP_PICK whose condition is a call (`either series? :value [...]
 // [...]`): the step counted, the condition taken from its ops (or the
 // walker's way) and checked as call_shortcut checks one it evaluated.
-[[gnu::noinline]] Cell* cond_call_pick(const CodeOp* op, Pos& p) {
+[[gnu::noinline]] static Cell* cond_call_pick(const CodeOp* op, Pos& p) {
   const Cell fn = *CTX_VALUE(op->ctx, op->slot);
   const Cell fword = *BLK_AT(p.ser, p.idx);
   const Pos start = p;
@@ -183,7 +160,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 // nothing done, when the word no longer holds that native, its checks are
 // not made, the condition is not one the walker takes without a step or a
 // type block no longer takes blocks.
-[[gnu::noinline]] Cell* pick_step(const CodeOp* op, Pos& p) {
+Cell* pick_step(const CodeOp* op, Pos& p) {
   if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
@@ -224,7 +201,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 // was compiled to start, and the walker gathers the rest.  Null, with
 // nothing done, when the word no longer holds the callee as it was, the
 // path has changed, calls are traced or a collection is due.
-[[gnu::noinline]] Cell* native_call(const CodeOp* op, Pos& p) {
+Cell* native_call(const CodeOp* op, Pos& p) {
   if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const CodeOp* ax = op + 2;
@@ -267,6 +244,11 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
     const uint32_t nkeys = CTX_LEN(VAL_FUNC_ARGS(&fn));
     uint32_t i = 0;
     for (; i < compiled && p.idx == a->at; i++) {
+      if (chain_arg(a, p, frame + i)) {
+        check_arg(&fn, keys + i, frame + i, &fword, false, false);
+        a += 1 + 2 * a->n;
+        continue;
+      }
       if (Cell* thrown = take_arg(a, p, frame + i, &fn, keys + i, &fword, start)) return set_result(thrown);
       a += expr_size(a);
     }
@@ -284,7 +266,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 // value's expression from its ops, or the walker's way when they do not
 // fit it now.  Null, with nothing done, when tracing or a collection is
 // due.
-[[gnu::noinline]] Cell* set_step(const CodeOp* op, Pos& p) {
+Cell* set_step(const CodeOp* op, Pos& p) {
   if (ev.trace || (gc.pending && !gc_blocker)) return nullptr;
   if (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED) return nullptr;
   ev.evals++;
@@ -304,7 +286,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 
 // An op's answer on the left value in frame and right, as do_infix_op
 // gives it once the right side is evaluated.
-[[gnu::noinline]] Cell* infix_answer(Cell* frame, int action, const Cell* right) {
+[[gnu::noinline]] static Cell* infix_answer(Cell* frame, int action, const Cell* right) {
   if (scalar_infix(RESULT_CELL, action, &frame[0], right)) return RESULT_CELL;
   frame[1] = *right;
   return set_result(type_action_table[frame[0].type](frame, action));
@@ -314,7 +296,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 // paren, as do_infix_op and do_next_value take it; the ordinary
 // do_infix_op when a collection is due or the call's word holds no
 // function now.
-[[gnu::noinline]] Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
+[[gnu::noinline]] static Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
   if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);
@@ -359,7 +341,7 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
 // results, errors and `near`.  Null, with nothing done, when calls are
 // traced, a collection is due, or the walker would take the expression
 // without a step now (its one call no longer a function, and no paren).
-[[gnu::noinline]] Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
+Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const uint32_t pairs = op->n;
   const CodeOp* t = op + 1;
@@ -404,46 +386,25 @@ inline uint32_t value_step_end(const CodeOp* op) { return op->at + op->kind + 1 
   return take_infix_ops(r, p, start);
 }
 
-}  // namespace
-
-Cell* run_code(const CodeForm* f, Pos& p, Cell* r) {
+Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) {
   const uint32_t stamp = f->stamp;
   const SerH blk = p.ser;
-  const CodeOp* op = f->op;
-  const CodeOp* end = op + f->count;
+  const CodeOp* op = f->op + from;
+  const CodeOp* end = f->op + f->count;
   while (op < end && op->at == p.idx && !ev.trace) {
-    const CodeOp* next = op + (op->code == OP_STEP_SET ? 1 + expr_size(op + 1) : expr_size(op));
-    Cell* t;
-    switch (op->code) {
-      case OP_STEP_VALUE:
-        if (!value_step(op, BLK_HEAD(blk), RESULT_CELL)) return r;
-        r = RESULT_CELL;
-        p.idx = value_step_end(op);
-        op = next;
-        continue;   // nothing ran: the form is as it was
-      case OP_STEP_PICK:
-        t = pick_step(op, p);
-        break;
-      case OP_CALL_NATIVE:
-        t = native_call(op, p);
-        break;
-      case OP_STEP_SET:
-        t = set_step(op, p);
-        break;
-      case OP_STEP_TERMS:
-        t = terms_step(op, p, stamp);
-        break;
-      case OP_STEP_CALL:
-        t = call_step(op, p);
-        next = end;   // its arguments end where they end
-        break;
-      default:
-        return r;
+    if (op->code == OP_STEP_VALUE) {
+      if (!value_step(op, BLK_HEAD(blk), RESULT_CELL)) return r;
+      r = RESULT_CELL;
+      p.idx = op->at + op->kind + 1 + 2 * op->n;
+      op += 2 + 2 * op->n;
+      continue;   // nothing ran: the form is as it was
     }
+    Cell* t = run_step(op, p, stamp);
     if (!t) return r;
     r = t;
+    // The form is read again only while the block is as it was compiled.
     if (!step_done(r, p) || SER(blk)->stamp != stamp) return r;
-    op = next;
+    op += step_size(op);
   }
   return r;
 }

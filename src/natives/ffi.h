@@ -26,9 +26,6 @@ enum CType : uint8_t {
   CT_STRUCT = 7, CT_CHARP = 8, CT_CHAR_ARRAY = 10, CT_CALLBACK = 11,
 };
 uint32_t ctype_size(uint8_t code);
-inline bool ctype_is_pointer(uint8_t code) {
-  return code == CT_STRUCT || code == CT_CHARP || code == CT_CHAR_ARRAY || code == CT_CALLBACK;
-}
 
 // One field (or routine argument) of a specification block.
 struct FfiField {

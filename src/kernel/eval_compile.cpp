@@ -40,7 +40,9 @@ bool bound_word(const Cell* c) { return (c->type == T_WORD || c->type == T_GET_W
 bool compile_operand(Compiler& c, uint32_t at, bool alone) {
   const Cell* x = c.data + at;
   if (x->type == T_INTEGER) return emit(c, OP_OPERAND, OPERAND_INTEGER, at, 0, (uint32_t)VAL_INT(x));
-  if (bound_word(x))
+  // A word holding a function now is a call, not an operand.
+  if (bound_word(x) &&
+      (x->type == T_GET_WORD || !is_function_kind(CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x))->type)))
     return emit(c, OP_OPERAND, x->type == T_WORD ? OPERAND_WORD : OPERAND_GET_WORD, at, VAL_WORD_CTX(x),
                 VAL_WORD_INDEX(x));
   if (alone && x->type != T_WORD && x->type != T_GET_WORD && plain_value(x)) return emit(c, OP_OPERAND, OPERAND_LITERAL, at);

@@ -306,7 +306,7 @@ struct CallState {
   bool waiting = false;          // the call waits for the child
   bool sharing_terminal = false; // the child reads our terminal
   int pidfd = -1;
-  WaitList list;
+  OwnedWaitList list;
   ~CallState() {
     for (Stream& s : streams) {
       if (s.registered) remove_wait_fd(s.fd);
@@ -317,7 +317,6 @@ struct CallState {
       remove_wait_fd(pidfd);
       close(pidfd);
     }
-    release_wait_list(&list);
     // A wait given up (an escape) stops the child rather than leaving it
     // running on, with the terminal too.
     if (pid > 0 && !reaped && waiting) reaped = stop_child(pid);

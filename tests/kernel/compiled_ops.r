@@ -1,0 +1,79 @@
+Tovra [Title: "Compiled steps: each op kind run three times from its compiled form, and each way it hands back to the walker"]
+
+; Each line runs its code three times: the first run compiles the blocks it
+; enters, the next two run their ops.  Every run must answer what the tree
+; walker answers, with its counts of steps, calls and blocks; a forms-off
+; build runs this file too.
+report-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [
+        e: disarm :e reduce [e/code mold e/near mold e/where mold e/arg1]
+    ] ['none-raised]
+]
+runs: func [code [block!] /local out v n] [
+    out: copy []
+    loop 3 [
+        stats/evals/clear
+        set/any 'v try code
+        n: stats/evals/clear
+        append/only out reduce [either error? get/any 'v [get in disarm :v 'id] [get/any 'v] n]
+    ]
+    print mold out
+]
+
+; ---- plain steps: integer chains set into words, a decimal the walker takes ----
+runs [x: 0 loop 5 [x: x + 3 * 2 // 7] x]
+;== [[4 [37 19 6]] [4 [37 19 6]] [4 [37 19 6]]]
+runs [d: 1.5 loop 3 [d: d + 1] d]
+;== [[4.5 [21 7 4]] [4.5 [21 7 4]] [4.5 [21 7 4]]]
+
+; ---- if, either and unless: conditions that are chains or calls, chosen blocks ----
+runs [f: func [n] [either n < 2 [n] [n * 2]] reduce [f 1 f 5]]
+;== [[[1 10] [44 19 8]] [[1 10] [44 19 8]] [[1 10] [44 19 8]]]
+runs [g: func [v] [either series? :v [copy v] [form :v]] reduce [g "ab" g 12]]
+;== [[["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]]]
+
+; ---- expressions of terms: parens and calls after ops ---------------------------
+runs [fib: func [n] [either n < 2 [n] [(fib n - 1) + fib n - 2]] fib 10]
+;== [[55 [1617 806 446]] [55 [1617 806 446]] [55 [1617 806 446]]]
+
+; ---- calls of natives and actions: paths with a refinement, set words, index moves
+runs [b: copy [] loop 3 [append/only b [1]] b]
+;== [[[[1] [1] [1]] [49 20 10]] [[[1] [1] [1]] [49 20 10]] [[[1] [1] [1]] [49 20 10]]]
+runs [h: func [s /local t] [t: length? s t + 1] h "abc"]
+;== [[4 [32 14 5]] [4 [32 14 5]] [4 [32 14 5]]]
+runs [q: none loop 2 [q: tail "abc"] index? q]
+;== [[4 [19 7 3]] [4 [19 7 3]] [4 [19 7 3]]]
+
+; ---- returns, breaks and errors met in compiled steps ---------------------------
+runs [e: func [n] [unless n > 2 [n + 100]] reduce [e 1 e 5]]
+;== [[[101 none] [41 19 7]] [[101 none] [41 19 7]] [[101 none] [41 19 7]]]
+runs [k: func [n] [if n = 1 [return "one"] n * 3] reduce [k 1 k 2]]
+;== [[["one" 6] [43 20 7]] [["one" 6] [43 20 7]] [["one" 6] [43 20 7]]]
+
+; ---- handed back: the block changed, a protected word, a word holding another value
+runs [c: [a: 1 poke c 2 10 a: a + 1 a] do c]
+;== [[2 [20 6 2]] [11 [20 6 2]] [11 [20 6 2]]]
+runs [pv: 1 protect 'pv r: report-of [pv: pv + 1] unprotect 'pv r]
+;== [[[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]]]
+runs [loop 3 [either true [break] [1]] 'done]
+;== [[done [15 6 3]] [done [15 6 3]] [done [15 6 3]]]
+runs [r: report-of [x: 1 + none] r]
+;== [[[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]]]
+runs [r: report-of [y: (1 + 2) * none] r]
+;== [[[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]] [[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]] [[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]]]
+runs [m: func [x] [x + 1] a1: m 4 m: func [x] [x * 10] a2: m 4 reduce [a1 a2]]
+;== [[[5 40] [58 24 9]] [[5 40] [58 24 9]] [[5 40] [58 24 9]]]
+runs [w: 5 v: [w + 1] r1: do v w: "s" r2: report-of v reduce [r1 r2]]
+;== [[[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]] [[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]] [[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]]]
+
+; ---- more shapes ---------------------------------------------------------------
+runs [s: copy "ab" loop 2 [insert tail s length? s] s]
+;== [["ab23" [23 11 3]] ["ab23" [23 11 3]] ["ab23" [23 11 3]]]
+runs [z: 0 loop 4 [z: z + either odd? z [1] [2]] z]
+;== [[8 [44 16 9]] [8 [44 16 9]] [8 [44 16 9]]]
+runs [1 + (2 * 3) + 4]
+;== [[11 [11 6 2]] [11 [11 6 2]] [11 [11 6 2]]]
+runs [o: make object! [n: 2 f: func [x] [x * n]] o/f 21]
+;== [[42 [35 14 6]] [42 [35 14 6]] [42 [35 14 6]]]
+runs [p: func [/local i] [i: 0 while [i < 5] [i: i + 1] i] p]
+;== [[5 [59 24 16]] [5 [59 24 16]] [5 [59 24 16]]]

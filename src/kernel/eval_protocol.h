@@ -419,10 +419,10 @@ Cell* call_step(const CodeOp* op, Pos& p);
   const uint32_t stamp = f->stamp;
   Cell* t = run_step(op, p, stamp);
   if (!t) return r;
-  if (!step_done(t, p)) return t;
+  // The form is read again only while the block is as it was compiled.
+  if (!step_done(t, p) || SER(p.ser)->stamp != stamp) return t;
   uint32_t next = step_size(op);
-  if (next < f->count && SER(p.ser)->stamp == stamp) return run_code(f, p, t, next);
-  return t;
+  return next < f->count ? run_code(f, p, t, next) : t;
 }
 // An integer operand: the literal, or what the word or get-word holds.
 [[gnu::always_inline]] inline bool int_operand(const CodeOp* o, int32_t* n) {

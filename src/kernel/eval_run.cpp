@@ -139,6 +139,7 @@ Cell* call_step(const CodeOp* op, Pos& p) {
 [[gnu::noinline]] static Cell* cond_call_pick(const CodeOp* op, Pos& p) {
   const Cell fn = *CTX_VALUE(op->ctx, op->slot);
   const Cell fword = *BLK_AT(p.ser, p.idx);
+  const uint8_t kind = op->kind;   // the condition may change the block
   const Pos start = p;
   ev.evals++;
   ev.pos = start;
@@ -150,7 +151,7 @@ Cell* call_step(const CodeOp* op, Pos& p) {
   if (Cell* thrown =
           take_arg(cop, p, &cond, &fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn))), &fword, start, false))
     return set_result(thrown);
-  Cell* r = pick_blocks(&fn, &cond, op->kind, p, start, &fword);
+  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }
@@ -242,8 +243,11 @@ Cell* native_call(const CodeOp* op, Pos& p) {
     DataMark mark;
     Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
     const uint32_t nkeys = CTX_LEN(VAL_FUNC_ARGS(&fn));
+    // An argument may change the block: its ops are read only while it
+    // keeps the stamp it was compiled under.
+    const uint32_t stamp = SER(p.ser)->stamp;
     uint32_t i = 0;
-    for (; i < compiled && p.idx == a->at; i++) {
+    for (; i < compiled && SER(p.ser)->stamp == stamp && p.idx == a->at; i++) {
       if (chain_arg(a, p, frame + i)) {
         check_arg(&fn, keys + i, frame + i, &fword, false, false);
         a += 1 + 2 * a->n;

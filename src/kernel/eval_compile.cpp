@@ -283,7 +283,7 @@ CodeForm* compile_block(SerH blk, uint32_t index) {
   // Another index under the same stamp: the form stays that index's (a
   // runner may be reading it), and this run is the walker's.
   if (old && old->stamp == SER(blk)->stamp) return nullptr;
-  static Compiler c;
+  Compiler c;
   c.data = BLK_HEAD(blk);
   c.tail = SER_TAIL(blk);
   c.count = 0;

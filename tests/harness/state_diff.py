@@ -42,7 +42,7 @@ EXPECTED = {
     r"\(anonymous namespace\)::arena_used":
         "the node arena's high-water mark: a cold boot's garbage may have taken one more segment before it was collected",
     r"\(anonymous namespace\)::allocation_count": "checked builds count allocations (failing-alloc)",
-    r"resolved_slots|resolved_slot_count|highest_slot|step_slots|step_slot_count|highest_step_slot":
+    r"resolved_slots|resolved_slot_count|highest_slot|code_slots|code_slot_count|highest_code_slot":
         "resolved forms, a cache beside the heap that a restored process starts without",
     r"mold_stack|workspace|(guard variable for )?BindTable::slots\(\)::table":
         "scratch vectors of mold, the scanner and binding: made at first use, empty between uses",

@@ -166,7 +166,8 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   if (!emit(c, OP_CALL_NATIVE, (uint8_t)refine, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count + 2 > CODE_OPS_MAX)
     return false;
   memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
-  emit(c, OP_ARGS, ps != 0, at, ps, ps ? SER(ps)->stamp : 0);
+  emit(c, OP_ARGS, (uint8_t)((ps ? ARGS_PATH : 0) | (!ps && is_index_move(v) ? ARGS_INDEX_MOVE : 0)), at, ps,
+       ps ? SER(ps)->stamp : 0);
   uint32_t k = at + 1, done = 0;
   for (; done < plain && k < c.tail; done++) {
     uint32_t e;
@@ -302,6 +303,7 @@ CodeForm* compile_block(SerH blk, uint32_t index) {
   f->index = index;
   f->count = c.count;
   f->whole = steps == 1 && c.op[0].code == OP_STEP_VALUE && at >= c.tail;
+  f->first = (uint16_t)(c.count ? step_size(c.op) : 0);
   memcpy(f->op, c.op, c.count * sizeof(CodeOp));
   return f;
 }

@@ -421,8 +421,7 @@ Cell* call_step(const CodeOp* op, Pos& p);
   if (!t) return r;
   // The form is read again only while the block is as it was compiled.
   if (!step_done(t, p) || SER(p.ser)->stamp != stamp) return t;
-  uint32_t next = step_size(op);
-  return next < f->count ? run_code(f, p, t, next) : t;
+  return f->first < f->count ? run_code(f, p, t, f->first) : t;
 }
 // An integer operand: the literal, or what the word or get-word holds.
 [[gnu::always_inline]] inline bool int_operand(const CodeOp* o, int32_t* n) {

@@ -206,7 +206,8 @@ Cell* native_call(const CodeOp* op, Pos& p) {
   if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const CodeOp* ax = op + 2;
-  if (!same_callee(fv, op + 1) || (ax->kind && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
+  const bool path = ax->kind & ARGS_PATH;
+  if (!same_callee(fv, op + 1) || (path && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
   // The step.
   ev.evals++;
   const Pos start = p;
@@ -217,16 +218,17 @@ Cell* native_call(const CodeOp* op, Pos& p) {
   const Cell fn = *fv;
   const Cell* c = BLK_AT(p.ser, start.idx);
   // The function word: the word, or the path's first.
-  const Cell fword = ax->kind ? *BLK_AT(ax->ctx, VAL_INDEX(c)) : *c;
+  const Cell fword = path ? *BLK_AT(ax->ctx, VAL_INDEX(c)) : *c;
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   const uint32_t compiled = op->n, refine = op->kind;
   const CodeOp* a = op + 3;
   Cell* r;
-  if (!refine && is_index_move(&fn)) {
+  if (ax->kind & ARGS_INDEX_MOVE) {
     // head and tail: the index moved at once (call_index_move).
     Cell arg;
     if (compiled == 1) {
-      if (Cell* thrown = take_arg(a, p, &arg, &fn, keys, &fword, start)) return set_result(thrown);
+      if (chain_arg(a, p, &arg)) check_arg(&fn, keys, &arg, &fword, false, false);
+      else if (Cell* thrown = take_arg(a, p, &arg, &fn, keys, &fword, start)) return set_result(thrown);
       if (moves_by_index(arg.type)) {
         arg.w2 = fn.w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
         r = set_result(&arg);
@@ -247,14 +249,19 @@ Cell* native_call(const CodeOp* op, Pos& p) {
     // keeps the stamp it was compiled under.
     const uint32_t stamp = SER(p.ser)->stamp;
     uint32_t i = 0;
-    for (; i < compiled && SER(p.ser)->stamp == stamp && p.idx == a->at; i++) {
-      if (chain_arg(a, p, frame + i)) {
+    for (; i < compiled && p.idx == a->at; i++) {
+      if (chain_arg(a, p, frame + i)) {   // runs no code
         check_arg(&fn, keys + i, frame + i, &fword, false, false);
         a += 1 + 2 * a->n;
         continue;
       }
+      const uint32_t size = expr_size(a);
       if (Cell* thrown = take_arg(a, p, frame + i, &fn, keys + i, &fword, start)) return set_result(thrown);
-      a += expr_size(a);
+      if (SER(p.ser)->stamp != stamp) {
+        i++;
+        break;
+      }
+      a += size;
     }
     if (i < nkeys && keys[i].type != T_REFINEMENT) {
       if (Cell* thrown = gather_args(&fn, frame, p, &fword, nullptr, start, i)) return set_result(thrown);

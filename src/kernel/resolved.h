@@ -87,6 +87,9 @@ enum : uint8_t { TERM_INTEGER = 1, TERM_VALUE, TERM_PAREN, TERM_CALL };
 // get-word, any other literal the walker takes as a plain value (the cell
 // at `at`; only with no op after it).
 enum : uint8_t { OPERAND_INTEGER = 1, OPERAND_WORD, OPERAND_GET_WORD, OPERAND_LITERAL };
+// The flags of an ARGS op: the call is through a path; the callee is head
+// or tail, whose move the call makes at once.
+enum : uint8_t { ARGS_PATH = 1, ARGS_INDEX_MOVE = 2 };
 struct CodeOp {
   uint8_t code;    // OP_*
   uint8_t kind;    // STEP_VALUE: 1 when a set-word starts it; STEP_PICK: the
@@ -101,6 +104,7 @@ struct CodeForm {
   uint32_t index;  // where its steps start
   uint32_t count;  // ops; 0: no step could be compiled
   bool whole;      // one STEP_VALUE that ends at the block's tail
+  uint16_t first;  // the ops of the first step
   CodeOp op[1];    // count of them (at least room for one)
 };
 enum : uint32_t { CODE_OPS_MAX = 64 };

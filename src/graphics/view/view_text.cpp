@@ -377,7 +377,8 @@ void paint_pixel_run(ViewWindow* w, Cell* img, int px, int py, int len, int64_t 
 void paint_box_around_ink(ViewWindow* w, Cell* img, const std::vector<InkRun>& ink, int gx, int base, int bx,
                           int top, int bw, int h, int64_t colour, const Region* clip) {
   std::vector<InkRun> runs(ink);
-  std::sort(runs.begin(), runs.end(), [](const InkRun& p, const InkRun& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
+  std::sort(runs.begin(), runs.end(),
+            [](const InkRun& p, const InkRun& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
   size_t k = 0;
   for (int row = top; row < top + h; row++) {
     while (k < runs.size() && base + runs[k].y < row) k++;
@@ -408,10 +409,10 @@ void draw_line(const Layout& L, const Line& ln, int x, int y, int64_t colour, co
     int gx = view_px(x + pen * w->sx, w->sx);
     bool selected = colour >= 0 && ln.start + i >= sel1 && ln.start + i < sel2;
     // A glyph wholly outside the clip is not drawn: a big font's ink is
-    // then never made for it.
-    int gx1 = (int)std::lround(x + (pen - L.f->max_left) * w->sx);
-    int gx2 = (int)std::lround(x + (pen + adv + L.f->max_right) * w->sx);
-    if (!region_overlaps_rect(clip, gx1, y, gx2 - gx1, line_h)) {
+    // then never made for it.  (A unit more on each side for the rounding.)
+    int gx1 = (int)std::lround(x + (pen - L.f->max_left) * w->sx) - 1;
+    int gx2 = (int)std::lround(x + (pen + adv + L.f->max_right) * w->sx) + 1;
+    if (!region_overlaps_rect(clip, gx1, y - 1, gx2 - gx1, line_h + 2)) {
       pen += adv;
       continue;
     }

@@ -6,10 +6,10 @@ info?: func [
     target [file! url!]
     /local port status
 ][
-    throw-on-error [
-        port: make port! target
-        query port
-    ]
+    port: throw-on-error [make port! target]
+    ; A target that cannot be reached or is not there has no information,
+    ; whatever the scheme: the same answer exists? gives.
+    if error? try [query port] [return none]
     either none? status: port/status [none] [
         make object! [
             size: port/size

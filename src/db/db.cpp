@@ -129,6 +129,11 @@ void db_raise_database_closed(const Cell* name) {
   raise_error_args(ERR_NOT_OPEN, &a, &b);
 }
 
+void db_check_closed_statement(const Cell* port, int action, int name_field) {
+  if ((action == A_PICK || action == A_FIRST) && db_is_database_port(port))
+    db_raise_database_closed(port_field(port, name_field));
+}
+
 bool db_making_statement() { return making_statement; }
 
 void db_make_statement(const Cell* db_in, uint32_t flags, Cell* out) {
@@ -411,6 +416,8 @@ const SchemeOps db_shared_ops = {
     .pick = db_on_pick,
     .copy = db_on_copy,
     .insert = db_on_insert,
+    // ODBC and Oracle name the database by its host field: the data source.
+    .closed = [](const Cell* port, int action) { db_check_closed_statement(port, action, PF_HOST); },
 };
 }  // namespace
 

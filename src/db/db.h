@@ -42,6 +42,10 @@ Cell* db_locals_field(const Cell* port, const char* name);
 [[noreturn]] void db_raise(const char* scheme, const std::string& message);
 // Raises not-open with "Database" and the value.
 [[noreturn]] void db_raise_database_closed(const Cell* name);
+// Asking a closed database port for a statement (pick, first) raises
+// not-open with "Database" and its name, the port field `name_field`, as
+// making the statement would; other actions are left to the port's check.
+void db_check_closed_statement(const Cell* port, int action, int name_field);
 // Makes a statement port of the database port's scheme: linked into the
 // database port's block, sub-port the database port, locals a copy of the
 // database port's, the given flags, tail and fpos 0.  The scheme's init is

@@ -1078,6 +1078,7 @@ const SchemeOps mysql_scheme_ops = {
     .pick = mysql_on_pick,
     .copy = mysql_on_copy,
     .insert = mysql_on_insert,
+    .closed = [](const Cell* port, int action) { db_check_closed_statement(port, action, PF_TARGET); },
     .flags = SCHEME_ROWS_END_IN_NONE,
 };
 const SchemeEntry mysql_schemes[] = {

@@ -1399,7 +1399,11 @@ Cell* port_action_handler(Cell* frame, int action) {
   SaveMark keep;
   PortCall c{frame, action, port, *port, port_flags(port), 0, 0};
   save_value(&c.pcopy);
-  if (!works_closed(action) && !(c.flags & PORT_OPEN)) raise_not_open(port);
+  if (!works_closed(action) && !(c.flags & PORT_OPEN)) {
+    const SchemeOps* ops = port_scheme_of(port);
+    if (ops && ops->closed) ops->closed(port, action);
+    raise_not_open(port);
+  }
   c.index = VAL_INDEX(port);
   c.tail = tail_of(port);
 

@@ -1,0 +1,1 @@
+make struct! [a [int] p [char*]] [5 "text"]

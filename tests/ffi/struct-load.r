@@ -5,10 +5,11 @@ Tovra [Title: "Structs from loaded text never follow an address the text holds"]
 ; them would let printing the value read any memory.  Each text is loaded,
 ; molded (plain and /all), formed and saved; each row gives mold/all, form,
 ; and whether the saved file holds the mold.
+saved: join dirize to-tovra-file get-env "HOME" %hostile.r
 hostile: func [text /local v] [
     v: load text
-    save %hostile.r v
-    reduce [mold/all v  form v  (read %hostile.r) = mold v]
+    save saved v
+    reduce [mold/all v  form v  (read saved) = mold v]
 ]
 
 run-table "hostile construction texts" [

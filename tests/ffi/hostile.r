@@ -1,1 +1,0 @@
-make struct! [a [int] p [char*]] [5 "text"]

@@ -3,13 +3,14 @@
 //
 // A struct! cell: w1 its specification block (a deep copy of the one it was
 // made from, so a script changing that block never changes a layout in
-// use), w2 the block of field values (one per field, in order: what keeps
-// the strings and nested structs that the memory points at alive), w3 the
-// memory, a byte series of one of three kinds:
+// use), w2 the values block (the binary under the struct, then one value
+// per field, in order: what keeps the strings and nested structs that the
+// memory points at alive; see "fields that follow values"), w3 the memory,
+// a byte series of one of three kinds:
 //   - owned: made for the struct, zero-filled, exactly its size;
 //   - over a binary: the binary's own series, the struct starting at the
-//     binary's position; the values block then holds that binary instead
-//     of field values (the struct writes no field when made);
+//     binary's position; the values block starts with that binary (the
+//     struct writes no field when made);
 //   - external: memory an external function returned, which the collector
 //     never frees (an external series, memory.h).
 // The memory series is never grown by the struct, so the address handed to C
@@ -292,20 +293,27 @@ static void check_pointer_access() {
   check_security(SEC_ACT_WRITE, SEC_LIBRARY, &target);
 }
 
-// The values block: a struct over a binary has that binary first, then one
-// entry per field (made on first use); then, once a field has followed a
-// value, the address record.
-static uint32_t first_entry(const Cell* st) { return over_binary(st) ? 1 : 0; }
+// The values block: first the binary a struct stands on (none for a
+// struct with memory of its own, so a field set from that memory's bytes
+// is never taken for it), then one entry per field (over a binary made on
+// first use), then, once a field has followed a value, the address record.
+enum { FIRST_ENTRY = 1 };
+
+// A new values block: the head entry and one none per field.
+static SerH new_values_block(const FfiLayout& L) {
+  SerH vals = make_block(nullptr, (uint32_t)L.fields.size() + FIRST_ENTRY);
+  for (size_t k = 0; k < L.fields.size() + FIRST_ENTRY; k++) set_none(append_value(vals));
+  return vals;
+}
 
 // The values-block cell that keeps what a field points at alive, null when
 // the block has no entry for it.  `make` gives every field its entry (and
 // may run the collector).
 static Cell* kept_cell(const Cell* st, uint32_t field_index, uint32_t nfields = 0, bool make = false) {
   SerH vals = VAL_STRUCT_VALUES(st);
-  uint32_t base = first_entry(st);
   if (make)
-    while (SER_TAIL(vals) < base + nfields) set_none(append_value(vals));
-  return base + field_index < SER_TAIL(vals) ? BLK_AT(vals, base + field_index) : nullptr;
+    while (SER_TAIL(vals) < FIRST_ENTRY + nfields) set_none(append_value(vals));
+  return FIRST_ENTRY + field_index < SER_TAIL(vals) ? BLK_AT(vals, FIRST_ENTRY + field_index) : nullptr;
 }
 
 // The address record: per field, the address last written there from the
@@ -314,7 +322,7 @@ static Cell* kept_cell(const Cell* st, uint32_t field_index, uint32_t nfields = 
 // record's bytes never move, however the values block grows.
 static uint8_t* address_record(const Cell* st, uint32_t nfields, bool make) {
   SerH vals = VAL_STRUCT_VALUES(st);
-  uint32_t at = first_entry(st) + nfields;
+  uint32_t at = FIRST_ENTRY + nfields;
   uint32_t bytes = nfields * (uint32_t)sizeof(void*);
   if (at < SER_TAIL(vals)) {
     const Cell* r = BLK_AT(vals, at);
@@ -527,8 +535,7 @@ static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const 
     save_series(mem);
     memset(SER_DATA(mem), 0, L.size + 1);
     set_series_tail(mem, L.size);
-    SerH vals = make_block(nullptr, (uint32_t)L.fields.size());
-    for (size_t k = 0; k < L.fields.size(); k++) set_none(append_value(vals));
+    SerH vals = new_values_block(L);
     set_cell(&st, T_STRUCT, spec_copy, vals, mem);
     save_value(&st);
     for (uint32_t k = 0; k < L.fields.size(); k++) {
@@ -595,8 +602,7 @@ static Cell* struct_over(Cell* out, const Cell* spec, SerH mem) {
   save_series(copy);
   FfiLayout L;
   ffi_layout(copy, 0, &L, false);
-  SerH vals = make_block(nullptr, (uint32_t)L.fields.size());
-  for (size_t k = 0; k < L.fields.size(); k++) set_none(append_value(vals));
+  SerH vals = new_values_block(L);
   set_cell(out, T_STRUCT, copy, vals, mem);
   return out;
 }

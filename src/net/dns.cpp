@@ -20,6 +20,7 @@
 #include "net/net.h"
 #include "platform/oswait.h"
 #include "ports/port.h"
+#include "ports/security.h"
 #include "ports/wait.h"
 
 namespace {
@@ -297,6 +298,8 @@ Cell* dns_on_init(Cell* frame, Cell& port) {
 }
 
 Cell* dns_on_open(Cell*, Cell& port) {
+  // A lookup is network traffic, guarded as tcp and udp are.
+  check_security(SEC_ACT_READ, SEC_NET, port_field(&port, PF_HOST));
   set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_PASS_THRU);
   Cell* h = port_field(&port, PF_HOST);
   std::string text = is_any_string(h->type) ? std::string((const char*)VAL_BIN(h), count_remaining_units(h)) : "";

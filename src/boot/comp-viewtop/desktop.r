@@ -202,6 +202,12 @@ preferences: func ["Edits the preferences." /local lay] [
     lay
 ]
 
+; Whether there is a display to open the desktop on, for the start-up code:
+; taken while the queued start-up blocks run, before the default policy
+; guards the environment.
+desktop-display?: false
+queue-boot "Desktop-Display" 30 [desktop-display?: not empty? any [get-env "DISPLAY" ""]]
+
 desktop: func [
     "Opens the desktop: local and network folders, bookmarks, a URL line and tools."
     /local lay folders icons url-face sites show-folder entries site

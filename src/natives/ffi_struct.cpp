@@ -566,7 +566,11 @@ static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const 
         continue;
       }
       Cell v, arg_spec = *BLK_AT(spec_copy, f.type_index);
-      ffi_check_arg(f.code, BLK_AT(cursor->blk, cursor->idx), &arg_spec, &v);
+      const Cell* given = BLK_AT(cursor->blk, cursor->idx);
+      // A callback field reads as its specification block, which is what
+      // mold/all writes: given back, it makes the field empty again.
+      if (f.code == CT_CALLBACK && given->type == T_BLOCK) set_none(&v);
+      else ffi_check_arg(f.code, given, &arg_spec, &v);
       cursor->idx++;
       save_value(&v);
       store_field(&st, L, k, &v);

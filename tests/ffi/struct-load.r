@@ -40,3 +40,11 @@ v: load {#[struct! [p [char*] q [struct* [a [int]]]] #{0100000000000000020000000
 show reduce [v/p v/q] ;== [none none]
 change third v #{0300000000000000}
 show v ;== make struct! [p [char*] q [struct* [a [int]]]] [none none]
+
+; A callback field reads as its specification, and mold/all writes that:
+; loaded back, the field is empty again and the struct molds the same.
+v: make struct! [a [int] cb [callback [int return: [int]]]] [5]
+v/cb: func [x] [x]
+text: mold/all v
+w: load text
+show reduce [w/a  (mold/all w) = text  second w] ;== [5 true [5 [int return: [int]]]]

@@ -134,6 +134,19 @@ def more_limits(binary):
     elif out.split() != ["no-memory", "true"]:
         print(f"FAIL: after a caught no-memory the grown block is not freed: exit {code}: {out[-300:]!r}")
         ok = False
+    # A no-memory caught by try is over: the handler and the steps after it
+    # run.  Filling memory with objects of two series each once made the
+    # collector itself run out (its mark stack could not grow), so the
+    # error came again at the next step that allocated, try or not.
+    fill = "e: error? try [b: copy [] loop 10000000 [append b make object! [a: 1 b: \"x\"]]] "
+    for mb, after, want in (
+            (300, 'print e x: 1 print 1 + 1 print "after"', ["true", "2", "after"]),
+            (400, 'print e print error? try [x: 1] print length? form 1 + 1', ["true", "false", "1"]),
+            (400, 'b: none print e print 1 + 1 recycle print stats < 50000000', ["true", "2", "true"])):
+        code, out = run_limited(binary, ["-qws", "--do", fill + after], vm=mb << 20)
+        if code != 0 or out.split() != want:
+            print(f"FAIL: under {mb} MB, after a caught no-memory ({after}): exit {code}: {out[-300:]!r}")
+            ok = False
     # On the main thread (no thread of its own could be made) with a small
     # stack, deep recursion is stack-overflow, not a crash.
     traced = shutil.which("strace") and subprocess.run(

@@ -96,7 +96,7 @@ def main():
     return 0 if ok else 1
 
 
-def run_limited(binary, args, vm=None, stack=None, wrap=(), timeout=600):
+def run_limited(binary, args, vm=None, stack=None, wrap=(), timeout=600, errors=False):
     def limit():
         if vm:
             resource.setrlimit(resource.RLIMIT_AS, (vm, vm))
@@ -104,7 +104,8 @@ def run_limited(binary, args, vm=None, stack=None, wrap=(), timeout=600):
             resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
     try:
         p = subprocess.run(list(wrap) + [binary] + args, preexec_fn=limit, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=timeout)
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT if errors else subprocess.PIPE,
+                           timeout=timeout)
         return p.returncode, p.stdout.decode("latin-1")
     except subprocess.TimeoutExpired:
         return None, "timed out"
@@ -117,6 +118,14 @@ def more_limits(binary):
     for mb in (50, 70, 80, 90, 100, 110, 130, 200):
         code, out = run_limited(binary, ["-qws", "--do", "print 1 + 2"], vm=mb << 20, timeout=60)
         if code != 0 or out.strip() != "3":
+            print(f"FAIL: under a {mb} MB limit: exit {code}: {out[-300:]!r}")
+            ok = False
+    # Under a limit too small to start in it says so, and it is no internal
+    # error (exit 100, "This should never happen").
+    for mb in (10, 20, 30):
+        code, out = run_limited(binary, ["-qws", "--do", "print 1 + 2"], vm=mb << 20, timeout=60, errors=True)
+        want = f"Tovra cannot start: the memory limit ({mb} MB) is too small to start in.\n"
+        if code != 1 or out != want:
             print(f"FAIL: under a {mb} MB limit: exit {code}: {out[-300:]!r}")
             ok = False
     # Nodes (objects, tiny series) filling the node arena: the language's

@@ -56,6 +56,9 @@ void recycle(CollectorMode mode) {
     gc.enabled = true;
   }
   collect_garbage();
+  // Asked for by the script: what died goes back to the system too, not
+  // only to the pools of its own sizes.
+  release_free_segments();
 }
 
 

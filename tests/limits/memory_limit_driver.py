@@ -120,6 +120,18 @@ def more_limits(binary):
         if code != 0 or out.strip() != "3":
             print(f"FAIL: under a {mb} MB limit: exit {code}: {out[-300:]!r}")
             ok = False
+    # Data areas freed by a burst of objects serve series of other sizes
+    # afterwards, and leave the process: under the same limit, blocks of
+    # another size then fit, and the resident size falls.
+    script = ('rss: does [s: find read %/proc/self/status "VmRSS:" to-integer copy/part skip s 7 find s " kB"] '
+              'print error? try [b: copy [] loop 10000000 [append b make object! [a: 1 b: "x"]]] '
+              'full: rss b: none recycle print (rss * 10) < (full * 6) '
+              'print error? try [c: copy [] loop 400000 [append/only c copy [1 2 3 4 5 6 7 8 9 10 11 12]]] '
+              'print length? c')
+    code, out = run_limited(binary, ["-qws", "--do", script], vm=200 << 20)
+    if code != 0 or out.split() != ["true", "true", "false", "400000"]:
+        print(f"FAIL: units freed by a burst of objects do not serve other sizes: exit {code}: {out[-300:]!r}")
+        ok = False
     # Under a limit too small to start in it says so, and it is no internal
     # error (exit 100, "This should never happen").
     for mb in (10, 20, 30):

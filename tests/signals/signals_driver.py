@@ -209,6 +209,62 @@ sort b
           f"exit {code}: {text[-200:]}")
 
 
+def test_writes(binary, d):
+    """Each signal while a whole-file write is under way: the write is done
+    whole or not at all (no temporary file left, the target old or new,
+    never cut), nothing after it runs, and the exit code names the signal.
+    A FIFO whose reader never reads blocks the write; a regular file is
+    being written when the signal comes, or just before or after."""
+    size = 80000000
+    codes = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
+    for kind, target in (("write to a FIFO", "%fifo"), ("write", "%out.txt"), ("save", "%out.txt")):
+        for sig, code_wanted in codes.items():
+            w = tempfile.mkdtemp(dir=d)
+            os.mkfifo(os.path.join(w, "fifo"))
+            reader = os.open(os.path.join(w, "fifo"), os.O_RDONLY | os.O_NONBLOCK)
+            with open(os.path.join(w, "out.txt"), "w") as f:
+                f.write("old")
+            marker = os.path.join(w, "marker")
+            verb = "save" if kind == "save" else "write"
+            script = write_script(w, "w.r", f'big: head insert/dup make string! {size} "x" {size}\n'
+                                  f'write %marker ""\n{verb} {target} big\nwrite %after ""\nprint "after"\n')
+            out = tempfile.TemporaryFile()
+            p = subprocess.Popen([binary, "-qws", script], cwd=w, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=subprocess.STDOUT)
+            if wait_for(lambda: os.path.exists(marker) or p.poll() is not None):
+                time.sleep(0.3 if target == "%fifo" else 0.01)
+                p.send_signal(sig)
+            try:
+                code = p.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                code = p.wait()
+            os.close(reader)
+            left = sorted(set(os.listdir(w)) - {"fifo", "marker", "w.r", "out.txt"})
+            kept = os.path.getsize(os.path.join(w, "out.txt"))
+            name = f"{sig.name} during {kind}"
+            check(f"{name} ends with {code_wanted}", code == code_wanted, f"exit {code}")
+            check(f"{name}: nothing after it runs, no temporary file", left == [], repr(left))
+            check(f"{name}: the file is old or new, whole", kept in (3, size if verb == "write" else size + 2),
+                  f"{kept} bytes")
+
+
+def test_do_interrupted(binary):
+    # --do code with the prompt after it, fed from no terminal: an interrupt
+    # is how the run ends, as for a script.
+    for options in (["-qs"], ["-q"], ["-qws"]):
+        p = subprocess.Popen([binary] + options + ["--do", "print 1 loop 2000000000 [1 + 1]"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        p.stdout.readline()
+        p.send_signal(signal.SIGINT)
+        try:
+            code = p.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            code = p.wait()
+        check(f"SIGINT to {' '.join(options)} --do ends with 130", code == 130, f"exit {code}")
+
+
 def sigint_ignored(line):
     """Whether SIGINT is ignored in the status line `SigIgn: <hex mask>`."""
     return bool(int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)))
@@ -333,6 +389,8 @@ def main():
         test_scripts(binary, d)
         test_ignored(binary, d)
         test_last_native(binary, d)
+        test_writes(binary, d)
+        test_do_interrupted(binary)
         test_terminal_script(binary, d)
     test_terminal(binary)
     if FAILS:

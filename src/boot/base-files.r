@@ -4,12 +4,16 @@ info?: func [
     "Returns information about a file or url."
     [catch]
     target [file! url!]
-    /local port status
+    /local port status err
 ][
     port: throw-on-error [make port! target]
     ; A target that cannot be reached or is not there has no information,
-    ; whatever the scheme: the same answer exists? gives.
-    if error? try [query port] [return none]
+    ; whatever the scheme: the same answer exists? gives.  The security
+    ; policy refusing the look is no answer about the target: it is raised.
+    if error? set/any 'err try [query port] [
+        if 'security = get in disarm :err 'id [throw :err]
+        return none
+    ]
     either none? status: port/status [none] [
         make object! [
             size: port/size

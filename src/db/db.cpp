@@ -13,6 +13,7 @@
 
 #include "boot_args.h"
 #include "kernel/core.h"
+#include "ports/security.h"
 
 RootSlot db_locals_slot{"object: database port locals"};
 
@@ -108,6 +109,14 @@ Cell* db_locals_field(const Cell* port, const char* name) {
   Cell* l = port_field(port, PF_LOCALS);
   if (l->type != T_OBJECT) return nullptr;
   return context_field(VAL_CTX(l), name);
+}
+
+void db_check_policy(int action, int category, const std::string& target) {
+  SaveMark keep;
+  Cell v;
+  init_string_value(&v, target.data(), (uint32_t)target.size());
+  save_value(&v);
+  check_security(action, category, &v);
 }
 
 void db_raise(const char* scheme, const std::string& message) {

@@ -38,6 +38,9 @@ void init_database_port(const Cell* port, const Cell* spec);
 // A locals field ("auto-commit", "access", "rows", "sub-port") of a port;
 // null when the port's locals is no object.
 Cell* db_locals_field(const Cell* port, const char* name);
+// The security check of the category for the action on a target named by
+// text (a server, a driver, a data source).
+void db_check_policy(int action, int category, const std::string& target);
 // Raises bad-bad with the scheme's name and the message.
 [[noreturn]] void db_raise(const char* scheme, const std::string& message);
 // Raises not-open with "Database" and the value.

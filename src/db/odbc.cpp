@@ -186,21 +186,13 @@ std::vector<std::pair<std::string, std::string>> connection_attributes(const std
   return out;
 }
 
-void check_policy_on(int action, int category, const std::string& target) {
-  SaveMark keep;
-  Cell v;
-  init_string_value(&v, target.data(), (uint32_t)target.size());
-  save_value(&v);
-  check_security(action, category, &v);
-}
-
 void check_connection_policy(const Cell* db) {
   Cell* host = port_field(db, PF_HOST);
   Cell* target = port_field(db, PF_TARGET);
   if (host->type != T_NONE) {
     std::string dsn = text_of(host);
-    check_policy_on(SEC_ACT_WRITE, SEC_LIBRARY, dsn);
-    check_policy_on(SEC_ACT_WRITE, SEC_NET, dsn);
+    db_check_policy(SEC_ACT_WRITE, SEC_LIBRARY, dsn);
+    db_check_policy(SEC_ACT_WRITE, SEC_NET, dsn);
     return;
   }
   if (target->type != T_STRING) return;   // no connection is made
@@ -218,11 +210,11 @@ void check_connection_policy(const Cell* db) {
   // Without a driver or a data source the driver manager takes the
   // default data source's driver.
   std::string library = !driver.empty() ? driver : !dsn.empty() ? dsn : !filedsn.empty() ? filedsn : "DEFAULT";
-  check_policy_on(SEC_ACT_WRITE, SEC_LIBRARY, library);
+  db_check_policy(SEC_ACT_WRITE, SEC_LIBRARY, library);
   if (!filedsn.empty()) check_file_security(SEC_ACT_READ, filedsn);
   if (!savefile.empty()) check_file_security(SEC_ACT_WRITE, savefile);
   std::string reached = !server.empty() ? server : driver.empty() ? library : "";
-  if (!reached.empty()) check_policy_on(SEC_ACT_WRITE, SEC_NET, reached);
+  if (!reached.empty()) db_check_policy(SEC_ACT_WRITE, SEC_NET, reached);
 }
 
 void free_environment_if_unused() {

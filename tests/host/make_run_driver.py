@@ -85,9 +85,14 @@ def readme_snippets(binary):
         with open(os.path.join(work, "sub", "a.r"), "w") as f:
             f.write("Tovra []\nprint read to-file first system/options/args\n" +
                     readme_block('start: dirize to-tovra-file get-env "PWD"'))
-        r = run_in(binary, work, ["sub/a.r", "data.txt"])
+        r = run_in(binary, work, ["-s", "sub/a.r", "data.txt"])
         check("README: the script's folder, then the start folder", r.stdout == "in sub\nbeside you\n",
               "got:\n%s\nstderr:\n%s" % (r.stdout, r.stderr))
+        # Without -s and with nothing to ask in, the run stops at the request.
+        r = run_in(binary, work, ["sub/a.r", "data.txt"])
+        check("README: reading PWD asks first", r.returncode == 20 and r.stdout.startswith("in sub\n")
+              and "access OS environment: PWD" in r.stdout + r.stderr and "start with -s" in r.stdout + r.stderr,
+              "got %d:\n%s\nstderr:\n%s" % (r.returncode, r.stdout, r.stderr))
         with open(os.path.join(work, "log.r"), "w") as f:
             f.write("Tovra []\n" + readme_block("log: open/direct/lines/read %app.log"))
         r = run_in(binary, work, ["log.r"])

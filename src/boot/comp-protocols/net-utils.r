@@ -396,7 +396,7 @@ decode-url: func ["Decodes a URL into an object of its parts." url [url! string!
 parse-header: func [
     "Parses mail-style header lines into an object."
     parent [object! none!] data [any-string!]
-    /local lines fields name val text body word blk i name-char count
+    /local fields name val text body blk i name-char count
 ] [
     name-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "-_."]
     text: to-string data
@@ -407,14 +407,13 @@ parse-header: func [
     if all [none? body i: find text "^M^/^M^/"] [body: copy skip i 4 text: copy/part text i]
     ; A lone CR stays in its value, where a caller can see and refuse it.
     replace/all text "^M^/" "^/"
-    name: none
+    ; val is the value the field's continuation lines extend, in place: a
+    ; field folded over many lines costs no more than as many fields.
+    val: none
     foreach line parse/all text "^/" [
         case [
-            all [name not empty? line find " ^-" first line] [
-                blk: select fields name
-                either block? blk [append last blk join " " trim copy line] [
-                    change/only find/tail fields name join blk join " " trim copy line
-                ]
+            all [val not empty? line find " ^-" first line] [
+                append append val " " trim line
             ]
             all [i: find line ":" parse/all copy/part line i [some name-char]] [
                 count: count + 1
@@ -424,11 +423,16 @@ parse-header: func [
                 ]
                 name: net-utils/field-word copy/part line i
                 val: trim copy next i
-                either blk: find/tail fields name [
-                    either block? first blk [append first blk val] [change/only blk reduce [first blk val]]
-                ] [repend fields [name val]]
+                case [
+                    ; A field named self would replace the object itself.
+                    name = 'self [val: copy ""]
+                    blk: find/tail fields name [
+                        either block? first blk [append first blk val] [change/only blk reduce [first blk val]]
+                    ]
+                    true [repend fields [name val]]
+                ]
             ]
-            true [name: none]
+            true [val: none]
         ]
     ]
     if body [repend fields ['content body]]

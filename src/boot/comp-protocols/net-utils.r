@@ -28,18 +28,31 @@ net-utils: make object! [
     reply-max: 1048576
     message-max: 268435456
 
-    ; One reply of many lines, counted as it comes: [deadline bytes max].
-    ; A reply larger than its bound, or (with /timed) one that takes longer
-    ; than the port's time-out from its start, is an error, however steadily
-    ; the peer keeps talking.
-    reply-start: func [port max [integer!]] [
-        reduce [now/precise + to-time any [attempt [to-integer port/timeout] 30] 0 max]
+    ; One reply of many lines, counted as it comes: [deadline bytes max
+    ; lines most-lines].  A reply larger than its bound in bytes (or, with
+    ; /lines, in lines), or (with /timed) one that takes longer than the
+    ; port's time-out from its start (times, with /slack), is an error,
+    ; however steadily the peer keeps talking.
+    reply-start: func [port max [integer!] /lines most [integer!] /slack times [integer!]] [
+        reduce [
+            now/precise + multiply to-time any [attempt [to-integer port/timeout] 30] any [times 1]
+            0 max 0 most
+        ]
     ]
     reply-grow: func [port reply [block!] line [string!] /timed] [
         reply/2: reply/2 + 2 + length? line
-        if reply/2 > reply/3 [net-error reform ["Server error:" port/scheme "reply too long"]]
+        reply/4: reply/4 + 1
+        if any [reply/2 > reply/3 all [reply/5 reply/4 > reply/5]] [
+            net-error reform ["Server error:" port/scheme "reply too long"]
+        ]
         if all [timed now/precise > reply/1] [make error! [access timeout]]
     ]
+    ; The lines of one reply to a command that expects no data, and of one
+    ; that carries messages or a listing; the time-outs the latter may
+    ; take in all.
+    reply-lines: 1000
+    data-lines: 100000
+    data-slack: 10
 
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
@@ -49,6 +62,14 @@ net-utils: make object! [
     ; bounded: a head may hold max-fields fields.
     max-fields: 1000
     field-word: func [name [string!]] [to-word name]
+    ; The most bytes one head may take, an HTTP answer's or a mail's.
+    max-head: 1048576
+    ; Where a head ends: at its first empty line, LF or CR LF ended.
+    head-end: func [text /local a b] [
+        a: find text "^/^/"
+        b: find text "^M^/^M^/"
+        either all [a b] [either (index? a) < (index? b) [a] [b]] [any [a b]]
+    ]
 
     ; Sends each stimulus of the block and checks each reply against its
     ; expected start (a block gives alternatives; * and ? are wildcards).
@@ -272,11 +293,13 @@ net-utils: make object! [
         out
     ]
 
-    ; Exactly n bytes of the sub-port as text, however its lines end.
-    read-bytes: func [port sub room n /local buf] [
+    ; Exactly n bytes of the sub-port as text, however its lines end; with
+    ; /until, all of them before the deadline.
+    read-bytes: func [port sub room n /until deadline /local buf] [
         if n > room [net-error reform ["Server error:" port/scheme "reply too long"]]
         buf: make binary! min n 65536
         while [n > length? buf] [
+            if all [until now/precise > deadline] [make error! [access timeout]]
             if 0 >= read-io sub buf n - length? buf [
                 net-error reform ["Server error:" port/scheme "connection failed"]
             ]
@@ -403,8 +426,10 @@ parse-header: func [
     fields: copy []
     body: none
     count: 0
-    if i: find text "^/^/" [body: copy skip i 2 text: copy/part text i]
-    if all [none? body i: find text "^M^/^M^/"] [body: copy skip i 4 text: copy/part text i]
+    if i: net-utils/head-end text [
+        body: copy skip i either #"^M" = first i [4] [2]
+        text: copy/part text i
+    ]
     ; A lone CR stays in its value, where a caller can see and refuse it.
     replace/all text "^M^/" "^/"
     ; val is the value the field's continuation lines extend, in place: a

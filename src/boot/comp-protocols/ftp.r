@@ -182,7 +182,9 @@ use [ftp-protocol dir-cache conn-cache month-names] [
         receive: func [port type cmd /rest at /most max /local d out chunk] [
             d: transfer/rest port type cmd at
             out: make binary! 4096
-            while [chunk: system/words/copy d] [
+            ; A copy of the data port reads on to its end: with a bound, no
+            ; more than one byte past it is asked for.
+            while [chunk: either most [system/words/copy/part d max + 1 - length? out] [system/words/copy d]] [
                 append out chunk
                 if all [most max < length? out] [
                     system/words/close d

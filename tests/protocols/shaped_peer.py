@@ -16,6 +16,8 @@
 # challenge) picks how LOGIN or AUTHENTICATE is answered:
 #   flood         untagged "* x" lines, as fast as the reader takes them
 #   drip          an untagged line every 0.2 s
+#   lines-N       N untagged lines, then OK
+#   list-N        OK; LIST answers N mailboxes
 #   anything else OK; SELECT finds two messages
 # ftp (passive only): the login names the listing LIST sends:
 #   escape        names with "..", "/" and "\" beside plain ones
@@ -132,6 +134,7 @@ def imap_lie(c, who):
 def imap(c, cram):
     c.sendall(b"* OK [CAPABILITY IMAP4rev1%s] ready\r\n" % (b" AUTH=CRAM-MD5" if cram else b""))
     got = lines(c)
+    user = ""
     for l in got:
         w = l.split(" ")
         tag, cmd = w[0], (w[1].upper() if len(w) > 1 else "")
@@ -143,6 +146,12 @@ def imap(c, cram):
                 return
         elif cmd == "LOGIN" and imap_lie(c, w[2].strip('"')):
             return
+        elif cmd == "LOGIN":
+            user = w[2].strip('"')
+            if user.startswith("lines-"):
+                out = "* x\r\n" * int(user[6:])
+        elif cmd == "LIST" and user.startswith("list-"):
+            out = "".join('* LIST () "/" box%d\r\n' % i for i in range(int(user[5:])))
         elif cmd == "SELECT":
             out = "* 2 EXISTS\r\n"
         elif cmd == "LOGOUT":

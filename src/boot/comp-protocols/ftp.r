@@ -249,10 +249,10 @@ use [ftp-protocol dir-cache conn-cache month-names] [
             if hit: system/words/find/only dir-cache key [return second hit]
             text: to-string receive/most port "A" join either names ["NLST "] ["LIST "] dir max-listing
             out: make block! 16
-            at: replace/all text "^M" ""
+            at: text
             while [not tail? at] [
                 nl: any [system/words/find at "^/" tail at]
-                if e: parse-entry system/words/copy/part at nl [
+                if e: parse-entry trim/with system/words/copy/part at nl "^M" [
                     if max-entries <= length? out [
                         net-utils/net-error reform ["Server error: ftp listing of more than" max-entries "entries"]
                     ]

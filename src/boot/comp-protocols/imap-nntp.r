@@ -72,7 +72,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                     ; lines of other messages do; lone ones stay data.
                     lit: net-utils/read-bytes/until port sub reply/3 - reply/2 need reply/1
                     reply/2: reply/2 + need
-                    lit: replace/all lit "^M^/" "^/"
+                    lit: net-utils/lf-lines lit
                     ; The answer goes on after the literal, on the same line.
                     rest: system/words/pick sub 1
                     if none? rest [net-utils/net-error "Server error: imap connection failed"]

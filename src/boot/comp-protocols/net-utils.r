@@ -54,6 +54,19 @@ net-utils: make object! [
     data-lines: 100000
     data-slack: 10
 
+    ; The text with each CR LF made one LF (a lone CR stays), in one pass:
+    ; replace/all would move the rest of the text at every line end.
+    lf-lines: func [text [string!] /local out at cr] [
+        if not find text "^M^/" [return text]
+        out: make string! length? text
+        at: text
+        while [cr: find at "^M^/"] [
+            append append out copy/part at cr newline
+            at: skip cr 2
+        ]
+        append out at
+    ]
+
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
 
@@ -431,7 +444,7 @@ parse-header: func [
         text: copy/part text i
     ]
     ; A lone CR stays in its value, where a caller can see and refuse it.
-    replace/all text "^M^/" "^/"
+    text: net-utils/lf-lines text
     ; val is the value the field's continuation lines extend, in place: a
     ; field folded over many lines costs no more than as many fields.
     val: none

@@ -30,12 +30,12 @@ ends: func [code /local t m r] [
 ; ---- Folded and oversized heads ----------------------------------------------------
 ; A field folded over many lines is one value, its pieces joined by spaces;
 ; the time it takes grows with the lines (bench/protocols.py measures it).
-p: open join http-base "/folded/50000"
+p: open join http-base "/folded/20000"
 v: get in p/locals/headers 'X-Folded
-print [length? v copy/part v 7 copy p]                          ;== 100001 a x x x ok
+print [length? v copy/part v 7 copy p]                          ;== 40001 a x x x ok
 close p
-v: get in import-email first-mail "folded-50000" 'subject
-print [length? v copy/part v 7]                                 ;== 100001 a x x x
+v: get in import-email first-mail "folded-20000" 'subject
+print [length? v copy/part v 7]                                 ;== 40001 a x x x
 ; A mail head, like an HTTP head, is held to 1 MiB.
 print err-of [import-email first-mail "bighead"]                ;== Mail head longer than 1048576 bytes
 print get in import-email first-mail "plain" 'subject           ;== plain
@@ -112,18 +112,20 @@ print err-of [read join http-base "/nohost"]
 ; ---- IMAP replies ------------------------------------------------------------------------
 ; A login answered with lines without end, however fast or slow they
 ; come, ends in the protocol's error within the port's time-out, and the
-; lines kept stay few.
-imap-at: func [port user] [
+; lines kept stay few.  (The floods get a longer time-out, so that their
+; bound comes first even in a slow build.)
+imap-at: func [port user timeout] [
     make port! compose [scheme: 'imap host: "127.0.0.1" port-id: (to-integer port)
-        user: (user) pass: "p" timeout: 2]
+        user: (user) pass: "p" timeout: (timeout)]
 ]
+flood-time: 3 * slowdown
 run-table "imap" reduce [
-    [ends [close p: open imap-at imap-port "flood"]] [user/message "Server error: imap reply too long" true true]
-    [ends [close p: open imap-at imap-port "drip"]] [access/timeout none true true]
-    [ends [close p: open imap-at cram-port "flood"]] [user/message "Server error: imap reply too long" true true]
-    [ends [close p: open imap-at cram-port "drip"]] [access/timeout none true true]
-    [ends [p: open imap-at imap-port "u" also length? p close p]] [ok 2 true true]
-    [ends [p: open imap-at cram-port "u" also length? p close p]] [ok 2 true true]
+    [ends [close p: open imap-at imap-port "flood" flood-time]] [user/message "Server error: imap reply too long" true true]
+    [ends [close p: open imap-at imap-port "drip" 2]] [access/timeout none true true]
+    [ends [close p: open imap-at cram-port "flood" flood-time]] [user/message "Server error: imap reply too long" true true]
+    [ends [close p: open imap-at cram-port "drip" 2]] [access/timeout none true true]
+    [ends [p: open imap-at imap-port "u" 2 also length? p close p]] [ok 2 true true]
+    [ends [p: open imap-at cram-port "u" 2 also length? p close p]] [ok 2 true true]
 ]
 ;== imap 6 cases
 

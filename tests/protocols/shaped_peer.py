@@ -86,7 +86,7 @@ def message(n, user):
     elif n == 1 and user.startswith("folded-"):
         head = "Subject: a\r\n" + " x\r\n" * int(user[7:])
     elif n == 1 and user == "bighead":
-        head = "X-Line: 0123456789\r\n" * 60000
+        head = ("X-Line: " + "0123456789" * 20 + "\r\n") * 5500
     return head + "\r\nbody %d\r\n" % n
 
 

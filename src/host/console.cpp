@@ -865,19 +865,20 @@ void restore_console_terminal() { term_restore(); }
 // (lines, echo, Enter ends a line); our raw mode comes back after it.  What
 // the child printed leaves the cursor where we cannot see: a child's output
 // ends its lines, so the model starts a new row.
-void share_console_terminal(bool on) {
-  if (!opened || mode != CONSOLE_MODE_TERMINAL) return;
+bool share_console_terminal(bool on) {
+  if (!opened || mode != CONSOLE_MODE_TERMINAL) return false;
   terminal_shared = on;
   if (on) {
     // What is typed now is the child's: we stop reading it.
     remove_wait_fd(0);
     term_restore();
-    return;
+    return true;
   }
   term_enter_raw();
   term_enable_paste();
   terminal_host.out.column = 0;
   terminal_host.out.row.clear();
+  return true;
 }
 
 bool console_busy_text(std::string* out) {

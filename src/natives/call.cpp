@@ -374,6 +374,20 @@ bool try_reap(CallState& cs, int* status) {
   }
 }
 
+// What the output pipes already hold, taken without waiting: the child
+// wrote it before the wait ended.  A writer outside the child's group may
+// go on writing; a few rounds are all it gets.
+void drain_readers(CallState& cs) {
+  for (Stream& s : cs.streams) {
+    if (s.dir == 0 || s.fd < 0) continue;
+    for (int round = 0; round < 16 && !s.ended; round++) {
+      size_t before = s.buf.size();
+      reader_ready(s.fd, POLLIN, &s);
+      if (s.buf.size() == before) break;
+    }
+  }
+}
+
 // Pumps the streams until the child has ended and its pipes are done.
 int pump(CallState& cs) {
   int status = 0;
@@ -437,6 +451,7 @@ int pump(CallState& cs) {
       if (termination_requested()) do_halt();   // SIGTERM: the run ends (the child is stopped on the way)
       if (!exited) exited = cs.reaped = cs.stop_child(&status);
       if (!exited) status = SIGKILL;   // still not reaped: it was killed all the same
+      drain_readers(cs);
       break;
     }
     if (ready == 0 && exited && !call_news) break;   // the pipes fell quiet after the end

@@ -136,7 +136,14 @@ def main():
         got = read_until(fd, b">> ", 10)
         check("Escape ends call/wait/input, which answers the exit code of the stopped child",
               b"== 143\r\n" in got and got.endswith(b">> "), repr(got))
-        left = [(p, cmd) for p, _, group, cmd in live() if p in sleeper or p == shell or group == shell]
+        # A killed process goes once the system has run it: a moment on a
+        # loaded machine.
+        end = time.time() + 5
+        while True:
+            left = [(p, cmd) for p, _, group, cmd in live() if p in sleeper or p == shell or group == shell]
+            if not left or time.time() > end:
+                break
+            time.sleep(0.05)
         check("no process the child started survives the escape", shell and not left, f"{shell}: {left}")
         for p, _ in left:
             os.kill(p, signal.SIGKILL)

@@ -33,6 +33,9 @@ foreach [form run] reduce [
 ] [
     if exists? %group.txt [delete %group.txt]
     code: do run
+    ; A killed process goes once the system has run it: a moment on a
+    ; loaded machine.
+    loop 100 [if not group-left? [break] wait 0.05]
     print [form code group-left?]
 ]
 ;== started

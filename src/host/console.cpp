@@ -600,6 +600,8 @@ struct TerminalHost : TovraHost {
 // Set once a closed console window has stopped the script, or was closed
 // at the prompt (see halt_when_closed).
 bool close_halted = false;
+// The prompt loop reads its line: a close then has no script to stop.
+bool prompt_reading = false;
 
 // The console window (X11): the terminal interpreter and buffer draw what
 // the editor and the program write.
@@ -610,8 +612,9 @@ struct WindowHost : TovraHost {
     console_window_set_input_waiting(true);
     bool ok = console_window_wait(ed, timeout_ms);
     console_window_set_input_waiting(false);
-    // Closed at the prompt: no script is running to stop.
-    if (ed.state == CONSOLE_CLOSED) close_halted = true;
+    // Closed at the prompt: no script is running to stop.  Closed while a
+    // script reads, the read stops it (console_read_line).
+    if (ed.state == CONSOLE_CLOSED && prompt_reading) close_halted = true;
     return ok;
   }
   std::string row_prefix() override {
@@ -737,6 +740,9 @@ int console_read_line(uint8_t* dest, int max, bool wait, bool raw) {
   int n = editor->read_line(dest, max, wait, raw);
   if (n == -10) host_fatal_display("TOVRA console error (3)");
   if (n == -11) host_fatal_display("TOVRA console error (4)");
+  // A script's read (input, ask) that the window's close ended stops the
+  // script, as the close does while it computes, prints or waits.
+  if (!prompt_reading) halt_when_closed();
   return n;
 }
 
@@ -865,19 +871,20 @@ void restore_console_terminal() { term_restore(); }
 // (lines, echo, Enter ends a line); our raw mode comes back after it.  What
 // the child printed leaves the cursor where we cannot see: a child's output
 // ends its lines, so the model starts a new row.
-void share_console_terminal(bool on) {
-  if (!opened || mode != CONSOLE_MODE_TERMINAL) return;
+bool share_console_terminal(bool on) {
+  if (!opened || mode != CONSOLE_MODE_TERMINAL) return false;
   terminal_shared = on;
   if (on) {
     // What is typed now is the child's: we stop reading it.
     remove_wait_fd(0);
     term_restore();
-    return;
+    return true;
   }
   term_enter_raw();
   term_enable_paste();
   terminal_host.out.column = 0;
   terminal_host.out.row.clear();
+  return true;
 }
 
 bool console_busy_text(std::string* out) {
@@ -1008,7 +1015,14 @@ int console_continuation(std::string& out) {
   out.clear();
   ContinuationScan scan;
   for (;;) {
-    int n = read_console_input_line(out);
+    int n;
+    {
+      struct PromptRead {
+        PromptRead() { prompt_reading = true; }
+        ~PromptRead() { prompt_reading = false; }
+      } reading;
+      n = read_console_input_line(out);
+    }
     if (n < 0) return n;
     scan_continuation(out, scan);
     if (scan.in_quote) {

@@ -306,12 +306,25 @@ bool open_cell_font(const std::string& family, int pixels, CellFont* out) {
   out->line_h = std::max(1, f->ascent + f->descent);
   out->ascent = f->ascent;
   out->fixed = count > 0 && least == most;
+  out->latin1 = has_printable_latin1([&](uint32_t c) { return XftCharExists(W.dpy, f, c) != 0; });
   return true;
 }
 
 bool open_console_font() {
   CellFont cf;
   if (!open_cell_font(console_family(W.settings.font_face), W.settings.font_height, &cf)) return false;
+  // A saved font that cannot show the text (symbols only, no Latin letters,
+  // proportional, or not installed and matched by such a one) is not
+  // brought back: the system's monospace takes its place.
+  std::string standard = ConsoleSettings().font_face;
+  if (!cf.shows_text() && W.settings.font_face != standard) {
+    CellFont mono;
+    if (open_cell_font(console_family(standard), W.settings.font_height, &mono)) {
+      XftFontClose(W.dpy, cf.font);
+      cf = mono;
+      W.settings.font_face = standard;
+    }
+  }
   if (W.font) XftFontClose(W.dpy, W.font);
   W.font = cf.font;
   W.char_w = cf.char_w;

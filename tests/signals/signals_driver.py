@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Signals from outside: SIGINT halts a long evaluation, and a script run with
-no prompt to go back to then ends with exit code 130; SIGTERM ends the
+no prompt to go back to then ends with exit code 130 (in a wait for a child,
+call answers instead); SIGTERM ends the
 interpreter through its own quit (exit code 143) with output flushed, open
 ports closed and the terminal restored, whatever it was doing.  A SIGINT
 ignored when the interpreter was started stays ignored, for it and for the
@@ -163,14 +164,17 @@ print input
     finally:
         os.close(w)
         os.close(r)
+    # A wait for a child is the exception: the escape ends it, the child is
+    # stopped, and call answers its exit code (SIGTERM's); the script goes on.
     calling = write_script(d, "call.r", f"""
 write %{marker} "up"
-call/wait [sleep 30]
-print "not reached"
+print call/wait [sleep 30]
+print "after"
 """)
     t = time.time()
     code, out = run_and_signal(binary, calling, signal.SIGINT, marker)
-    check("SIGINT ends a wait for a child with 130", code == 130 and time.time() - t < 15, f"exit {code}")
+    check("SIGINT ends a wait for a child, which answers the stopped child's exit code",
+          code == 0 and "143\nafter\n" in out and time.time() - t < 15, f"exit {code}: {out[-200:]}")
     os.remove(marker)
 
 

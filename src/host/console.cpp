@@ -679,6 +679,12 @@ ConsoleMode console_mode() {
 
 bool console_interactive() { return console_mode() != CONSOLE_MODE_PLAIN; }
 
+// Run from a terminal with its output sent to a file or a pipe: the user
+// keeps what the program prints, so it goes there and not to a console
+// window.  A launcher's program (no terminal behind it) still gets the
+// window, wherever its output is logged.
+static bool output_redirected_at_terminal() { return isatty(0) && stdout_captured(); }
+
 void open_console() {
   if (opened) return;
   opened = true;
@@ -690,7 +696,7 @@ void open_console() {
     // script runs wait unechoed until the editor takes them.
     term_enter_raw();
     term_enable_paste();
-  } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) &&
+  } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) && !output_redirected_at_terminal() &&
              open_console_window(("Tovra/" + std::string(tovra_edition.product)).c_str(), &window_editor)) {
     mode = CONSOLE_MODE_WINDOW;
     editor = &window_editor;

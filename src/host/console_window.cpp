@@ -737,7 +737,6 @@ bool console_window_wait(ConsoleEditor& ed, int timeout_ms) {
     Reading() { W.reading = true; }
     ~Reading() { W.reading = false; }
   } reading;
-  init_os_wait();
   int waited = 0;
   for (;;) {
     console_window_pump(ed);
@@ -750,7 +749,7 @@ bool console_window_wait(ConsoleEditor& ed, int timeout_ms) {
     // windows are repainted and their news queued while the prompt waits,
     // and so are sockets, timers and the other devices.
     int step = timeout_ms > 0 ? std::min(100, timeout_ms - waited) : 100;
-    os_poll_once(nullptr, 0, step);
+    os_wait_readable(ConnectionNumber(W.dpy), step);
     if (escape_pending) {
       escape_pending = 0;
       handle_escape_key();

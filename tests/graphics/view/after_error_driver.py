@@ -6,7 +6,8 @@ A button's action divides by zero; the error shows in the console window,
 which waits at the prompt.  The console window is moved over the form and
 away again: the form must be painted again, pixel for pixel what `to image!`
 of its face gives, both while the prompt waits after the error and after a
-command typed there.  A click in the form meanwhile is queued as an event
+command typed there; and so must a form run from a terminal, whose prompt
+waits there.  A click in the form meanwhile is queued as an event
 (and runs its action at the next do-events); it takes nothing from the
 prompt.
 
@@ -14,6 +15,9 @@ Usage: after_error_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
 import os
+import pty
+import select
+import signal
 import subprocess
 import sys
 import time
@@ -52,7 +56,67 @@ def read(path):
 
 def session(binary, env, tmp):
     with window_manager(env):
-        run_form(binary, env, tmp)
+        os.mkdir(os.path.join(tmp, "window"))
+        run_form(binary, env, os.path.join(tmp, "window"))
+        os.mkdir(os.path.join(tmp, "terminal"))
+        at_terminal(binary, env, os.path.join(tmp, "terminal"))
+
+
+def at_terminal(binary, env, tmp):
+    """The same run from a terminal (a pty): the error and the prompt are
+    there.  The form, moved half off the screen and back, is painted again
+    while the prompt waits."""
+    path = os.path.join(tmp, "failing.r")
+    with open(path, "w") as f:
+        f.write(SCRIPT)
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(tmp)
+        os.execve(binary, [binary, "-s", path], env)
+    out = b""
+
+    def read_until(needle, timeout=30):
+        nonlocal out
+        end = time.time() + timeout
+        while needle not in out and time.time() < end:
+            r, _, _ = select.select([fd], [], [], 0.05)
+            if r:
+                try:
+                    out += os.read(fd, 4096)
+                except OSError:
+                    break
+        return needle in out
+    try:
+        wid = (xdo(env, "search", "--sync", "--onlyvisible", "--name", "^Tovra - failing$") or [None])[-1]
+        places = until(lambda: read(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
+        form = mapped(env, wid) if wid else None
+        check("the form opens from a terminal", form is not None and places is not None)
+        if not form or not places:
+            return
+        (fx, fy), (fw, fh) = [map(int, p.split(b"x")) for p in places.split()[:2]]
+        xdo(env, "windowfocus", "--sync", wid)
+        xdo(env, "mousemove", "--window", wid, str(fx + fw // 2), str(fy + fh // 2), "click", "1")
+        check("the error and the prompt are in the terminal", read_until(b"Math Error") and read_until(b">> "),
+              out.decode("latin-1")[-300:])
+        # Half off the screen and back: the half that was off is exposed.
+        xdo(env, "windowmove", "--sync", wid, str(-form[2] // 2), str(form[1]))
+        mapped(env, wid)
+        xdo(env, "windowmove", "--sync", wid, "100", "100")
+        mapped(env, wid)
+        os.write(fd, b"img: to image! lay write/binary %form.rgb img/rgb print join {wri} {tten}\r")
+        read_until(b"written\r\n")
+        want = read(os.path.join(tmp, "form.rgb"))
+        got = until(lambda: grab(env, wid), lambda g: g[0] == want, 15)
+        check("the form is painted again while the terminal's prompt waits",
+              want is not None and got[0] == want,
+              "%s differing bytes" % sum(a != b for a, b in zip(got[0] or b"", want or b"")))
+    finally:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(pid, 0)
+        os.close(fd)
 
 
 def run_form(binary, env, tmp):

@@ -132,7 +132,8 @@ choice-pick: none   ; the line picked in an open choice list
 ; it when the screen ends first), as wide as the face and at most eight
 ; lines high; answers when it closes.
 open-choice: func [face [object!] /local texts n rows lh lay lst at window] [
-    if not choice-texts? face [exit]
+    ; A face on no open window has nowhere to show its list.
+    if not all [choice-texts? face viewed? face] [exit]
     texts: face/texts
     n: length? texts
     rows: min 8 n

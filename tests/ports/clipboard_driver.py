@@ -14,13 +14,11 @@ Usage: clipboard_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import os
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import check, run  # noqa: E402
+from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
 from xkeys import LogSession, until  # noqa: E402
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "graphics", "view"))
-from view_driver import drive  # noqa: E402
 
 # What the script writes: the text as the language writes it, what xclip
 # reads as UTF8_STRING and as STRING.
@@ -102,7 +100,20 @@ def session(binary, env, tmp):
 
 
 def main():
-    return drive(session, ("Xvfb", "xclip"))
+    binary = interpreter(("Xvfb", "xclip"))
+    if not binary:
+        return SKIP
+    xvfb, env = start_xvfb()
+    if not xvfb:
+        print("FAIL: Xvfb started and took clients")
+        return 1
+    try:
+        with tempfile.TemporaryDirectory() as tmp:
+            session(binary, dict(env, HOME=tmp), tmp)
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+    return report()
 
 
 if __name__ == "__main__":

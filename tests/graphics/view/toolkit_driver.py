@@ -13,7 +13,6 @@ Usage: toolkit_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
 import os
-import subprocess
 import sys
 import time
 

@@ -497,6 +497,12 @@ struct PlainHost : TovraHost {
         handle_escape_key();
         if (ed.state != 0) return true;
       }
+      // Served in the one OS wait until there is something to read.
+      size_t had = ed.keys.size();
+      int r = os_wait_readable(0, -1);
+      // A handler of standard input may have read it for us.
+      if (ed.keys.size() != had || ed.state != 0) return true;
+      if (r <= 0) continue;
       ssize_t n = read(0, buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -553,8 +559,20 @@ struct TerminalHost : TovraHost {
         handle_escape_key();
         if (ed.state != 0) return true;
       }
-      struct pollfd p = {0, POLLIN, 0};
-      int r = poll(&p, 1, timeout_ms > 0 ? timeout_ms : -1);
+      int r;
+      if (timeout_ms > 0) {
+        // A look for keys typed ahead (an Escape while a script runs).
+        struct pollfd p = {0, POLLIN, 0};
+        r = poll(&p, 1, timeout_ms);
+      } else {
+        // The prompt waits in the one OS wait: the windows a script opened
+        // are repainted meanwhile, sockets and timers served.
+        size_t had = ed.keys.size();
+        r = os_wait_readable(0, -1);
+        // A handler of standard input may have read it for us.
+        if (r >= 0 && (ed.keys.size() != had || ed.state != 0)) return true;
+        if (r == 0) continue;
+      }
       if (r < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -682,6 +700,12 @@ ConsoleMode console_mode() {
 
 bool console_interactive() { return console_mode() != CONSOLE_MODE_PLAIN; }
 
+// Run from a terminal with its output sent to a file or a pipe: the user
+// keeps what the program prints, so it goes there and not to a console
+// window.  A launcher's program (no terminal behind it) still gets the
+// window, wherever its output is logged.
+static bool output_redirected_at_terminal() { return isatty(0) && stdout_captured(); }
+
 void open_console() {
   if (opened) return;
   opened = true;
@@ -693,7 +717,7 @@ void open_console() {
     // script runs wait unechoed until the editor takes them.
     term_enter_raw();
     term_enable_paste();
-  } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) &&
+  } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) && !output_redirected_at_terminal() &&
              open_console_window(("Tovra/" + std::string(tovra_edition.product)).c_str(), &window_editor)) {
     mode = CONSOLE_MODE_WINDOW;
     editor = &window_editor;

@@ -758,10 +758,11 @@ bool console_window_wait(ConsoleEditor& ed, int timeout_ms) {
       ed.state = CONSOLE_CLOSED;
       return true;
     }
-    struct pollfd p = {ConnectionNumber(W.dpy), POLLIN, 0};
+    // The one OS wait, not a poll of our own connection: the script's
+    // windows are repainted and their news queued while the prompt waits,
+    // and so are sockets, timers and the other devices.
     int step = timeout_ms > 0 ? std::min(100, timeout_ms - waited) : 100;
-    int r = poll(&p, 1, step);
-    if (r < 0 && errno != EINTR) return false;
+    os_wait_readable(ConnectionNumber(W.dpy), step);
     if (escape_pending) {
       escape_pending = 0;
       handle_escape_key();

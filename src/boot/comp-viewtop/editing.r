@@ -176,7 +176,36 @@ set-scroll: func [face [object!] sc [pair!]] [
     if sc <> face/para/scroll [
         face/para: make face/para []
         face/para/scroll: sc
+        follow-text face
     ]
+]
+
+; The scrollers that move a face's text with scroll-para show where the
+; text now is, however it was scrolled (wheel, keys, the caret).
+follow-text: func [tface [object!] /local window room] [
+    if not all [object? window: find-window tface block? get in window 'pane] [exit]
+    room: text-overflow tface
+    foreach-face-in window [
+        if all [
+            find [scroller slider] get in face 'style
+            any-function? get in face 'action
+            scrolls-text? second get in face 'action tface
+        ] [
+            face/data: either room > 0 [min 1.0 (negate tface/para/scroll/y) / room] [0.0]
+            show face
+        ]
+    ]
+]
+
+; Whether an action's body calls scroll-para on the face.
+scrolls-text?: func [body [block!] tface [object!] /local at] [
+    at: body
+    while [at: find at 'scroll-para] [
+        if all [word? pick at 2 value? pick at 2 same? get pick at 2 tface] [return true]
+        at: next at
+    ]
+    foreach v body [if all [block? v scrolls-text? v tface] [return true]]
+    false
 ]
 
 ; The wheel (or page keys) move an area's text by lines or pages.
@@ -304,6 +333,8 @@ edit-text: func [face [object!] event /local key caret moved] [
         caret: moved
     ] [
         if not char? key [exit]
+        ; An info face shows its text: it is selected and copied, not edited.
+        if all [flag-face? face info not find [#"^A" #"^C" #"^-" #"^M"] key] [exit]
         if none? caret: edit-char face key event caret [exit]
     ]
     system/view/caret: caret
@@ -428,8 +459,14 @@ press-face: func [face [object!] event /local engage] [
 
 ; The wheel scrolls the area under the pointer, else the focal area; other
 ; faces get it as before.
-window-wheel: func [window [object!] event /local area] [
-    area: all [block? pointer-at same? window first pointer-at area-at window second pointer-at]
+window-wheel: func [window [object!] event /local area at] [
+    at: all [block? pointer-at same? window first pointer-at second pointer-at]
+    ; A choice under the pointer steps through its texts.
+    if all [at area: face-at window at func [f] [same? get in f 'feel choice-feel]] [
+        step-choice area either event/offset/y < 0 [-1] [1]
+        return none
+    ]
+    area: all [at area-at window at]
     if none? area [
         area: system/view/focal-face
         if not all [object? area flag-face? area return-inserts in-window? window area] [return event]
@@ -439,9 +476,14 @@ window-wheel: func [window [object!] event /local area] [
 ]
 
 ; The innermost shown area of a window under a point.
-area-at: func [window [object!] xy [pair!] /local found] [
+area-at: func [window [object!] xy [pair!]] [
+    face-at window xy func [f] [flag-face? f return-inserts]
+]
+
+; The innermost shown face of a window under a point that passes the test.
+face-at: func [window [object!] xy [pair!] test [any-function!] /local found] [
     foreach-face-in window [
-        if all [flag-face? face return-inserts face/show? within? xy win-offset? face face/size] [found: face]
+        if all [test face face/show? within? xy win-offset? face face/size] [found: face]
     ]
     found
 ]

@@ -189,7 +189,11 @@ field-feel: make face/feel [
 
 ; Images, boxes, icons and texts run their action on a click (the
 ; alternate action on a right click), with their data or text as the value.
+; `click-action` marks the feels (and the feels made from them) whose faces
+; are controls once they have an action: Tab reaches those and Space or
+; Return press them, as a click would.
 click-feel: make face/feel [
+    click-action: true
     engage: func [face action event] [
         switch action [
             down alt-down [face/state: action]
@@ -201,6 +205,7 @@ click-feel: make face/feel [
 ]
 
 sensor-feel: make face/feel [
+    click-action: true
     engage: func [face action event] [
         switch action [
             down [face/state: true]

@@ -10,8 +10,9 @@ hport: free-port fport: free-port
 
 ; spawn-fcgi hands the interpreter the listening socket as standard input
 ; (-n: no fork, and no wrapper, so its process id is the responder's, whose
-; memory is read).
-sh rejoin ["spawn-fcgi -n -a 127.0.0.1 -p " fport " -- "
+; memory is read).  A sanitizer build would hold freed memory back in its
+; quarantine, which looks like growth: it gets none.
+sh rejoin ["ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 spawn-fcgi -n -a 127.0.0.1 -p " fport " -- "
     to-local-file system/options/boot " -qs " to-local-file here/data/fcgi_form_responder.r
     " > responder.log 2>&1 & echo $! > responder.pid"]
 loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: fport] true] [break] wait 0.05]
@@ -47,7 +48,7 @@ loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: hport] true] [break] w
 count: either n: get-env "FCGI_NAMES_REQUESTS" [to-integer n] [4000]
 out: make string! 1000
 call/wait/output rejoin ["/usr/bin/python3 " to-local-file here/fcgi_names_client.py " "
-    hport " " count " " trim read home/responder.pid " 4 20"] out
+    hport " " count " " trim/all read home/responder.pid " 4 20"] out
 print trim/tail out
 ;== answers 4000/4000
 ;== memory flat

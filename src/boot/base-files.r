@@ -4,11 +4,15 @@ info?: func [
     "Returns information about a file or url."
     [catch]
     target [file! url!]
-    /local port status
+    /local port status err
 ][
-    throw-on-error [
-        port: make port! target
-        query port
+    port: throw-on-error [make port! target]
+    ; A target that cannot be reached or is not there has no information,
+    ; whatever the scheme: the same answer exists? gives.  The security
+    ; policy refusing the look is no answer about the target: it is raised.
+    if error? set/any 'err try [query port] [
+        if 'security = get in disarm :err 'id [throw :err]
+        return none
     ]
     either none? status: port/status [none] [
         make object! [
@@ -19,42 +23,54 @@ info?: func [
     ]
 ]
 
-exists?: func [
-    "Determines if a file or URL exists."
-    target [file! url!]
-    /local port
-][
-    port: none
-    either error? try [
-        port: make port! target
-        query port
-    ] [false] [found? port/status]
-]
+use [looked-up] [
+    ; info? for the questions below: none when it fails, except that the
+    ; security policy refusing the look is raised, not taken for an answer
+    ; about the file (what a file is, its size and date are read from it).
+    looked-up: func [[catch] target /local info] [
+        if error? set/any 'info try [info? target] [
+            if 'security = get in disarm :info 'id [throw :info]
+            return none
+        ]
+        info
+    ]
 
-size?: func [
-    "Returns the size of a file or URL's contents."
-    target [file! url!]
-    /local info
-][
-    if info: attempt [info? target] [info/size]
-]
+    exists?: func [
+        "Determines if a file or URL exists."
+        [catch]
+        target [file! url!]
+    ][
+        throw-on-error [found? looked-up target]
+    ]
 
-modified?: func [
-    "Returns the last modified date of a file or URL."
-    target [file! url!]
-    /local info
-][
-    if info: attempt [info? target] [info/date]
-]
+    size?: func [
+        "Returns the size of a file or URL's contents."
+        [catch]
+        target [file! url!]
+        /local info
+    ][
+        if info: throw-on-error [looked-up target] [info/size]
+    ]
 
-dir?: func [
-    "Returns TRUE if a file or URL is a directory."
-    target [file! url!]
-    /local info
-][
-    found? all [
-        info: attempt [info? target]
-        info/type = 'directory
+    modified?: func [
+        "Returns the last modified date of a file or URL."
+        [catch]
+        target [file! url!]
+        /local info
+    ][
+        if info: throw-on-error [looked-up target] [info/date]
+    ]
+
+    dir?: func [
+        "Returns TRUE if a file or URL is a directory."
+        [catch]
+        target [file! url!]
+        /local info
+    ][
+        found? all [
+            info: throw-on-error [looked-up target]
+            info/type = 'directory
+        ]
     ]
 ]
 

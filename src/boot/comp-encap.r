@@ -56,14 +56,24 @@ ptovra: [
         data
     ]
 
-    load-script: func [file keep /local data] [
-        if error? try [data: load/all file] [abort ["Cannot load file:" file]]
+    ; The header is found as the loader finds it (script?): comment lines,
+    ; mail headers or a byte-order mark before it are passed over, and the
+    ; body starts after it.  A script that is a block of its own is taken
+    ; from inside that block.
+    load-script: func [file keep /local text at data] [
+        if error? try [
+            text: read file
+            either at: script? text [
+                data: load/all at
+                if all [block? first data  'Tovra = first first data] [data: first data]
+            ] [data: load/all text]
+        ] [abort ["Cannot load file:" file]]
         either keep [
-            unless all [word? first data  'Tovra = first data  block? second data] [
+            unless all [at  word? first data  'Tovra = first data  block? second data] [
                 abort ["Missing script header:" file]
             ]
         ] [
-            if all [word? first data  'Tovra = first data  block? second data] [remove/part data 2]
+            if all [at  word? first data  'Tovra = first data  block? second data] [remove/part data 2]
         ]
         size: size + any [size? file 0]
         incl-count: incl-count + 1
@@ -221,7 +231,11 @@ do-encapsulate: func [
         recycle
         s1: stats/series
 
-        text: mold/all/flat blk
+        ; The script text is the block's contents, header first, so the
+        ; stub finds the header where the loader looks for it; what does
+        ; not load back here would not run there either.
+        text: mold/all/only/flat blk
+        if error? try [load/header text] [abort "The preprocessed script does not load back."]
         if tmp-file [write tmp-file text]
         unless quiet [print "^/Preprocessing complete. Encapsulating..."]
 

@@ -12,7 +12,7 @@ queue-boot "FastCGI" 25 [
     if not zero? 8192 and system/options/boot-flags [
         unprotect 'launch
         launch: func [value] [print "Launch can only be used by launcher programs."]
-        use [listen request cgi saved] [
+        use [listen request cgi saved result] [
             listen: open fastcgi://
             forever [
                 if error? try [request: first listen] [break]
@@ -23,8 +23,11 @@ queue-boot "FastCGI" 25 [
                     system/ports/input: system/ports/output: request
                     system/options/cgi: cgi
                     if system/options/script [
-                        ; The script's own failure ends only its request.
-                        error? try [do-boot system/options/script system/script/args none]
+                        ; The script's own failure ends only its request: the
+                        ; client is answered 500 and the web server logs why.
+                        if error? set/any 'result try [do-boot system/options/script system/script/args none] [
+                            attempt [set-modes request [failed: :result]]
+                        ]
                     ]
                     system/ports/input: saved/1
                     system/ports/output: saved/2

@@ -61,6 +61,72 @@ netscan: make object! [
         ]
         out
     ]
+    ; The preferences file of the Netscape user the registry names.  Here
+    ; the browsers of that line keep a profile folder under the home
+    ; directory, listed by name in a profiles.ini beside it; Netscape for
+    ; Unix kept one preferences.js.
+    netscape-prefs: func [user [string!] /local home ini name path rel file] [
+        home: dirize to-tovra-file any [get-env "HOME" "/"]
+        foreach base [%.mozilla/firefox/ %.thunderbird/ %.mozilla/seamonkey/ %.netscape/] [
+            base: join home base
+            if ini: attempt [read/lines join base %profiles.ini] [
+                name: path: none  rel: true
+                foreach line append ini "[" [
+                    case [
+                        find/match line "[" [
+                            if all [name = user path] [
+                                file: join dirize either rel [join base path] [to-tovra-file path] %prefs.js
+                                if exists? file [return file]
+                            ]
+                            name: path: none  rel: true
+                        ]
+                        find/match line "Name=" [name: copy skip line 5]
+                        find/match line "Path=" [path: copy skip line 5]
+                        find/match line "IsRelative=" [rel: "0" <> copy skip line 11]
+                    ]
+                ]
+            ]
+            if all [not empty? user  exists? file: rejoin [base user %/prefs.js]] [return file]
+        ]
+        if exists? file: join home %.netscape/preferences.js [file]
+    ]
+    ; A preference: the text between the quoted name with its separator and
+    ; the closing ");" on the same line, quotes taken off a string; none
+    ; when the name is not set.
+    pref: func [lines [block!] name [string!] /local key at v] [
+        key: rejoin [{"} name {",}]
+        foreach line lines [
+            if all [at: find line key  v: find at: skip at length? key ");"] [
+                v: trim copy/part at v
+                if all [#"^"" = first join v " "  #"^"" = last v  (length? v) >= 2] [v: copy/part next v (length? v) - 2]
+                if not empty? v [return v]
+            ]
+        ]
+        none
+    ]
+    ; The Netscape user's preference lines, none when the registry names no
+    ; user or the file is not found.
+    netscape-lines: func [/local user file] [
+        all [
+            user: reg "Software\Netscape\Netscape Navigator\biff" "CurrentUser"
+            file: netscape-prefs user
+            attempt [read/lines file]
+        ]
+    ]
+    ; A manual proxy of the Netscape preferences: a SOCKS host gives a socks
+    ; proxy, else the HTTP host a generic one.
+    netscape-proxy: func [lines /local host port] [
+        port: func [name default /local n] [
+            either all [n: pref lines name  n: attempt [to-integer n]  n > 0] [n] [default]
+        ]
+        if "1" <> pref lines "network.proxy.type" [return none]
+        if host: pref lines "network.proxy.socks" [
+            return reduce ['socks host port "network.proxy.socks_port" 1080]
+        ]
+        if host: pref lines "network.proxy.http" [
+            reduce ['generic host port "network.proxy.http_port" 80]
+        ]
+    ]
     ; Internet Explorer's proxy, when enabled: type, host and port.
     ie-proxy: func [/local key on parts at] [
         key: "Software\Microsoft\Windows\CurrentVersion\Internet Settings"
@@ -128,7 +194,7 @@ netscan: make object! [
                 ]
             ]
         ]
-        out
+        unique out
     ]
 ]
 
@@ -138,16 +204,29 @@ queue-boot "Browser" 30 [attempt [if not empty? netscan/browser-command [set-bro
 
 get-net-info: func [
     "Finds the user's e-mail address, mail servers and proxy and hands them to set-net."
-    /local email p px mailer mail
+    /local email p px mailer mail ns
 ] [
     ; set-net comes with the protocols; without them there is nothing to set.
     if not component? 'protocols [return false]
     mailer: any [netscan/reg/hkcr "mailto\shell\open\command" "" ""]
     mail: netscan/mail-settings lowercase copy mailer
+    p: none
+    if all [
+        any [find mailer "netscape" find netscan/browser-command "netscape"]
+        ns: netscan/netscape-lines
+    ] [
+        if find mailer "netscape" [
+            foreach [pos name] [1 "mail.identity.useremail" 2 "network.hosts.smtp_server" 3 "network.hosts.pop_server"] [
+                poke mail pos any [pick mail pos netscan/pref ns name]
+            ]
+        ]
+        if find netscan/browser-command "netscape" [
+            if p: netscan/netscape-proxy ns [p: reduce [p/1 p/2 p/3 none none]]
+        ]
+    ]
     email: any [mail/1 netscan/env ["EMAIL"]]
     email: all [email attempt [to-email email]]
-    p: none
-    if find netscan/browser-command "iexplore" [
+    if all [none? p  find netscan/browser-command "iexplore"] [
         if p: netscan/ie-proxy [p: reduce [p/1 p/2 p/3 none none]]
     ]
     if none? p [

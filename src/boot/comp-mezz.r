@@ -769,24 +769,30 @@ decode-cgi: func [
 
 read-cgi: func [
     "Reads CGI data from the request: the posted data or the query string."
-    /limit "Raises an error past this many bytes" size [integer!]
-    /local cgi method data buffer left digit
+    /limit "Raises an error past this many bytes (1 MiB when not given)" size [integer!]
+    /local cgi method data buffer left digit text
 ][
     digit: charset "0123456789"
     cgi: system/options/cgi
     method: all [object? cgi cgi/request-method]
     if all [string? method "post" = lowercase copy method] [
+        ; A posting is held to what a FastCGI request may carry unless the
+        ; caller sets its own limit: the input may be endless.
+        if not limit [size: 1048576]
         ; The body is CONTENT_LENGTH bytes when the server gives that: what
-        ; follows it on the input is not the request's.
-        left: all [
-            string? cgi/content-length
-            parse/all cgi/content-length [1 10 digit]
-            attempt [to-integer cgi/content-length]
+        ; follows it on the input is not the request's.  Anything but a
+        ; plain number there is refused, not guessed at.
+        left: none
+        if all [string? text: cgi/content-length not empty? text] [
+            if not parse/all text [some digit] [
+                make error! reform ["read-cgi aborted - invalid CONTENT_LENGTH:" mold text]
+            ]
+            left: all [10 >= length? text attempt [to-integer text]]
+            if any [not integer? left size < left] [
+                make error! reform ["read-cgi aborted - posting is too long:" text "limit:" size]
+            ]
         ]
-        if all [left limit size < left] [
-            make error! reform ["read-cgi aborted - posting is too long:" left "limit:" size]
-        ]
-        data: make string! either left [left] [1020]
+        data: make string! either left [min left 1048576] [1020]
         buffer: make string! 16380
         while [all [
             any [none? left left > 0]
@@ -795,7 +801,7 @@ read-cgi: func [
             if left [left: left - length? buffer]
             append data buffer
             clear buffer
-            if all [limit size < length? data] [
+            if size < length? data [
                 make error! reform ["read-cgi aborted - posting is too long:" length? data "limit:" size]
             ]
         ]

@@ -191,6 +191,7 @@ system/view/window-feel: make face/feel [
 make-popup-feel: func [closers [block!] in-window? [logic!] away? [logic!]] [
     make system/view/window-feel [
         close-events: closers
+        own-window?: not in-window?
         inside?: either in-window? [
             func [face event /local at] [
                 at: win-offset? face
@@ -205,7 +206,20 @@ make-popup-feel: func [closers [block!] in-window? [logic!] away? [logic!]] [
                 event
             ]
         ] [
-            func [event] [either event/type = 'resize [event] [none]]
+            func [event /local pop] [
+                ; A modal window keeps the keyboard: another of our windows
+                ; that is activated (clicked) gives it back.
+                if all [
+                    event/type = 'active
+                    own-window?
+                    object? pop: system/view/pop-face
+                    not same? event/face pop
+                ] [
+                    pop/changes: 'activate
+                    show pop
+                ]
+                either event/type = 'resize [event] [none]
+            ]
         ]
         pop-detect: func [face event] [
             either inside? face event [

@@ -21,7 +21,7 @@ if all [
     not system/options/script
     component? 'viewtop
     zero? 32768 and system/options/boot-flags
-    get-env "DISPLAY"
+    desktop-display?
 ] [desktop]
 
 if all [system/options/do-arg  not system/options/link-url] [

@@ -221,6 +221,19 @@ void dh_to_object(const DH* dh, const Cell* obj) {
 
 // ---- DSA -----------------------------------------------------------------------------
 
+// y = g^x mod p, in constant time since x is the private key.
+Bn dsa_public_key(const BIGNUM* p, const BIGNUM* g, const BIGNUM* x) {
+  BN_CTX* ctx = ossl().BN_CTX_new();
+  Bn y(ossl().BN_new());
+  bool ok = ctx && y && ossl().BN_mod_exp_mont_consttime(y.get(), g, x, p, ctx, nullptr);
+  ossl().BN_CTX_free(ctx);
+  if (!ok) {
+    clear_library_errors();
+    raise_error(ERR_OUT_OF_RANGE);
+  }
+  return y;
+}
+
 std::unique_ptr<DSA, DsaFree> dsa_from_object(const Cell* obj, bool need_priv, bool need_pub) {
   Bn p = value_to_bignum(obj, "p", true);
   Bn q = value_to_bignum(obj, "q", true);
@@ -236,16 +249,7 @@ std::unique_ptr<DSA, DsaFree> dsa_from_object(const Cell* obj, bool need_priv, b
     // The library takes no private key without its public half: derive it.
     const BIGNUM *pp, *qq, *gg;
     ossl().DSA_get0_pqg(dsa.get(), &pp, &qq, &gg);
-    BN_CTX* ctx = ossl().BN_CTX_new();
-    BIGNUM* y = ossl().BN_new();
-    bool ok = ctx && y && ossl().BN_mod_exp(y, gg, priv.get(), pp, ctx);
-    ossl().BN_CTX_free(ctx);
-    if (!ok) {
-      ossl().BN_free(y);
-      clear_library_errors();
-      raise_error(ERR_OUT_OF_RANGE);
-    }
-    pub.reset(y);
+    pub = dsa_public_key(pp, gg, priv.get());
   }
   if (pub) {
     if (!ossl().DSA_set0_key(dsa.get(), pub.get(), priv.get())) raise_error(ERR_NO_MEMORY);
@@ -434,26 +438,30 @@ Cell* N_dsa_make_key(Cell* args, Pos*) {
   return RESULT_CELL;
 }
 
-const char DSA_TOO_SMALL[] = "DSA p under 1024 bits (the cryptography library makes no key on it)";
-
 // dsa-generate-key obj
+//
+// The pair is made with big-number steps, not the library's key-pair call,
+// which refuses parameters under its own minimum size that dsa-make-key
+// still makes: x uniform in [1, q-1] from the library's private random
+// source, y = g^x mod p.
 Cell* N_dsa_generate_key(Cell* args, Pos*) {
   Cell obj = args[ARG_dsa_generate_key::obj];
   check_object(&obj);
   std::unique_ptr<DSA, DsaFree> dsa = dsa_from_object(&obj, false, false);
-  if (!ossl().DSA_generate_key(dsa.get())) {
+  const BIGNUM *p, *q, *g;
+  ossl().DSA_get0_pqg(dsa.get(), &p, &q, &g);
+  if (ossl().BN_num_bits(q) < 2) raise_error(ERR_OUT_OF_RANGE);
+  Bn below(ossl().BN_dup(q));
+  Bn x(ossl().BN_new());
+  if (!below || !x || !ossl().BN_sub_word(below.get(), 1)) raise_error(ERR_NO_MEMORY);
+  if (!ossl().BN_priv_rand_range(x.get(), below.get()) || !ossl().BN_add_word(x.get(), 1)) {
     clear_library_errors();
-    // OpenSSL 3 makes no key on parameters this small: say so, rather than
-    // a bare out-of-range.
-    const BIGNUM *p, *q, *g;
-    ossl().DSA_get0_pqg(dsa.get(), &p, &q, &g);
-    if (p && ossl().BN_num_bits(p) < 1024) {
-      Cell why;
-      init_string_value(&why, DSA_TOO_SMALL, (uint32_t)strlen(DSA_TOO_SMALL));
-      raise_error_arg(ERR_OUT_OF_RANGE, &why);
-    }
-    raise_error(ERR_OUT_OF_RANGE);
+    raise_error(ERR_NO_RETURN);
   }
+  Bn y = dsa_public_key(p, g, x.get());
+  if (!ossl().DSA_set0_key(dsa.get(), y.get(), x.get())) raise_error(ERR_NO_MEMORY);
+  y.release();
+  x.release();
   dsa_to_object(dsa.get(), &obj);
   return UNSET_CELL;
 }

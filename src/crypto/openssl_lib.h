@@ -25,6 +25,7 @@
   X(RC4) X(BN_clear_free) X(BN_new) X(BN_set_word) X(BN_free) X(BN_bin2bn) X(BN_num_bits)           \
   X(BN_bn2bin) X(ERR_clear_error) X(ERR_get_error) X(ERR_reason_error_string) X(BN_GENCB_get_arg)   \
   X(BN_GENCB_new) X(BN_GENCB_set) X(BN_GENCB_free) X(BN_CTX_new) X(BN_mod_exp) X(BN_CTX_free)       \
+  X(BN_mod_exp_mont_consttime) X(BN_dup) X(BN_sub_word) X(BN_add_word) X(BN_priv_rand_range)        \
   X(DH_new) X(DH_free) X(DH_set0_pqg) X(DH_set0_key) X(DH_get0_pqg) X(DH_get0_key)                  \
   X(DH_generate_parameters_ex) X(DH_generate_key) X(DH_size) X(DH_compute_key) X(DSA_new)           \
   X(DSA_free) X(DSA_set0_pqg) X(DSA_get0_pqg) X(DSA_set0_key) X(DSA_get0_key)                       \

@@ -13,6 +13,7 @@
 
 #include "boot_args.h"
 #include "kernel/core.h"
+#include "ports/security.h"
 
 RootSlot db_locals_slot{"object: database port locals"};
 
@@ -110,6 +111,14 @@ Cell* db_locals_field(const Cell* port, const char* name) {
   return context_field(VAL_CTX(l), name);
 }
 
+void db_check_policy(int action, int category, const std::string& target) {
+  SaveMark keep;
+  Cell v;
+  init_string_value(&v, target.data(), (uint32_t)target.size());
+  save_value(&v);
+  check_security(action, category, &v);
+}
+
 void db_raise(const char* scheme, const std::string& message) {
   SaveMark keep;
   Cell a, b;
@@ -127,6 +136,11 @@ void db_raise_database_closed(const Cell* name) {
   set_text(&a, "Database");
   save_value(&a);
   raise_error_args(ERR_NOT_OPEN, &a, &b);
+}
+
+void db_check_closed_statement(const Cell* port, int action, int name_field) {
+  if ((action == A_PICK || action == A_FIRST) && db_is_database_port(port))
+    db_raise_database_closed(port_field(port, name_field));
 }
 
 bool db_making_statement() { return making_statement; }
@@ -411,6 +425,8 @@ const SchemeOps db_shared_ops = {
     .pick = db_on_pick,
     .copy = db_on_copy,
     .insert = db_on_insert,
+    // ODBC and Oracle name the database by its host field: the data source.
+    .closed = [](const Cell* port, int action) { db_check_closed_statement(port, action, PF_HOST); },
 };
 }  // namespace
 

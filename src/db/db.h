@@ -38,10 +38,17 @@ void init_database_port(const Cell* port, const Cell* spec);
 // A locals field ("auto-commit", "access", "rows", "sub-port") of a port;
 // null when the port's locals is no object.
 Cell* db_locals_field(const Cell* port, const char* name);
+// The security check of the category for the action on a target named by
+// text (a server, a driver, a data source).
+void db_check_policy(int action, int category, const std::string& target);
 // Raises bad-bad with the scheme's name and the message.
 [[noreturn]] void db_raise(const char* scheme, const std::string& message);
 // Raises not-open with "Database" and the value.
 [[noreturn]] void db_raise_database_closed(const Cell* name);
+// Asking a closed database port for a statement (pick, first) raises
+// not-open with "Database" and its name, the port field `name_field`, as
+// making the statement would; other actions are left to the port's check.
+void db_check_closed_statement(const Cell* port, int action, int name_field);
 // Makes a statement port of the database port's scheme: linked into the
 // database port's block, sub-port the database port, locals a copy of the
 // database port's, the given flags, tail and fpos 0.  The scheme's init is

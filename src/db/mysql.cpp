@@ -41,8 +41,10 @@ enum : uint32_t {
   CL_PLUGIN_AUTH = 0x80000
 };
 const uint16_t STATUS_NO_BACKSLASH_ESCAPES = 0x200;
-// The largest logical packet taken: the server's own limit is 1 GiB.
-const size_t PACKET_LIMIT = (size_t)1 << 30;
+// The largest logical packet taken: what the client announces in its
+// handshake (both forms; the pre-4.1 one has three bytes for it), so a
+// server is held to the size it was told.
+const uint32_t PACKET_LIMIT = 0xFFFFFF;
 // The most columns a result may have: servers stop at 4096.
 const uint64_t COLUMN_LIMIT = 65535;
 
@@ -357,7 +359,7 @@ void handshake(const Cell* conn) {
                      CL_SECURE_CONNECTION | (caps & CL_PLUGIN_AUTH);
     if (!target.empty()) flags |= CL_CONNECT_WITH_DB;
     for (int i = 0; i < 4; i++) body += (char)(flags >> (8 * i));
-    body += std::string("\0\0\0\x01", 4);   // maximum packet: 16 MiB
+    for (int i = 0; i < 4; i++) body += (char)(PACKET_LIMIT >> (8 * i));
     body += (char)45;                       // utf8mb4: text passes as its bytes
     body += std::string(23, '\0');
     body += user + '\0';
@@ -370,7 +372,7 @@ void handshake(const Cell* conn) {
     uint16_t flags = s.protocol >= 10 ? 11 : 0xFFFE;
     body += (char)(flags & 0xFF);
     body += (char)(flags >> 8);
-    body += std::string("\xFF\xFF\xFF", 3);
+    for (int i = 0; i < 3; i++) body += (char)(PACKET_LIMIT >> (8 * i));
     body += user + '\0';
     if (!pass.empty()) body += old_scramble(pass, seed);
     body += '\0';
@@ -1078,6 +1080,7 @@ const SchemeOps mysql_scheme_ops = {
     .pick = mysql_on_pick,
     .copy = mysql_on_copy,
     .insert = mysql_on_insert,
+    .closed = [](const Cell* port, int action) { db_check_closed_statement(port, action, PF_TARGET); },
     .flags = SCHEME_ROWS_END_IN_NONE,
 };
 const SchemeEntry mysql_schemes[] = {

@@ -22,6 +22,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "db/db.h"
 #include "kernel/core.h"
 #include "platform/lazylib.h"
+#include "ports/security.h"
 #include "ports/subsystem.h"
 
 namespace {
@@ -140,6 +142,81 @@ std::string text_of(const Cell* v) {
   return s;
 }
 
+// ---- the policy ---------------------------------------------------------------------------
+//
+// Connecting loads a driver, which is a library (the DRIVER= path, the one
+// registered under a DRIVER= name, or the one a data source names), and the
+// driver reaches the server the connection names.  So the library level
+// and, for a named server or a data source (whose entry may name one), the
+// net level decide before the driver manager is asked anything; the files
+// a connection string names are checked as the files they are.
+
+// The KEY=value attributes of a connection string, keys in upper case; a
+// value in braces keeps its ";" as they stand.
+std::vector<std::pair<std::string, std::string>> connection_attributes(const std::string& s) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t eq = s.find('=', i), semi = s.find(';', i);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      if (semi == std::string::npos) break;
+      i = semi + 1;
+      continue;
+    }
+    std::string key = s.substr(i, eq - i);
+    key.erase(0, key.find_first_not_of(" \t"));
+    key.erase(key.find_last_not_of(" \t") + 1);
+    for (char& c : key) c = (char)toupper((unsigned char)c);
+    size_t v = s.find_first_not_of(" \t", eq + 1);
+    if (v == std::string::npos) v = s.size();
+    std::string value;
+    if (v < s.size() && s[v] == '{') {
+      size_t close = s.find('}', v + 1);
+      if (close == std::string::npos) close = s.size();
+      value = s.substr(v + 1, close - v - 1);
+      semi = s.find(';', close);
+    } else {
+      semi = s.find(';', v);
+      value = s.substr(v, (semi == std::string::npos ? s.size() : semi) - v);
+      value.erase(value.find_last_not_of(" \t") + 1);
+    }
+    out.emplace_back(key, value);
+    i = semi == std::string::npos ? s.size() : semi + 1;
+  }
+  return out;
+}
+
+void check_connection_policy(const Cell* db) {
+  Cell* host = port_field(db, PF_HOST);
+  Cell* target = port_field(db, PF_TARGET);
+  if (host->type != T_NONE) {
+    std::string dsn = text_of(host);
+    db_check_policy(SEC_ACT_WRITE, SEC_LIBRARY, dsn);
+    db_check_policy(SEC_ACT_WRITE, SEC_NET, dsn);
+    return;
+  }
+  if (target->type != T_STRING) return;   // no connection is made
+  std::string driver, dsn, filedsn, savefile, server;
+  static const char* const server_keys[] = {"SERVER", "SERVERNAME", "HOST", "HOSTNAME", "ADDRESS", "ADDR",
+                                            "NETWORK ADDRESS"};
+  for (const auto& [key, value] : connection_attributes(text_of(target))) {
+    if (key == "DRIVER") driver = value;
+    else if (key == "DSN") dsn = value;
+    else if (key == "FILEDSN") filedsn = value;
+    else if (key == "SAVEFILE") savefile = value;
+    for (const char* k : server_keys)
+      if (key == k && server.empty()) server = value;
+  }
+  // Without a driver or a data source the driver manager takes the
+  // default data source's driver.
+  std::string library = !driver.empty() ? driver : !dsn.empty() ? dsn : !filedsn.empty() ? filedsn : "DEFAULT";
+  db_check_policy(SEC_ACT_WRITE, SEC_LIBRARY, library);
+  if (!filedsn.empty()) check_file_security(SEC_ACT_READ, filedsn);
+  if (!savefile.empty()) check_file_security(SEC_ACT_WRITE, savefile);
+  std::string reached = !server.empty() ? server : driver.empty() ? library : "";
+  if (!reached.empty()) db_check_policy(SEC_ACT_WRITE, SEC_NET, reached);
+}
+
 void free_environment_if_unused() {
   if (connections == 0 && env) {
     odbc().SQLFreeEnv(env);
@@ -148,6 +225,7 @@ void free_environment_if_unused() {
 }
 
 void connect_database(const Cell* db) {
+  check_connection_policy(db);
   const OdbcLibrary& f = odbc();
   if (!env) {
     if (f.SQLAllocEnv(&env) == SQL_ERROR || !env) {

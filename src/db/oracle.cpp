@@ -27,6 +27,7 @@
 #include "db/db.h"
 #include "kernel/core.h"
 #include "platform/lazylib.h"
+#include "ports/security.h"
 #include "ports/subsystem.h"
 
 namespace {
@@ -192,7 +193,23 @@ void transaction_words(const Cell* db, const Cell* block) {
 
 // ---- connecting ------------------------------------------------------------------------------
 
+// The client library reaches the database the connection names: the net
+// check sees that name (the text after "@" of a user/password@database
+// target, never the password), before the library is asked.
+void check_logon_policy(const Cell* db) {
+  std::string name;
+  if (port_field(db, PF_HOST)->type != T_NONE) {
+    name = text_of(port_field(db, PF_HOST));
+  } else {
+    std::string target = text_of(port_field(db, PF_TARGET));
+    size_t at = target.rfind('@');
+    name = at == std::string::npos ? "local database" : target.substr(at + 1);
+  }
+  db_check_policy(SEC_ACT_WRITE, SEC_NET, name);
+}
+
 void logon(const Cell* db) {
+  check_logon_policy(db);
   auto rec = std::make_unique<OracleRecord>();
   rec->connection = true;
   OracleRecord* c = rec.get();

@@ -497,6 +497,12 @@ struct PlainHost : TovraHost {
         handle_escape_key();
         if (ed.state != 0) return true;
       }
+      // Served in the one OS wait until there is something to read.
+      size_t had = ed.keys.size();
+      int r = os_wait_readable(0, -1);
+      // A handler of standard input may have read it for us.
+      if (ed.keys.size() != had || ed.state != 0) return true;
+      if (r <= 0) continue;
       ssize_t n = read(0, buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -553,8 +559,20 @@ struct TerminalHost : TovraHost {
         handle_escape_key();
         if (ed.state != 0) return true;
       }
-      struct pollfd p = {0, POLLIN, 0};
-      int r = poll(&p, 1, timeout_ms > 0 ? timeout_ms : -1);
+      int r;
+      if (timeout_ms > 0) {
+        // A look for keys typed ahead (an Escape while a script runs).
+        struct pollfd p = {0, POLLIN, 0};
+        r = poll(&p, 1, timeout_ms);
+      } else {
+        // The prompt waits in the one OS wait: the windows a script opened
+        // are repainted meanwhile, sockets and timers served.
+        size_t had = ed.keys.size();
+        r = os_wait_readable(0, -1);
+        // A handler of standard input may have read it for us.
+        if (r >= 0 && (ed.keys.size() != had || ed.state != 0)) return true;
+        if (r == 0) continue;
+      }
       if (r < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -600,6 +618,8 @@ struct TerminalHost : TovraHost {
 // Set once a closed console window has stopped the script, or was closed
 // at the prompt (see halt_when_closed).
 bool close_halted = false;
+// The prompt loop reads its line: a close then has no script to stop.
+bool prompt_reading = false;
 
 // The console window (X11): the terminal interpreter and buffer draw what
 // the editor and the program write.
@@ -610,8 +630,9 @@ struct WindowHost : TovraHost {
     console_window_set_input_waiting(true);
     bool ok = console_window_wait(ed, timeout_ms);
     console_window_set_input_waiting(false);
-    // Closed at the prompt: no script is running to stop.
-    if (ed.state == CONSOLE_CLOSED) close_halted = true;
+    // Closed at the prompt: no script is running to stop.  Closed while a
+    // script reads, the read stops it (console_read_line).
+    if (ed.state == CONSOLE_CLOSED && prompt_reading) close_halted = true;
     return ok;
   }
   std::string row_prefix() override {
@@ -679,6 +700,12 @@ ConsoleMode console_mode() {
 
 bool console_interactive() { return console_mode() != CONSOLE_MODE_PLAIN; }
 
+// Run from a terminal with its output sent to a file or a pipe: the user
+// keeps what the program prints, so it goes there and not to a console
+// window.  A launcher's program (no terminal behind it) still gets the
+// window, wherever its output is logged.
+static bool output_redirected_at_terminal() { return isatty(0) && stdout_captured(); }
+
 void open_console() {
   if (opened) return;
   opened = true;
@@ -690,7 +717,7 @@ void open_console() {
     // script runs wait unechoed until the editor takes them.
     term_enter_raw();
     term_enable_paste();
-  } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) &&
+  } else if (graphical && !(boot_options.flags & BOOT_NOWINDOW) && !output_redirected_at_terminal() &&
              open_console_window(("Tovra/" + std::string(tovra_edition.product)).c_str(), &window_editor)) {
     mode = CONSOLE_MODE_WINDOW;
     editor = &window_editor;
@@ -737,6 +764,9 @@ int console_read_line(uint8_t* dest, int max, bool wait, bool raw) {
   int n = editor->read_line(dest, max, wait, raw);
   if (n == -10) host_fatal_display("TOVRA console error (3)");
   if (n == -11) host_fatal_display("TOVRA console error (4)");
+  // A script's read (input, ask) that the window's close ended stops the
+  // script, as the close does while it computes, prints or waits.
+  if (!prompt_reading) halt_when_closed();
   return n;
 }
 
@@ -865,19 +895,20 @@ void restore_console_terminal() { term_restore(); }
 // (lines, echo, Enter ends a line); our raw mode comes back after it.  What
 // the child printed leaves the cursor where we cannot see: a child's output
 // ends its lines, so the model starts a new row.
-void share_console_terminal(bool on) {
-  if (!opened || mode != CONSOLE_MODE_TERMINAL) return;
+bool share_console_terminal(bool on) {
+  if (!opened || mode != CONSOLE_MODE_TERMINAL) return false;
   terminal_shared = on;
   if (on) {
     // What is typed now is the child's: we stop reading it.
     remove_wait_fd(0);
     term_restore();
-    return;
+    return true;
   }
   term_enter_raw();
   term_enable_paste();
   terminal_host.out.column = 0;
   terminal_host.out.row.clear();
+  return true;
 }
 
 bool console_busy_text(std::string* out) {
@@ -1008,7 +1039,14 @@ int console_continuation(std::string& out) {
   out.clear();
   ContinuationScan scan;
   for (;;) {
-    int n = read_console_input_line(out);
+    int n;
+    {
+      struct PromptRead {
+        PromptRead() { prompt_reading = true; }
+        ~PromptRead() { prompt_reading = false; }
+      } reading;
+      n = read_console_input_line(out);
+    }
     if (n < 0) return n;
     scan_continuation(out, scan);
     if (scan.in_quote) {

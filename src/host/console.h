@@ -146,8 +146,9 @@ bool console_input_watched();
 bool take_console_input();
 bool handle_escape_key();
 // The terminal in its normal mode (on) or back in the editor's raw mode
-// (off), while a child process shares it.
-void share_console_terminal(bool on);
+// (off), while a child process shares it; false when the console is no
+// terminal, so there is none to share.
+bool share_console_terminal(bool on);
 // While code runs: reads what the terminal has (keys typed ahead stay
 // queued) and answers true for a lone Escape key.  Looks at most every few
 // tens of milliseconds, so the evaluator may ask often.

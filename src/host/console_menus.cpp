@@ -374,38 +374,39 @@ std::string family_of_font(XftFont* f) {
   return "";
 }
 
-// The fixed-pitch families, sorted, each once: those fontconfig classes as
-// monospaced, and those whose cells measure alike when opened the way the
-// console opens its font (fontconfig leaves some monospaced families
-// unclassed, Noto Sans Mono among them).
+// The families the chooser offers, sorted, each once: those that can show
+// the console's text when opened the way the console opens its font, with
+// cells that measure alike and every printable Latin-1 character.
+// fontconfig's spacing class decides neither: it leaves some monospaced
+// families unclassed (Noto Sans Mono), and a symbol or CJK font whose few
+// Latin glyphs measure alike would show boxes for the rest.  A family whose
+// list entries lack those characters is not opened at all.
 std::vector<std::string> fixed_pitch_families(int pixels) {
-  std::vector<std::string> out, others;
+  std::vector<std::string> candidates, out;
   FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
   if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
     for (int i = 0; i < set->nfont; i++) {
       FcChar8* fam = nullptr;
-      int spacing = FC_PROPORTIONAL;
+      FcCharSet* chars = nullptr;
       if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &fam) != FcResultMatch || !fam || !*fam) continue;
-      FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing);
-      (spacing >= FC_MONO ? out : others).push_back((const char*)fam);
+      if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch || !chars) continue;
+      if (has_printable_latin1([&](FcChar32 c) { return FcCharSetHasChar(chars, c) != 0; }))
+        candidates.push_back((const char*)fam);
     }
     FcFontSetDestroy(set);
   }
   FcObjectSetDestroy(os);
   FcPatternDestroy(pat);
-  std::sort(others.begin(), others.end());
-  others.erase(std::unique(others.begin(), others.end()), others.end());
-  for (const std::string& fam : others) {
-    if (std::find(out.begin(), out.end(), fam) != out.end()) continue;
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (const std::string& fam : candidates) {
     CellFont cf;
     if (!open_cell_font(fam, pixels, &cf)) continue;
     // A family fontconfig answers with another one's font is not there.
-    if (cf.fixed && family_of_font(cf.font) == fam) out.push_back(fam);
+    if (cf.shows_text() && family_of_font(cf.font) == fam) out.push_back(fam);
     XftFontClose(W.dpy, cf.font);
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

@@ -306,12 +306,25 @@ bool open_cell_font(const std::string& family, int pixels, CellFont* out) {
   out->line_h = std::max(1, f->ascent + f->descent);
   out->ascent = f->ascent;
   out->fixed = count > 0 && least == most;
+  out->latin1 = has_printable_latin1([&](uint32_t c) { return XftCharExists(W.dpy, f, c) != 0; });
   return true;
 }
 
 bool open_console_font() {
   CellFont cf;
   if (!open_cell_font(console_family(W.settings.font_face), W.settings.font_height, &cf)) return false;
+  // A saved font that cannot show the text (symbols only, no Latin letters,
+  // proportional, or not installed and matched by such a one) is not
+  // brought back: the system's monospace takes its place.
+  std::string standard = ConsoleSettings().font_face;
+  if (!cf.shows_text() && W.settings.font_face != standard) {
+    CellFont mono;
+    if (open_cell_font(console_family(standard), W.settings.font_height, &mono)) {
+      XftFontClose(W.dpy, cf.font);
+      cf = mono;
+      W.settings.font_face = standard;
+    }
+  }
   if (W.font) XftFontClose(W.dpy, W.font);
   W.font = cf.font;
   W.char_w = cf.char_w;
@@ -744,10 +757,11 @@ bool console_window_wait(ConsoleEditor& ed, int timeout_ms) {
       ed.state = CONSOLE_CLOSED;
       return true;
     }
-    struct pollfd p = {ConnectionNumber(W.dpy), POLLIN, 0};
+    // The one OS wait, not a poll of our own connection: the script's
+    // windows are repainted and their news queued while the prompt waits,
+    // and so are sockets, timers and the other devices.
     int step = timeout_ms > 0 ? std::min(100, timeout_ms - waited) : 100;
-    int r = poll(&p, 1, step);
-    if (r < 0 && errno != EINTR) return false;
+    os_wait_readable(ConnectionNumber(W.dpy), step);
     if (escape_pending) {
       escape_pending = 0;
       handle_escape_key();

@@ -77,13 +77,24 @@ bool open_console_font();
 // its own glyph advances (a spacing forced on it would advance every glyph
 // by the font's widest one), and its cell measured: the width is the
 // average advance of the printable ASCII characters it has, the height its
-// ascent plus descent.  `fixed`: those advances are all the same.
+// ascent plus descent.  `fixed`: those advances are all the same; `latin1`:
+// it has every printable Latin-1 character (the bytes the console shows).
+// Only a font with both can show the console's text.
 struct CellFont {
   XftFont* font = nullptr;
   int char_w = 0, line_h = 0, ascent = 0;
   bool fixed = false;
+  bool latin1 = false;
+  bool shows_text() const { return fixed && latin1; }
 };
 bool open_cell_font(const std::string& family, int pixels, CellFont* out);
+// Whether has(c) holds for every printable Latin-1 character.
+template <class Has>
+bool has_printable_latin1(Has has) {
+  for (uint32_t c = ' '; c <= 0xFF; c++)
+    if ((c < 0x7F || c >= 0xA0) && !has(c)) return false;
+  return true;
+}
 // The fontconfig family a console font name stands for: "Fixedsys", the
 // name older settings carry, is the system's monospace.
 std::string console_family(const std::string& face);

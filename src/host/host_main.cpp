@@ -179,11 +179,12 @@ int host_main() {
 
   // The interpreter runs on a thread with a large fixed stack, so the stack
   // checks are the same on every machine.  Only that thread takes Ctrl+C
-  // and SIGTERM, so either reaches the read it is blocked in.
+  // SIGTERM and SIGHUP, so each reaches the read it is blocked in.
   sigset_t intr, old;
   sigemptyset(&intr);
   sigaddset(&intr, SIGINT);
   sigaddset(&intr, SIGTERM);
+  sigaddset(&intr, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &intr, &old);
   int code = 0;
   run_on_big_stack([&] {
@@ -278,9 +279,10 @@ static int run_interpreter() {
     if (prompt) {
       run_console_loop();
       // A prompt fed from a pipe or file that just ran out after the start-up
-      // failed (--do, user.r): no one saw the error there, so the run ends
-      // as the failed run it was.
+      // failed or was interrupted (--do, user.r): no one saw it there, so
+      // the run ends as the failed or interrupted run it was.
       if (failed && exit_code == 0 && !isatty(0)) exit_code = 1;
+      if (escaped && exit_code == 0 && !isatty(0)) exit_code = INTERRUPTED_EXIT_CODE;
     }
   } catch (HaltSignal&) {
     jump = 2;

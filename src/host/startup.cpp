@@ -233,6 +233,9 @@ static void boot_host_state(const Subsystem* const* table) {
   if (boot_options.flags & BOOT_CGI) load_cgi_options();
 
   boot_level = 2;
+  // A component's start block may never return (the FastCGI responder's
+  // request loop): words read from then on must already be reclaimable.
+  start_reclaiming_words();
   run_component_blocks();
   if (graphical()) reset_file_security_rules();
   do_boot_section(BOOT_INIT);
@@ -333,6 +336,5 @@ void boot_interpreter() {
   print_state_if("booted");
   write_image_if_asked();
   boot_host_state(table);
-  start_reclaiming_words();
   print_state_if("started");
 }

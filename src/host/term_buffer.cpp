@@ -22,8 +22,11 @@ void TermBuffer::resize(int cols, int new_lines) {
   if (!text_.empty() && cols == width && new_lines == lines) return;
   std::vector<char> fresh((size_t)cols * (size_t)new_lines, ' ');
   if (!text_.empty()) {
-    int drop = lines > new_lines ? lines - new_lines : 0;
-    int keep = lines - drop;
+    // The rows kept are those that end at the cursor row (or the first
+    // ones, when the cursor is within them): a buffer not yet full keeps
+    // its text rather than the blank rows below it.
+    int drop = std::clamp(cursor_row + 1 - new_lines, 0, std::max(0, lines - new_lines));
+    int keep = std::min(lines - drop, new_lines);
     for (int r = 0; r < keep; r++) {
       int n = std::min(width, cols);
       memcpy(&fresh[(size_t)r * (size_t)cols], row_ptr(r + drop), (size_t)n);

@@ -15,8 +15,9 @@ class TermBuffer {
  public:
   TermBuffer() { resize(80, 400); }
 
-  // Reallocates to cols x lines (bounded to sane sizes); keeps the last
-  // rows when the buffer shrinks, each row cut or padded to the new width.
+  // Reallocates to cols x lines (bounded to sane sizes); a buffer that
+  // shrinks keeps the rows that end at the cursor row, each row cut or
+  // padded to the new width.
   void resize(int cols, int lines);
   // The part of the window that is visible (rows, columns); updates the
   // scroll ranges and keeps the cursor in view.

@@ -201,9 +201,11 @@ Cell* get_global_key_at(uint32_t slot) { return CTX_KEY(global_context, slot); }
 // ---- reclaiming global slots ------------------------------------------------
 // A global slot whose word is transient, holds no value, is not protected
 // and has no word bound to it is given back by the collector.  Its key then
-// reads as an unset `unset` word outside the index (canonical symbol 0) and
-// links the free slots through w2 (slot + 1, 0 at the end); new words take
-// free slots before the tail, so the room bounds the words live at once.
+// spells `unset` outside the index with canonical symbol 0 (`is_free_key`:
+// no field, so reflection and mold pass over it) and links the free slots
+// through w2 (slot + 1, 0 at the end); new words take free slots before the
+// tail, so the room bounds the words live at once.  Slots cannot be moved
+// together instead: every bound word names its slot.
 
 // One byte per slot of the keys' room (which the allocator rounds past
 // GLOBAL_ROOM); null until the first collection that reclaims.
@@ -255,6 +257,14 @@ void reclaim_global_slots() {
     symbol_marks[k->w1] = 1;
     symbol_marks[canon] = 1;
   }
+}
+
+SerH context_values(CtxH c, uint32_t first) {
+  uint32_t n = CTX_LEN(c);
+  SerH blk = make_block(nullptr, n > first ? n - first : 0);
+  for (uint32_t i = first; i < n; i++)
+    if (!is_free_key(CTX_KEY(c, i))) *append_value(blk) = *CTX_VALUE(c, i);
+  return blk;
 }
 
 static uint32_t append_global(Sym canon) {
@@ -669,7 +679,8 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
   uint32_t extra = 0;
   if (second) {
     for (uint32_t i = 1; i < CTX_LEN(second); i++)
-      if (!parent || find_canon_index(parent, CTX_KEY(second, i)->w3) < 0) extra++;
+      if (!is_free_key(CTX_KEY(second, i)) && (!parent || find_canon_index(parent, CTX_KEY(second, i)->w3) < 0))
+        extra++;
   } else {
     for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
       if (c->type == T_SET_WORD && (!parent || find_canon_index(parent, VAL_CANON(c)) < 0)) extra++;
@@ -698,7 +709,8 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
     };
     // Keys past `filled` are still zero, so the search above only finds real ones.
     if (second) {
-      for (uint32_t i = 1; i < CTX_LEN(second); i++) add_key(CTX_KEY(second, i)->w1);
+      for (uint32_t i = 1; i < CTX_LEN(second); i++)
+        if (!is_free_key(CTX_KEY(second, i))) add_key(CTX_KEY(second, i)->w1);
     } else if (mode == BUILD_PAIRS_ONLY) {
       // Construction: set-word and value pairs, so a value that is itself
       // a set-word names no field (what mold/all writes loads back as it was).
@@ -727,6 +739,7 @@ Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_objec
 
   if (second) {
     for (uint32_t i = 1; i < CTX_LEN(second); i++) {
+      if (is_free_key(CTX_KEY(second, i))) continue;
       int slot = find_canon_index(ctx, CTX_KEY(second, i)->w3);
       if (slot <= 0) continue;
       Cell v = *CTX_VALUE(second, i);

@@ -21,6 +21,12 @@ bool begin_global_slot_marks();
 void reclaim_global_slots();
 void start_reclaiming_global_slots();
 void mark_global_slot(uint32_t slot);
+// A global slot given back keeps a key with no canonical symbol until a new
+// word takes it.  It is no field of the context (nor of an object made
+// from it): reflection, mold and setting fields in turn pass over it.
+inline bool is_free_key(const Cell* key) { return VAL_KEY_CANON(key) == 0; }
+// The values of a context's fields from slot `first` on, as a new block.
+SerH context_values(CtxH c, uint32_t first);
 
 int find_word_index(CtxH c, const Cell* word);            // -1 when absent
 Cell* find_word_value(CtxH c, const Cell* word);          // null when absent

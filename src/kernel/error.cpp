@@ -264,14 +264,11 @@ Cell* do_block_caught(const Pos& block, bool return_errors) {
 
 // ---- printing an uncaught error ------------------------------------------------
 
-static void print_cut(SerH text, uint32_t limit) {
+static void append_cut(SerH out, SerH text, uint32_t limit) {
+  save_series(text);   // out may grow
   uint32_t n = SER_TAIL(text);
-  if (n > limit) {
-    print_bytes(STR_HEAD(text), limit);
-    print_cstr("...");
-  } else {
-    print_bytes(STR_HEAD(text), n);
-  }
+  append_series(out, STR_HEAD(text), n > limit ? limit : n);
+  if (n > limit) append_text(out, "...");
 }
 
 static const Cell* bound_word_value(const Cell* w) {
@@ -311,45 +308,56 @@ static SerH error_message(const Cell* error, const Cell* tmpl) {
   return out;
 }
 
-void print_error(const Cell* error_in) {
-  SaveMark mark;
+// The lines the console shows for an error, each ended by a newline; the
+// string and its parts are on the save stack (the caller holds a SaveMark).
+SerH error_report(const Cell* error_in) {
+  SerH out = make_string(nullptr, 256);
+  save_series(out);
   Cell error = *error_in;
   save_value(&error);
-  set_none(&ev.func_word);
   if (error.type != T_ERROR || !VAL_CTX(&error)) {
-    print_format_line("** Error: %r", &error);
-    return;
+    append_text(out, "** Error: ");
+    mold_value(out, &error, 0);
+    append_text(out, "\n");
+    return out;
   }
   const Cell* category = bound_word_value(error_field(&error, ERRF_TYPE));
   const Cell* tmpl = bound_word_value(error_field(&error, ERRF_ID));
   const Cell* type_text = category ? object_field(category, "type") : nullptr;
   if (!type_text || !tmpl) {
-    print_format_line("** Error: code %d", VAL_ERR_CODE(&error));
+    append_text(out, "** Error: code ");
+    append_text(out, std::to_string(VAL_ERR_CODE(&error)).c_str());
   } else {
-    print_format("** %v: ", type_text);
-    print_cut(error_message(&error, tmpl), 120);
-    print_newline();
+    append_text(out, "** ");
+    mold_value(out, type_text, MOLD_FORM);
+    append_text(out, ": ");
+    append_cut(out, error_message(&error, tmpl), 120);
   }
+  append_text(out, "\n");
   const Cell* where = error_field(&error, ERRF_WHERE);
   if (where && where->type != T_NONE) {
-    SerH s = mold_to_string(where, 0);
-    save_series(s);
-    print_cstr("** Where: ");
-    print_cut(s, 120);
-    print_newline();
+    append_text(out, "** Where: ");
+    append_cut(out, mold_to_string(where, 0), 120);
+    append_text(out, "\n");
   }
   const Cell* near = error_field(&error, ERRF_NEAR);
   if (near && near->type != T_NONE) {
-    print_cstr("** Near: ");
+    append_text(out, "** Near: ");
     if (is_any_string(near->type)) {
-      print_bytes(VAL_BIN(near), count_remaining_units(near));
+      append_series(out, VAL_BIN(near), count_remaining_units(near));
     } else {
-      SerH s = mold_to_string(near, is_any_block(near->type) ? (uint32_t)MOLD_ONLY : 0u);
-      save_series(s);
-      print_cut(s, 120);
+      append_cut(out, mold_to_string(near, is_any_block(near->type) ? (uint32_t)MOLD_ONLY : 0u), 120);
     }
-    print_newline();
+    append_text(out, "\n");
   }
+  return out;
+}
+
+void print_error(const Cell* error) {
+  SaveMark mark;
+  set_none(&ev.func_word);
+  SerH text = error_report(error);
+  print_bytes(STR_HEAD(text), SER_TAIL(text));
 }
 
 // ---- the error datatype: make and to ---------------------------------------------

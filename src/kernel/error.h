@@ -39,6 +39,7 @@ void set_error_near(Cell* error, const Pos* near);
 inline int VAL_ERR_CODE(const Cell* e) { return (int)e->w3; }
 inline bool is_throw_value(const Cell* v) { return v->type == T_ERROR && v->w3 <= 2; }
 void print_error(const Cell* error);   // prints only; callers halt
+SerH error_report(const Cell* error);  // the lines print_error shows
 
 // Fields of an error object, in template order.
 enum ErrorField {

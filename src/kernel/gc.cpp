@@ -23,9 +23,9 @@
 #include "fatal.h"
 
 #include <cstdlib>
-#include <vector>
 
 uint32_t sweep_series_nodes(uint64_t* live_bytes);
+void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx);
 void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 
@@ -56,6 +56,9 @@ void recycle(CollectorMode mode) {
     gc.enabled = true;
   }
   collect_garbage();
+  // Asked for by the script: what died goes back to the system too, not
+  // only to the pools of its own sizes.
+  release_free_segments();
 }
 
 
@@ -99,8 +102,30 @@ bool gc_torture_from_env() {
 namespace {
 
 // Block series marked but not yet scanned.  Kept between collections so a
-// collection allocates only when the data is deeper than ever before.
-std::vector<SerH> mark_stack;
+// collection allocates only when the data is deeper than ever before.  The
+// collector never raises: when the stack cannot grow, the series is marked
+// but not queued, and the drain scans every marked block again (see
+// drain_mark_stack), so a full heap still collects.
+SerH* mark_stack = nullptr;
+uint32_t mark_top = 0, mark_room = 0;
+bool mark_overflow = false;
+
+[[gnu::noinline]] void push_mark_grown(SerH h) {
+  uint32_t room = mark_room ? mark_room * 2 : 4096;
+  SerH* grown = room > mark_room ? (SerH*)realloc(mark_stack, (size_t)room * sizeof(SerH)) : nullptr;
+  if (!grown) {
+    mark_overflow = true;
+    return;
+  }
+  mark_stack = grown;
+  mark_room = room;
+  mark_stack[mark_top++] = h;
+}
+
+inline void push_mark(SerH h) {
+  if (mark_top < mark_room) mark_stack[mark_top++] = h;
+  else push_mark_grown(h);
+}
 
 [[noreturn]] void crash_freed_series(SerH s) { fatal_error(FATAL_FREED_SERIES, (int64_t)s); }
 
@@ -111,7 +136,7 @@ inline void mark(SerH h) {
   if (s->freed) crash_freed_series(h);
   if (s->width == 0 || (s->flags & SF_MARK)) return;
   s->flags |= SF_MARK;
-  if (s->width == 16) mark_stack.push_back(h);
+  if (s->width == 16) push_mark(h);
 }
 
 // Flags a series without looking inside (bytes, pixels, index series).
@@ -152,16 +177,33 @@ inline void mark_cell(const Cell* c) {
   if (f) f(c);
 }
 
+inline void scan_block(SerH h) {
+  // Re-read the node each time: nothing moves during a collection, but the
+  // scan must not hold a pointer past the tail it read.
+  uint32_t tail = SER(h)->tail;
+  const Cell* cells = (const Cell*)SER(h)->data;
+  gc.marked_values += tail;
+  for (uint32_t i = 0; i < tail; i++) mark_cell(&cells[i]);
+}
+
+void scan_mark_stack() {
+  while (mark_top) scan_block(mark_stack[--mark_top]);
+}
+
+// A series dropped from a full stack is marked already: scanning every
+// marked block once more reaches what it refers to.  Each pass that drops
+// one has marked a series more, so the passes end.
 void drain_mark_stack() {
-  while (!mark_stack.empty()) {
-    SerH h = mark_stack.back();
-    mark_stack.pop_back();
-    // Re-read the node each time: nothing moves during a collection, but the
-    // scan must not hold a pointer past the tail it read.
-    uint32_t tail = SER(h)->tail;
-    const Cell* cells = (const Cell*)SER(h)->data;
-    gc.marked_values += tail;
-    for (uint32_t i = 0; i < tail; i++) mark_cell(&cells[i]);
+  scan_mark_stack();
+  while (mark_overflow) {
+    mark_overflow = false;
+    for_each_live_series(
+        [](SeriesNode* s, void*) {
+          if (s->width != 16 || !(s->flags & SF_MARK)) return;
+          scan_block(ser_handle(s));
+          scan_mark_stack();
+        },
+        nullptr);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "stack_check.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <execinfo.h>
 #include <sys/mman.h>
@@ -257,6 +258,101 @@ uint64_t pool_reusable_bytes() {
   return bytes;
 }
 
+// ---- giving pool segments back ---------------------------------------------------
+// A data pool keeps the units its series gave up, for series of its own
+// size.  After a burst of one size has died, segments of which every unit
+// is free go back to the heap, so that other sizes and the heap's large
+// areas can have the memory (and the process's resident size falls).
+
+namespace {
+
+int compare_segments(const void* a, const void* b) {
+  uintptr_t x = (uintptr_t)*(PoolSegment* const*)a, y = (uintptr_t)*(PoolSegment* const*)b;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The segment (by place in the sorted array) holding a unit, or -1 for a
+// unit outside them all (the booted image's run).
+long segment_of(PoolSegment* const* segs, uint32_t n, const MemoryPool& pool, const void* unit) {
+  long lo = 0, hi = (long)n - 1;
+  uintptr_t u = (uintptr_t)unit;
+  size_t span = (size_t)pool.units_per_segment * pool.width;
+  while (lo <= hi) {
+    long mid = (lo + hi) / 2;
+    uintptr_t first = (uintptr_t)(segs[mid] + 1);
+    if (u < first) hi = mid - 1;
+    else if (u >= first + span) lo = mid + 1;
+    else return mid;
+  }
+  return -1;
+}
+
+// Answers the bytes given back.  The work is in malloc'd arrays: nothing
+// here may raise, since it runs where an allocation just failed.
+size_t release_pool_segments(int p) {
+  MemoryPool& pool = pools[p];
+  uint32_t n = pool.segment_count;
+  if (n == 0 || pool.free_units < pool.units_per_segment) return 0;
+  PoolSegment** segs = (PoolSegment**)malloc(n * sizeof *segs);
+  uint32_t* free_in = (uint32_t*)calloc(n, sizeof *free_in);
+  if (!segs || !free_in) {
+    free(segs);
+    free(free_in);
+    return 0;
+  }
+  uint32_t k = 0;
+  for (PoolSegment* seg = pool.segments; seg && k < n; seg = seg->next) segs[k++] = seg;
+  n = k;
+  qsort(segs, n, sizeof *segs, compare_segments);
+  for (void* u = pool.free_list; u; u = *(void**)u) {
+    long i = segment_of(segs, n, pool, u);
+    if (i >= 0) free_in[i]++;
+  }
+  // Units of the newest segment not handed out yet are free too.
+  long fresh_seg = pool.fresh != pool.fresh_end ? segment_of(segs, n, pool, pool.fresh) : -1;
+  if (fresh_seg >= 0) free_in[fresh_seg] += (uint32_t)((pool.fresh_end - pool.fresh) / pool.width);
+  size_t released = 0;
+  bool any = false;
+  for (uint32_t i = 0; i < n; i++) any |= free_in[i] == pool.units_per_segment;
+  if (any) {
+    void** link = &pool.free_list;
+    while (*link) {
+      long i = segment_of(segs, n, pool, *link);
+      if (i >= 0 && free_in[i] == pool.units_per_segment) *link = **(void***)link;
+      else link = (void**)*link;
+    }
+    if (fresh_seg >= 0 && free_in[fresh_seg] == pool.units_per_segment) pool.fresh = pool.fresh_end = nullptr;
+    PoolSegment** at = &pool.segments;
+    while (*at) {
+      PoolSegment* seg = *at;
+      long i = segment_of(segs, n, pool, seg + 1);
+      if (i >= 0 && free_in[i] == pool.units_per_segment) {
+        *at = seg->next;
+        released += seg->bytes;
+        pool.free_units -= pool.units_per_segment;
+        pool.total_units -= pool.units_per_segment;
+        pool.segment_count--;
+        free(seg);
+      } else {
+        at = &seg->next;
+      }
+    }
+  }
+  free(segs);
+  free(free_in);
+  return released;
+}
+
+}  // namespace
+
+size_t release_free_segments() {
+  if (gc.ballast_max == 0) return 0;   // torture: freed units are poisoned, never listed
+  size_t released = 0;
+  for (int p = 0; p < DATA_POOL_COUNT; p++) released += release_pool_segments(p);
+  if (released) malloc_trim(0);
+  return released;
+}
+
 // Whether a data area of this size would take memory never handed out
 // before: a pool with no free unit, or the system heap.
 static inline bool data_takes_new_memory(uint64_t bytes) {
@@ -376,9 +472,10 @@ void fail_allocation_after(uint64_t n) {
 // memory limit it is collected before giving up; true when that ran.  The
 // node already taken for the series has width 0, so the sweep passes it by.
 static bool collect_for_room(SeriesNode* node) {
-  if (!gc.enabled || gc_blocker != 0) return false;
+  if (!gc.enabled || gc_blocker != 0) return release_free_segments() > 0;
   node->width = 0;
   collect_garbage();
+  release_free_segments();
   return true;
 }
 
@@ -601,7 +698,9 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
       units * w <= MAX_SERIES_BYTES) {
     uint64_t size = 2048;
     while (size < units * w) size <<= 1;
-    uint8_t* data = allocation_fails() ? nullptr : (uint8_t*)realloc(s->data, (size_t)size);
+    bool injected = allocation_fails();
+    uint8_t* data = injected ? nullptr : (uint8_t*)realloc(s->data, (size_t)size);
+    if (!data && !injected && release_free_segments()) data = (uint8_t*)realloc(s->data, (size_t)size);
     if (!data) raise_no_memory(size);
     uint32_t grown = (uint32_t)size - s->allocated;
     s->data = data;

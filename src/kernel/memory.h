@@ -83,6 +83,10 @@ enum { GC_PACE_DIVISOR = 8, BALLAST_FLOOR = 1000000 };
 int64_t paced_budget(uint64_t live_bytes);
 // Bytes of the data pools' free units (units already handed out once).
 uint64_t pool_reusable_bytes();
+// Gives data-pool segments whose every unit is free back to the heap (and
+// the heap's free pages to the system); the bytes given back.  Raises
+// nothing.
+size_t release_free_segments();
 
 void keep_no_memory_reserve();   // heap held back so the no-memory error can be made
 bool gc_torture_from_env();   // TOVRA_GC_TORTURE=1 in the environment

@@ -117,20 +117,9 @@ void mold_type_name(std::string& o, int type) { o += datatype_names[type < T_MAX
 
 // ---- decimals ------------------------------------------------------------------
 
-void mold_decimal_text(std::string& o, double d) {
-  if (std::isinf(d)) raise_error(ERR_OVERFLOW);
-  if (d == 0 || std::isnan(d)) d = 0;
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
-  // Next to the largest doubles, rounding to 15 digits can pass the largest
-  // one (1.79769313486232E+308), which would read back as an overflow: those
-  // few values are written with the digits that read back exactly.
-  if (std::fabs(d) > 1e308) {
-    double back;
-    auto rb = std::from_chars(buf, r.ptr, back);
-    if (rb.ec != std::errc() || std::isinf(back)) r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  }
-  std::string t(buf, (size_t)(r.ptr - buf));
+// C's text of a double in our notation: E and no leading zeros in the
+// exponent, a point and a digit after it when there is no exponent.
+static void append_decimal_text(std::string& o, const std::string& t) {
   size_t e = t.find('e');
   std::string mant = e == std::string::npos ? t : t.substr(0, e);
   std::string expo;
@@ -149,6 +138,41 @@ void mold_decimal_text(std::string& o, double d) {
   }
   o += mant;
   o += expo;
+}
+
+// The fewest digits (at most 17) that read back as d, with an exponent
+// where 15 digits would have one (or where the digits are more than 15).
+static std::to_chars_result shortest_decimal(char* buf, char* end, double d) {
+  auto r = std::to_chars(buf, end, d, std::chars_format::scientific);
+  char* e = std::find(buf, r.ptr, 'e');
+  int digits = (int)std::count_if(buf, e, [](char c) { return c >= '0' && c <= '9'; });
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+  if (exponent >= -4 && exponent < std::max(15, digits)) r = std::to_chars(buf, end, d, std::chars_format::fixed);
+  return r;
+}
+
+// Fifteen significant digits for people; with `exact` (mold/all, save/all)
+// the shortest text that reads back as the same double.
+void mold_decimal_text(std::string& o, double d, bool exact) {
+  if (std::isinf(d)) raise_error(ERR_OVERFLOW);
+  if (d == 0 || std::isnan(d)) d = 0;
+  char buf[64];   // the fixed form is used below 1E+17 only
+  if (exact) {
+    auto r = shortest_decimal(buf, buf + sizeof buf, d);
+    append_decimal_text(o, std::string(buf, (size_t)(r.ptr - buf)));
+    return;
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  // Next to the largest doubles, rounding to 15 digits can pass the largest
+  // one (1.79769313486232E+308), which would read back as an overflow: those
+  // few values are written with the digits that read back exactly.
+  if (std::fabs(d) > 1e308) {
+    double back;
+    auto rb = std::from_chars(buf, r.ptr, back);
+    if (rb.ec != std::errc() || std::isinf(back)) r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  }
+  append_decimal_text(o, std::string(buf, (size_t)(r.ptr - buf)));
 }
 
 // ---- texts that must read back -------------------------------------------------

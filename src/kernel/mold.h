@@ -17,7 +17,7 @@ extern int mold_depth;
 // Appends the molded (or, with MOLD_FORM, formed) text of v.
 void mold_to_text(std::string& out, const Cell* v, uint32_t flags);
 // The text of a decimal as mold writes it (2.0, 1E+20, 1.5E-5).
-void mold_decimal_text(std::string& out, double d);
+void mold_decimal_text(std::string& out, double d, bool exact = false);
 
 // Molds (or forms) into a new string; past `limit` bytes (0: no limit) the
 // text is cut and "..." appended.

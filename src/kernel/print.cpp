@@ -16,6 +16,7 @@
 // Fatal errors never go through the output port: the message goes to the
 // host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
+#include "kernel/boot.h"
 #include "kernel/heap_image.h"
 #include "kernel/fatal.h"
 #include "kernel/hooks.h"
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -272,7 +274,25 @@ size_t build_fatal_text(char* out, size_t size, int code, int64_t a1, int64_t a2
   return n;
 }
 
+// Memory refused before start-up is done, under a limit on the address
+// space or the data: no fault to report, the limit is too small to start in.
+static void refuse_small_limit(FatalCode code) {
+  if (code != FATAL_NO_MEMORY || boot_level >= 3) return;
+  uint64_t limit = RLIM_INFINITY;
+  for (int which : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit rl;
+    if (getrlimit(which, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < limit) limit = rl.rlim_cur;
+  }
+  if (limit == RLIM_INFINITY) return;
+  char text[160];
+  size_t n = format_text((uint8_t*)text, sizeof text, "Tovra cannot start: the memory limit (%d MB) is too small to start in.\n",
+                         (int)(limit >> 20));
+  term_write_all(2, text, n);
+  _exit(1);
+}
+
 void fatal_error(FatalCode code, int64_t arg1, int64_t arg2, int64_t arg3) {
+  refuse_small_limit(code);
   char text[512];
   build_fatal_text(text, sizeof text, code, arg1, arg2, arg3);
   host_fatal_display(text);

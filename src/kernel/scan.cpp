@@ -70,6 +70,9 @@ static constexpr ClassTable CLASSES = make_class_table();
   R16(a, 208), R16(a, 224), R16(a, 240)
 
 const uint8_t char_class_table[256] = {R256(CLASSES.t)};
+#undef R256
+#undef R16
+#undef R4
 
 // Special characters recorded by the prescan, by their class number.
 enum : uint32_t {
@@ -85,36 +88,18 @@ const char* const token_kind_names[TK_MAX] = {
     "block", "paren", "string", "binary", "pair", "tuple", "file", "email", "url", "issue",
     "tag", "path", "refine", "construct"};
 
-// ---- case tables and comparisons -------------------------------------------
-
-struct CaseTables { uint8_t upper[256], lower[256]; };
-static constexpr CaseTables make_case_tables() {
-  CaseTables t{};
-  for (int i = 0; i < 256; i++) t.upper[i] = t.lower[i] = (uint8_t)i;
-  auto pair = [&](int up, int lo) { t.upper[lo] = (uint8_t)up; t.lower[up] = (uint8_t)lo; };
-  for (int c = 'A'; c <= 'Z'; c++) pair(c, c + 32);
-  for (int c = 192; c <= 222; c++)
-    if (c != 215) pair(c, c + 32);
-  pair(138, 154); pair(141, 157); pair(142, 158); pair(159, 255);
-  return t;
-}
-static constexpr CaseTables CASES = make_case_tables();
-const uint8_t scan_upper_table[256] = {R256(CASES.upper)};
-const uint8_t scan_lower_table[256] = {R256(CASES.lower)};
-#undef R256
-#undef R16
-#undef R4
+// ---- case-insensitive comparisons ------------------------------------------
 
 int compare_text_nocase(const uint8_t* a, const uint8_t* b) {
   for (;; a++, b++) {
-    int d = scan_lower_table[*a] - scan_lower_table[*b];
+    int d = lower_case_table[*a] - lower_case_table[*b];
     if (d || !*a) return d;
   }
 }
 
 int compare_text_nocase_n(const uint8_t* a, const uint8_t* b, size_t n) {
   for (; n; n--, a++, b++) {
-    int d = scan_lower_table[*a] - scan_lower_table[*b];
+    int d = lower_case_table[*a] - lower_case_table[*b];
     if (d || !*a) return d;
   }
   return 0;
@@ -122,7 +107,7 @@ int compare_text_nocase_n(const uint8_t* a, const uint8_t* b, size_t n) {
 
 const uint8_t* match_prefix_nocase(const uint8_t* text, const char* prefix) {
   for (; *prefix; prefix++, text++)
-    if (scan_lower_table[*text] != scan_lower_table[(uint8_t)*prefix]) return nullptr;
+    if (lower_case_table[*text] != lower_case_table[(uint8_t)*prefix]) return nullptr;
   return text;
 }
 
@@ -235,7 +220,7 @@ static const uint8_t* decode_escape(const uint8_t* p, uint8_t* ch) {
       return p + 2;
     }
   }
-  uint8_t u = scan_upper_table[c];
+  uint8_t u = upper_case_table[c];
   if (u >= 64 && u <= 95) { *ch = (uint8_t)(u - 64); return p + 2; }
   *ch = c;
   return p + 2;
@@ -671,7 +656,7 @@ bool scan_money_literal(const uint8_t* s, size_t len, Cell* out) {
   int n = 0;
   while (p < e && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) {
     if (n == 3) return false;
-    code[n++] = (char)scan_upper_table[*p++];
+    code[n++] = (char)upper_case_table[*p++];
   }
   if (p == e || *p != '$') return false;
   p++;

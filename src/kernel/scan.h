@@ -37,10 +37,7 @@ enum TokenKind {
 };
 extern const char* const token_kind_names[TK_MAX];
 
-// The scanner's own case tables (they also pair 138/154, 141/157, 142/158
-// and 159/255, which the symbol table's folding does not).
-extern const uint8_t scan_upper_table[256];
-extern const uint8_t scan_lower_table[256];
+// Comparisons that fold both sides through the kernel's lower-case table.
 int compare_text_nocase(const uint8_t* a, const uint8_t* b);
 int compare_text_nocase_n(const uint8_t* a, const uint8_t* b, size_t n);
 // Position after `prefix` in `text`, or null when text does not begin with it.

@@ -34,16 +34,26 @@
 SerH symbol_series = 0;   // symbol cells by number (words.h reads it inline)
 
 namespace {
+// The one pair of case tables: the scanner, symbols, comparison, find,
+// hashing, parse and the case natives all fold through them, so a letter
+// that one of them folds every other one folds the same way.  Besides A-Z
+// and Latin-1 0xC0-0xDE (but the multiplication sign), the four letters of
+// the 0x80 row pair with theirs: S, Z and Y with caron or diaeresis.
 struct CaseTables {
   uint8_t lower[256], upper[256];
+  constexpr void pair(int up, int lo) {
+    lower[up] = (uint8_t)lo;
+    upper[lo] = (uint8_t)up;
+  }
   constexpr CaseTables() : lower(), upper() {
     for (int i = 0; i < 256; i++) lower[i] = upper[i] = (uint8_t)i;
-    for (int i = 'A'; i <= 'Z'; i++) { lower[i] = (uint8_t)(i + 32); upper[i + 32] = (uint8_t)i; }
-    for (int i = 0xC0; i <= 0xDE; i++) {
-      if (i == 0xD7) continue;
-      lower[i] = (uint8_t)(i + 32);
-      upper[i + 32] = (uint8_t)i;
-    }
+    for (int i = 'A'; i <= 'Z'; i++) pair(i, i + 32);
+    for (int i = 0xC0; i <= 0xDE; i++)
+      if (i != 0xD7) pair(i, i + 32);
+    pair(0x8A, 0x9A);
+    pair(0x8D, 0x9D);
+    pair(0x8E, 0x9E);
+    pair(0x9F, 0xFF);
   }
 };
 constexpr CaseTables case_tables;

@@ -5,8 +5,10 @@
 #pragma once
 #include "series_memory.h"
 
-extern const uint8_t lower_case_table[256];   // symbols, parse, scanner keywords
-extern const uint8_t upper_case_table[256];   // comparison, find, sort
+// The case tables every case-insensitive operation folds through: symbols,
+// the scanner, parse, comparison, find, hashing, sort and the case natives.
+extern const uint8_t lower_case_table[256];
+extern const uint8_t upper_case_table[256];
 void init_symbol_table();
 uint32_t compute_crc24(const uint8_t* bytes, size_t len);
 uint32_t hash_name(const uint8_t* bytes, size_t len);

@@ -305,6 +305,7 @@ struct CallState {
   bool reaped = false;
   bool waiting = false;          // the call waits for the child
   bool sharing_terminal = false; // the child reads our terminal
+  bool own_group = false;        // the child leads a process group of its own
   int pidfd = -1;
   OwnedWaitList list;
   ~CallState() {
@@ -317,22 +318,39 @@ struct CallState {
       remove_wait_fd(pidfd);
       close(pidfd);
     }
-    // A wait given up (an escape) stops the child rather than leaving it
-    // running on, with the terminal too.
-    if (pid > 0 && !reaped && waiting) reaped = stop_child(pid);
+    // A wait given up (a halt, a quit) stops the child rather than leaving
+    // it running on, with the terminal too.
+    int status;
+    if (pid > 0 && !reaped && waiting) reaped = stop_child(&status);
     if (pid > 0 && !reaped) add_unwaited(pid);
     if (sharing_terminal && hooks.share_terminal) hooks.share_terminal(false);
   }
-  // SIGTERM, and SIGKILL for a child still there after 100 ms; true once
-  // it is reaped.
-  static bool stop_child(pid_t child) {
-    kill(child, SIGTERM);
+  // Stops the child and everything it started: SIGTERM (and SIGCONT, for
+  // those stopped) to its process group, or to the child alone when it
+  // shares ours; once the child has ended, or after 100 ms, SIGKILL for
+  // whatever is left.  The child is reaped only then, so until the last
+  // signal the group's number cannot be another's.  True once it is
+  // reaped, with its wait status.
+  bool stop_child(int* status) {
+    pid_t target = own_group ? -pid : pid;
+    kill(target, SIGTERM);
+    kill(target, SIGCONT);
     for (int i = 0; i < 20; i++) {
-      pid_t r = waitpid(child, nullptr, WNOHANG);
-      if (r == child || (r < 0 && errno != EINTR)) return true;
+      siginfo_t info{};
+      int r = waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT);
+      if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR)) break;
       usleep(5000);
     }
-    kill(child, SIGKILL);
+    kill(target, SIGKILL);
+    for (int i = 0; i < 200; i++) {
+      pid_t r = waitpid(pid, status, WNOHANG);
+      if (r == pid) return true;
+      if (r < 0 && errno != EINTR) {   // not ours any more: nothing to report
+        *status = 0;
+        return true;
+      }
+      usleep(5000);
+    }
     return false;
   }
 };
@@ -355,6 +373,20 @@ bool try_reap(CallState& cs, int* status) {
   }
 }
 
+// What the output pipes already hold, taken without waiting: the child
+// wrote it before the wait ended.  A writer outside the child's group may
+// go on writing; a few rounds are all it gets.
+void drain_readers(CallState& cs) {
+  for (Stream& s : cs.streams) {
+    if (s.dir == 0 || s.fd < 0) continue;
+    for (int round = 0; round < 16 && !s.ended; round++) {
+      size_t before = s.buf.size();
+      reader_ready(s.fd, POLLIN, &s);
+      if (s.buf.size() == before) break;
+    }
+  }
+}
+
 // Pumps the streams until the child has ended and its pipes are done.
 int pump(CallState& cs) {
   int status = 0;
@@ -373,6 +405,9 @@ int pump(CallState& cs) {
   WaitNode* news = alloc_wait_node();
   news->kind = WAIT_CHILD_PROCESS;
   wait_list_append(&cs.list, news);
+  WaitNode* escape = alloc_wait_node();
+  escape->kind = WAIT_ESCAPE;
+  wait_list_append(&cs.list, escape);
   WaitNode* timer = nullptr;
   if (cs.pidfd < 0) {   // no pidfd: look at the child now and then
     timer = alloc_wait_node();
@@ -407,8 +442,17 @@ int pump(CallState& cs) {
     }
     if (timer) timer->value = exited ? AFTER_EXIT_MS : 20;
     call_news = false;
-    if (escape_pending) print_escape_and_halt();
-    int ready = wait_or_escape(&cs.list);
+    int ready = wait_for_events(&cs.list);
+    // An escape ends the wait: the child is stopped, and what it had
+    // written and its exit code at that moment are the answer.
+    if (escape_pending) {
+      escape_pending = 0;
+      if (termination_requested()) do_halt();   // SIGTERM: the run ends (the child is stopped on the way)
+      if (!exited) exited = cs.reaped = cs.stop_child(&status);
+      if (!exited) status = SIGKILL;   // still not reaped: it was killed all the same
+      drain_readers(cs);
+      break;
+    }
     if (ready == 0 && exited && !call_news) break;   // the pipes fell quiet after the end
   }
   for (Stream& s : cs.streams) deliver(s, true);
@@ -454,13 +498,16 @@ Cell* N_call(Cell* args, Pos*) {
   int child_fds[3] = {cs.streams[0].child_fd, cs.streams[1].child_fd, cs.streams[2].child_fd};
   // A child we wait for that reads our standard input gets the terminal in
   // its normal mode while it runs.
-  if (wait && cs.streams[0].fd < 0 && cs.streams[0].child_fd < 0 && hooks.share_terminal) {
-    hooks.share_terminal(true);
-    cs.sharing_terminal = true;
-  }
+  if (wait && cs.streams[0].fd < 0 && cs.streams[0].child_fd < 0 && hooks.share_terminal)
+    cs.sharing_terminal = hooks.share_terminal(true);
   cs.waiting = wait;
+  // A child we wait for leads a group of its own, so that an escape stops
+  // all it started, not its shell alone; one that shares our terminal stays
+  // in ours, the terminal's foreground group, where it may read and where
+  // Ctrl+C reaches it and us alike.
+  cs.own_group = wait && !cs.sharing_terminal;
   pid_t pid = -1;
-  int rc = spawn_process(words, script_directory_local(), child_fds, &pid);
+  int rc = spawn_process(words, script_directory_local(), child_fds, &pid, cs.own_group);
   for (Stream& s : cs.streams) close_fd(s.child_fd);
   if (rc != 0) cannot_execute();
   cs.pid = pid;

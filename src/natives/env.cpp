@@ -150,6 +150,7 @@ bool spawn_detached(const std::vector<std::string>& argv, std::string* reason) {
 // ---- environment ----------------------------------------------------------------
 
 Cell* N_get_env(Cell* args, Pos*) {
+  check_security(SEC_ACT_ENVR, SEC_ENVR, &args[ARG_get_env::var]);
   std::string name = text_of(&args[ARG_get_env::var]);
   if (name.find('%') != std::string::npos) return new_string(expand_env_refs(name));
   if (name.find('\0') != std::string::npos) return NONE_CELL;
@@ -176,6 +177,7 @@ Cell* N_set_env(Cell* args, Pos*) {
 }
 
 Cell* N_list_env(Cell*, Pos*) {
+  check_security(SEC_ACT_ENVR, SEC_ENVR, nullptr);
   SaveMark mark;
   SerH out = make_block(nullptr, 64);
   save_series(out);
@@ -258,11 +260,23 @@ Cell* N_browse(Cell* args, Pos*) {
   }
   std::vector<std::string> argv = browser_argv(command, target);
   if (argv.size() < 2) raise_call_fail("no browser command");
+  // Starting the browser runs a program, as launch and run do.
+  {
+    std::string shown;
+    for (const std::string& a : argv) shown += (shown.empty() ? "" : " ") + a;
+    SaveMark mark;
+    Cell text;
+    init_string_value(&text, shown.data(), (uint32_t)shown.size());
+    save_value(&text);
+    check_security(SEC_ACT_SHELL, SEC_SHELL, &text);
+  }
   start_process(argv);
   return UNSET_CELL;
 }
 
 Cell* N_set_browser_path(Cell* args, Pos*) {
+  // The command is run by every later browse: choosing it is running it.
+  check_security(SEC_ACT_SHELL, SEC_SHELL, &args[ARG_set_browser_path::path]);
   Cell* cmd = browser_command_cell();
   Cell previous;
   set_none(&previous);

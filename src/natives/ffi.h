@@ -26,6 +26,9 @@ enum CType : uint8_t {
   CT_STRUCT = 7, CT_CHARP = 8, CT_CHAR_ARRAY = 10, CT_CALLBACK = 11,
 };
 uint32_t ctype_size(uint8_t code);
+inline bool ctype_is_pointer(uint8_t code) {
+  return code == CT_STRUCT || code == CT_CHARP || code == CT_CHAR_ARRAY || code == CT_CALLBACK;
+}
 
 // One field (or routine argument) of a specification block.
 struct FfiField {
@@ -73,6 +76,10 @@ Cell* ffi_struct_at(Cell* out, const Cell* spec, void* address);
 // A new struct whose memory is a copy of `size` bytes from address.
 Cell* ffi_struct_copy_from(Cell* out, const Cell* spec, const void* address);
 Cell* ffi_struct_actions(Cell* args, int action);
+// Before a struct is handed to C: every field that follows a value, in it
+// and in the structs it points at, takes that value's current address, and
+// each struct so reached must hold all of its bytes (past-end otherwise).
+void ffi_prepare_struct_for_c(const Cell* st);
 bool ffi_mold_struct_parts(const Cell* st, Cell* spec, Cell* values);
 bool ffi_construct_struct(Cell* out, const Cell* args);
 Cell* ffi_make_struct_value(const Cell* spec, const Cell* data);

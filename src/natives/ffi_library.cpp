@@ -620,6 +620,7 @@ Cell* call_routine_hook(const Cell* routine, Pos* pos, const Cell*) {
         a.p = nullptr;
         if (!none) {
           uint32_t avail;
+          ffi_prepare_struct_for_c(&v);
           a.p = ffi_struct_memory(&v, &avail);
           // C may read or write all of it.
           if (avail < ffi_struct_size(&v)) raise_error(ERR_PAST_END);

@@ -3,13 +3,14 @@
 //
 // A struct! cell: w1 its specification block (a deep copy of the one it was
 // made from, so a script changing that block never changes a layout in
-// use), w2 the block of field values (one per field, in order: what keeps
-// the strings and nested structs that the memory points at alive), w3 the
-// memory, a byte series of one of three kinds:
+// use), w2 the values block (the binary under the struct, then one value
+// per field, in order: what keeps the strings and nested structs that the
+// memory points at alive; see "fields that follow values"), w3 the memory,
+// a byte series of one of three kinds:
 //   - owned: made for the struct, zero-filled, exactly its size;
 //   - over a binary: the binary's own series, the struct starting at the
-//     binary's position; the values block then holds that binary instead
-//     of field values (the struct writes no field when made);
+//     binary's position; the values block starts with that binary (the
+//     struct writes no field when made);
 //   - external: memory an external function returned, which the collector
 //     never frees (an external series, memory.h).
 // The memory series is never grown by the struct, so the address handed to C
@@ -17,6 +18,29 @@
 // script, though, so every field access checks the field against the bytes
 // the memory really holds: a struct over a short binary reads and writes
 // only the fields inside it, and is never passed to C.
+//
+// Fields that follow values.  A char*, char-array or struct* field set from
+// a value holds the address of that value's memory, and the value sits in
+// the values block, which keeps it alive.  The value's memory moves when
+// the script grows it, so the address is taken again from the value at
+// every access (each action on the struct, each call passing it to C): the
+// values block ends, once such a field has been set, with a binary holding
+// per field the address last written there from its value.  A field whose
+// bytes still hold that address follows its value and is brought up to
+// date; one whose bytes hold anything else was written by C or through the
+// raw bytes (`third`, the binary under the struct), and follows no value
+// from then on.  So no field is ever left pointing at memory the collector
+// has freed.
+//
+// Only the interpreter's own addresses are vouched for: null, the empty
+// text, and the current memory of the value a field follows.  `mold` reads
+// no other (it shows none), since the struct may come from loaded data.
+// Any other address came from C or from bytes the script wrote, and
+// following it reaches the whole process: making a struct with fields that
+// point at memory, and reading such a field, pass the library security
+// check, as loading a library does.  A struct made by construction syntax
+// over a binary gets those fields cleared, so loading never makes a value
+// that follows an address read from the text.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,6 +48,7 @@
 
 #include "natives/ffi.h"
 #include "kernel/core.h"
+#include "ports/security.h"
 
 const char ffi_empty_text[1] = {0};
 
@@ -244,6 +269,146 @@ static const void* series_address(const Cell* v) {
   return SER_DATA(VAL_SERIES(v));
 }
 
+// ---- fields that follow values ---------------------------------------------------
+
+// The fields the interpreter reads memory through; a callback field only
+// ever holds null.
+static bool points_at_memory(uint8_t code) {
+  return code == CT_CHARP || code == CT_CHAR_ARRAY || code == CT_STRUCT;
+}
+
+static bool has_memory_pointers(const FfiLayout& L) {
+  for (const FfiField& f : L.fields)
+    if (points_at_memory(f.code)) return true;
+  return false;
+}
+
+// Making or reading fields that may hold any address reaches any memory of
+// the process: the library level decides, as for loading a library.
+static void check_pointer_access() {
+  SaveMark keep;
+  Cell target;
+  init_string_value(&target, "struct!", 7);
+  save_value(&target);
+  check_security(SEC_ACT_WRITE, SEC_LIBRARY, &target);
+}
+
+// The values block: first the binary a struct stands on (none for a
+// struct with memory of its own, so a field set from that memory's bytes
+// is never taken for it), then one entry per field (over a binary made on
+// first use), then, once a field has followed a value, the address record.
+enum { FIRST_ENTRY = 1 };
+
+// A new values block: the head entry and one none per field.
+static SerH new_values_block(const FfiLayout& L) {
+  SerH vals = make_block(nullptr, (uint32_t)L.fields.size() + FIRST_ENTRY);
+  for (size_t k = 0; k < L.fields.size() + FIRST_ENTRY; k++) set_none(append_value(vals));
+  return vals;
+}
+
+// The values-block cell that keeps what a field points at alive, null when
+// the block has no entry for it.  `make` gives every field its entry (and
+// may run the collector).
+static Cell* kept_cell(const Cell* st, uint32_t field_index, uint32_t nfields = 0, bool make = false) {
+  SerH vals = VAL_STRUCT_VALUES(st);
+  if (make)
+    while (SER_TAIL(vals) < FIRST_ENTRY + nfields) set_none(append_value(vals));
+  return FIRST_ENTRY + field_index < SER_TAIL(vals) ? BLK_AT(vals, FIRST_ENTRY + field_index) : nullptr;
+}
+
+// The address record: per field, the address last written there from the
+// value the field follows (null: it follows none).  Null when there is no
+// record yet and `make` is false; making one may run the collector.  The
+// record's bytes never move, however the values block grows.
+static uint8_t* address_record(const Cell* st, uint32_t nfields, bool make) {
+  SerH vals = VAL_STRUCT_VALUES(st);
+  uint32_t at = FIRST_ENTRY + nfields;
+  uint32_t bytes = nfields * (uint32_t)sizeof(void*);
+  if (at < SER_TAIL(vals)) {
+    const Cell* r = BLK_AT(vals, at);
+    return r->type == T_BINARY && SER_TAIL(VAL_SERIES(r)) == bytes ? SER_DATA(VAL_SERIES(r)) : nullptr;
+  }
+  if (!make) return nullptr;
+  kept_cell(st, 0, nfields, true);
+  SaveMark keep;
+  SerH rec = make_series(bytes + 1, 1);
+  save_series(rec);
+  memset(SER_DATA(rec), 0, (size_t)bytes + 1);
+  set_series_tail(rec, bytes);
+  set_series(append_value(vals), T_BINARY, rec);
+  return SER_DATA(rec);
+}
+
+// Where a field following `kept` points now: the value's memory (null when
+// it has none).
+static const void* current_address(const Cell* kept, uint8_t code) {
+  if (!kept) return nullptr;
+  if (code == CT_STRUCT) {
+    if (kept->type != T_STRUCT) return nullptr;
+    uint32_t avail;
+    return ffi_struct_memory(kept, &avail);
+  }
+  if (is_any_string(kept->type) || kept->type == T_BINARY || kept->type == T_IMAGE) return series_address(kept);
+  return nullptr;
+}
+
+// Brings every field that follows a value to that value's current address,
+// and lets go of those whose bytes other hands have written since.
+static void follow_values(const Cell* st, const FfiLayout& L) {
+  uint8_t* rec = address_record(st, (uint32_t)L.fields.size(), false);
+  if (!rec) return;
+  for (uint32_t k = 0; k < L.fields.size(); k++) {
+    uint8_t* last = rec + k * sizeof(void*);
+    const void* was = load_pointer(last);
+    if (!was) continue;
+    uint8_t* p = field_bytes(st, L.fields[k]);
+    const void* now = current_address(kept_cell(st, k), L.fields[k].code);
+    if (!p || !now || load_pointer(p) != was) {
+      store_pointer(last, nullptr);
+    } else if (now != was) {
+      store_pointer(p, now);
+      store_pointer(last, now);
+    }
+  }
+}
+
+// Whether the interpreter vouches for address `a` in field k: null, the
+// empty text of a char* field, or the current memory of the value the
+// field keeps.
+static bool vouched_for(const Cell* st, uint32_t k, uint8_t code, const void* a) {
+  if (!a || (a == ffi_empty_text && code == CT_CHARP)) return true;
+  return a == current_address(kept_cell(st, k), code);
+}
+
+void ffi_prepare_struct_for_c(const Cell* st) {
+  // C follows nested struct pointers as it likes: every struct reached
+  // through a field that follows one is brought up to date and must hold
+  // all of its bytes.  A struct that reaches itself is walked only so deep.
+  SaveMark keep;
+  Cell cur = *st;
+  save_value(&cur);
+  std::vector<Cell> todo{cur};
+  for (int depth = 0; !todo.empty() && depth <= MAX_STRUCT_DEPTH; depth++) {
+    std::vector<Cell> next;
+    for (const Cell& s : todo) {
+      FfiLayout L;
+      ffi_layout(VAL_STRUCT_SPEC(&s), 0, &L, false);
+      follow_values(&s, L);
+      for (uint32_t k = 0; k < L.fields.size(); k++) {
+        if (L.fields[k].code != CT_STRUCT) continue;
+        const uint8_t* p = field_bytes(&s, L.fields[k]);
+        const Cell* kept = kept_cell(&s, k);
+        if (!p || !kept || kept->type != T_STRUCT || load_pointer(p) != current_address(kept, CT_STRUCT)) continue;
+        uint32_t avail;
+        ffi_struct_memory(kept, &avail);
+        if (avail < ffi_struct_size(kept)) raise_error(ERR_PAST_END);
+        next.push_back(*kept);
+      }
+    }
+    todo.swap(next);
+  }
+}
+
 // ---- building --------------------------------------------------------------------
 
 // Where initial values are taken from; nested structs share the cursor.
@@ -289,18 +454,6 @@ static void make_nested(const Cell* st, const FfiField& f, const Cell* value, Va
   }
 }
 
-// The values-block cell that keeps what a field points at alive: the
-// field's own entry, or for a struct over a binary (whose block starts with
-// that binary) the entry after it, made on first use.  Null when the block
-// has no entry for the field (and `make` is false).
-static Cell* kept_cell(const Cell* st, uint32_t field_index, bool make = false) {
-  SerH vals = VAL_STRUCT_VALUES(st);
-  if (!over_binary(st)) return field_index < SER_TAIL(vals) ? BLK_AT(vals, field_index) : nullptr;
-  if (SER_TAIL(vals) < field_index + 2 && !make) return nullptr;
-  while (SER_TAIL(vals) < field_index + 2) set_none(append_value(vals));
-  return BLK_AT(vals, field_index + 1);
-}
-
 // A char-array field's own buffer: the declared length (or the text's own
 // length when none is declared) plus a terminator, zero-filled, holding at
 // most that many bytes of the text.  The field points here and never at the
@@ -317,18 +470,25 @@ static SerH char_array_buffer(const Cell* st, const FfiField& f, const Cell* val
   return buf;
 }
 
-// Writes one field from a checked value and records the value.  For a
-// struct* field, `nested` is the struct to point at (or none).
-static void store_field(const Cell* st, uint32_t field_index, const FfiField& f, const Cell* value) {
+// Writes one field from a checked value and records the value (a struct*
+// field takes the struct to point at, or none).  A pointer field then
+// follows the value it was set from.
+static void store_field(const Cell* st, const FfiLayout& L, uint32_t field_index, const Cell* value) {
+  const FfiField& f = L.fields[field_index];
+  uint32_t nfields = (uint32_t)L.fields.size();
   SaveMark keep;
   Cell kept = *value;
   if (f.code == CT_CHAR_ARRAY) {
     set_series(&kept, T_BINARY, char_array_buffer(st, f, value));
     save_value(&kept);
   }
-  Cell* slot = kept_cell(st, field_index, true);
-  uint8_t* p = field_bytes_checked(st, f);
   bool none = value->type == T_NONE;
+  bool follows = f.code == CT_CHAR_ARRAY || (points_at_memory(f.code) && !none);
+  // What allocates comes first; the record's bytes do not move after.
+  uint8_t* rec = address_record(st, nfields, follows);
+  Cell* slot = kept_cell(st, field_index, nfields, true);
+  uint8_t* p = field_bytes_checked(st, f);
+  const void* address = nullptr;
   switch (f.code) {
     case CT_CHAR: *p = none ? 0 : VAL_CHAR(value); break;
     case CT_SHORT: { uint16_t v = none ? 0 : (uint16_t)VAL_INT(value); memcpy(p, &v, 2); break; }
@@ -337,14 +497,17 @@ static void store_field(const Cell* st, uint32_t field_index, const FfiField& f,
     case CT_FLOAT: { float v = none ? 0.0f : (float)get_double(value); memcpy(p, &v, 4); break; }
     case CT_DOUBLE: { double v = none ? 0.0 : get_double(value); memcpy(p, &v, 8); break; }
     case CT_CHARP:
-      store_pointer(p, none ? (const void*)ffi_empty_text : series_address(value));
+      address = none ? nullptr : series_address(value);
+      store_pointer(p, none ? (const void*)ffi_empty_text : address);
       break;
     case CT_CHAR_ARRAY:
-      store_pointer(p, SER_DATA(VAL_SERIES(&kept)));
+      address = SER_DATA(VAL_SERIES(&kept));
+      store_pointer(p, address);
       break;
     case CT_STRUCT: {
       uint32_t avail = 0;
-      store_pointer(p, none ? nullptr : ffi_struct_memory(value, &avail));
+      address = none ? nullptr : ffi_struct_memory(value, &avail);
+      store_pointer(p, address);
       break;
     }
     case CT_CALLBACK:
@@ -353,6 +516,7 @@ static void store_field(const Cell* st, uint32_t field_index, const FfiField& f,
       store_pointer(p, nullptr);
       break;
   }
+  if (rec) store_pointer(rec + field_index * sizeof(void*), follows ? address : nullptr);
   if (slot) *slot = kept;
 }
 
@@ -371,8 +535,7 @@ static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const 
     save_series(mem);
     memset(SER_DATA(mem), 0, L.size + 1);
     set_series_tail(mem, L.size);
-    SerH vals = make_block(nullptr, (uint32_t)L.fields.size());
-    for (size_t k = 0; k < L.fields.size(); k++) set_none(append_value(vals));
+    SerH vals = new_values_block(L);
     set_cell(&st, T_STRUCT, spec_copy, vals, mem);
     save_value(&st);
     for (uint32_t k = 0; k < L.fields.size(); k++) {
@@ -385,7 +548,7 @@ static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const 
           Cell v = *first;
           cursor->idx++;
           if (v.type == T_NONE) {
-            store_field(&st, k, f, &v);
+            store_field(&st, L, k, &v);
             continue;
           }
           make_nested(&st, f, &v, nullptr, depth, &nested);
@@ -393,20 +556,24 @@ static Cell* build_struct(Cell* out, SerH spec_copy, ValueCursor* cursor, const 
           make_nested(&st, f, nullptr, cursor, depth, &nested);
         }
         save_value(&nested);
-        store_field(&st, k, f, &nested);
+        store_field(&st, L, k, &nested);
         continue;
       }
       if (!cursor) {
         Cell none;
         set_none(&none);
-        store_field(&st, k, f, &none);
+        store_field(&st, L, k, &none);
         continue;
       }
       Cell v, arg_spec = *BLK_AT(spec_copy, f.type_index);
-      ffi_check_arg(f.code, BLK_AT(cursor->blk, cursor->idx), &arg_spec, &v);
+      const Cell* given = BLK_AT(cursor->blk, cursor->idx);
+      // A callback field reads as its specification block, which is what
+      // mold/all writes: given back, it makes the field empty again.
+      if (f.code == CT_CALLBACK && given->type == T_BLOCK) set_none(&v);
+      else ffi_check_arg(f.code, given, &arg_spec, &v);
       cursor->idx++;
       save_value(&v);
-      store_field(&st, k, f, &v);
+      store_field(&st, L, k, &v);
     }
   }
   if (L.save) {
@@ -439,8 +606,7 @@ static Cell* struct_over(Cell* out, const Cell* spec, SerH mem) {
   save_series(copy);
   FfiLayout L;
   ffi_layout(copy, 0, &L, false);
-  SerH vals = make_block(nullptr, (uint32_t)L.fields.size());
-  for (size_t k = 0; k < L.fields.size(); k++) set_none(append_value(vals));
+  SerH vals = new_values_block(L);
   set_cell(out, T_STRUCT, copy, vals, mem);
   return out;
 }
@@ -476,6 +642,7 @@ static Cell* copy_c_text(Cell* out, const char* text, size_t n) {
 // How many bytes a text field may read at t: those of the series stored
 // there when the field still points at it, else (memory C filled) no bound.
 static size_t stored_bytes(const Cell* st, uint32_t field_index, const char* t) {
+  if (t == ffi_empty_text) return sizeof ffi_empty_text;
   const Cell* kept = kept_cell(st, field_index);
   if (kept && (is_any_string(kept->type) || kept->type == T_BINARY || kept->type == T_IMAGE)) {
     SerH s = VAL_SERIES(kept);
@@ -485,8 +652,10 @@ static size_t stored_bytes(const Cell* st, uint32_t field_index, const char* t) 
 }
 
 // One field's value.  Lenient reading (for mold) gives none where the
-// memory does not hold the field instead of raising.
-static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f, Cell* out, bool lenient) {
+// memory does not hold the field instead of raising, and where a pointer
+// field holds an address the interpreter cannot vouch for.
+static Cell* read_field(const Cell* st, const FfiLayout& L, uint32_t field_index, Cell* out, bool lenient) {
+  const FfiField& f = L.fields[field_index];
   uint8_t* p = lenient ? field_bytes(st, f) : field_bytes_checked(st, f);
   if (!p) {
     set_none(out);
@@ -510,12 +679,13 @@ static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f,
     case CT_DOUBLE: { double v; memcpy(&v, p, 8); set_decimal(out, v); break; }
     case CT_CHARP: case CT_CHAR_ARRAY: {
       const char* t = (const char*)load_pointer(p);
-      if (!t) {
+      bool ours = vouched_for(st, field_index, f.code, t);
+      if (!t || (lenient && !ours)) {
         set_none(out);
         break;
       }
       int64_t n = f.code == CT_CHAR_ARRAY ? ffi_char_array_length(BLK_AT(VAL_STRUCT_SPEC(st), f.type_index)) : -1;
-      size_t limit = stored_bytes(st, field_index, t);
+      size_t limit = ours ? stored_bytes(st, field_index, t) : SIZE_MAX;
       if (n >= 0) copy_c_text(out, t, std::min((size_t)n, limit));
       else copy_c_text(out, t, strnlen(t, limit));
       break;
@@ -523,11 +693,10 @@ static Cell* read_field(const Cell* st, uint32_t field_index, const FfiField& f,
     case CT_STRUCT: {
       void* a = load_pointer(p);
       const Cell* known = kept_cell(st, field_index);
-      if (!a) {
+      if (!a || (lenient && !vouched_for(st, field_index, f.code, a))) {
         set_none(out);
       } else if (known && known->type == T_STRUCT) {
-        uint32_t avail;
-        if (ffi_struct_memory(known, &avail) == a) {
+        if (current_address(known, CT_STRUCT) == a) {
           *out = *known;
           break;
         }
@@ -558,10 +727,11 @@ static void append_fields(SerH blk, const Cell* st, bool lenient, int depth) {
   if (depth > MAX_STRUCT_DEPTH) return;
   FfiLayout L;
   ffi_layout(VAL_STRUCT_SPEC(st), 0, &L, false);
+  follow_values(st, L);
   for (uint32_t k = 0; k < L.fields.size(); k++) {
     Cell v;
     SaveMark keep;
-    read_field(st, k, L.fields[k], &v, lenient);
+    read_field(st, L, k, &v, lenient);
     save_value(&v);
     if (v.type == T_STRUCT && L.fields[k].code == CT_STRUCT) append_fields(blk, &v, lenient, depth + 1);
     else *append_value(blk) = v;
@@ -592,9 +762,16 @@ Cell* ffi_struct_actions(Cell* args, int action) {
     case A_FIRST:
       set_series(RESULT_CELL, T_BLOCK, VAL_STRUCT_SPEC(st));
       return RESULT_CELL;
-    case A_SECOND:
+    case A_SECOND: {
+      FfiLayout L;
+      ffi_layout(VAL_STRUCT_SPEC(st), 0, &L, false);
+      if (has_memory_pointers(L)) check_pointer_access();
       return struct_to_block(st, RESULT_CELL, false);
+    }
     case A_THIRD: {
+      FfiLayout L;
+      ffi_layout(VAL_STRUCT_SPEC(st), 0, &L, false);
+      follow_values(st, L);
       if (over_binary(st)) {
         *RESULT_CELL = *BLK_HEAD(VAL_STRUCT_VALUES(st));
       } else if (series_is_external(VAL_STRUCT_DATA(st))) {
@@ -616,18 +793,22 @@ Cell* ffi_struct_actions(Cell* args, int action) {
       int k = find_field(L, sel);
       if (k < 0) raise_error_arg(ERR_INVALID_PATH, sel);
       const FfiField& f = L.fields[(size_t)k];
-      if (store->type == T_UNSET || store->type == T_END) return read_field(st, (uint32_t)k, f, RESULT_CELL, false);
+      follow_values(st, L);
+      if (store->type == T_UNSET || store->type == T_END) {
+        if (points_at_memory(f.code)) check_pointer_access();
+        return read_field(st, L, (uint32_t)k, RESULT_CELL, false);
+      }
       Cell v;
       Cell arg_spec = *BLK_AT(VAL_STRUCT_SPEC(st), f.type_index);
       if (f.code == CT_STRUCT && store->type == T_BLOCK) {
         SaveMark keep;
         make_nested(st, f, store, nullptr, 0, &v);
         save_value(&v);
-        store_field(st, (uint32_t)k, f, &v);
+        store_field(st, L, (uint32_t)k, &v);
         return store;
       }
       ffi_check_arg(f.code, store, &arg_spec, &v);
-      store_field(st, (uint32_t)k, f, &v);
+      store_field(st, L, (uint32_t)k, &v);
       return store;
     }
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ:
@@ -638,13 +819,22 @@ Cell* ffi_struct_actions(Cell* args, int action) {
   }
 }
 
-Cell* ffi_make_struct_value(const Cell* spec, const Cell* data) {
+// make struct! and the construct share this; only make asks the policy
+// (a construct clears what could hold an address from the text).
+static Cell* make_struct_value(const Cell* spec, const Cell* data, bool checked) {
   if (data->type != T_NONE && data->type != T_BINARY && data->type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, data);
   Cell s = *spec;
   if (s.type == T_STRUCT) set_cell(&s, T_BLOCK, VAL_STRUCT_SPEC(spec));
   if (s.type != T_BLOCK) raise_error_arg(ERR_INVALID_ARG, spec);
+  if (checked) {
+    FfiLayout L;
+    ffi_layout(VAL_SERIES(&s), VAL_INDEX(&s), &L, false);
+    if (has_memory_pointers(L)) check_pointer_access();
+  }
   return ffi_build_struct(RESULT_CELL, &s, data);
 }
+
+Cell* ffi_make_struct_value(const Cell* spec, const Cell* data) { return make_struct_value(spec, data, true); }
 
 bool ffi_mold_struct_parts(const Cell* st, Cell* spec, Cell* values) {
   set_series(spec, T_BLOCK, VAL_STRUCT_SPEC(st));
@@ -660,8 +850,16 @@ bool ffi_construct_struct(Cell* out, const Cell* args) {
   else values = args[1];
   CatchScope scope;
   try {
-    ffi_make_struct_value(&args[0], &values);
+    make_struct_value(&args[0], &values, false);
     *out = *RESULT_CELL;
+    if (values.type == T_BINARY) {
+      // The bytes came with the text: no field may point where they say.
+      FfiLayout L;
+      ffi_layout(VAL_STRUCT_SPEC(out), 0, &L, false);
+      for (const FfiField& f : L.fields)
+        if (ctype_is_pointer(f.code))
+          if (uint8_t* p = field_bytes(out, f)) store_pointer(p, nullptr);
+    }
     return true;
   } catch (const RaiseSignal&) {
     scope.restore();

@@ -3,7 +3,8 @@
 //
 // The texts are local paths, used as given from their heads.  A source
 // that is an executable file becomes an Application entry whose Exec line
-// starts it (quoted, with the arguments after it); anything else becomes a
+// starts it (quoted where it must be, then each word of the /args command
+// line, quoted so too); anything else becomes a
 // Link entry to its file: URL, which the desktop opens with the file's
 // usual program.  A dest without the .desktop ending gets it (".lnk", the
 // other systems' ending, is replaced), since desktops ignore other names.
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "boot_args.h"
 #include "kernel/core.h"
@@ -39,14 +41,12 @@ std::string entry_value(const std::string& s) {
   return out;
 }
 
-// One argument of an Exec line: quoted when it needs to be, "%" doubled
-// (field codes are not ours to give).
+// One argument of an Exec line: in double quotes when it holds a character
+// the desktop entry format reserves (or is empty), "%" doubled (field codes
+// are not ours to give).
 std::string exec_argument(const std::string& s) {
-  bool plain = !s.empty();
-  for (char c : s)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-          c == '-' || c == '_' || c == '+' || c == ','))
-      plain = false;
+  static const char reserved[] = " \t\n\"'\\><~|&;$*?#()`";
+  bool plain = !s.empty() && s.find_first_of(reserved) == std::string::npos;
   std::string q;
   if (plain) {
     q = s;
@@ -64,6 +64,29 @@ std::string exec_argument(const std::string& s) {
 }
 
 // Percent-encoding of a path for a file: URL.
+// The arguments of /args, a command line: split at blanks outside double
+// quotes, which group what they hold and are dropped.
+std::vector<std::string> command_line_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string w;
+  bool quoted = false, in_word = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (in_word) words.push_back(w);
+      w.clear();
+      in_word = false;
+    } else {
+      w += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(w);
+  return words;
+}
+
 std::string file_url(const std::string& path) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out = "file://";
@@ -122,10 +145,9 @@ Cell* N_create_link(Cell* args, Pos*) {
     if (is_true(&args[A::args]) && args[A::arg_str].type == T_STRING) {
       std::string a = text_of(&args[A::arg_str]);
       if (has_control(a)) return FALSE_CELL;
-      // The arguments are a command line already: only "%" is taken from it.
-      std::string kept;
-      for (char c : a) kept += c == '%' ? std::string("%%") : std::string(1, c);
-      if (!kept.empty()) exec += " " + kept;
+      // Each word of the command line reaches the program as it stands: a
+      // "$" or a quote in it is quoted, so the desktop expands nothing.
+      for (const std::string& w : command_line_words(a)) exec += " " + exec_argument(w);
     }
     e += "Exec=" + entry_value(exec) + "\n";
   } else {

@@ -38,11 +38,12 @@ Cell* N_set(Cell* args, Pos*) {
     uint32_t n = CTX_LEN(c);
     uint32_t have = spread ? count_remaining_units(&value) : n;
     if (have == 0) have = 1;
-    for (uint32_t i = 1; i < n; i++) {
-      uint32_t k = i - 1;
+    for (uint32_t i = 1, k = 0; i < n; i++) {
+      if (is_free_key(CTX_KEY(c, i))) continue;
       if (spread && k >= have && !pad) break;
       if (CTX_KEY(c, i)->lflags & LF_PROTECTED) raise_error_arg(ERR_LOCKED_WORD, CTX_KEY(c, i));
       *CTX_VALUE(c, i) = spread ? *nth_value(&value, k) : value;
+      k++;
     }
     return &args[ARG_set::value];
   }
@@ -67,9 +68,7 @@ Cell* N_get(Cell* args, Pos*) {
   if (w->type == T_NONE) return NONE_CELL;
   if (w->type == T_OBJECT) {
     CtxH c = VAL_CTX(w);
-    SerH blk = CTX_LEN(c) > 1 ? copy_block_part(CTX_VALUES(c), 1, CTX_LEN(c) - 1, false)
-                              : make_block(nullptr, 0);
-    set_series(RESULT_CELL, T_BLOCK, blk);
+    set_series(RESULT_CELL, T_BLOCK, context_values(c, 1));
     return RESULT_CELL;
   }
   return ref_on(args, ARG_get::any) ? get_word_value_unset_ok(w) : get_word_value(w);

@@ -9,9 +9,11 @@
 // record never blocks the others.
 #include <ares.h>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "boot_args.h"
@@ -20,11 +22,14 @@
 #include "net/net.h"
 #include "platform/oswait.h"
 #include "ports/port.h"
+#include "ports/security.h"
 #include "ports/wait.h"
 
 namespace {
 
-enum : uint8_t { DNS_BY_ADDRESS = 1, DNS_STARTED = 2, DNS_DONE = 4, DNS_FAILED = 8 };
+// DNS_UNASKED: failed without reaching the name service (no descriptor
+// left for its socket or its files): an error, not an unknown name.
+enum : uint8_t { DNS_BY_ADDRESS = 1, DNS_STARTED = 2, DNS_DONE = 4, DNS_FAILED = 8, DNS_UNASKED = 16 };
 constexpr uint32_t DNS_TIMER_ID = 0x444e53;   // "DNS"
 constexpr int MAX_IDS = 255;
 
@@ -40,6 +45,25 @@ DnsRequest requests[MAX_IDS + 1];   // ids 1..255
 ares_channel channel = nullptr;
 bool library_ready = false;
 int pending = 0;
+
+// c-ares tells a lookup it could not send from one the servers refused
+// by no status of its own: when one fails, a socket made now says whether
+// the process has run out of descriptors.
+bool out_of_descriptors() {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == EMFILE || errno == ENFILE;
+}
+
+[[noreturn]] void raise_unasked(const std::string& host) {
+  Cell h;
+  set_series(&h, T_STRING, make_string(host.data(), (uint32_t)host.size()));
+  save_value(&h);
+  raise_error_arg(ERR_SOCKET_OPEN, &h);
+}
 
 void on_fd_ready(int fd, short revents, void*) {
   if (!channel) return;
@@ -110,6 +134,8 @@ void on_host(void* arg, int status, int, hostent* h) {
   r.state |= DNS_DONE;
   if (status != ARES_SUCCESS || !h) {
     r.state |= DNS_FAILED;
+    if (status != ARES_ENOTFOUND && status != ARES_ENODATA && status != ARES_ECANCELLED && out_of_descriptors())
+      r.state |= DNS_UNASKED;
   } else if (r.state & DNS_BY_ADDRESS) {
     r.name = h->h_name ? h->h_name : "";
   } else if (h->h_addrtype == AF_INET && h->h_addr_list && h->h_addr_list[0]) {
@@ -192,6 +218,12 @@ Cell* take_dns_result(int id, bool wait) {
     wait_dns_request(id);
   }
   DnsRequest& r = requests[id];
+  if (r.state & DNS_UNASKED) {
+    r.state = 0;
+    char text[INET_ADDRSTRLEN] = "";
+    if (r.name.empty()) inet_ntop(AF_INET, &r.address, text, sizeof text);
+    raise_unasked(r.name.empty() ? text : r.name);
+  }
   if (r.state & DNS_FAILED)
     set_none(RESULT_CELL);
   else if (r.state & DNS_BY_ADDRESS)
@@ -221,7 +253,10 @@ Cell* blocking_lookup(const Cell* v) {
     int id;
     ~Free() { free_dns_request(id); }
   } f{id};
-  if (!start_dns_lookup(id, v)) return NONE_CELL;
+  if (!start_dns_lookup(id, v)) {
+    if (out_of_descriptors()) raise_unasked(is_any_string(v->type) ? std::string((const char*)VAL_BIN(v), count_remaining_units(v)) : "");
+    return NONE_CELL;
+  }
   Cell r = *take_dns_result(id, true);
   *RESULT_CELL = r;
   return RESULT_CELL;
@@ -295,6 +330,8 @@ Cell* dns_on_init(Cell* frame, Cell& port) {
 }
 
 Cell* dns_on_open(Cell*, Cell& port) {
+  // A lookup is network traffic, guarded as tcp and udp are.
+  check_security(SEC_ACT_READ, SEC_NET, port_field(&port, PF_HOST));
   set_port_flags(&port, port_flags(&port) | PORT_DIRECT | PORT_PASS_THRU);
   Cell* h = port_field(&port, PF_HOST);
   std::string text = is_any_string(h->type) ? std::string((const char*)VAL_BIN(h), count_remaining_units(h)) : "";

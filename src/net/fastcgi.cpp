@@ -29,7 +29,7 @@ namespace {
 
 enum : uint8_t {
   FCGI_BEGIN_REQUEST = 1, FCGI_ABORT_REQUEST, FCGI_END_REQUEST, FCGI_PARAMS, FCGI_STDIN, FCGI_STDOUT,
-  FCGI_GET_VALUES = 9, FCGI_GET_VALUES_RESULT, FCGI_UNKNOWN_TYPE
+  FCGI_STDERR, FCGI_GET_VALUES = 9, FCGI_GET_VALUES_RESULT, FCGI_UNKNOWN_TYPE
 };
 enum : uint8_t { FCGI_REQUEST_COMPLETE = 0, FCGI_CANT_MPX_CONN = 1, FCGI_UNKNOWN_ROLE = 3 };
 const uint32_t STDOUT_PIECE = 65280;
@@ -47,6 +47,11 @@ enum : uint8_t { REFUSED_NONE, REFUSED_NO_BEGIN, REFUSED_PARAMS_SIZE, REFUSED_PA
 const char* const refusal_text[] = {
     "", "Record before the begin record", "Parameters over 1 MB", "More than 1000 parameter names",
     "Unread input over 1 MB"};
+// What the web server's client is answered for each, status line first.
+const char* const refusal_answer[] = {
+    "", "", "431 Request Header Fields Too Large", "431 Request Header Fields Too Large",
+    "413 Content Too Large"};
+const char* const failure_answer = "500 Internal Server Error";
 
 // The request record, kept as the bytes of a binary.
 struct FastcgiRequest {
@@ -56,6 +61,7 @@ struct FastcgiRequest {
   uint8_t active, stdin_done, params_done, aborted;
   uint8_t began;     // a begin record came on this connection
   uint8_t refused;   // REFUSED_*: the request is over
+  uint8_t answered;  // STDOUT content was sent: the status is given
 };
 
 int fastcgi_row = -1, listen_row = -1;
@@ -130,6 +136,20 @@ void end_request(const Cell* port, uint32_t id, uint32_t app_status, uint8_t pro
   uint8_t body[8] = {(uint8_t)(app_status >> 24), (uint8_t)(app_status >> 16), (uint8_t)(app_status >> 8),
                      (uint8_t)app_status, protocol_status, 0, 0, 0};
   write_record(port, FCGI_END_REQUEST, body, 8, id);
+}
+
+// A stream's content in records of at most STDOUT_PIECE bytes.
+void write_stream(const Cell* port, uint8_t type, const std::string& bytes, uint32_t id) {
+  for (size_t done = 0; done < bytes.size(); done += STDOUT_PIECE) {
+    size_t n = bytes.size() - done < STDOUT_PIECE ? bytes.size() - done : STDOUT_PIECE;
+    write_record(port, type, (const uint8_t*)bytes.data() + done, (uint32_t)n, id);
+  }
+}
+
+// An answer of the responder's own: the status, and the status as the body.
+void write_status_answer(const Cell* port, const char* status, uint32_t id) {
+  std::string text = std::string("Status: ") + status + "\r\nContent-Type: text/plain\r\n\r\n" + status + "\n";
+  write_stream(port, FCGI_STDOUT, text, id);
 }
 
 // ---- name/value pairs ----------------------------------------------------------------
@@ -247,8 +267,15 @@ void refuse_request(const Cell* port, uint8_t why) {
   r.refused = why;
   put_request(port, r);
   if (!tell) return;
+  // The client gets a status that says why, the web server's log the
+  // reason; the script never ran, so nothing was sent before.
   CatchScope scope;
   try {
+    write_stream(port, FCGI_STDERR, std::string("FastCGI request refused: ") + refusal_text[why] + "\n", r.id);
+    if (*refusal_answer[why]) {
+      write_status_answer(port, refusal_answer[why], r.id);
+      write_record(port, FCGI_STDOUT, nullptr, 0, r.id);
+    }
     end_request(port, r.id, 1, FCGI_REQUEST_COMPLETE);
   } catch (const RaiseSignal&) {
     scope.restore();
@@ -473,12 +500,29 @@ int32_t request_write(const Cell* port, const Cell* data) {
   uint32_t at = VAL_INDEX(data);
   if (num < 0 || at + (uint32_t)num > SER_TAIL(s)) num = (int32_t)(SER_TAIL(s) > at ? SER_TAIL(s) - at : 0);
   std::string bytes((const char*)STR_HEAD(s) + at, (size_t)num);
-  uint32_t id = get_request(port).id;
-  for (size_t done = 0; done < bytes.size(); done += STDOUT_PIECE) {
-    size_t n = bytes.size() - done < STDOUT_PIECE ? bytes.size() - done : STDOUT_PIECE;
-    write_record(port, FCGI_STDOUT, (const uint8_t*)bytes.data() + done, (uint32_t)n, id);
+  FastcgiRequest r = get_request(port);
+  if (num > 0 && !r.answered) {
+    r.answered = 1;
+    put_request(port, r);
   }
+  write_stream(port, FCGI_STDOUT, bytes, r.id);
   return num;
+}
+
+// The script failed: its error goes to the web server's log and, when the
+// script sent nothing yet, the client is answered 500 rather than left
+// with a bad gateway.  Nothing is told about a request already over.
+void report_failure(const Cell* port, const Cell* error) {
+  FastcgiRequest r = get_request(port);
+  if (!r.active || r.aborted) return;
+  SaveMark keep;
+  SerH text = error_report(error);
+  write_stream(port, FCGI_STDERR, series_text(text), r.id);
+  if (!r.answered) {
+    r.answered = 1;
+    put_request(port, r);
+    write_status_answer(port, failure_answer, r.id);
+  }
 }
 
 void request_close(const Cell* port) {
@@ -565,10 +609,32 @@ Cell* fastcgi_on_get_modes(Cell* frame, Cell& port) {
   return UNSET_CELL;
 }
 
+// `failed` (an error) reports the script's failure; every other mode is
+// the tcp connection's.
 Cell* fastcgi_on_set_modes(Cell* frame, Cell& port) {
+  Cell pairs = frame[PSLOT_ARG];
+  save_value(&pairs);
   Cell sub = *sub_port(&port);
   save_value(&sub);
-  return call_port_action(&sub, A_SET_MODES, &frame[PSLOT_ARG], nullptr, nullptr);
+  Sym failed = canonical_word("failed");
+  SerH rest = make_block(nullptr, 8);
+  Cell rv;
+  set_series(&rv, T_BLOCK, rest);
+  save_value(&rv);
+  for (uint32_t i = VAL_INDEX(&pairs); i + 1 < VAL_TAIL(&pairs); i += 2) {
+    Cell w = *BLK_AT(VAL_SERIES(&pairs), i);
+    Cell v = *BLK_AT(VAL_SERIES(&pairs), i + 1);
+    if (VAL_CANON(&w) != failed) {
+      *append_value(rest) = w;
+      *append_value(rest) = v;
+    } else if (v.type == T_ERROR) {
+      report_failure(&port, &v);
+    } else {
+      raise_error_arg(ERR_INVALID_ARG, &v);
+    }
+  }
+  if (SER_TAIL(rest) == 0) return UNSET_CELL;
+  return call_port_action(&sub, A_SET_MODES, &rv, nullptr, nullptr);
 }
 
 // ---- listen port ----------------------------------------------------------------------

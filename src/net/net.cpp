@@ -58,7 +58,14 @@ void start_network() {
   if (hi > 0) set_series(CTX_VALUE(c, (uint32_t)hi), T_STRING, make_string_c(host));
   uint32_t a;
   int ai = find_canon_index(c, canonical_word("host-address"));
-  if (ai > 0 && dns_lookup_address(host, &a)) set_ip_tuple(CTX_VALUE(c, (uint32_t)ai), a);
+  // A lookup that could not be made (no descriptor left) leaves the
+  // address unknown; it is no error of whatever started the network.
+  CatchScope scope;
+  try {
+    if (ai > 0 && dns_lookup_address(host, &a)) set_ip_tuple(CTX_VALUE(c, (uint32_t)ai), a);
+  } catch (const RaiseSignal&) {
+    scope.restore();
+  }
 }
 
 // ---- port fields ---------------------------------------------------------------------

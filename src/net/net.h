@@ -30,7 +30,8 @@ struct Subsystem;
 extern const Subsystem net_subsystem;
 
 // ---- DNS (dns.cpp) ------------------------------------------------------------
-// Forward lookup, waiting: the IPv4 address in network byte order, or false.
+// Forward lookup, waiting: the IPv4 address in network byte order, or false;
+// socket-open (506) when no descriptor is left to ask with.
 bool dns_lookup_address(const std::string& name, uint32_t* address);
 struct SchemeOps;
 extern const SchemeOps dns_scheme_ops;

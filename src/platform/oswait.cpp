@@ -406,7 +406,18 @@ void note_finished_connect(int slot) {
 
 // ---- the poll step -----------------------------------------------------------------------
 
-void os_poll_once(const int* slots, size_t slot_count, int timeout) {
+namespace {
+
+int poll_depth = 0;   // os_poll_once running (its poll set is in use)
+
+// One poll over the usual set and, when extra_fd is not negative, that
+// descriptor too (no handler takes it: its result bits go to *extra_revents).
+// Answers whether the doorbell rang.
+bool poll_step(const int* slots, size_t slot_count, int timeout, int extra_fd, short* extra_revents) {
+  struct Depth {
+    Depth() { poll_depth++; }
+    ~Depth() { poll_depth--; }
+  } depth;
   ensure_socket_table();
   poll_set.clear();
   poll_slots.clear();
@@ -415,6 +426,8 @@ void os_poll_once(const int* slots, size_t slot_count, int timeout) {
   add_socket_entries(slots, slot_count);
   size_t socket_end = poll_set.size();
   for (const WaitFd& w : wait_fds) poll_set.push_back({w.fd, w.events, 0});
+  size_t fds_end = poll_set.size();
+  if (extra_fd >= 0) poll_set.push_back({extra_fd, POLLIN, 0});
 
   int64_t due = next_timer_due();
   if (due >= 0) {
@@ -423,15 +436,19 @@ void os_poll_once(const int* slots, size_t slot_count, int timeout) {
     if (timeout < 0 || left < timeout) timeout = (int)left;
   }
   int n = poll(poll_set.data(), poll_set.size(), timeout);
+  bool rang = false;
   if (n < 0) {
     // A signal: the escape flag (if any) is already set.
     if (escape_pending) wait_wake_flag = 1;
+    rang = true;
     n = 0;
   }
+  if (extra_fd >= 0 && extra_revents) *extra_revents = n > 0 ? poll_set[fds_end].revents : 0;
   if (n > 0) {
     if (poll_set[0].revents) {
       drain_doorbell();
       wait_wake_flag = 1;   // a ring is news or an escape
+      rang = true;
     }
     for (size_t i = 1; i < socket_end; i++) {
       short r = poll_set[i].revents;
@@ -442,7 +459,7 @@ void os_poll_once(const int* slots, size_t slot_count, int timeout) {
       wait_wake_flag = 1;
     }
     // A handler may add or remove descriptors: match by descriptor.
-    for (size_t i = socket_end; i < poll_set.size(); i++) {
+    for (size_t i = socket_end; i < fds_end; i++) {
       short r = poll_set[i].revents;
       if (!r) continue;
       int fd = poll_set[i].fd;
@@ -457,4 +474,38 @@ void os_poll_once(const int* slots, size_t slot_count, int timeout) {
   if (escape_pending) wait_wake_flag = 1;
   run_message_queue();
   run_due_timers();
+  return rang;
+}
+
+}  // namespace
+
+void os_poll_once(const int* slots, size_t slot_count, int timeout) {
+  poll_step(slots, slot_count, timeout, -1, nullptr);
+}
+
+int os_wait_readable(int fd, int timeout) {
+  // Inside a handler the poll set is taken: the descriptor alone.
+  if (poll_depth > 0) {
+    struct pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, timeout);
+  }
+  init_os_wait();
+  int64_t end = timeout < 0 ? -1 : wait_tick_ms() + timeout;
+  for (;;) {
+    int64_t left = end < 0 ? -1 : end - wait_tick_ms();
+    if (end >= 0 && left < 0) left = 0;
+    short got = 0;
+    bool rang = poll_step(nullptr, 0, (int)left, fd, &got);
+    if (got) {
+      // A handler of the same descriptor may have read what was there.
+      struct pollfd p = {fd, POLLIN, 0};
+      return poll(&p, 1, 0) > 0 ? 1 : 0;
+    }
+    // A signal or a ring may be an escape or a termination: the caller looks.
+    if (rang) {
+      errno = EINTR;
+      return -1;
+    }
+    if (end >= 0 && wait_tick_ms() >= end) return 0;
+  }
 }

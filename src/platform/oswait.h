@@ -105,6 +105,14 @@ int64_t wait_tick_ms();
 // handlers, the message queue and the due timers.
 void os_poll_once(const int* socket_slots, size_t slot_count, int timeout);
 
+// Waits up to timeout ms (-1: no limit) until fd is readable, doing
+// os_poll_once's work meanwhile (windows, sockets, timers are served).
+// Answers as poll() does for fd alone: 1 readable, 0 timed out (or a
+// handler of fd took what was there), -1 with EINTR when a signal or the
+// doorbell (an escape, say) ended the wait.
+// Inside a descriptor or message handler it polls fd alone.
+int os_wait_readable(int fd, int timeout);
+
 // HOST_MSG_QUIT arrived since the last call (and is taken).
 bool take_quit_request();
 

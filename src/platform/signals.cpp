@@ -1,4 +1,4 @@
-// SIGTERM: a polite stop through the interpreter's own quit.
+// SIGTERM and SIGHUP: a polite stop through the interpreter's own quit.
 #include "platform/signals.h"
 
 #include <signal.h>
@@ -19,8 +19,10 @@ volatile sig_atomic_t term_message_pending = 0;
 sigset_t inherited_ignored;
 bool inherited_noted = false;
 
+// SIGTERM, and SIGHUP (the terminal or session went away): the same
+// polite stop, each with its own exit code.
 void on_sigterm(int sig) {
-  if (term_as_message && !term_message_pending) {
+  if (sig == SIGTERM && term_as_message && !term_message_pending) {
     term_message_pending = 1;
     ring_wait_doorbell();
     return;
@@ -32,6 +34,7 @@ void on_sigterm(int sig) {
     raise(sig);
     return;
   }
+  terminate_code = 128 + sig;
   terminate_pending = 1;
   escape_pending = 1;
   ring_wait_doorbell();
@@ -58,15 +61,17 @@ void install_termination_handler() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  struct sigaction old {};
-  sigaction(SIGTERM, nullptr, &old);
-  // Someone who set SIGTERM aside (ignored it) keeps it that way.
-  if (old.sa_handler == SIG_IGN) return;
-  struct sigaction sa {};
-  sa.sa_handler = on_sigterm;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;   // no SA_RESTART: a blocked read returns
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    // Someone who set it aside (nohup, for SIGHUP) keeps it that way.
+    if (old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = on_sigterm;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;   // no SA_RESTART: a blocked read returns
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 bool termination_requested() { return terminate_pending != 0; }

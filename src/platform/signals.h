@@ -1,6 +1,7 @@
 // Ending the interpreter from outside: SIGTERM asks the running evaluation
 // to stop and the interpreter to quit through its normal exit path (ports
-// closed, the terminal restored, output flushed), with exit code 143.
+// closed, the terminal restored, output flushed), with exit code 143;
+// SIGHUP (the terminal closed) does the same with exit code 129.
 //
 // The handler only sets flags: the escape flag, so the evaluator notices at
 // its next check, and the wait doorbell, so a blocked wait wakes.  A halt

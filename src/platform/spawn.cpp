@@ -17,7 +17,7 @@ std::vector<pid_t> unwaited;
 }  // namespace
 
 int spawn_process(const std::vector<std::string>& argv, const std::string& dir, const int* child_fds,
-                  pid_t* pid) {
+                  pid_t* pid, bool own_group) {
   if (argv.empty()) return EINVAL;
   std::vector<char*> av;
   for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
@@ -44,7 +44,12 @@ int spawn_process(const std::vector<std::string>& argv, const std::string& dir, 
     if (sigismember(&kept, sig) == 1) sigdelset(&all, sig);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (own_group) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
   int rc = argv[0].find('/') == std::string::npos ? posix_spawnp(pid, av[0], &fa, &attr, av.data(), environ)
                                                   : posix_spawn(pid, av[0], &fa, &attr, av.data(), environ);
   posix_spawnattr_destroy(&attr);

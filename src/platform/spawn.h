@@ -16,11 +16,13 @@
 // gets in its place, or -1 to share ours.  Only the standard streams are
 // handed down; signals start at their defaults with nothing blocked, except
 // those the process was started with ignored.
+// With `own_group` the child leads a process group of its own (its number
+// is the child's), so it and everything it starts can be stopped together.
 // Answers 0 with *pid set, or the errno of the failure.  The exec failing in
 // the child (no such program, not executable, not a program) is such a
 // failure: posix_spawn hands its errno back, and no child is left to reap.
 int spawn_process(const std::vector<std::string>& argv, const std::string& dir, const int* child_fds,
-                  pid_t* pid);
+                  pid_t* pid, bool own_group = false);
 
 // A child nobody will wait for: reaped later by reap_unwaited, so it does
 // not linger as a zombie.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -119,6 +120,11 @@ void install_handlers() {
 }  // namespace
 
 bool term_available() { return isatty(0) && isatty(1); }
+
+bool stdout_captured() {
+  struct stat st;
+  return fstat(1, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 
 bool term_enter_raw() {
   if (raw_active == 1) return true;

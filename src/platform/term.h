@@ -13,6 +13,9 @@ inline const char* console_escape_text() { return "(escape)"; }
 
 // True when standard input and output are both terminals.
 bool term_available();
+// Standard output goes to a file, a pipe or a socket (a terminal, /dev/null
+// and other devices are not): what a program prints is being kept.
+bool stdout_captured();
 // Raw input (no canonical mode, no echo; signals stay on so Ctrl+C is an
 // interrupt).  Cheap when already in that mode.
 bool term_enter_raw();

@@ -407,6 +407,8 @@ int32_t file_write(const Cell* port, const uint8_t* src, int64_t count) {
 // ---- query and modes -------------------------------------------------------------------------
 
 Cell* file_query(const Cell* port) {
+  // What a file is, how big and how old, is read from it like its bytes.
+  security(port, SEC_ACT_READ);
   std::string full = full_path(port);
   FsInfo info;
   if (fs_stat(local_of(full), &info) != 0) return FALSE_CELL;

@@ -73,6 +73,9 @@ enum PortWaitAnswer {
   PORT_WAIT_SUB_PORT,        // ask the port's sub-port
 };
 typedef PortWaitAnswer (*PortWaitHook)(WaitNode* node, const Cell* port);
+// An action on a closed port: raises the scheme's own error where it has
+// one; returning lets the port's not-open error be raised.
+typedef void (*PortClosedCheck)(const Cell* port, int action);
 
 // ---- schemes ---------------------------------------------------------------------
 // One operation of a scheme.  port is a copy of frame[PSLOT_PORT] that the
@@ -99,6 +102,7 @@ struct SchemeOps {
          clear = nullptr, truncate = nullptr;
   PortOp get_modes = nullptr, set_modes = nullptr, get_sub_port = nullptr;
   PortWaitHook wait_hook = nullptr;  // null: the scheme's ports are never armed
+  PortClosedCheck closed = nullptr;  // null: a closed port raises not-open "port" and its url
   uint32_t flags = 0;                // SchemeFlag
   // The scheme's own table, for operations several schemes share (the
   // databases' routines); null for most.

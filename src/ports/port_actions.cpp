@@ -779,6 +779,10 @@ Cell* close_port(Cell* frame) {
 // split as it comes, so no buffer of the whole data is ever made.  Line ends
 // are CR LF, LF CR, CR or LF, as in convert_crlf_to_lf, also across chunks.
 // With `max_lines` (>= 0) reading stops once that many lines are complete.
+// A source of unknown size (a device, a FIFO) is held to the bound a whole
+// read stops at, so endless input is an error, not a heap that grows until
+// memory runs out.
+static const int64_t UNSIZED_LINES_LIMIT = (int64_t)1 << 29;
 static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lines) {
   SerH blk = make_block(nullptr, 64);
   Cell bv;
@@ -828,6 +832,7 @@ static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lin
     int32_t r = read_io(port, &at, (int32_t)want);
     if (r <= 0) break;
     got += r;
+    if (size <= 0 && got > UNSIZED_LINES_LIMIT) raise_error(ERR_PAST_END);
     cs = VAL_SERIES(&scratch);
     const uint8_t* p = STR_HEAD(cs);
     uint32_t n = SER_TAIL(cs);
@@ -1399,7 +1404,11 @@ Cell* port_action_handler(Cell* frame, int action) {
   SaveMark keep;
   PortCall c{frame, action, port, *port, port_flags(port), 0, 0};
   save_value(&c.pcopy);
-  if (!works_closed(action) && !(c.flags & PORT_OPEN)) raise_not_open(port);
+  if (!works_closed(action) && !(c.flags & PORT_OPEN)) {
+    const SchemeOps* ops = port_scheme_of(port);
+    if (ops && ops->closed) ops->closed(port, action);
+    raise_not_open(port);
+  }
   c.index = VAL_INDEX(port);
   c.tail = tail_of(port);
 

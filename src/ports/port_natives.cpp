@@ -155,7 +155,26 @@ void closing_on_error(const Cell* port, F body) {
   } catch (const HaltSignal&) {
     close_after_error(port);
     throw;
+  } catch (const QuitSignal&) {
+    // SIGTERM or SIGHUP: the run ends, and what was not written whole
+    // must not replace the file when the port is closed on the way out.
+    close_after_error(port);
+    throw;
   }
+}
+
+// A whole-file write: `write` puts the data, then the port is closed.  A
+// signal that came while the data went out abandons the write whole (the
+// old file stays); one that came while the new file took the old one's
+// place leaves it done.  Either way nothing after the write runs.
+template <class F>
+void write_whole(const Cell* port, F write) {
+  closing_on_error(port, [&] {
+    write();
+    check_escape();
+    call_port_action(port, A_CLOSE, nullptr, nullptr, nullptr);
+  });
+  check_escape();
 }
 
 void open_port(const Cell* port) { call_port_action(port, A_OPEN, nullptr, nullptr, nullptr); }
@@ -254,7 +273,7 @@ static Cell* write_native(Cell* args) {
   int32_t num = port_state_int(&port, PS_NUM);
   file_port_whole_write(&port);
   open_port(&port);
-  closing_on_error(&port, [&] {
+  write_whole(&port, [&] {
     Cell at = port;
     if (flags & PORT_APPEND) at = *call_port_action(&port, A_TAIL, nullptr, nullptr, nullptr);
     save_value(&at);
@@ -265,7 +284,6 @@ static Cell* write_native(Cell* args) {
     } else {
       call_port_action(&at, A_INSERT, &value, nullptr, nullptr);
     }
-    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
   });
   return UNSET_CELL;
 }
@@ -345,10 +363,7 @@ static Cell* write_for_save_unguarded(const Cell* where, const uint8_t* bytes, s
   set_port_flags(&port, PORT_WRITE | PORT_NEW | PORT_DIRECT | (binary ? (uint32_t)PORT_BINARY : 0u));
   file_port_whole_write(&port);
   open_port(&port);
-  closing_on_error(&port, [&] {
-    call_port_action(&port, A_INSERT, &data, nullptr, nullptr);
-    call_port_action(&port, A_CLOSE, nullptr, nullptr, nullptr);
-  });
+  write_whole(&port, [&] { call_port_action(&port, A_INSERT, &data, nullptr, nullptr); });
   return UNSET_CELL;
 }
 

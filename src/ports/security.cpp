@@ -41,6 +41,17 @@ bool cannot_ask_mode() { return boot_options.flags & (BOOT_NOWINDOW | BOOT_CGI);
 
 [[noreturn]] void quit_for_violation() { quit_interpreter(violation_text()); }
 
+// A question nothing can put to the user (no terminal, no window, or a
+// no-window or CGI run) ends the run; the message says what was asked and
+// how to run such a script without being asked.
+[[noreturn]] void quit_unasked(const char* question) {
+  std::string m = violation_text();
+  m += '\n';
+  m += question;
+  m += "\nNo terminal or window to ask in: start with -s to allow everything, or give --secure allow, throw or quit.";
+  quit_interpreter(m.c_str());
+}
+
 uint8_t nibble(uint16_t policy, int n) { return (uint8_t)((policy >> (4 * n)) & 15); }
 
 // The nonzero nibbles of `over` replace those of `base`.
@@ -182,10 +193,10 @@ int terminal_ask(const char* text) {
 
 // Raises the requester; quits when no requester can be shown.
 int ask(const char* text) {
-  if (cannot_ask_mode()) quit_for_violation();
+  if (cannot_ask_mode()) quit_unasked(text);
   int a = terminal_ask(text);
   if (a == ANSWER_NONE && hooks.security_dialog) a = hooks.security_dialog(text);
-  if (a == ANSWER_NONE) quit_for_violation();
+  if (a == ANSWER_NONE) quit_unasked(text);
   return a;
 }
 
@@ -465,7 +476,6 @@ Cell* N_secure(Cell* args, Pos*) {
     for (int c : cats)
       if (nw.level[c] < cur.level[c]) lowered = true;
     if (lowered || file_policy_lowered(nw, cur)) {
-      if (cannot_ask_mode()) quit_for_violation();
       int a = ask(text_of_boot(BT_SECURE_SCRIPT_REQUESTS_PERMISSION_TO_LOWER_SECURITY, BT_SECURE_SCRIPT_REQUESTS_PERMISSION_TO_LOWER_SECURITY_TEXT));
       if (a == ANSWER_NO) raise_error_arg(ERR_NEW_LEVEL, &arg);
       if (a == ANSWER_QUIT || a < 0) {

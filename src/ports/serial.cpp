@@ -26,6 +26,7 @@
 #include "platform/serial.h"
 #include "platform/signals.h"
 #include "ports/port.h"
+#include "ports/security.h"
 #include "ports/subsystem.h"
 #include "ports/wait.h"
 
@@ -195,6 +196,8 @@ void serial_open_port(const Cell* port) {
     if (slots[i].fd < 0) slot = i;
   if (slot < 0) raise_error_arg(ERR_CANNOT_OPEN, &entry);
   std::string path = device_path(&entry);
+  // A device is opened for reading and writing, as a file would be.
+  if (!path.empty()) check_file_security(SEC_ACT_WRITE, path);
   int fd = path.empty() ? -1 : serial_open(path);
   if (fd < 0) raise_error_arg(ERR_CANNOT_OPEN, &entry);
   if (!serial_apply(fd, settings_of(port))) {

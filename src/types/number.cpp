@@ -573,7 +573,9 @@ Cell* T_Money(Cell* args, int action) {
 // ---- rows ------------------------------------------------------------------------
 
 static void mold_integer_cell(std::string& o, const Cell* v, uint32_t) { mold_int(o, VAL_INT(v)); }
-static void mold_decimal_cell(std::string& o, const Cell* v, uint32_t) { mold_decimal_text(o, get_double(v)); }
+static void mold_decimal_cell(std::string& o, const Cell* v, uint32_t flags) {
+  mold_decimal_text(o, get_double(v), flags & MOLD_ALL);
+}
 
 static void mold_money_cell(std::string& o, const Cell* v, uint32_t) {
   double d = get_double(v);

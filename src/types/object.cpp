@@ -52,6 +52,7 @@ SerH context_words(CtxH c, uint32_t first, bool bind_to) {
   uint32_t n = CTX_LEN(c);
   SerH blk = make_block(nullptr, n > first ? n - first : 0);
   for (uint32_t i = first; i < n; i++) {
+    if (is_free_key(CTX_KEY(c, i))) continue;
     Cell* w = append_value(blk);
     init_word(w, CTX_KEY(c, i)->w1);
     if (bind_to) {
@@ -71,6 +72,7 @@ static SerH object_to_block(const Cell* obj) {
   uint32_t n = CTX_LEN(c);
   SerH blk = make_block(nullptr, n > 1 ? 2 * (n - 1) : 0);
   for (uint32_t i = 1; i < n; i++) {
+    if (is_free_key(CTX_KEY(c, i))) continue;
     Cell* w = append_value(blk);
     init_word(w, CTX_KEY(c, i)->w1, T_SET_WORD);
     w->w2 = i;
@@ -99,7 +101,7 @@ Cell* T_Object(Cell* args, int action) {
       CtxH c = VAL_CTX(obj);
       SerH blk;
       if (n == 1) blk = context_words(c, 0, false);
-      else if (n == 2) blk = copy_block_part(CTX_VALUES(c), 0, CTX_LEN(c), false);
+      else if (n == 2) blk = context_values(c, 0);
       else if (n == 3 && action != A_PICK) blk = object_to_block(obj);
       else raise_error(ERR_PAST_END);
       set_series(RESULT_CELL, T_BLOCK, blk);
@@ -199,13 +201,16 @@ Cell* T_Function(Cell* args, int action) {
 Cell* query_object_changes(const Cell* obj, bool clear) {
   CtxH c = VAL_CTX(obj);
   uint32_t n = CTX_LEN(c), changed = 0;
+  auto changed_at = [c](uint32_t i) {
+    return !(CTX_VALUE(c, i)->flags & CF_UNCHANGED) && !is_free_key(CTX_KEY(c, i));
+  };
   for (uint32_t i = 1; i < n; i++)
-    if (!(CTX_VALUE(c, i)->flags & CF_UNCHANGED)) changed++;
+    if (changed_at(i)) changed++;
   if (!changed) return NONE_CELL;
   SerH blk = make_block(nullptr, changed);
   for (uint32_t i = 1; i < n; i++) {
+    if (!changed_at(i)) continue;
     Cell* v = CTX_VALUE(c, i);
-    if (v->flags & CF_UNCHANGED) continue;
     Cell* w = append_value(blk);
     init_word(w, CTX_KEY(c, i)->w1);
     w->flags &= (uint8_t)~CF_UNBOUND;
@@ -356,6 +361,7 @@ void mold_object_cell(std::string& o, const Cell* v, uint32_t flags) {
   bool form = flags & MOLD_FORM, all = flags & MOLD_ALL;
   if (form) {
     for (uint32_t i = 1; i < len; i++) {
+      if (is_free_key(CTX_KEY(ctx, i))) continue;
       o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));
       o += ": ";
       mold_cell(o, CTX_VALUE(ctx, i), flags & ~(uint32_t)MOLD_FORM);
@@ -380,6 +386,7 @@ void mold_object_cell(std::string& o, const Cell* v, uint32_t flags) {
   {
     MoldNest nest;
     for (uint32_t i = 1; i < len; i++) {
+      if (is_free_key(CTX_KEY(ctx, i))) continue;
       mold_indent(o, flags);
       if (all) mold_check_word(CTX_KEY(ctx, i), T_SET_WORD, VAL_SYM(CTX_KEY(ctx, i)));
       o += symbol_name(VAL_SYM(CTX_KEY(ctx, i)));

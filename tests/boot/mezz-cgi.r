@@ -64,3 +64,26 @@ prin out
 out: copy ""
 call/input/output reform ["REQUEST_METHOD=POST CONTENT_LENGTH=40002" exe "-cqws cgi-big.r"] join big "&more=1" out
 prin out                                                ;== 40002
+; A CONTENT_LENGTH that is not a plain number is refused, and without
+; /limit a posting is held to 1 MiB, as a FastCGI one is, however endless
+; the input: here /dev/zero.
+write %cgi-zero.r {Tovra [] print either error? e: try [read-cgi] [get in disarm e 'arg1] [length? e]}
+foreach len reduce ["-1" "abc" "1e9" "'5 5'" "99999999999" "1048577" "1048576" none] [
+    out: copy ""
+    call/output rejoin ["REQUEST_METHOD=POST " either len [join "CONTENT_LENGTH=" len] [""]
+        " " exe " -cqws cgi-zero.r < /dev/zero"] out
+    prin out
+]
+;== read-cgi aborted - invalid CONTENT_LENGTH: "-1"
+;== read-cgi aborted - invalid CONTENT_LENGTH: "abc"
+;== read-cgi aborted - invalid CONTENT_LENGTH: "1e9"
+;== read-cgi aborted - invalid CONTENT_LENGTH: "5 5"
+;== read-cgi aborted - posting is too long: 99999999999 limit: 1048576
+;== read-cgi aborted - posting is too long: 1048577 limit: 1048576
+;== 1048576
+;== read-cgi aborted - posting is too long: 1064700 limit: 1048576
+; /limit sets the bound, larger or smaller.
+write %cgi-zero.r {Tovra [] print either error? e: try [read-cgi/limit 2000000] [get in disarm e 'arg1] [length? e]}
+out: copy ""
+call/output reform ["REQUEST_METHOD=POST CONTENT_LENGTH=1500000" exe "-cqws cgi-zero.r < /dev/zero"] out
+prin out                                                ;== 1500000

@@ -22,9 +22,16 @@ out: child {d: dsa-make-key/generate 1024  dsa-generate-key d
     print ["result:" dsa-verify-signature d #{0102030405060708090A0B0C0D0E0F1011121314} s  20 = length? d/q]}
 print marks-then out                                                  ;== result: true true
 print found? find out "+"                                             ;== true
-; Parameters of a 512-bit p are made, but the library makes no key on them:
-; the error says why.
-out: child {d: dsa-make-key/generate 512
-    e: disarm try [dsa-generate-key d]
-    print ["result:" 64 = length? d/p e/id e/arg1]}
-print marks-then out   ;== result: true out-of-range DSA p under 1024 bits (the cryptography library makes no key on it)
+; Keys on parameters under 1024 bits, which the library's own key-pair call
+; refuses, still sign and verify; a wrong digest does not verify.
+out: child {r: copy []  foreach n [512 768] [d: dsa-make-key/generate n  dsa-generate-key d
+    s: dsa-make-signature/sign d #{0102030405060708090A0B0C0D0E0F1011121314}
+    repend r [n  8 * length? d/p  (length? d/priv-key) <= length? d/q
+        dsa-verify-signature d #{0102030405060708090A0B0C0D0E0F1011121314} s
+        dsa-verify-signature d #{0102030405060708090A0B0C0D0E0F1011121315} s]]
+    print ["result:" r]}
+print marks-then out   ;== result: 512 512 true true false 768 768 true true false
+; Parameters no key can be made on are refused.
+out: child {d: dsa-make-key  d/p: #{17} d/g: 2
+    foreach q [1 #{00}] [d/q: q  e: disarm try [dsa-generate-key d]  prin ["result:" e/id ""]]}
+print marks-then out   ;== result: out-of-range result: out-of-range

@@ -34,6 +34,11 @@ print same? p insert p [commit]                             ;== true
 close p
 print none? p/port-id                                       ;== true
 print error-of [first p]                                    ;== access/not-open
+; A statement asked of the closed database port names the database; other
+; actions name the port.
+print mold arg2-of [first p]                                ;== [not-open "Database" "nothing"]
+print mold arg2-of [pick p 1]                               ;== [not-open "Database" "nothing"]
+print mold arg2-of [copy p]                                 ;== [not-open "port" "mysql://127.0.0.1"]
 p: open make port! [scheme: 'mysql target: "nothing"]
 print mold arg2-of [first p]                                ;== [bad-bad "MySQL" "Bad data source specification"]
 ; The Oracle client is opened at the first oracle port; none is installed.

@@ -49,6 +49,12 @@ print length? copy s                                        ;== 3
 insert s "values"
 print mold first s
 ;== [none 28-Feb-2023/23:59:59 29-Feb-2024/0:00 none none none none none 3-Feb-2023/10:00:00.5 none 3-Feb-2023 none none none 2155 838:59:59 none 1E+20 -838:59:59.5 none none none none]
+; A row packet as large as the client announced it takes is read; one
+; byte more is refused, and the connection with it.
+insert s "max"
+print length? first first s                                 ;== 16777211
+print mold arg2-of [insert s "over" first s]                ;== [bad-bad "MySQL" "Packet too large"]
+s: first db
 ; A server asking for a local file gets none.
 print mold arg2-of [insert s "infile"]                      ;== ok
 print mold arg2-of [insert s "hang"]                        ;== [bad-bad "MySQL" "Connection lost"]

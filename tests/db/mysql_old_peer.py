@@ -16,6 +16,9 @@
 #          the time-out and not the close ends the command)
 #   short  a packet announcing 1000 bytes, of which 10 come before a close
 #   endless a result of one column whose rows never end
+#   max    a row whose packet is 0xFFFFFF bytes, the most the client
+#          announces (sent as that piece and an empty one)
+#   over   a row one byte longer, in two pieces
 # anything else is answered with OK.
 import math, os, socket, struct, sys, threading, time
 
@@ -96,6 +99,17 @@ def session(c):
             send(b"\x01"); send(column(b"n", 11, 3)); send(b"\xfe")
             while True:
                 send(coded(b"42"))
+        if text in ("max", "over"):
+            n = 0xFFFFFB + (text == "over")
+            row = b"\xfd" + struct.pack("<I", n)[:3] + b"x" * n
+            send(b"\x01"); send(column(b"s", 0xFFFFFF, 253)); send(b"\xfe")
+            while True:
+                piece, row = row[:0xFFFFFF], row[0xFFFFFF:]
+                send(piece)
+                if len(piece) < 0xFFFFFF:
+                    break
+            send(b"\xfe")
+            continue
         if text == "infile":
             # Asks for a local file; only an empty packet (no file) is right.
             send(b"\xfb/etc/passwd")
@@ -142,16 +156,19 @@ def session(c):
 def serve(srv, kind):
     while True:
         c, _ = srv.accept()
-        try:
-            if kind == "short":
-                packet(c.makefile("wb"), 0, b"\x0a3.23\x00\x01\x00")
-            elif kind == "old8":
-                packet(c.makefile("wb"), 0, b"\x08" + b"3.20\x00" + b"\x01\x00\x00\x00" + SEED + b"\x00" * 8)
-            else:
-                session(c)
-        except (OSError, ValueError, IndexError):
-            pass
-        c.close()
+        threading.Thread(target=serve_one, args=(c, kind), daemon=True).start()
+
+def serve_one(c, kind):
+    try:
+        if kind == "short":
+            packet(c.makefile("wb"), 0, b"\x0a3.23\x00\x01\x00")
+        elif kind == "old8":
+            packet(c.makefile("wb"), 0, b"\x08" + b"3.20\x00" + b"\x01\x00\x00\x00" + SEED + b"\x00" * 8)
+        else:
+            session(c)
+    except (OSError, ValueError, IndexError):
+        pass
+    c.close()
 
 ports = []
 for kind in ("short", "old8", "v10"):

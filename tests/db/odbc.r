@@ -154,6 +154,7 @@ s: first db
 insert s "select count(*) from five"
 print mold copy s                                           ;== [[6]]
 close db
+print mold arg2-of [first db]                               ;== [not-open "Database" "testdb"]
 print mold arg2-of [open odbc://nosuch]
 ;== [bad-bad "ODBC" {[unixODBC][Driver Manager]Data source name not found and no default driver specified}]
 print mold arg2-of [open make port! [scheme: 'odbc host: ""]]  ;== [bad-bad "ODBC" "Bad data source specification"]

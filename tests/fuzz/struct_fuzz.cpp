@@ -1,30 +1,42 @@
 // libFuzzer target: struct specifications and field stores.  The input is
 // scanned as a block: a spec, the initial values (none, a block, or a
 // binary whose bytes are replaced by zeros; the word none stands for the
-// value), then pairs of a field word and
-// a value stored in that field.  After each store every field is read, and
-// the struct is molded, taken apart and built again from its mold.  Any
-// error is fine; reading or writing outside the memory behind a field is
-// not.  Raw bytes with addresses in them are kept out: a struct over bytes
-// the script wrote reads what those bytes point at, by design.
+// value), then pairs of a field word and a value stored in that field.
+// After each store every field is read, and the struct is molded, taken
+// apart and built again from its mold.  Then the series the fields were
+// set from grow far past their room, lose their heads and are cleared,
+// with a collection after each, and the struct is read again; a struct*
+// field is also set to a struct over a fresh binary that then grows.  Any
+// error is fine; reading or writing outside the memory behind a field, or
+// memory already freed, is not.  Construction syntax in the input is
+// welcome: a struct it makes never points where its bytes say.
 #include "interp_start.h"
 
 namespace {
 
 const char* const kSetup = R"(
-fuzz-struct: func [input /local spec values s f p] [
+fuzz-struct: func [input /local spec values s f v p nested b] [
     spec: pick input 1
     values: fuzz-none pick input 2
     if block? :values [values: copy values forall values [change values fuzz-none first values] values: head values]
     if binary? :values [values: head insert/dup make binary! 0 #{00} length? values]
     s: make struct! :spec :values
     fuzz-read s
+    if block? :values [foreach v values [fuzz-grow :v s]]
     foreach [f v] skip input 2 [
         if word? :f [
             p: to set-path! reduce ['s f]
             v: fuzz-none :v
             attempt [do compose [(:p) :v]]
             fuzz-read s
+            fuzz-grow :v s
+            attempt [
+                nested: second select first s f
+                b: head insert/dup make binary! 8 #{00} 64
+                do compose [(:p) make struct! nested b]
+                fuzz-read s
+                fuzz-grow b s
+            ]
         ]
     ]
     attempt [make struct! s none]
@@ -41,21 +53,22 @@ fuzz-read: func [s /local spec] [
         if word? :w [attempt [do to-path reduce ['s w]]]
     ]
 ]
+; A series a field was set from moves: it grows past its room, loses its
+; head, is emptied; the struct is read after each, with a collection
+; between, so the memory left behind is really freed.
+fuzz-grow: func [v s] [
+    if any [string? :v binary? :v] [
+        attempt [insert/dup tail v either binary? v [#{5A}] [#"z"] 300 + (2 * length? v)]
+        recycle
+        fuzz-read s
+        attempt [remove/part v 3]
+        fuzz-read s
+        attempt [clear v]
+        recycle
+        fuzz-read s
+    ]
+]
 )";
-
-// True when the scanned input holds a struct or a binary anywhere: either
-// could carry addresses the fuzzer chose.  A binary given as the initial
-// values is allowed; its bytes are zeroed by the setup code.
-bool holds_raw_memory(SerH blk, uint32_t from, int depth) {
-  if (depth > 64) return true;
-  for (uint32_t i = from; i < SER_TAIL(blk); i++) {
-    const Cell* c = BLK_AT(blk, i);
-    if (c->type == T_STRUCT || c->type == T_IMAGE) return true;
-    if (c->type == T_BINARY && !(depth == 0 && i == 1)) return true;
-    if (is_any_block(c->type) && holds_raw_memory(VAL_SERIES(c), 0, depth + 1)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -67,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       interp_start::RETURNED)
     return 0;
   save_value(&input);
-  if (holds_raw_memory(VAL_SERIES(&input), 0, 0)) return 0;
   interp_start::run([&] { invoke_function(interp_start::global_function("fuzz-struct"), &input, nullptr); });
   return 0;
 }

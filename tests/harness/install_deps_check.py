@@ -18,7 +18,7 @@ SCRIPT = os.path.join(ROOT, "scripts", "install-deps")
 
 BUILD_SAMPLE = {"cmake", "ninja-build", "g++", "pkg-config", "python3", "zlib1g-dev", "libssl-dev",
                 "libx11-dev", "libasound2-dev"}
-TEST_ONLY = {"libgtest-dev", "fonts-dejavu-core", "fonts-noto-mono", "librsvg2-bin", "tmux", "xvfb", "xauth", "xdotool", "xclip",
+TEST_ONLY = {"libgtest-dev", "fonts-dejavu-core", "fonts-noto-mono", "fonts-font-awesome", "librsvg2-bin", "tmux", "xvfb", "xauth", "xdotool", "xclip",
              "x11-apps", "dnsmasq-base", "python3-aiosmtpd", "dovecot-core", "dovecot-pop3d", "dovecot-imapd", "nginx",
              "spawn-fcgi", "curl", "python3-pyftpdlib", "mariadb-server", "mariadb-client", "unixodbc", "libsqliteodbc",
              "odbc-mariadb", "python3-pil", "libjpeg-turbo-progs", "imagemagick", "openbox", "x11-utils",

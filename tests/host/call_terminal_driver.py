@@ -3,7 +3,9 @@
 standard input not redirected) gets the terminal in its normal mode: what is
 typed is echoed and Enter ends the line.  The editor's raw mode comes back
 when the child is done.  Ctrl+C (the terminal's escape) during the wait ends
-it and stops the child, even one that ignores SIGINT.
+it and stops the child, even one that ignores SIGINT, and call answers the
+child's exit code.  The Escape key during the wait of a child that does not
+share the terminal does the same for the child and all it started.
 
 Usage: call_terminal_driver.py --bin-dir BUILD_DIR   Exit 0 pass, 1 fail, 77 skip.
 """
@@ -36,6 +38,25 @@ def wait_canonical(fd, want, timeout=10.0):
             return True
         time.sleep(0.02)
     return False
+
+
+def live():
+    """The live processes (zombies are not): (pid, parent, group, command
+    line) for each."""
+    out = []
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{d}/cmdline", "rb") as f:
+                cmd = f.read()
+        except OSError:
+            continue
+        if fields[0] != "Z":
+            out.append((int(d), int(fields[1]), int(fields[2]), cmd))
+    return out
 
 
 def main():
@@ -75,8 +96,8 @@ def main():
         t = time.time()
         os.write(fd, b"\x03")
         got = read_until(fd, b">> ", 10)
-        check("Ctrl+C ends call/wait", b"(escape)" in got and got.endswith(b">> ") and time.time() - t < 8,
-              repr(got))
+        check("Ctrl+C ends call/wait, which answers the exit code of the stopped child",
+              b"== 143\r\n" in got and got.endswith(b">> ") and time.time() - t < 8, repr(got))
         gone = False
         end = time.time() + 5
         while time.time() < end and child:
@@ -95,6 +116,37 @@ def main():
             except OSError:
                 pass
         check("raw mode again after the escape", wait_canonical(fd, False))
+
+        # The Escape key, the child's input redirected: the shell and the
+        # program under it are stopped, call answers, the prompt comes back.
+        os.remove(pidfile)
+        line = f'call/wait/input "echo $$ > {pidfile}; sleep 41; echo not-reached" ""'
+        os.write(fd, line.encode() + b"\r")
+        end = time.time() + 10
+        while time.time() < end and not (os.path.exists(pidfile) and os.path.getsize(pidfile) > 0):
+            time.sleep(0.02)
+        shell = int(open(pidfile).read().strip() or 0) if os.path.exists(pidfile) else 0
+        end = time.time() + 10
+        sleeper = []
+        while time.time() < end and shell and not sleeper:
+            sleeper = [p for p, parent, _, cmd in live() if parent == shell and cmd == b"sleep\x0041\x00"]
+            time.sleep(0.02)
+        check("the shell runs sleep", sleeper, str(shell))
+        os.write(fd, b"\x1b")
+        got = read_until(fd, b">> ", 10)
+        check("Escape ends call/wait/input, which answers the exit code of the stopped child",
+              b"== 143\r\n" in got and got.endswith(b">> "), repr(got))
+        # A killed process goes once the system has run it: a moment on a
+        # loaded machine.
+        end = time.time() + 5
+        while True:
+            left = [(p, cmd) for p, _, group, cmd in live() if p in sleeper or p == shell or group == shell]
+            if not left or time.time() > end:
+                break
+            time.sleep(0.05)
+        check("no process the child started survives the escape", shell and not left, f"{shell}: {left}")
+        for p, _ in left:
+            os.kill(p, signal.SIGKILL)
     finally:
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)

@@ -108,10 +108,10 @@ class Shot:
 
 
 class Console:
-    def __init__(self, binary, env):
+    def __init__(self, binary, env, args=()):
         self.binary, self.env = binary, env
         self.out = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([binary, "-qv", "--noinstall"], stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([binary, "-qv", "--noinstall", *args], stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT, env=env)
         r = self.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/View$", timeout=90)
         self.win = r.stdout.split()[0] if r.stdout.split() else None

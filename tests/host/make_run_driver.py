@@ -3,6 +3,9 @@
 
 - examples/hello.r runs and prints what it shows (the header's title, a
   block, a function, the arguments).
+- The README's snippets for the first hour do what it says: a script's
+  relative names are taken from its own folder and the start folder is
+  reached through PWD; a log is read line by line through a port.
 - Under make, in a terminal (a tmux pane), the interpreter started the way
   the run target starts it (scripts/run-in-foreground) takes Ctrl+C at the
   prompt and while a loop runs as its escape, and after `quit` make ends
@@ -47,6 +50,56 @@ def example(binary):
             'Arguments: ["a" "b c"]\n')
     check("example script", r.returncode == 0 and r.stdout == want,
           "status %d\ngot:\n%s\nstderr:\n%s" % (r.returncode, r.stdout, r.stderr))
+
+
+# The README's indented code block that begins with `first`, as lines.
+def readme_block(first):
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for i, line in enumerate(lines):
+        if line == "    " + first:
+            block = []
+            for more in lines[i:]:
+                if not more.startswith("    "):
+                    break
+                block.append(more[4:])
+            return "\n".join(block) + "\n"
+    check("README holds the block beginning " + first, False)
+    return ""
+
+
+def run_in(binary, work, args):
+    env = dict(os.environ, PWD=work)
+    return subprocess.run([binary, "-q"] + args, cwd=work, env=env, capture_output=True, text=True,
+                          timeout=60, stdin=subprocess.DEVNULL)
+
+
+def readme_snippets(binary):
+    work = tempfile.mkdtemp(prefix="tovra-readme-")
+    try:
+        os.mkdir(os.path.join(work, "sub"))
+        for name, text in (("data.txt", "beside you"), ("sub/data.txt", "in sub"),
+                           ("app.log", "12:00 start\n12:01 ERROR disk full\n12:02 ok\n12:03 ERROR again\n")):
+            with open(os.path.join(work, name), "w") as f:
+                f.write(text)
+        with open(os.path.join(work, "sub", "a.r"), "w") as f:
+            f.write("Tovra []\nprint read to-file first system/options/args\n" +
+                    readme_block('start: dirize to-tovra-file get-env "PWD"'))
+        r = run_in(binary, work, ["-s", "sub/a.r", "data.txt"])
+        check("README: the script's folder, then the start folder", r.stdout == "in sub\nbeside you\n",
+              "got:\n%s\nstderr:\n%s" % (r.stdout, r.stderr))
+        # Without -s and with nothing to ask in, the run stops at the request.
+        r = run_in(binary, work, ["sub/a.r", "data.txt"])
+        check("README: reading PWD asks first", r.returncode == 20 and r.stdout.startswith("in sub\n")
+              and "access OS environment: PWD" in r.stdout + r.stderr and "start with -s" in r.stdout + r.stderr,
+              "got %d:\n%s\nstderr:\n%s" % (r.returncode, r.stdout, r.stderr))
+        with open(os.path.join(work, "log.r"), "w") as f:
+            f.write("Tovra []\n" + readme_block("log: open/direct/lines/read %app.log"))
+        r = run_in(binary, work, ["log.r"])
+        check("README: a log line by line", r.stdout == "12:01 ERROR disk full\n12:03 ERROR again\n",
+              "got:\n%s\nstderr:\n%s" % (r.stdout, r.stderr))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 # Runs the recipe under make in a pane: escape at the prompt and in a loop,
@@ -102,6 +155,7 @@ def main():
         print("no interpreter at " + binary)
         return SKIP
     example(binary)
+    readme_snippets(binary)
     if shutil.which("tmux") and shutil.which("make"):
         under_make(binary)
     else:

@@ -126,6 +126,39 @@ TEST(TermBuffer, ShrinkKeepsTheLastRows) {
   EXPECT_LE((long)t.width * t.lines, 10000L * 1000L);
 }
 
+// A smaller scroll-back keeps the rows that end at the cursor row, full or
+// not: the text and the prompt stay, and the cursor stays on its text.
+TEST(TermBuffer, ShrinkKeepsTheRowsEndingAtTheCursor) {
+  struct Case {
+    int rows_written, new_lines, first_kept, cursor_after;
+  } cases[] = {
+      {10, 50, 0, 10},     // not full, the cursor within the new size
+      {49, 50, 0, 49},     // the cursor on the new last row
+      {120, 50, 71, 49},   // not full, the cursor below the new size
+      {399, 50, 350, 49},  // full
+  };
+  for (const Case& c : cases) {
+    TermBuffer t;
+    t.resize(80, 400);
+    t.set_visible(25, 80);
+    t.system_ready = true;
+    for (int i = 0; i < c.rows_written; i++) t.put_string("row " + std::to_string(i) + "\r\n");
+    t.put_string(">> ");
+    ASSERT_EQ(t.cursor_row, c.rows_written);
+    t.resize(80, c.new_lines);
+    SCOPED_TRACE("rows written " + std::to_string(c.rows_written));
+    EXPECT_EQ(t.lines, c.new_lines);
+    EXPECT_EQ(t.cursor_row, c.cursor_after);
+    EXPECT_EQ(row(t, t.cursor_row), ">>");
+    EXPECT_EQ(row(t, 0), "row " + std::to_string(c.first_kept));
+    EXPECT_EQ(row(t, t.cursor_row - 1), "row " + std::to_string(c.rows_written - 1));
+    EXPECT_GE(t.cursor_row, t.view_top);
+    EXPECT_LT(t.cursor_row, t.view_top + t.visible_rows);
+    t.put_string("x");
+    EXPECT_EQ(row(t, t.cursor_row), ">> x");
+  }
+}
+
 TEST(TermBuffer, SelectionText) {
   TermBuffer t = small(20, 10, 5);
   t.put_string("hello world   \r\n  second  \r\nthird");

@@ -30,15 +30,34 @@ print molded-outcome [length? save-load next reduce [1 nest 2997]] ;== 1
 print molded-outcome [length? load/all mold/all next reduce [1 next reduce [2 nest 2994]]] ;== 1
 print molded-outcome [mold/all next reduce [1 next reduce [2 nest 2995]]] ;== [902 stack-overflow]
 
-; Decimals: the largest ones read back; every other text stays at 15 digits.
+; Decimals: mold/all and save/all write the shortest text that reads back
+; as the same double (17 digits at most); plain mold, form and save write
+; 15 digits, the largest doubles excepted.
 print rt 1.7976931348623157e308                          ;== 1.7976931348623157E+308 true
 print rt -1.7976931348623157e308                         ;== -1.7976931348623157E+308 true
 print rt 1.79769313486231e308                            ;== 1.79769313486231E+308 true
 print rt 0.1                                             ;== 0.1 true
 print rt 1e100                                           ;== 1E+100 true
-print rt 1.0 / 3                                         ;== 0.333333333333333 true
-print rt 4.9e-324                                        ;== 4.94065645841247E-324 true
+print rt 1.0 / 3                                         ;== 0.3333333333333333 true
+print rt 4.9e-324                                        ;== 5E-324 true
 print flat save-load reduce [1.7976931348623157e308 2]  ;== [1.7976931348623157E+308 2]
+; The text, and what reading it back is off by (nothing).
+exact: func [d /local t] [t: mold/all d  reform [t mold (load t) - d]]
+print exact 0.1 + 0.2                                    ;== 0.30000000000000004 0.0
+print exact -0.1 - 0.2                                   ;== -0.30000000000000004 0.0
+print exact 2.0 / 3                                      ;== 0.6666666666666666 0.0
+print exact 100.0                                        ;== 100.0 0.0
+print exact 1e15                                         ;== 1E+15 0.0
+print exact 123456789012345.6                            ;== 123456789012345.6 0.0
+print exact 1234567890123456.7                           ;== 1234567890123456.8 0.0
+print exact 12345678901234567890.0                       ;== 1.2345678901234567E+19 0.0
+print exact 0.00012345678901234567                       ;== 0.00012345678901234567 0.0
+print exact 1.0 / 3e10                                   ;== 3.3333333333333335E-11 0.0
+print exact 2.2250738585072014e-308                      ;== 2.2250738585072014E-308 0.0
+print flat save-load/all reduce [0.1 + 0.2 1.0 / 3]     ;== [0.30000000000000004 0.3333333333333333]
+print mold (first save-load/all reduce [0.1 + 0.2]) - (0.1 + 0.2)  ;== 0.0
+print flat save-load reduce [0.1 + 0.2 1.0 / 3]         ;== [0.3 0.333333333333333]
+print [mold 0.1 + 0.2 form 0.1 + 0.2 mold 1.0 / 3]       ;== 0.3 0.3 0.333333333333333
 
 ; Times: every time the datatype holds reads back.
 print rt to-time 2147483647                              ;== 596523:14:07 true

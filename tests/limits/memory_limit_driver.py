@@ -96,7 +96,7 @@ def main():
     return 0 if ok else 1
 
 
-def run_limited(binary, args, vm=None, stack=None, wrap=(), timeout=600):
+def run_limited(binary, args, vm=None, stack=None, wrap=(), timeout=600, errors=False):
     def limit():
         if vm:
             resource.setrlimit(resource.RLIMIT_AS, (vm, vm))
@@ -104,7 +104,8 @@ def run_limited(binary, args, vm=None, stack=None, wrap=(), timeout=600):
             resource.setrlimit(resource.RLIMIT_STACK, (stack, stack))
     try:
         p = subprocess.run(list(wrap) + [binary] + args, preexec_fn=limit, stdin=subprocess.DEVNULL,
-                           capture_output=True, timeout=timeout)
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT if errors else subprocess.PIPE,
+                           timeout=timeout)
         return p.returncode, p.stdout.decode("latin-1")
     except subprocess.TimeoutExpired:
         return None, "timed out"
@@ -117,6 +118,26 @@ def more_limits(binary):
     for mb in (50, 70, 80, 90, 100, 110, 130, 200):
         code, out = run_limited(binary, ["-qws", "--do", "print 1 + 2"], vm=mb << 20, timeout=60)
         if code != 0 or out.strip() != "3":
+            print(f"FAIL: under a {mb} MB limit: exit {code}: {out[-300:]!r}")
+            ok = False
+    # Data areas freed by a burst of objects serve series of other sizes
+    # afterwards, and leave the process: under the same limit, blocks of
+    # another size then fit, and the resident size falls.
+    script = ('rss: does [s: find read %/proc/self/status "VmRSS:" to-integer copy/part skip s 7 find s " kB"] '
+              'print error? try [b: copy [] loop 10000000 [append b make object! [a: 1 b: "x"]]] '
+              'full: rss b: none recycle print (rss * 10) < (full * 6) '
+              'print error? try [c: copy [] loop 400000 [append/only c copy [1 2 3 4 5 6 7 8 9 10 11 12]]] '
+              'print length? c')
+    code, out = run_limited(binary, ["-qws", "--do", script], vm=200 << 20)
+    if code != 0 or out.split() != ["true", "true", "false", "400000"]:
+        print(f"FAIL: units freed by a burst of objects do not serve other sizes: exit {code}: {out[-300:]!r}")
+        ok = False
+    # Under a limit too small to start in it says so, and it is no internal
+    # error (exit 100, "This should never happen").
+    for mb in (10, 20, 30):
+        code, out = run_limited(binary, ["-qws", "--do", "print 1 + 2"], vm=mb << 20, timeout=60, errors=True)
+        want = f"Tovra cannot start: the memory limit ({mb} MB) is too small to start in.\n"
+        if code != 1 or out != want:
             print(f"FAIL: under a {mb} MB limit: exit {code}: {out[-300:]!r}")
             ok = False
     # Nodes (objects, tiny series) filling the node arena: the language's
@@ -134,6 +155,19 @@ def more_limits(binary):
     elif out.split() != ["no-memory", "true"]:
         print(f"FAIL: after a caught no-memory the grown block is not freed: exit {code}: {out[-300:]!r}")
         ok = False
+    # A no-memory caught by try is over: the handler and the steps after it
+    # run.  Filling memory with objects of two series each once made the
+    # collector itself run out (its mark stack could not grow), so the
+    # error came again at the next step that allocated, try or not.
+    fill = "e: error? try [b: copy [] loop 10000000 [append b make object! [a: 1 b: \"x\"]]] "
+    for mb, after, want in (
+            (300, 'print e x: 1 print 1 + 1 print "after"', ["true", "2", "after"]),
+            (400, 'print e print error? try [x: 1] print length? form 1 + 1', ["true", "false", "1"]),
+            (400, 'b: none print e print 1 + 1 recycle print stats < 50000000', ["true", "2", "true"])):
+        code, out = run_limited(binary, ["-qws", "--do", fill + after], vm=mb << 20)
+        if code != 0 or out.split() != want:
+            print(f"FAIL: under {mb} MB, after a caught no-memory ({after}): exit {code}: {out[-300:]!r}")
+            ok = False
     # On the main thread (no thread of its own could be made) with a small
     # stack, deep recursion is stack-overflow, not a crash.
     traced = shutil.which("strace") and subprocess.run(

@@ -26,6 +26,13 @@ prin entry "/Tovra View.desktop"
 ;== Path=HOME/work dir
 ;== Comment=Tovra View Shortcut
 
+; Each word of the /args command line reaches the program as written: a
+; word holding a reserved character is quoted, so "$" expands nothing.
+print create-link/args prog join home "/dollar" {-x $HOME "two words" it's a*b ""}   ;== true
+print validate join home "/dollar.desktop"              ;== true
+prin find entry "/dollar.desktop" "Exec="
+;== Exec="HOME/my prog.sh" -x "\\$HOME" "two words" "it's" "a*b" ""
+
 ; /args with none sets no arguments; a plain path needs no quotes
 plain: join home "/prog"
 write to-tovra-file plain "#!/bin/sh^/"

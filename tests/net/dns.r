@@ -37,3 +37,22 @@ print copy q                                                ;== 127.0.0.1
 print read dns://localhost                                  ;== 127.0.0.1
 close q
 close last ports
+
+; With every descriptor in use a lookup cannot be made at all: an error,
+; not the none of a name that does not exist.  Once one is free again the
+; names resolve as before.
+home: to-tovra-file join get-env "HOME" "/"
+write home/fds.r {Tovra []
+files: copy [] loop 100 [if error? try [append files open %/etc/hosts] [break]]
+foreach b [[read dns://localhost] [read dns://no-such-host.invalid] [open tcp://localhost:9]] [
+    print either error? set/any 'r try b [r: disarm r reform [r/id r/arg1]] [mold :r]
+]
+close first files
+print read dns://localhost}
+out: make string! 200
+call/wait/shell/output rejoin ["ulimit -n 20 && " to-local-file system/options/boot " -qws " to-local-file home/fds.r] out
+prin out
+;== socket-open localhost
+;== socket-open no-such-host.invalid
+;== socket-open localhost
+;== 127.0.0.1

@@ -350,6 +350,41 @@ def check_preprocessor(bindir, root):
         check("preprocessor: %s aborts" % name, rc != 0 and want in out and "***ERROR (" in out, out)
         check("preprocessor: %s leaves no output" % name, not os.path.exists(os.path.join(src, name + ".out")))
 
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+
+def check_header_placement(bindir, root):
+    """Whatever comes before the header (comments, blank lines, a byte-order
+    mark, other text), the packager finds it as the loader does, and what it
+    writes runs; an included file's header is dropped the same way."""
+    src = os.path.join(root, "placement")
+    body = 'print ["title:" system/script/header/title]\n#include %inc.r\n'
+    scripts = {
+        "comment.r": '; a comment first\n\nTovra [Title: "C"]\n' + body,
+        "bom.r": '\ufeffTovra [Title: "B"]\n' + body,
+        "mail.r": 'From: someone\nSubject: a script\n\nTovra [Title: "M"]\n' + body,
+        "crlf.r": '\r\nTovra [Title: "R"]\r\n' + body.replace("\n", "\r\n"),
+    }
+    for name, text in scripts.items():
+        write(os.path.join(src, name), text.encode("utf-8"), "wb")
+    write(os.path.join(src, "inc.r"), '\ufeff; included\nTovra [Title: "I"]\nprint "included"\n'.encode("utf-8"), "wb")
+    shutil.copy(os.path.join(EXAMPLES, "hello.r"), os.path.join(src, "hello.r"))
+    for kind in KINDS:
+        packager = os.path.join(bindir, "tovra-encap-" + kind)
+        for name in sorted(scripts) + ["hello.r"]:
+            exe = "%s-%s" % (name[:-2], kind)
+            rc, out = package(packager, [name, "-o", exe], src)
+            check("placement: %s packages %s" % (kind, name), rc == 0, out)
+            if rc != 0:
+                continue
+            rc, out = run([os.path.join(src, exe)], root)
+            if name == "hello.r":
+                want = ["Hello from Tovra."]
+            else:
+                want = ["title: " + scripts[name].split('Title: "')[1][0], "included"]
+            check("placement: %s runs %s" % (kind, name),
+                  rc == 0 and all(w in out.splitlines() for w in want) and "PROGRAM ERROR" not in out, out)
+
 
 def check_packager_faults(bindir, root):
     src = os.path.join(root, "faults")
@@ -547,6 +582,7 @@ def main():
         check_format(bindir, root)
         check_params(bindir, root)
         check_preprocessor(bindir, root)
+        check_header_placement(bindir, root)
         check_packager_faults(bindir, root)
         check_damaged(bindir, root)
         check_exit_status(bindir, root)

@@ -52,6 +52,9 @@ foreach [label code file] reduce [
 ] [print [label id-of code equal? old read file]]
 print ["no temporary file" equal? sort read %./ sort reduce [%f.txt %linked.txt %other-name.txt %target.txt %sym.txt long %filler]]
 loop 300 [error? try [write %f.txt big] error? try [save %f.txt big] error? try [write/binary %f.txt bin]]
+; a leak stays; a descriptor of a child still being reaped on a loaded
+; machine goes within moments
+loop 40 [if fds = length? read %/proc/self/fd/ [break] wait 0.05]
 print ["descriptors" fds = length? read %/proc/self/fd/]
 delete %filler
 ; with the room back, a write that fills most of the disk goes through

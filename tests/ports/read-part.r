@@ -60,3 +60,18 @@ show-flat read/part %huge.bin 2  ;== "^@^@"
 print length? read/lines/part %huge.bin 0  ;== 0
 print error-of [read/binary %huge.bin]  ;== script/out-of-range
 delete %huge.bin
+
+; Read whole, a source that never ends stops at the same bound as text,
+; binary or lines: a line that never ends is no reason to go on.
+t: now/precise
+foreach code [
+    [read %/dev/zero]
+    [read/binary %/dev/zero]
+    [read/lines %/dev/zero]
+    [read/lines/part %/dev/zero 1]
+] [print error-of code]
+;== script/past-end
+;== script/past-end
+;== script/past-end
+;== script/past-end
+print (difference now/precise t) < (0:0:20 * slowdown)  ;== true

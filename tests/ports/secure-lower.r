@@ -10,4 +10,6 @@ probe secure [shell quit]
 ; Lowering would ask; without a window to ask in, the run ends.
 secure [shell throw]
 ;== Tovra - Security Violation
+;== Script requests permission to lower security level
+;== No terminal or window to ask in: start with -s to allow everything, or give --secure allow, throw or quit.
 print "not reached"

@@ -5,8 +5,9 @@ print error-of [set-env "TOVRA_X" "1"]                 ;== access/security
 print error-of [access-os 'pid]                        ;== access/security
 print error-of [run %/bin/true]                        ;== access/security
 print error-of [launch "x"]                            ;== access/security
-; get-env is not guarded.
-print string? get-env "HOME"                        ;== true
+; Reading the environment is guarded as changing it is.
+print error-of [get-env "HOME"]                        ;== access/security
+print error-of [list-env]                              ;== access/security
 
 ; Uncaught, it ends the script with its text.
 set-env "TOVRA_X" "1"

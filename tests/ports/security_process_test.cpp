@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <climits>
+#include <fcntl.h>
 #include <cstdlib>
 #include <poll.h>
 #include <pty.h>
@@ -39,7 +40,8 @@ struct RunResult {
   int status = -1;
 };
 
-// Runs the interpreter with plain pipes (no terminal) in `dir`.
+// Runs the interpreter with plain pipes (no terminal, standard input
+// /dev/null) in `dir`.
 RunResult run_plain(const std::string& exe, const std::string& dir, std::vector<std::string> args) {
   RunResult r;
   int p[2];
@@ -48,6 +50,8 @@ RunResult run_plain(const std::string& exe, const std::string& dir, std::vector<
   if (pid == 0) {
     dup2(p[1], 1);
     close(p[0]);
+    int nul = open("/dev/null", O_RDONLY);
+    if (nul < 0 || dup2(nul, 0) < 0) _exit(97);
     if (chdir(dir.c_str()) != 0) _exit(99);
     std::vector<char*> argv{(char*)exe.c_str()};
     for (auto& a : args) argv.push_back((char*)a.c_str());
@@ -83,7 +87,18 @@ TEST(SecurityRun, DefaultPolicyUnlessAnOptionWasGiven) {
   RunResult r = run_plain(exe, d.path, {"-qw", script});
   EXPECT_EQ(r.out,
             "[net allow library ask shell ask registry ask envr ask file [allow read ask write ask execute] %" + d.path +
-                " allow]\nok\nTovra - Security Violation\n");
+                " allow]\nok\nTovra - Security Violation\n"
+                "Script requests permission to open a port for read/write on: /tmp/tovra-never-written.txt\n"
+                "No terminal or window to ask in: start with -s to allow everything, or give --secure allow, "
+                "throw or quit.\n");
+  EXPECT_EQ(exit_status(r.status), 20);
+  EXPECT_NE(access("/tmp/tovra-never-written.txt", F_OK), 0);
+  // Without -w the run has no terminal to ask on either: the same message.
+  size_t at = r.out.find("Tovra - Security Violation");
+  ASSERT_NE(at, std::string::npos);
+  std::string refused = r.out.substr(at);
+  r = run_plain(exe, d.path, {"-q", script});
+  EXPECT_EQ(r.out.substr(r.out.find("ok\n") + 3), refused);
   EXPECT_EQ(exit_status(r.status), 20);
   EXPECT_NE(access("/tmp/tovra-never-written.txt", F_OK), 0);
 

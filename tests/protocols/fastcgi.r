@@ -63,13 +63,19 @@ print client "hangup"                   ;== GET "after" 0 "" 0 none
 ; connection just ends.
 print client "other-id"                 ;== GET "mine" 4 "body" 14436225 none [1] [(0, 0)]
 print client "no-begin"                 ;== []
-; Bounds: a request past them ends with END_REQUEST (status 1) and no
-; answer; a name sent again and again is no new name; a large body read
-; as it comes is within them.
-print client "many-names"               ;== [3] [(1, 0)]
+; Bounds: a request past them is answered with a status that says so and
+; ends with END_REQUEST (status 1), the reason logged on the error stream;
+; a name sent again and again is no new name; a large body read as it
+; comes is within them.
+print client "many-names"               ;== [7, 6, 6, 3] [(1, 0)] Status: 431 Request Header Fields Too Large | FastCGI request refused: More than 1000 parameter names
 print client "repeated-names"           ;== GET none 0 "" 0 19999 [(0, 0)]
-print client "params-size"              ;== [3] [(1, 0)]
-print client "stdin-first"              ;== [3] [(1, 0)]
+print client "params-size"              ;== [7, 6, 6, 3] [(1, 0)] Status: 431 Request Header Fields Too Large | FastCGI request refused: Parameters over 1 MB
+print client "stdin-first"              ;== [7, 6, 6, 3] [(1, 0)] Status: 413 Content Too Large | FastCGI request refused: Unread input over 1 MB
+; A script that fails is answered 500 when it sent nothing yet, and its
+; error goes to the error stream; the next request is served.
+print client "fail"                     ;== [7, 6, 6, 3] [(0, 0)] Status: 500 Internal Server Error | ** Math Error: Attempt to divide by zero
+print client "fail-late"                ;== [6, 7, 6, 3] [(0, 0)] Content-Type: text/plain | ** Script Error: Invalid argument: x
+print client "hangup"                   ;== GET "after" 0 "" 0 none
 print client "stdin-big"                ;== ['POST', 'none', '2000000'] [(0, 0)]
 print client "hangup"                   ;== GET "after" 0 "" 0 none
 ; A record shorter than its length, or one that stalls half sent, ends
@@ -127,6 +133,10 @@ print curl rejoin ["-w '%{http_code}\n' --parallel --parallel-max 40 "
 ; the next one is answered.
 print curl rejoin ["-m 0.5 -o /dev/null -w '%{http_code}' " url "?slow"]  ;== 000
 print curl rejoin [url "?next"]                                 ;== GET "next" 0 "" 0 none
+; A failing script: 500 and a short body for the client, the error in
+; nginx's log.
+print replace/all curl rejoin ["-w ' %{http_code}' " url "?fail"] newline ""  ;== 500 Internal Server Error 500
+print found? find read home/error.log "FastCGI sent in stderr: ^"** Math Error: Attempt to divide by zero"  ;== true
 
 ; The waiting responder: each request and its body taken as wait says.
 wurl: rejoin ["http://127.0.0.1:" hport "/w/x"]

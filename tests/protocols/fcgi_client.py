@@ -53,6 +53,13 @@ def ends(recs):
 def stdout(recs):
     return b"".join(c for t, _, c in recs if t == 6).decode().rstrip()
 
+def told(recs):
+    # The status line of the answer and the first line sent to the web
+    # server's log.
+    out = stdout(recs).split("\r\n")[0]
+    err = b"".join(c for t, _, c in recs if t == 7).decode().split("\n")[0]
+    return "%s | %s" % (out, err)
+
 case = sys.argv[2]
 if case == "values":
     q = pair(b"FCGI_MAX_CONNS", b"") + pair(b"FCGI_MAX_REQS", b"") + pair(b"FCGI_MPXS_CONNS", b"") + pair(b"OTHER", b"")
@@ -97,7 +104,7 @@ elif case == "many-names":
     # responder has read all when it hangs up.
     names = b"".join(pair(b"HTTP_X_%d" % i, b"1") for i in range(5000))
     r = talk(begin() + stream(4, pair(b"REQUEST_METHOD", b"GET") + names))
-    print([t for t, _, _ in r], ends(r))
+    print([t for t, _, _ in r], ends(r), told(r))
 elif case == "repeated-names":
     # 900 names over and over: the later value of each is kept.
     names = b"".join(pair(b"HTTP_X_TEST", b"%d" % i) + pair(b"HTTP_X_%d" % (i % 900), b"1") for i in range(20000))
@@ -107,15 +114,19 @@ elif case == "params-size":
     # Just over 1 MB, the bound crossed by the last record sent.
     big = b"".join(pair(b"V%d" % i, b"v" * 65000) for i in range(16)) + pair(b"W", b"w" * 20000)
     r = talk(begin() + chunks(4, pair(b"REQUEST_METHOD", b"GET") + big))
-    print([t for t, _, _ in r], ends(r))
+    print([t for t, _, _ in r], ends(r), told(r))
 elif case == "stdin-first":
     # STDIN sent before the parameters end waits unread: bounded.
     r = talk(begin() + rec(4, pair(b"REQUEST_METHOD", b"POST")) + chunks(5, b"s" * 1060000))
-    print([t for t, _, _ in r], ends(r))
+    print([t for t, _, _ in r], ends(r), told(r))
 elif case == "stdin-big":
     # A body of 2 MB read as it comes is no trouble.
     r = talk(begin() + stream(4, pair(b"REQUEST_METHOD", b"POST")) + stream(5, b"s" * 2000000))
     print(stdout(r).split("\n")[-1].strip().split()[:3], ends(r))
+elif case in ("fail", "fail-late"):
+    # The script fails before it sends anything, or after its header.
+    r = talk(request([(b"REQUEST_METHOD", b"GET"), (b"QUERY_STRING", case.encode())]))
+    print([t for t, _, _ in r], ends(r), told(r))
 elif case == "short":
     # A record announcing 1000 bytes, 10 sent before a hang-up; the next
     # request is served.

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Posts forms of never-seen field names through nginx to a FastCGI responder.
 
-Usage: fcgi_names_client.py HTTP_PORT REQUESTS RESPONDER_PID [CLIENTS]
+Usage: fcgi_names_client.py HTTP_PORT REQUESTS RESPONDER_PID [CLIENTS [FIELDS]]
 
-CLIENTS connections (default 4) send at once, so the responder always has
+CLIENTS connections (default 16) send at once, so the responder always has
 the next request waiting.
 
 Each request carries FIELDS fields (default 10) with random names no earlier
 request used; the answer must list every name with its value.  The
-responder's resident memory is read from /proc after a tenth of the requests
-and at the end.  Prints "answers N/REQUESTS" and "memory flat" or the growth.
+responder's resident memory is read from /proc after each tenth of the
+requests (written to standard error) and at the end.  Prints "answers
+N/REQUESTS" and "memory flat" (the end within a quarter of the first
+tenth's) or the growth.
 """
 import http.client
 import random
@@ -22,9 +24,10 @@ def main():
     port, total = int(sys.argv[1]), int(sys.argv[2])
     pid = int(sys.argv[3])
     clients = int(sys.argv[4]) if len(sys.argv) > 4 else 16
-    fields = 10
+    fields = int(sys.argv[5]) if len(sys.argv) > 5 else 10
+    started = time.time()
     lock = threading.Lock()
-    state = {"good": 0, "done": 0, "warm": None, "first_bad": None}
+    state = {"good": 0, "done": 0, "bad": 0, "warm": None, "first_bad": None}
 
     def ask(conn, path, body=None):
         # A slow machine (a sanitizer build beside other jobs) can let one
@@ -66,6 +69,10 @@ def main():
         rng = random.Random(58 + k)
         conn = [http.client.HTTPConnection("127.0.0.1", port, timeout=30)]
         for i in range(k, total, clients):
+            # A responder that keeps failing fails the run: the rest would
+            # only wait out the retries.
+            if state["bad"] >= 20:
+                break
             # The request number in each name makes it one no request used.
             names = ["f%x%s" % (i, "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(8)))
                      for _ in range(fields)]
@@ -77,11 +84,17 @@ def main():
             with lock:
                 if status == 200 and text == want:
                     state["good"] += 1
-                elif state["first_bad"] is None:
-                    state["first_bad"] = (i, status, text[:200])
+                else:
+                    state["bad"] += 1
+                    if state["first_bad"] is None:
+                        state["first_bad"] = (i, status, text[:200])
                 state["done"] += 1
-                if state["done"] == max(1, total // 10):
-                    state["warm"] = rss()
+                if state["done"] % max(1, total // 10) == 0:
+                    now = rss()
+                    if state["warm"] is None:
+                        state["warm"] = now
+                    sys.stderr.write("rss %s kB after %d requests, %.0f s\n"
+                                     % (now, state["done"], time.time() - started))
         conn[0].close()
 
     threads = [threading.Thread(target=client, args=(k,)) for k in range(clients)]

@@ -42,6 +42,10 @@ set-env "http_proxy" "http://proxy.test.example:3128"
 set-env "no_proxy" "localhost, .internal.example,127.0.0.1"
 get-net-info
 print mold d/bypass                                             ;== ["localhost" "*.localhost" "*.internal.example" "127.0.0.1" "*.127.0.0.1"]
+; A domain named both ways is listed once.
+set-env "no_proxy" "localhost,.localhost"
+get-net-info
+print mold d/bypass                                             ;== ["localhost" "*.localhost"]
 
 ; A setting that does not parse is left alone.
 foreach value ["ftp://x.example" "host:port" "http://:80" "https://tls.example:3128"] [
@@ -91,6 +95,61 @@ reg 'hkcr "mailto\shell\open\command" "" "C:\Eudora\Eudora.exe %1"
 reg 'hkcu "Software\Qualcomm\Eudora\CommandLine" "Current" join "C:\Eudora\Eudora.exe " to-local-file ini
 get-net-info
 print [system/user/email system/schemes/esmtp/host system/schemes/pop/host]  ;== eu@corp.example smtp.eu.example pop.eu.example
+
+; Netscape's line: the registry names the user, whose profile folder under
+; the home directory (listed by name in profiles.ini) holds prefs.js.
+home: dirize to-tovra-file get-env "HOME"
+ff: join home %.mozilla/firefox/
+jane: join ff %x8f3q1zz.jane/
+other: join ff %k2j4.other/
+make-dir/deep jane
+make-dir/deep other
+write ff/profiles.ini read %data/mozilla/profiles.ini
+prefs: read %data/mozilla/prefs.js
+write jane/prefs.js prefs
+write other/prefs.js {user_pref("network.proxy.type", 1);^/user_pref("network.proxy.http", "wrong.example");^/}
+clear-env
+set-env "http_proxy" "http://env.test.example:3128"
+reg 'hkcr "http\shell\open\command" "" {"C:\Program Files\Netscape\Communicator\Program\netscape.exe" -h "%1"}
+reg 'hkcr "mailto\shell\open\command" "" {"C:\Program Files\Netscape\Communicator\Program\netscape.exe" -mail "%1"}
+; Without the user key, the environment's proxy and no mail settings.
+get-net-info
+print [d/host d/port-id d/type]                                 ;== env.test.example 3128 generic
+reg 'hkcu "Software\Netscape\Netscape Navigator\biff" "CurrentUser" "jane"
+get-net-info
+print [d/host d/port-id d/type]                                 ;== web.ns.example 8081 generic
+print [system/user/email system/schemes/esmtp/host system/schemes/pop/host]  ;== jane@corp.example smtp.ns.example pop.ns.example
+; A SOCKS host wins over the HTTP one; its port defaults to 1080.
+socks: {user_pref("network.proxy.socks", "socks.ns.example");^/}
+foreach text reduce [join prefs socks  join replace copy prefs {user_pref("network.proxy.socks_port", 1085);} "" socks] [
+    write jane/prefs.js text
+    get-net-info
+    print [d/host d/port-id d/type]
+]
+;== socks.ns.example 1085 socks
+;== socks.ns.example 1080 socks
+; A proxy type other than manual (1) sets no proxy from the preferences.
+foreach type ["0" "2" "5"] [
+    write jane/prefs.js replace copy prefs {"network.proxy.type", 1} rejoin [{"network.proxy.type", } type]
+    get-net-info
+    prin [d/host ""]
+]
+print ""                                                        ;== env.test.example env.test.example env.test.example 
+; A profile folder named as the user, with no profiles.ini; an absolute path.
+delete ff/profiles.ini
+make-dir/deep join home %.thunderbird/jane/
+write join home %.thunderbird/jane/prefs.js {user_pref("network.proxy.type", 1);^/user_pref("network.proxy.http", "tb.ns.example");^/}
+get-net-info
+print [d/host d/port-id d/type]                                 ;== tb.ns.example 80 generic
+write ff/profiles.ini rejoin ["[Profile0]^/Name=jane^/IsRelative=0^/Path=" to-local-file other "^/"]
+get-net-info
+print [d/host d/port-id d/type]                                 ;== wrong.example 80 generic
+; No such user: nothing from the preferences.
+reg 'hkcu "Software\Netscape\Netscape Navigator\biff" "CurrentUser" "nobody"
+get-net-info
+print [d/host d/port-id d/type]                                 ;== env.test.example 3128 generic
+reg 'hkcr "http\shell\open\command" "" ""
+reg 'hkcr "mailto\shell\open\command" "" ""
 
 ; At start-up the edition takes the settings itself, before the security
 ; policy is set (so nothing asks) and before the user's files.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Signals from outside: SIGINT halts a long evaluation, and a script run with
-no prompt to go back to then ends with exit code 130; SIGTERM ends the
+no prompt to go back to then ends with exit code 130 (in a wait for a child,
+call answers instead); SIGTERM ends the
 interpreter through its own quit (exit code 143) with output flushed, open
 ports closed and the terminal restored, whatever it was doing.  A SIGINT
 ignored when the interpreter was started stays ignored, for it and for the
@@ -163,14 +164,17 @@ print input
     finally:
         os.close(w)
         os.close(r)
+    # A wait for a child is the exception: the escape ends it, the child is
+    # stopped, and call answers its exit code (SIGTERM's); the script goes on.
     calling = write_script(d, "call.r", f"""
 write %{marker} "up"
-call/wait [sleep 30]
-print "not reached"
+print call/wait [sleep 30]
+print "after"
 """)
     t = time.time()
     code, out = run_and_signal(binary, calling, signal.SIGINT, marker)
-    check("SIGINT ends a wait for a child with 130", code == 130 and time.time() - t < 15, f"exit {code}")
+    check("SIGINT ends a wait for a child, which answers the stopped child's exit code",
+          code == 0 and "143\nafter\n" in out and time.time() - t < 15, f"exit {code}: {out[-200:]}")
     os.remove(marker)
 
 
@@ -207,6 +211,62 @@ sort b
         return
     check("SIGTERM during the script's last native ends the run with 143", code == 143,
           f"exit {code}: {text[-200:]}")
+
+
+def test_writes(binary, d):
+    """Each signal while a whole-file write is under way: the write is done
+    whole or not at all (no temporary file left, the target old or new,
+    never cut), nothing after it runs, and the exit code names the signal.
+    A FIFO whose reader never reads blocks the write; a regular file is
+    being written when the signal comes, or just before or after."""
+    size = 80000000
+    codes = {signal.SIGINT: 130, signal.SIGTERM: 143, signal.SIGHUP: 129}
+    for kind, target in (("write to a FIFO", "%fifo"), ("write", "%out.txt"), ("save", "%out.txt")):
+        for sig, code_wanted in codes.items():
+            w = tempfile.mkdtemp(dir=d)
+            os.mkfifo(os.path.join(w, "fifo"))
+            reader = os.open(os.path.join(w, "fifo"), os.O_RDONLY | os.O_NONBLOCK)
+            with open(os.path.join(w, "out.txt"), "w") as f:
+                f.write("old")
+            marker = os.path.join(w, "marker")
+            verb = "save" if kind == "save" else "write"
+            script = write_script(w, "w.r", f'big: head insert/dup make string! {size} "x" {size}\n'
+                                  f'write %marker ""\n{verb} {target} big\nwrite %after ""\nprint "after"\n')
+            out = tempfile.TemporaryFile()
+            p = subprocess.Popen([binary, "-qws", script], cwd=w, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=subprocess.STDOUT)
+            if wait_for(lambda: os.path.exists(marker) or p.poll() is not None):
+                time.sleep(0.3 if target == "%fifo" else 0.01)
+                p.send_signal(sig)
+            try:
+                code = p.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                code = p.wait()
+            os.close(reader)
+            left = sorted(set(os.listdir(w)) - {"fifo", "marker", "w.r", "out.txt"})
+            kept = os.path.getsize(os.path.join(w, "out.txt"))
+            name = f"{sig.name} during {kind}"
+            check(f"{name} ends with {code_wanted}", code == code_wanted, f"exit {code}")
+            check(f"{name}: nothing after it runs, no temporary file", left == [], repr(left))
+            check(f"{name}: the file is old or new, whole", kept in (3, size if verb == "write" else size + 2),
+                  f"{kept} bytes")
+
+
+def test_do_interrupted(binary):
+    # --do code with the prompt after it, fed from no terminal: an interrupt
+    # is how the run ends, as for a script.
+    for options in (["-qs"], ["-q"], ["-qws"]):
+        p = subprocess.Popen([binary] + options + ["--do", "print 1 loop 2000000000 [1 + 1]"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        p.stdout.readline()
+        p.send_signal(signal.SIGINT)
+        try:
+            code = p.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            code = p.wait()
+        check(f"SIGINT to {' '.join(options)} --do ends with 130", code == 130, f"exit {code}")
 
 
 def sigint_ignored(line):
@@ -333,6 +393,8 @@ def main():
         test_scripts(binary, d)
         test_ignored(binary, d)
         test_last_native(binary, d)
+        test_writes(binary, d)
+        test_do_interrupted(binary)
         test_terminal_script(binary, d)
     test_terminal(binary)
     if FAILS:

@@ -177,10 +177,20 @@ use [ftp-protocol dir-cache conn-cache month-names] [
             ]
             d
         ]
-        receive: func [port type cmd /rest at /local d out chunk] [
+        ; With /most, a transfer past max bytes is an error (the connection,
+        ; left mid-transfer, is not kept).
+        receive: func [port type cmd /rest at /most max /local d out chunk] [
             d: transfer/rest port type cmd at
             out: make binary! 4096
-            while [chunk: system/words/copy d] [append out chunk]
+            ; A copy of the data port reads on to its end: with a bound, no
+            ; more than one byte past it is asked for.
+            while [chunk: either most [system/words/copy/part d max + 1 - length? out] [system/words/copy d]] [
+                append out chunk
+                if all [most max < length? out] [
+                    system/words/close d
+                    net-utils/net-error reform ["Server error: ftp listing longer than" max "bytes"]
+                ]
+            ]
             system/words/close d
             net-utils/confirm port [none ["226" "250"]]
             port/locals/clean: true
@@ -216,18 +226,39 @@ use [ftp-protocol dir-cache conn-cache month-names] [
                     name: trim/head name
                 ] [name: trim system/words/copy line]
             ]
-            if system/words/find ["." ".."] name [return none]
+            ; An entry is one name in this folder: a name that reaches into
+            ; another one, or out of this one, is none.
+            if any [
+                empty? name
+                name = "."
+                system/words/find/match name ".."
+                system/words/find name "/"
+                system/words/find name "\"
+            ] [return none]
             name: to-file name
             if dir [append name "/"]
             reduce [name size date]
         ]
-        listing: func [port dir /names /local key hit text out e] [
+        ; A listing is held to max-listing bytes and max-entries entries,
+        ; and taken a line at a time, so a server that lists without end
+        ; cannot fill memory.
+        max-listing: 16777216
+        max-entries: 100000
+        listing: func [port dir /names /local key hit text out e at nl] [
             key: cache-key port dir
             if hit: system/words/find/only dir-cache key [return second hit]
-            text: to-string receive port "A" join either names ["NLST "] ["LIST "] dir
+            text: to-string receive/most port "A" join either names ["NLST "] ["LIST "] dir max-listing
             out: make block! 16
-            foreach line parse/all replace/all text "^M" "" "^/" [
-                if e: parse-entry line [append/only out e]
+            at: text
+            while [not tail? at] [
+                nl: any [system/words/find at "^/" tail at]
+                if e: parse-entry trim/with system/words/copy/part at nl "^M" [
+                    if max-entries <= length? out [
+                        net-utils/net-error reform ["Server error: ftp listing of more than" max-entries "entries"]
+                    ]
+                    append/only out e
+                ]
+                at: either tail? nl [nl] [next nl]
             ]
             insert/only insert/only dir-cache key out
             clear skip dir-cache 10   ; five listings at most

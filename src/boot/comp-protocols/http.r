@@ -76,10 +76,10 @@ http-protocol: make root-protocol [
 
     ; Bounds on one request, so that no peer can keep the client looping or
     ; gathering without end: redirects followed, interim "100 Continue"
-    ; heads skipped, and the bytes of one head (or of one chunk-size line).
+    ; heads skipped; the bytes of one head (or of one chunk-size line) are
+    ; held to net-utils/max-head.
     max-redirects: 20
     max-interim: 100
-    max-head: 1048576
 
     digit: charset "0123456789"
     control: charset [#"^@" - #"^_" #"^~"]
@@ -222,9 +222,9 @@ http-protocol: make root-protocol [
         from: rd/at
         forever [
             if r: find-it from [return r]
-            if (length? rd/at) > max-head [
+            if (length? rd/at) > net-utils/max-head [
                 net-utils/net-error reform ["Error.  Target url:" rd/url
-                    "could not be retrieved.  Answer head longer than" max-head "bytes"]
+                    "could not be retrieved.  Answer head longer than" net-utils/max-head "bytes"]
             ]
             from: skip tail rd/buf -2
             if (index? from) < index? rd/at [from: rd/at]
@@ -248,11 +248,17 @@ http-protocol: make root-protocol [
         lf: read-until rd :line-end
         line: to-string copy/part rd/at any [lf tail rd/buf]
         if all [not empty? line #"^M" = last line] [remove back tail line]
-        if not parse/all line ["HTTP/" digit "." digit some " " copy n 3 digit to end] [
+        if not find/match line "HTTP/" [
             head-done rd
             return none
         ]
         if none? lf [cut-short rd "the answer ended inside its head"]
+        ; A peer that claims HTTP must send a status line of it: a code of
+        ; other than three digits cannot be read as one of them.
+        if not parse/all line ["HTTP/" digit "." digit some " " copy n 3 digit [end | " " to end]] [
+            net-utils/net-error reform ["Error.  Target url:" rd/url
+                "could not be retrieved.  Invalid status line:" mold line]
+        ]
         rd/at: lf
         if none? end: read-until rd :blank-line [cut-short rd "the answer ended inside its head"]
         fields: to-string copy/part rd/at next end
@@ -448,6 +454,9 @@ http-protocol: make root-protocol [
             forward-check port/scheme scheme allow loc
             new: make object! [user: pass: host: port-id: path: target: none]
             net-utils/url-parser/parse-url new loc
+            if none? new/host [
+                net-utils/net-error reform ["HTTP forwarding error: no host in the Location" mold loc]
+            ]
             port/scheme: scheme
             port/host: new/host
             port/port-id: any [new/port-id either scheme = 'https [443] [80]]

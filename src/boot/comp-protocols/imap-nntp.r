@@ -28,24 +28,39 @@ use [imap-protocol nntp-protocol digit read-dotted] [
     imap-protocol: make root-protocol [
         port-flags: system/standard/port-flags/pass-thru
         crlf-lines: true
-        command: func [port text /quiet /local sub tag line lines n lit need rest reply] [
-            sub: port/sub-port
+        ; Sends a command and answers its reply (see answer).
+        command: func [port text /quiet /data /refusal /local tag] [
             port/locals/tag: port/locals/tag + 1
             tag: join "T" port/locals/tag
             net-utils/line-check port text
             net-utils/net-log rejoin [tag " " either quiet ["..."] [text]]
-            system/words/insert sub rejoin [tag " " text]
+            system/words/insert port/sub-port rejoin [tag " " text]
+            answer port found? data found? refusal
+        ]
+        ; The reply to the last command sent: its untagged lines, up to the
+        ; tagged one, or up to and with a continuation request ("+") the
+        ; caller answers.  A tagged answer other than OK is an error, or
+        ; with refusal none.  A command that expects no data is held to a
+        ; reply of reply-max bytes and reply-lines lines within the port's
+        ; time-out; one whose reply carries messages or a listing (data) to
+        ; message-max bytes and data-lines lines within data-slack time-outs.
+        answer: func [port data [logic!] refusal [logic!] /local sub tag line lines n lit need rest reply] [
+            sub: port/sub-port
+            tag: join "T" port/locals/tag
             lines: make block! 8
             rest: none
-            reply: net-utils/reply-start port net-utils/message-max
+            reply: either data [
+                net-utils/reply-start/lines/slack port net-utils/message-max net-utils/data-lines net-utils/data-slack
+            ] [net-utils/reply-start/lines port net-utils/reply-max net-utils/reply-lines]
             forever [
                 line: any [rest system/words/pick sub 1]
                 rest: none
                 if none? line [net-utils/net-error "Server error: imap connection failed"]
-                net-utils/reply-grow port reply line
+                net-utils/reply-grow/timed port reply line
                 net-utils/net-log line
                 if find/match line join tag " " [
                     if not find/match skip line 1 + length? tag "OK" [
+                        if refusal [return none]
                         net-utils/net-error reform ["Server error: imap" line]
                     ]
                     return lines
@@ -55,23 +70,22 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                     need: either 9 < length? need [net-utils/message-max + 1] [to-integer need]
                     ; The literal's own CR LF line ends become LF, as the
                     ; lines of other messages do; lone ones stay data.
-                    lit: net-utils/read-bytes port sub reply/3 - reply/2 need
+                    lit: net-utils/read-bytes/until port sub reply/3 - reply/2 need reply/1
                     reply/2: reply/2 + need
-                    lit: replace/all lit "^M^/" "^/"
+                    lit: net-utils/lf-lines lit
                     ; The answer goes on after the literal, on the same line.
                     rest: system/words/pick sub 1
                     if none? rest [net-utils/net-error "Server error: imap connection failed"]
                     append/only lines reduce [lit]
                 ] [
-                    if line/1 = #"+" [
-                        ; A continuation request the caller answers.
-                        append lines line
-                        return lines
-                    ]
                     append lines line
+                    ; A continuation request the caller answers.
+                    if line/1 = #"+" [return lines]
                 ]
             ]
         ]
+        ; Whether a reply stopped at a continuation request.
+        continued?: func [lines] [all [lines not empty? lines string? last lines find/match last lines "+"]]
         quote-text: func [s] [
             rejoin [{"} replace/all replace/all form s "\" "\\" {"} {\"} {"}]
         ]
@@ -91,30 +105,33 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                 ]
             ]
             port/locals/caps: parse any [caps ""] none
+            ; A method the server refuses is followed by the next; a reply
+            ; past its bounds ends the open.
             ok: false
             if all [port/user port/pass find port/locals/caps "AUTH=CRAM-MD5"] [
-                ok: not error? try [
-                    sub: port/sub-port
-                    port/locals/tag: port/locals/tag + 1
-                    n: join "T" port/locals/tag
-                    system/words/insert sub join n " AUTHENTICATE CRAM-MD5"
-                    line: system/words/pick sub 1
-                    if not all [line find/match line "+ "] [make error! "no challenge"]
-                    text: lowercase enbase/base checksum/method/key to-string debase skip line 2 'md5 port/pass 16
-                    text: enbase rejoin [port/user " " text]
-                    replace/all text newline ""
-                    system/words/insert sub text
-                    until [
-                        line: system/words/pick sub 1
-                        any [none? line find/match line join n " "]
+                lines: command/refusal port "AUTHENTICATE CRAM-MD5"
+                if continued? lines [
+                    text: attempt [to-string debase skip last lines 2]
+                    either text [
+                        text: lowercase enbase/base checksum/method/key text 'md5 port/pass 16
+                        text: enbase rejoin [port/user " " text]
+                        replace/all text newline ""
+                        system/words/insert sub text
+                    ] [system/words/insert sub "*"]
+                    lines: answer port false true
+                    ; A second challenge is not one this method has: cancelled.
+                    if continued? lines [
+                        system/words/insert sub "*"
+                        lines: answer port false true
+                        if continued? lines [net-utils/net-error "Server error: imap AUTHENTICATE not ended"]
+                        lines: none
                     ]
-                    if not all [line find/match line join n " OK"] [make error! "refused"]
+                    ok: not none? lines
                 ]
             ]
             if all [not ok port/user port/pass] [
-                ok: not error? try [
-                    command/quiet port reform ["LOGIN" quote-text port/user quote-text port/pass]
-                ]
+                lines: command/quiet/refusal port reform ["LOGIN" quote-text port/user quote-text port/pass]
+                ok: all [lines not continued? lines]
             ]
             if not ok [net-utils/net-error "No authentication method available"]
             ; The mailbox, then parameters after ";": TYPE=LIST or LSUB
@@ -143,7 +160,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                 list-type: any [list-type "LIST"]
                 if empty? mailbox [mailbox: "*"]
                 port/locals/list: system/words/copy []
-                foreach line command port reform [list-type {""} quote-text mailbox] [
+                foreach line command/data port reform [list-type {""} quote-text mailbox] [
                     case [
                         block? line [append port/locals/list first line]
                         all [find/match line rejoin ["* " list-type " "] #"}" <> last line] [
@@ -167,7 +184,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
             port
         ]
         get-message: func [port n /local item] [
-            foreach item command port either port/locals/section [
+            foreach item command/data port either port/locals/section [
                 rejoin ["FETCH " n " BODY.PEEK[" port/locals/section "]"]
             ] [
                 rejoin ["FETCH " n " RFC822"]
@@ -189,8 +206,9 @@ use [imap-protocol nntp-protocol digit read-dotted] [
             i: port/state/index + 1
             n: min port/state/num port/state/tail - port/state/index
             if n > 0 [
-                command port rejoin ["STORE " i ":" i + n - 1 " +FLAGS (\Deleted)"]
-                command port "EXPUNGE"
+                ; Both answer a line for each message.
+                command/data port rejoin ["STORE " i ":" i + n - 1 " +FLAGS (\Deleted)"]
+                command/data port "EXPUNGE"
                 port/state/tail: port/state/tail - n
             ]
             port
@@ -201,7 +219,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                 ; reply: a server that goes on talking cannot hold the close.
                 attempt [
                     system/words/insert port/sub-port "Q1 LOGOUT"
-                    reply: net-utils/reply-start port net-utils/reply-max
+                    reply: net-utils/reply-start/lines port net-utils/reply-max net-utils/reply-lines
                     until [
                         line: system/words/pick port/sub-port 1
                         if line [net-utils/reply-grow/timed port reply line]

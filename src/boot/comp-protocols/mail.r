@@ -208,22 +208,69 @@ set-net: func [
 import-email: func [
     "Parses a mail message into an object of its header fields and content."
     data [any-string!] /multiple parent [object!]
-    /local msg addresses
+    /local msg addresses address-of at
 ] [
-    ; The address is the text in angle brackets, or the first word; a
-    ; comment in parentheses is skipped.
-    addresses: func [v /local out a] [
+    ; The addresses of a field.  Elements end at a comma or semicolon, and
+    ; a group's name at its colon (its addresses are the elements that
+    ; follow); an element's address is the text in angle brackets, else
+    ; its first word that is not a quoted name.  Comments in parentheses
+    ; (nested ones too) are skipped, and quoted text is taken whole, so no
+    ; separator inside it counts.  An element with none gives nothing.
+    address-of: func [words angle] [
+        if angle [return angle]
+        foreach w words [if not parse/all w [{"} thru {"} end] [return w]]
+        none
+    ]
+    addresses: func [v /local out words word angle in-angle depth quoted esc end-word take a] [
         if none? v [return none]
         if block? v [v: rejoin collect [foreach x v [keep x keep ", "]]]
         out: copy []
-        foreach part parse/all form v "," [
-            while [a: find part "("] [remove/part a any [find a ")" tail a] if a/1 = #")" [remove a]]
-            a: either find part "<" [copy/part next find part "<" any [find part ">" tail part]] [
-                first parse trim copy part " ^-;"
-            ]
-            if all [a not empty? trim a] [append out to-email a]
+        words: copy [] word: copy "" angle: none
+        in-angle: quoted: esc: false depth: 0
+        end-word: does [if not empty? word [append words word word: copy ""]]
+        take: does [
+            end-word
+            if all [a: address-of words angle not empty? a: trim a] [append out to-email a]
+            words: copy [] angle: none in-angle: false
         ]
+        foreach c form v [
+            case [
+                depth > 0 [
+                    case [
+                        esc [esc: false]
+                        c = #"\" [esc: true]
+                        c = #"(" [depth: depth + 1]
+                        c = #")" [depth: depth - 1]
+                    ]
+                ]
+                quoted [
+                    append word c
+                    case [esc [esc: false] c = #"\" [esc: true] c = #"^"" [quoted: false]]
+                ]
+                in-angle [
+                    case [
+                        c = #">" [in-angle: false]
+                        find ",;" c [take]
+                        true [append angle c]
+                    ]
+                ]
+                find ",;" c [take]
+                c = #"(" [end-word depth: 1]
+                c = #"<" [end-word angle: copy "" in-angle: true]
+                c = #"^"" [append word c quoted: true]
+                c = #":" [words: copy [] word: copy ""]
+                find " ^-^/^M" c [end-word]
+                true [append word c]
+            ]
+        ]
+        take
         out
+    ]
+    ; A mail head is held to the bound of an HTTP head, which a reader
+    ; looping over a mailbox can rely on whatever a sender wrote.
+    at: any [net-utils/head-end data tail data]
+    if (index? at) - (index? data) > net-utils/max-head [
+        net-utils/net-error reform ["Mail head longer than" net-utils/max-head "bytes"]
     ]
     msg: parse-header any [parent system/standard/email] data
     msg/Date: parse-header-date msg/Date

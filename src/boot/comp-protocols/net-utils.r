@@ -28,17 +28,43 @@ net-utils: make object! [
     reply-max: 1048576
     message-max: 268435456
 
-    ; One reply of many lines, counted as it comes: [deadline bytes max].
-    ; A reply larger than its bound, or (with /timed) one that takes longer
-    ; than the port's time-out from its start, is an error, however steadily
-    ; the peer keeps talking.
-    reply-start: func [port max [integer!]] [
-        reduce [now/precise + to-time any [attempt [to-integer port/timeout] 30] 0 max]
+    ; One reply of many lines, counted as it comes: [deadline bytes max
+    ; lines most-lines].  A reply larger than its bound in bytes (or, with
+    ; /lines, in lines), or (with /timed) one that takes longer than the
+    ; port's time-out from its start (times, with /slack), is an error,
+    ; however steadily the peer keeps talking.
+    reply-start: func [port max [integer!] /lines most [integer!] /slack times [integer!]] [
+        reduce [
+            now/precise + multiply to-time any [attempt [to-integer port/timeout] 30] any [times 1]
+            0 max 0 most
+        ]
     ]
     reply-grow: func [port reply [block!] line [string!] /timed] [
         reply/2: reply/2 + 2 + length? line
-        if reply/2 > reply/3 [net-error reform ["Server error:" port/scheme "reply too long"]]
+        reply/4: reply/4 + 1
+        if any [reply/2 > reply/3 all [reply/5 reply/4 > reply/5]] [
+            net-error reform ["Server error:" port/scheme "reply too long"]
+        ]
         if all [timed now/precise > reply/1] [make error! [access timeout]]
+    ]
+    ; The lines of one reply to a command that expects no data, and of one
+    ; that carries messages or a listing; the time-outs the latter may
+    ; take in all.
+    reply-lines: 1000
+    data-lines: 100000
+    data-slack: 10
+
+    ; The text with each CR LF made one LF (a lone CR stays), in one pass:
+    ; replace/all would move the rest of the text at every line end.
+    lf-lines: func [text [string!] /local out at cr] [
+        if not find text "^M^/" [return text]
+        out: make string! length? text
+        at: text
+        while [cr: find at "^M^/"] [
+            append append out copy/part at cr newline
+            at: skip cr 2
+        ]
+        append out at
     ]
 
     ; A user error with the text; returning it raises it in the caller.
@@ -49,6 +75,14 @@ net-utils: make object! [
     ; bounded: a head may hold max-fields fields.
     max-fields: 1000
     field-word: func [name [string!]] [to-word name]
+    ; The most bytes one head may take, an HTTP answer's or a mail's.
+    max-head: 1048576
+    ; Where a head ends: at its first empty line, LF or CR LF ended.
+    head-end: func [text /local a b] [
+        a: find text "^/^/"
+        b: find text "^M^/^M^/"
+        either all [a b] [either (index? a) < (index? b) [a] [b]] [any [a b]]
+    ]
 
     ; Sends each stimulus of the block and checks each reply against its
     ; expected start (a block gives alternatives; * and ? are wildcards).
@@ -272,11 +306,13 @@ net-utils: make object! [
         out
     ]
 
-    ; Exactly n bytes of the sub-port as text, however its lines end.
-    read-bytes: func [port sub room n /local buf] [
+    ; Exactly n bytes of the sub-port as text, however its lines end; with
+    ; /until, all of them before the deadline.
+    read-bytes: func [port sub room n /until deadline /local buf] [
         if n > room [net-error reform ["Server error:" port/scheme "reply too long"]]
         buf: make binary! min n 65536
         while [n > length? buf] [
+            if all [until now/precise > deadline] [make error! [access timeout]]
             if 0 >= read-io sub buf n - length? buf [
                 net-error reform ["Server error:" port/scheme "connection failed"]
             ]
@@ -396,25 +432,26 @@ decode-url: func ["Decodes a URL into an object of its parts." url [url! string!
 parse-header: func [
     "Parses mail-style header lines into an object."
     parent [object! none!] data [any-string!]
-    /local lines fields name val text body word blk i name-char count
+    /local fields name val text body blk i name-char count
 ] [
     name-char: charset [#"a" - #"z" #"A" - #"Z" #"0" - #"9" "-_."]
     text: to-string data
     fields: copy []
     body: none
     count: 0
-    if i: find text "^/^/" [body: copy skip i 2 text: copy/part text i]
-    if all [none? body i: find text "^M^/^M^/"] [body: copy skip i 4 text: copy/part text i]
+    if i: net-utils/head-end text [
+        body: copy skip i either #"^M" = first i [4] [2]
+        text: copy/part text i
+    ]
     ; A lone CR stays in its value, where a caller can see and refuse it.
-    replace/all text "^M^/" "^/"
-    name: none
+    text: net-utils/lf-lines text
+    ; val is the value the field's continuation lines extend, in place: a
+    ; field folded over many lines costs no more than as many fields.
+    val: none
     foreach line parse/all text "^/" [
         case [
-            all [name not empty? line find " ^-" first line] [
-                blk: select fields name
-                either block? blk [append last blk join " " trim copy line] [
-                    change/only find/tail fields name join blk join " " trim copy line
-                ]
+            all [val not empty? line find " ^-" first line] [
+                append append val " " trim line
             ]
             all [i: find line ":" parse/all copy/part line i [some name-char]] [
                 count: count + 1
@@ -424,11 +461,16 @@ parse-header: func [
                 ]
                 name: net-utils/field-word copy/part line i
                 val: trim copy next i
-                either blk: find/tail fields name [
-                    either block? first blk [append first blk val] [change/only blk reduce [first blk val]]
-                ] [repend fields [name val]]
+                case [
+                    ; A field named self would replace the object itself.
+                    name = 'self [val: copy ""]
+                    blk: find/tail fields name [
+                        either block? first blk [append first blk val] [change/only blk reduce [first blk val]]
+                    ]
+                    true [repend fields [name val]]
+                ]
             ]
-            true [name: none]
+            true [val: none]
         ]
     ]
     if body [repend fields ['content body]]

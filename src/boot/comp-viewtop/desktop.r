@@ -87,28 +87,40 @@ goto-url: func [
 
 editor: func [
     "Edits a text file (or a text) in a window."
-    target [file! url! string! none!] /text body [string!] /local lay area-face name
+    target [file! url! string! none!] /text body [string!] /local ed
 ] [
-    name: either any [file? target url? target] [target] [none]
-    lay: layout compose [
-        h3 (either name [form name] ["Untitled"])
-        area-face: area 500x300 (either text [body] [
-            either name [any [attempt [read name] copy ""]] [any [target copy ""]]
-        ])
-        across
-        btn "Save" [
-            either name [
-                either error? try [write name area-face/text] [alert reform ["Cannot write" name]] [
-                    set-status reform ["Saved" name]
-                ]
+    ; Each editor keeps its own name and faces: a function's locals would be
+    ; shared by all the editors open at once.
+    ed: make object! [
+        name: either any [file? target url? target] [target] [none]
+        lay: title-face: area-face: none
+        save-text: func [/local new] [
+            if not name [
+                if not new: request-file/save/only [exit]
+                name: new
+            ]
+            either error? try [write name area-face/text] [
+                alert reform ["Cannot write" name]
+                ; A name just asked for is asked again at the next Save.
+                if new [name: none]
             ] [
-                if name: request-file/save [write name area-face/text]
+                set-status reform ["Saved" name]
+                title-face/text: form name
+                show title-face
             ]
         ]
-        btn "Close" [unview/only lay]
     ]
-    view/new/title lay "Editor"
-    lay
+    ed/lay: layout bind compose [
+        title-face: h3 500 (either ed/name [form ed/name] ["Untitled"])
+        area-face: area 500x300 (either text [body] [
+            either ed/name [any [attempt [read ed/name] copy ""]] [any [target copy ""]]
+        ])
+        across
+        btn "Save" [save-text]
+        btn "Close" [unview/only lay]
+    ] in ed 'self
+    view/new/title ed/lay "Editor"
+    ed/lay
 ]
 
 emailer: func [
@@ -201,6 +213,12 @@ preferences: func ["Edits the preferences." /local lay] [
     view/new/title lay "Preferences"
     lay
 ]
+
+; Whether there is a display to open the desktop on, for the start-up code:
+; taken while the queued start-up blocks run, before the default policy
+; guards the environment.
+desktop-display?: false
+queue-boot "Desktop-Display" 30 [desktop-display?: not empty? any [get-env "DISPLAY" ""]]
 
 desktop: func [
     "Opens the desktop: local and network folders, bookmarks, a URL line and tools."

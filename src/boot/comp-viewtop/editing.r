@@ -2,12 +2,24 @@
 
 ; Fields and areas edit their text while focal.  The faces that press
 ; (buttons, checks and the like) carry the `tabbed` and `press` flags: Tab
-; reaches them and Space or Return press the focal one.  A face that Tab
-; reaches but that edits no text has no caret in its text: the caret is a
-; string of its own (keys only reach a focal face while the caret is a
-; string) and its edge shows the focus.
+; reaches them and Space or Return press the focal one.  Images, boxes,
+; icons, texts and sensors are pressed the same way while they have an
+; action, and only show something while they have none; whether they have
+; one is asked each time, as a script may give or take it at any moment.
+; A face that Tab reaches but that edits no text has no caret in its text:
+; the caret is a string of its own (keys only reach a focal face while the
+; caret is a string) and its edge shows the focus.
 text-face?: func [face] [all [object? face flag-face? face field]]
-pressable?: func [face] [all [object? face flag-face? face press]]
+acts-on-click?: func [face] [
+    found? all [
+        object? face
+        object? get in face 'feel
+        in face/feel 'click-action
+        any-function? get in face 'action
+    ]
+]
+tabbed?: func [face] [any [all [object? face flag-face? face tabbed] acts-on-click? face]]
+pressable?: func [face] [any [all [object? face flag-face? face press] acts-on-click? face]]
 
 ; The focus ring is flat, dark on a light face and light on a dark one,
 ; so that it stands out from the face it rings.
@@ -15,8 +27,24 @@ focus-color: 0.60.170
 focus-color-light: 255.220.60
 focus-marked: none   ; the pressable focal face and the edge it had
 
-focus-ring-color: func [face [object!]] [
-    either all [tuple? face/color 0.5 > brightness? face/color] [focus-color-light] [focus-color]
+focus-ring-color: func [face [object!] /local c] [
+    c: ground-color? face
+    either all [tuple? c 0.5 > brightness? c] [focus-color-light] [focus-color]
+]
+
+; The colour a face shows: its own, else that of what lies under it (a
+; backdrop of its pane, else the pane), up to the window.
+ground-color?: func [face [object!] /local pane] [
+    while [object? face] [
+        if tuple? get in face 'color [return face/color]
+        face: get in face 'parent-face
+        if all [object? face block? pane: get in face 'pane] [
+            foreach f pane [
+                if all [object? f flag-face? f backdrop tuple? f/color] [return f/color]
+            ]
+        ]
+    ]
+    none
 ]
 
 focus-ring?: func [face [object!]] [all [block? focus-marked same? face first focus-marked]]
@@ -52,7 +80,7 @@ take-focus: func [face [object!] /local old] [
 
 focus: func ["Gives a face the keyboard, with the caret at its text's end." face [object!]] [
     take-focus face
-    either all [flag-face? face tabbed not text-face? face] [
+    either all [tabbed? face not text-face? face] [
         system/view/caret: copy ""
         mark-focus face
     ] [
@@ -71,11 +99,20 @@ unfocus: func ["Takes the keyboard from the focal face." /local face] [
     if object? face [show face]
 ]
 
-; The faces of a window that Tab visits, in layout order.
+; The faces of a window that Tab visits, in layout order: none inside a
+; hidden face, which shows nothing of what it holds.
 tab-faces: func [window [object!] /local faces] [
     faces: copy []
-    foreach-face-in window [if all [flag-face? face tabbed face/show?] [append faces face]]
+    foreach-face-in window [if all [tabbed? face shown-in? window face] [append faces face]]
     faces
+]
+
+shown-in?: func [window [object!] face [object!]] [
+    while [all [object? face not same? face window]] [
+        if not face/show? [return false]
+        face: face/parent-face
+    ]
+    true
 ]
 
 ; The next (or previous) face of the window that takes the keyboard; the
@@ -176,7 +213,36 @@ set-scroll: func [face [object!] sc [pair!]] [
     if sc <> face/para/scroll [
         face/para: make face/para []
         face/para/scroll: sc
+        follow-text face
     ]
+]
+
+; The scrollers that move a face's text with scroll-para show where the
+; text now is, however it was scrolled (wheel, keys, the caret).
+follow-text: func [tface [object!] /local window room] [
+    if not all [object? window: find-window tface block? get in window 'pane] [exit]
+    room: text-overflow tface
+    foreach-face-in window [
+        if all [
+            find [scroller slider] get in face 'style
+            any-function? get in face 'action
+            scrolls-text? second get in face 'action tface
+        ] [
+            face/data: either room > 0 [min 1.0 (negate tface/para/scroll/y) / room] [0.0]
+            show face
+        ]
+    ]
+]
+
+; Whether an action's body calls scroll-para on the face.
+scrolls-text?: func [body [block!] tface [object!] /local at] [
+    at: body
+    while [at: find at 'scroll-para] [
+        if all [word? pick at 2 value? pick at 2 same? get pick at 2 tface] [return true]
+        at: next at
+    ]
+    foreach v body [if all [block? v scrolls-text? v tface] [return true]]
+    false
 ]
 
 ; The wheel (or page keys) move an area's text by lines or pages.
@@ -272,7 +338,7 @@ edit-char: func [face [object!] key [char!] event caret [string!] /local sel tex
             caret: insert caret newline
         ]
         #"^-" [
-            if flag-face? face tabbed [
+            if tabbed? face [
                 system/view/caret: caret
                 focus either event/shift [tab-face/back face] [tab-face face]
                 return none
@@ -304,6 +370,8 @@ edit-text: func [face [object!] event /local key caret moved] [
         caret: moved
     ] [
         if not char? key [exit]
+        ; An info face shows its text: it is selected and copied, not edited.
+        if all [flag-face? face info not find [#"^A" #"^C" #"^-" #"^M"] key] [exit]
         if none? caret: edit-char face key event caret [exit]
     ]
     system/view/caret: caret
@@ -386,7 +454,7 @@ window-key: func [window [object!] event /local focal key target] [
     focal: system/view/focal-face
     if not all [object? focal in-window? window focal] [focal: none]
     key: event/key
-    if all [key = #"^-" not event/control any [none? focal flag-face? focal tabbed]] [
+    if all [key = #"^-" not event/control any [none? focal tabbed? focal]] [
         either focal [focus either event/shift [tab-face/back focal] [tab-face focal]] [
             target: tab-faces window
             if not empty? target [focus either event/shift [last target] [first target]]
@@ -428,8 +496,14 @@ press-face: func [face [object!] event /local engage] [
 
 ; The wheel scrolls the area under the pointer, else the focal area; other
 ; faces get it as before.
-window-wheel: func [window [object!] event /local area] [
-    area: all [block? pointer-at same? window first pointer-at area-at window second pointer-at]
+window-wheel: func [window [object!] event /local area at] [
+    at: all [block? pointer-at same? window first pointer-at second pointer-at]
+    ; A choice under the pointer steps through its texts.
+    if all [at area: face-at window at func [f] [same? get in f 'feel choice-feel]] [
+        step-choice area either event/offset/y < 0 [-1] [1]
+        return none
+    ]
+    area: all [at area-at window at]
     if none? area [
         area: system/view/focal-face
         if not all [object? area flag-face? area return-inserts in-window? window area] [return event]
@@ -439,9 +513,14 @@ window-wheel: func [window [object!] event /local area] [
 ]
 
 ; The innermost shown area of a window under a point.
-area-at: func [window [object!] xy [pair!] /local found] [
+area-at: func [window [object!] xy [pair!]] [
+    face-at window xy func [f] [flag-face? f return-inserts]
+]
+
+; The innermost shown face of a window under a point that passes the test.
+face-at: func [window [object!] xy [pair!] test [any-function!] /local found] [
     foreach-face-in window [
-        if all [flag-face? face return-inserts face/show? within? xy win-offset? face face/size] [found: face]
+        if all [test face face/show? within? xy win-offset? face face/size] [found: face]
     ]
     found
 ]

@@ -60,8 +60,8 @@ win-offset?: func ["Offset of a face within its window." face [object!] /local x
             not same? face/parent-face system/view/screen-face
         ]
     ] [
+        xy: xy + face/offset + inner-offset? face/parent-face
         face: face/parent-face
-        xy: xy + face/offset + inner-offset? face
     ]
     xy
 ]
@@ -246,14 +246,19 @@ set-edge: func ["Sets an edge field of a face." face [object!] 'word [word!] val
 
 scroll-para: func [
     "Scrolls a text face by the position of a scroller face."
-    tface [object!] sface [object!] /local visible total
+    tface [object!] sface [object!]
 ] [
     if not string? tface/text [exit]
-    visible: tface/size - edge-size? tface
-    total: either value? 'size-text [size-text tface] [visible]
     tface/para: make tface/para []
-    tface/para/scroll/y: negate to-integer (max 0 total/y - visible/y) * any [sface/data 0]
+    tface/para/scroll/y: negate to-integer (text-overflow tface) * any [sface/data 0]
     show tface
+]
+
+; How far a face's text reaches below the room its edge, origin and
+; margin leave for it: what a scroll to its end moves it by.
+text-overflow: func [face [object!] /local box] [
+    box: text-box face
+    max 0 (second size-text face) - (box/2/y - box/1/y)
 ]
 
 dump-pane: func ["Prints the faces of a pane." face [object!] /local depth show-tree] [

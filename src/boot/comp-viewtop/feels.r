@@ -92,6 +92,91 @@ rotary-feel: make button-feel [
     ]
 ]
 
+; A choice or drop-down opens the list of its texts under itself: a click
+; on a line, or Up and Down then Return, picks it; Escape or a click
+; elsewhere leaves the choice as it was.  Space and Return open the list of
+; the focal one; Up and Down while it has the keyboard, and the wheel over
+; it, step through the texts without opening it.
+choice-feel: make button-feel [
+    engage: func [face action event] [
+        switch action [
+            down [face/state: true show face]
+            up [if face/state [face/state: false show face open-choice face]]
+            over [if not face/state [face/state: true show face]]
+            away [if face/state [face/state: false show face]]
+            key [if find [up down] event/key [step-choice face either event/key = 'up [-1] [1]]]
+            scroll-line scroll-page [step-choice face either event/offset/y < 0 [-1] [1]]
+        ]
+    ]
+]
+
+choice-texts?: func [face [object!]] [all [block? face/texts not empty? face/texts]]
+
+; Makes the i-th text the chosen one and runs the action with it.
+set-choice: func [face [object!] i [integer!]] [
+    face/data: i
+    face/text: pick face/texts i
+    show face
+    do-face face face/text
+]
+
+step-choice: func [face [object!] by [integer!] /local i] [
+    if not choice-texts? face [exit]
+    i: max 1 min length? face/texts by + any [face/data 1]
+    if i <> face/data [set-choice face i]
+]
+
+choice-pick: none   ; the line picked in an open choice list
+
+; The list of a choice in a window of its own, just under the face (above
+; it when the screen ends first), as wide as the face and at most eight
+; lines high; answers when it closes.
+open-choice: func [face [object!] /local texts n rows lh lay lst at window] [
+    ; A face on no open window has nowhere to show its list.
+    if not all [choice-texts? face viewed? face] [exit]
+    texts: face/texts
+    n: length? texts
+    rows: min 8 n
+    lh: list-line-height get-style 'text-list
+    ; The list's own action does nothing: a release on a line picks it
+    ; (below), where a popup without actions would close on any release.
+    lay: layout compose/only [
+        origin 0x0 space 0x0
+        lst: text-list (as-pair max 40 face/size/x rows * lh + 6) data (texts) []
+    ]
+    lay/options: copy [no-title]
+    at: (screen-offset? face) + as-pair 0 face/size/y
+    if at/y + lay/size/y > system/view/screen-face/size/y [at/y: at/y - face/size/y - lay/size/y]
+    lay/offset: max 0x0 at
+    lst/pick-n: max 1 min n any [face/data 1]
+    lst/picked: reduce [pick texts lst/pick-n]
+    lst/sn: max 0 lst/pick-n - rows
+    lst/feel: make list-feel [
+        engage: func [f action event] [
+            list-feel/engage f action event
+            if any [action = 'up all [action = 'key event/key = #"^M"]] [
+                set 'choice-pick f/pick-n
+                hide-popup
+            ]
+        ]
+    ]
+    set 'choice-pick none
+    show-popup/away lay
+    ; The list takes the keyboard, with a window manager or without one,
+    ; and the choice's window has it back once the list is gone.
+    lay/changes: 'activate
+    show lay
+    take-keys lst
+    wait []
+    if viewed? face [
+        window: find-window face
+        window/changes: 'activate
+        show window
+        if not same? face system/view/focal-face [focus face]
+    ]
+    if all [choice-pick choice-pick <> face/data] [set-choice face choice-pick]
+]
+
 field-feel: make face/feel [
     engage: func [face action event] [
         switch action [
@@ -104,7 +189,11 @@ field-feel: make face/feel [
 
 ; Images, boxes, icons and texts run their action on a click (the
 ; alternate action on a right click), with their data or text as the value.
+; `click-action` marks the feels (and the feels made from them) whose faces
+; are controls once they have an action: Tab reaches those and Space or
+; Return press them, as a click would.
 click-feel: make face/feel [
+    click-action: true
     engage: func [face action event] [
         switch action [
             down alt-down [face/state: action]
@@ -116,6 +205,7 @@ click-feel: make face/feel [
 ]
 
 sensor-feel: make face/feel [
+    click-action: true
     engage: func [face action event] [
         switch action [
             down [face/state: true]

@@ -210,7 +210,12 @@ apply-facets: func [
         face/action: as-action first actions
         if 1 < length? actions [face/alt-action: as-action second actions]
     ]
-    if block? extra [face: make face extra]
+    if block? extra [
+        face: make face extra
+        ; The faces of a panel's layout belong to the face made here, not to
+        ; the one `with` was made from.
+        if all [flag-face? face panel block? face/pane] [foreach f face/pane [if object? f [f/parent-face: face]]]
+    ]
     face
 ]
 

@@ -110,11 +110,11 @@ stylize/master [
         ]
     toggle: button with [data: false feel: toggle-feel]
     rotary: button with [data: 1 feel: rotary-feel init: [if block? texts [text: pick texts data]]]
-    choice: rotary
+    choice: rotary with [feel: choice-feel]
     drop-down: text with [
             size: 200x24 color: 240.240.240
             edge: make face/edge [size: 2x2 effect: 'ibevel color: 160.160.160]
-            feel: rotary-feel
+            feel: choice-feel
             init: [if all [block? texts not empty? texts] [text: first texts data: 1]]
         ]
     ; An icon's picture sits above its label, centred and shrunk to the
@@ -137,7 +137,8 @@ stylize/master [
             flags: [field tabbed]
             init: [if not string? text [text: either text [form text] [copy ""]]]
         ]
-    info: field with [feel: make face/feel [] flags: [field] color: 210.210.210]
+    ; Read only: Tab reaches it, its text is selected and copied.
+    info: field with [flags: [field tabbed info] color: 210.210.210]
     area: field with [
             size: 400x150
             font: make font [valign: 'top]
@@ -241,7 +242,7 @@ mark-line: func [face [object!]] [
 ; or Return press the focal one.
 use [style] [
     foreach name [
-        button check check-mark radio toggle rotary choice arrow btn btn-enter btn-cancel btn-help tog
+        button check check-mark radio toggle rotary choice drop-down arrow btn btn-enter btn-cancel btn-help tog
         check-line radio-line
     ] [
         if style: get-style name [style/flags: union any [style/flags copy []] [tabbed press]]

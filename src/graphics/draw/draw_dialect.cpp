@@ -24,6 +24,7 @@
 #include "comp_draw.h"
 #include "graphics/draw/draw.h"
 #include "graphics/draw/draw_context.h"
+#include "graphics/draw/text_engine.h"
 #include "graphics/effects/effects.h"
 #include "kernel/core.h"
 #include "ports/subsystem.h"
@@ -293,6 +294,8 @@ void font_from_object(const Cell* obj, FontSettings& f) {
   if (n > 3) {
     const Cell* size = CTX_VALUE(c, 3);
     f.size = size->type == T_INTEGER && VAL_INT(size) > 0 ? VAL_INT(size) : 12;
+    // Lines advance by the size the glyphs are drawn at.
+    if (f.size > TEXT_MAX_PX) f.size = TEXT_MAX_PX;
   }
 }
 

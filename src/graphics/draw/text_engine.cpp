@@ -59,10 +59,11 @@ FontManager* text_engine_select(const std::string& name, double size, bool bold,
   std::string file = font_file(te, name, bold, italic);
   if (file.empty()) return nullptr;
   if (!te->engine.load_font(file.c_str(), 0, ren)) return nullptr;
+  int px = size >= TEXT_MAX_PX ? TEXT_MAX_PX : size >= 1 ? (int)size : 1;
   te->engine.hinting(true);
-  te->engine.height((int)size > 0 ? (int)size : 1);
+  te->engine.height(px);
   te->engine.width(0);
-  te->manager.precache(32, 127);
+  if (px <= TEXT_PRECACHE_MAX_PX) te->manager.precache(32, 127);
   return &te->manager;
 }
 

@@ -15,8 +15,17 @@ namespace gfx {
 typedef agg::font_engine_freetype_int32 FontEngine;
 typedef agg::font_cache_manager<FontEngine> FontManager;
 
+// The largest text size in pixels; a larger one is drawn and measured at
+// this size.  A glyph's cost grows with the square of its size: past it,
+// one glyph takes a noticeable time and tens of megabytes.
+constexpr int TEXT_MAX_PX = 8192;
+// Up to this size the printable ASCII glyphs are made when a font is
+// selected; past it each glyph is made when it is first asked for.
+constexpr int TEXT_PRECACHE_MAX_PX = 256;
+
 // Selects the font (family name as fontconfig knows it, size in pixels,
-// bold, italic) rendered as `ren`; null when no font can be opened.
+// bold, italic) rendered as `ren`; null when no font can be opened.  The
+// size is taken between 1 and TEXT_MAX_PX.
 FontManager* text_engine_select(const std::string& name, double size, bool bold, bool italic,
                                 agg::glyph_rendering ren);
 

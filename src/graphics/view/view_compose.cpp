@@ -11,6 +11,8 @@
 // change or collect what a pointer into an object would see.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "graphics/colour.h"
 #include "graphics/view/view_internal.h"
@@ -104,33 +106,21 @@ void work_region(ViewWindow* w, Region* out, int32_t x, int32_t y, int32_t width
   }
 }
 
-// A pane's faces in drawing order, through a callback; pane functions are
-// followed only when asked (the covering rule does not follow them).
-template <class Fn>
-void each_pane_face(const Cell* face, bool follow_functions, Fn fn) {
-  CtxH f = get_face(face);
-  Cell pane = *face_field(f, FACE_PANE);
-  if (pane.type == T_OBJECT) {
-    fn(&pane);
-  } else if (pane.type == T_BLOCK) {
-    SaveMark keep;
-    save_value(&pane);
-    // Re-read each item: a feel may change the block while it is walked.
-    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
-      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-      fn(&item);
-    }
-  } else if (follow_functions && is_function_kind(pane.type)) {
-    SaveMark keep;
-    save_value(&pane);
-    for (int n = 1;; n++) {
-      Cell item = *call_pane_function(&pane, face, n);
-      if (item.type != T_OBJECT) break;
-      save_value(&item);
-      fn(&item);
-    }
+// A walk up `parent-face`: each step answers the parent, or 0 at the top.
+// A chain that loops ends where the walk comes round again (Brent's check:
+// the mark moves to the walk's place after 1, 2, 4, ... steps), so any depth
+// is walked in full and a loop in linear time.
+struct ParentWalk {
+  CtxH mark;
+  size_t power = 1, steps = 0;
+  explicit ParentWalk(CtxH f) : mark(f) {}
+  CtxH up(CtxH p) {
+    CtxH next = face_parent(p);
+    if (next == mark) return 0;
+    if (++steps == power) mark = next, power *= 2, steps = 0;
+    return next;
   }
-}
+};
 
 }  // namespace
 
@@ -165,15 +155,12 @@ void face_size_of(ViewWindow* w, CtxH f, int32_t* width, int32_t* height) {
 
 void face_window_offset(CtxH f, int32_t* x, int32_t* y) {
   int64_t ax = 0, ay = 0;
-  // Bounded: a parent chain that loops is cut off rather than walked forever.
-  for (int depth = 0; depth < 10000; depth++) {
-    CtxH p = face_parent(f);
-    if (!p) break;
+  ParentWalk walk(f);
+  for (CtxH p; (p = walk.up(f)); f = p) {
     int32_t ox, oy, ex, ey;
     if (pair_of(face_field(f, FACE_OFFSET), &ox, &oy)) ax += ox, ay += oy;
     face_edge_size(p, &ex, &ey);
     ax += ex, ay += ey;
-    f = p;
   }
   *x = (int32_t)ax;
   *y = (int32_t)ay;
@@ -265,71 +252,95 @@ static void subtract_covering_faces(ViewWindow* w, Region* r, const Cell* face, 
   int32_t ix, iy, iw, ih;
   inner_area(f, fx, fy, fw, fh, &ix, &iy, &iw, &ih);
   region_intersect_rect(cut.r, ix, iy, iw, ih);
-  each_pane_face(face, false, [&](const Cell* pf) { subtract_covering_faces(w, r, pf, ix, iy, cut.r, false); });
+  check_c_stack();
+  each_pane_value(face, false, [&](const Cell* pf, const Cell*, uint32_t) {
+    subtract_covering_faces(w, r, pf, ix, iy, cut.r, false);
+  });
 }
 
-Region* view_visible_region_of_face(ViewWindow* w, CtxH f, bool own, bool all) {
-  Region* r = region_new();
-  // p: the inner area, what the face's own pane can cover; whole: the face
-  // with its edge ring, what later siblings can cover.
-  RegionHold p, whole;
-  int32_t x, y, fw, fh;
-  face_window_offset(f, &x, &y);
-  face_size_of(w, f, &fw, &fh);
-  region_add_rect(r, x, y, fw, fh);
-  region_add_rect(whole.r, x, y, fw, fh);
-  int32_t ix, iy, iw, ih;
-  inner_area(f, x, y, fw, fh, &ix, &iy, &iw, &ih);
+// Removes from r what the faces after item i of a pane block cover (drawn
+// after it, hence over it), at the block owner's inner origin x, y.
+static void subtract_later_siblings(ViewWindow* w, Region* r, const Cell* block, uint32_t i, int32_t x,
+                                    int32_t y, const Region* clip, bool all) {
+  int32_t bx, by, bw, bh;
+  if (!region_bounds(r, &bx, &by, &bw, &bh)) return;
+  for (uint32_t j = i + 1; j < VAL_TAIL(block); j++) {
+    Cell item = *BLK_AT(VAL_SERIES(block), j);
+    // Siblings wholly outside what is left cannot cover any of it: a look
+    // at their rectangle spares the full face check.
+    if (item.type == T_OBJECT && CTX_LEN(VAL_CTX(&item)) > FACE_SIZE) {
+      Cell* off = face_field(VAL_CTX(&item), FACE_OFFSET);
+      Cell* sz = face_field(VAL_CTX(&item), FACE_SIZE);
+      if (off->type == T_PAIR && sz->type == T_PAIR) {
+        int64_t x1 = (int64_t)x + VAL_PAIR_X(off), y1 = (int64_t)y + VAL_PAIR_Y(off);
+        if (x1 >= (int64_t)bx + bw || y1 >= (int64_t)by + bh || x1 + VAL_PAIR_X(sz) <= bx ||
+            y1 + VAL_PAIR_Y(sz) <= by)
+          continue;
+      }
+    }
+    subtract_covering_faces(w, r, &item, x, y, clip, all);
+    if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
+  }
+}
+
+// Removes from r what the faces of f's own pane cover inside its inner area.
+static void subtract_own_pane(ViewWindow* w, Region* r, CtxH f, int32_t ix, int32_t iy, int32_t iw, int32_t ih) {
+  RegionHold p;
   region_add_rect(p.r, ix, iy, iw, ih);
   Cell face;
   set_cell(&face, T_OBJECT, f);
-  if (!own)
-    each_pane_face(&face, false, [&](const Cell* pf) { subtract_covering_faces(w, r, pf, ix, iy, p.r, false); });
-  CtxH child = f;
-  for (int depth = 0; depth < 10000 && !region_empty(r); depth++) {
-    CtxH a = face_parent(child);
-    if (!a) break;
+  each_pane_value(&face, false, [&](const Cell* pf, const Cell*, uint32_t) {
+    subtract_covering_faces(w, r, pf, ix, iy, p.r, false);
+  });
+}
+
+Region* view_visible_region_of_face(ViewWindow* w, CtxH f, bool own, bool all) {
+  // The face and its ancestors, and their window positions found from the
+  // top down: one pass, however deep the face lies.
+  std::vector<CtxH> chain{f};
+  ParentWalk walk(f);
+  for (CtxH p = f; (p = walk.up(p));) chain.push_back(p);
+  std::vector<std::pair<int32_t, int32_t>> at(chain.size(), {0, 0});
+  for (size_t k = chain.size() - 1; k-- > 0;) {
+    int32_t ox = 0, oy = 0, ex, ey;
+    pair_of(face_field(chain[k], FACE_OFFSET), &ox, &oy);
+    face_edge_size(chain[k + 1], &ex, &ey);
+    at[k] = {at[k + 1].first + ex + ox, at[k + 1].second + ey + oy};
+  }
+  Region* r = region_new();
+  // whole: the face with its edge ring, what later siblings can cover.
+  RegionHold whole;
+  int32_t x = at[0].first, y = at[0].second, fw, fh;
+  face_size_of(w, f, &fw, &fh);
+  region_add_rect(r, x, y, fw, fh);
+  region_add_rect(whole.r, x, y, fw, fh);
+  if (!own) {
+    int32_t ix, iy, iw, ih;
+    inner_area(f, x, y, fw, fh, &ix, &iy, &iw, &ih);
+    subtract_own_pane(w, r, f, ix, iy, iw, ih);
+  }
+  for (size_t k = 1; k < chain.size() && !region_empty(r); k++) {
+    CtxH a = chain[k], child = chain[k - 1];
     if (!face_shown(a)) {
       region_clear(r);
       break;
     }
-    int32_t ax, ay, aw, ah, aix, aiy, aiw, aih;
-    face_window_offset(a, &ax, &ay);
+    int32_t aw, ah, aix, aiy, aiw, aih;
     face_size_of(w, a, &aw, &ah);
-    inner_area(a, ax, ay, aw, ah, &aix, &aiy, &aiw, &aih);
+    inner_area(a, at[k].first, at[k].second, aw, ah, &aix, &aiy, &aiw, &aih);
     region_intersect_rect(r, aix, aiy, aiw, aih);
-    region_intersect_rect(p.r, aix, aiy, aiw, aih);
     region_intersect_rect(whole.r, aix, aiy, aiw, aih);
     Cell pane = *face_field(a, FACE_PANE);
-    if (pane.type == T_BLOCK) {
-      SaveMark keep;
-      save_value(&pane);
-      bool after = false;
-      int32_t bx, by, bw, bh;
-      for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
-        Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-        if (after) {
-          // Siblings wholly outside what is left cannot cover any of it:
-          // a look at their rectangle spares the full face check.
-          if (item.type == T_OBJECT && CTX_LEN(VAL_CTX(&item)) > FACE_SIZE) {
-            Cell* off = face_field(VAL_CTX(&item), FACE_OFFSET);
-            Cell* sz = face_field(VAL_CTX(&item), FACE_SIZE);
-            if (off->type == T_PAIR && sz->type == T_PAIR) {
-              int64_t x1 = (int64_t)aix + VAL_PAIR_X(off), y1 = (int64_t)aiy + VAL_PAIR_Y(off);
-              if (x1 >= (int64_t)bx + bw || y1 >= (int64_t)by + bh || x1 + VAL_PAIR_X(sz) <= bx ||
-                  y1 + VAL_PAIR_Y(sz) <= by)
-                continue;
-            }
-          }
-          subtract_covering_faces(w, r, &item, aix, aiy, whole.r, all);
-          if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
-        } else if (item.type == T_OBJECT && VAL_CTX(&item) == child) {
-          after = true;
-          if (!region_bounds(r, &bx, &by, &bw, &bh)) break;
-        }
+    if (pane.type != T_BLOCK) continue;
+    SaveMark keep;
+    save_value(&pane);
+    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
+      Cell* item = BLK_AT(VAL_SERIES(&pane), i);
+      if (item->type == T_OBJECT && VAL_CTX(item) == child) {
+        subtract_later_siblings(w, r, &pane, i, aix, aiy, whole.r, all);
+        break;
       }
     }
-    child = a;
   }
   return r;
 }
@@ -587,62 +598,126 @@ static void plain_body(ViewWindow* w, const Cell* colour, Region* c, int32_t x, 
   view_fill_rect(w, nullptr, x, y, fw, fh, rgb_pixel(rgb), true);
 }
 
-void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
+namespace {
+
+// What the drawing walk hands a face of a pane: the part of its parent's
+// inner area that can be seen, and the block and index of the face in its
+// parent's pane (the faces after it there are drawn over it).  The top face
+// of a walk has no room: its visible region is found up its parent chain.
+struct PaneSpot {
+  const Region* room;
+  const Cell* block;
+  uint32_t index;
+};
+
+void draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y, const PaneSpot& spot);
+
+// The region in which a shown face at (x, y, fw, fh) can be seen, before
+// its own pane is taken out.  Found from the parent's on the way down, so
+// the walk costs the same at every depth.
+Region* face_region_in_walk(ViewWindow* w, CtxH f, int32_t px, int32_t py, int32_t x, int32_t y, int32_t fw,
+                            int32_t fh, const PaneSpot& spot) {
+  if (!spot.room) return view_visible_region_of_face(w, f, true, false);
+  Region* v = region_new();
+  region_add_rect(v, x, y, fw, fh);
+  region_intersect(v, spot.room);
+  if (spot.block && !region_empty(v)) {
+    RegionHold whole;
+    region_add_rect(whole.r, x, y, fw, fh);
+    subtract_later_siblings(w, v, spot.block, spot.index, px, py, whole.r, false);
+  }
+  return v;
+}
+
+// Edge, body and text of a shown face whose rectangle meets the damage,
+// then its pane.  v is where the face can be seen.
+void draw_shown_face(ViewWindow* w, const Cell* self, CtxH f, int32_t x, int32_t y, int32_t fw, int32_t fh,
+                     const Region* v) {
+  int32_t ix, iy, iw, ih;
+  inner_area(f, x, y, fw, fh, &ix, &iy, &iw, &ih);
+  RegionHold c, room;
+  region_copy(c.r, v);
+  subtract_own_pane(w, c.r, f, ix, iy, iw, ih);
+  region_intersect(c.r, w->damage);
+  region_copy(room.r, v);
+  region_intersect_rect(room.r, ix, iy, iw, ih);
+  if (!region_empty(c.r)) face_call_feel_redraw(f, vsym.draw, x, y);
+  int32_t ex = 0, ey = 0;
+  int64_t edge_colour = -1;
+  Cell edge = *face_field(f, FACE_EDGE);
+  if (edge.type == T_OBJECT) {
+    face_edge_size(f, &ex, &ey);
+    Cell* ec = view_field(&edge, vsym.color);
+    edge_colour = ec ? face_colour_value(ec) : 0;
+  }
+  // The pane sits inside the edge whether or not the edge fits and is
+  // drawn: where visible regions and events place its faces.
+  int32_t pane_x = x + ex, pane_y = y + ey;
+  if (!region_empty(c.r)) {
+    region_intersect_rect(c.r, 0, 0, w->span_w, w->span_h);
+    if ((ex || ey) && 2 * ey < fh && 2 * ex < fw) {
+      draw_edge(w, f, c.r, x, y, fw, fh, ex, ey, edge_colour);
+      x += ex, y += ey, fw -= 2 * ex, fh -= 2 * ey;
+      region_intersect_rect(c.r, x, y, fw, fh);
+    }
+    Cell colour = *face_field(f, FACE_COLOR), image = *face_field(f, FACE_IMAGE);
+    Cell effect = *face_field(f, FACE_EFFECT), saved = *face_field(f, FACE_SAVED_AREA);
+    Cell font = *face_field(f, FACE_FONT);
+    if (colour.type != T_NONE || image.type != T_NONE || effect.type != T_NONE || saved.type != T_NONE) {
+      if (apply_face_effects_hook) {
+        // The face's own saved-area cell: the pipeline may store a snapshot there.
+        apply_face_effects_hook(w, &colour, &image, &effect, face_field(f, FACE_SAVED_AREA), c.r, x, y, fw, fh,
+                                edge_colour, &font);
+      } else {
+        plain_body(w, &colour, c.r, x, y, fw, fh);
+      }
+    }
+    // A window face's text is its title, unless the window has none.
+    if (face_parent(f) || (w->flags & WIN_NO_TITLE)) view_draw_face_text(w, f, x, y, c.r);
+  }
+  // A pane function's faces belong to this face, whichever item yielded
+  // them and whether or not the function made them afresh: each is placed
+  // inside it, here and for the events that reach it.
+  bool iterated = is_function_kind(face_field(f, FACE_PANE)->type);
+  each_pane_value(self, true, [&](const Cell* item, const Cell* block, uint32_t i) {
+    if (iterated)
+      if (CtxH k = get_face(item))
+        if (face_parent(k) != f) *face_field(k, FACE_PARENT) = *self;
+    draw_face(w, item, pane_x, pane_y, PaneSpot{room.r, block, i});
+  });
+}
+
+// One face at the parent's inner origin (x, y), and its pane.
+void draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y, const PaneSpot& spot) {
   CtxH f = get_face(face);
   if (!f) return;
+  // A face tree deep enough to reach the stack's end stops as a script
+  // error, as deep recursion in the evaluator does.
+  check_c_stack();
   SaveMark keep;
-  Cell self = *face;
+  Cell self;
+  set_cell(&self, T_OBJECT, f);
   save_value(&self);
   if (face_shown(f)) {
-    int32_t ox, oy, fw, fh;
-    if (face_parent(f) && pair_of(face_field(f, FACE_OFFSET), &ox, &oy)) x += ox, y += oy;
+    int32_t px = x, py = y, ox, oy, fw, fh;
+    // A face of a pane sits at its offset; a window face draws at 0x0.
+    if ((spot.room || face_parent(f)) && pair_of(face_field(f, FACE_OFFSET), &ox, &oy)) x += ox, y += oy;
     face_size_of(w, f, &fw, &fh);
     if (region_overlaps_rect(w->damage, x, y, fw, fh)) {
-      RegionHold c;
-      region_free(c.r);
-      c.r = view_visible_region_of_face(w, f, false, false);
-      region_intersect(c.r, w->damage);
-      if (!region_empty(c.r)) face_call_feel_redraw(f, vsym.draw, x, y);
-      int32_t ex = 0, ey = 0;
-      int64_t edge_colour = -1;
-      Cell edge = *face_field(f, FACE_EDGE);
-      if (edge.type == T_OBJECT) {
-        face_edge_size(f, &ex, &ey);
-        Cell* ec = view_field(&edge, vsym.color);
-        edge_colour = ec ? face_colour_value(ec) : 0;
-      }
-      // The pane sits inside the edge whether or not the edge fits and is
-      // drawn: where visible regions and events place its faces.
-      int32_t pane_x = x + ex, pane_y = y + ey;
-      if (region_empty(c.r)) {
-        x += ex, y += ey, fw -= 2 * ex, fh -= 2 * ey;
-      } else {
-        region_intersect_rect(c.r, 0, 0, w->span_w, w->span_h);
-        if ((ex || ey) && 2 * ey < fh && 2 * ex < fw) {
-          draw_edge(w, f, c.r, x, y, fw, fh, ex, ey, edge_colour);
-          x += ex, y += ey, fw -= 2 * ex, fh -= 2 * ey;
-          region_intersect_rect(c.r, x, y, fw, fh);
-        }
-        Cell colour = *face_field(f, FACE_COLOR), image = *face_field(f, FACE_IMAGE);
-        Cell effect = *face_field(f, FACE_EFFECT), saved = *face_field(f, FACE_SAVED_AREA);
-        Cell font = *face_field(f, FACE_FONT);
-        if (colour.type != T_NONE || image.type != T_NONE || effect.type != T_NONE || saved.type != T_NONE) {
-          if (apply_face_effects_hook) {
-            // The face's own saved-area cell: the pipeline may store a snapshot there.
-            apply_face_effects_hook(w, &colour, &image, &effect, face_field(f, FACE_SAVED_AREA), c.r, x, y, fw,
-                                    fh, edge_colour, &font);
-          } else {
-            plain_body(w, &colour, c.r, x, y, fw, fh);
-          }
-        }
-        // A window face's text is its title, unless the window has none.
-        if (face_parent(f) || (w->flags & WIN_NO_TITLE)) view_draw_face_text(w, f, x, y, c.r);
-      }
-      each_pane_face(&self, true, [&](const Cell* pf) { view_draw_face(w, pf, pane_x, pane_y); });
+      RegionHold v;
+      region_free(v.r);
+      v.r = face_region_in_walk(w, f, px, py, x, y, fw, fh, spot);
+      draw_shown_face(w, &self, f, x, y, fw, fh, v.r);
     }
   }
   *face_field(f, FACE_OLD_OFFSET) = *face_field(f, FACE_OFFSET);
   *face_field(f, FACE_OLD_SIZE) = *face_field(f, FACE_SIZE);
+}
+
+}  // namespace
+
+void view_draw_face(ViewWindow* w, const Cell* face, int32_t x, int32_t y) {
+  draw_face(w, face, x, y, PaneSpot{nullptr, nullptr, 0});
 }
 
 namespace {

@@ -221,6 +221,10 @@ Cell* find_face_at(ViewWindow* w, int x, int y, int* hx, int* hy, Cell* event, C
       Cell item = *invoke_function(&pane, &self, &idx, nullptr);
       if (item.type != T_OBJECT) break;
       save_value(&item);
+      // The face belongs to C even when the function made it just now: the
+      // offsets of later events are found through its parent.
+      if (CtxH k = get_face(&item))
+        if (face_parent(k) != c) *face_field(k, FACE_PARENT) = self;
       Cell* p = root_at(ROOT_HIT_PATH);
       *append_value(VAL_SERIES(p)) = self;
       *append_value(VAL_SERIES(p)) = idx;

@@ -2,6 +2,8 @@
 // (view_compose.cpp): face field positions, the symbols both compare, and
 // the routines each gives the other.  Not for code outside the view.
 #pragma once
+#include <unordered_set>
+
 #include "graphics/view/view.h"
 #include "kernel/core.h"
 #include "platform/window.h"
@@ -81,5 +83,54 @@ void view_window_news(int slot, const WindowNews& news);
 
 // Calls a pane function with the face and n; the answer is on the save stack.
 Cell* call_pane_function(const Cell* pane, const Cell* face, int n);
+
+// Each value of a face's pane, in drawing order: the pane object, each item
+// of a pane block (re-read, since a feel may change the block while it is
+// walked), or, when functions are followed, what a pane function yields for
+// 1, 2, 3, ... until it answers anything but an object.  fn(item, block,
+// index) gets the block and the item's index in it for a block pane, else
+// a null block.
+template <class Fn>
+void each_pane_value(const Cell* face, bool follow_functions, Fn fn) {
+  CtxH f = get_face(face);
+  if (!f) return;
+  Cell pane = *face_field(f, FACE_PANE);
+  if (pane.type == T_OBJECT) {
+    fn(&pane, (const Cell*)nullptr, 0u);
+  } else if (pane.type == T_BLOCK) {
+    SaveMark keep;
+    save_value(&pane);
+    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
+      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
+      fn(&item, (const Cell*)&pane, i);
+    }
+  } else if (follow_functions && is_function_kind(pane.type)) {
+    SaveMark keep;
+    save_value(&pane);
+    for (int n = 1;; n++) {
+      Cell item = *call_pane_function(&pane, face, n);
+      if (item.type != T_OBJECT) break;
+      save_value(&item);
+      fn(&item, (const Cell*)nullptr, 0u);
+    }
+  }
+}
+
+// The faces of a face's pane for the walks that visit each face once
+// (registration, notification, focus, timers): a pane function's faces for
+// 1, 2, 3, ..., each face object once however often it is yielded.
+template <class Fn>
+void each_pane_face_once(const Cell* face, Fn fn) {
+  CtxH f = get_face(face);
+  if (!f) return;
+  bool iterated = is_function_kind(face_field(f, FACE_PANE)->type);
+  std::unordered_set<CtxH> seen;
+  each_pane_value(face, true, [&](const Cell* item, const Cell*, uint32_t) {
+    CtxH c = get_face(item);
+    // An iterated pane yields one face object for many items.
+    if (!c || (iterated && !seen.insert(c).second)) return;
+    fn(item, c);
+  });
+}
 
 }  // namespace gfx

@@ -10,6 +10,7 @@
 // face.  One layout routine serves every mode (measure, draw, point to
 // index, index to point, line information), so what is drawn and what the
 // caret natives answer always agree.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -36,13 +37,22 @@ struct InkRun {
 
 struct FontEntry {
   std::string name;
+  std::string family;  // the family the engine opened
   int px;
   int bits;
   int a[256], b[256], c[256];
+  // A big font's ink is made a glyph at a time, when first drawn (inked).
+  bool lazy;
+  bool inked[256];
   std::vector<InkRun> ink[256];
   int max_left, max_right;
   int line_h, ascent, descent;
 };
+
+// Past this size a font's widths come from its glyph outlines, which cost
+// the same at any size, and a glyph's ink is made when it is first drawn:
+// rendering all 224 glyphs would take seconds for a few characters shown.
+constexpr int FONT_EAGER_MAX_PX = TEXT_PRECACHE_MAX_PX;
 
 std::vector<std::unique_ptr<FontEntry>> font_cache;
 
@@ -87,9 +97,60 @@ void glyph_runs(FontManager* fm, const agg::glyph_cache* g, std::vector<InkRun>*
   while (sa.sweep_scanline(sl)) {
     int y = sl.y();
     unsigned n = sl.num_spans();
+    if (!n) continue;
     auto span = sl.begin();
-    for (; n; --n, ++span) out->push_back(InkRun{(int16_t)y, (int16_t)span->x, (int16_t)span->len});
+    // Stepping the iterator reads the next span: never past the last one.
+    for (;;) {
+      out->push_back(InkRun{(int16_t)y, (int16_t)span->x, (int16_t)span->len});
+      if (--n == 0) break;
+      ++span;
+    }
   }
+}
+
+FontManager* select_font(FontEntry* f, agg::glyph_rendering ren) {
+  return text_engine_select(f->family, f->px, f->bits & STYLE_BOLD, f->bits & STYLE_ITALIC, ren);
+}
+
+// The glyph of a character, none for the control characters and for the
+// ones the font lacks.
+const agg::glyph_cache* font_glyph(FontManager* fm, int ch) {
+  const agg::glyph_cache* g = fm && ch >= 32 ? fm->glyph((unsigned)ch) : nullptr;
+  return g && (g->glyph_index != 0 || ch == ' ') ? g : nullptr;
+}
+
+// A character's ink, made now when its font makes ink as it is needed.
+const std::vector<InkRun>& glyph_ink(FontEntry* f, uint8_t ch) {
+  if (f->lazy && !f->inked[ch]) {
+    f->inked[ch] = true;
+    FontManager* fm = select_font(f, agg::glyph_ren_native_mono);
+    if (const agg::glyph_cache* g = font_glyph(fm, ch)) glyph_runs(fm, g, &f->ink[ch]);
+  }
+  return f->ink[ch];
+}
+
+// The ink box of a glyph, x from x1 up to x2 and y from y1 up to y2
+// relative to the pen on the baseline; false when it has no ink.
+struct InkBox {
+  int x1, x2, y1, y2;
+};
+bool glyph_ink_box(FontEntry* f, FontManager* fm, const agg::glyph_cache* g, int ch, InkBox* box) {
+  if (f->lazy) {
+    // The outline's box: the ink lies within it.
+    const agg::rect_i& r = g->bounds;
+    if (g->data_size == 0 || r.x1 > r.x2 || (r.x1 == r.x2 && r.y1 == r.y2)) return false;
+    *box = InkBox{r.x1, r.x2, r.y1, r.y2};
+    return true;
+  }
+  glyph_runs(fm, g, &f->ink[ch]);
+  *box = InkBox{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+  for (const InkRun& r : f->ink[ch]) {
+    box->x1 = r.x < box->x1 ? r.x : box->x1;
+    box->x2 = r.x + r.len > box->x2 ? r.x + r.len : box->x2;
+    box->y1 = r.y < box->y1 ? r.y : box->y1;
+    box->y2 = r.y + 1 > box->y2 ? r.y + 1 : box->y2;
+  }
+  return box->x1 < box->x2;
 }
 
 FontEntry* make_font(const std::string& name, int px, int bits) {
@@ -99,30 +160,30 @@ FontEntry* make_font(const std::string& name, int px, int bits) {
   f->name = name;
   f->px = px;
   f->bits = bits;
-  std::string family = bits & STYLE_FIXED ? "monospace" : name;
-  FontManager* fm = text_engine_select(family, px, bits & STYLE_BOLD, bits & STYLE_ITALIC, agg::glyph_ren_native_mono);
-  if (!fm) fm = text_engine_select("sans-serif", px, bits & STYLE_BOLD, bits & STYLE_ITALIC, agg::glyph_ren_native_mono);
+  f->lazy = px > FONT_EAGER_MAX_PX;
+  agg::glyph_rendering ren = f->lazy ? agg::glyph_ren_outline : agg::glyph_ren_native_mono;
+  f->family = bits & STYLE_FIXED ? "monospace" : name;
+  FontManager* fm = select_font(f.get(), ren);
+  if (!fm) {
+    f->family = "sans-serif";
+    fm = select_font(f.get(), ren);
+  }
   int asc = 0, desc = 0;
   for (int ch = 0; ch < 256; ch++) {
     f->a[ch] = f->b[ch] = f->c[ch] = 0;
-    const agg::glyph_cache* g = fm && ch >= 32 ? fm->glyph((unsigned)ch) : nullptr;
-    if (!g || (g->glyph_index == 0 && ch != ' ')) continue;
+    const agg::glyph_cache* g = font_glyph(fm, ch);
+    if (!g) continue;
     int adv = (int)std::lround(g->advance_x);
-    glyph_runs(fm, g, &f->ink[ch]);
-    int x1 = INT32_MAX, x2 = INT32_MIN;
-    for (const InkRun& r : f->ink[ch]) {
-      x1 = r.x < x1 ? r.x : x1;
-      x2 = r.x + r.len > x2 ? r.x + r.len : x2;
-      asc = -r.y > asc ? -r.y : asc;
-      desc = r.y + 1 > desc ? r.y + 1 : desc;
-    }
-    if (x1 > x2) {  // no ink: all advance
+    InkBox box;
+    if (!glyph_ink_box(f.get(), fm, g, ch, &box)) {  // no ink: all advance
       f->b[ch] = adv;
       continue;
     }
-    f->a[ch] = x1;
-    f->b[ch] = x2 - x1;
-    f->c[ch] = adv - x2;
+    asc = -box.y1 > asc ? -box.y1 : asc;
+    desc = box.y2 > desc ? box.y2 : desc;
+    f->a[ch] = box.x1;
+    f->b[ch] = box.x2 - box.x1;
+    f->c[ch] = adv - box.x2;
   }
   f->max_left = f->max_right = 0;
   for (int ch = 0; ch < 256; ch++) {
@@ -155,9 +216,11 @@ FontEntry* get_font(ViewWindow* w, const Cell* font) {
     }
   }
   Cell* sz = view_field(font, tsym.size);
-  int px = sz && sz->type == T_INTEGER ? VAL_INT(sz) : 12;
-  if (w && w->sy > 0) px = (int)std::lround(px / w->sy);
+  int64_t px = sz && sz->type == T_INTEGER ? VAL_INT(sz) : 12;
+  if (w && w->sy > 0) px = std::llround((double)px / w->sy);
   if (px < 1) px = 12;
+  // A larger font is drawn at the largest size, and measured as drawn.
+  if (px > TEXT_MAX_PX) px = TEXT_MAX_PX;
   int bits = 0;
   Cell* st = view_field(font, tsym.style);
   if (st) {
@@ -174,7 +237,7 @@ FontEntry* get_font(ViewWindow* w, const Cell* font) {
       else print_line(boot_text(BT_ERROR_BAD_FONT_STYLE));
     }
   }
-  return make_font(name, px, bits);
+  return make_font(name, (int)px, bits);
 }
 
 // ---- layout ----------------------------------------------------------------------
@@ -309,6 +372,26 @@ void paint_pixel_run(ViewWindow* w, Cell* img, int px, int py, int len, int64_t 
   }
 }
 
+// Fills the box at pixel (bx, top), bw by h, in the colour, but for the
+// glyph's ink at (gx, base): row by row, the gaps between its runs.
+void paint_box_around_ink(ViewWindow* w, Cell* img, const std::vector<InkRun>& ink, int gx, int base, int bx,
+                          int top, int bw, int h, int64_t colour, const Region* clip) {
+  std::vector<InkRun> runs(ink);
+  std::sort(runs.begin(), runs.end(),
+            [](const InkRun& p, const InkRun& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
+  size_t k = 0;
+  for (int row = top; row < top + h; row++) {
+    while (k < runs.size() && base + runs[k].y < row) k++;
+    int from = bx;
+    for (size_t j = k; j < runs.size() && base + runs[j].y == row; j++) {
+      int a = gx + runs[j].x;
+      if (a > from) paint_pixel_run(w, img, from, row, (a < bx + bw ? a : bx + bw) - from, colour, clip);
+      if (a + runs[j].len > from) from = a + runs[j].len;
+    }
+    if (from < bx + bw) paint_pixel_run(w, img, from, row, bx + bw - from, colour, clip);
+  }
+}
+
 // Draws one line at window position (x, y) through the clip; colour -1
 // is the shadow (halving what lies under the ink).
 void draw_line(const Layout& L, const Line& ln, int x, int y, int64_t colour, const Region* clip, int sel1,
@@ -319,26 +402,27 @@ void draw_line(const Layout& L, const Line& ln, int x, int y, int64_t colour, co
   int n = shown_count(L, ln);
   int pen = L.f->max_left;
   int base_px = view_px(y + L.f->ascent * w->sy, w->sy);
+  int line_h = (int)std::lround(L.f->line_h * w->sy);
   for (int i = 0; i < n; i++) {
     uint8_t ch = L.text[ln.start + i];
     int adv = char_advance(L, pen, ch);
     int gx = view_px(x + pen * w->sx, w->sx);
     bool selected = colour >= 0 && ln.start + i >= sel1 && ln.start + i < sel2;
+    // A glyph wholly outside the clip is not drawn: a big font's ink is
+    // then never made for it.  (A unit more on each side for the rounding.)
+    int gx1 = (int)std::lround(x + (pen - L.f->max_left) * w->sx) - 1;
+    int gx2 = (int)std::lround(x + (pen + adv + L.f->max_right) * w->sx) + 1;
+    if (!region_overlaps_rect(clip, gx1, y - 1, gx2 - gx1, line_h + 2)) {
+      pen += adv;
+      continue;
+    }
     if (selected) {
       // The box around the glyph in the colour, its ink left bare.
-      int bx = view_px(x + pen * w->sx, w->sx), bw = view_px(x + (pen + adv) * w->sx, w->sx) - bx;
-      int top = view_px(y, w->sy);
-      std::vector<uint8_t> inked((size_t)(bw > 0 ? bw : 0) * (size_t)L.f->line_h, 0);
-      for (const InkRun& r : L.f->ink[ch])
-        for (int k = 0; k < r.len; k++) {
-          int cx = gx + r.x + k - bx, cy = base_px + r.y - top;
-          if (cx >= 0 && cx < bw && cy >= 0 && cy < L.f->line_h) inked[(size_t)cy * bw + cx] = 1;
-        }
-      for (int row = 0; row < L.f->line_h; row++)
-        for (int cx = 0; cx < bw; cx++)
-          if (!inked[(size_t)row * bw + cx]) paint_pixel_run(w, img, bx + cx, top + row, 1, colour, clip);
+      int bw = view_px(x + (pen + adv) * w->sx, w->sx) - gx;
+      paint_box_around_ink(w, img, glyph_ink(L.f, ch), gx, base_px, gx, view_px(y, w->sy), bw, L.f->line_h, colour,
+                           clip);
     } else if (ch != '\t' && ch != '\r') {
-      for (const InkRun& r : L.f->ink[ch]) paint_pixel_run(w, img, gx + r.x, base_px + r.y, r.len, colour, clip);
+      for (const InkRun& r : glyph_ink(L.f, ch)) paint_pixel_run(w, img, gx + r.x, base_px + r.y, r.len, colour, clip);
     }
     pen += adv;
   }

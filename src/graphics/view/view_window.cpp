@@ -297,7 +297,10 @@ void view_remove_window_record(ViewWindow* w) {
 // that a face met twice is found without walking every list per face.
 static std::unordered_set<CtxH>* registering = nullptr;
 
+// Every face a pane function yields is registered, so that each is drawn
+// and placed inside this face, not only the first.
 static void add_face_tree(ViewWindow* w, CtxH f, const Cell* parent) {
+  check_c_stack();
   SaveMark keep;
   Cell self;
   set_cell(&self, T_OBJECT, f);
@@ -310,18 +313,7 @@ static void add_face_tree(ViewWindow* w, CtxH f, const Cell* parent) {
   *append_value(VAL_SERIES(shown)) = self;
   view_set_face_timer(w, f, true);
   *face_field(f, FACE_PARENT) = *parent;
-  Cell pane = *face_field(f, FACE_PANE);
-  save_value(&pane);
-  if (is_function_kind(pane.type)) pane = *call_pane_function(&pane, &self, 1);
-  if (pane.type == T_OBJECT) {
-    if (CtxH c = get_face(&pane)) add_face_tree(w, c, &self);
-  } else if (pane.type == T_BLOCK) {
-    save_value(&pane);
-    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
-      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-      if (CtxH c = get_face(&item)) add_face_tree(w, c, &self);
-    }
-  }
+  each_pane_face_once(&self, [&](const Cell*, CtxH c) { add_face_tree(w, c, &self); });
 }
 
 void view_add_face_to_window(ViewWindow* w, const Cell* face, const Cell* parent) {
@@ -364,18 +356,8 @@ static void release_face_focus(const Cell* face) {
       set_none(root_at(h[0]));
       clear_series(VAL_SERIES(root_at(h[1])));
     }
-  SaveMark keep;
-  Cell pane = *face_field(f, FACE_PANE);
-  save_value(&pane);
-  if (is_function_kind(pane.type)) pane = *call_pane_function(&pane, face, 1);
-  if (pane.type == T_OBJECT) {
-    release_face_focus(&pane);
-  } else if (pane.type == T_BLOCK) {
-    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
-      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-      release_face_focus(&item);
-    }
-  }
+  check_c_stack();
+  each_pane_face_once(face, [](const Cell* item, CtxH) { release_face_focus(item); });
 }
 
 // ---- rate timers ------------------------------------------------------------------------
@@ -489,18 +471,8 @@ void view_set_face_timer(ViewWindow* w, CtxH f, bool force) {
 void view_drop_face_timers(ViewWindow* w, const Cell* face) {
   CtxH f = get_face(face);
   if (!f) return;
-  SaveMark keep;
-  Cell pane = *face_field(f, FACE_PANE);
-  save_value(&pane);
-  if (is_function_kind(pane.type)) pane = *call_pane_function(&pane, face, 1);
-  if (pane.type == T_OBJECT) {
-    view_drop_face_timers(w, &pane);
-  } else if (pane.type == T_BLOCK) {
-    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
-      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-      view_drop_face_timers(w, &item);
-    }
-  }
+  check_c_stack();
+  each_pane_face_once(face, [&](const Cell* item, CtxH) { view_drop_face_timers(w, item); });
   int at = rate_entry(f);
   if (at >= 0) drop_entry(w, at);
 }
@@ -511,21 +483,13 @@ static bool notify_face_tree(CtxH f, Sym action, bool full) {
   bool had = face_call_feel_redraw(f, action, 0, 0);
   Cell* flags = face_field(f, FACE_FLAGS);
   if (!full && flags->type == T_INTEGER && (VAL_INT(flags) & 1)) return had;
+  check_c_stack();
   SaveMark keep;
   Cell self;
   set_cell(&self, T_OBJECT, f);
-  Cell pane = *face_field(f, FACE_PANE);
-  save_value(&pane);
-  if (is_function_kind(pane.type)) pane = *call_pane_function(&pane, &self, 1);
+  save_value(&self);
   bool below = false;
-  if (pane.type == T_OBJECT) {
-    if (CtxH c = get_face(&pane)) below = notify_face_tree(c, action, full);
-  } else if (pane.type == T_BLOCK) {
-    for (uint32_t i = VAL_INDEX(&pane); i < VAL_TAIL(&pane); i++) {
-      Cell item = *BLK_AT(VAL_SERIES(&pane), i);
-      if (CtxH c = get_face(&item)) below = notify_face_tree(c, action, full) || below;
-    }
-  }
+  each_pane_face_once(&self, [&](const Cell*, CtxH c) { below = notify_face_tree(c, action, full) || below; });
   if (full) {
     flags = face_field(f, FACE_FLAGS);
     int32_t v = flags->type == T_INTEGER ? VAL_INT(flags) : 0;

@@ -119,3 +119,13 @@ print error-of [insert s "select 1"]                        ;== access/not-open
 print error-of [insert db [commit]]                         ;== access/not-open
 query db
 print db/status                                             ;== false
+
+; The client library reaches the database the connection names, so logging
+; on passes the network level first: refused before the library is asked.
+secure [net throw]
+foreach spec [oracle://scott:tiger@orcl  [scheme: 'oracle target: "scott/tiger@far"]] [
+    print error-of [open either block? spec [make port! spec] [spec]]
+]
+;== access/security
+;== access/security
+calls

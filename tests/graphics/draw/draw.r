@@ -345,6 +345,12 @@ z: make object! [name: "DejaVu Sans" style: none size: 0]
 print [equal? draw 60x40 [font z text 10x10 "Hi"] draw 60x40 [font sans text 10x10 "Hi"]]   ;== true
 big: make object! [name: "DejaVu Sans" style: [bold] size: 24]
 print [(lit draw 80x40 [font big text 0x0 "Hi"]) > lit draw 80x40 [font sans text 0x0 "Hi"]]   ;== true
+; a size past the largest draws at the largest, and only the glyphs drawn
+; are made: a 10000-pixel "I" whose baseline lies 42 rows down inks them
+huge: make object! [name: "DejaVu Sans" style: none size: 10000]
+most: make object! [name: "DejaVu Sans" style: none size: 8192]
+t: draw 1500x100 [font huge text 0x-8150 "I"]
+print [0 < lit t equal? t draw 1500x100 [font most text 0x-8150 "I"]]   ;== true true
 ; characters the font lacks are skipped; later shapes are still drawn
 t: draw 60x40 [font sans text 10x10 "H^(01)i" box 50x30 55x35]
 print [px t 50x30 equal? t draw 60x40 [font sans text 10x10 "Hi" box 50x30 55x35]]   ;== 255.255.255.0 true

@@ -181,3 +181,72 @@ p2: make face [size: 60x24 text: copy "" para: shared feel: field-feel flags: [f
 focus p1
 foreach ch "a text too long for sixty units" [edit-text p1 ev ch]
 print [p1/para/scroll/x < 0 p2/para/scroll shared/scroll]  ;== true 0x0 0x0
+
+; ---- faces that act on a click take the keyboard while they have an action ----
+; Tab and Shift+Tab visit them in window order, with the buttons; faces
+; that only show something, hidden ones and those inside a hidden face
+; stay out.  Space and Return press the focal one.
+clear log
+acts: func [name] [func [face value] compose [append log (name)]]
+lay: layout compose/deep [
+    bd: backdrop 40.40.40 (acts "bd")
+    across
+    im: image 20x20 (acts "im")
+    bx: box 20x20 (acts "bx")
+    ic: icon "icon" 40x40 (acts "ic")
+    se: sensor (acts "se")
+    return
+    tx: text "text" (acts "tx")
+    la: label "label" (acts "la")
+    cd: code "code" (acts "cd")
+    lg: logo-bar 10x20 (acts "lg")
+    bn: button "B"
+    return
+    text "shown" box 20x20 image 20x20 icon "icon" bar sensor anim progress label "label"
+    key #"z" (acts "key")
+    hb: box 10x10 (acts "hb") with [show?: false]
+    pa: panel [pi: box 10x10 (acts "pi")]
+    hp: panel [box 10x10 (acts "in hidden")]
+]
+hp/show?: false
+unfocus
+order: copy []
+loop 12 [hit #"^-" append order focal]
+print form order                                        ;== bd im bx ic se tx la cd lg bn pi bd
+order: copy []
+loop 4 [send ev/shift #"^-" append order focal]
+print form order                                        ;== pi bn lg cd
+foreach [f k] reduce [bd #" " im #"^M" bx #" " ic #"^M" se #" " tx #"^M" la #" " cd #"^M" lg #" " pi #"^M"] [
+    focus f
+    hit k
+]
+print mold log
+;== ["bd" "im" "bx" "ic" "se" "tx" "la" "cd" "lg" "pi"]
+
+; ---- the focus mark rings such a face, and goes with the focus ----
+; On the dark backdrop the ring is light; on the default grey, dark.
+focus tx
+print [tx/edge/size tx/edge/color (contrast? tx/edge/color 40.40.40) > 3]  ;== 1x1 255.220.60 true
+focus im
+print [none? tx/edge im/edge/color]                     ;== true 255.220.60
+unfocus
+print none? im/edge                                     ;== true
+grey: layout compose [gt: text "on grey" (acts "gt")]
+focus gt
+print gt/edge/color = focus-color                       ;== true
+unfocus
+
+; ---- an action given or taken later puts a face in the Tab order or out of it ----
+lay: layout [n1: box 10x10 n2: text "t" n3: button "b"]
+n1/action: acts "n1"
+order: copy [] foreach f tab-faces lay [append order f/var]
+print form order                                        ;== n1 n3
+n1/action: none
+order: copy [] foreach f tab-faces lay [append order f/var]
+print form order                                        ;== n3
+
+; ---- Tab leaves a panel given facets with `with` for the faces after it ----
+lay: layout [p1: button "a" pp: panel [p2: button "b"] with [color: 1.2.3] p3: button "c"]
+focus p2
+hit #"^-"
+print [focal same? p2/parent-face pp]                   ;== p3 true

@@ -104,3 +104,28 @@ d: size-text f
 print d/y > c/y                                                 ;== true
 i: to image! f
 print i/size                                                    ;== 240x400
+
+; big fonts: widths grow with the size, across the size where glyphs start
+; being made as they are drawn, and never wrap; past the largest size a font
+; is measured (and drawn) at that size; no size takes long
+wide: func [n] [
+    size-text make tf "Wg" [size: 100000x100000 font: make font [size: n] para: make para [wrap?: false]]
+]
+s: copy [] foreach n [100 256 257 700 1000 8192] [append s wide n]
+print [s/1/x <= s/2/x s/2/x <= s/3/x s/3/x <= s/4/x s/4/x < s/5/x s/5/x < s/6/x]   ;== true true true true true
+print [s/2/y <= s/3/y s/5/y < s/6/y]                            ;== true true
+; 8192 against 1000: the text scales with the size (8.2 times, give or take
+; what fitting the glyphs to whole pixels changes)
+r: reduce [s/6/x / s/5/x s/6/y / s/5/y]
+print [r/1 > 7.8 r/1 < 8.6 r/2 > 7.8 r/2 < 8.6]                 ;== true true true true
+foreach n [10000 32767 70000 2147483647] [if s/6 <> wide n [print ["FAIL" n wide n]]]
+; big glyphs are drawn from their ink: a 700-pixel "I" inks its face, and
+; one past the largest size inks a row below the top of a face whose foot
+; holds the text's baseline
+f: make tf "I" [font: make font [size: 700] para: make para [wrap?: false]]
+f/size: size-text f
+print 0 < black to image! f                                     ;== true
+f: make tf "I" [size: 2000x3000 font: make font [size: 10000 align: 'center valign: 'bottom]]
+i: to image! f
+n: 0 repeat x 2000 [if (pick i 10 * 2000 + x) = 0.0.0.0 [n: n + 1]]
+print [0 < n n < 2000]                                          ;== true true

@@ -71,6 +71,17 @@ i: to image! plain [
     pane: func [f n] [if n <= 2 [kid/offset: as-pair n - 1 * 4 0 kid/color: pick [1.2.3 4.5.6] n kid]]
 ]
 print [px i 0x0 px i 4x0 px i 7x3]                                      ;== 1.2.3 4.5.6 0.0.0
+; every face a pane function yields is drawn inside the pane's face, also
+; when that face lies away from the origin: distinct faces for each index,
+; and faces made afresh on every call
+k1: plain [offset: 0x0 size: 4x4 color: 255.0.0]
+k2: plain [offset: 6x6 size: 4x4 color: 0.255.0]
+lst: plain [offset: 5x5 size: 12x12 color: 0.0.255 pane: func [f i] [pick reduce [k1 k2] i]]
+i: to image! plain [size: 20x20 color: 0.0.0 pane: reduce [lst]]
+print [px i 6x6 px i 12x12 px i 16x6 px i 2x2]                          ;== 255.0.0 0.255.0 0.0.255 0.0.0
+lst/pane: func [f i] [if i <= 2 [plain [offset: i - 1 * 6x6 size: 4x4 color: 255.255.0]]]
+i: to image! plain [size: 20x20 color: 0.0.0 pane: reduce [lst]]
+print [px i 6x6 px i 12x12 px i 16x6 px i 2x2]                          ;== 255.255.0 255.255.0 0.0.255 0.0.0
 
 ; the redraw feel sees every drawn face, with the action word
 log: copy []

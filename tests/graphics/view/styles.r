@@ -13,8 +13,8 @@ click: func [face [object!] at [pair!]] [
 log: copy []
 act: func [face value] [append log reduce [face/style value]]
 
-; ---- rotary, choice and drop-down turn through their texts --------------------------
-foreach style [rotary choice drop-down] [
+; ---- a rotary turns through its texts --------------------------------------------------
+foreach style [rotary] [
     f: first get in layout reduce [style "One" "Two" "Three" :act] 'pane
     click f 5x5
     t1: f/text
@@ -23,8 +23,24 @@ foreach style [rotary choice drop-down] [
     print [style t1 f/text mold last log]
 ]
 ;== rotary Two Three "Three"
-;== choice Two Three "Three"
-;== drop-down Two Three "Three"
+
+; ---- choice and drop-down step with Up, Down and the wheel, and stop at either end;
+; ---- a click opens their list (on no window: nothing) -----------------------------------
+foreach style [choice drop-down] [
+    f: first get in layout reduce [style "One" "Two" "Three" :act] 'pane
+    click f 5x5
+    t1: f/text
+    loop 3 [f/feel/engage f 'key ev/key 5x5 'down]
+    t2: f/text
+    e: ev 5x5
+    e/offset: 0x-3
+    f/feel/engage f 'scroll-line e
+    t3: f/text
+    loop 3 [f/feel/engage f 'key ev/key 5x5 'up]
+    print [style t1 t2 t3 f/text mold last log]
+]
+;== choice One Three Two One "One"
+;== drop-down One Three Two One "One"
 
 ; ---- a toggle with one text shows it in both states ----------------------------------
 t: first get in layout [toggle "only" [act face value]] 'pane

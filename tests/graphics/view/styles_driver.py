@@ -234,14 +234,24 @@ def clicks(s, wid, at):
         ("bt", '"base"'), ("vt", '"vtext"'), ("tx", '"text"'), ("la", '"label"'), ("ch", "true"), ("cm", "true"),
         ("ra2", "true"), ("ra1", "true"), ("cl", "true"), ("rl", "true"), ("ld", "true"), ("arl", "none"),
         ("arr", "none"), ("ard", "none"), ("aru", "none"), ("tg1", "true"), ("tg1", "false"), ("tg2", "true"),
-        ("ro", '"Two"'), ("ro", '"Three"'), ("ro", '"One"'), ("chc", '"B"'), ("dd", '"y"'), ("dd", '"x"'),
+        ("ro", '"Two"'), ("ro", '"Three"'), ("ro", '"One"'), ("chc", '"B"', "Down"), ("dd", '"y"', "Down"),
+        ("dd", '"x"', "Up"),
         ("bn", '"Btn"'), ("be", '"Enter"'), ("bc", '"Cancel"'), ("bh", '"?"'), ("tgg", "true"), ("pb", '"inner"'),
     ]
-    for var, want in table:
+    for var, want, *list_key in table:
         if var not in at:
             check("the face %s is in the form" % var, False)
             continue
         s.click(wid, *centre(at[var]))
+        if list_key:
+            # A choice opens its list in a window of its own, which takes
+            # the keyboard: a key there and Return pick a line.
+            lid = until(lambda: run(["xdotool", "getwindowfocus"], s.env).stdout.strip(),
+                        lambda w: w not in ("", wid))
+            check("a click on %s opens its list" % var, lid not in ("", wid))
+            s.x("key", list_key[0])
+            s.x("key", "Return")
+            until(lambda: run(["xdotool", "getwindowfocus"], s.env).stdout.strip(), wid)
         got = s.act(var)
         check("a click on %s runs its action with %s" % (var, want), got == want, "%r %s" % (got, s.text()[-200:]))
     # A right click turns a rotary back.

@@ -10,7 +10,9 @@ while [all [wait [system/ports/input 10] positive? read-io system/ports/input bu
     clear buf
 ]
 if cgi/query-string = "slow" [wait 2]
+if cgi/query-string = "fail" [1 / 0]
 prin "Content-Type: text/plain^/^/"
+if cgi/query-string = "fail-late" [to-integer "x"]
 either cgi/query-string = "big" [
     insert system/ports/output head insert/dup make string! 70000 "x" 70000
 ] [

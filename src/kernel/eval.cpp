@@ -1520,6 +1520,8 @@ Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, tr
 
 Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, index, false, true); }
 
+[[gnu::noinline]] Cell* walk_rest(Pos& p, Cell* r) { return walk_steps(p, r); }
+
 Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
   return run_function(fn, p, word, nullptr, start);
 }

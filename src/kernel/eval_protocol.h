@@ -349,6 +349,9 @@ Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& star
 Cell* run_block_code(SerH blk, uint32_t index);
 // The steps of a block whose entry has been counted, the walker's way.
 Cell* walk_block(SerH blk, uint32_t index);
+// The rest of the steps of a block being run, from p on (r the result so
+// far), the walker's way.
+Cell* walk_rest(Pos& p, Cell* r);
 
 #if TOVRA_RESOLVED_FORM
 // ---- compiled code (eval_compile.cpp, eval_run.cpp) -----------------------------

@@ -67,16 +67,24 @@ taken:
   return nullptr;
 }
 
-// A block chosen by if, either or unless: one plain step as a whole is
-// taken here, with no call level of its own.
+// A block run as a chosen block or a paren: entered here, with no call
+// level of its own, when it has its form for that index under its stamp
+// (one plain step as a whole taken at once), else by run_block_code,
+// which compiles it.
 [[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
   const CodeForm* f = code_form_of(blk);
-  if (f && f->whole && f->stamp == SER(blk)->stamp && f->index == index && !ev.trace) {
-    count_block_entry(blk);
+  if (!f || f->stamp != SER(blk)->stamp || f->index != index || ev.trace) return run_block_code(blk, index);
+  count_block_entry(blk);
+  if (f->whole) {
     if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
     return walk_block(blk, index);
   }
-  return run_block_code(blk, index);
+  BlockRun run(blk);
+  Pos p{blk, index};
+  Cell* r = f->count ? run_form(f, p, UNSET_CELL) : UNSET_CELL;
+  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  run.leave();
+  return r == RESULT_CELL ? r : set_result(r);
 }
 
 // A STEP_CALL, as word_call_step takes it; a function's call is made here.
@@ -130,7 +138,7 @@ Cell* call_step(const CodeOp* op, Pos& p) {
     case SC_IF: chosen = truth ? b : nullptr; break;
     default: chosen = truth ? nullptr : b; break;
   }
-  return chosen ? run_block_code(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
+  return chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
 }
 
 // A STEP_PICK whose condition is a call (`either series? :value [...]
@@ -337,7 +345,7 @@ Cell* set_step(const CodeOp* op, Pos& p) {
     right = call_function_at(&fn, p, &v, start);
     if (ev.trace) right = trace_result(right);
   } else {
-    right = run_block_code(VAL_SERIES(&v), VAL_INDEX(&v));
+    right = run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
   }
   ev.pos = op_pos;
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
@@ -376,7 +384,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     r = RESULT_CELL;
   } else {
     Cell paren = *c;
-    r = run_block_code(VAL_SERIES(&paren), VAL_INDEX(&paren));
+    r = run_chosen_block(VAL_SERIES(&paren), VAL_INDEX(&paren));
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.
   for (uint32_t i = 0; i < pairs; i++) {

@@ -7,17 +7,24 @@
 // step that runs code (a call, a chosen block, a paren) may change the
 // block: the runner reads its form again only while the block keeps the
 // stamp the form was made under.
+#include <bit>
+
 #include "kernel/eval_protocol.h"
 #include "types/series.h"
 
 #if TOVRA_RESOLVED_FORM
 
 static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");
+static_assert(std::endian::native == std::endian::little, "same_callee reads a cell's header as the low bytes");
 
 // The callee as it was compiled, and whether v still holds it.
+// Two whole words each, the header's flags and spare bytes masked off
+// (the datatype is its first byte, w1 the word after it).
 static inline bool same_callee(const Cell* v, const CodeOp* held) {
-  const Cell* h = (const Cell*)(const void*)held;
-  return v->type == h->type && v->w1 == h->w1 && v->w2 == h->w2 && v->w3 == h->w3;
+  uint64_t a[2], b[2];
+  memcpy(a, v, sizeof a);
+  memcpy(b, held, sizeof b);
+  return ((a[0] ^ b[0]) & 0xFFFFFFFF000000FFull) == 0 && a[1] == b[1];
 }
 
 // An expression at op that is a call, do_next_value's way; null, with

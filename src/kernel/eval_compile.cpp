@@ -1,6 +1,6 @@
 // The evaluator's compiler: a block's leading steps, from an index, into a
 // short list of ops (eval_ops.def) that eval_run.cpp runs.  Made once per
-// stamp of the block, at its first run under that stamp.  The compiler looks
+// stamp of the block, at its second run under that stamp.  The compiler looks
 // only at the cells and what the words held when it ran: the kind of each
 // step (a plain value or a chain of integer ops, set into a word or not; a
 // call of if, either or unless with such a condition and literal blocks; an
@@ -281,9 +281,18 @@ bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
 CodeForm* compile_block(SerH blk, uint32_t index) {
   if (!resolved_forms_on) return nullptr;
   const CodeForm* old = code_form_of(blk);
-  // Another index under the same stamp: the form stays that index's (a
-  // runner may be reading it), and this run is the walker's.
-  if (old && old->stamp == SER(blk)->stamp) return nullptr;
+  // A first run under this stamp only notes itself.  Another index under
+  // the same stamp: the form stays that index's (a runner may be reading
+  // it), and this run is the walker's.
+  const uint32_t stamp = SER(blk)->stamp;
+  if (!old || old->stamp != stamp) {
+    if (CodeForm* f = make_code_form(blk, 0)) {
+      f->stamp = stamp;
+      f->index = CODE_FIRST_RUN;
+    }
+    return nullptr;
+  }
+  if (old->index != CODE_FIRST_RUN) return nullptr;
   Compiler c;
   c.data = BLK_HEAD(blk);
   c.tail = SER_TAIL(blk);
@@ -299,7 +308,7 @@ CodeForm* compile_block(SerH blk, uint32_t index) {
   }
   CodeForm* f = make_code_form(blk, c.count);
   if (!f) return nullptr;
-  f->stamp = SER(blk)->stamp;
+  f->stamp = stamp;
   f->index = index;
   f->count = c.count;
   f->whole = steps == 1 && c.op[0].code == OP_STEP_VALUE && at >= c.tail;

@@ -356,15 +356,20 @@ Cell* walk_rest(Pos& p, Cell* r);
 #if TOVRA_RESOLVED_FORM
 // ---- compiled code (eval_compile.cpp, eval_run.cpp) -----------------------------
 
-// The form of blk made anew for index (see resolved.h); null if forms are
-// off, no memory is left, or the block has a form for another index under
-// its stamp (which stays).
+// The form of blk made anew for index (see resolved.h) at its second run
+// under its stamp (the first only notes the run: most blocks run once, and
+// those the walker takes at once); null if forms are off, no memory is
+// left, at a first run, or when the block has a form for another index
+// under its stamp (which stays).
 CodeForm* compile_block(SerH blk, uint32_t index);
-// The form to run blk from index with, compiled at its first run under
+// The form to run blk from index with, compiled at its second run under
 // the block's stamp; null: none, the walker takes the steps.
 [[gnu::always_inline]] inline const CodeForm* code_form(SerH blk, uint32_t index) {
   const CodeForm* f = code_form_of(blk);
-  if (f && f->stamp == SER(blk)->stamp) return f->index == index ? f : nullptr;
+  if (f && f->stamp == SER(blk)->stamp) {
+    if (f->index == index) return f;
+    return f->index == CODE_FIRST_RUN ? compile_block(blk, index) : nullptr;
+  }
   return compile_block(blk, index);
 }
 // The compiled steps from op `from` (p at its cell), r the result so far;

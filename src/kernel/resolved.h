@@ -108,6 +108,9 @@ struct CodeForm {
   CodeOp op[1];    // count of them (at least room for one)
 };
 enum : uint32_t { CODE_OPS_MAX = 64 };
+// The index of a form that only notes a block's first run under its stamp
+// (no ops): the next run compiles it.
+enum : uint32_t { CODE_FIRST_RUN = UINT32_MAX };
 
 // One entry per block handle, as for paths.
 extern uintptr_t* code_slots;

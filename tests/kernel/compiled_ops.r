@@ -1,7 +1,8 @@
 Tovra [Title: "Compiled steps: each op kind run three times from its compiled form, and each way it hands back to the walker"]
 
-; Each line runs its code three times: the first run compiles the blocks it
-; enters, the next two run their ops.  Every run must answer what the tree
+; Each line runs its code three times: the walker takes the first run (it
+; notes the blocks it enters), the second compiles them and runs their ops,
+; the third runs the ops it finds.  Every run must answer what the tree
 ; walker answers, with its counts of steps, calls and blocks; a forms-off
 ; build runs this file too.
 report-of: func [blk [block!] /local e] [

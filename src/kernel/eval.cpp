@@ -1543,12 +1543,13 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
   return do_block(blk, index);
 }
 
-bool loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
+int8_t loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
 #if TOVRA_RESOLVED_FORM
   const CodeForm* f = code_form_of(blk);
+  if (f && f->stamp == SER(blk)->stamp && f->index == CODE_FIRST_RUN) return -1;
   return f && f->whole && f->stamp == SER(blk)->stamp && f->index == index;
 #else
-  return false;
+  return 0;
 #endif
 }
 

@@ -28,15 +28,16 @@ Cell* eval_next(Pos& pos);
 Cell* do_block(SerH blk, uint32_t index);
 // A loop's body (or condition), run pass after pass as do_block runs it.  A
 // body that is one chain of integer ops as a whole (`x: x + i // 7`) is
-// taken from its resolved form without entering the block.  The first pass
-// enters it (and so makes the form); loop_body_whole then says whether the
-// form is there.  Kept in the loop's locals, so the test costs a register.
+// taken from its resolved form without entering the block.  The first
+// passes enter it (and so make the form); loop_body_whole then says whether
+// the form is there: 1 or 0, or -1 while the block has only its first run
+// noted.  Kept in the loop's locals, so the test costs a register.
 struct LoopBody {
   SerH blk;
   uint32_t index;
-  int8_t whole = -1;   // not known before the first pass
+  int8_t whole = -1;   // not known before the first passes
 };
-bool loop_body_whole(SerH blk, uint32_t index);
+int8_t loop_body_whole(SerH blk, uint32_t index);
 Cell* loop_pass_form(SerH blk, uint32_t index);
 inline Cell* run_loop_pass(LoopBody& b) {
   if (b.whole > 0) return loop_pass_form(b.blk, b.index);

@@ -209,6 +209,17 @@ const Cell* key_types_moved(SerH spec, const Cell* key);
   return key_types_moved(spec, key);
 }
 
+// Whether check_arg passes a value of type t for key without raising: an
+// accepted type, or no type block and a value that is not unset, end or an
+// error.
+[[gnu::always_inline]] inline bool arg_accepted(const Cell* func, const Cell* key, uint8_t t) {
+  if (key->w2) {
+    const Cell* types = key_types(func, key);
+    return types && type_block_accepts(types, t);
+  }
+  return t > T_ERROR;
+}
+
 // The failing cases of check_arg, which raise (or let an unset end pass).
 void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword, bool end_ok,
                     bool missing);
@@ -216,12 +227,7 @@ void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg, const Ce
 // that is not unset, end or an error.
 [[gnu::always_inline]] inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
                              bool end_ok, bool missing) {
-  if (key->w2) {
-    const Cell* types = key_types(func, key);
-    if (types && type_block_accepts(types, arg->type)) return;
-  } else if (arg->type > T_ERROR) {
-    return;
-  }
+  if (arg_accepted(func, key, arg->type)) return;
   check_arg_slow(func, key, arg, fword, end_ok, missing);
 }
 

@@ -46,6 +46,38 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
   return true;
 }
 
+// A CALL_NATIVE of head or tail whose one argument is a chain, taken into
+// out as native_call takes the step when nothing in it can fail: the
+// argument a series whose index moves, its type accepted, no op after it.
+// False, with nothing done, for anything else (native_call takes that).
+[[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
+  const CodeOp* a = op + 3;
+  if (!(op[2].kind & ARGS_INDEX_MOVE) || op->n != 1 || a->code != OP_OPERAND || ev.trace || ev.trace_functions ||
+      (gc.pending && !gc_blocker))
+    return false;
+  const Cell* fv = CTX_VALUE(op->ctx, op->slot);
+  const SeriesNode* s = SER(p.ser);
+  const uint32_t end = a->at + 1 + 2 * a->n;
+  Cell arg;
+  if (!same_callee(fv, op + 1) || !chain_value(a, a->n, (const Cell*)s->data, &arg) || !moves_by_index(arg.type) ||
+      !arg_accepted(fv, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv))), arg.type) ||
+      (end < s->tail && is_op_word((const Cell*)s->data + end)))
+    return false;
+  const bool head = fv->w3 == A_HEAD;
+  // The step's counts and checks, then the argument's, in native_call's order.
+  ev.evals++;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  ev.calls++;
+  p.idx = end;
+  ev.evals += 1 + a->n;
+  ev.calls += a->n;
+  arg.w2 = head ? 0 : VAL_TAIL(&arg);
+  *out = *set_result(&arg);
+  return true;
+}
+
 // An argument of a call being gathered, as gather_run takes it into out
 // (a chain without a step, else do_next_value's way), checked against its
 // key; answers a break, return or throw met.
@@ -57,6 +89,7 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
     if (checked) check_arg(func, key, out, fword, false, false);
     return nullptr;
   }
+  if (a->code == OP_CALL_NATIVE && index_move_step(a, p, out)) goto taken;
   if (Cell* r = call_expr(a, p)) {
     *out = *r;
     goto taken;
@@ -268,6 +301,12 @@ Cell* native_call(const CodeOp* op, Pos& p) {
       if (chain_arg(a, p, frame + i)) {   // runs no code
         check_arg(&fn, keys + i, frame + i, &fword, false, false);
         a += 1 + 2 * a->n;
+        continue;
+      }
+      if (a->code == OP_CALL_NATIVE && index_move_step(a, p, frame + i)) {   // nor does this
+        ev.pos = start;
+        check_arg(&fn, keys + i, frame + i, &fword, false, false);
+        a += a[2].n;
         continue;
       }
       const uint32_t size = expr_size(a);

@@ -46,14 +46,14 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
   return true;
 }
 
-// A CALL_NATIVE of head or tail whose one argument is a chain, taken into
-// out as native_call takes the step when nothing in it can fail: the
-// argument a series whose index moves, its type accepted, no op after it.
-// False, with nothing done, for anything else (native_call takes that).
+// A CALL_NATIVE of head or tail (ARGS_INDEX_MOVE) whose one argument is a
+// chain, taken into out as native_call takes the step when nothing in it
+// can fail: the argument a series whose index moves, its type accepted, no
+// op after it.  False, with nothing done, for anything else (native_call
+// takes that).
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
-  if (!(op[2].kind & ARGS_INDEX_MOVE) || op->n != 1 || a->code != OP_OPERAND || ev.trace || ev.trace_functions ||
-      (gc.pending && !gc_blocker))
+  if (op->n != 1 || a->code != OP_OPERAND || ev.trace || ev.trace_functions || (gc.pending && !gc_blocker))
     return false;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const SeriesNode* s = SER(p.ser);
@@ -89,7 +89,6 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
     if (checked) check_arg(func, key, out, fword, false, false);
     return nullptr;
   }
-  if (a->code == OP_CALL_NATIVE && index_move_step(a, p, out)) goto taken;
   if (Cell* r = call_expr(a, p)) {
     *out = *r;
     goto taken;
@@ -303,7 +302,7 @@ Cell* native_call(const CodeOp* op, Pos& p) {
         a += 1 + 2 * a->n;
         continue;
       }
-      if (a->code == OP_CALL_NATIVE && index_move_step(a, p, frame + i)) {   // nor does this
+      if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_INDEX_MOVE) && index_move_step(a, p, frame + i)) {
         ev.pos = start;
         check_arg(&fn, keys + i, frame + i, &fword, false, false);
         a += a[2].n;

@@ -106,6 +106,11 @@ std::string run_program(const Cell* program, bool forms) {
   (void)forms;
 #endif
   tamed_program::polls_left = 200;
+  // Both runs start their periodic checks at the same point, so a budget
+  // spent halts both at the same step (the countdowns go on from wherever
+  // the previous run left them).
+  ev.stack_countdown = 10;
+  ev.escape_countdown = 100;
   std::string text;
   // The counts are the walker's whichever way the steps ran.
   const uint32_t evals = ev.evals, calls = ev.calls, blocks = ev.blocks;

@@ -48,7 +48,8 @@ foreach code [
 ;== [300 "[unset-word-nowhere]" "report-of" "unset-word-nowhere" "none" "none"]
 
 ; ---- a port takes the ordinary way ----------------------------------------------
-pf: %lib-inline-port.tmp
+; In the test's own home: the cold-boot run of this file may run beside it.
+pf: join dirize to-tovra-file get-env "HOME" %lib-inline-port.tmp
 if exists? pf [delete pf]
 p: open/new pf
 loop 2 [append p "xy"]

@@ -194,10 +194,17 @@ Cell* call_step(const CodeOp* op, Pos& p) {
   count_down_checks();
   ev.calls++;
   const CodeOp* cop = op + 1;
+  const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
-  if (Cell* thrown =
-          take_arg(cop, p, &cond, &fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn))), &fword, start, false))
+  // A call (the usual condition) taken here as take_arg takes it.
+  if (Cell* c = cop->code == OP_CALL_NATIVE ? native_call(cop, p) : nullptr) {
+    cond = *c;
+    ev.pos = start;
+    if (is_throw_value(&cond)) return set_result(&cond);
+    check_arg(&fn, keys, &cond, &fword, false, false);
+  } else if (Cell* thrown = take_arg(cop, p, &cond, &fn, keys, &fword, start, false)) {
     return set_result(thrown);
+  }
   Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);

@@ -108,3 +108,11 @@ runs [x: next "abc" reduce [index? head x  index? tail x  first head x]]
 ;== [[[1 4 #"a"] [20 11 1]] [[1 4 #"a"] [20 11 1]] [[1 4 #"a"] [20 11 1]]]
 runs [tl: :tail b: copy "q" ff: does [insert tl b "z"] ff ff tl: func [v] [head v] ff tl: :tail b]
 ;== [["zqzz" [57 24 9]] ["zqzz" [57 24 9]] ["zqzz" [57 24 9]]]
+
+; ---- conditions that are calls: a throw, a value the condition does not take ----
+runs [reduce [catch [loop 2 [either throw 5 [1] [2]]] report-of [loop 2 [either length? [] [1] [2]]]]]
+;== [[[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]]]
+runs [r: report-of [loop 2 [if prin "" [1]]] r]
+;== [[[302 {[if prin "" [1]]} "report-of" "if"] [36 16 5]] [[302 {[if prin "" [1]]} "report-of" "if"] [36 16 5]] [[302 {[if prin "" [1]]} "report-of" "if"] [36 16 5]]]
+runs [r: report-of [loop 2 [either do [] [1] [2]]] r]
+;== [[[302 "[either do [] [1] [2]]" "report-of" "either"] [36 16 6]] [[302 "[either do [] [1] [2]]" "report-of" "either"] [36 16 6]] [[302 "[either do [] [1] [2]]" "report-of" "either"] [36 16 6]]]

@@ -106,6 +106,20 @@ taken:
   return nullptr;
 }
 
+// An argument as take_arg takes it, a call's own ops run here when it is
+// one (the usual case after the chains), else through take_arg.
+[[gnu::always_inline]] static inline Cell* take_call_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func,
+                                                         const Cell* key, const Cell* fword, const Pos& call_pos) {
+  if (Cell* r = a->code == OP_CALL_NATIVE ? native_call(a, p) : a->code == OP_STEP_PICK ? pick_step(a, p) : nullptr) {
+    *out = *r;
+    ev.pos = call_pos;
+    if (is_throw_value(out)) return out;
+    check_arg(func, key, out, fword, false, false);
+    return nullptr;
+  }
+  return take_arg(a, p, out, func, key, fword, call_pos);
+}
+
 // A block run as a chosen block or a paren: entered here, with no call
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
@@ -282,7 +296,7 @@ Cell* native_call(const CodeOp* op, Pos& p) {
     Cell arg;
     if (compiled == 1) {
       if (chain_arg(a, p, &arg)) check_arg(&fn, keys, &arg, &fword, false, false);
-      else if (Cell* thrown = take_arg(a, p, &arg, &fn, keys, &fword, start)) return set_result(thrown);
+      else if (Cell* thrown = take_call_arg(a, p, &arg, &fn, keys, &fword, start)) return set_result(thrown);
       if (moves_by_index(arg.type)) {
         arg.w2 = fn.w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
         r = set_result(&arg);
@@ -316,7 +330,7 @@ Cell* native_call(const CodeOp* op, Pos& p) {
         continue;
       }
       const uint32_t size = expr_size(a);
-      if (Cell* thrown = take_arg(a, p, frame + i, &fn, keys + i, &fword, start)) return set_result(thrown);
+      if (Cell* thrown = take_call_arg(a, p, frame + i, &fn, keys + i, &fword, start)) return set_result(thrown);
       if (SER(p.ser)->stamp != stamp) {
         i++;
         break;

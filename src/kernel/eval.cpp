@@ -1522,7 +1522,9 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 
 [[gnu::noinline]] Cell* walk_rest(Pos& p, Cell* r) { return walk_steps(p, r); }
 
-Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
+// The call compiled code makes, with the call itself written in (one call
+// level fewer for every function called from compiled code).
+[[gnu::flatten]] Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
   return run_function(fn, p, word, nullptr, start);
 }
 

@@ -163,8 +163,8 @@ Cell* call_step(const CodeOp* op, Pos& p) {
 
 // The rest of a STEP_PICK once its condition is known and the step has
 // counted itself: the blocks at p as call_shortcut takes them.
-[[gnu::noinline]] static Cell* pick_blocks(const Cell* fn, const Cell* cond, uint8_t kind, Pos& p, const Pos& start,
-                                    const Cell* fword) {
+[[gnu::always_inline]] static inline Cell* pick_blocks(const Cell* fn, const Cell* cond, uint8_t kind, Pos& p,
+                                                       const Pos& start, const Cell* fword) {
   const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   CtxH ctx = VAL_FUNC_ARGS(fn);
   const SeriesNode* s = SER(p.ser);

@@ -381,7 +381,7 @@ Cell* set_step(const CodeOp* op, Pos& p) {
 // paren, as do_infix_op and do_next_value take it; the ordinary
 // do_infix_op when a collection is due or the call's word holds no
 // function now.
-[[gnu::noinline]] static Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
+[[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
   if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);

@@ -498,10 +498,14 @@ Cell* call_step(const CodeOp* op, Pos& p);
   const bool set = op->kind;
   if (set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
   const uint32_t n = op->n;
-  if (!chain_value(op + 1, n, data, out)) return false;
+  // The value is stored from where it was made, out and the word alike: a
+  // copy read back from out just after its two stores waits for them.
+  Cell val;
+  if (!chain_value(op + 1, n, data, &val)) return false;
+  copy_cell_words(out, &val);
   if (set) {
     Cell* v = CTX_VALUE(op->ctx, op->slot);
-    *v = *out;
+    copy_cell_words(v, &val);
     v->flags &= (uint8_t)~CF_UNCHANGED;
   }
   ev.evals += 1 + n + set;

@@ -175,6 +175,8 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
     k = e;
   }
   *open = done < plain || (plain < n && keys[plain].type != T_REFINEMENT);
+  for (uint32_t i = 0; i < done; i++)
+    if (!emit(c, OP_ARG_TYPES, 0, 0)) return false;
   c.op[head].n = (uint16_t)done;
   c.op[head + 2].n = (uint16_t)(c.count - head);
   *end = k;

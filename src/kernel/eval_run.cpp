@@ -35,6 +35,37 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
   return nullptr;
 }
 
+// The note (ARG_TYPES) of argument i of the CALL_NATIVE at op.
+static inline CodeOp* arg_note(const CodeOp* op, uint32_t i) {
+  return const_cast<CodeOp*>(op + op[2].n - op->n + i);
+}
+
+// Whether the note says type t is accepted: the type last accepted there,
+// the spec and the key's type block with the stamps they had then.
+[[gnu::always_inline]] static inline bool noted(const CodeOp* note, const Cell* func, uint8_t t) {
+  return note->kind == (uint8_t)(t + 1) && SER(VAL_FUNC_SPEC(func))->stamp == note->slot &&
+         SER(note->at)->stamp == note->ctx;
+}
+
+// Notes that key's type block accepted type t.
+static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t) {
+  if (!key->w2) return;   // no type block: the check is already short
+  const Cell* types = key_types(func, key);
+  note->at = VAL_SERIES(types);
+  note->ctx = SER(note->at)->stamp;
+  note->slot = SER(VAL_FUNC_SPEC(func))->stamp;
+  note->kind = (uint8_t)(t + 1);
+}
+
+// check_arg through the call site's note: the full check when the note
+// does not say the type passes, the type noted when it does.
+[[gnu::always_inline]] static inline void check_noted_arg(CodeOp* note, const Cell* func, const Cell* key,
+                                                          const Cell* arg, const Cell* fword) {
+  if (noted(note, func, arg->type)) return;
+  check_arg(func, key, arg, fword, false, false);
+  note_type(note, func, key, arg->type);
+}
+
 // An argument that is a chain, taken without a step as fetch_expr takes
 // it; false, with nothing done, for any other or one the walker would not
 // take so.
@@ -60,9 +91,14 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
   const uint32_t end = a->at + 1 + 2 * a->n;
   Cell arg;
   if (!same_callee(fv, op + 1) || !chain_value(a, a->n, (const Cell*)s->data, &arg) || !moves_by_index(arg.type) ||
-      !arg_accepted(fv, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv))), arg.type) ||
       (end < s->tail && is_op_word((const Cell*)s->data + end)))
     return false;
+  CodeOp* note = arg_note(op, 0);
+  if (!noted(note, fv, arg.type)) {
+    const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv)));
+    if (!arg_accepted(fv, key, arg.type)) return false;
+    note_type(note, fv, key, arg.type);
+  }
   const bool head = fv->w3 == A_HEAD;
   // The step's counts and checks, then the argument's, in native_call's order.
   ev.evals++;
@@ -107,14 +143,18 @@ taken:
 }
 
 // An argument as take_arg takes it, a call's own ops run here when it is
-// one (the usual case after the chains), else through take_arg.
+// one (the usual case after the chains), else through take_arg.  The
+// call's note is read after the argument's code only while the block
+// keeps its stamp (its form is then the same).
 [[gnu::always_inline]] static inline Cell* take_call_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func,
-                                                         const Cell* key, const Cell* fword, const Pos& call_pos) {
+                                                         const Cell* key, const Cell* fword, const Pos& call_pos,
+                                                         const CodeOp* call, uint32_t i, uint32_t stamp) {
   if (Cell* r = a->code == OP_CALL_NATIVE ? native_call(a, p) : a->code == OP_STEP_PICK ? pick_step(a, p) : nullptr) {
     *out = *r;
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
-    check_arg(func, key, out, fword, false, false);
+    if (SER(p.ser)->stamp == stamp) check_noted_arg(arg_note(call, i), func, key, out, fword);
+    else check_arg(func, key, out, fword, false, false);
     return nullptr;
   }
   return take_arg(a, p, out, func, key, fword, call_pos);
@@ -295,8 +335,9 @@ Cell* native_call(const CodeOp* op, Pos& p) {
     // head and tail: the index moved at once (call_index_move).
     Cell arg;
     if (compiled == 1) {
-      if (chain_arg(a, p, &arg)) check_arg(&fn, keys, &arg, &fword, false, false);
-      else if (Cell* thrown = take_call_arg(a, p, &arg, &fn, keys, &fword, start)) return set_result(thrown);
+      if (chain_arg(a, p, &arg)) check_noted_arg(arg_note(op, 0), &fn, keys, &arg, &fword);
+      else if (Cell* thrown = take_call_arg(a, p, &arg, &fn, keys, &fword, start, op, 0, SER(p.ser)->stamp))
+        return set_result(thrown);
       if (moves_by_index(arg.type)) {
         arg.w2 = fn.w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
         r = set_result(&arg);
@@ -319,18 +360,19 @@ Cell* native_call(const CodeOp* op, Pos& p) {
     uint32_t i = 0;
     for (; i < compiled && p.idx == a->at; i++) {
       if (chain_arg(a, p, frame + i)) {   // runs no code
-        check_arg(&fn, keys + i, frame + i, &fword, false, false);
+        check_noted_arg(arg_note(op, i), &fn, keys + i, frame + i, &fword);
         a += 1 + 2 * a->n;
         continue;
       }
       if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_INDEX_MOVE) && index_move_step(a, p, frame + i)) {
         ev.pos = start;
-        check_arg(&fn, keys + i, frame + i, &fword, false, false);
+        check_noted_arg(arg_note(op, i), &fn, keys + i, frame + i, &fword);
         a += a[2].n;
         continue;
       }
       const uint32_t size = expr_size(a);
-      if (Cell* thrown = take_call_arg(a, p, frame + i, &fn, keys + i, &fword, start)) return set_result(thrown);
+      if (Cell* thrown = take_call_arg(a, p, frame + i, &fn, keys + i, &fword, start, op, i, stamp))
+        return set_result(thrown);
       if (SER(p.ser)->stamp != stamp) {
         i++;
         break;

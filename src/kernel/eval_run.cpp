@@ -148,12 +148,12 @@ taken:
 // keeps its stamp (its form is then the same).
 [[gnu::always_inline]] static inline Cell* take_call_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func,
                                                          const Cell* key, const Cell* fword, const Pos& call_pos,
-                                                         const CodeOp* call, uint32_t i, uint32_t stamp) {
+                                                         CodeOp* note, uint32_t stamp) {
   if (Cell* r = a->code == OP_CALL_NATIVE ? native_call(a, p) : a->code == OP_STEP_PICK ? pick_step(a, p) : nullptr) {
     *out = *r;
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
-    if (SER(p.ser)->stamp == stamp) check_noted_arg(arg_note(call, i), func, key, out, fword);
+    if (SER(p.ser)->stamp == stamp) check_noted_arg(note, func, key, out, fword);
     else check_arg(func, key, out, fword, false, false);
     return nullptr;
   }
@@ -336,7 +336,8 @@ Cell* native_call(const CodeOp* op, Pos& p) {
     Cell arg;
     if (compiled == 1) {
       if (chain_arg(a, p, &arg)) check_noted_arg(arg_note(op, 0), &fn, keys, &arg, &fword);
-      else if (Cell* thrown = take_call_arg(a, p, &arg, &fn, keys, &fword, start, op, 0, SER(p.ser)->stamp))
+      else if (Cell* thrown = take_call_arg(a, p, &arg, &fn, keys, &fword, start, arg_note(op, 0),
+                                                   SER(p.ser)->stamp))
         return set_result(thrown);
       if (moves_by_index(arg.type)) {
         arg.w2 = fn.w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
@@ -357,21 +358,22 @@ Cell* native_call(const CodeOp* op, Pos& p) {
     // An argument may change the block: its ops are read only while it
     // keeps the stamp it was compiled under.
     const uint32_t stamp = SER(p.ser)->stamp;
+    CodeOp* notes = arg_note(op, 0);
     uint32_t i = 0;
     for (; i < compiled && p.idx == a->at; i++) {
       if (chain_arg(a, p, frame + i)) {   // runs no code
-        check_noted_arg(arg_note(op, i), &fn, keys + i, frame + i, &fword);
+        check_noted_arg(notes + i, &fn, keys + i, frame + i, &fword);
         a += 1 + 2 * a->n;
         continue;
       }
       if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_INDEX_MOVE) && index_move_step(a, p, frame + i)) {
         ev.pos = start;
-        check_noted_arg(arg_note(op, i), &fn, keys + i, frame + i, &fword);
+        check_noted_arg(notes + i, &fn, keys + i, frame + i, &fword);
         a += a[2].n;
         continue;
       }
       const uint32_t size = expr_size(a);
-      if (Cell* thrown = take_call_arg(a, p, frame + i, &fn, keys + i, &fword, start, op, i, stamp))
+      if (Cell* thrown = take_call_arg(a, p, frame + i, &fn, keys + i, &fword, start, notes + i, stamp))
         return set_result(thrown);
       if (SER(p.ser)->stamp != stamp) {
         i++;

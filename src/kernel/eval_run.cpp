@@ -40,30 +40,36 @@ static inline CodeOp* arg_note(const CodeOp* op, uint32_t i) {
   return const_cast<CodeOp*>(op + op[2].n - op->n + i);
 }
 
-// Whether the note says type t is accepted: the type last accepted there,
-// the spec and the key's type block with the stamps they had then.
+// Whether the note says type t is accepted: one of the two types last
+// accepted there, the spec and the key's type block with the stamps they
+// had then.
 [[gnu::always_inline]] static inline bool noted(const CodeOp* note, const Cell* func, uint8_t t) {
-  return note->kind == (uint8_t)(t + 1) && SER(VAL_FUNC_SPEC(func))->stamp == note->slot &&
+  return (note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && SER(VAL_FUNC_SPEC(func))->stamp == note->slot &&
          SER(note->at)->stamp == note->ctx;
 }
 
-// Notes that key's type block accepted type t.
+// Notes that key's type block (it has one) accepted type t; the type
+// noted before it is kept beside it while the stamps are the same (a
+// value that is a block or none by turns passes on both).
 static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t) {
-  if (!key->w2) return;   // no type block: the check is already short
-  const Cell* types = key_types(func, key);
-  note->at = VAL_SERIES(types);
-  note->ctx = SER(note->at)->stamp;
-  note->slot = SER(VAL_FUNC_SPEC(func))->stamp;
+  const SerH types = VAL_SERIES(key_types(func, key));
+  const uint32_t spec_stamp = SER(VAL_FUNC_SPEC(func))->stamp, types_stamp = SER(types)->stamp;
+  const bool same = note->kind && note->at == types && note->ctx == types_stamp && note->slot == spec_stamp;
+  note->n = same ? note->kind : 0;
+  note->at = types;
+  note->ctx = types_stamp;
+  note->slot = spec_stamp;
   note->kind = (uint8_t)(t + 1);
 }
 
 // check_arg through the call site's note: the full check when the note
-// does not say the type passes, the type noted when it does.
+// does not say the type passes, the type noted when it does (a key
+// without a type block has no note).
 [[gnu::always_inline]] static inline void check_noted_arg(CodeOp* note, const Cell* func, const Cell* key,
                                                           const Cell* arg, const Cell* fword) {
   if (noted(note, func, arg->type)) return;
   check_arg(func, key, arg, fword, false, false);
-  note_type(note, func, key, arg->type);
+  if (key->w2) note_type(note, func, key, arg->type);
 }
 
 // An argument that is a chain, taken without a step as fetch_expr takes
@@ -97,7 +103,7 @@ static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, ui
   if (!noted(note, fv, arg.type)) {
     const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv)));
     if (!arg_accepted(fv, key, arg.type)) return false;
-    note_type(note, fv, key, arg.type);
+    if (key->w2) note_type(note, fv, key, arg.type);
   }
   const bool head = fv->w3 == A_HEAD;
   // The step's counts and checks, then the argument's, in native_call's order.

@@ -130,3 +130,5 @@ runs [f: func [s] [insert tail s 1] loop 3 [f copy []] tb: select third :tail 's
 ;== [[[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]]]
 runs [f: func [v] [insert tail copy [] v] reduce [f 1 report-of [f ()] catch [f throw 7] f "z"]]
 ;== [[[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]]]
+runs [f: func [v] [length? v] tb: select third :length? 'series sv: copy tb loop 3 [a: reduce [f "ab" f [1]]] clear tb append tb block! r: reduce [f [2 3] report-of [f "ab"]] clear tb append tb sv reduce [a r report-of [f 12]]]
+;== [[[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]]]

@@ -50,6 +50,7 @@ fuzz-spec: [
     rejoin: func [b /local t] [t: fuzz-rejoin :b  if all [series? :t 64 < length? t] [clear at t 65] :t]
     j: func [v] [v: either series? :v [copy v] [form :v] v]
 ]
+fuzz-overflowed: false
 fuzz-run: func [src [block!] /local ctx prog out r] [
     ctx: context copy/deep fuzz-spec
     prog: bind copy/deep src ctx
@@ -57,7 +58,9 @@ fuzz-run: func [src [block!] /local ctx prog out r] [
     out: copy []
     fuzz-loop 3 [
         fuzz-append/only out either error? set/any 'r try [fuzz-do prog] [
-            reduce ['error get in disarm :r 'id]
+            r: get in disarm :r 'id
+            either r = 'stack-overflow [fuzz-overflowed: true] [none]
+            reduce ['error r]
         ] [get/any 'r]
     ]
     out
@@ -114,6 +117,10 @@ std::string run_program(const Cell* program, bool forms) {
   std::string text;
   // The counts are the walker's whichever way the steps ran.
   const uint32_t evals = ev.evals, calls = ev.calls, blocks = ev.blocks;
+  // A run that overflowed the machine stack and then spent its budget has
+  // no results to show it: fuzz-run notes the overflow here.
+  const Sym overflow_word = canonical_of(intern_word("fuzz-overflowed"));
+  set_logic(get_global_value(overflow_word), false);
   interp_start::Outcome how = interp_start::run([&] {
     Cell* r = invoke_function(interp_start::global_function("fuzz-run"), program, nullptr);
     Cell result = *r;
@@ -122,6 +129,8 @@ std::string run_program(const Cell* program, bool forms) {
     describe(text, &result, budget);
   });
   if (how != interp_start::RETURNED) text += " outcome " + std::to_string((int)how);
+  const Cell* overflowed = get_global_value(overflow_word);
+  if (overflowed->type == T_LOGIC && VAL_LOGIC(overflowed)) text += " stack-overflow";
   text += " counts " + std::to_string(ev.evals - evals) + " " + std::to_string(ev.calls - calls) + " " +
           std::to_string(ev.blocks - blocks);
   return text;

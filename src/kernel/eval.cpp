@@ -798,7 +798,8 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
   return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
-static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false);
+static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false,
+                                   bool rooted = false);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1025,7 +1026,8 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     }
   }
   ev.func_word = *fword;
-  return do_block_inline(func->w3, 0, false, true);   // already in RESULT_CELL
+  // The body is kept by the function's cell on the call-frame stack.
+  return do_block_inline(func->w3, 0, false, true, true);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).
@@ -1472,6 +1474,19 @@ Cell* eval_next(Pos& pos) {
   return r;
 }
 
+struct CodeForm;
+// A block's steps from index: its form's (f, when it has one), then the
+// walker's for the rest.
+[[gnu::always_inline]] static inline Cell* block_steps([[maybe_unused]] const CodeForm* f, SerH blk,
+                                                      uint32_t index) {
+  Pos p{blk, index};
+  Cell* r = UNSET_CELL;
+#if TOVRA_RESOLVED_FORM
+  if (f && f->count && !f->whole) r = run_form(f, p, r);
+#endif
+  return walk_steps(p, r);
+}
+
 // Written into a function call's body, the block a shortcut chose and the
 // paren step, which run most blocks: one call level fewer for each.  Those
 // three come from an evaluation step that has just counted down to the
@@ -1480,12 +1495,14 @@ Cell* eval_next(Pos& pos) {
 // see the escape key and the stack limit.  forms: run from the block's
 // compiled code (loop and function bodies, and the blocks compiled code
 // runs), which takes the steps it can and leaves the rest to the loop.
+// rooted: something the collector marks keeps the block (a function's
+// body, by its cell on the call-frame stack), so it needs no record.
 [[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
-                                                          [[maybe_unused]] bool forms) {
+                                                          [[maybe_unused]] bool forms, bool rooted) {
   count_block_entry(blk);
   if (count_checks) count_down_checks();
-#if TOVRA_RESOLVED_FORM
   const CodeForm* f = nullptr;
+#if TOVRA_RESOLVED_FORM
   if (forms && !ev.trace) {
     f = code_form(blk, index);
     // One plain step as a whole: nothing runs in it, so nothing could see
@@ -1493,14 +1510,15 @@ Cell* eval_next(Pos& pos) {
     if (f && f->whole && run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
   }
 #endif
-  BlockRun run(blk);
-  Pos p{blk, index};
-  Cell* r = UNSET_CELL;
-#if TOVRA_RESOLVED_FORM
-  if (f && f->count && !f->whole) r = run_form(f, p, r);
-#endif
-  r = walk_steps(p, r);
-  run.leave();
+  const Pos saved = ev.pos;
+  Cell* r;
+  if (rooted) {
+    r = block_steps(f, blk, index);
+  } else {
+    Walking walk(blk);
+    r = block_steps(f, blk, index);
+  }
+  ev.pos = saved;
   // Every step answers in the result cell; only an empty block does not.
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;

@@ -132,3 +132,9 @@ runs [f: func [v] [insert tail copy [] v] reduce [f 1 report-of [f ()] catch [f 
 ;== [[[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]]]
 runs [f: func [v] [length? v] tb: select third :length? 'series sv: copy tb loop 3 [a: reduce [f "ab" f [1]]] clear tb append tb block! r: reduce [f [2 3] report-of [f "ab"]] clear tb append tb sv reduce [a r report-of [f 12]]]
 ;== [[[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]]]
+
+; ---- a function body that drops the last word holding its function and collects ----
+runs [h: func [s] [h: none loop 3 [make block! 100] recycle append s "d" s] h copy "abc"]
+;== [["abcd" [56 23 10]] ["abcd" [56 23 10]] ["abcd" [56 23 10]]]
+runs [k: func [n] [either n > 0 [k: none recycle n - 1] [n]] k 3]
+;== [[2 [37 16 6]] [2 [37 16 6]] [2 [37 16 6]]]

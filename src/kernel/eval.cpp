@@ -346,13 +346,15 @@ static inline void pop_call_frames(uint32_t depth) {
 // ends pop the entries themselves, so any left here are being unwound).
 // (The trace depth needs no keeping here: each traced call puts back its
 // own, and a catch point puts back the one it saved.)
+// The word is copied as two whole words (a Cell copy moved its header's
+// bytes one by one).
 struct CallGuard {
   uint32_t depth;
   Cell func_word;
-  CallGuard() : depth(frames_depth()), func_word(ev.func_word) {}
+  CallGuard() : depth(frames_depth()) { copy_cell_words(&func_word, &ev.func_word); }
   ~CallGuard() {
     if (frames_depth() > depth) unwind_call_frames(depth, true);
-    ev.func_word = func_word;
+    copy_cell_words(&ev.func_word, &func_word);
   }
 };
 
@@ -1025,7 +1027,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
       return nullptr;
     }
   }
-  ev.func_word = *fword;
+  copy_cell_words(&ev.func_word, fword);
   // The body is kept by the function's cell on the call-frame stack.
   return do_block_inline(func->w3, 0, false, true, true);   // already in RESULT_CELL
 }

@@ -346,15 +346,20 @@ static inline void pop_call_frames(uint32_t depth) {
 // ends pop the entries themselves, so any left here are being unwound).
 // (The trace depth needs no keeping here: each traced call puts back its
 // own, and a catch point puts back the one it saved.)
-// The word is copied as two whole words (a Cell copy moved its header's
-// bytes one by one).
+// Words: the word copied as two whole words (a Cell copy moved its
+// header's bytes one by one; the walker's calls were quicker without).
+template <bool Words = false>
 struct CallGuard {
   uint32_t depth;
   Cell func_word;
-  CallGuard() : depth(frames_depth()) { copy_cell_words(&func_word, &ev.func_word); }
+  CallGuard() : depth(frames_depth()) {
+    if (Words) copy_cell_words(&func_word, &ev.func_word);
+    else func_word = ev.func_word;
+  }
   ~CallGuard() {
     if (frames_depth() > depth) unwind_call_frames(depth, true);
-    copy_cell_words(&ev.func_word, &func_word);
+    if (Words) copy_cell_words(&ev.func_word, &func_word);
+    else ev.func_word = func_word;
   }
 };
 
@@ -999,6 +1004,7 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
 // the new ones copied in.  Answers null when a break, return or throw was
 // met while gathering the arguments (it is in the result cell): that one is
 // the caller's, not this function's.
+template <bool Compiled>
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
                            const Cell* refs, const Pos& call_pos) {
   // Every call checks the machine stack (one comparison) a little before
@@ -1029,15 +1035,16 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   copy_cell_words(&ev.func_word, fword);
   // The body is kept by the function's cell on the call-frame stack.
-  return do_block_inline(func->w3, 0, false, true, true);   // already in RESULT_CELL
+  return do_block_inline(func->w3, 0, false, true, Compiled);   // already in RESULT_CELL
 }
 
 // func and fword are the caller's own copies (not cells of a series).
 // Written into do_next_value, where most function calls start.
+template <bool Compiled = false>
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos) {
-  CallGuard guard;
-  Cell* r = call_function(func, pos, fword, refs, call_pos);
+  CallGuard<Compiled> guard;
+  Cell* r = call_function<Compiled>(func, pos, fword, refs, call_pos);
   // The frame is popped (by the guard's scope) before the exit rules
   // look at the result; popping touches no result cell.  A throw met
   // while gathering the arguments belongs to the caller, so only a body
@@ -1082,7 +1089,7 @@ Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const
 Cell* call_function_list(const Cell* func_in, const Cell* args, int count) {
   Cell func = *func_in;
   if (!is_function_kind(func.type) || func.type == T_ROUTINE) return set_result(&func);
-  CallGuard guard;
+  CallGuard<> guard;
   CtxH ctx = VAL_FUNC_ARGS(&func);
   uint32_t n = CTX_LEN(ctx);
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
@@ -1545,7 +1552,7 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 // The call compiled code makes, with the call itself written in (one call
 // level fewer for every function called from compiled code).
 [[gnu::flatten]] Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
-  return run_function(fn, p, word, nullptr, start);
+  return run_function<true>(fn, p, word, nullptr, start);
 }
 
 // A pass of a loop whose body compiled to one plain step as a whole: the

@@ -348,16 +348,19 @@ static inline void pop_call_frames(uint32_t depth) {
 // own, and a catch point puts back the one it saved.)
 // Words: the word copied as two whole words (a Cell copy moved its
 // header's bytes one by one; the walker's calls were quicker without).
+// popped: the normal end has popped the entries (pop_call_frames), so only
+// an exception passing through reads the stack's depth again.
 template <bool Words = false>
 struct CallGuard {
   uint32_t depth;
+  bool popped = false;
   Cell func_word;
   CallGuard() : depth(frames_depth()) {
     if (Words) copy_cell_words(&func_word, &ev.func_word);
     else func_word = ev.func_word;
   }
   ~CallGuard() {
-    if (frames_depth() > depth) unwind_call_frames(depth, true);
+    if (!popped && frames_depth() > depth) unwind_call_frames(depth, true);
     if (Words) copy_cell_words(&ev.func_word, &func_word);
     else ev.func_word = func_word;
   }
@@ -1004,9 +1007,29 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
 // the new ones copied in.  Answers null when a break, return or throw was
 // met while gathering the arguments (it is in the result cell): that one is
 // the caller's, not this function's.
+// A call's own entries popped once its body ran, the call's kind known:
+// the running call's values back (recursive) or the busy flag cleared.
+// The stack as anything else left it takes the full unwind.
+[[gnu::always_inline]] static inline void pop_function_frames(uint32_t depth, CtxH ctx, uint32_t n,
+                                                              bool recursive) {
+  SeriesNode* f = frames_node;
+  uint32_t t = f->tail;
+  Cell* at = (Cell*)f->data + depth;
+  if (recursive ? t == depth + n + 1 && n < CALL_SAVED_MAX : t == depth + 1) {
+    if (recursive) restore_saved_values(ctx, at, n);
+    else CTX(ctx)->flags &= ~CTXF_BUSY;
+    f->tail = depth;
+    set_end(at);
+    return;
+  }
+  unwind_call_frames(depth);
+}
+
+// depth: the call-frame stack's depth before the call; the entries are
+// popped here, however the call ends short of an exception.
 template <bool Compiled>
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
-                           const Cell* refs, const Pos& call_pos) {
+                           const Cell* refs, const Pos& call_pos, uint32_t depth) {
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
@@ -1018,9 +1041,11 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // while the call runs (the word that held it may be set to something
   // else).
   reserve_call_frames(n + 1);
-  if (CTX(ctx)->flags & CTXF_BUSY) {
+  const bool recursive = CTX(ctx)->flags & CTXF_BUSY;
+  if (recursive) {
     if (Cell* thrown = gather_recursive(func, ctx, n, pos, fword, refs, call_pos)) {
       set_result(thrown);
+      pop_call_frames(depth);
       return nullptr;
     }
   } else {
@@ -1030,12 +1055,15 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     fill_none(vals, n);
     if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) {
       set_result(thrown);
+      pop_call_frames(depth);
       return nullptr;
     }
   }
   copy_cell_words(&ev.func_word, fword);
   // The body is kept by the function's cell on the call-frame stack.
-  return do_block_inline(func->w3, 0, false, true, Compiled);   // already in RESULT_CELL
+  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled);   // already in RESULT_CELL
+  pop_function_frames(depth, ctx, n, recursive);
+  return r;
 }
 
 // func and fword are the caller's own copies (not cells of a series).
@@ -1044,12 +1072,12 @@ template <bool Compiled = false>
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos) {
   CallGuard<Compiled> guard;
-  Cell* r = call_function<Compiled>(func, pos, fword, refs, call_pos);
-  // The frame is popped (by the guard's scope) before the exit rules
-  // look at the result; popping touches no result cell.  A throw met
-  // while gathering the arguments belongs to the caller, so only a body
-  // that ran applies the function's exit rules.
-  pop_call_frames(guard.depth);
+  // The frame is popped (in call_function) before the exit rules look at
+  // the result; popping touches no result cell.  A throw met while
+  // gathering the arguments belongs to the caller, so only a body that ran
+  // applies the function's exit rules.
+  Cell* r = call_function<Compiled>(func, pos, fword, refs, call_pos, guard.depth);
+  guard.popped = true;
   if (!r) return RESULT_CELL;
   if (is_throw_value(r)) return resolve_function_exit(func, call_pos);
   return r;
@@ -1519,7 +1547,9 @@ struct CodeForm;
     if (f && f->whole && run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
   }
 #endif
-  const Pos saved = ev.pos;
+  static_assert(sizeof(Pos) == sizeof(uint64_t), "a position is one word");
+  uint64_t saved;   // ev.pos as one word: a Pos copy moved its halves one by one
+  memcpy(&saved, &ev.pos, sizeof saved);
   Cell* r;
   if (rooted) {
     r = block_steps(f, blk, index);
@@ -1527,7 +1557,7 @@ struct CodeForm;
     Walking walk(blk);
     r = block_steps(f, blk, index);
   }
-  ev.pos = saved;
+  memcpy(&ev.pos, &saved, sizeof saved);
   // Every step answers in the result cell; only an empty block does not.
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;

@@ -1519,7 +1519,8 @@ struct CodeForm;
   Pos p{blk, index};
   Cell* r = UNSET_CELL;
 #if TOVRA_RESOLVED_FORM
-  if (f && f->count && !f->whole) r = run_form(f, p, r);
+  // A form is looked up only with trace off.
+  if (f && f->count && !f->whole) r = run_form(f, p, r, true);
 #endif
   return walk_steps(p, r);
 }

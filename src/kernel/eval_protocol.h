@@ -426,10 +426,11 @@ Cell* call_step(const CodeOp* op, Pos& p);
   }
 }
 // A form's steps from p (at its index): the first, when it runs code,
-// dispatched here, the rest in run_code.
-[[gnu::always_inline]] inline Cell* run_form(const CodeForm* f, Pos& p, Cell* r) {
+// dispatched here, the rest in run_code.  untraced: the caller has just
+// seen trace off (nothing ran since).
+[[gnu::always_inline]] inline Cell* run_form(const CodeForm* f, Pos& p, Cell* r, bool untraced = false) {
   const CodeOp* op = f->op;
-  if (op->code == OP_STEP_VALUE || ev.trace) return run_code(f, p, r, 0);
+  if (op->code == OP_STEP_VALUE || (!untraced && ev.trace)) return run_code(f, p, r, 0);
   const uint32_t stamp = f->stamp;
   Cell* t = run_step(op, p, stamp);
   if (!t) return r;

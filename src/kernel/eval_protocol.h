@@ -506,7 +506,9 @@ Cell* call_step(const CodeOp* op, Pos& p);
   if (set) {
     Cell* v = CTX_VALUE(op->ctx, op->slot);
     copy_cell_words(v, &val);
-    v->flags &= (uint8_t)~CF_UNCHANGED;
+    // A chain's result has its flags clear already; an operand alone
+    // brings those of the cell it was read from.
+    if (n == 0) v->flags &= (uint8_t)~CF_UNCHANGED;
   }
   ev.evals += 1 + n + set;
   ev.calls += n;

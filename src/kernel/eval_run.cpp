@@ -7,6 +7,7 @@
 // step that runs code (a call, a chosen block, a paren) may change the
 // block: the runner reads its form again only while the block keeps the
 // stamp the form was made under.
+#include <array>
 #include <bit>
 
 #include "kernel/eval_protocol.h"
@@ -189,7 +190,7 @@ taken:
 // A STEP_CALL, as word_call_step takes it; a function's call is made here.
 // Null, with nothing done, when the word holds no function, native or
 // action now, or calls are traced.
-Cell* call_step(const CodeOp* op, Pos& p) {
+Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const uint8_t vt = fv->type;
   if (ev.trace_functions || (vt != T_FUNCTION && vt != T_NATIVE && vt != T_ACTION)) return nullptr;
@@ -275,7 +276,7 @@ Cell* call_step(const CodeOp* op, Pos& p) {
 // nothing done, when the word no longer holds that native, its checks are
 // not made, the condition is not one the walker takes without a step or a
 // type block no longer takes blocks.
-Cell* pick_step(const CodeOp* op, Pos& p) {
+Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
@@ -316,7 +317,7 @@ Cell* pick_step(const CodeOp* op, Pos& p) {
 // was compiled to start, and the walker gathers the rest.  Null, with
 // nothing done, when the word no longer holds the callee as it was, the
 // path has changed, calls are traced or a collection is due.
-Cell* native_call(const CodeOp* op, Pos& p) {
+Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const CodeOp* ax = op + 2;
@@ -401,7 +402,7 @@ Cell* native_call(const CodeOp* op, Pos& p) {
 // value's expression from its ops, or the walker's way when they do not
 // fit it now.  Null, with nothing done, when tracing or a collection is
 // due.
-Cell* set_step(const CodeOp* op, Pos& p) {
+Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   if (ev.trace || (gc.pending && !gc_blocker)) return nullptr;
   if (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED) return nullptr;
   ev.evals++;
@@ -520,6 +521,25 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   }
   return take_infix_ops(r, p, start);
 }
+
+static Cell* no_step(const CodeOp*, Pos&, uint32_t) { return nullptr; }
+
+static constexpr std::array<StepRunner, OP_COUNT> step_runner_table() {
+  std::array<StepRunner, OP_COUNT> t{};
+  for (StepRunner& r : t) r = no_step;
+  t[OP_STEP_PICK] = pick_step;
+  t[OP_CALL_NATIVE] = native_call;
+  t[OP_STEP_SET] = set_step;
+  t[OP_STEP_TERMS] = terms_step;
+  t[OP_STEP_CALL] = call_step;
+  return t;
+}
+static constexpr std::array<StepRunner, OP_COUNT> step_runner_list = step_runner_table();
+const StepRunner step_runners[OP_COUNT] = {
+#define EVAL_OP(name) step_runner_list[OP_##name],
+#include "kernel/eval_ops.def"
+#undef EVAL_OP
+};
 
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) {
   const uint32_t stamp = f->stamp;

@@ -28,6 +28,15 @@ static inline bool same_callee(const Cell* v, const CodeOp* held) {
   return ((a[0] ^ b[0]) & 0xFFFFFFFF000000FFull) == 0 && a[1] == b[1];
 }
 
+// Whether steps or calls are traced: the two flags read as one half-word.
+static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace) + 1 && sizeof(bool) == 1,
+              "tracing() reads the two trace flags together");
+[[gnu::always_inline]] static inline bool tracing() {
+  uint16_t both;
+  memcpy(&both, &ev.trace, sizeof both);
+  return both != 0;
+}
+
 // An expression at op that is a call, do_next_value's way; null, with
 // nothing done, when it is not as compiled.
 static inline Cell* call_expr(const CodeOp* op, Pos& p) {
@@ -91,7 +100,7 @@ static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, ui
 // takes that).
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
-  if (op->n != 1 || a->code != OP_OPERAND || ev.trace || ev.trace_functions || (gc.pending && !gc_blocker))
+  if (op->n != 1 || a->code != OP_OPERAND || tracing() || (gc.pending && !gc_blocker))
     return false;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const SeriesNode* s = SER(p.ser);
@@ -277,7 +286,7 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
 // not made, the condition is not one the walker takes without a step or a
 // type block no longer takes blocks.
 Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
-  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
   if (fn->type != T_NATIVE || native_shortcut(fn->w3) != kind) return nullptr;
@@ -318,7 +327,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
 // nothing done, when the word no longer holds the callee as it was, the
 // path has changed, calls are traced or a collection is due.
 Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
-  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const CodeOp* ax = op + 2;
   const bool path = ax->kind & ARGS_PATH;
@@ -508,7 +517,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     if (is_throw_value(r)) return r;   // from a paren: the ops are not taken
     if (SER(blk)->stamp != stamp) break;
     const CodeOp* o = op + 2 + 2 * i;
-    if (p.idx != o->at || ev.trace || ev.trace_functions) break;
+    if (p.idx != o->at || tracing()) break;
     const Cell* opv = CTX_VALUE(o->ctx, o->slot);
     if (opv->type != T_OP) break;
     const uint8_t kind = o[1].kind;

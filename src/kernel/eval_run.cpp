@@ -368,9 +368,9 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
       r = call_index_move(&fn, p, &fword, start);
     }
   } else {
-    DataMark mark;
-    Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
     const uint32_t nkeys = CTX_LEN(VAL_FUNC_ARGS(&fn));
+    DataMark mark;
+    Cell* frame = push_frame(nkeys);
     // An argument may change the block: its ops are read only while it
     // keeps the stamp it was compiled under.
     const uint32_t stamp = SER(p.ser)->stamp;

@@ -1592,12 +1592,23 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 Cell* loop_pass_form(SerH blk, uint32_t index) {
 #if TOVRA_RESOLVED_FORM
   const CodeForm* f = code_form_of(blk);
-  if (f && f->whole && !ev.trace && f->stamp == SER(blk)->stamp && f->index == index) {
-    count_block_entry(blk);
-    count_down_checks();
-    if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
-    // Entered after all, its entry counted once.
-    return walk_block(blk, index);
+  const SeriesNode* s = SER(blk);
+  if (f && !ev.trace && f->stamp == s->stamp && f->index == index) {
+    if (f->whole) {
+      count_block_entry(blk);
+      count_down_checks();
+      if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
+      // Entered after all, its entry counted once.
+      return walk_block(blk, index);
+    }
+    // No steps at all: the entry's counts and checks, and the block's
+    // value, unset.
+    if (index >= s->tail) {
+      count_block_entry(blk);
+      count_down_checks();
+      set_unset(RESULT_CELL);
+      return RESULT_CELL;
+    }
   }
 #endif
   return do_block(blk, index);
@@ -1607,7 +1618,7 @@ int8_t loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t inde
 #if TOVRA_RESOLVED_FORM
   const CodeForm* f = code_form_of(blk);
   if (f && f->stamp == SER(blk)->stamp && f->index == CODE_FIRST_RUN) return -1;
-  return f && f->whole && f->stamp == SER(blk)->stamp && f->index == index;
+  return f && f->stamp == SER(blk)->stamp && f->index == index && (f->whole || index >= SER_TAIL(blk));
 #else
   return 0;
 #endif

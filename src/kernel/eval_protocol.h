@@ -410,20 +410,20 @@ inline uint32_t step_size(const CodeOp* op) { return op->code == OP_STEP_SET ? 1
 
 // The steps that run code, each as the walker takes the step it stands
 // for; null, with nothing done, when what it reads is not as compiled.
-Cell* pick_step(const CodeOp* op, Pos& p);
-Cell* native_call(const CodeOp* op, Pos& p);
-Cell* set_step(const CodeOp* op, Pos& p);
+// All alike, for the table run_step reads: stamp, the form's, is read by
+// terms_step only.
+Cell* pick_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
+Cell* native_call(const CodeOp* op, Pos& p, uint32_t stamp = 0);
+Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp);
-Cell* call_step(const CodeOp* op, Pos& p);
+Cell* call_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
+// The step's routine by op code, null-answering for an op that is no step:
+// one indirect call, where a switch over the codes cost a dozen
+// instructions each step.
+using StepRunner = Cell* (*)(const CodeOp*, Pos&, uint32_t);
+extern const StepRunner step_runners[OP_COUNT];
 [[gnu::always_inline]] inline Cell* run_step(const CodeOp* op, Pos& p, uint32_t stamp) {
-  switch (op->code) {
-    case OP_STEP_PICK: return pick_step(op, p);
-    case OP_CALL_NATIVE: return native_call(op, p);
-    case OP_STEP_SET: return set_step(op, p);
-    case OP_STEP_TERMS: return terms_step(op, p, stamp);
-    case OP_STEP_CALL: return call_step(op, p);
-    default: return nullptr;
-  }
+  return step_runners[op->code](op, p, stamp);
 }
 // A form's steps from p (at its index): the first, when it runs code,
 // dispatched here, the rest in run_code.  untraced: the caller has just
@@ -496,18 +496,22 @@ Cell* call_step(const CodeOp* op, Pos& p);
 
 // A STEP_VALUE: the word set if any, the counts; false with nothing done.
 [[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out) {
-  const bool set = op->kind;
-  if (set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
-  const uint32_t n = op->n;
+  if (op->kind && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
   // The value is stored from where it was made, out and the word alike: a
   // copy read back from out just after its two stores waits for them.
   Cell val;
-  if (!chain_value(op + 1, n, data, &val)) return false;
+  if (!chain_value(op + 1, op->n, data, &val)) return false;
   copy_cell_words(out, &val);
+  // Read again after the store rather than held in registers through the
+  // chain's loop.
+  const bool set = op->kind;
+  const uint32_t n = op->n;
   if (set) {
     Cell* v = CTX_VALUE(op->ctx, op->slot);
     copy_cell_words(v, &val);
-    v->flags &= (uint8_t)~CF_UNCHANGED;
+    // A chain's result has its flags clear already; an operand alone
+    // brings those of the cell it was read from.
+    if (n == 0) v->flags &= (uint8_t)~CF_UNCHANGED;
   }
   ev.evals += 1 + n + set;
   ev.calls += n;

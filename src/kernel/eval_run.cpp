@@ -7,6 +7,7 @@
 // step that runs code (a call, a chosen block, a paren) may change the
 // block: the runner reads its form again only while the block keeps the
 // stamp the form was made under.
+#include <array>
 #include <bit>
 
 #include "kernel/eval_protocol.h"
@@ -25,6 +26,15 @@ static inline bool same_callee(const Cell* v, const CodeOp* held) {
   memcpy(a, v, sizeof a);
   memcpy(b, held, sizeof b);
   return ((a[0] ^ b[0]) & 0xFFFFFFFF000000FFull) == 0 && a[1] == b[1];
+}
+
+// Whether steps or calls are traced: the two flags read as one half-word.
+static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace) + 1 && sizeof(bool) == 1,
+              "tracing() reads the two trace flags together");
+[[gnu::always_inline]] static inline bool tracing() {
+  uint16_t both;
+  memcpy(&both, &ev.trace, sizeof both);
+  return both != 0;
 }
 
 // An expression at op that is a call, do_next_value's way; null, with
@@ -90,7 +100,7 @@ static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, ui
 // takes that).
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
-  if (op->n != 1 || a->code != OP_OPERAND || ev.trace || ev.trace_functions || (gc.pending && !gc_blocker))
+  if (op->n != 1 || a->code != OP_OPERAND || tracing() || (gc.pending && !gc_blocker))
     return false;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const SeriesNode* s = SER(p.ser);
@@ -189,7 +199,7 @@ taken:
 // A STEP_CALL, as word_call_step takes it; a function's call is made here.
 // Null, with nothing done, when the word holds no function, native or
 // action now, or calls are traced.
-Cell* call_step(const CodeOp* op, Pos& p) {
+Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const uint8_t vt = fv->type;
   if (ev.trace_functions || (vt != T_FUNCTION && vt != T_NATIVE && vt != T_ACTION)) return nullptr;
@@ -275,8 +285,8 @@ Cell* call_step(const CodeOp* op, Pos& p) {
 // nothing done, when the word no longer holds that native, its checks are
 // not made, the condition is not one the walker takes without a step or a
 // type block no longer takes blocks.
-Cell* pick_step(const CodeOp* op, Pos& p) {
-  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
+  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
   if (fn->type != T_NATIVE || native_shortcut(fn->w3) != kind) return nullptr;
@@ -316,8 +326,8 @@ Cell* pick_step(const CodeOp* op, Pos& p) {
 // was compiled to start, and the walker gathers the rest.  Null, with
 // nothing done, when the word no longer holds the callee as it was, the
 // path has changed, calls are traced or a collection is due.
-Cell* native_call(const CodeOp* op, Pos& p) {
-  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
+  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const CodeOp* ax = op + 2;
   const bool path = ax->kind & ARGS_PATH;
@@ -358,9 +368,9 @@ Cell* native_call(const CodeOp* op, Pos& p) {
       r = call_index_move(&fn, p, &fword, start);
     }
   } else {
-    DataMark mark;
-    Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
     const uint32_t nkeys = CTX_LEN(VAL_FUNC_ARGS(&fn));
+    DataMark mark;
+    Cell* frame = push_frame(nkeys);
     // An argument may change the block: its ops are read only while it
     // keeps the stamp it was compiled under.
     const uint32_t stamp = SER(p.ser)->stamp;
@@ -401,7 +411,7 @@ Cell* native_call(const CodeOp* op, Pos& p) {
 // value's expression from its ops, or the walker's way when they do not
 // fit it now.  Null, with nothing done, when tracing or a collection is
 // due.
-Cell* set_step(const CodeOp* op, Pos& p) {
+Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   if (ev.trace || (gc.pending && !gc_blocker)) return nullptr;
   if (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED) return nullptr;
   ev.evals++;
@@ -507,7 +517,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     if (is_throw_value(r)) return r;   // from a paren: the ops are not taken
     if (SER(blk)->stamp != stamp) break;
     const CodeOp* o = op + 2 + 2 * i;
-    if (p.idx != o->at || ev.trace || ev.trace_functions) break;
+    if (p.idx != o->at || tracing()) break;
     const Cell* opv = CTX_VALUE(o->ctx, o->slot);
     if (opv->type != T_OP) break;
     const uint8_t kind = o[1].kind;
@@ -520,6 +530,25 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   }
   return take_infix_ops(r, p, start);
 }
+
+static Cell* no_step(const CodeOp*, Pos&, uint32_t) { return nullptr; }
+
+static constexpr std::array<StepRunner, OP_COUNT> step_runner_table() {
+  std::array<StepRunner, OP_COUNT> t{};
+  for (StepRunner& r : t) r = no_step;
+  t[OP_STEP_PICK] = pick_step;
+  t[OP_CALL_NATIVE] = native_call;
+  t[OP_STEP_SET] = set_step;
+  t[OP_STEP_TERMS] = terms_step;
+  t[OP_STEP_CALL] = call_step;
+  return t;
+}
+static constexpr std::array<StepRunner, OP_COUNT> step_runner_list = step_runner_table();
+const StepRunner step_runners[OP_COUNT] = {
+#define EVAL_OP(name) step_runner_list[OP_##name],
+#include "kernel/eval_ops.def"
+#undef EVAL_OP
+};
 
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) {
   const uint32_t stamp = f->stamp;

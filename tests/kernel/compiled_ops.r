@@ -138,3 +138,17 @@ runs [h: func [s] [h: none loop 3 [make block! 100] recycle append s "d" s] h co
 ;== [["abcd" [56 23 10]] ["abcd" [56 23 10]] ["abcd" [56 23 10]]]
 runs [k: func [n] [either n > 0 [k: none recycle n - 1] [n]] k 3]
 ;== [[2 [37 16 6]] [2 [37 16 6]] [2 [37 16 6]]]
+
+; ---- loop bodies with no steps: the entry counted, unset; a body that gains steps ----
+runs [loop 5 [] 'done]
+;== [[done [10 4 6]] [done [10 4 6]] [done [10 4 6]]]
+runs [set/any 'r loop 4 [] unset? get/any 'r]
+;== [[true [14 7 5]] [true [14 7 5]] [true [14 7 5]]]
+runs [loop 4 next [1]]
+;== [[unset [10 5 5]] [unset [10 5 5]] [unset [10 5 5]]]
+runs [b: copy [] k: 0 n: 0 while [if 4 = k: k + 1 [append b [n: n + 1]] k < 8] b n]
+;== [[4 [105 46 19]] [4 [105 46 19]] [4 [105 46 19]]]
+runs [b: copy [] k: 0 while [if 4 = k: k + 1 [append b [break]] k < 8] b k]
+;== [[4 [60 27 12]] [4 [60 27 12]] [4 [60 27 12]]]
+runs [k: 0 until [k: k + 1 loop 3 [] k > 4] k]
+;== [[5 [51 19 21]] [5 [51 19 21]] [5 [51 19 21]]]

@@ -496,16 +496,14 @@ extern const StepRunner step_runners[OP_COUNT];
 
 // A STEP_VALUE: the word set if any, the counts; false with nothing done.
 [[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out) {
-  if (op->kind && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
+  const bool set = op->kind;
+  if (set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
+  const uint32_t n = op->n;
   // The value is stored from where it was made, out and the word alike: a
   // copy read back from out just after its two stores waits for them.
   Cell val;
-  if (!chain_value(op + 1, op->n, data, &val)) return false;
+  if (!chain_value(op + 1, n, data, &val)) return false;
   copy_cell_words(out, &val);
-  // Read again after the store rather than held in registers through the
-  // chain's loop.
-  const bool set = op->kind;
-  const uint32_t n = op->n;
   if (set) {
     Cell* v = CTX_VALUE(op->ctx, op->slot);
     copy_cell_words(v, &val);

@@ -7,7 +7,6 @@
 // step that runs code (a call, a chosen block, a paren) may change the
 // block: the runner reads its form again only while the block keeps the
 // stamp the form was made under.
-#include <array>
 #include <bit>
 
 #include "kernel/eval_protocol.h"
@@ -533,19 +532,18 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
 
 static Cell* no_step(const CodeOp*, Pos&, uint32_t) { return nullptr; }
 
-static constexpr std::array<StepRunner, OP_COUNT> step_runner_table() {
-  std::array<StepRunner, OP_COUNT> t{};
-  for (StepRunner& r : t) r = no_step;
-  t[OP_STEP_PICK] = pick_step;
-  t[OP_CALL_NATIVE] = native_call;
-  t[OP_STEP_SET] = set_step;
-  t[OP_STEP_TERMS] = terms_step;
-  t[OP_STEP_CALL] = call_step;
-  return t;
+static constexpr StepRunner step_runner_of(uint8_t code) {
+  switch (code) {
+    case OP_STEP_PICK: return pick_step;
+    case OP_CALL_NATIVE: return native_call;
+    case OP_STEP_SET: return set_step;
+    case OP_STEP_TERMS: return terms_step;
+    case OP_STEP_CALL: return call_step;
+    default: return no_step;
+  }
 }
-static constexpr std::array<StepRunner, OP_COUNT> step_runner_list = step_runner_table();
 const StepRunner step_runners[OP_COUNT] = {
-#define EVAL_OP(name) step_runner_list[OP_##name],
+#define EVAL_OP(name) step_runner_of(OP_##name),
 #include "kernel/eval_ops.def"
 #undef EVAL_OP
 };

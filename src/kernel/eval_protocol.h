@@ -6,6 +6,7 @@
 // word, a chosen block run.  Kernel only.
 #pragma once
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "boot_consts.h"

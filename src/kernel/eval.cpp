@@ -1614,6 +1614,11 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
   return do_block(blk, index);
 }
 
+#if !TOVRA_RESOLVED_FORM
+// No forms: every pass is the walker's (eval_run.cpp runs them from forms).
+Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_block(blk, index); }
+#endif
+
 int8_t loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
 #if TOVRA_RESOLVED_FORM
   const CodeForm* f = code_form_of(blk);

@@ -39,6 +39,11 @@ struct LoopBody {
 };
 int8_t loop_body_whole(SerH blk, uint32_t index);
 Cell* loop_pass_form(SerH blk, uint32_t index);
+// A counting loop's passes (repeat's), the counter the integer at slot of
+// ctx, at most max and checked by the caller before the first: the body's
+// passes from its form while it holds, stepping the counter between them;
+// the last pass's result, its counter not stepped.
+Cell* count_passes_form(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max);
 inline Cell* run_loop_pass(LoopBody& b) {
   if (b.whole > 0) return loop_pass_form(b.blk, b.index);
   Cell* r = do_block(b.blk, b.index);

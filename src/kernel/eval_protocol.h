@@ -6,6 +6,7 @@
 // word, a chosen block run.  Kernel only.
 #pragma once
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "boot_consts.h"
@@ -494,10 +495,17 @@ extern const StepRunner step_runners[OP_COUNT];
   return true;
 }
 
+// A STEP_VALUE whose set word is protected: the walker raises for it.
+[[gnu::always_inline]] inline bool sets_protected_word(const CodeOp* op) {
+  return op->kind && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED);
+}
+
 // A STEP_VALUE: the word set if any, the counts; false with nothing done.
-[[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out) {
+// guarded: the set word's protection tested here, else known (passes in
+// which nothing can protect it).
+[[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out, bool guarded = true) {
   const bool set = op->kind;
-  if (set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
+  if (guarded && set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
   const uint32_t n = op->n;
   // The value is stored from where it was made, out and the word alike: a
   // copy read back from out just after its two stores waits for them.

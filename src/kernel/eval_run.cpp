@@ -571,4 +571,42 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) {
   return r;
 }
 
+// The form of a counting loop's body as count_passes_form takes it: one
+// whole step, untraced, for the block as it is, its set word unprotected.
+static bool counting_form_fits(const CodeForm* f, SerH blk, uint32_t index) {
+  return f && !ev.trace && f->whole && f->stamp == SER(blk)->stamp && f->index == index && !sets_protected_word(f->op);
+}
+
+// Passes of a counting loop (the counter the integer in slot of ctx, run
+// up to max) while its body compiled to one plain step as a whole: each
+// pass as loop_pass_form takes it, then the counter stepped here while it
+// stays an integer below max.  Between the periodic checks nothing but
+// the step runs, which moves no series, changes no form and protects no
+// word, so the form's test, the block's data and the counter's cell are
+// read once; after the checks they are read again.  Answers the last
+// pass's result with the counter as it left it (not yet stepped): the
+// caller's own test ends the loop there, or takes the pass as any other.
+Cell* count_passes_form(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max) {
+  const CodeForm* f = code_form_of(blk);
+  if (!counting_form_fits(f, blk, index)) return loop_pass_form(blk, index);
+  const Cell* data = BLK_HEAD(blk);
+  Cell* v = CTX_VALUE(ctx, slot);
+  while (true) {
+    count_block_entry(blk);
+    if (ev.stack_countdown <= 1) {
+      count_down_checks();
+      f = code_form_of(blk);
+      if (!counting_form_fits(f, blk, index)) return walk_block(blk, index);
+      data = BLK_HEAD(blk);
+      v = CTX_VALUE(ctx, slot);
+    } else {
+      ev.stack_countdown--;
+    }
+    if (!value_step(f->op, data, RESULT_CELL, false)) return walk_block(blk, index);
+    // A whole step's result is never a break or an error.
+    if (v->type != T_INTEGER || VAL_INT(v) >= max) return RESULT_CELL;
+    set_integer(v, VAL_INT(v) + 1);
+  }
+}
+
 #endif

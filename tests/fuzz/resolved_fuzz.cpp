@@ -68,7 +68,7 @@ fuzz-run: func [src [block!] /local ctx prog out r] [
 )";
 
 const char* const kVocabulary[] = {
-    "if", "either", "unless", "not", "loop", "do", "all", "any", "poke", "change", "insert", "append",
+    "if", "either", "unless", "not", "loop", "repeat", "do", "all", "any", "poke", "change", "insert", "append",
     "remove", "clear", "reverse", "sort", "repend", "next", "back", "head", "tail", "first", "second",
     "pick", "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
     "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s", "m", "q", "r",

@@ -8,8 +8,9 @@ Usage: bench/replace.py [BUILD-DIR] [RUNS] [--before OTHER-BUILD-DIR]
 Every case is a program of its own, run RUNS times (default 3): the best
 seconds of the replace alone (making the series is not counted).  Sizes
 are megabytes of text, or millions of values for the block.  With
---before, the cases are run with a second build too, only up to 2 (its
-time may grow with the square of the size).  Use a Release build.
+--before, the cases are run with a second build too, only up to the
+second size (its time may grow with the square of the size).  Use a
+Release build.
 """
 import os
 import sys
@@ -98,7 +99,7 @@ def main():
             for n in sizes:
                 row = f"{name:16}{n:>6}"
                 for label, exe in builds:
-                    if label.startswith("before") and n > 2:
+                    if label.startswith("before") and n > sizes[1]:
                         row += f"{'(not run)':>12}"
                     else:
                         row += cell([exe, "-qs", programs[name][stem + ".r"], str(n)], d)

@@ -166,10 +166,12 @@ replace: func [
         ; A tag is read as a string: pieces of it put into a string would
         ; gain angle brackets.
         if tag? target [target: as-string target]
-        out: make either any-block? target [block!] [either binary? target [binary!] [string!]] length? target
         rest: target
         while [pos: either case [find/case rest :search] [find rest :search]] [
-            unless from [from: rest: pos]
+            unless from [
+                from: rest: pos
+                out: make either any-block? target [block!] [either binary? target [binary!] [string!]] length? pos
+            ]
             out: insert insert/part out rest offset? rest pos :replace
             rest: skip pos len
         ]

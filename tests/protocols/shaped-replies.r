@@ -140,12 +140,14 @@ print net-utils/data-slack                                      ;== 10
 net-utils/data-slack: 2
 run-table "pop and nntp" reduce [
     [ends [pick open-within pop-url "drip" 1 1]] [access/timeout none true true]
+    ; a message cut off before its end is no message
+    [ends [pick open-within pop-url "cut" 2 * slowdown 1]] [user/message "Server error: pop connection failed" true true]
     [ends [open-within nntp-url "drip-help" 1]] [access/timeout none true true]
     [ends [open-within nntp-url "drip-numbers" 1]] [access/timeout none true true]
     [ends [open-within nntp-url "drip-walk" 1]] [access/timeout none true true]
     [ends [p: open-within nntp-url "u" 2 * slowdown also length? p close p]] [ok 2 true true]
 ]
-;== pop and nntp 5 cases
+;== pop and nntp 6 cases
 net-utils/data-slack: 10
 
 ; ---- FTP listings ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #   folded-N      a Subject folded over N lines
 #   bighead       a head past 1 MiB, each line short
 #   drip          RETR answers a line of the message every 0.2 s
+#   cut           RETR sends part of the message and hangs up
 # imap: the login (or, on the CRAM port, the user in the answer to the
 # challenge) picks how LOGIN or AUTHENTICATE is answered:
 #   flood         untagged "* x" lines, as fast as the reader takes them
@@ -128,6 +129,9 @@ def pop(c):
             c.sendall(b"+OK\r\n")
             drip(c, lambda k: b"x\r\n")
             out = ".\r\n"
+        elif cmd == "RETR" and user == "cut":
+            c.sendall(b"+OK\r\nSubject: cut\r\n\r\nthe first line\r\n")
+            return
         elif cmd == "RETR":
             out = "+OK\r\n" + dotted(message(int(w[1]), user))
         else:

@@ -17,9 +17,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb import check, xwd_rgb  # noqa: E402
+from xvfb import check, drive, xwd_rgb  # noqa: E402
 from xkeys import until  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
+from view_driver import Session  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "panes"]
 out: func [x] [print reform x]

@@ -21,9 +21,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager, xwd_rgb  # noqa: E402
+from xvfb import check, drive, run, window_manager, xwd_rgb  # noqa: E402
 from xkeys import keys, mapped, type_text, until  # noqa: E402
-from view_driver import Session as FormSession, drive  # noqa: E402
+from view_driver import Session as FormSession  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
 out: func [x] [print reform x]

@@ -12,11 +12,10 @@ Usage: view_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
 from xkeys import LogSession, keys, mapped, type_text  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
@@ -182,25 +181,6 @@ def session(binary, env, tmp):
         check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
     finally:
         s.stop()
-
-
-def drive(run_session, tools=("Xvfb", "xdotool")):
-    """Runs a session on a private display with its own home folder; answers
-    the exit status."""
-    binary = interpreter(tools)
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            run_session(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
 
 
 def main():

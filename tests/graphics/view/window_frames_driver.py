@@ -18,9 +18,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager, xwd_rgb  # noqa: E402
+from xvfb import check, drive, run, window_manager, xwd_rgb  # noqa: E402
 from xkeys import geometry, until  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
+from view_driver import Session  # noqa: E402
 
 PLACES = r'''Tovra [Title: "places"]
 view/new/title layout [box 60x40 red] "corner"

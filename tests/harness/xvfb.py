@@ -1,7 +1,7 @@
 """A private X display for the drivers that open windows, and what those
 drivers share: finding the interpreter and the tools (or skipping), running
 a program with a time limit, collecting and reporting failures, a session
-run on a display of its own (with a scratch home folder).
+run on a display of its own (with a scratch home folder), a window's pixels.
 
 The display number is claimed as every X server claims it, by its lock
 file, which Xvfb takes atomically and clears when its holder is gone; not
@@ -126,6 +126,27 @@ def xwd_rgb(data):
             b, g, r = (row[x], row[x + 1], row[x + 2]) if byte_order == 0 else (row[x + 3], row[x + 2], row[x + 1])
             out += bytes((r, g, b))
     return bytes(out), width, height
+
+
+def grab(env, wid, borders=False):
+    """A window's pixels as (rgb, width, height), its border left out unless
+    borders; (None, 0, 0) when xwd cannot read it."""
+    r = subprocess.run(["xwd", "-silent"] + ([] if borders else ["-nobdrs"]) + ["-id", wid], capture_output=True,
+                       env=env, timeout=20)
+    return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+
+
+def pixel(shot, x, y):
+    """The (r, g, b) of a point of a grabbed picture."""
+    rgb, w, _ = shot
+    i = (y * w + x) * 3
+    return tuple(rgb[i:i + 3])
+
+
+def crop(shot, box):
+    """The rows of (r, g, b) of box (x, y, width, height) in a grabbed picture."""
+    x, y, w, h = box
+    return [[pixel(shot, x + i, y + j) for i in range(w)] for j in range(h)]
 
 
 def _takes_clients(env):

@@ -23,9 +23,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, drive, run, window_manager  # noqa: E402
+from xvfb import check, drive, grab, run, window_manager  # noqa: E402
 from xkeys import mapped, type_text, until  # noqa: E402
-from styles_driver import grab  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "failing"]
 lay: layout [

@@ -17,7 +17,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive  # noqa: E402
 from view_driver import Session  # noqa: E402
-from xkeys import until  # noqa: E402
+from xkeys import centre, until  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "editor"]
 ed: editor none
@@ -47,11 +47,6 @@ def faces(s):
             (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
             out.setdefault(p[1], []).append((x, y, w, h))
     return out
-
-
-def centre(box):
-    x, y, w, h = box
-    return x + w // 2, y + h // 2
 
 
 def read(path):

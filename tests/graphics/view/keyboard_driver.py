@@ -17,10 +17,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, drive  # noqa: E402
+from xvfb import check, crop, drive, grab  # noqa: E402
 from xkeys import until  # noqa: E402
 from view_driver import Session  # noqa: E402
-from styles_driver import grab, crop  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "keyboard"]
 out: func [x] [print reform x]

@@ -21,8 +21,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, drive, run, window_manager, xwd_rgb  # noqa: E402
-from xkeys import keys, mapped, type_text, until  # noqa: E402
+from xvfb import check, crop, drive, grab, pixel, run, window_manager  # noqa: E402
+from xkeys import centre, keys, mapped, type_text, until  # noqa: E402
 from view_driver import Session as FormSession  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
@@ -193,22 +193,6 @@ class Session(FormSession):
         return out
 
 
-def grab(env, wid):
-    r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-    return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
-
-
-def pixel(shot, x, y):
-    rgb, w, _ = shot
-    i = (y * w + x) * 3
-    return tuple(rgb[i:i + 3])
-
-
-def crop(shot, box):
-    x, y, w, h = box
-    return [[pixel(shot, x + i, y + j) for i in range(w)] for j in range(h)]
-
-
 def luminance(c):
     def lin(v):
         v /= 255
@@ -220,11 +204,6 @@ def luminance(c):
 def contrast(a, b):
     la, lb = sorted((luminance(a), luminance(b)), reverse=True)
     return (la + 0.05) / (lb + 0.05)
-
-
-def centre(box):
-    x, y, w, h = box
-    return x + w // 2, y + h // 2
 
 
 def clicks(s, wid, at):

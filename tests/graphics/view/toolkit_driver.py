@@ -17,10 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, drive, run, window_manager  # noqa: E402
+from xvfb import check, crop, drive, grab, run, window_manager  # noqa: E402
 from xkeys import focus, until  # noqa: E402
 from view_driver import Session  # noqa: E402
-from styles_driver import grab, crop  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "toolkit"]
 out: func [x] [print reform x]

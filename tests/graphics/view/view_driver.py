@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive, run  # noqa: E402
-from xkeys import LogSession, keys, mapped, type_text  # noqa: E402
+from xkeys import LogSession, centre, keys, mapped, type_text  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -78,11 +78,6 @@ class Session(LogSession):
         keys(self.env, wid, key)
 
 
-def centre(places, name):
-    x, y, w, h = places[name]
-    return x + w // 2, y + h // 2
-
-
 def session(binary, env, tmp):
     s = Session(binary, env, tmp)
     try:
@@ -99,23 +94,23 @@ def session(binary, env, tmp):
         check("the form's window is mapped with its title", wid is not None, s.text())
         if not wid:
             return
-        s.click(wid, *centre(places, "b"))
+        s.click(wid, *centre(places["b"]))
         t = s.wait_for("pressed")
         check("a click on the button runs its action with its text", t == 'pressed Press', str(t) + s.text())
 
         # The server keeps the click and the keys in order: the field has
         # the keyboard when they come.
-        s.click(wid, *centre(places, "f"))
+        s.click(wid, *centre(places["f"]))
         s.type(wid, "hello")
         s.key(wid, "Return")
         t = s.wait_for("entered")
         check("typing into the field and Enter run its action with the text", t == 'entered "hello"',
               str(t) + s.text())
 
-        s.click(wid, *centre(places, "c"))
+        s.click(wid, *centre(places["c"]))
         t = s.wait_for("check")
         check("the check box turns on", t == "check true", str(t) + s.text())
-        s.click(wid, *centre(places, "c"))
+        s.click(wid, *centre(places["c"]))
         t = s.wait_for("check")
         check("and off again", t == "check false", str(t) + s.text())
 
@@ -125,7 +120,7 @@ def session(binary, env, tmp):
         check("a click at the slider's far end sets it high", t == "slider high", str(t) + s.text())
 
         # A requester opens its own window; what is typed there comes back.
-        s.click(wid, *centre(places, "ask"))
+        s.click(wid, *centre(places["ask"]))
         rid = s.window("Text")
         check("request-text opens its window", rid is not None, s.text())
         if rid:
@@ -137,7 +132,7 @@ def session(binary, env, tmp):
             t = s.wait_for("answer")
             check("request-text answers the edited text", t == 'answer "abcxyz"', str(t) + s.text())
 
-        s.click(wid, *centre(places, "sure"))
+        s.click(wid, *centre(places["sure"]))
         rid = s.window("Confirm")
         check("confirm opens its window", rid is not None, s.text())
         if rid:
@@ -153,7 +148,7 @@ def session(binary, env, tmp):
                         break
             check("confirm answers true for its first button", t == "confirm true", str(t) + s.text())
 
-        s.click(wid, *centre(places, "pick-one"))
+        s.click(wid, *centre(places["pick-one"]))
         rid = s.window("List")
         check("request-list opens its window", rid is not None, s.text())
         if rid:
@@ -173,7 +168,7 @@ def session(binary, env, tmp):
                 # whatever the font's exact height.
                 s.click(rid, x + 20, y + 4)
                 time.sleep(0.3)
-                s.click(rid, *centre(inner, "btn-enter"))
+                s.click(rid, *centre(inner["btn-enter"]))
                 t = s.wait_for("picked", 10)
                 check("request-list answers the clicked item", t == 'picked "one"', str(t) + s.text())
 

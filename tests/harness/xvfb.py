@@ -79,6 +79,15 @@ def drive(run_session, tools=("Xvfb", "xdotool")):
     return on_display(body)
 
 
+def read_bytes(path):
+    """What the file holds, or None while there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
 @contextlib.contextmanager
 def window_manager(env, wait_seconds=30):
     """openbox on env's display for the length of a with block, ready when the

@@ -179,18 +179,7 @@ class Session(FormSession):
         return until(lambda: self.look(wid, box), lambda now: now is not None and now != before, timeout)
 
     def act(self, var, timeout=5):
-        """The value the next action of the face logs, or None."""
-        t = self.wait_for("act " + var + " ", timeout)
-        return None if t is None else t[len("act " + var + " "):]
-
-    def places(self, prefix="at"):
-        out = {}
-        for line in self.text().splitlines():
-            p = line.split()
-            if len(p) == 4 and p[0] == prefix:
-                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
-                out.setdefault(p[1], (x, y, w, h))
-        return out
+        return super().act(var, timeout)
 
 
 def luminance(c):

@@ -77,6 +77,45 @@ class Session(LogSession):
     def key(self, wid, key):
         keys(self.env, wid, key)
 
+    def act(self, var, timeout=10):
+        """The value the next action of the face logs ("act NAME VALUE"), or
+        None."""
+        t = self.wait_for("act " + var + " ", timeout)
+        return None if t is None else t[len("act " + var + " "):]
+
+    def places(self, prefix="at"):
+        """Where the faces are, from the lines "PREFIX NAME OFFSET SIZE" the
+        script printed: {name: (x, y, width, height)}, a name's first line."""
+        out = {}
+        for line in self.text().splitlines():
+            p = line.split()
+            if len(p) == 4 and p[0] == prefix:
+                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
+                out.setdefault(p[1], (x, y, w, h))
+        return out
+
+
+class Form(Session):
+    """A form whose script prints where its faces are, then "ready", and
+    views it titled title; self.at holds the places once open() has seen the
+    window."""
+
+    def __init__(self, binary, env, tmp, text, title):
+        super().__init__(binary, env, tmp, text)
+        self.title = title
+        self.wid = None
+        self.at = {}
+
+    def open(self):
+        """Waits for the form's window; answers whether it is up."""
+        if self.wait_for("ready", 30) is None:
+            check("the form opened", False, self.text())
+            return False
+        self.at = self.places()
+        self.wid = self.window(self.title)
+        check("the form's window is up", self.wid is not None, self.text())
+        return self.wid is not None
+
 
 def session(binary, env, tmp):
     s = Session(binary, env, tmp)

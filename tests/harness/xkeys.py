@@ -61,6 +61,12 @@ def geometry(env, wid):
         return None
 
 
+def centre(box):
+    """The middle of box (x, y, width, height), as geometry gives it."""
+    x, y, w, h = box
+    return x + w // 2, y + h // 2
+
+
 def mapped(env, wid, timeout=30.0):
     """Waits until wid is viewable and its place has stopped changing (a new
     window may still be moved or resized by its program or a window

@@ -1,6 +1,7 @@
 """A private X display for the drivers that open windows, and what those
 drivers share: finding the interpreter and the tools (or skipping), running
-a program with a time limit, collecting and reporting failures.
+a program with a time limit, collecting and reporting failures, a session
+run on a display of its own (with a scratch home folder), a window's pixels.
 
 The display number is claimed as every X server claims it, by its lock
 file, which Xvfb takes atomically and clears when its holder is gone; not
@@ -22,6 +23,7 @@ import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 
 SKIP = 77        # the exit status ctest counts as skipped
@@ -46,6 +48,44 @@ def report():
     for f in failures:
         print("FAIL: " + f)
     return 1 if failures else 0
+
+
+def on_display(body, screen="1024x768x24"):
+    """Runs body(env) on a private display of the screen's size, stopped
+    after it; answers the driver's exit status (a display that does not
+    start is a failure)."""
+    xvfb, env = start_xvfb(screen)
+    if not xvfb:
+        check("Xvfb started and took clients", False)
+        return report()
+    try:
+        body(env)
+    finally:
+        _stop(xvfb)
+    return report()
+
+
+def drive(run_session, tools=("Xvfb", "xdotool")):
+    """Runs run_session(binary, env, tmp) with the interpreter on a private
+    display, tmp a scratch directory that is also its home folder; answers
+    the exit status (skipped when a tool or the interpreter is missing)."""
+    binary = interpreter(tools)
+    if not binary:
+        return SKIP
+
+    def body(env):
+        with tempfile.TemporaryDirectory() as tmp:
+            run_session(binary, dict(env, HOME=tmp), tmp)
+    return on_display(body)
+
+
+def read_bytes(path):
+    """What the file holds, or None while there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 @contextlib.contextmanager
@@ -95,6 +135,27 @@ def xwd_rgb(data):
             b, g, r = (row[x], row[x + 1], row[x + 2]) if byte_order == 0 else (row[x + 3], row[x + 2], row[x + 1])
             out += bytes((r, g, b))
     return bytes(out), width, height
+
+
+def grab(env, wid, borders=False):
+    """A window's pixels as (rgb, width, height), its border left out unless
+    borders; (None, 0, 0) when xwd cannot read it."""
+    r = subprocess.run(["xwd", "-silent"] + ([] if borders else ["-nobdrs"]) + ["-id", wid], capture_output=True,
+                       env=env, timeout=20)
+    return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+
+
+def pixel(shot, x, y):
+    """The (r, g, b) of a point of a grabbed picture."""
+    rgb, w, _ = shot
+    i = (y * w + x) * 3
+    return tuple(rgb[i:i + 3])
+
+
+def crop(shot, box):
+    """The rows of (r, g, b) of box (x, y, width, height) in a grabbed picture."""
+    x, y, w, h = box
+    return [[pixel(shot, x + i, y + j) for i in range(w)] for j in range(h)]
 
 
 def _takes_clients(env):

@@ -29,7 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, HERE)
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb, window_manager, xwd_rgb  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run, window_manager, xwd_rgb  # noqa: E402
 from console_menus_driver import BAR, FILE_X, Console, le, read_settings, until  # noqa: E402
 
 FONTS = ["DejaVu Sans Mono", "Noto Sans Mono"]
@@ -277,11 +277,8 @@ def main():
     if os.environ.get("TOVRA_GC_TORTURE"):
         print("skipped under collector torture")
         return SKIP
-    xvfb, env = start_xvfb(screen="%dx%dx24" % SCREEN)
-    if not xvfb:
-        check("Xvfb started and took clients", False)
-        return report()
-    try:
+
+    def fonts(env):
         for family in FONTS:
             with_font(binary, env, family)
         if shutil.which("openbox") and shutil.which("xprop"):
@@ -289,10 +286,7 @@ def main():
                 settings_under_a_manager(binary, env)
         else:
             print("note: openbox not installed, the window manager's part not covered")
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    return report()
+    return on_display(fonts, "%dx%dx24" % SCREEN)
 
 
 if __name__ == "__main__":

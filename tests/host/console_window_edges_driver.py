@@ -20,14 +20,13 @@ Usage: console_window_edges_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 sk
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, HERE)
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
 from console_menus_driver import FILE_X, Console, read_settings, until  # noqa: E402
 from console_fonts_driver import FONTS, ROW, ended, font_env, stored_face  # noqa: E402
 
@@ -190,17 +189,11 @@ def main():
     binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd", "fc-match", "fc-list"])
     if not binary:
         return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        check("Xvfb started and took clients", False)
-        return report()
-    try:
+
+    def fonts(env):
         for family in FONTS:
             with_font(binary, env, family)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    return report()
+    return on_display(fonts)
 
 
 if __name__ == "__main__":

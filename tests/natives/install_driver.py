@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import SKIP, check, failures, interpreter, on_display, run  # noqa: E402
 from xkeys import LogSession  # noqa: E402
 
 PLACES = r'''Tovra []
@@ -272,11 +272,8 @@ def main():
     if not binary:
         return SKIP
     binary = os.path.abspath(binary)
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
+
+    def cases(env):
         with tempfile.TemporaryDirectory() as tmp:
             env = {k: v for k, v in env.items() if not k.startswith("XDG_")}
             places = places_of(binary, env, tmp)
@@ -286,10 +283,7 @@ def main():
             if not failures:
                 for case in (install, failing_step, bypass, cancel, first_start, uninstall):
                     case(binary, env, tmp, places)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+    return on_display(cases)
 
 
 if __name__ == "__main__":

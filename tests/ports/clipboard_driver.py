@@ -14,10 +14,9 @@ Usage: clipboard_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
 from xkeys import LogSession, until  # noqa: E402
 
 # What the script writes: the text as the language writes it, what xclip
@@ -100,20 +99,7 @@ def session(binary, env, tmp):
 
 
 def main():
-    binary = interpreter(("Xvfb", "xclip"))
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            session(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+    return drive(session, ("Xvfb", "xclip"))
 
 
 if __name__ == "__main__":

@@ -23,10 +23,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager  # noqa: E402
+from xvfb import check, drive, grab, read_bytes, run, window_manager  # noqa: E402
 from xkeys import mapped, type_text, until  # noqa: E402
-from view_driver import drive  # noqa: E402
-from styles_driver import grab  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "failing"]
 lay: layout [
@@ -44,14 +42,6 @@ do-events
 
 def xdo(env, *args):
     return run(["xdotool", *args], env).stdout.split()
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return None
 
 
 def session(binary, env, tmp):
@@ -88,7 +78,7 @@ def at_terminal(binary, env, tmp):
         return needle in out
     try:
         wid = (xdo(env, "search", "--sync", "--onlyvisible", "--name", "^Tovra - failing$") or [None])[-1]
-        places = until(lambda: read(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
+        places = until(lambda: read_bytes(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
         form = mapped(env, wid) if wid else None
         check("the form opens from a terminal", form is not None and places is not None)
         if not form or not places:
@@ -105,7 +95,7 @@ def at_terminal(binary, env, tmp):
         mapped(env, wid)
         os.write(fd, b"img: to image! lay write/binary %form.rgb img/rgb print join {wri} {tten}\r")
         read_until(b"written\r\n")
-        want = read(os.path.join(tmp, "form.rgb"))
+        want = read_bytes(os.path.join(tmp, "form.rgb"))
         got = until(lambda: grab(env, wid), lambda g: g[0] == want, 15)
         check("the form is painted again while the terminal's prompt waits",
               want is not None and got[0] == want,
@@ -127,7 +117,7 @@ def run_form(binary, env, tmp):
                             stderr=subprocess.DEVNULL, env=env, cwd=tmp)
     try:
         wid = (xdo(env, "search", "--sync", "--onlyvisible", "--name", "^Tovra - failing$") or [None])[-1]
-        places = until(lambda: read(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
+        places = until(lambda: read_bytes(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
         check("the form opens", wid is not None and places is not None)
         if not wid or not places:
             return
@@ -152,7 +142,7 @@ def run_form(binary, env, tmp):
             if os.path.exists(image):
                 os.remove(image)
             type_text(env, cid, "img: to image! lay write/binary %form.rgb img/rgb\n", delay=10)
-            want = until(lambda: read(image), lambda t: t is not None and len(t) == form[2] * form[3] * 3, 30)
+            want = until(lambda: read_bytes(image), lambda t: t is not None and len(t) == form[2] * form[3] * 3, 30)
             got = until(lambda: grab(env, wid), lambda g: g[0] == want, 15)
             check("the form is painted again when uncovered " + when,
                   got[0] is not None and want is not None and got[0] == want,
@@ -169,7 +159,7 @@ def run_form(binary, env, tmp):
         time.sleep(0.3)
         check("a click at the prompt runs no action by itself", not os.path.exists(os.path.join(tmp, "ok.txt")))
         type_text(env, cid, "do-events\n", delay=10)
-        got = until(lambda: read(os.path.join(tmp, "ok.txt")), b"pressed", 30)
+        got = until(lambda: read_bytes(os.path.join(tmp, "ok.txt")), b"pressed", 30)
         check("do-events at the prompt runs the action of the click made there", got == b"pressed", str(got))
     finally:
         if proc.poll() is None:

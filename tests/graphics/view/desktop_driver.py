@@ -20,7 +20,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
 from xkeys import keys, mapped, type_text  # noqa: E402
 
 USER_R = r'''Tovra [Title: "user"]
@@ -132,17 +132,10 @@ def main():
         handler = functools.partial(Quiet, directory=web)
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
-        xvfb, env = start_xvfb()
-        if not xvfb:
-            print("FAIL: Xvfb started and took clients")
-            return 1
         try:
-            session(binary, env, tmp, server.server_address[1])
+            return on_display(lambda env: session(binary, env, tmp, server.server_address[1]))
         finally:
             server.shutdown()
-            xvfb.kill()
-            xvfb.wait()
-    return report()
 
 
 if __name__ == "__main__":

@@ -16,10 +16,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check  # noqa: E402
-from xkeys import until  # noqa: E402
-from view_driver import drive  # noqa: E402
-from styles_driver import Session, centre, contrast, crop, grab, pixel  # noqa: E402
+from xvfb import check, crop, drive, grab, pixel  # noqa: E402
+from xkeys import centre, until  # noqa: E402
+from styles_driver import Session, contrast  # noqa: E402
 
 DARK = (40, 40, 40)
 

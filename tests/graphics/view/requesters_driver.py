@@ -17,9 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run  # noqa: E402
-from xkeys import focus  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
+from xkeys import centre, focus  # noqa: E402
+from view_driver import Session  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "asker"]
 out: func [x] [print reform x]
@@ -95,10 +95,6 @@ STEPS = [
 def geometry(wid, env):
     geo = dict(kv.split("=") for kv in run(["xdotool", "getwindowgeometry", "--shell", wid], env).stdout.split())
     return int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])
-
-
-def centre(g):
-    return g[0] + g[2] // 2, g[1] + g[3] // 2
 
 
 def double_click_third(s, rid):

@@ -21,9 +21,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager, xwd_rgb  # noqa: E402
-from xkeys import keys, mapped, type_text, until  # noqa: E402
-from view_driver import Session as FormSession, drive  # noqa: E402
+from xvfb import check, crop, drive, grab, pixel, run, window_manager  # noqa: E402
+from xkeys import centre, keys, mapped, type_text, until  # noqa: E402
+from view_driver import Session as FormSession  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
 out: func [x] [print reform x]
@@ -179,34 +179,7 @@ class Session(FormSession):
         return until(lambda: self.look(wid, box), lambda now: now is not None and now != before, timeout)
 
     def act(self, var, timeout=5):
-        """The value the next action of the face logs, or None."""
-        t = self.wait_for("act " + var + " ", timeout)
-        return None if t is None else t[len("act " + var + " "):]
-
-    def places(self, prefix="at"):
-        out = {}
-        for line in self.text().splitlines():
-            p = line.split()
-            if len(p) == 4 and p[0] == prefix:
-                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
-                out.setdefault(p[1], (x, y, w, h))
-        return out
-
-
-def grab(env, wid):
-    r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-    return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
-
-
-def pixel(shot, x, y):
-    rgb, w, _ = shot
-    i = (y * w + x) * 3
-    return tuple(rgb[i:i + 3])
-
-
-def crop(shot, box):
-    x, y, w, h = box
-    return [[pixel(shot, x + i, y + j) for i in range(w)] for j in range(h)]
+        return super().act(var, timeout)
 
 
 def luminance(c):
@@ -220,11 +193,6 @@ def luminance(c):
 def contrast(a, b):
     la, lb = sorted((luminance(a), luminance(b)), reverse=True)
     return (la + 0.05) / (lb + 0.05)
-
-
-def centre(box):
-    x, y, w, h = box
-    return x + w // 2, y + h // 2
 
 
 def clicks(s, wid, at):

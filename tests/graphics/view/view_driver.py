@@ -12,12 +12,11 @@ Usage: view_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
-from xkeys import LogSession, keys, mapped, type_text  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
+from xkeys import LogSession, centre, keys, mapped, type_text  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -78,10 +77,44 @@ class Session(LogSession):
     def key(self, wid, key):
         keys(self.env, wid, key)
 
+    def act(self, var, timeout=10):
+        """The value the next action of the face logs ("act NAME VALUE"), or
+        None."""
+        t = self.wait_for("act " + var + " ", timeout)
+        return None if t is None else t[len("act " + var + " "):]
 
-def centre(places, name):
-    x, y, w, h = places[name]
-    return x + w // 2, y + h // 2
+    def places(self, prefix="at"):
+        """Where the faces are, from the lines "PREFIX NAME OFFSET SIZE" the
+        script printed: {name: (x, y, width, height)}, a name's first line."""
+        out = {}
+        for line in self.text().splitlines():
+            p = line.split()
+            if len(p) == 4 and p[0] == prefix:
+                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
+                out.setdefault(p[1], (x, y, w, h))
+        return out
+
+
+class Form(Session):
+    """A form whose script prints where its faces are, then "ready", and
+    views it titled title; self.at holds the places once open() has seen the
+    window."""
+
+    def __init__(self, binary, env, tmp, text, title):
+        super().__init__(binary, env, tmp, text)
+        self.title = title
+        self.wid = None
+        self.at = {}
+
+    def open(self):
+        """Waits for the form's window; answers whether it is up."""
+        if self.wait_for("ready", 30) is None:
+            check("the form opened", False, self.text())
+            return False
+        self.at = self.places()
+        self.wid = self.window(self.title)
+        check("the form's window is up", self.wid is not None, self.text())
+        return self.wid is not None
 
 
 def session(binary, env, tmp):
@@ -100,23 +133,23 @@ def session(binary, env, tmp):
         check("the form's window is mapped with its title", wid is not None, s.text())
         if not wid:
             return
-        s.click(wid, *centre(places, "b"))
+        s.click(wid, *centre(places["b"]))
         t = s.wait_for("pressed")
         check("a click on the button runs its action with its text", t == 'pressed Press', str(t) + s.text())
 
         # The server keeps the click and the keys in order: the field has
         # the keyboard when they come.
-        s.click(wid, *centre(places, "f"))
+        s.click(wid, *centre(places["f"]))
         s.type(wid, "hello")
         s.key(wid, "Return")
         t = s.wait_for("entered")
         check("typing into the field and Enter run its action with the text", t == 'entered "hello"',
               str(t) + s.text())
 
-        s.click(wid, *centre(places, "c"))
+        s.click(wid, *centre(places["c"]))
         t = s.wait_for("check")
         check("the check box turns on", t == "check true", str(t) + s.text())
-        s.click(wid, *centre(places, "c"))
+        s.click(wid, *centre(places["c"]))
         t = s.wait_for("check")
         check("and off again", t == "check false", str(t) + s.text())
 
@@ -126,7 +159,7 @@ def session(binary, env, tmp):
         check("a click at the slider's far end sets it high", t == "slider high", str(t) + s.text())
 
         # A requester opens its own window; what is typed there comes back.
-        s.click(wid, *centre(places, "ask"))
+        s.click(wid, *centre(places["ask"]))
         rid = s.window("Text")
         check("request-text opens its window", rid is not None, s.text())
         if rid:
@@ -138,7 +171,7 @@ def session(binary, env, tmp):
             t = s.wait_for("answer")
             check("request-text answers the edited text", t == 'answer "abcxyz"', str(t) + s.text())
 
-        s.click(wid, *centre(places, "sure"))
+        s.click(wid, *centre(places["sure"]))
         rid = s.window("Confirm")
         check("confirm opens its window", rid is not None, s.text())
         if rid:
@@ -154,7 +187,7 @@ def session(binary, env, tmp):
                         break
             check("confirm answers true for its first button", t == "confirm true", str(t) + s.text())
 
-        s.click(wid, *centre(places, "pick-one"))
+        s.click(wid, *centre(places["pick-one"]))
         rid = s.window("List")
         check("request-list opens its window", rid is not None, s.text())
         if rid:
@@ -174,7 +207,7 @@ def session(binary, env, tmp):
                 # whatever the font's exact height.
                 s.click(rid, x + 20, y + 4)
                 time.sleep(0.3)
-                s.click(rid, *centre(inner, "btn-enter"))
+                s.click(rid, *centre(inner["btn-enter"]))
                 t = s.wait_for("picked", 10)
                 check("request-list answers the clicked item", t == 'picked "one"', str(t) + s.text())
 
@@ -182,25 +215,6 @@ def session(binary, env, tmp):
         check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
     finally:
         s.stop()
-
-
-def drive(run_session, tools=("Xvfb", "xdotool")):
-    """Runs a session on a private display with its own home folder; answers
-    the exit status."""
-    binary = interpreter(tools)
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            run_session(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
 
 
 def main():

@@ -14,14 +14,13 @@ Usage: windows_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import contextlib
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, interpreter, start_xvfb, window_manager, xwd_rgb  # noqa: E402
+from xvfb import SKIP, grab, interpreter, start_xvfb, window_manager  # noqa: E402
 from xkeys import LogSession, keys, until  # noqa: E402
 
 failures = []
@@ -101,11 +100,7 @@ class Session(LogSession):
     def grab(self, wid, ready):
         """The window's pixels (rgb, width, height) once ready(them) holds,
         or the last ones seen: the screen may lag behind the log."""
-        def shot():
-            r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=self.env,
-                               timeout=20)
-            return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
-        return until(shot, lambda sh: sh[0] is not None and ready(*sh))
+        return until(lambda: grab(self.env, wid), lambda sh: sh[0] is not None and ready(*sh))
 
 
 def session(binary, env, tmp, with_wm):

@@ -19,6 +19,10 @@
 #include "boot.h"
 #include "memory.h"
 #include "eval.h"
+#include "error.h"
+#include "dispatch.h"
+#include "fatal.h"
+#include "stack_check.h"
 
 #include <dlfcn.h>
 #include <malloc.h>

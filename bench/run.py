@@ -122,7 +122,7 @@ def main():
     ap.add_argument("--cpu", action="store_true",
                     help="time by user + system CPU seconds (steadier on a busy machine)")
     ap.add_argument("--markdown", action="store_true",
-                    help="print the table as Markdown (for bench/README.md)")
+                    help="print the table as Markdown (for a note in bench/notes/)")
     args = ap.parse_args()
     global CPU_TIME
     CPU_TIME = args.cpu

@@ -668,7 +668,6 @@ using namespace conwin;
 
 // ---- the window ---------------------------------------------------------------------------
 
-bool console_window_exists() { return W.win != 0; }
 TermBuffer* console_terminal() { return &W.term; }
 
 bool open_console_window(const char* title, ConsoleEditor* ed) {

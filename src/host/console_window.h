@@ -13,7 +13,6 @@ class TermBuffer;
 // false without a display.  From then on the OS wait pumps it too.
 bool open_console_window(const char* title, ConsoleEditor* ed);
 void show_console_window();
-bool console_window_exists();
 // Output through the terminal interpreter, then a repaint.
 void console_window_write(const uint8_t* bytes, size_t n);
 void console_window_cursor(int* column, int* width);

@@ -7,7 +7,6 @@
 
 bool open_console_window(const char*, ConsoleEditor*) { return false; }
 void show_console_window() {}
-bool console_window_exists() { return false; }
 void console_window_write(const uint8_t*, size_t) {}
 void console_window_cursor(int* column, int* width) {
   *column = 0;

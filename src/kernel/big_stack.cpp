@@ -3,6 +3,8 @@
 // meets the evaluator's own stack limit and not the system's.
 #include "big_stack.h"
 #include "eval.h"
+#include "error.h"
+#include "stack_check.h"
 
 #include <pthread.h>
 #include <sys/resource.h>

@@ -16,6 +16,10 @@
 #include "kernel/heap_image.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
+#include "kernel/error.h"
+#include "kernel/dispatch.h"
+#include "kernel/fatal.h"
+#include "kernel/native_table.h"
 #include "kernel/memory.h"
 
 #include <zlib.h>

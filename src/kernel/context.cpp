@@ -16,6 +16,9 @@
 #include "boot.h"
 #include "memory.h"
 #include "eval.h"
+#include "error.h"
+#include "dispatch.h"
+#include "fatal.h"
 
 #include <vector>
 

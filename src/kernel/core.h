@@ -13,6 +13,10 @@
 //                    shapes
 //   eval.h           evaluating blocks and strings, calling functions,
 //                    natives, the call and data stacks
+//   reduce.h         evaluating a block into a new one
+//   native_table.h   the native routine table
+//   big_stack.h      running code on the big stack
+//   stack_check.h    the stack limit and escape checks
 //   error.h          raising errors, error fields, catch points (CatchScope)
 //   dispatch.h       the action table, datatype words and symbols
 //   fatal.h          fatal errors
@@ -44,6 +48,10 @@
 #include "kernel/words.h"
 #include "kernel/pos.h"
 #include "kernel/eval.h"
+#include "kernel/reduce.h"
+#include "kernel/native_table.h"
+#include "kernel/big_stack.h"
+#include "kernel/stack_check.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
 #include "kernel/fatal.h"

@@ -9,6 +9,10 @@
 // action_symbols.
 #include "kernel/heap_image.h"
 #include "eval.h"
+#include "dispatch.h"
+#include "error.h"
+#include "fatal.h"
+#include "native_table.h"
 #include "boot.h"
 #include "boot_args.h"
 #include "scan.h"

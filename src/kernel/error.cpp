@@ -17,6 +17,10 @@
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
 #include "eval.h"
+#include "error.h"
+#include "dispatch.h"
+#include "fatal.h"
+#include "stack_check.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
 #include "typerow.h"

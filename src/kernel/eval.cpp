@@ -40,6 +40,11 @@
 #include "kernel/heap_image.h"
 #include "boot_consts.h"
 #include "eval.h"
+#include "error.h"
+#include "dispatch.h"
+#include "fatal.h"
+#include "native_table.h"
+#include "stack_check.h"
 #include "eval_trace.h"
 #include "memory.h"
 

@@ -4,11 +4,7 @@
 // own, as have printing, mold, the scanner and the binary encodings.
 #pragma once
 #include "context.h"
-#include "error.h"
-#include "dispatch.h"
-#include "fatal.h"
-
-#include <functional>
+#include "pos.h"
 
 // ---- evaluator -------------------------------------------------------------
 struct EvalState {
@@ -97,11 +93,3 @@ inline Pos set_near_position(Pos p) {
   ev.pos = p;
   return old;
 }
-
-// Evaluating a block into a new one (reduce.cpp), the native routine table
-// (native_table.cpp), the big stack (big_stack.cpp), the stack limit and
-// escape checks (stack_check.cpp).
-#include "reduce.h"
-#include "native_table.h"
-#include "big_stack.h"
-#include "stack_check.h"

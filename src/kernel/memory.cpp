@@ -14,11 +14,14 @@
 // Sizes are computed in 64 bits: a request whose byte size would not fit the
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
-#include "boot_args.h"
 #include "boot_consts.h"
 #include "boot.h"
 #include "memory.h"
 #include "eval.h"
+#include "error.h"
+#include "dispatch.h"
+#include "fatal.h"
+#include "stack_check.h"
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -1445,16 +1448,17 @@ SerH stats_recycle_block() {
                     gc.last_contexts_freed, gc.ballast});
 }
 
-// stats: "System statistics.  Default is to return total memory used."
-Cell* N_stats(Cell* args, Pos*) {
-  SerH out = 0;
-  if (is_true(&args[ARG_stats::pools])) out = stats_pools_block();
-  else if (is_true(&args[ARG_stats::types])) out = stats_types_block();
-  else if (is_true(&args[ARG_stats::series])) out = stats_series_block();
-  else if (is_true(&args[ARG_stats::frames])) out = stats_frames_block();
-  else if (is_true(&args[ARG_stats::recycle])) out = stats_recycle_block();
-  else if (is_true(&args[ARG_stats::evals])) out = make_evals_stats_block(is_true(&args[ARG_stats::clear]));
-  else return stats_total();
+Cell* memory_stats(StatsKind kind, bool clear) {
+  SerH out;
+  switch (kind) {
+    case STATS_POOLS: out = stats_pools_block(); break;
+    case STATS_TYPES: out = stats_types_block(); break;
+    case STATS_SERIES: out = stats_series_block(); break;
+    case STATS_FRAMES: out = stats_frames_block(); break;
+    case STATS_RECYCLE: out = stats_recycle_block(); break;
+    case STATS_EVALS: out = make_evals_stats_block(clear); break;
+    default: return stats_total();
+  }
   set_series(STATS_CELL, T_BLOCK, out, 0);
   return STATS_CELL;
 }

@@ -860,11 +860,6 @@ static void print_text(const std::string& text) {
   }
 }
 
-void print_molded(const Cell* block, uint32_t limit) {
-  reset_mold_state();
-  print_text(limited_text(block, limit, MOLD_ONLY));
-}
-
 void print_formed(const Cell* v, uint32_t limit, bool form) {
   reset_mold_state();
   print_text(limited_text(v, limit, form ? (uint32_t)MOLD_FORM : 0u));

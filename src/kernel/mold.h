@@ -22,9 +22,8 @@ void mold_decimal_text(std::string& out, double d, bool exact = false);
 // Molds (or forms) into a new string; past `limit` bytes (0: no limit) the
 // text is cut and "..." appended.
 SerH mold_limited(const Cell* v, uint32_t limit, bool form);
-// Console output of molded text: the values of a block without brackets, or
-// one value molded or formed; cut at `limit` with "...".  NUL bytes are left out.
-void print_molded(const Cell* block, uint32_t limit);
+// Console output of one value molded or formed; cut at `limit` with "...".
+// NUL bytes are left out.
 void print_formed(const Cell* v, uint32_t limit, bool form);
 void print_formed_line(const Cell* v, uint32_t limit, bool form);
 

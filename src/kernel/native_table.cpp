@@ -3,6 +3,9 @@
 #include "native_table.h"
 #include "kernel/heap_image.h"
 #include "eval.h"
+#include "error.h"
+#include "dispatch.h"
+#include "fatal.h"
 
 #include <cstring>
 

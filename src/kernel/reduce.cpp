@@ -1,6 +1,7 @@
 // reduce and reduce/only: a block's expressions evaluated into a new block.
 #include "reduce.h"
 #include "eval.h"
+#include "error.h"
 #include "memory.h"
 
 #include <cstring>

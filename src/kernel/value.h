@@ -216,8 +216,6 @@ inline bool ref_on(const Cell* frame, int slot) {
   return is_true(frame + slot) && frame[slot].type != T_UNSET;
 }
 
-inline bool type_in(const Cell* c, int lo, int hi) { return c->type >= lo && c->type <= hi; }
-
 extern const char* const datatype_names[T_MAX];   // "end", "unset", ... (no "!")
 extern const char* const action_names[A_MAX];     // index by action number; [0] = ""
 

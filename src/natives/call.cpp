@@ -307,7 +307,7 @@ struct CallState {
   bool sharing_terminal = false; // the child reads our terminal
   bool own_group = false;        // the child leads a process group of its own
   int pidfd = -1;
-  WaitList list;
+  OwnedWaitList list;
   ~CallState() {
     for (Stream& s : streams) {
       if (s.registered) remove_wait_fd(s.fd);
@@ -318,7 +318,6 @@ struct CallState {
       remove_wait_fd(pidfd);
       close(pidfd);
     }
-    release_wait_list(&list);
     // A wait given up (a halt, a quit) stops the child rather than leaving
     // it running on, with the terminal too.
     int status;

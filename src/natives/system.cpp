@@ -1,6 +1,7 @@
-// Natives that switch interpreter services: recycle (the collector), trace
-// (evaluation and function-call tracing), now (the clock) and free
-// (external libraries and kept structs).
+// Natives that switch interpreter services: recycle (the collector), stats
+// (the memory manager's and the evaluator's counts), trace (evaluation and
+// function-call tracing), now (the clock) and free (external libraries and
+// kept structs).
 #include "boot_args.h"
 #include "natives/system.h"
 
@@ -28,6 +29,18 @@ Cell* N_recycle(Cell* args, Pos*) {
           : ref_on(args, ARG_recycle::on)      ? COLLECTOR_ON
                                                : COLLECTOR_KEEP);
   return UNSET_CELL;
+}
+
+// stats: "System statistics.  Default is to return total memory used."
+Cell* N_stats(Cell* args, Pos*) {
+  bool clear = is_true(&args[ARG_stats::clear]);
+  if (is_true(&args[ARG_stats::pools])) return memory_stats(STATS_POOLS, clear);
+  if (is_true(&args[ARG_stats::types])) return memory_stats(STATS_TYPES, clear);
+  if (is_true(&args[ARG_stats::series])) return memory_stats(STATS_SERIES, clear);
+  if (is_true(&args[ARG_stats::frames])) return memory_stats(STATS_FRAMES, clear);
+  if (is_true(&args[ARG_stats::recycle])) return memory_stats(STATS_RECYCLE, clear);
+  if (is_true(&args[ARG_stats::evals])) return memory_stats(STATS_EVALS, clear);
+  return memory_stats(STATS_TOTAL, clear);
 }
 
 // trace mode /net /function

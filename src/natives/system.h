@@ -3,6 +3,7 @@
 #include "kernel/core.h"
 
 Cell* N_recycle(Cell* args, Pos* pos);
+Cell* N_stats(Cell* args, Pos* pos);
 Cell* N_trace(Cell* args, Pos* pos);
 Cell* N_now(Cell* args, Pos* pos);
 Cell* N_free(Cell* args, Pos* pos);

@@ -196,18 +196,16 @@ void init_dns_wait_node(WaitNode* node, int id) {
 void wait_dns_request(int id) {
   set_wait_ready_test(WAIT_DNS, dns_node_ready);
   while (!is_done(id)) {
-    WaitList list;
+    OwnedWaitList list;
     WaitNode* n = alloc_wait_node();
     init_dns_wait_node(n, id);
     wait_list_append(&list, n);
     try {
       wait_or_escape(&list);
     } catch (...) {   // an escape or an error: the request goes too
-      release_wait_list(&list);
       free_dns_request(id);
       throw;
     }
-    release_wait_list(&list);
   }
 }
 

@@ -230,7 +230,7 @@ int wait_socket(int fd, int64_t ms, uint32_t bits) {
     st->arrived = 0;
     st->error = 0;
   }
-  WaitList list;
+  OwnedWaitList list;
   WaitNode* sock = alloc_wait_node();
   wait_list_append(&list, sock);
   arm_socket_wait(sock, nullptr, fd, bits);
@@ -239,15 +239,8 @@ int wait_socket(int fd, int64_t ms, uint32_t bits) {
     set_wait_timer(timer, ms > 0x7fffffff ? 0x7fffffffu : (uint32_t)ms);
     wait_list_append(&list, timer);
   }
-  try {
-    wait_or_escape(&list);
-  } catch (...) {
-    release_wait_list(&list);
-    throw;
-  }
-  bool ready = sock->flags & WAIT_READY;
-  release_wait_list(&list);
-  return ready ? 1 : 0;
+  wait_or_escape(&list);
+  return sock->flags & WAIT_READY ? 1 : 0;
 }
 
 bool would_block(int e) { return e == EAGAIN || e == EWOULDBLOCK; }

@@ -213,11 +213,7 @@ void serial_open_port(const Cell* port) {
 
 // Waits for bytes on the slot, an escape or the port's timeout.
 void wait_for_serial(const Cell* port, int slot) {
-  WaitList list;
-  struct Release {
-    WaitList* l;
-    ~Release() { release_wait_list(l); }
-  } release{&list};
+  OwnedWaitList list;
   WaitNode* data = alloc_wait_node();
   data->kind = WAIT_SERIAL;
   data->value = (uint32_t)slot;

@@ -163,14 +163,10 @@ int32_t sound_insert(const Cell* value) {
 
   // Still playing a format the device was opened for: let it finish first.
   if (sound_out_is_open() && !sound_out_idle()) {
-    WaitList list;
+    OwnedWaitList list;
     WaitNode* node = alloc_wait_node();
     node->kind = WAIT_SOUND;
     wait_list_append(&list, node);
-    struct Release {
-      WaitList* l;
-      ~Release() { release_wait_list(l); }
-    } release{&list};
     while (!sound_out_idle()) wait_for_events(&list);
     sound_out_close();
   }

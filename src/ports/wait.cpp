@@ -201,13 +201,9 @@ int wait_or_escape(WaitList* list) {
 
 namespace {
 
-// Releases the native's lists however it ends.
+// The native's lists, released however it ends.
 struct WaitLists {
-  WaitList wait, ready;
-  ~WaitLists() {
-    release_wait_list(&wait);
-    release_wait_list(&ready);
-  }
+  OwnedWaitList wait, ready;
 };
 
 // A timeout value in milliseconds; -1 when the value is no timeout.

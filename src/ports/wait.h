@@ -78,6 +78,14 @@ void wait_list_append(WaitList* list, WaitNode* node);
 void wait_list_unlink(WaitList* list, WaitNode* node);
 WaitNode* wait_list_pop(WaitList* list);
 void release_wait_list(WaitList* list);
+// A waiting routine's own list: its nodes go back to the free list when it
+// goes, however the wait ends.
+struct OwnedWaitList : WaitList {
+  OwnedWaitList() = default;
+  ~OwnedWaitList() { release_wait_list(this); }
+  OwnedWaitList(const OwnedWaitList&) = delete;
+  OwnedWaitList& operator=(const OwnedWaitList&) = delete;
+};
 // The first node of that kind whose flags hold every bit of mask.
 WaitNode* find_wait_node(const WaitList* list, uint32_t kind, uint32_t mask);
 size_t wait_free_count();   // nodes kept for reuse (tests)

@@ -10,6 +10,7 @@
 #include "compare.h"
 #include "typerow.h"
 #include "kernel/eval.h"
+#include "kernel/stack_check.h"
 
 // ---- series comparisons ------------------------------------------------------
 

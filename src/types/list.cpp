@@ -14,6 +14,7 @@
 #include "typerow.h"
 #include "mold.h"
 #include "kernel/eval.h"
+#include "kernel/stack_check.h"
 
 #include <vector>
 

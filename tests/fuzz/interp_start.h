@@ -9,6 +9,7 @@
 #include "host/options.h"
 #include "kernel/boot.h"
 #include "kernel/eval.h"
+#include "kernel/error.h"
 #include "kernel/scan.h"
 
 // Series data is named by handles in the node arena, which the leak checker

@@ -22,6 +22,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from console_keys import terminal_keys  # noqa: E402
+from console_scenarios import EDITING, ESCAPE, run_scenarios  # noqa: E402
 
 SKIP = 77
 failures = []
@@ -72,6 +73,19 @@ class Pane:
     def close(self):
         self.tmux(["kill-server"])
 
+    # The front end of the shared scenarios (console_scenarios.py).
+    interrupt = "ctrl+c"
+
+    def type(self, text):
+        for k, part in enumerate(text.split("\n")):
+            if k:
+                self.keys("enter")
+            if part:
+                self.literal(part)
+
+    def key(self, *names):
+        self.keys(*names)
+
 
 def lines(screen):
     return [l.rstrip() for l in screen.splitlines() if l.strip()]
@@ -93,12 +107,7 @@ def terminal_session(binary):
         check("expression evaluated", "== 3" in s, s)
 
         # Home, then insert at the start; Left and Delete in the middle.
-        p.literal("rint 4x2")
-        p.keys("home")
-        p.literal("p")
-        p.keys("end", "left", "left", "delete", "enter")
-        s = p.wait_for("\n42")
-        check("edited with Home/End/Left/Delete", ">> print 42\n42" in s, s)
+        run_scenarios(p, check, EDITING)
 
         # History: up twice gives the first line again.
         p.keys("up", "up")
@@ -146,16 +155,7 @@ def terminal_session(binary):
         check("wrapped line edited", ("ab" + long_text) in s.replace("\n", ""), s)
 
         # Ctrl+C interrupts a loop and the prompt comes back.
-        p.literal("forever [n: 1]")
-        p.keys("enter")
-        time.sleep(0.5)
-        p.keys("ctrl+c")
-        s = p.wait_for("(escape)")
-        check("loop interrupted", "(escape)" in s, s)
-        p.literal("print 5 + 5")
-        p.keys("enter")
-        s = p.wait_for("\n10")
-        check("prompt after escape", "\n10" in s, s)
+        run_scenarios(p, check, ESCAPE)
 
         # The same for a loop whose body is one chain of integer ops, whose
         # passes do not enter the block.

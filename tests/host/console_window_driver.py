@@ -19,6 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from console_keys import window_keys  # noqa: E402
+from console_scenarios import EDITING, ESCAPE, run_scenarios  # noqa: E402
 from xvfb import SKIP, interpreter, start_xvfb  # noqa: E402
 
 failures = []
@@ -80,6 +81,12 @@ class Session:
     def wait_text(self, want, timeout=8.0):
         return self.wait_until(lambda t: want in t, timeout)
 
+    # The front end of the shared scenarios (console_scenarios.py).
+    interrupt = "escape"
+
+    def wait_for(self, want):
+        return self.wait_text(want)
+
     def wait_until(self, done, timeout=8.0):
         end = time.time() + timeout
         t = ""
@@ -118,12 +125,7 @@ def main():
         check("typed and evaluated", ">> print 1 + 2\n3\n>>" in t, t)
 
         # Editing keys of the window reach the line editor.
-        s.type("rint 4x2")
-        s.key("home")
-        s.type("p")
-        s.key("end", "left", "left", "delete", "enter")
-        t = s.wait_text("\n42\n")
-        check("edited with Home/End/Left/Delete", ">> print 42\n42\n" in t, t)
+        run_scenarios(s, check, EDITING)
         s.key("up", "up", "enter")
         # The first answer is already on the screen: wait for the second.
         t = s.wait_until(lambda t: t.count("\n3\n") == 2)
@@ -191,14 +193,7 @@ def main():
         check("output port", "\nout\n" in t, t)
 
         # Escape interrupts a loop that prints nothing.
-        s.type("forever [n: 1]\n")
-        time.sleep(0.5)
-        s.key("escape")
-        t = s.wait_text("(escape)")
-        check("escape halts a loop", "(escape)" in t, t)
-        s.type("print 6 * 7\n")
-        t = s.wait_text("6 * 7\n42")
-        check("prompt after escape", ">> print 6 * 7\n42\n" in t, t)
+        run_scenarios(s, check, ESCAPE)
 
         # Text is drawn: dark pixels in the window.
         r = subprocess.run(["xwd", "-silent", "-id", s.win], capture_output=True,

@@ -12,6 +12,11 @@
 #include <unistd.h>
 
 #include "kernel/eval.h"
+#include "kernel/error.h"
+#include "kernel/dispatch.h"
+#include "kernel/fatal.h"
+#include "kernel/native_table.h"
+#include "kernel/big_stack.h"
 #include "kernel/memory.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"

@@ -2,6 +2,9 @@
 // points are set, to see whether (and with what) it raised an error.
 #pragma once
 #include "kernel/eval.h"
+#include "kernel/error.h"
+#include "kernel/dispatch.h"
+#include "kernel/fatal.h"
 
 // Runs f; true when it raised an error (the error is left in THROWN_CELL).
 template <class F>

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "kernel/eval.h"
+#include "kernel/error.h"
+#include "kernel/dispatch.h"
+#include "kernel/fatal.h"
 #include "kernel/memory.h"
 #include "kernel/print.h"
 

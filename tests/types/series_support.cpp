@@ -1,6 +1,7 @@
 // Start-up, readers, printers and frames for the series tests, and native
 // values with C++ bodies to stand in for comparator functions.
 #include "series_support.h"
+#include "kernel/native_table.h"
 
 #include <cstdio>
 #include <cstring>

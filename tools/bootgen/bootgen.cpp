@@ -443,7 +443,7 @@ int component_main(int argc, char** argv) {
   std::string id = c_name(name, false), ID = c_name(name, true);
   std::string out = "// Generated from " + from +
                     " by tools/bootgen. Do not edit.\n// The component's native routines in order "
-                    "and its record.\n#pragma once\n#include \"kernel/eval.h\"\n\n";
+                    "and its record.\n#pragma once\n#include \"kernel/core.h\"\n\n";
   for (auto& n : natives) out += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
   out += arg_names(specs(tree, "native"));
   out += "enum { COMP_" + ID + "_NATIVE_COUNT = " + std::to_string(natives.size()) + " };\n";
@@ -715,9 +715,8 @@ std::string native_table(const std::vector<std::string>& nnames) {
   std::string table =
       "// Generated from src/boot/natives.r by tools/bootgen. Do not edit.\n"
       "// The core native routines in the order the boot block declares them.\n"
-      "// Every routine must be defined once (a native whose subsystem is not\n"
-      "// built yet raises feature-na in src/natives/unbuilt.cpp), so a name\n"
-      "// that is slightly off fails to link.\n"
+      "// Every routine must be defined once, so a name that is slightly off\n"
+      "// fails to link.\n"
       "#include \"natives/core_natives.h\"\n\n";
   for (auto& n : nnames) table += "Cell* N_" + c_name(n, false) + "(Cell* args, Pos* pos);\n";
   std::string count = std::to_string(native_count);

@@ -17,6 +17,7 @@
 #include "hash.h"
 #include "typerow.h"
 #include "mold.h"
+#include <charconv>
 
 #include "kernel/mold.h"
 #include "kernel/scan.h"
@@ -431,25 +432,59 @@ static Cell* sort_action(Cell* args) {
 
 // ---- the handler ---------------------------------------------------------------------------
 
-// What append does to a block most of the time: one value (not a block to
-// splice) at the tail, with room for it and the end cell.  The general
-// insert does the same in more steps; anything else is left to it.
-static bool insert_one_cell_at_tail(Cell* args) {
+// What append does most of the time, done in place: at the tail, with room
+// for the new units and the end marker, one cell (not a block to splice)
+// into a block, or a text's or an integer's bytes into a width-1 string.
+// The general insert does the same in more steps (growing, moving the end
+// marker, clearing the room it then fills); anything else answers null
+// and is left to it.
+static Cell* insert_cell_at_tail(Cell* args) {
   Cell* v = &args[ACT_VALUE];
   const Cell* value = &args[ACT_ARG];
-  if (v->type == T_HASH || ref_on(args, INS_PART) || ref_on(args, INS_DUP)) return false;
-  if ((is_any_block(value->type) || value->type == T_LIST) && !ref_on(args, INS_ONLY)) return false;
+  if (ref_on(args, INS_PART) || ref_on(args, INS_DUP) || v->type == T_HASH) return nullptr;
+  if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
   SerH h = VAL_SERIES(v);
   SeriesNode* s = SER(h);
   uint32_t tail = s->tail;
-  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return false;
+  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return nullptr;
   block_changed(h);
   Cell* at = (Cell*)s->data + tail;
   at[0] = *value;
   memset((void*)(at + 1), 0, sizeof(Cell));
   s->tail = tail + 1;
   v->w2 = tail + 1;
-  return true;
+  return v;
+}
+
+static Cell* insert_bytes_at_tail(Cell* args) {
+  Cell* v = &args[ACT_VALUE];
+  const Cell* value = &args[ACT_ARG];
+  if (ref_on(args, INS_PART) || ref_on(args, INS_DUP) || ref_on(args, INS_ONLY)) return nullptr;
+  SerH h = VAL_SERIES(v);
+  SeriesNode* s = SER(h);
+  uint32_t tail = s->tail;
+  if (VAL_INDEX(v) < tail || s->width != 1) return nullptr;
+  int vt = value->type;
+  char digits[16];
+  const void* bytes;
+  uint32_t n;
+  if (vt >= T_STRING && vt <= T_URL && VAL_SERIES(value) != h) {
+    n = count_remaining_units(value);
+    bytes = VAL_BIN(value);
+  } else if (vt == T_INTEGER) {
+    n = (uint32_t)(std::to_chars(digits, digits + sizeof digits, VAL_INT(value)).ptr - digits);
+    bytes = digits;
+  } else {
+    return nullptr;
+  }
+  if ((uint64_t)tail + n + 1 >= s->allocated || (uint64_t)tail + n + 2 > 0x7fffffffull) return nullptr;
+  block_changed(h);
+  uint8_t* at = s->data + tail;
+  at[n] = at[0];   // the end marker, where growing would have moved it
+  memcpy(at, bytes, n);
+  s->tail = tail + n;
+  v->w2 = tail + n;
+  return v;
 }
 
 Cell* handle_series_action(Cell* args, int action) {
@@ -492,10 +527,7 @@ Cell* handle_series_action(Cell* args, int action) {
 
     case A_PATH:
       return path_action(args);
-    case A_INSERT:
-      if (block && insert_one_cell_at_tail(args)) return v;
-      return series_find_insert(args, action);
-    case A_FIND: case A_SELECT: case A_CHANGE:
+    case A_INSERT: case A_FIND: case A_SELECT: case A_CHANGE:
       return series_find_insert(args, action);
     case A_MAKE: case A_TO:
       return make_to_action(args, action);
@@ -525,8 +557,16 @@ Cell* handle_series_action(Cell* args, int action) {
   }
 }
 
-Cell* T_String(Cell* args, int action) { return handle_series_action(args, action); }
-Cell* T_Block(Cell* args, int action) { return handle_series_action(args, action); }
+Cell* T_String(Cell* args, int action) {
+  if (action == A_INSERT)
+    if (Cell* r = insert_bytes_at_tail(args)) return r;
+  return handle_series_action(args, action);
+}
+Cell* T_Block(Cell* args, int action) {
+  if (action == A_INSERT)
+    if (Cell* r = insert_cell_at_tail(args)) return r;
+  return handle_series_action(args, action);
+}
 
 // ---- rows of the string and block kinds -------------------------------------------
 

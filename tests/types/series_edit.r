@@ -119,10 +119,16 @@ run-table "insert-write" [
     [head insert at "abc" 10 "z"]           "abcz"
     [s: "ab" append s s]                    "abab"
     [s: "ab" append s next s]               "abb"
+    [append "x" -7]                         "x-7"
+    [append "a" <b>]                        "a<b>"
+    [append/only "a" "b"]                   "ab"
+    [append skip "abc" 5 "d"]               "abcd"
+    [s: make string! 2 append s "abcdef"]   "abcdef"
+    [b: make block! 2 append b 1 append b 2 append b 3] [1 2 3]
     [append [1] "s"]                        [1 "s"]
     [append [1] [2 3]]                      [1 2 3]
     [append/only [1] [2 3]]                 [1 [2 3]]
     [append first [(a)] 'b]                 (a b)
     [index? insert next [a b] 'x]           3
 ]
-;== insert-write 24 cases
+;== insert-write 30 cases

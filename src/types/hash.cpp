@@ -318,6 +318,31 @@ void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
   for (uint32_t i = index; i < index + new_count && i < tail; i++) link_value(ix, blk, i);
 }
 
+// What append does to a hash most of the time, done in place: one value
+// (not a block to splice) at the tail, with room for it in the block and in
+// the index and no rehash due, filed at once.  The general insert makes the
+// same room checks and filing in more steps; anything else answers null
+// and is left to it.
+static Cell* insert_at_hash_tail(Cell* args) {
+  Cell* v = &args[ACT_VALUE];
+  const Cell* value = &args[ACT_ARG];
+  if (ref_on(args, INS_PART) || ref_on(args, INS_DUP)) return nullptr;
+  if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
+  SerH blk = VAL_SERIES(v), ix = v->w3;
+  SeriesNode* s = SER(blk);
+  uint32_t tail = s->tail;
+  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return nullptr;
+  if (tail + 1ull >= 2ull * bucket_count(ix) || SER_TAIL(ix) < entries(ix)[0].next + 1ull) return nullptr;
+  block_changed(blk);
+  Cell* at = (Cell*)s->data + tail;
+  at[0] = *value;
+  memset((void*)(at + 1), 0, sizeof(Cell));
+  s->tail = tail + 1;
+  v->w2 = tail + 1;
+  link_value(ix, blk, tail);
+  return v;
+}
+
 Cell* T_Hash(Cell* args, int action) {
   Cell* v = &args[ACT_VALUE];
   switch (action) {
@@ -365,9 +390,13 @@ Cell* T_Hash(Cell* args, int action) {
     case A_PATH:
       index_of(v);
       return path_action(v, &args[ARG_path::selector], &args[ACT_PATH_STORE]);
-    case A_FIND: case A_SELECT: case A_INSERT: case A_CHANGE:
+    case A_INSERT:
       index_of(v);
-      return handle_series_action(args, action);
+      if (Cell* r = insert_at_hash_tail(args)) return r;
+      return series_find_insert(args, action);
+    case A_FIND: case A_SELECT: case A_CHANGE:
+      index_of(v);
+      return series_find_insert(args, action);
     default:
       return handle_series_action(args, action);
   }

@@ -128,6 +128,16 @@ probe select h 2000                     ;== 2001
 probe index? find h 2100                ;== 2100
 probe index? find h 1                   ;== 1
 
+; single values appended one by one, filed as they go: through the index's
+; overflow growth and rehash, /only blocks, and from a position past the tail
+h: make hash! 4
+repeat i 700 [append h i  append/only h reduce [i]]
+print [length? h mold select h 699 mold select h [700] select h reduce [[5]]]
+;== 1400 [699] [700] 6
+k: skip h 1400 clear skip h 1398 append k 'q
+print [length? h index? find h 'q index? find h 699 none? find h 700]
+;== 1399 1399 1397 true
+
 ; keyed lookups from the index on, and with refinements
 h: make hash! ["k1" 1 "K2" 2 "k1" 3 "k3"]
 run-table "hash-lookup" [

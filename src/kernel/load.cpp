@@ -3,6 +3,7 @@
 #include "load.h"
 #include "scan.h"
 #include "types/number.h"
+#include <cstring>
 #include <string>
 
 // ---- header search ----------------------------------------------------------
@@ -37,8 +38,8 @@ int scan_for_header(ScanState* st) {
         return embedded ? -1 : 1;
       }
     }
-    // Skip the rest of the line.
-    while (*p && *p != '\n' && *p != '\r') p++;
+    // Skip the rest of the line (a molded block may be one long line).
+    p += strcspn((const char*)p, "\r\n");
     if (*p == '\r') p += p[1] == '\n' ? 2 : 1;
     else if (*p == '\n') p++;
     else continue;   // the NUL: the loop ends above

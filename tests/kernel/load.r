@@ -16,6 +16,7 @@ print mold next load/header "From: a@b.com^/Tovra [Title: {x}]^/a b"
 ;== ]
 print mold script? "x^/  tovra [] a"            ;== "tovra [] a"
 print mold script? "no header"                  ;== none
+print mold script? "a^Mb^/c^M^/Tovra [] x"       ;== "Tovra [] x"
 print mold load "[Tovra [] a b] c"
 ;== [a b
 ;== ]

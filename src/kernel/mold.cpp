@@ -152,6 +152,46 @@ static std::to_chars_result shortest_decimal(char* buf, char* end, double d) {
   return r;
 }
 
+// The fifteen-digit text of d when d is, to the double, a decimal fraction
+// m / 10^k of at most fifteen digits in the range written without an
+// exponent (the decimals people write): d then rounds to exactly that
+// fraction, whose digits are written directly.  The general conversion
+// costs several hundred instructions more.  0 when d is not one.
+static size_t short_decimal_text(char* buf, double d) {
+  static const double tens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  for (int k = 0; k < 16; k++) {
+    double t = d * tens[k];
+    if (!(std::fabs(t) < 1e15)) return 0;
+    if (t != std::trunc(t)) continue;
+    int64_t m = (int64_t)t;
+    if ((double)m / tens[k] != d || (k > 0 && m % 10 == 0)) return 0;
+    char digits[24];
+    int nd = (int)(std::to_chars(digits, digits + sizeof digits, m < 0 ? -m : m).ptr - digits);
+    if (nd - 1 - k < -4) return 0;
+    char* p = buf;
+    if (m < 0) *p++ = '-';
+    if (k == 0) {
+      memcpy(p, digits, (size_t)nd);
+      p += nd;
+    } else if (nd > k) {
+      memcpy(p, digits, (size_t)(nd - k));
+      p += nd - k;
+      *p++ = '.';
+      memcpy(p, digits + nd - k, (size_t)k);
+      p += k;
+    } else {
+      *p++ = '0';
+      *p++ = '.';
+      for (int z = nd; z < k; z++) *p++ = '0';
+      memcpy(p, digits, (size_t)nd);
+      p += nd;
+    }
+    return (size_t)(p - buf);
+  }
+  return 0;
+}
+
 // Fifteen significant digits for people; with `exact` (mold/all, save/all)
 // the shortest text that reads back as the same double.
 void mold_decimal_text(std::string& o, double d, bool exact) {
@@ -161,6 +201,11 @@ void mold_decimal_text(std::string& o, double d, bool exact) {
   if (exact) {
     auto r = shortest_decimal(buf, buf + sizeof buf, d);
     append_decimal_text(o, std::string(buf, (size_t)(r.ptr - buf)));
+    return;
+  }
+  if (size_t n = short_decimal_text(buf, d)) {
+    o.append(buf, n);
+    if (!memchr(buf, '.', n)) o += ".0";
     return;
   }
   auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);

@@ -51,3 +51,12 @@ print round/half-down 2.5              ;== 2
 probe round/to 1.2345 0.01             ;== 1.23
 probe round/to $1.125 $0.01            ;== $1.13
 probe round $2.5                       ;== $3.00
+
+; decimals written for people: fifteen significant digits, an exponent
+; outside 1E-4 .. 1E+15, short fractions as they were written
+print mold [0.0001 0.00001 999999999999999.0 1e15 -0.5 100.0 0.0015 123456.789]
+;== [0.0001 1E-5 999999999999999.0 1E+15 -0.5 100.0 0.0015 123456.789]
+print mold [-12.25 0.1234567890123 2.5e14 -0.0]
+;== [-12.25 0.1234567890123 250000000000000.0 0.0]
+print [mold 0.1 + 0.2 mold 1.0 / 3 mold 2.0 / 3 mold 1e15 - 1]
+;== 0.3 0.333333333333333 0.666666666666667 999999999999999.0

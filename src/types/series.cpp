@@ -487,29 +487,9 @@ static Cell* insert_bytes_at_tail(Cell* args) {
   return v;
 }
 
-Cell* handle_series_action(Cell* args, int action) {
+// The actions other than the position moves.
+[[gnu::noinline]] static Cell* other_series_action(Cell* args, int action) {
   Cell* v = &args[ACT_VALUE];
-  // head and tail, the moves most library functions make, before the
-  // general position step.
-  if (action == A_HEAD) {
-    v->w2 = 0;
-    return v;
-  }
-  if (action == A_TAIL) {
-    v->w2 = VAL_TAIL(v);
-    return v;
-  }
-  if (is_position_action(action)) {
-    PositionStep step = position_step(action, position_span(VAL_INDEX(v), VAL_TAIL(v)), &args[ACT_ARG]);
-    switch (step.what) {
-      case POS_MOVE: v->w2 = step.at; return v;
-      case POS_ANSWER: return step.answer;
-      case POS_ELEMENT: return element_at(v, step.at);
-      case POS_NONE: return NONE_CELL;
-      case POS_PAST_END: raise_error_arg(ERR_PAST_END, v);
-      case POS_NOT_POSITION: break;
-    }
-  }
   bool block = is_any_block(v->type);
   switch (action) {
     case A_AND: case A_OR: case A_XOR:
@@ -555,6 +535,36 @@ Cell* handle_series_action(Cell* args, int action) {
     default:
       raise_cannot_use(v->type, action);
   }
+}
+
+// head, tail and the other position moves, apart from the rest so that
+// each runs with only the register saves it needs.
+[[gnu::noinline]] static Cell* position_action(Cell* args, int action) {
+  Cell* v = &args[ACT_VALUE];
+  // head and tail, the moves most library functions make, before the
+  // general position step.
+  if (action == A_HEAD) {
+    v->w2 = 0;
+    return v;
+  }
+  if (action == A_TAIL) {
+    v->w2 = VAL_TAIL(v);
+    return v;
+  }
+  PositionStep step = position_step(action, position_span(VAL_INDEX(v), VAL_TAIL(v)), &args[ACT_ARG]);
+  switch (step.what) {
+    case POS_MOVE: v->w2 = step.at; return v;
+    case POS_ANSWER: return step.answer;
+    case POS_ELEMENT: return element_at(v, step.at);
+    case POS_NONE: return NONE_CELL;
+    case POS_PAST_END: raise_error_arg(ERR_PAST_END, v);
+    case POS_NOT_POSITION: break;
+  }
+  return other_series_action(args, action);
+}
+
+Cell* handle_series_action(Cell* args, int action) {
+  return is_position_action(action) ? position_action(args, action) : other_series_action(args, action);
 }
 
 Cell* T_String(Cell* args, int action) {

@@ -50,11 +50,14 @@ def report():
     return 1 if failures else 0
 
 
-def on_display(body, screen="1024x768x24"):
+def on_display(body, screen="1024x768x24", skip_without_display=False):
     """Runs body(env) on a private display of the screen's size, stopped
     after it; answers the driver's exit status (a display that does not
-    start is a failure)."""
+    start is a failure, or a skip with skip_without_display)."""
     xvfb, env = start_xvfb(screen)
+    if not xvfb and skip_without_display:
+        print("skipped: Xvfb did not start")
+        return SKIP
     if not xvfb:
         check("Xvfb started and took clients", False)
         return report()
@@ -107,15 +110,20 @@ def window_manager(env, wait_seconds=30):
         wm.wait()
 
 
-def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=()):
+def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=(), not_under_torture=False):
     """The interpreter in --bin-dir, or None once the driver has said why it is
-    skipped: a tool it needs or the interpreter itself is missing."""
+    skipped: a tool it needs or the interpreter itself is missing, or, with
+    not_under_torture, the collector-torture run (for drivers that test
+    nothing of the collector and would only crawl there)."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin-dir", required=True)
     binary = os.path.join(ap.parse_args().bin_dir, name)
     missing = [t for t in tools if not shutil.which(t)] + list(also_missing)
     if missing or not os.path.exists(binary):
         print("skipped: missing " + ", ".join(missing or [binary]))
+        return None
+    if not_under_torture and os.environ.get("TOVRA_GC_TORTURE"):
+        print("skipped under collector torture")
         return None
     return binary
 

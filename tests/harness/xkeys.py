@@ -61,6 +61,19 @@ def geometry(env, wid):
         return None
 
 
+def visible_window(env, pattern, timeout=20):
+    """The last shown window whose name matches pattern, once one shows
+    within timeout; None when none does."""
+    ids = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", pattern], env, timeout=timeout).stdout.split()
+    return ids[-1] if ids else None
+
+
+def click_in(env, wid, x, y):
+    """A click of the first button at x, y in wid, given the focus first."""
+    run(["xdotool", "windowfocus", "--sync", wid], env)
+    run(["xdotool", "mousemove", "--window", wid, str(x), str(y), "click", "1"], env)
+
+
 def centre(box):
     """The middle of box (x, y, width, height), as geometry gives it."""
     x, y, w, h = box
@@ -137,3 +150,10 @@ class LogSession:
             self.proc.kill()
         self.proc.wait()
         self.log.close()
+
+    # In a with block the program is stopped however the block ends.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()

@@ -43,6 +43,16 @@ def run(args, env, timeout=20, cwd=None):
         return subprocess.CompletedProcess(args, 1, "", "timed out")
 
 
+def start_script(binary, env, tmp, name, text):
+    """Writes text to the script tmp/name and starts the interpreter on it
+    in tmp, its input and output closed; answers the process."""
+    path = os.path.join(tmp, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return subprocess.Popen([binary, "-s", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+
+
 def report():
     """Prints the failures; answers the driver's exit status."""
     for f in failures:

@@ -104,12 +104,16 @@ class Installer(LogSession):
         except subprocess.TimeoutExpired:
             return None
 
-    # A run is stopped however its case ends.
-    def __enter__(self):
-        return self
+    def up(self, what):
+        """Whether the window showed; the check what fails when it did not."""
+        check(what, self.wid is not None, self.text())
+        return self.wid is not None
 
-    def __exit__(self, *exc):
-        self.stop()
+
+def new_home(tmp, name):
+    home = os.path.join(tmp, name)
+    os.mkdir(home)
+    return home
 
 
 def wait_for_file(path, timeout=15):
@@ -122,12 +126,10 @@ def wait_for_file(path, timeout=15):
 
 
 def install(binary, env, tmp, places):
-    home = os.path.join(tmp, "install")
-    os.mkdir(home)
+    home = new_home(tmp, "install")
     data = os.path.join(home, ".local", "share")
     with Installer(binary, env, home) as s:
-        check("the installer window opens", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the installer window opens"):
             return
         s.click(places["btn-agree"])
         # The programs-menu group is not wanted this time.
@@ -152,14 +154,12 @@ def install(binary, env, tmp, places):
 
 
 def failing_step(binary, env, tmp, places):
-    home = os.path.join(tmp, "failing")
-    os.mkdir(home)
+    home = new_home(tmp, "failing")
     blocker = os.path.join(home, "blocker")
     with open(blocker, "w") as f:
         f.write("a file where a folder would go")
     with Installer(binary, env, home) as s:
-        check("the installer window opens again", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the installer window opens again"):
             return
         s.click(places["btn-agree"])
         s.replace_field(places["f-home"], os.path.join(blocker, "prog"))
@@ -174,11 +174,9 @@ def failing_step(binary, env, tmp, places):
 
 
 def bypass(binary, env, tmp, places):
-    home = os.path.join(tmp, "bypass")
-    os.mkdir(home)
+    home = new_home(tmp, "bypass")
     with Installer(binary, env, home) as s:
-        check("the installer window opens for running without installing", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the installer window opens for running without installing"):
             return
         s.click(places["btn-bypass"])
         check("running without installing ends the installer", s.ended() == 0, s.text())
@@ -190,11 +188,9 @@ def bypass(binary, env, tmp, places):
 
 
 def cancel(binary, env, tmp, places):
-    home = os.path.join(tmp, "cancel")
-    os.mkdir(home)
+    home = new_home(tmp, "cancel")
     with Installer(binary, env, home) as s:
-        check("the installer window opens for cancelling", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the installer window opens for cancelling"):
             return
         s.click(places["btn-cancel"])
         check("Cancel ends the installer", s.ended() == 0, s.text())
@@ -204,14 +200,12 @@ def cancel(binary, env, tmp, places):
 def first_start(binary, env, tmp, places):
     """A start without the install options: the installer only when nothing
     was installed or bypassed, and never with --noinstall."""
-    home = os.path.join(tmp, "first")
-    os.mkdir(home)
+    home = new_home(tmp, "first")
     probe = ["-qv", "--do", "quit/return 7"]
     with Installer(binary, env, home, ["--noinstall", *probe]) as s:
         check("--noinstall never shows the installer", s.ended() == 7 and s.wid is None, s.text())
     with Installer(binary, env, home, probe) as s:
-        check("a first start shows the installer", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("a first start shows the installer"):
             return
         s.click(places["btn-agree"])
         s.click(places["btn-install"])
@@ -222,8 +216,7 @@ def first_start(binary, env, tmp, places):
         check("a second start after an install does not show the installer", s.ended() == 7 and s.wid is None,
               s.text())
     # Running without installing also lets the next start through.
-    home = os.path.join(tmp, "first-bypass")
-    os.mkdir(home)
+    home = new_home(tmp, "first-bypass")
     with Installer(binary, env, home, probe) as s:
         if s.wid:
             s.click(places["btn-bypass"])
@@ -237,8 +230,7 @@ def uninstall(binary, env, tmp, places):
     home = os.path.join(tmp, "install")
     data = os.path.join(home, ".local", "share")
     with Installer(binary, env, home, ["--uninstall"], "Uninstaller") as s:
-        check("the uninstaller window opens", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the uninstaller window opens"):
             return
         s.click(places["c-remove-data"])
         s.click(places["btn-uninstall"])
@@ -256,8 +248,7 @@ def uninstall(binary, env, tmp, places):
     home = os.path.join(tmp, "bypass")
     data = os.path.join(home, ".local", "share", "tovra")
     with Installer(binary, env, home, ["--uninstall"], "Uninstaller") as s:
-        check("the uninstaller window opens again", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the uninstaller window opens again"):
             return
         s.click(places["btn-uninstall"])
         time.sleep(1)

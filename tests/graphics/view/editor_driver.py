@@ -63,11 +63,7 @@ def session(binary, env, tmp):
     env = dict(env, PATH=bindir + ":" + env["PATH"], ANSWERS=answers)
     s = Session(binary, env, tmp, SCRIPT)
     try:
-        if s.wait_for("ready", 30) is None:
-            check("the editor opened", False, s.text())
-            return
-        wid = s.window("Editor")
-        check("the editor's window is up", wid is not None, s.text())
+        wid = s.shown("Editor", "the editor opened", "the editor's window is up", 30)
         if not wid:
             return
         f = faces(s)

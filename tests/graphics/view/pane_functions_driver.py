@@ -93,11 +93,7 @@ CLICKS = [
 def session(binary, env, tmp):
     s = Session(binary, env, tmp, SCRIPT)
     try:
-        if s.wait_for("ready") is None:
-            check("the window opened", False, s.text())
-            return
-        wid = s.window("panes")
-        check("the window is mapped", wid is not None, s.text())
+        wid = s.shown("panes", "the window opened", "the window is mapped")
         if not wid:
             return
 

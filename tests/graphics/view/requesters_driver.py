@@ -113,11 +113,7 @@ def double_click_third(s, rid):
 def session(binary, env, tmp):
     s = Session(binary, env, tmp, SCRIPT)
     try:
-        if s.wait_for("ready") is None:
-            check("the asking window opened", False, s.text())
-            return
-        asker = s.window("asker")
-        check("the asking window is mapped", asker is not None, s.text())
+        asker = s.shown("asker", "the asking window opened", "the asking window is mapped")
         if not asker:
             return
         home = centre(geometry(asker, env))

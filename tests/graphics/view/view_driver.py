@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive, run  # noqa: E402
-from xkeys import LogSession, centre, keys, mapped, type_text  # noqa: E402
+from xkeys import LogSession, centre, keys, mapped, type_text, visible_window  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -55,13 +55,22 @@ class Session(LogSession):
         super().__init__([binary, "--nowindow", "-qs", script], env, tmp)
 
     def window(self, title, timeout=30):
-        r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
-                timeout=timeout)
-        ids = r.stdout.split()
+        wid = visible_window(self.env, "^Tovra - " + title + "$", timeout)
         # A new window may still be settling at its place: let it.
-        if ids:
-            mapped(self.env, ids[-1])
-        return ids[-1] if ids else None
+        if wid:
+            mapped(self.env, wid)
+        return wid
+
+    def shown(self, title, opened, up, timeout=10):
+        """Waits for the script's "ready" line, then for its window titled
+        title; answers the window, or None once the check opened (no "ready")
+        or up (no window) has failed."""
+        if self.wait_for("ready", timeout) is None:
+            check(opened, False, self.text())
+            return None
+        wid = self.window(title)
+        check(up, wid is not None, self.text())
+        return wid
 
     def click(self, wid, x, y):
         # Without a window manager nothing gives a window the focus when it
@@ -108,31 +117,18 @@ class Form(Session):
 
     def open(self):
         """Waits for the form's window; answers whether it is up."""
-        if self.wait_for("ready", 30) is None:
-            check("the form opened", False, self.text())
-            return False
+        self.wid = self.shown(self.title, "the form opened", "the form's window is up", 30)
         self.at = self.places()
-        self.wid = self.window(self.title)
-        check("the form's window is up", self.wid is not None, self.text())
         return self.wid is not None
 
 
 def session(binary, env, tmp):
     s = Session(binary, env, tmp)
     try:
-        if s.wait_for("ready") is None:
-            check("the form opened", False, s.text())
-            return
-        places = {}
-        for line in s.text().splitlines():
-            parts = line.split()
-            if len(parts) == 4 and parts[0] == "at":
-                (x, y), (w, h) = (map(int, parts[2].split("x")), map(int, parts[3].split("x")))
-                places[parts[1]] = (x, y, w, h)
-        wid = s.window("form")
-        check("the form's window is mapped with its title", wid is not None, s.text())
+        wid = s.shown("form", "the form opened", "the form's window is mapped with its title")
         if not wid:
             return
+        places = s.places()
         s.click(wid, *centre(places["b"]))
         t = s.wait_for("pressed")
         check("a click on the button runs its action with its text", t == 'pressed Press', str(t) + s.text())

@@ -110,6 +110,12 @@ class Installer(LogSession):
         return self.wid is not None
 
 
+def no_record(binary, env, home, what):
+    """The check what: a later run in home finds no registry record."""
+    out = script(binary, env, home, FOUND).split("\n")
+    check(what, out[0] == "none", "\n".join(out))
+
+
 def new_home(tmp, name):
     home = os.path.join(tmp, name)
     os.mkdir(home)
@@ -169,32 +175,37 @@ def failing_step(binary, env, tmp, places):
         s.click(places["btn-close"])
         check("a failed install ends the run with a failure status", s.ended() == 1, s.text())
     check("later steps do not run", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
-    out = script(binary, env, home, FOUND).split("\n")
-    check("no registry record after a failed install", out[0] == "none", "\n".join(out))
+    no_record(binary, env, home, "no registry record after a failed install")
+
+
+def ended_by(binary, env, home, place, opens, ends):
+    """The installer in home, ended at once by a click at place; answers
+    whether its window opened (the checks opens and ends say how it went)."""
+    with Installer(binary, env, home) as s:
+        if not s.up(opens):
+            return False
+        s.click(place)
+        check(ends, s.ended() == 0, s.text())
+    return True
 
 
 def bypass(binary, env, tmp, places):
     home = new_home(tmp, "bypass")
-    with Installer(binary, env, home) as s:
-        if not s.up("the installer window opens for running without installing"):
-            return
-        s.click(places["btn-bypass"])
-        check("running without installing ends the installer", s.ended() == 0, s.text())
+    if not ended_by(binary, env, home, places["btn-bypass"],
+                    "the installer window opens for running without installing",
+                    "running without installing ends the installer"):
+        return
     data = os.path.join(home, ".local", "share", "tovra")
     check("the bypass marker is written in the data folder", os.path.isfile(os.path.join(data, "bypass-install")))
     check("nothing is installed when bypassing", not os.path.exists(os.path.join(data, "view")))
-    out = script(binary, env, home, FOUND).split("\n")
-    check("no registry record when bypassing", out[0] == "none", "\n".join(out))
+    no_record(binary, env, home, "no registry record when bypassing")
 
 
 def cancel(binary, env, tmp, places):
     home = new_home(tmp, "cancel")
-    with Installer(binary, env, home) as s:
-        if not s.up("the installer window opens for cancelling"):
-            return
-        s.click(places["btn-cancel"])
-        check("Cancel ends the installer", s.ended() == 0, s.text())
-    check("Cancel writes nothing", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
+    if ended_by(binary, env, home, places["btn-cancel"], "the installer window opens for cancelling",
+                "Cancel ends the installer"):
+        check("Cancel writes nothing", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
 
 
 def first_start(binary, env, tmp, places):

@@ -61,8 +61,7 @@ def session(binary, env, tmp):
     with open(answers, "w") as f:
         f.write(os.path.join(tmp, "no-such-dir", "x.txt") + "\n" + good + "\n" + other + "\n")
     env = dict(env, PATH=bindir + ":" + env["PATH"], ANSWERS=answers)
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
+    with Session(binary, env, tmp, SCRIPT) as s:
         wid = s.shown("Editor", "the editor opened", "the editor's window is up", 30)
         if not wid:
             return
@@ -97,8 +96,6 @@ def session(binary, env, tmp):
               read_bytes(answers) == (other + "\n").encode(), repr(got))
 
         check("no error along the way", "ERROR" not in s.text(), s.text()[-600:])
-    finally:
-        s.stop()
 
 
 def main():

@@ -158,8 +158,7 @@ def none_edge(shot, at):
 
 
 def form(binary, env, tmp):
-    s = Session(binary, env, tmp, FORM)
-    try:
+    with Session(binary, env, tmp, FORM) as s:
         wid = s.shown("looks", "the form opened", "the form's window is mapped", 15)
         if not wid:
             return
@@ -178,8 +177,6 @@ def form(binary, env, tmp):
         none_edge(shot, at)
         toggle(s, wid, at)
         check("no style raised an error", "** " not in s.text(), s.text()[-800:])
-    finally:
-        s.stop()
 
 
 def main():

@@ -91,8 +91,7 @@ CLICKS = [
 
 
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
+    with Session(binary, env, tmp, SCRIPT) as s:
         wid = s.shown("panes", "the window opened", "the window is mapped")
         if not wid:
             return
@@ -115,8 +114,6 @@ def session(binary, env, tmp):
             for action in ("down", "up"):
                 line = "%s %s %s" % (name, action, offset)
                 check("%s gets %s with the offset %s inside it" % (name, action, offset), line in log, log[-400:])
-    finally:
-        s.stop()
 
 
 if __name__ == "__main__":

@@ -433,8 +433,7 @@ def tiles_window(s, env):
 
 
 def form(binary, env, tmp):
-    s = Session(binary, env, tmp, FORM)
-    try:
+    with Session(binary, env, tmp, FORM) as s:
         wid = s.shown("styles", "the form opened", "the form's window is mapped", 15)
         if not wid:
             return
@@ -452,8 +451,6 @@ def form(binary, env, tmp):
         check("no style raised an error", "ERROR" not in s.text() and "** " not in s.text(), s.text()[-800:])
         check("the program still runs", s.proc.poll() is None, s.text()[-200:])
         run(["xdotool", "windowclose", wid], env)
-    finally:
-        s.stop()
 
 
 WINDOW = r'''Tovra [Title: "win"]
@@ -490,8 +487,7 @@ def geometry(env, wid):
 
 
 def window_places(binary, env, tmp, with_wm):
-    s = Session(binary, env, tmp, WINDOW)
-    try:
+    with Session(binary, env, tmp, WINDOW) as s:
         wid = s.shown("win", "the window script started", "the window opened (%s)" % with_wm)
         if not wid:
             return
@@ -507,8 +503,6 @@ def window_places(binary, env, tmp, with_wm):
                 w, h, x, y = want
                 g = until(lambda: geometry(env, wid), (x, y, w, h))
                 check("the client area is %dx%d at %d,%d (%s)" % (w, h, x, y, with_wm), g == (x, y, w, h), str(g))
-    finally:
-        s.stop()
 
 
 ERRORED = r'''Tovra [Title: "broken"]

@@ -123,8 +123,7 @@ class Form(Session):
 
 
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp)
-    try:
+    with Session(binary, env, tmp) as s:
         wid = s.shown("form", "the form opened", "the form's window is mapped with its title")
         if not wid:
             return
@@ -209,8 +208,6 @@ def session(binary, env, tmp):
 
         run(["xdotool", "windowclose", wid], env)
         check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
-    finally:
-        s.stop()
 
 
 def main():

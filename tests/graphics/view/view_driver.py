@@ -94,14 +94,25 @@ class Session(LogSession):
 
     def places(self, prefix="at"):
         """Where the faces are, from the lines "PREFIX NAME OFFSET SIZE" the
-        script printed: {name: (x, y, width, height)}, a name's first line."""
+        script printed (the prefix may be words): {name: (x, y, width,
+        height)}, a name's first line."""
+        words = prefix.split()
+        n = len(words)
         out = {}
         for line in self.text().splitlines():
             p = line.split()
-            if len(p) == 4 and p[0] == prefix:
-                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
-                out.setdefault(p[1], (x, y, w, h))
+            if len(p) == n + 3 and p[:n] == words:
+                (x, y), (w, h) = map(int, p[n + 1].split("x")), map(int, p[n + 2].split("x"))
+                out.setdefault(p[n], (x, y, w, h))
         return out
+
+    def requester(self, wid, box, title, what):
+        """Clicks the middle of box in wid; answers the requester window
+        titled title that opens, or None once the check what has failed."""
+        self.click(wid, *centre(box))
+        rid = self.window(title)
+        check(what, rid is not None, self.text())
+        return rid
 
 
 class Form(Session):
@@ -154,9 +165,7 @@ def session(binary, env, tmp):
         check("a click at the slider's far end sets it high", t == "slider high", str(t) + s.text())
 
         # A requester opens its own window; what is typed there comes back.
-        s.click(wid, *centre(places["ask"]))
-        rid = s.window("Text")
-        check("request-text opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["ask"], "Text", "request-text opens its window")
         if rid:
             # A click on the window's background makes it the active one;
             # the keyboard stays with the requester's field.
@@ -166,9 +175,7 @@ def session(binary, env, tmp):
             t = s.wait_for("answer")
             check("request-text answers the edited text", t == 'answer "abcxyz"', str(t) + s.text())
 
-        s.click(wid, *centre(places["sure"]))
-        rid = s.window("Confirm")
-        check("confirm opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["sure"], "Confirm", "confirm opens its window")
         if rid:
             # The first button of the requester says yes.
             s.click(rid, 50, 60)
@@ -182,18 +189,11 @@ def session(binary, env, tmp):
                         break
             check("confirm answers true for its first button", t == "confirm true", str(t) + s.text())
 
-        s.click(wid, *centre(places["pick-one"]))
-        rid = s.window("List")
-        check("request-list opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["pick-one"], "List", "request-list opens its window")
         if rid:
             run(["xdotool", "windowfocus", "--sync", rid], env)
             s.wait_for("in List btn-cancel", 5)
-            inner = {}
-            for line in s.text().splitlines():
-                parts = line.split()
-                if len(parts) == 5 and parts[:2] == ["in", "List"]:
-                    (x, y), (w, h) = (map(int, parts[3].split("x")), map(int, parts[4].split("x")))
-                    inner.setdefault(parts[2], (x, y, w, h))
+            inner = s.places("in List")
             check("the requester's faces are known", "text-list" in inner and "btn-enter" in inner, s.text())
             if "text-list" in inner and "btn-enter" in inner:
                 x, y, w, h = inner["text-list"]

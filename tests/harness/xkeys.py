@@ -63,8 +63,16 @@ def geometry(env, wid):
 
 def visible_window(env, pattern, timeout=20):
     """The last shown window whose name matches pattern, once one shows
-    within timeout; None when none does."""
-    ids = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", pattern], env, timeout=timeout).stdout.split()
+    within timeout; None when none does.  xdotool gives up, with an X
+    error, when a window goes away while it walks the tree (a window
+    manager taking down the frames of a program that ended, say): such a
+    search is made again."""
+    end = time.time() + timeout
+
+    def search():
+        return run(["xdotool", "search", "--sync", "--onlyvisible", "--name", pattern], env,
+                   timeout=max(end - time.time(), 1))
+    ids = until(search, lambda r: r.stdout.strip() or "X Error" not in r.stderr, timeout, pause=0.01).stdout.split()
     return ids[-1] if ids else None
 
 

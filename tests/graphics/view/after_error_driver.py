@@ -90,7 +90,8 @@ def at_terminal(binary, env, tmp):
     try:
         wid, places = form_up(env, tmp)
         form = mapped(env, wid) if wid else None
-        check("the form opens from a terminal", form is not None and places is not None)
+        check("the form opens from a terminal", form is not None and places is not None,
+              "window %s, geometry %s, places %s" % (wid, form, places))
         if not form or not places:
             return
         click_in(env, wid, *centre(places[0]))
@@ -121,7 +122,7 @@ def run_form(binary, env, tmp):
     proc = start_script(binary, env, tmp, "failing.r", SCRIPT)
     try:
         wid, places = form_up(env, tmp)
-        check("the form opens", wid is not None and places is not None)
+        check("the form opens", wid is not None and places is not None, "window %s, places %s" % (wid, places))
         if not wid or not places:
             return
         form = mapped(env, wid)

@@ -43,6 +43,16 @@ def run(args, env, timeout=20, cwd=None):
         return subprocess.CompletedProcess(args, 1, "", "timed out")
 
 
+def start_script(binary, env, tmp, name, text):
+    """Writes text to the script tmp/name and starts the interpreter on it
+    in tmp, its input and output closed; answers the process."""
+    path = os.path.join(tmp, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return subprocess.Popen([binary, "-s", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+
+
 def report():
     """Prints the failures; answers the driver's exit status."""
     for f in failures:
@@ -50,11 +60,14 @@ def report():
     return 1 if failures else 0
 
 
-def on_display(body, screen="1024x768x24"):
+def on_display(body, screen="1024x768x24", skip_without_display=False):
     """Runs body(env) on a private display of the screen's size, stopped
     after it; answers the driver's exit status (a display that does not
-    start is a failure)."""
+    start is a failure, or a skip with skip_without_display)."""
     xvfb, env = start_xvfb(screen)
+    if not xvfb and skip_without_display:
+        print("skipped: Xvfb did not start")
+        return SKIP
     if not xvfb:
         check("Xvfb started and took clients", False)
         return report()
@@ -107,15 +120,20 @@ def window_manager(env, wait_seconds=30):
         wm.wait()
 
 
-def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=()):
+def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=(), not_under_torture=False):
     """The interpreter in --bin-dir, or None once the driver has said why it is
-    skipped: a tool it needs or the interpreter itself is missing."""
+    skipped: a tool it needs or the interpreter itself is missing, or, with
+    not_under_torture, the collector-torture run (for drivers that test
+    nothing of the collector and would only crawl there)."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin-dir", required=True)
     binary = os.path.join(ap.parse_args().bin_dir, name)
     missing = [t for t in tools if not shutil.which(t)] + list(also_missing)
     if missing or not os.path.exists(binary):
         print("skipped: missing " + ", ".join(missing or [binary]))
+        return None
+    if not_under_torture and os.environ.get("TOVRA_GC_TORTURE"):
+        print("skipped under collector torture")
         return None
     return binary
 

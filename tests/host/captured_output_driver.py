@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from xvfb import check, drive, run  # noqa: E402
+from xkeys import visible_window  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "printing"]
 print "one"
@@ -110,9 +111,8 @@ def sessions(binary, env, tmp):
         p = subprocess.Popen([binary, "-s", launched], stdin=subprocess.DEVNULL, stdout=log,
                              stderr=subprocess.STDOUT, env=env, cwd=tmp)
         try:
-            wins = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/View$"], env,
-                       timeout=60).stdout.split()
-            check("without a terminal the console window still opens", bool(wins) and os.path.exists(marker))
+            win = visible_window(env, "^Tovra/View$", 60)
+            check("without a terminal the console window still opens", win is not None and os.path.exists(marker))
         finally:
             p.kill()
             p.wait()

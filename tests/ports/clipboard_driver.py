@@ -73,8 +73,7 @@ def session(binary, env, tmp):
     script = os.path.join(tmp, "clip.r")
     with open(script, "w") as f:
         f.write(SCRIPT % " ".join(text for text, _, _ in OFFERED))
-    s = LogSession([binary, "--nowindow", "-qs", script], env, tmp)
-    try:
+    with LogSession([binary, "--nowindow", "-qs", script], env, tmp) as s:
         for n, (text, utf8, latin1) in enumerate(OFFERED, 1):
             if s.wait_for("offered %d" % n) is None:
                 check("the script offered %s" % text, False, s.text())
@@ -94,8 +93,6 @@ def session(binary, env, tmp):
             got = s.wait_for("read %d " % n)
             check("%r offered as %s reads as %s" % (data, target, want), got == "read %d %s" % (n, want),
                   str(got) + s.text()[-300:])
-    finally:
-        s.stop()
 
 
 def main():

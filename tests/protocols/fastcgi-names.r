@@ -15,16 +15,7 @@ sh rejoin [to-local-file system/options/boot " -qs "
     to-local-file here/data/fcgi_names_responder.r " " fport " > responder.log 2>&1 & echo $! > responder.pid"]
 loop 400 [if attempt [find read home/responder.log "listening"] [break] wait 0.05]
 
-start-nginx home 1100 hport ["@H@" hport "@F@" fport] {
-  keepalive_requests 1000000;
-  server {
-    listen 127.0.0.1:@H@;
-    location / {
-      include /etc/nginx/fastcgi_params;
-      fastcgi_pass 127.0.0.1:@F@;
-    }
-  }
-}
+start-nginx-fastcgi home 1100 hport fport
 
 ; 100,000 requests of 10 names each no request sent before: a million names,
 ; thirty times the room of the global context.  Every answer lists its

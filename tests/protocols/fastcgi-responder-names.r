@@ -18,16 +18,7 @@ sh rejoin ["ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 spa
     " > responder.log 2>&1 & echo $! > responder.pid"]
 loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: fport] true] [break] wait 0.05]
 
-start-nginx home 800 hport ["@H@" hport "@F@" fport] {
-  keepalive_requests 1000000;
-  server {
-    listen 127.0.0.1:@H@;
-    location / {
-      include /etc/nginx/fastcgi_params;
-      fastcgi_pass 127.0.0.1:@F@;
-    }
-  }
-}
+start-nginx-fastcgi home 800 hport fport
 
 ; 20 names no request sent before in each: 4,000 requests bring 80,000
 ; names, more than twice the room of the global context, which once filled

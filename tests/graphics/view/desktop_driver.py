@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
-from xkeys import keys, mapped, type_text  # noqa: E402
+from xkeys import keys, mapped, type_text, visible_window  # noqa: E402
 
 USER_R = r'''Tovra [Title: "user"]
 print "user.r loaded"
@@ -52,12 +52,10 @@ def wait_file(path, needle, seconds=15):
 
 
 def window(env, title, seconds=15):
-    r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], env,
-            timeout=seconds)
-    ids = r.stdout.split()
-    if ids:
-        mapped(env, ids[-1])
-    return ids[-1] if ids else None
+    wid = visible_window(env, "^Tovra - " + title + "$", seconds)
+    if wid:
+        mapped(env, wid)
+    return wid
 
 
 def session(binary, env, tmp, web_port):

@@ -61,13 +61,8 @@ def session(binary, env, tmp):
     with open(answers, "w") as f:
         f.write(os.path.join(tmp, "no-such-dir", "x.txt") + "\n" + good + "\n" + other + "\n")
     env = dict(env, PATH=bindir + ":" + env["PATH"], ANSWERS=answers)
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
-        if s.wait_for("ready", 30) is None:
-            check("the editor opened", False, s.text())
-            return
-        wid = s.window("Editor")
-        check("the editor's window is up", wid is not None, s.text())
+    with Session(binary, env, tmp, SCRIPT) as s:
+        wid = s.shown("Editor", "the editor opened", "the editor's window is up", 30)
         if not wid:
             return
         f = faces(s)
@@ -101,8 +96,6 @@ def session(binary, env, tmp):
               read_bytes(answers) == (other + "\n").encode(), repr(got))
 
         check("no error along the way", "ERROR" not in s.text(), s.text()[-600:])
-    finally:
-        s.stop()
 
 
 def main():

@@ -126,13 +126,10 @@ def tab_through(s):
 
 
 def session(binary, env, tmp):
-    s = Form(binary, env, tmp)
-    try:
+    with Form(binary, env, tmp) as s:
         if s.open():
             tab_through(s)
             check("no error along the way", "ERROR" not in s.text() and "** " not in s.text(), s.text()[-600:])
-    finally:
-        s.stop()
 
 
 def main():

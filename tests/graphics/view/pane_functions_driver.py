@@ -91,13 +91,8 @@ CLICKS = [
 
 
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
-        if s.wait_for("ready") is None:
-            check("the window opened", False, s.text())
-            return
-        wid = s.window("panes")
-        check("the window is mapped", wid is not None, s.text())
+    with Session(binary, env, tmp, SCRIPT) as s:
+        wid = s.shown("panes", "the window opened", "the window is mapped")
         if not wid:
             return
 
@@ -119,8 +114,6 @@ def session(binary, env, tmp):
             for action in ("down", "up"):
                 line = "%s %s %s" % (name, action, offset)
                 check("%s gets %s with the offset %s inside it" % (name, action, offset), line in log, log[-400:])
-    finally:
-        s.stop()
 
 
 if __name__ == "__main__":

@@ -111,13 +111,8 @@ def double_click_third(s, rid):
 
 
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
-        if s.wait_for("ready") is None:
-            check("the asking window opened", False, s.text())
-            return
-        asker = s.window("asker")
-        check("the asking window is mapped", asker is not None, s.text())
+    with Session(binary, env, tmp, SCRIPT) as s:
+        asker = s.shown("asker", "the asking window opened", "the asking window is mapped")
         if not asker:
             return
         home = centre(geometry(asker, env))
@@ -149,8 +144,6 @@ def session(binary, env, tmp):
         check("a block's labels are the buttons", 'shown ["Q?" "Save" "Discard" "Cancel"]' in s.text(), s.text())
         t = s.wait_for("focal", 10)
         check("the asking window's field has the keyboard again", t == "focal true", str(t) + s.text())
-    finally:
-        s.stop()
 
 
 def main():

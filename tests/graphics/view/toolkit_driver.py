@@ -253,15 +253,12 @@ def requester(s):
 
 def session(binary, env, tmp):
     with window_manager(env):
-        s = Form(binary, env, tmp)
-        try:
+        with Form(binary, env, tmp) as s:
             if not s.open():
                 return
             for part in (choices, keyboard, info, scrolling, requester):
                 part(s)
             check("no error along the way", "ERROR" not in s.text(), s.text()[-600:])
-        finally:
-            s.stop()
 
 
 def main():

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive, run  # noqa: E402
-from xkeys import LogSession, centre, keys, mapped, type_text  # noqa: E402
+from xkeys import LogSession, centre, keys, mapped, type_text, visible_window  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -55,13 +55,22 @@ class Session(LogSession):
         super().__init__([binary, "--nowindow", "-qs", script], env, tmp)
 
     def window(self, title, timeout=30):
-        r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
-                timeout=timeout)
-        ids = r.stdout.split()
+        wid = visible_window(self.env, "^Tovra - " + title + "$", timeout)
         # A new window may still be settling at its place: let it.
-        if ids:
-            mapped(self.env, ids[-1])
-        return ids[-1] if ids else None
+        if wid:
+            mapped(self.env, wid)
+        return wid
+
+    def shown(self, title, opened, up, timeout=10):
+        """Waits for the script's "ready" line, then for its window titled
+        title; answers the window, or None once the check opened (no "ready")
+        or up (no window) has failed."""
+        if self.wait_for("ready", timeout) is None:
+            check(opened, False, self.text())
+            return None
+        wid = self.window(title)
+        check(up, wid is not None, self.text())
+        return wid
 
     def click(self, wid, x, y):
         # Without a window manager nothing gives a window the focus when it
@@ -85,14 +94,25 @@ class Session(LogSession):
 
     def places(self, prefix="at"):
         """Where the faces are, from the lines "PREFIX NAME OFFSET SIZE" the
-        script printed: {name: (x, y, width, height)}, a name's first line."""
+        script printed (the prefix may be words): {name: (x, y, width,
+        height)}, a name's first line."""
+        words = prefix.split()
+        n = len(words)
         out = {}
         for line in self.text().splitlines():
             p = line.split()
-            if len(p) == 4 and p[0] == prefix:
-                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
-                out.setdefault(p[1], (x, y, w, h))
+            if len(p) == n + 3 and p[:n] == words:
+                (x, y), (w, h) = map(int, p[n + 1].split("x")), map(int, p[n + 2].split("x"))
+                out.setdefault(p[n], (x, y, w, h))
         return out
+
+    def requester(self, wid, box, title, what):
+        """Clicks the middle of box in wid; answers the requester window
+        titled title that opens, or None once the check what has failed."""
+        self.click(wid, *centre(box))
+        rid = self.window(title)
+        check(what, rid is not None, self.text())
+        return rid
 
 
 class Form(Session):
@@ -108,31 +128,17 @@ class Form(Session):
 
     def open(self):
         """Waits for the form's window; answers whether it is up."""
-        if self.wait_for("ready", 30) is None:
-            check("the form opened", False, self.text())
-            return False
+        self.wid = self.shown(self.title, "the form opened", "the form's window is up", 30)
         self.at = self.places()
-        self.wid = self.window(self.title)
-        check("the form's window is up", self.wid is not None, self.text())
         return self.wid is not None
 
 
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp)
-    try:
-        if s.wait_for("ready") is None:
-            check("the form opened", False, s.text())
-            return
-        places = {}
-        for line in s.text().splitlines():
-            parts = line.split()
-            if len(parts) == 4 and parts[0] == "at":
-                (x, y), (w, h) = (map(int, parts[2].split("x")), map(int, parts[3].split("x")))
-                places[parts[1]] = (x, y, w, h)
-        wid = s.window("form")
-        check("the form's window is mapped with its title", wid is not None, s.text())
+    with Session(binary, env, tmp) as s:
+        wid = s.shown("form", "the form opened", "the form's window is mapped with its title")
         if not wid:
             return
+        places = s.places()
         s.click(wid, *centre(places["b"]))
         t = s.wait_for("pressed")
         check("a click on the button runs its action with its text", t == 'pressed Press', str(t) + s.text())
@@ -159,9 +165,7 @@ def session(binary, env, tmp):
         check("a click at the slider's far end sets it high", t == "slider high", str(t) + s.text())
 
         # A requester opens its own window; what is typed there comes back.
-        s.click(wid, *centre(places["ask"]))
-        rid = s.window("Text")
-        check("request-text opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["ask"], "Text", "request-text opens its window")
         if rid:
             # A click on the window's background makes it the active one;
             # the keyboard stays with the requester's field.
@@ -171,9 +175,7 @@ def session(binary, env, tmp):
             t = s.wait_for("answer")
             check("request-text answers the edited text", t == 'answer "abcxyz"', str(t) + s.text())
 
-        s.click(wid, *centre(places["sure"]))
-        rid = s.window("Confirm")
-        check("confirm opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["sure"], "Confirm", "confirm opens its window")
         if rid:
             # The first button of the requester says yes.
             s.click(rid, 50, 60)
@@ -187,18 +189,11 @@ def session(binary, env, tmp):
                         break
             check("confirm answers true for its first button", t == "confirm true", str(t) + s.text())
 
-        s.click(wid, *centre(places["pick-one"]))
-        rid = s.window("List")
-        check("request-list opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["pick-one"], "List", "request-list opens its window")
         if rid:
             run(["xdotool", "windowfocus", "--sync", rid], env)
             s.wait_for("in List btn-cancel", 5)
-            inner = {}
-            for line in s.text().splitlines():
-                parts = line.split()
-                if len(parts) == 5 and parts[:2] == ["in", "List"]:
-                    (x, y), (w, h) = (map(int, parts[3].split("x")), map(int, parts[4].split("x")))
-                    inner.setdefault(parts[2], (x, y, w, h))
+            inner = s.places("in List")
             check("the requester's faces are known", "text-list" in inner and "btn-enter" in inner, s.text())
             if "text-list" in inner and "btn-enter" in inner:
                 x, y, w, h = inner["text-list"]
@@ -213,8 +208,6 @@ def session(binary, env, tmp):
 
         run(["xdotool", "windowclose", wid], env)
         check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
-    finally:
-        s.stop()
 
 
 def main():

@@ -4,6 +4,8 @@ Tovra [Title: "nginx in a test's own directory, for the tests that put it in fro
 ; never outliving the test by more than the seconds given, and waited for.
 ; nginx writes its process id to DIR/nginx.pid, by which a test stops it.
 ; Run as root it serves as nobody: the directory is opened to all.
+; start-nginx-fastcgi is the plain case: every request to one FastCGI
+; responder, over connections kept open.
 
 start-nginx: func [
     "Writes nginx's configuration round the lines SERVED, starts nginx and waits until it takes connections on PORT."
@@ -32,4 +34,23 @@ http ^{
     call/wait/shell rejoin ["cd " d " && chmod 755 " d " && (timeout " seconds " nginx -p " d " -c " d
         "/nginx.conf -e " d "/error.log &)"]
     loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: port] true] [break] wait 0.05]
+]
+
+start-nginx-fastcgi: func [
+    "Starts nginx on HPORT in front of the FastCGI responder on FPORT, a connection kept for any number of requests."
+    dir [file!] "The test's directory"
+    seconds [integer!] "How long nginx may run at most"
+    hport [integer!] "The port nginx listens on"
+    fport [integer!] "The responder's port"
+] [
+    start-nginx dir seconds hport ["@H@" hport "@F@" fport] {
+  keepalive_requests 1000000;
+  server {
+    listen 127.0.0.1:@H@;
+    location / {
+      include /etc/nginx/fastcgi_params;
+      fastcgi_pass 127.0.0.1:@F@;
+    }
+  }
+}
 ]

@@ -132,7 +132,7 @@ replace: func [
     /all "Replace all occurrences"
     /case "Case-sensitive replacement"
     /tail "Return target after the last replacement position"
-    /local save-target len pos call
+    /local save-target len pos call base from rest out
 ][
     save-target: target
     len: system/words/case [
@@ -148,6 +148,35 @@ replace: func [
     ; its first argument comes before any refinement, else with none.
     call: if any-function? :replace [
         either system/words/all [pos: first :replace not empty? pos not refinement? first pos] [[replace pos]] [[replace]]
+    ]
+    ; /all with a plain value builds the changed stretch in one pass and
+    ; changes the series once: changing each occurrence in place moves the
+    ; rest of the series every time, which costs time quadratic in its length.
+    ; A function may look at the series between its calls, and a search or
+    ; replacement that shares the series' data changes with it, so these keep
+    ; the walk below; so does a list, which changes in place without moving.
+    if system/words/all [
+        all
+        not call
+        any [any-string? target system/words/all [any-block? target not list? target]]
+        base: head either any-string? target [as-string target] [target]
+        not system/words/all [series? :search same? base head either any-string? :search [as-string :search] [:search]]
+        not system/words/all [series? :replace same? base head either any-string? :replace [as-string :replace] [:replace]]
+    ] [
+        ; A tag is read as a string: pieces of it put into a string would
+        ; gain angle brackets.
+        if tag? target [target: as-string target]
+        rest: target
+        while [pos: either case [find/case rest :search] [find rest :search]] [
+            unless from [
+                from: rest: pos
+                out: make either any-block? target [block!] [either binary? target [binary!] [string!]] length? pos
+            ]
+            out: insert insert/part out rest offset? rest pos :replace
+            rest: skip pos len
+        ]
+        if from [target: change/part from head out rest]
+        return either tail [skip save-target offset? save-target target] [save-target]
     ]
     while [pos: either case [find/case target :search] [find target :search]] [
         target: change/part pos either call [do call] [:replace] len

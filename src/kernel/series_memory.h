@@ -29,6 +29,9 @@ struct SeriesNode {
   uint32_t stamp;       // bumped by every change of the cells (see block_changed)
 };
 static_assert(sizeof(SeriesNode) == 24, "series node is 24 bytes on 64-bit");
+// What a series' node takes besides its data area, for code that bounds
+// the memory of the series it makes.
+constexpr uint32_t SERIES_NODE_BYTES = sizeof(SeriesNode);
 
 struct ContextNode {
   uint32_t flags;       // bit 0 busy (a call of this function is running)

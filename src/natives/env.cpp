@@ -45,29 +45,6 @@ void start_process(const std::vector<std::string>& argv) {
   if (!spawn_detached(argv, &reason)) raise_call_fail(reason);
 }
 
-// A command (the browser's) split into words at blanks, a double-quoted
-// part staying one word.
-std::vector<std::string> split_command(const std::string& cmd) {
-  std::vector<std::string> words;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (char c : cmd) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (any) words.push_back(cur);
-      cur.clear();
-      any = false;
-    } else {
-      cur += c;
-      any = true;
-    }
-  }
-  if (any) words.push_back(cur);
-  return words;
-}
-
 // The argument vector of a browser command for a target: the target goes
 // where the command says "%1" (or "%s", as $BROWSER writes it), else last.
 std::vector<std::string> browser_argv(const std::string& cmd, const std::string& target) {
@@ -91,6 +68,27 @@ std::vector<std::string> browser_argv(const std::string& cmd, const std::string&
 Cell* browser_command_cell() { return root_cell(RC_BROWSER_COMMAND); }
 
 }  // namespace
+
+std::vector<std::string> split_command(const std::string& cmd) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : cmd) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) words.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (any) words.push_back(cur);
+  return words;
+}
 
 // %NAME% references replaced by the variables' values; an unknown or empty
 // name stays as it was written.

@@ -10,6 +10,10 @@ std::string script_directory_local();
 // A file value resolved against the current script directory, in local form.
 std::string resolved_local_file(const Cell* file);
 
+// A command line split into words at blanks outside double quotes, which
+// group what they hold (one word, the quotes dropped).
+std::vector<std::string> split_command(const std::string& cmd);
+
 // %NAME% references replaced by the variables' values; an unknown or empty
 // name stays as it was written.
 std::string expand_env_refs(const std::string& s);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "boot_args.h"
+#include "env.h"
 #include "kernel/core.h"
 #include "platform/fs.h"
 #include "ports/security.h"
@@ -64,29 +65,6 @@ std::string exec_argument(const std::string& s) {
 }
 
 // Percent-encoding of a path for a file: URL.
-// The arguments of /args, a command line: split at blanks outside double
-// quotes, which group what they hold and are dropped.
-std::vector<std::string> command_line_words(const std::string& line) {
-  std::vector<std::string> words;
-  std::string w;
-  bool quoted = false, in_word = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (in_word) words.push_back(w);
-      w.clear();
-      in_word = false;
-    } else {
-      w += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(w);
-  return words;
-}
-
 std::string file_url(const std::string& path) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out = "file://";
@@ -147,7 +125,7 @@ Cell* N_create_link(Cell* args, Pos*) {
       if (has_control(a)) return FALSE_CELL;
       // Each word of the command line reaches the program as it stands: a
       // "$" or a quote in it is quoted, so the desktop expands nothing.
-      for (const std::string& w : command_line_words(a)) exec += " " + exec_argument(w);
+      for (const std::string& w : split_command(a)) exec += " " + exec_argument(w);
     }
     e += "Exec=" + entry_value(exec) + "\n";
   } else {

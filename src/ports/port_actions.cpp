@@ -781,8 +781,11 @@ Cell* close_port(Cell* frame) {
 // With `max_lines` (>= 0) reading stops once that many lines are complete.
 // A source of unknown size (a device, a FIFO) is held to the bound a whole
 // read stops at, so endless input is an error, not a heap that grows until
-// memory runs out.
+// memory runs out.  What the lines keep is held too, to twice that: each
+// line costs its cell, its node and a rounded data area besides its bytes,
+// so endless short lines would make a heap many times the bytes read.
 static const int64_t UNSIZED_LINES_LIMIT = (int64_t)1 << 29;
+static const int64_t UNSIZED_KEPT_LIMIT = 2 * UNSIZED_LINES_LIMIT;
 static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lines) {
   SerH blk = make_block(nullptr, 64);
   Cell bv;
@@ -802,6 +805,7 @@ static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lin
   std::optional<GcBlock> whole;
   if (port_scheme_of(port) != &object_scheme_ops) whole.emplace();
   int64_t got = 0;
+  int64_t kept = 0;         // bytes the lines take: cells, nodes, data areas
   uint8_t prev_break = 0;   // a CR or LF that ended the last chunk
   bool have_partial = false;
   auto emit = [&](const uint8_t* p, uint32_t n) {
@@ -815,6 +819,8 @@ static void read_lines_streaming(const Cell* port, int64_t size, int64_t max_lin
     } else {
       line = make_string(p, n);
     }
+    kept += sizeof(Cell) + SERIES_NODE_BYTES + SER_ROOM_BYTES(line);
+    if (size <= 0 && kept > UNSIZED_KEPT_LIMIT) raise_error(ERR_PAST_END);
     // Room doubles, so a long file costs no repeated copying of the block.
     if (SER_TAIL(blk) + 1 >= SER_ROOM(blk)) reserve_series(blk, SER_TAIL(blk) + 16);
     set_series(append_value(blk), T_STRING, line);

@@ -61,6 +61,33 @@ def geometry(env, wid):
         return None
 
 
+def visible_window(env, pattern, timeout=20):
+    """The last shown window whose name matches pattern, once one shows
+    within timeout; None when none does.  xdotool gives up, with an X
+    error, when a window goes away while it walks the tree (a window
+    manager taking down the frames of a program that ended, say): such a
+    search is made again."""
+    end = time.time() + timeout
+
+    def search():
+        return run(["xdotool", "search", "--sync", "--onlyvisible", "--name", pattern], env,
+                   timeout=max(end - time.time(), 1))
+    ids = until(search, lambda r: r.stdout.strip() or "X Error" not in r.stderr, timeout, pause=0.01).stdout.split()
+    return ids[-1] if ids else None
+
+
+def click_in(env, wid, x, y):
+    """A click of the first button at x, y in wid, given the focus first."""
+    run(["xdotool", "windowfocus", "--sync", wid], env)
+    run(["xdotool", "mousemove", "--window", wid, str(x), str(y), "click", "1"], env)
+
+
+def centre(box):
+    """The middle of box (x, y, width, height), as geometry gives it."""
+    x, y, w, h = box
+    return x + w // 2, y + h // 2
+
+
 def mapped(env, wid, timeout=30.0):
     """Waits until wid is viewable and its place has stopped changing (a new
     window may still be moved or resized by its program or a window
@@ -131,3 +158,10 @@ class LogSession:
             self.proc.kill()
         self.proc.wait()
         self.log.close()
+
+    # In a with block the program is stopped however the block ends.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()

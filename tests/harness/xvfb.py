@@ -1,6 +1,7 @@
 """A private X display for the drivers that open windows, and what those
 drivers share: finding the interpreter and the tools (or skipping), running
-a program with a time limit, collecting and reporting failures.
+a program with a time limit, collecting and reporting failures, a session
+run on a display of its own (with a scratch home folder), a window's pixels.
 
 The display number is claimed as every X server claims it, by its lock
 file, which Xvfb takes atomically and clears when its holder is gone; not
@@ -22,6 +23,7 @@ import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 
 SKIP = 77        # the exit status ctest counts as skipped
@@ -41,11 +43,62 @@ def run(args, env, timeout=20, cwd=None):
         return subprocess.CompletedProcess(args, 1, "", "timed out")
 
 
+def start_script(binary, env, tmp, name, text):
+    """Writes text to the script tmp/name and starts the interpreter on it
+    in tmp, its input and output closed; answers the process."""
+    path = os.path.join(tmp, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return subprocess.Popen([binary, "-s", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+
+
 def report():
     """Prints the failures; answers the driver's exit status."""
     for f in failures:
         print("FAIL: " + f)
     return 1 if failures else 0
+
+
+def on_display(body, screen="1024x768x24", skip_without_display=False):
+    """Runs body(env) on a private display of the screen's size, stopped
+    after it; answers the driver's exit status (a display that does not
+    start is a failure, or a skip with skip_without_display)."""
+    xvfb, env = start_xvfb(screen)
+    if not xvfb and skip_without_display:
+        print("skipped: Xvfb did not start")
+        return SKIP
+    if not xvfb:
+        check("Xvfb started and took clients", False)
+        return report()
+    try:
+        body(env)
+    finally:
+        _stop(xvfb)
+    return report()
+
+
+def drive(run_session, tools=("Xvfb", "xdotool")):
+    """Runs run_session(binary, env, tmp) with the interpreter on a private
+    display, tmp a scratch directory that is also its home folder; answers
+    the exit status (skipped when a tool or the interpreter is missing)."""
+    binary = interpreter(tools)
+    if not binary:
+        return SKIP
+
+    def body(env):
+        with tempfile.TemporaryDirectory() as tmp:
+            run_session(binary, dict(env, HOME=tmp), tmp)
+    return on_display(body)
+
+
+def read_bytes(path):
+    """What the file holds, or None while there is no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 @contextlib.contextmanager
@@ -67,15 +120,20 @@ def window_manager(env, wait_seconds=30):
         wm.wait()
 
 
-def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=()):
+def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=(), not_under_torture=False):
     """The interpreter in --bin-dir, or None once the driver has said why it is
-    skipped: a tool it needs or the interpreter itself is missing."""
+    skipped: a tool it needs or the interpreter itself is missing, or, with
+    not_under_torture, the collector-torture run (for drivers that test
+    nothing of the collector and would only crawl there)."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin-dir", required=True)
     binary = os.path.join(ap.parse_args().bin_dir, name)
     missing = [t for t in tools if not shutil.which(t)] + list(also_missing)
     if missing or not os.path.exists(binary):
         print("skipped: missing " + ", ".join(missing or [binary]))
+        return None
+    if not_under_torture and os.environ.get("TOVRA_GC_TORTURE"):
+        print("skipped under collector torture")
         return None
     return binary
 
@@ -95,6 +153,27 @@ def xwd_rgb(data):
             b, g, r = (row[x], row[x + 1], row[x + 2]) if byte_order == 0 else (row[x + 3], row[x + 2], row[x + 1])
             out += bytes((r, g, b))
     return bytes(out), width, height
+
+
+def grab(env, wid, borders=False):
+    """A window's pixels as (rgb, width, height), its border left out unless
+    borders; (None, 0, 0) when xwd cannot read it."""
+    r = subprocess.run(["xwd", "-silent"] + ([] if borders else ["-nobdrs"]) + ["-id", wid], capture_output=True,
+                       env=env, timeout=20)
+    return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
+
+
+def pixel(shot, x, y):
+    """The (r, g, b) of a point of a grabbed picture."""
+    rgb, w, _ = shot
+    i = (y * w + x) * 3
+    return tuple(rgb[i:i + 3])
+
+
+def crop(shot, box):
+    """The rows of (r, g, b) of box (x, y, width, height) in a grabbed picture."""
+    x, y, w, h = box
+    return [[pixel(shot, x + i, y + j) for i in range(w)] for j in range(h)]
 
 
 def _takes_clients(env):

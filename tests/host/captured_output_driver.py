@@ -14,10 +14,10 @@ Usage: captured_output_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
+from xkeys import visible_window  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "printing"]
 print "one"
@@ -111,29 +111,15 @@ def sessions(binary, env, tmp):
         p = subprocess.Popen([binary, "-s", launched], stdin=subprocess.DEVNULL, stdout=log,
                              stderr=subprocess.STDOUT, env=env, cwd=tmp)
         try:
-            wins = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/View$"], env,
-                       timeout=60).stdout.split()
-            check("without a terminal the console window still opens", bool(wins) and os.path.exists(marker))
+            win = visible_window(env, "^Tovra/View$", 60)
+            check("without a terminal the console window still opens", win is not None and os.path.exists(marker))
         finally:
             p.kill()
             p.wait()
 
 
 def main():
-    binary = interpreter(("Xvfb", "xdotool"))
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            sessions(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+    return drive(sessions, ("Xvfb", "xdotool"))
 
 
 if __name__ == "__main__":

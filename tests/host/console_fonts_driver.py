@@ -29,8 +29,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, HERE)
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb, window_manager, xwd_rgb  # noqa: E402
-from console_menus_driver import BAR, FILE_X, Console, le, read_settings, until  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run, window_manager, xwd_rgb  # noqa: E402
+from console_menus_driver import BAR, FILE_X, Console, le, open_console, read_settings, until  # noqa: E402
 
 FONTS = ["DejaVu Sans Mono", "Noto Sans Mono"]
 SCREEN = (1024, 768)
@@ -49,6 +49,21 @@ def font_env(env, family, home):
     env = dict(env, FONTCONFIG_FILE=conf, XDG_CONFIG_HOME=os.path.join(home, "config"), HOME=home)
     got = run(["fc-match", "-f", "%{family[0]}", "monospace"], env).stdout.strip()
     return env if got == family else None
+
+
+def each_font(env, prefix, body):
+    """Runs body(font_env, family, home) for each of FONTS that is installed,
+    home a scratch folder (named from prefix) removed after it."""
+    for family in FONTS:
+        home = tempfile.mkdtemp(prefix=prefix)
+        try:
+            fenv = font_env(env, family, home)
+            if not fenv:
+                print("note: %s not installed, not covered" % family)
+                continue
+            body(fenv, family, home)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
 
 
 def root_shot(env):
@@ -178,27 +193,18 @@ def closed_while_running(binary, env, family):
 
 
 def with_font(binary, env, family):
-    home = tempfile.mkdtemp(prefix="tovra-console-fonts-")
-    c = None
+    c = open_console(binary, env, family + ": window opened", measure=False)
+    if not c:
+        return
     try:
-        fenv = font_env(env, family, home)
-        if not fenv:
-            print("note: %s not installed, not covered" % family)
-            return
-        c = Console(binary, fenv)
-        check(family + ": window opened", c.win is not None)
-        if not c.win:
-            return
         first_start(c, family)
         font_chooser_keeps_the_font(c, family)
         repaint_under_dialogs(c, family)
         responsive_while_running(c, family)
         c.stop()
-        closed_while_running(binary, fenv, family)
+        closed_while_running(binary, env, family)
     finally:
-        if c:
-            c.stop()
-        shutil.rmtree(home, ignore_errors=True)
+        c.stop()
 
 
 def placed(c):
@@ -232,9 +238,8 @@ def settings_under_a_manager(binary, env):
     try:
         places = []
         for start in range(3):
-            c = Console(binary, env)
-            if not c.win:
-                check("window opened under openbox", False)
+            c = open_console(binary, env, "window opened under openbox", measure=False)
+            if not c:
                 return
             places.append(until(lambda: placed(c), lambda g: g[2] > 0))
             c.menu(FILE_X, 3, ["alt+f", "x"])
@@ -271,28 +276,18 @@ def settings_under_a_manager(binary, env):
 
 
 def main():
-    binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd", "xwininfo", "fc-match"])
+    binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd", "xwininfo", "fc-match"], not_under_torture=True)
     if not binary:
         return SKIP
-    if os.environ.get("TOVRA_GC_TORTURE"):
-        print("skipped under collector torture")
-        return SKIP
-    xvfb, env = start_xvfb(screen="%dx%dx24" % SCREEN)
-    if not xvfb:
-        check("Xvfb started and took clients", False)
-        return report()
-    try:
-        for family in FONTS:
-            with_font(binary, env, family)
+
+    def fonts(env):
+        each_font(env, "tovra-console-fonts-", lambda fenv, family, home: with_font(binary, fenv, family))
         if shutil.which("openbox") and shutil.which("xprop"):
             with window_manager(env):
                 settings_under_a_manager(binary, env)
         else:
             print("note: openbox not installed, the window manager's part not covered")
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    return report()
+    return on_display(fonts, "%dx%dx24" % SCREEN)
 
 
 if __name__ == "__main__":

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
 
 BAR = 16          # scroll bar thickness
 FILE_X, EDIT_X = 15, 60   # the menu bar's titles
@@ -269,6 +269,19 @@ class Console:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def open_console(binary, env, what, args=(), measure=True):
+    """A console window started with args, measured unless measure is false;
+    None (its check what failed, the process stopped) when no window shows."""
+    c = Console(binary, env, args)
+    check(what, c.win is not None)
+    if not c.win:
+        c.stop()
+        return None
+    if measure:
+        c.measure()
+    return c
 
 
 def expected_rows(top, count):
@@ -530,28 +543,14 @@ def le(hexs, at):
     return struct.unpack("<i", b[at:at + 4])[0]
 
 
-def main():
-    binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd"])
-    if not binary:
-        return SKIP
-    if os.environ.get("TOVRA_GC_TORTURE"):
-        # Nothing here depends on the collector, and a collection at every
-        # allocation makes the 420 printed rows and each redraw crawl.
-        print("skipped under collector torture")
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        check("Xvfb started and took clients", False)
-        return report()
+def session(binary, env):
     home = tempfile.mkdtemp(prefix="tovra-console-menus-")
     env = dict(env, XDG_CONFIG_HOME=os.path.join(home, "config"), HOME=home)
     c = None
     try:
-        c = Console(binary, env)
-        check("window opened", c.win is not None)
-        if c.win is None:
-            return report()
-        c.measure()
+        c = open_console(binary, env, "window opened")
+        if not c:
+            return
         c.type('row: func [n] [head insert/dup copy "" "#" n]\n')
         c.calibrate()
         scrolling(c)
@@ -599,9 +598,8 @@ def main():
             check("Wide As Window", le(s["Wide As Window"], 0) == 0, s["Wide As Window"])
 
         # A restart comes back with the same rectangle, font and terminal.
-        c = Console(binary, env)
-        check("window opened again", c.win is not None)
-        if c.win:
+        c = open_console(binary, env, "window opened again", measure=False)
+        if c:
             got = until(c.geometry, geo)
             check("same rectangle after a restart", got == geo, "%s / %s" % (got, geo))
             c.measure()
@@ -618,10 +616,16 @@ def main():
     finally:
         if c:
             c.stop()
-        xvfb.terminate()
-        xvfb.wait()
         shutil.rmtree(home, ignore_errors=True)
-    return report()
+
+
+def main():
+    # Nothing here depends on the collector, and a collection at every
+    # allocation makes the 420 printed rows and each redraw crawl.
+    binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd"], not_under_torture=True)
+    if not binary:
+        return SKIP
+    return on_display(lambda env: session(binary, env))
 
 
 if __name__ == "__main__":

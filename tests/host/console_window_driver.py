@@ -20,18 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from console_keys import window_keys  # noqa: E402
 from console_scenarios import EDITING, ESCAPE, run_scenarios  # noqa: E402
-from xvfb import SKIP, interpreter, start_xvfb  # noqa: E402
-
-failures = []
-
-
-def check(what, cond, detail=""):
-    if not cond:
-        failures.append(what + ("\n" + detail if detail else ""))
-
-
-def run(args, **kw):
-    return subprocess.run(args, capture_output=True, text=True, timeout=20, **kw)
+from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
 
 
 def dark_pixels(xwd):
@@ -52,18 +41,17 @@ def dark_pixels(xwd):
 
 
 class Session:
-    def __init__(self, binary, display, config):
-        # Settings go to a store of the test's own.
-        self.env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=config)
+    def __init__(self, binary, env):
+        self.env = env
         self.out = tempfile.TemporaryFile()
         # A first start at a display would otherwise open the installer.
         self.proc = subprocess.Popen([binary, "-qv", "--noinstall"], stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT, env=self.env)
-        r = run(["xdotool", "search", "--sync", "--name", "^Tovra/View$"], env=self.env)
+        r = run(["xdotool", "search", "--sync", "--name", "^Tovra/View$"], self.env)
         self.win = r.stdout.split()[0] if r.stdout.split() else None
 
     def x(self, *args, **kw):
-        return run(list(args), env=self.env, **kw)
+        return run(list(args), self.env, **kw)
 
     def type(self, text):
         self.x("xdotool", "windowfocus", "--sync", self.win)
@@ -98,24 +86,16 @@ class Session:
         return t
 
 
-def main():
-    binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd"])
-    if not binary:
-        return SKIP
-
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    display = env["DISPLAY"]
+def session(binary, env):
     config = tempfile.mkdtemp(prefix="tovra-console-window-")
+    # Settings go to a store of the test's own.
+    env = dict(env, XDG_CONFIG_HOME=config)
     s = None
     try:
-        s = Session(binary, display, config)
+        s = Session(binary, env)
         check("window opened", s.win is not None)
         if s.win is None:
-            print("FAIL: window opened")
-            return 1
+            return
         if shutil.which("xprop"):
             cls = s.x("xprop", "-id", s.win, "WM_CLASS").stdout
             check("the console window carries its class", '"tovra", "Tovra"' in cls, cls)
@@ -209,7 +189,7 @@ def main():
         check("quit ends the process", code == 0, str(code))
 
         # Closing the window closes the console: the prompt loop ends.
-        s = Session(binary, display, config)
+        s = Session(binary, env)
         time.sleep(0.5)
         s.x("xdotool", "windowclose", s.win)
         try:
@@ -220,12 +200,14 @@ def main():
     finally:
         if s and s.proc.poll() is None:
             s.proc.kill()
-        xvfb.terminate()
-        xvfb.wait()
         shutil.rmtree(config, ignore_errors=True)
-    for f in failures:
-        print("FAIL: " + f + "\n")
-    return 1 if failures else 0
+
+
+def main():
+    binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd"])
+    if not binary:
+        return SKIP
+    return on_display(lambda env: session(binary, env))
 
 
 if __name__ == "__main__":

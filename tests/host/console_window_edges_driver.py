@@ -19,17 +19,14 @@ Usage: console_window_edges_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 sk
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 sys.path.insert(0, HERE)
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
-from console_menus_driver import FILE_X, Console, read_settings, until  # noqa: E402
-from console_fonts_driver import FONTS, ROW, ended, font_env, stored_face  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
+from console_menus_driver import FILE_X, open_console, read_settings, until  # noqa: E402
+from console_fonts_driver import ROW, each_font, ended, stored_face  # noqa: E402
 
 SYMBOL_FONT = "FontAwesome"
 
@@ -50,12 +47,9 @@ def close_during_read(binary, env, family, home):
         script = os.path.join(home, "read-%d.r" % i)
         with open(script, "w") as f:
             f.write('Tovra []\nprint "reading"\nx: input\nwrite %%%s "read"\n%s\n' % (marker, after))
-        c = Console(binary, env, [script])
-        if not c.win:
-            check(what + ": window opened", False)
-            c.stop()
+        c = open_console(binary, env, what + ": window opened", [script])
+        if not c:
             continue
-        c.measure()
         c.wait_text("reading\n")
         if how == "destroyed":
             c.x("xdotool", "windowclose", c.win)
@@ -77,12 +71,10 @@ def set_lines(c, lines):
 
 
 def smaller_scroll_back(binary, env, family):
-    c = Console(binary, env)
+    c = open_console(binary, env, family + ": window opened")
+    if not c:
+        return
     try:
-        if not c.win:
-            check(family + ": window opened", False)
-            return
-        c.measure()
         # Rows printed, one run each, the buffer back at 400 lines between
         # them: the first time the cursor row is within the 50 lines kept,
         # the second time below them.
@@ -120,12 +112,10 @@ def fonts_that_cannot_show_text(binary, env, family, home):
     have_symbols = run(["fc-list", SYMBOL_FONT], env).stdout.strip() != ""
     if not have_symbols:
         print("note: %s not installed, the chooser's list not covered" % SYMBOL_FONT)
-    c = Console(binary, env)
+    c = open_console(binary, env, family + ": window opened")
+    if not c:
+        return
     try:
-        if not c.win:
-            check(family + ": window opened", False)
-            return
-        c.measure()
         c.type(ROW)
         c.calibrate()
         cw = c.cw
@@ -149,12 +139,9 @@ def fonts_that_cannot_show_text(binary, env, family, home):
             record = font_record_with_face(env, face)
             r = run([command, "-qsw", "--do", 'set-reg "Software\\Tovra\\Console" "Font" #{%s} quit' % record], env)
             check(what + ": stored for the test", stored_face(env) == face, r.stdout + r.stderr)
-            c = Console(binary, env)
-            if not c.win:
-                check(what + ": window opened", False)
-                c.stop()
+            c = open_console(binary, env, what + ": window opened")
+            if not c:
                 continue
-            c.measure()
             c.type(ROW)
             c.calibrate()
             check(what + ": the console starts with its monospace's cells", c.cw == cw, "%d, not %d" % (c.cw, cw))
@@ -169,38 +156,22 @@ def fonts_that_cannot_show_text(binary, env, family, home):
             ended(c)
             c.stop()
     finally:
-        c.stop()
+        if c:
+            c.stop()
 
 
-def with_font(binary, env, family):
-    home = tempfile.mkdtemp(prefix="tovra-console-edges-")
-    try:
-        fenv = font_env(env, family, home)
-        if not fenv:
-            print("note: %s not installed, not covered" % family)
-            return
-        close_during_read(binary, fenv, family, home)
-        smaller_scroll_back(binary, fenv, family)
-        fonts_that_cannot_show_text(binary, fenv, family, home)
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
+def with_font(binary, env, family, home):
+    close_during_read(binary, env, family, home)
+    smaller_scroll_back(binary, env, family)
+    fonts_that_cannot_show_text(binary, env, family, home)
 
 
 def main():
     binary = interpreter(tools=["Xvfb", "xdotool", "xclip", "xwd", "fc-match", "fc-list"])
     if not binary:
         return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        check("Xvfb started and took clients", False)
-        return report()
-    try:
-        for family in FONTS:
-            with_font(binary, env, family)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    return report()
+    return on_display(lambda env: each_font(env, "tovra-console-edges-",
+                                            lambda fenv, family, home: with_font(binary, fenv, family, home)))
 
 
 if __name__ == "__main__":

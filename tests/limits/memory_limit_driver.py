@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Under an address-space limit (ulimit -v) the interpreter starts, and
 running out of memory ends in the no-memory error (316), which a script can
-catch and go on from; it never crashes.
+catch and go on from; it never crashes.  Reading the lines of endless input
+stops at its own bound (past-end) before the limit.
 
 Usage: memory_limit_driver.py --bin-dir BUILD_DIR
 Skipped (77) for sanitizer builds (their shadow memory needs far more
@@ -167,6 +168,25 @@ def more_limits(binary):
         code, out = run_limited(binary, ["-qws", "--do", fill + after], vm=mb << 20)
         if code != 0 or out.split() != want:
             print(f"FAIL: under {mb} MB, after a caught no-memory ({after}): exit {code}: {out[-300:]!r}")
+            ok = False
+    # read/lines of a FIFO fed endless one-byte lines: what the lines keep
+    # is bounded as the bytes read are, so it ends in past-end at about
+    # 1 GiB, well within the limit, rather than in no-memory when the heap
+    # of line strings reaches it.  (The real bound: 20 million lines, about
+    # 2 s.)
+    with tempfile.TemporaryDirectory() as d:
+        fifo = os.path.join(d, "lines")
+        os.mkfifo(fifo)
+        writer = subprocess.Popen(["sh", "-c", 'exec yes > "$0"', fifo],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            code, out = run_limited(binary, ["-qws", "--do", f"print get in disarm try [read/lines %{fifo}] 'id"],
+                                    vm=3 << 30, timeout=120)
+        finally:
+            writer.kill()
+            writer.wait()
+        if code != 0 or out.split() != ["past-end"]:
+            print(f"FAIL: read/lines of endless short lines: exit {code}: {out[-300:]!r}")
             ok = False
     # On the main thread (no thread of its own could be made) with a small
     # stack, deep recursion is stack-overflow, not a crash.

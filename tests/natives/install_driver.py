@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import SKIP, check, failures, interpreter, on_display, run  # noqa: E402
 from xkeys import LogSession  # noqa: E402
 
 PLACES = r'''Tovra []
@@ -104,12 +104,22 @@ class Installer(LogSession):
         except subprocess.TimeoutExpired:
             return None
 
-    # A run is stopped however its case ends.
-    def __enter__(self):
-        return self
+    def up(self, what):
+        """Whether the window showed; the check what fails when it did not."""
+        check(what, self.wid is not None, self.text())
+        return self.wid is not None
 
-    def __exit__(self, *exc):
-        self.stop()
+
+def no_record(binary, env, home, what):
+    """The check what: a later run in home finds no registry record."""
+    out = script(binary, env, home, FOUND).split("\n")
+    check(what, out[0] == "none", "\n".join(out))
+
+
+def new_home(tmp, name):
+    home = os.path.join(tmp, name)
+    os.mkdir(home)
+    return home
 
 
 def wait_for_file(path, timeout=15):
@@ -122,12 +132,10 @@ def wait_for_file(path, timeout=15):
 
 
 def install(binary, env, tmp, places):
-    home = os.path.join(tmp, "install")
-    os.mkdir(home)
+    home = new_home(tmp, "install")
     data = os.path.join(home, ".local", "share")
     with Installer(binary, env, home) as s:
-        check("the installer window opens", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the installer window opens"):
             return
         s.click(places["btn-agree"])
         # The programs-menu group is not wanted this time.
@@ -152,14 +160,12 @@ def install(binary, env, tmp, places):
 
 
 def failing_step(binary, env, tmp, places):
-    home = os.path.join(tmp, "failing")
-    os.mkdir(home)
+    home = new_home(tmp, "failing")
     blocker = os.path.join(home, "blocker")
     with open(blocker, "w") as f:
         f.write("a file where a folder would go")
     with Installer(binary, env, home) as s:
-        check("the installer window opens again", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the installer window opens again"):
             return
         s.click(places["btn-agree"])
         s.replace_field(places["f-home"], os.path.join(blocker, "prog"))
@@ -169,49 +175,48 @@ def failing_step(binary, env, tmp, places):
         s.click(places["btn-close"])
         check("a failed install ends the run with a failure status", s.ended() == 1, s.text())
     check("later steps do not run", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
-    out = script(binary, env, home, FOUND).split("\n")
-    check("no registry record after a failed install", out[0] == "none", "\n".join(out))
+    no_record(binary, env, home, "no registry record after a failed install")
+
+
+def ended_by(binary, env, home, place, opens, ends):
+    """The installer in home, ended at once by a click at place; answers
+    whether its window opened (the checks opens and ends say how it went)."""
+    with Installer(binary, env, home) as s:
+        if not s.up(opens):
+            return False
+        s.click(place)
+        check(ends, s.ended() == 0, s.text())
+    return True
 
 
 def bypass(binary, env, tmp, places):
-    home = os.path.join(tmp, "bypass")
-    os.mkdir(home)
-    with Installer(binary, env, home) as s:
-        check("the installer window opens for running without installing", s.wid is not None, s.text())
-        if not s.wid:
-            return
-        s.click(places["btn-bypass"])
-        check("running without installing ends the installer", s.ended() == 0, s.text())
+    home = new_home(tmp, "bypass")
+    if not ended_by(binary, env, home, places["btn-bypass"],
+                    "the installer window opens for running without installing",
+                    "running without installing ends the installer"):
+        return
     data = os.path.join(home, ".local", "share", "tovra")
     check("the bypass marker is written in the data folder", os.path.isfile(os.path.join(data, "bypass-install")))
     check("nothing is installed when bypassing", not os.path.exists(os.path.join(data, "view")))
-    out = script(binary, env, home, FOUND).split("\n")
-    check("no registry record when bypassing", out[0] == "none", "\n".join(out))
+    no_record(binary, env, home, "no registry record when bypassing")
 
 
 def cancel(binary, env, tmp, places):
-    home = os.path.join(tmp, "cancel")
-    os.mkdir(home)
-    with Installer(binary, env, home) as s:
-        check("the installer window opens for cancelling", s.wid is not None, s.text())
-        if not s.wid:
-            return
-        s.click(places["btn-cancel"])
-        check("Cancel ends the installer", s.ended() == 0, s.text())
-    check("Cancel writes nothing", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
+    home = new_home(tmp, "cancel")
+    if ended_by(binary, env, home, places["btn-cancel"], "the installer window opens for cancelling",
+                "Cancel ends the installer"):
+        check("Cancel writes nothing", not os.path.exists(os.path.join(home, ".local", "share", "tovra")))
 
 
 def first_start(binary, env, tmp, places):
     """A start without the install options: the installer only when nothing
     was installed or bypassed, and never with --noinstall."""
-    home = os.path.join(tmp, "first")
-    os.mkdir(home)
+    home = new_home(tmp, "first")
     probe = ["-qv", "--do", "quit/return 7"]
     with Installer(binary, env, home, ["--noinstall", *probe]) as s:
         check("--noinstall never shows the installer", s.ended() == 7 and s.wid is None, s.text())
     with Installer(binary, env, home, probe) as s:
-        check("a first start shows the installer", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("a first start shows the installer"):
             return
         s.click(places["btn-agree"])
         s.click(places["btn-install"])
@@ -222,8 +227,7 @@ def first_start(binary, env, tmp, places):
         check("a second start after an install does not show the installer", s.ended() == 7 and s.wid is None,
               s.text())
     # Running without installing also lets the next start through.
-    home = os.path.join(tmp, "first-bypass")
-    os.mkdir(home)
+    home = new_home(tmp, "first-bypass")
     with Installer(binary, env, home, probe) as s:
         if s.wid:
             s.click(places["btn-bypass"])
@@ -237,8 +241,7 @@ def uninstall(binary, env, tmp, places):
     home = os.path.join(tmp, "install")
     data = os.path.join(home, ".local", "share")
     with Installer(binary, env, home, ["--uninstall"], "Uninstaller") as s:
-        check("the uninstaller window opens", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the uninstaller window opens"):
             return
         s.click(places["c-remove-data"])
         s.click(places["btn-uninstall"])
@@ -256,8 +259,7 @@ def uninstall(binary, env, tmp, places):
     home = os.path.join(tmp, "bypass")
     data = os.path.join(home, ".local", "share", "tovra")
     with Installer(binary, env, home, ["--uninstall"], "Uninstaller") as s:
-        check("the uninstaller window opens again", s.wid is not None, s.text())
-        if not s.wid:
+        if not s.up("the uninstaller window opens again"):
             return
         s.click(places["btn-uninstall"])
         time.sleep(1)
@@ -272,11 +274,8 @@ def main():
     if not binary:
         return SKIP
     binary = os.path.abspath(binary)
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
+
+    def cases(env):
         with tempfile.TemporaryDirectory() as tmp:
             env = {k: v for k, v in env.items() if not k.startswith("XDG_")}
             places = places_of(binary, env, tmp)
@@ -286,10 +285,7 @@ def main():
             if not failures:
                 for case in (install, failing_step, bypass, cancel, first_start, uninstall):
                     case(binary, env, tmp, places)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+    return on_display(cases)
 
 
 if __name__ == "__main__":

@@ -14,10 +14,9 @@ Usage: clipboard_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import os
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
 from xkeys import LogSession, until  # noqa: E402
 
 # What the script writes: the text as the language writes it, what xclip
@@ -74,8 +73,7 @@ def session(binary, env, tmp):
     script = os.path.join(tmp, "clip.r")
     with open(script, "w") as f:
         f.write(SCRIPT % " ".join(text for text, _, _ in OFFERED))
-    s = LogSession([binary, "--nowindow", "-qs", script], env, tmp)
-    try:
+    with LogSession([binary, "--nowindow", "-qs", script], env, tmp) as s:
         for n, (text, utf8, latin1) in enumerate(OFFERED, 1):
             if s.wait_for("offered %d" % n) is None:
                 check("the script offered %s" % text, False, s.text())
@@ -95,25 +93,10 @@ def session(binary, env, tmp):
             got = s.wait_for("read %d " % n)
             check("%r offered as %s reads as %s" % (data, target, want), got == "read %d %s" % (n, want),
                   str(got) + s.text()[-300:])
-    finally:
-        s.stop()
 
 
 def main():
-    binary = interpreter(("Xvfb", "xclip"))
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            session(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
+    return drive(session, ("Xvfb", "xclip"))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ home: to-tovra-file join get-env "HOME" "/"
 d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
 here: system/script/path
+do here/data/nginx.r
 hport: free-port fport: free-port
 
 ; The responder decodes each form into an object and answers its fields.
@@ -14,29 +15,7 @@ sh rejoin [to-local-file system/options/boot " -qs "
     to-local-file here/data/fcgi_names_responder.r " " fport " > responder.log 2>&1 & echo $! > responder.pid"]
 loop 400 [if attempt [find read home/responder.log "listening"] [break] wait 0.05]
 
-conf: {daemon off;
-worker_processes 1;
-pid @D@/nginx.pid;
-error_log @D@/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path @D@/body; fastcgi_temp_path @D@/fastcgi;
-  proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
-  keepalive_requests 1000000;
-  server {
-    listen 127.0.0.1:@H@;
-    location / {
-      include /etc/nginx/fastcgi_params;
-      fastcgi_pass 127.0.0.1:@F@;
-    }
-  }
-}
-}
-foreach [k v] reduce ["@D@" d "@H@" form hport "@F@" form fport] [replace/all conf k v]
-write home/nginx.conf conf
-sh rejoin ["chmod 755 " d "; timeout 1100 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid"]
-loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: hport] true] [break] wait 0.05]
+start-nginx-fastcgi home 1100 hport fport
 
 ; 100,000 requests of 10 names each no request sent before: a million names,
 ; thirty times the room of the global context.  Every answer lists its

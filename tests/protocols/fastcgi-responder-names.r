@@ -6,6 +6,7 @@ home: to-tovra-file join get-env "HOME" "/"
 d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
 here: system/script/path
+do here/data/nginx.r
 hport: free-port fport: free-port
 
 ; spawn-fcgi hands the interpreter the listening socket as standard input
@@ -17,29 +18,7 @@ sh rejoin ["ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 spa
     " > responder.log 2>&1 & echo $! > responder.pid"]
 loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: fport] true] [break] wait 0.05]
 
-conf: {daemon off;
-worker_processes 1;
-pid @D@/nginx.pid;
-error_log @D@/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path @D@/body; fastcgi_temp_path @D@/fastcgi;
-  proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
-  keepalive_requests 1000000;
-  server {
-    listen 127.0.0.1:@H@;
-    location / {
-      include /etc/nginx/fastcgi_params;
-      fastcgi_pass 127.0.0.1:@F@;
-    }
-  }
-}
-}
-foreach [k v] reduce ["@D@" d "@H@" form hport "@F@" form fport] [replace/all conf k v]
-write home/nginx.conf conf
-sh rejoin ["chmod 755 " d "; timeout 800 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid"]
-loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: hport] true] [break] wait 0.05]
+start-nginx-fastcgi home 800 hport fport
 
 ; 20 names no request sent before in each: 4,000 requests bring 80,000
 ; names, more than twice the room of the global context, which once filled

@@ -4,6 +4,7 @@ home: to-tovra-file join get-env "HOME" "/"
 d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
 here: system/script/path
+do here/data/nginx.r
 fport: free-port hport: free-port wport: free-port
 
 ; Outside responder mode a fastcgi port needs a port number, and takes no host.
@@ -89,15 +90,7 @@ sh rejoin ["timeout 120 " to-local-file system/options/boot " -qs "
 loop 400 [if attempt [find read home/wait-responder.log "listening"] [break] wait 0.05]
 
 ; nginx in front, with real HTTP requests; /w/ goes to the waiting responder.
-conf: {daemon off;
-worker_processes 1;
-pid @D@/nginx.pid;
-error_log @D@/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path @D@/body; fastcgi_temp_path @D@/fastcgi;
-  proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
+start-nginx/connections home 120 hport ["@H@" hport "@F@" fport "@W@" wport] {
   server {
     listen 127.0.0.1:@H@;
     location / {
@@ -109,13 +102,8 @@ http {
       fastcgi_pass 127.0.0.1:@W@;
     }
   }
-}
-}
-foreach [k v] reduce ["@D@" d "@H@" form hport "@F@" form fport "@W@" form wport] [replace/all conf k v]
-write home/nginx.conf conf
-sh rejoin ["chmod 755 " d "; timeout 120 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid"]
+} 256
 url: rejoin ["http://127.0.0.1:" hport "/x"]
-loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: hport] true] [break] wait 0.05]
 curl: func [args /local out] [
     out: make string! 100
     call/wait/output rejoin ["curl -sS " args] out

@@ -15,16 +15,8 @@ chmod 755 . www; chmod 644 www/hello.txt
 }
 sh "bash certs.sh"
 set-env "SSL_CERT_FILE" to-local-file home/ca.pem
-d: to-local-file home
-conf: {daemon off;
-worker_processes 1;
-pid @D@/nginx.pid;
-error_log @D@/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path @D@/body; fastcgi_temp_path @D@/fastcgi;
-  proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
+do join system/script/path %data/nginx.r
+start-nginx home 120 plain ["@TLS@" tls "@PLAIN@" plain] {
   default_type text/plain;
   server {
     listen 127.0.0.1:@TLS@ ssl;
@@ -41,11 +33,6 @@ http {
     location = /to-tls { return 301 https://localhost:@TLS@/auth; }
   }
 }
-}
-foreach [k v] reduce ["@D@" d "@TLS@" form tls "@PLAIN@" form plain] [replace/all conf k v]
-write home/nginx.conf conf
-sh rejoin ["timeout 120 nginx -p " d " -c " d "/nginx.conf -e " d "/error.log & echo $! > nginx.pid2"]
-loop 400 [if attempt [open/binary rejoin [tcp://127.0.0.1: plain]] [break] wait 0.05]
 
 base: rejoin [https://localhost: tls]
 print read join base "/hello.txt"                               ;== hello over tls
@@ -80,4 +67,4 @@ print read join base "/hello.txt"                               ;== hello over t
 px/host: px/port-id: px/type: px/user: px/pass: none
 sh "kill $(cat proxy.pid)"
 
-sh "kill $(cat nginx.pid2)"
+sh "kill $(cat nginx.pid)"

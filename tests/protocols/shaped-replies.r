@@ -1,4 +1,4 @@
-Tovra [Title: "Replies shaped to trip the parsers: folded and oversized heads, field names that are words, addresses, status lines, Locations, IMAP floods, FTP listing names"]
+Tovra [Title: "Replies shaped to trip the parsers: folded and oversized heads, field names that are words, addresses, status lines, Locations, IMAP floods, POP and NNTP answers that drip, FTP listing names"]
 ;; timeout: 180
 python: "/usr/bin/python3"
 if not exists? to-tovra-file python [quit/return 77]
@@ -7,7 +7,7 @@ port-file: join home "/shaped.port"
 call/wait/shell rejoin [python " " to-local-file join system/script/path %shaped_peer.py " "
     port-file " >/dev/null 2>&1 </dev/null & echo $! > " home "/shaped.pid"]
 loop 400 [if exists? to-tovra-file port-file [break] wait 0.05]
-set [http-port pop-port imap-port cram-port ftp-port] parse read to-tovra-file port-file none
+set [http-port pop-port imap-port cram-port ftp-port nntp-port] parse read to-tovra-file port-file none
 http-base: join http://127.0.0.1: http-port
 pop-url: func [user] [rejoin [pop:// user ":p@127.0.0.1:" pop-port]]
 first-mail: func [user /local p m] [
@@ -128,6 +128,27 @@ run-table "imap" reduce [
     [ends [p: open imap-at cram-port "u" 2 also length? p close p]] [ok 2 true true]
 ]
 ;== imap 6 cases
+
+; ---- POP and NNTP replies -------------------------------------------------------------
+; A message, a help text, a list of article numbers or a walk of a group
+; that comes a line at a time, each well within the port's time-out, ends
+; in the protocol's error once the whole answer has taken data-slack
+; time-outs (lowered here, with time-outs of 1 s, to end in seconds).
+open-within: func [url timeout /local p] [p: make port! url p/timeout: timeout open p]
+nntp-url: func [user] [rejoin [nntp:// user ":p@127.0.0.1:" nntp-port "/g"]]
+print net-utils/data-slack                                      ;== 10
+net-utils/data-slack: 2
+run-table "pop and nntp" reduce [
+    [ends [pick open-within pop-url "drip" 1 1]] [access/timeout none true true]
+    ; a message cut off before its end is no message
+    [ends [pick open-within pop-url "cut" 2 * slowdown 1]] [user/message "Server error: pop connection failed" true true]
+    [ends [open-within nntp-url "drip-help" 1]] [access/timeout none true true]
+    [ends [open-within nntp-url "drip-numbers" 1]] [access/timeout none true true]
+    [ends [open-within nntp-url "drip-walk" 1]] [access/timeout none true true]
+    [ends [p: open-within nntp-url "u" 2 * slowdown also length? p close p]] [ok 2 true true]
+]
+;== pop and nntp 6 cases
+net-utils/data-slack: 10
 
 ; ---- FTP listings ----------------------------------------------------------------------
 ; An entry is one name in the folder listed: names that reach elsewhere

@@ -1,6 +1,7 @@
 # Stand-ins whose replies are shaped to trip a client's parsers: http, pop,
-# imap (two ports: the second offers CRAM-MD5) and ftp, on free loopback
-# ports written (in that order, space-separated) to the file named first.
+# imap (two ports: the second offers CRAM-MD5), ftp and nntp, on free
+# loopback ports written (in that order, space-separated) to the file named
+# first.
 #
 # http, by request path:
 #   /status/N     status line N of STATUS, then a two-byte body
@@ -12,6 +13,8 @@
 #   addresses     From, To, Cc and Reply-To fields of every odd form
 #   folded-N      a Subject folded over N lines
 #   bighead       a head past 1 MiB, each line short
+#   drip          RETR answers a line of the message every 0.2 s
+#   cut           RETR sends part of the message and hangs up
 # imap: the login (or, on the CRAM port, the user in the answer to the
 # challenge) picks how LOGIN or AUTHENTICATE is answered:
 #   flood         untagged "* x" lines, as fast as the reader takes them
@@ -23,9 +26,16 @@
 #   escape        names with "..", "/" and "\" beside plain ones
 #   endless       listing lines, as fast as the reader takes them
 #   many          150,000 short names
+# nntp: the AUTHINFO user picks the answer that comes a line every 0.2 s;
+# the group g has articles 1 to 1,000,000:
+#   drip-help     HELP's text
+#   drip-numbers  LISTGROUP's article numbers
+#   drip-walk     every NEXT (LISTGROUP is refused, so the group is walked)
+#   anything else LISTGROUP lists articles 1 and 2
 #
-# Every endless answer stops after 25 s; the stand-in ends after 15
-# minutes (see harness/standin.py).
+# Every endless answer stops after 25 s (a dripped one then ends as it
+# should, so a client without a deadline takes it whole); the stand-in ends
+# after 15 minutes (see harness/standin.py).
 import base64, os, socket, sys, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
@@ -39,6 +49,15 @@ def for_25s(c, piece):
     end = time.time() + 25
     while time.time() < end:
         c.sendall(piece)
+
+
+def drip(c, line):
+    """Sends line(k) for k = 1, 2... every 0.2 s for 25 s."""
+    end, k = time.time() + 25, 0
+    while time.time() < end:
+        k += 1
+        c.sendall(line(k))
+        time.sleep(0.2)
 
 
 def lines(c):
@@ -106,6 +125,13 @@ def pop(c):
             out = "+OK 2 %d\r\n" % sum(len(message(i, user)) for i in (1, 2))
         elif cmd == "LIST":
             out = "+OK\r\n" + "".join("%d %d\r\n" % (i, len(message(i, user))) for i in (1, 2)) + ".\r\n"
+        elif cmd == "RETR" and user == "drip":
+            c.sendall(b"+OK\r\n")
+            drip(c, lambda k: b"x\r\n")
+            out = ".\r\n"
+        elif cmd == "RETR" and user == "cut":
+            c.sendall(b"+OK\r\nSubject: cut\r\n\r\nthe first line\r\n")
+            return
         elif cmd == "RETR":
             out = "+OK\r\n" + dotted(message(int(w[1]), user))
         else:
@@ -227,4 +253,47 @@ def ftp(c):
             put("502 no")
 
 
-standin.serve((http, pop, lambda c: imap(c, False), lambda c: imap(c, True), ftp), sys.argv[1])
+# ---- nntp ------------------------------------------------------------------------
+
+def nntp(c):
+    c.sendall(b"200 ready\r\n")
+    user, current = "", 0
+    for l in lines(c):
+        cmd, _, arg = l.partition(" ")
+        cmd = cmd.upper()
+        if cmd == "AUTHINFO":
+            user = arg.partition(" ")[2]
+            out = "281 in"
+        elif cmd == "HELP" and user == "drip-help":
+            c.sendall(b"100 help\r\n")
+            drip(c, lambda k: b"x\r\n")
+            out = "."
+        elif cmd == "HELP":
+            out = "100 help\r\n."
+        elif cmd == "GROUP":
+            out = "211 1000000 1 1000000 g"
+        elif cmd == "LISTGROUP" and user == "drip-numbers":
+            c.sendall(b"211 list\r\n")
+            drip(c, lambda k: b"%d\r\n" % k)
+            out = "."
+        elif cmd == "LISTGROUP" and user == "drip-walk":
+            out = "500 no"
+        elif cmd == "LISTGROUP":
+            out = "211 list\r\n1\r\n2\r\n."
+        elif cmd == "STAT":
+            current = int(arg)
+            out = "223 %d <%d@test>" % (current, current)
+        elif cmd == "NEXT":
+            time.sleep(0.2)
+            current += 1
+            out = "223 %d <%d@test>" % (current, current) if current <= 125 else "421 no next"
+        elif cmd == "QUIT":
+            out = "205 bye"
+        else:
+            out = "500 what"
+        c.sendall((out + "\r\n").encode())
+        if cmd == "QUIT":
+            return
+
+
+standin.serve((http, pop, lambda c: imap(c, False), lambda c: imap(c, True), ftp, nntp), sys.argv[1])

@@ -46,6 +46,16 @@ def wait_for(path_or_fn, timeout=20.0):
     return False
 
 
+def exit_code(p, timeout):
+    """p's exit code once it ends; one still running after timeout seconds is
+    killed (and its code says so)."""
+    try:
+        return p.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return p.wait()
+
+
 def ignore_sigint():
     # As a non-interactive shell starts a job with `&`.
     signal.signal(signal.SIGINT, signal.SIG_IGN)
@@ -198,11 +208,7 @@ sort b
     while not os.path.exists(marker) and p.poll() is None and time.time() < end:
         time.sleep(0.005)
     p.send_signal(signal.SIGTERM)
-    try:
-        code = p.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        code = p.wait()
+    code = exit_code(p, 30)
     out.seek(0)
     text = out.read().decode("latin-1")
     took = next((float(l.split()[2]) for l in text.splitlines() if l.startswith("sorted in")), None)
@@ -238,11 +244,7 @@ def test_writes(binary, d):
             if wait_for(lambda: os.path.exists(marker) or p.poll() is not None):
                 time.sleep(0.3 if target == "%fifo" else 0.01)
                 p.send_signal(sig)
-            try:
-                code = p.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                code = p.wait()
+            code = exit_code(p, 30)
             os.close(reader)
             left = sorted(set(os.listdir(w)) - {"fifo", "marker", "w.r", "out.txt"})
             kept = os.path.getsize(os.path.join(w, "out.txt"))
@@ -261,11 +263,7 @@ def test_do_interrupted(binary):
                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         p.stdout.readline()
         p.send_signal(signal.SIGINT)
-        try:
-            code = p.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            code = p.wait()
+        code = exit_code(p, 20)
         check(f"SIGINT to {' '.join(options)} --do ends with 130", code == 130, f"exit {code}")
 
 

@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, report, run, start_xvfb  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
 
 
 def term_at_prompt(binary, env, script, name):
@@ -50,31 +50,24 @@ def term_at_prompt(binary, env, script, name):
     return code, out.read().decode("latin-1")
 
 
+CASES = [
+    ("at the console window's prompt", 'print "up" write %MARKER "up"'),
+    ("after a window was shown", 'view/new layout [button "b"] print "up" write %MARKER "up"'),
+    ("in an event loop", 'print "up" view/new layout [button "b"] write %MARKER "up" do-events'),
+]
+
+
 def main():
-    binary = interpreter(tools=("Xvfb", "xdotool"))
+    binary = interpreter(tools=("Xvfb", "xdotool"), not_under_torture=True)
     if not binary:
         return SKIP
-    if os.environ.get("TOVRA_GC_TORTURE"):
-        print("skipped under collector torture")
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("skipped: Xvfb did not start")
-        return SKIP
-    env["XDG_CONFIG_HOME"] = tempfile.mkdtemp()
-    try:
-        cases = [
-            ("at the console window's prompt", 'print "up" write %MARKER "up"'),
-            ("after a window was shown", 'view/new layout [button "b"] print "up" write %MARKER "up"'),
-            ("in an event loop", 'print "up" view/new layout [button "b"] write %MARKER "up" do-events'),
-        ]
-        for name, script in cases:
+
+    def cases(env):
+        env = dict(env, XDG_CONFIG_HOME=tempfile.mkdtemp())
+        for name, script in CASES:
             code, out = term_at_prompt(binary, env, script, name)
             check(name + ": one SIGTERM ends the run with 143", code == 143, "exit %r: %r" % (code, out[-300:]))
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    return report()
+    return on_display(cases, skip_without_display=True)
 
 
 if __name__ == "__main__":

@@ -1,26 +1,9 @@
-; The imap and nntp handlers: one block, as they share the reader of
-; dot-terminated answers.
+; The imap and nntp handlers.
 
 net-utils/loading?: true
 
-use [imap-protocol nntp-protocol digit read-dotted] [
+use [imap-protocol nntp-protocol digit] [
     digit: charset "0123456789"
-
-    ; Lines up to a lone "." (dot-stuffing taken off), joined with LF.
-    read-dotted: func [port /local sub out line reply] [
-        sub: port/sub-port
-        out: make string! 1024
-        reply: net-utils/reply-start port net-utils/message-max
-        forever [
-            line: system/words/pick sub 1
-            if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
-            net-utils/reply-grow port reply line
-            if line = "." [break]
-            if #"." = first join line " " [system/words/remove line]
-            append out line append out newline
-        ]
-        out
-    ]
 
     ; A mailbox as a series of messages.  Every command is tagged; its
     ; untagged answer lines are collected, a literal {n} among them read as
@@ -253,11 +236,11 @@ use [imap-protocol nntp-protocol digit read-dotted] [
             sub: port/sub-port
             fast: true
             out: system/words/copy []
-            reply: net-utils/reply-start port net-utils/message-max
+            reply: net-utils/reply-start/slack port net-utils/message-max net-utils/data-slack
             forever [
                 line: system/words/pick sub 1
                 if none? line [net-utils/net-error reform ["Server error:" port/scheme "connection failed"]]
-                net-utils/reply-grow port reply line
+                net-utils/reply-grow/timed port reply line
                 if line = "." [break]
                 if not empty? line [
                     if (length? out) >= max-articles [too-many]
@@ -298,13 +281,13 @@ use [imap-protocol nntp-protocol digit read-dotted] [
             ]
             port/locals: make object! [help: none groups: none numbers: none]
             net-utils/confirm port ["HELP" "100"]
-            port/locals/help: read-dotted port
+            port/locals/help: net-utils/read-dotted port
             group: rejoin [any [port/path ""] any [port/target ""]]
             if all [not empty? group #"/" = last group] [remove back tail group]
             either empty? group [
                 net-utils/confirm port ["LIST" "215"]
                 port/locals/groups: system/words/copy []
-                foreach line parse/all read-dotted port "^/" [
+                foreach line parse/all net-utils/read-dotted port "^/" [
                     if not empty? line [append port/locals/groups first parse line none]
                 ]
                 port/state/tail: length? port/locals/groups
@@ -325,10 +308,10 @@ use [imap-protocol nntp-protocol digit read-dotted] [
                         if not top [
                             net-utils/net-error reform ["Server error: nntp GROUP reply without article numbers:" form line]
                         ]
-                        reply: net-utils/reply-start port net-utils/message-max
+                        reply: net-utils/reply-start/slack port net-utils/message-max net-utils/data-slack
                         line: net-utils/confirm port reduce [join "STAT " line/3 "223"]
                         forever [
-                            net-utils/reply-grow port reply line
+                            net-utils/reply-grow/timed port reply line
                             n: attempt [to-integer second parse line none]
                             if any [
                                 not integer? n
@@ -351,7 +334,7 @@ use [imap-protocol nntp-protocol digit read-dotted] [
         item: func [port i] [
             either port/locals/groups [system/words/pick port/locals/groups i] [
                 net-utils/confirm port reduce [join "ARTICLE " system/words/pick port/locals/numbers i "220"]
-                read-dotted port
+                net-utils/read-dotted port
             ]
         ]
         pick: func [port index] [

@@ -123,17 +123,9 @@ use [local-host] [
             port/state/flags: port/state/flags or port-flags
             port
         ]
-        get-message: func [port n /local sub out line reply] [
+        get-message: func [port n] [
             net-utils/confirm port reduce [reform ["RETR" system/words/pick port/locals/numbers n] "+OK"]
-            sub: port/sub-port
-            out: make string! 1024
-            reply: net-utils/reply-start port net-utils/message-max
-            while [all [line: system/words/pick sub 1 line <> "."]] [
-                net-utils/reply-grow port reply line
-                if #"." = first join line " " [system/words/remove line]
-                append out line append out newline
-            ]
-            out
+            net-utils/read-dotted port
         ]
         pick: func [port index] [
             if any [index < 1 index > length? port/locals/numbers] [return none]

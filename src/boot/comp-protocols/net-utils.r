@@ -70,6 +70,24 @@ net-utils: make object! [
     ; A user error with the text; returning it raises it in the caller.
     net-error: func [text [string!]] [make error! text]
 
+    ; A dot-terminated answer (a message, an article, a listing): its lines
+    ; up to a lone "." (dot-stuffing taken off), joined with LF, held to
+    ; message-max bytes within data-slack time-outs in all.
+    read-dotted: func [port /local sub out line reply] [
+        sub: port/sub-port
+        out: make string! 1024
+        reply: reply-start/slack port message-max data-slack
+        forever [
+            line: pick sub 1
+            if none? line [net-error reform ["Server error:" port/scheme "connection failed"]]
+            reply-grow/timed port reply line
+            if line = "." [break]
+            if #"." = first join line " " [remove line]
+            append out line append out newline
+        ]
+        out
+    ]
+
     ; Every header field name a peer sends becomes a word; the words of
     ; names no longer in use are given back, so only one head's fields are
     ; bounded: a head may hold max-fields fields.

@@ -18,15 +18,12 @@ import os
 import pty
 import select
 import signal
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager  # noqa: E402
-from xkeys import mapped, type_text, until  # noqa: E402
-from view_driver import drive  # noqa: E402
-from styles_driver import grab  # noqa: E402
+from xvfb import check, drive, grab, read_bytes, run, start_script, window_manager  # noqa: E402
+from xkeys import centre, click_in, mapped, type_text, until, visible_window  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "failing"]
 lay: layout [
@@ -46,12 +43,16 @@ def xdo(env, *args):
     return run(["xdotool", *args], env).stdout.split()
 
 
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return None
+def form_up(env, tmp):
+    """The form's window and the places of its Fail and Ok buttons (x, y,
+    width, height) once the script has written them; None for what did not
+    come."""
+    wid = visible_window(env, "^Tovra - failing$")
+    t = until(lambda: read_bytes(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
+    if t is None:
+        return wid, None
+    n = [tuple(map(int, p.split(b"x"))) for p in t.split()]
+    return wid, [n[0] + n[1], n[2] + n[3]]
 
 
 def session(binary, env, tmp):
@@ -87,15 +88,13 @@ def at_terminal(binary, env, tmp):
                     break
         return needle in out
     try:
-        wid = (xdo(env, "search", "--sync", "--onlyvisible", "--name", "^Tovra - failing$") or [None])[-1]
-        places = until(lambda: read(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
+        wid, places = form_up(env, tmp)
         form = mapped(env, wid) if wid else None
-        check("the form opens from a terminal", form is not None and places is not None)
+        check("the form opens from a terminal", form is not None and places is not None,
+              "window %s, geometry %s, places %s" % (wid, form, places))
         if not form or not places:
             return
-        (fx, fy), (fw, fh) = [map(int, p.split(b"x")) for p in places.split()[:2]]
-        xdo(env, "windowfocus", "--sync", wid)
-        xdo(env, "mousemove", "--window", wid, str(fx + fw // 2), str(fy + fh // 2), "click", "1")
+        click_in(env, wid, *centre(places[0]))
         check("the error and the prompt are in the terminal", read_until(b"Math Error") and read_until(b">> "),
               out.decode("latin-1")[-300:])
         # Half off the screen and back: the half that was off is exposed.
@@ -105,7 +104,7 @@ def at_terminal(binary, env, tmp):
         mapped(env, wid)
         os.write(fd, b"img: to image! lay write/binary %form.rgb img/rgb print join {wri} {tten}\r")
         read_until(b"written\r\n")
-        want = read(os.path.join(tmp, "form.rgb"))
+        want = read_bytes(os.path.join(tmp, "form.rgb"))
         got = until(lambda: grab(env, wid), lambda g: g[0] == want, 15)
         check("the form is painted again while the terminal's prompt waits",
               want is not None and got[0] == want,
@@ -120,23 +119,15 @@ def at_terminal(binary, env, tmp):
 
 
 def run_form(binary, env, tmp):
-    path = os.path.join(tmp, "failing.r")
-    with open(path, "w") as f:
-        f.write(SCRIPT)
-    proc = subprocess.Popen([binary, "-s", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, env=env, cwd=tmp)
+    proc = start_script(binary, env, tmp, "failing.r", SCRIPT)
     try:
-        wid = (xdo(env, "search", "--sync", "--onlyvisible", "--name", "^Tovra - failing$") or [None])[-1]
-        places = until(lambda: read(os.path.join(tmp, "places.txt")), lambda t: (t or b"").count(b"x") == 4, 30)
-        check("the form opens", wid is not None and places is not None)
+        wid, places = form_up(env, tmp)
+        check("the form opens", wid is not None and places is not None, "window %s, places %s" % (wid, places))
         if not wid or not places:
             return
-        (fx, fy), (fw, fh), (ox, oy), (ow, oh) = [map(int, p.split(b"x")) for p in places.split()]
         form = mapped(env, wid)
-        xdo(env, "windowfocus", "--sync", wid)
-        xdo(env, "mousemove", "--window", wid, str(fx + fw // 2), str(fy + fh // 2), "click", "1")
-        cid = (run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/"], env,
-                   timeout=60).stdout.split() or [None])[0]
+        click_in(env, wid, *centre(places[0]))
+        cid = visible_window(env, "^Tovra/", 60)
         check("the error brings up the console window", cid is not None and proc.poll() is None)
         if not cid or not form:
             return
@@ -152,7 +143,7 @@ def run_form(binary, env, tmp):
             if os.path.exists(image):
                 os.remove(image)
             type_text(env, cid, "img: to image! lay write/binary %form.rgb img/rgb\n", delay=10)
-            want = until(lambda: read(image), lambda t: t is not None and len(t) == form[2] * form[3] * 3, 30)
+            want = until(lambda: read_bytes(image), lambda t: t is not None and len(t) == form[2] * form[3] * 3, 30)
             got = until(lambda: grab(env, wid), lambda g: g[0] == want, 15)
             check("the form is painted again when uncovered " + when,
                   got[0] is not None and want is not None and got[0] == want,
@@ -164,12 +155,11 @@ def run_form(binary, env, tmp):
         cover_and_look("after a command at the prompt")
 
         # A click in the form while the prompt waits is an event for later.
-        xdo(env, "windowfocus", "--sync", wid)
-        xdo(env, "mousemove", "--window", wid, str(ox + ow // 2), str(oy + oh // 2), "click", "1")
+        click_in(env, wid, *centre(places[1]))
         time.sleep(0.3)
         check("a click at the prompt runs no action by itself", not os.path.exists(os.path.join(tmp, "ok.txt")))
         type_text(env, cid, "do-events\n", delay=10)
-        got = until(lambda: read(os.path.join(tmp, "ok.txt")), b"pressed", 30)
+        got = until(lambda: read_bytes(os.path.join(tmp, "ok.txt")), b"pressed", 30)
         check("do-events at the prompt runs the action of the click made there", got == b"pressed", str(got))
     finally:
         if proc.poll() is None:

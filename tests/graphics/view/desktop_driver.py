@@ -20,8 +20,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
-from xkeys import keys, mapped, type_text  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
+from xkeys import keys, mapped, type_text, visible_window  # noqa: E402
 
 USER_R = r'''Tovra [Title: "user"]
 print "user.r loaded"
@@ -52,12 +52,10 @@ def wait_file(path, needle, seconds=15):
 
 
 def window(env, title, seconds=15):
-    r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], env,
-            timeout=seconds)
-    ids = r.stdout.split()
-    if ids:
-        mapped(env, ids[-1])
-    return ids[-1] if ids else None
+    wid = visible_window(env, "^Tovra - " + title + "$", seconds)
+    if wid:
+        mapped(env, wid)
+    return wid
 
 
 def session(binary, env, tmp, web_port):
@@ -132,17 +130,10 @@ def main():
         handler = functools.partial(Quiet, directory=web)
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
-        xvfb, env = start_xvfb()
-        if not xvfb:
-            print("FAIL: Xvfb started and took clients")
-            return 1
         try:
-            session(binary, env, tmp, server.server_address[1])
+            return on_display(lambda env: session(binary, env, tmp, server.server_address[1]))
         finally:
             server.shutdown()
-            xvfb.kill()
-            xvfb.wait()
-    return report()
 
 
 if __name__ == "__main__":

@@ -15,9 +15,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
-from xkeys import until  # noqa: E402
+from xvfb import check, drive, read_bytes  # noqa: E402
+from view_driver import Session  # noqa: E402
+from xkeys import centre, until  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "editor"]
 ed: editor none
@@ -49,19 +49,6 @@ def faces(s):
     return out
 
 
-def centre(box):
-    x, y, w, h = box
-    return x + w // 2, y + h // 2
-
-
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read()
-    except OSError:
-        return None
-
-
 def session(binary, env, tmp):
     bindir = os.path.join(tmp, "bin")
     os.mkdir(bindir)
@@ -74,13 +61,8 @@ def session(binary, env, tmp):
     with open(answers, "w") as f:
         f.write(os.path.join(tmp, "no-such-dir", "x.txt") + "\n" + good + "\n" + other + "\n")
     env = dict(env, PATH=bindir + ":" + env["PATH"], ANSWERS=answers)
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
-        if s.wait_for("ready", 30) is None:
-            check("the editor opened", False, s.text())
-            return
-        wid = s.window("Editor")
-        check("the editor's window is up", wid is not None, s.text())
+    with Session(binary, env, tmp, SCRIPT) as s:
+        wid = s.shown("Editor", "the editor opened", "the editor's window is up", 30)
         if not wid:
             return
         f = faces(s)
@@ -103,19 +85,17 @@ def session(binary, env, tmp):
         s.key(wid, "ctrl+End")
         s.type(wid, " more")
         s.click(wid, *centre(save))
-        got = until(lambda: read(good), b"first words more", 30)
+        got = until(lambda: read_bytes(good), b"first words more", 30)
         check("Save asks for a name again and writes the text there", got == b"first words more", repr(got))
         s.click(wid, *centre(area))
         s.key(wid, "ctrl+End")
         s.type(wid, "!")
         s.click(wid, *centre(save))
-        got = until(lambda: read(good), b"first words more!", 30)
+        got = until(lambda: read_bytes(good), b"first words more!", 30)
         check("a second Save writes the same file without asking", got == b"first words more!" and
-              read(answers) == (other + "\n").encode(), repr(got))
+              read_bytes(answers) == (other + "\n").encode(), repr(got))
 
         check("no error along the way", "ERROR" not in s.text(), s.text()[-600:])
-    finally:
-        s.stop()
 
 
 def main():

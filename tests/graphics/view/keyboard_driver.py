@@ -17,10 +17,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check  # noqa: E402
+from xvfb import check, crop, drive, grab  # noqa: E402
 from xkeys import until  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
-from styles_driver import grab, crop  # noqa: E402
+from view_driver import Form as ViewForm  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "keyboard"]
 out: func [x] [print reform x]
@@ -66,24 +65,9 @@ INERT = ["plain-box", "plain-text", "plain-image", "pa"]
 RINGS = [(0, 60, 170), (255, 220, 60)]
 
 
-class Form(Session):
+class Form(ViewForm):
     def __init__(self, binary, env, tmp):
-        super().__init__(binary, env, tmp, SCRIPT)
-        self.wid = None
-        self.at = {}
-
-    def open(self):
-        if self.wait_for("ready", 30) is None:
-            check("the form opened", False, self.text())
-            return False
-        for line in self.text().splitlines():
-            p = line.split()
-            if len(p) == 4 and p[0] == "at":
-                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
-                self.at[p[1]] = (x, y, w, h)
-        self.wid = self.window("keyboard")
-        check("the form's window is up", self.wid is not None, self.text())
-        return self.wid is not None
+        super().__init__(binary, env, tmp, SCRIPT, "keyboard")
 
     def state(self):
         """The focal face's name and the colour of its edge."""
@@ -111,10 +95,6 @@ class Form(Session):
         seen = until(look, lambda rings: rings is not None and
                      [v for v, ringed in rings.items() if ringed] == [var])
         return seen is not None and [v for v, ringed in seen.items() if ringed] == [var]
-
-    def act(self, var, timeout=10):
-        t = self.wait_for("act " + var + " ", timeout)
-        return None if t is None else t[len("act " + var + " "):]
 
 
 def tab_through(s):
@@ -146,13 +126,10 @@ def tab_through(s):
 
 
 def session(binary, env, tmp):
-    s = Form(binary, env, tmp)
-    try:
+    with Form(binary, env, tmp) as s:
         if s.open():
             tab_through(s)
             check("no error along the way", "ERROR" not in s.text() and "** " not in s.text(), s.text()[-600:])
-    finally:
-        s.stop()
 
 
 def main():

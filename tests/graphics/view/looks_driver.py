@@ -16,10 +16,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check  # noqa: E402
-from xkeys import until  # noqa: E402
-from view_driver import drive  # noqa: E402
-from styles_driver import Session, centre, contrast, crop, grab, pixel  # noqa: E402
+from xvfb import check, crop, drive, grab, pixel  # noqa: E402
+from xkeys import centre, until  # noqa: E402
+from styles_driver import Session, contrast  # noqa: E402
 
 DARK = (40, 40, 40)
 
@@ -159,16 +158,11 @@ def none_edge(shot, at):
 
 
 def form(binary, env, tmp):
-    s = Session(binary, env, tmp, FORM)
-    try:
-        if s.wait_for("ready", 15) is None:
-            check("the form opened", False, s.text())
-            return
-        at = s.places()
-        wid = s.window("looks")
-        check("the form's window is mapped", wid is not None, s.text())
+    with Session(binary, env, tmp, FORM) as s:
+        wid = s.shown("looks", "the form opened", "the form's window is mapped", 15)
         if not wid:
             return
+        at = s.places()
         # The window may still be drawing: wait for the focus ring.
         x, y, w, h = at["bl"]
         until(lambda: grab(s.env, wid), lambda sh: sh[0] is not None and pixel(sh, x, y + h // 2) != DARK)
@@ -183,8 +177,6 @@ def form(binary, env, tmp):
         none_edge(shot, at)
         toggle(s, wid, at)
         check("no style raised an error", "** " not in s.text(), s.text()[-800:])
-    finally:
-        s.stop()
 
 
 def main():

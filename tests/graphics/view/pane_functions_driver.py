@@ -12,14 +12,13 @@ Usage: pane_functions_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb import check, xwd_rgb  # noqa: E402
+from xvfb import check, drive, grab, pixel  # noqa: E402
 from xkeys import until  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
+from view_driver import Session  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "panes"]
 out: func [x] [print reform x]
@@ -91,31 +90,15 @@ CLICKS = [
 ]
 
 
-def shot(env, wid):
-    r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-    return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
-
-
-def pixel(img, x, y):
-    rgb, w, _ = img
-    i = (y * w + x) * 3
-    return tuple(rgb[i:i + 3])
-
-
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
-        if s.wait_for("ready") is None:
-            check("the window opened", False, s.text())
-            return
-        wid = s.window("panes")
-        check("the window is mapped", wid is not None, s.text())
+    with Session(binary, env, tmp, SCRIPT) as s:
+        wid = s.shown("panes", "the window opened", "the window is mapped")
         if not wid:
             return
 
         def all_there(img):
             return img[0] is not None and all(pixel(img, x, y) == c for (x, y), c, _ in PIXELS)
-        img = until(lambda: shot(env, wid), all_there)
+        img = until(lambda: grab(env, wid), all_there)
         if img[0] is None:
             check("xwd reads the window", False)
             return
@@ -131,8 +114,6 @@ def session(binary, env, tmp):
             for action in ("down", "up"):
                 line = "%s %s %s" % (name, action, offset)
                 check("%s gets %s with the offset %s inside it" % (name, action, offset), line in log, log[-400:])
-    finally:
-        s.stop()
 
 
 if __name__ == "__main__":

@@ -17,9 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run  # noqa: E402
-from xkeys import focus  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
+from xkeys import centre, focus  # noqa: E402
+from view_driver import Session  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "asker"]
 out: func [x] [print reform x]
@@ -97,10 +97,6 @@ def geometry(wid, env):
     return int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"]), int(geo["HEIGHT"])
 
 
-def centre(g):
-    return g[0] + g[2] // 2, g[1] + g[3] // 2
-
-
 def double_click_third(s, rid):
     """Double-clicks the list's third line (lines are 15 to 20 units high)."""
     if s.wait_for("in text-list", 5) is None:
@@ -115,13 +111,8 @@ def double_click_third(s, rid):
 
 
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp, SCRIPT)
-    try:
-        if s.wait_for("ready") is None:
-            check("the asking window opened", False, s.text())
-            return
-        asker = s.window("asker")
-        check("the asking window is mapped", asker is not None, s.text())
+    with Session(binary, env, tmp, SCRIPT) as s:
+        asker = s.shown("asker", "the asking window opened", "the asking window is mapped")
         if not asker:
             return
         home = centre(geometry(asker, env))
@@ -153,8 +144,6 @@ def session(binary, env, tmp):
         check("a block's labels are the buttons", 'shown ["Q?" "Save" "Discard" "Cancel"]' in s.text(), s.text())
         t = s.wait_for("focal", 10)
         check("the asking window's field has the keyboard again", t == "focal true", str(t) + s.text())
-    finally:
-        s.stop()
 
 
 def main():

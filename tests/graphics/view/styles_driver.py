@@ -21,9 +21,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager, xwd_rgb  # noqa: E402
-from xkeys import keys, mapped, type_text, until  # noqa: E402
-from view_driver import Session as FormSession, drive  # noqa: E402
+from xvfb import check, crop, drive, grab, pixel, run, start_script, window_manager  # noqa: E402
+from xkeys import centre, click_in, keys, mapped, type_text, until, visible_window  # noqa: E402
+from view_driver import Session as FormSession  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
 out: func [x] [print reform x]
@@ -179,34 +179,7 @@ class Session(FormSession):
         return until(lambda: self.look(wid, box), lambda now: now is not None and now != before, timeout)
 
     def act(self, var, timeout=5):
-        """The value the next action of the face logs, or None."""
-        t = self.wait_for("act " + var + " ", timeout)
-        return None if t is None else t[len("act " + var + " "):]
-
-    def places(self, prefix="at"):
-        out = {}
-        for line in self.text().splitlines():
-            p = line.split()
-            if len(p) == 4 and p[0] == prefix:
-                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
-                out.setdefault(p[1], (x, y, w, h))
-        return out
-
-
-def grab(env, wid):
-    r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=env, timeout=20)
-    return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
-
-
-def pixel(shot, x, y):
-    rgb, w, _ = shot
-    i = (y * w + x) * 3
-    return tuple(rgb[i:i + 3])
-
-
-def crop(shot, box):
-    x, y, w, h = box
-    return [[pixel(shot, x + i, y + j) for i in range(w)] for j in range(h)]
+        return super().act(var, timeout)
 
 
 def luminance(c):
@@ -220,11 +193,6 @@ def luminance(c):
 def contrast(a, b):
     la, lb = sorted((luminance(a), luminance(b)), reverse=True)
     return (la + 0.05) / (lb + 0.05)
-
-
-def centre(box):
-    x, y, w, h = box
-    return x + w // 2, y + h // 2
 
 
 def clicks(s, wid, at):
@@ -465,16 +433,11 @@ def tiles_window(s, env):
 
 
 def form(binary, env, tmp):
-    s = Session(binary, env, tmp, FORM)
-    try:
-        if s.wait_for("ready", 15) is None:
-            check("the form opened", False, s.text())
-            return
-        at = s.places()
-        wid = s.window("styles")
-        check("the form's window is mapped", wid is not None, s.text())
+    with Session(binary, env, tmp, FORM) as s:
+        wid = s.shown("styles", "the form opened", "the form's window is mapped", 15)
         if not wid:
             return
+        at = s.places()
         tiles_window(s, env)
         s.x("windowfocus", "--sync", wid)
         clicks(s, wid, at)
@@ -488,8 +451,6 @@ def form(binary, env, tmp):
         check("no style raised an error", "ERROR" not in s.text() and "** " not in s.text(), s.text()[-800:])
         check("the program still runs", s.proc.poll() is None, s.text()[-200:])
         run(["xdotool", "windowclose", wid], env)
-    finally:
-        s.stop()
 
 
 WINDOW = r'''Tovra [Title: "win"]
@@ -526,14 +487,9 @@ def geometry(env, wid):
 
 
 def window_places(binary, env, tmp, with_wm):
-    s = Session(binary, env, tmp, WINDOW)
-    try:
-        if s.wait_for("ready") is None:
-            check("the window script started", False, s.text())
-            return
-        wid = s.window("win")
+    with Session(binary, env, tmp, WINDOW) as s:
+        wid = s.shown("win", "the window script started", "the window opened (%s)" % with_wm)
         if not wid:
-            check("the window opened (%s)" % with_wm, False, s.text())
             return
         g = until(lambda: geometry(env, wid), lambda g: g and g[:2] == (50, 60))
         check("a window opens with its client area at its offset (%s)" % with_wm, g and g[:2] == (50, 60), str(g))
@@ -547,8 +503,6 @@ def window_places(binary, env, tmp, with_wm):
                 w, h, x, y = want
                 g = until(lambda: geometry(env, wid), (x, y, w, h))
                 check("the client area is %dx%d at %d,%d (%s)" % (w, h, x, y, with_wm), g == (x, y, w, h), str(g))
-    finally:
-        s.stop()
 
 
 ERRORED = r'''Tovra [Title: "broken"]
@@ -562,24 +516,15 @@ do-events
 def script_errors(binary, env, tmp):
     # With a display: the error is in the console window, which stays at
     # the prompt, and the form's window is still there.
-    path = os.path.join(tmp, "broken.r")
-    with open(path, "w") as f:
-        f.write(ERRORED)
-    proc = subprocess.Popen([binary, "-s", path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, env=env, cwd=tmp)
-
-    def xdo(*args):
-        return run(["xdotool", *args], env).stdout.split()
+    proc = start_script(binary, env, tmp, "broken.r", ERRORED)
     try:
-        wid = (xdo("search", "--sync", "--onlyvisible", "--name", "^Tovra - broken$") or [None])[-1]
+        wid = visible_window(env, "^Tovra - broken$")
         check("the script's window opens", wid is not None)
         if wid:
             mapped(env, wid)
-            xdo("windowfocus", "--sync", wid)
-            xdo("mousemove", "--window", wid, "40", "30", "click", "1")
+            click_in(env, wid, 40, 30)
             # The error shows in the console window, which comes up for it.
-            cid = (run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/"], env,
-                       timeout=60).stdout.split() or [None])[0]
+            cid = visible_window(env, "^Tovra/", 60)
             check("an error in an action does not end the program", proc.poll() is None)
             check("the console window is up", cid is not None)
             if cid:
@@ -588,7 +533,8 @@ def script_errors(binary, env, tmp):
                 type_text(env, cid, 'write %alive.txt "yes"\n', delay=10)
                 until(lambda: os.path.exists(done), True, 30)
                 check("the console window is at the prompt after the error", os.path.exists(done))
-            check("the form is still there", bool(xdo("search", "--onlyvisible", "--name", "^Tovra - broken$")))
+            still = run(["xdotool", "search", "--onlyvisible", "--name", "^Tovra - broken$"], env).stdout.split()
+            check("the form is still there", bool(still))
     finally:
         if proc.poll() is None:
             proc.kill()

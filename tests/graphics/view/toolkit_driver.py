@@ -17,10 +17,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager  # noqa: E402
-from xkeys import focus, until  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
-from styles_driver import grab, crop  # noqa: E402
+from xvfb import check, crop, drive, grab, run, window_manager  # noqa: E402
+from xkeys import centre, focus, until  # noqa: E402
+from view_driver import Form as ViewForm  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "toolkit"]
 out: func [x] [print reform x]
@@ -69,28 +68,12 @@ FIELDS = ["focal", "ch", "ch_text", "dd", "dd_text", "inf", "hl_start", "hl_end"
           "bottom", "line_h"]
 
 
-class Form(Session):
+class Form(ViewForm):
     def __init__(self, binary, env, tmp):
-        super().__init__(binary, env, tmp, SCRIPT)
-        self.wid = None
-        self.at = {}
-
-    def open(self):
-        if self.wait_for("ready", 30) is None:
-            check("the form opened", False, self.text())
-            return False
-        for line in self.text().splitlines():
-            p = line.split()
-            if len(p) == 4 and p[0] == "at":
-                (x, y), (w, h) = map(int, p[2].split("x")), map(int, p[3].split("x"))
-                self.at[p[1]] = (x, y, w, h)
-        self.wid = self.window("toolkit")
-        check("the form's window is up", self.wid is not None, self.text())
-        return self.wid is not None
+        super().__init__(binary, env, tmp, SCRIPT, "toolkit")
 
     def centre(self, name):
-        x, y, w, h = self.at[name]
-        return x + w // 2, y + h // 2
+        return centre(self.at[name])
 
     def state(self):
         self.key(self.wid, "F12")
@@ -103,10 +86,6 @@ class Form(Session):
             st[k] = int(st[k])
         st["knob"] = float(st["knob"])
         return st
-
-    def act(self, var, timeout=10):
-        t = self.wait_for("act " + var + " ", timeout)
-        return None if t is None else t[len("act " + var + " "):]
 
     def raw_keys(self, *names):
         """Keys to whichever window has the focus."""
@@ -274,15 +253,12 @@ def requester(s):
 
 def session(binary, env, tmp):
     with window_manager(env):
-        s = Form(binary, env, tmp)
-        try:
+        with Form(binary, env, tmp) as s:
             if not s.open():
                 return
             for part in (choices, keyboard, info, scrolling, requester):
                 part(s)
             check("no error along the way", "ERROR" not in s.text(), s.text()[-600:])
-        finally:
-            s.stop()
 
 
 def main():

@@ -19,9 +19,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
 from xkeys import focus, until  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
+from view_driver import Session  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "typing"]
 out: func [x] [print reform x]

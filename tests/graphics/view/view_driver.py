@@ -12,12 +12,11 @@ Usage: view_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 
 import os
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, check, failures, interpreter, report, run, start_xvfb  # noqa: E402
-from xkeys import LogSession, keys, mapped, type_text  # noqa: E402
+from xvfb import check, drive, run  # noqa: E402
+from xkeys import LogSession, centre, keys, mapped, type_text, visible_window  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "form"]
 out: func [x] [print reform x]
@@ -56,13 +55,22 @@ class Session(LogSession):
         super().__init__([binary, "--nowindow", "-qs", script], env, tmp)
 
     def window(self, title, timeout=30):
-        r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env,
-                timeout=timeout)
-        ids = r.stdout.split()
+        wid = visible_window(self.env, "^Tovra - " + title + "$", timeout)
         # A new window may still be settling at its place: let it.
-        if ids:
-            mapped(self.env, ids[-1])
-        return ids[-1] if ids else None
+        if wid:
+            mapped(self.env, wid)
+        return wid
+
+    def shown(self, title, opened, up, timeout=10):
+        """Waits for the script's "ready" line, then for its window titled
+        title; answers the window, or None once the check opened (no "ready")
+        or up (no window) has failed."""
+        if self.wait_for("ready", timeout) is None:
+            check(opened, False, self.text())
+            return None
+        wid = self.window(title)
+        check(up, wid is not None, self.text())
+        return wid
 
     def click(self, wid, x, y):
         # Without a window manager nothing gives a window the focus when it
@@ -78,45 +86,76 @@ class Session(LogSession):
     def key(self, wid, key):
         keys(self.env, wid, key)
 
+    def act(self, var, timeout=10):
+        """The value the next action of the face logs ("act NAME VALUE"), or
+        None."""
+        t = self.wait_for("act " + var + " ", timeout)
+        return None if t is None else t[len("act " + var + " "):]
 
-def centre(places, name):
-    x, y, w, h = places[name]
-    return x + w // 2, y + h // 2
+    def places(self, prefix="at"):
+        """Where the faces are, from the lines "PREFIX NAME OFFSET SIZE" the
+        script printed (the prefix may be words): {name: (x, y, width,
+        height)}, a name's first line."""
+        words = prefix.split()
+        n = len(words)
+        out = {}
+        for line in self.text().splitlines():
+            p = line.split()
+            if len(p) == n + 3 and p[:n] == words:
+                (x, y), (w, h) = map(int, p[n + 1].split("x")), map(int, p[n + 2].split("x"))
+                out.setdefault(p[n], (x, y, w, h))
+        return out
+
+    def requester(self, wid, box, title, what):
+        """Clicks the middle of box in wid; answers the requester window
+        titled title that opens, or None once the check what has failed."""
+        self.click(wid, *centre(box))
+        rid = self.window(title)
+        check(what, rid is not None, self.text())
+        return rid
+
+
+class Form(Session):
+    """A form whose script prints where its faces are, then "ready", and
+    views it titled title; self.at holds the places once open() has seen the
+    window."""
+
+    def __init__(self, binary, env, tmp, text, title):
+        super().__init__(binary, env, tmp, text)
+        self.title = title
+        self.wid = None
+        self.at = {}
+
+    def open(self):
+        """Waits for the form's window; answers whether it is up."""
+        self.wid = self.shown(self.title, "the form opened", "the form's window is up", 30)
+        self.at = self.places()
+        return self.wid is not None
 
 
 def session(binary, env, tmp):
-    s = Session(binary, env, tmp)
-    try:
-        if s.wait_for("ready") is None:
-            check("the form opened", False, s.text())
-            return
-        places = {}
-        for line in s.text().splitlines():
-            parts = line.split()
-            if len(parts) == 4 and parts[0] == "at":
-                (x, y), (w, h) = (map(int, parts[2].split("x")), map(int, parts[3].split("x")))
-                places[parts[1]] = (x, y, w, h)
-        wid = s.window("form")
-        check("the form's window is mapped with its title", wid is not None, s.text())
+    with Session(binary, env, tmp) as s:
+        wid = s.shown("form", "the form opened", "the form's window is mapped with its title")
         if not wid:
             return
-        s.click(wid, *centre(places, "b"))
+        places = s.places()
+        s.click(wid, *centre(places["b"]))
         t = s.wait_for("pressed")
         check("a click on the button runs its action with its text", t == 'pressed Press', str(t) + s.text())
 
         # The server keeps the click and the keys in order: the field has
         # the keyboard when they come.
-        s.click(wid, *centre(places, "f"))
+        s.click(wid, *centre(places["f"]))
         s.type(wid, "hello")
         s.key(wid, "Return")
         t = s.wait_for("entered")
         check("typing into the field and Enter run its action with the text", t == 'entered "hello"',
               str(t) + s.text())
 
-        s.click(wid, *centre(places, "c"))
+        s.click(wid, *centre(places["c"]))
         t = s.wait_for("check")
         check("the check box turns on", t == "check true", str(t) + s.text())
-        s.click(wid, *centre(places, "c"))
+        s.click(wid, *centre(places["c"]))
         t = s.wait_for("check")
         check("and off again", t == "check false", str(t) + s.text())
 
@@ -126,9 +165,7 @@ def session(binary, env, tmp):
         check("a click at the slider's far end sets it high", t == "slider high", str(t) + s.text())
 
         # A requester opens its own window; what is typed there comes back.
-        s.click(wid, *centre(places, "ask"))
-        rid = s.window("Text")
-        check("request-text opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["ask"], "Text", "request-text opens its window")
         if rid:
             # A click on the window's background makes it the active one;
             # the keyboard stays with the requester's field.
@@ -138,9 +175,7 @@ def session(binary, env, tmp):
             t = s.wait_for("answer")
             check("request-text answers the edited text", t == 'answer "abcxyz"', str(t) + s.text())
 
-        s.click(wid, *centre(places, "sure"))
-        rid = s.window("Confirm")
-        check("confirm opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["sure"], "Confirm", "confirm opens its window")
         if rid:
             # The first button of the requester says yes.
             s.click(rid, 50, 60)
@@ -154,18 +189,11 @@ def session(binary, env, tmp):
                         break
             check("confirm answers true for its first button", t == "confirm true", str(t) + s.text())
 
-        s.click(wid, *centre(places, "pick-one"))
-        rid = s.window("List")
-        check("request-list opens its window", rid is not None, s.text())
+        rid = s.requester(wid, places["pick-one"], "List", "request-list opens its window")
         if rid:
             run(["xdotool", "windowfocus", "--sync", rid], env)
             s.wait_for("in List btn-cancel", 5)
-            inner = {}
-            for line in s.text().splitlines():
-                parts = line.split()
-                if len(parts) == 5 and parts[:2] == ["in", "List"]:
-                    (x, y), (w, h) = (map(int, parts[3].split("x")), map(int, parts[4].split("x")))
-                    inner.setdefault(parts[2], (x, y, w, h))
+            inner = s.places("in List")
             check("the requester's faces are known", "text-list" in inner and "btn-enter" in inner, s.text())
             if "text-list" in inner and "btn-enter" in inner:
                 x, y, w, h = inner["text-list"]
@@ -174,33 +202,12 @@ def session(binary, env, tmp):
                 # whatever the font's exact height.
                 s.click(rid, x + 20, y + 4)
                 time.sleep(0.3)
-                s.click(rid, *centre(inner, "btn-enter"))
+                s.click(rid, *centre(inner["btn-enter"]))
                 t = s.wait_for("picked", 10)
                 check("request-list answers the clicked item", t == 'picked "one"', str(t) + s.text())
 
         run(["xdotool", "windowclose", wid], env)
         check("closing the window ends do-events", s.wait_for("closed") is not None, s.text())
-    finally:
-        s.stop()
-
-
-def drive(run_session, tools=("Xvfb", "xdotool")):
-    """Runs a session on a private display with its own home folder; answers
-    the exit status."""
-    binary = interpreter(tools)
-    if not binary:
-        return SKIP
-    xvfb, env = start_xvfb()
-    if not xvfb:
-        print("FAIL: Xvfb started and took clients")
-        return 1
-    try:
-        with tempfile.TemporaryDirectory() as tmp:
-            run_session(binary, dict(env, HOME=tmp), tmp)
-    finally:
-        xvfb.kill()
-        xvfb.wait()
-    return report()
 
 
 def main():

@@ -18,9 +18,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import check, run, window_manager, xwd_rgb  # noqa: E402
+from xvfb import check, drive, grab, run, window_manager  # noqa: E402
 from xkeys import geometry, until  # noqa: E402
-from view_driver import Session, drive  # noqa: E402
+from view_driver import Session  # noqa: E402
 
 PLACES = r'''Tovra [Title: "places"]
 view/new/title layout [box 60x40 red] "corner"
@@ -82,10 +82,6 @@ def broken(binary, env, tmp):
         if not wid:
             return
 
-        def grab():
-            r = subprocess.run(["xwd", "-silent", "-id", wid], capture_output=True, env=env, timeout=20)
-            return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
-
         # A point of the window's own colour, inside its edge and beside the box.
         def backdrop(shot):
             rgb, w, h = shot
@@ -93,7 +89,7 @@ def broken(binary, env, tmp):
                 return None
             i = ((h - 8) * w + (w - 8)) * 3
             return tuple(rgb[i:i + 3])
-        got = until(lambda: backdrop(grab()), (10, 200, 30))
+        got = until(lambda: backdrop(grab(env, wid, borders=True)), (10, 200, 30))
         check("the window shows what was drawn before the error", got == (10, 200, 30), str(got))
     finally:
         s.stop()

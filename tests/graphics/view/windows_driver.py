@@ -14,15 +14,14 @@ Usage: windows_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 import contextlib
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, interpreter, start_xvfb, window_manager, xwd_rgb  # noqa: E402
-from xkeys import LogSession, keys, until  # noqa: E402
+from xvfb import SKIP, grab, interpreter, start_xvfb, window_manager  # noqa: E402
+from xkeys import LogSession, keys, until, visible_window  # noqa: E402
 
 failures = []
 
@@ -101,11 +100,7 @@ class Session(LogSession):
     def grab(self, wid, ready):
         """The window's pixels (rgb, width, height) once ready(them) holds,
         or the last ones seen: the screen may lag behind the log."""
-        def shot():
-            r = subprocess.run(["xwd", "-silent", "-nobdrs", "-id", wid], capture_output=True, env=self.env,
-                               timeout=20)
-            return xwd_rgb(r.stdout) if r.returncode == 0 else (None, 0, 0)
-        return until(shot, lambda sh: sh[0] is not None and ready(*sh))
+        return until(lambda: grab(self.env, wid), lambda sh: sh[0] is not None and ready(*sh))
 
 
 def session(binary, env, tmp, with_wm):
@@ -115,12 +110,10 @@ def session(binary, env, tmp, with_wm):
         check("the script opened its window", t is not None, s.text())
         if t is None:
             return
-        r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - win$"], env)
-        ids = r.stdout.split()
-        check("the window is mapped with its title", bool(ids), env.get("DISPLAY", "") + r.stderr)
-        if not ids:
+        wid = visible_window(env, "^Tovra - win$")
+        check("the window is mapped with its title", wid is not None, env.get("DISPLAY", ""))
+        if not wid:
             return
-        wid = ids[0]
         cls = run(["xprop", "-id", wid, "WM_CLASS"], env).stdout
         check("the window carries its class", '"tovra", "Tovra"' in cls, cls)
         if with_wm:
@@ -235,13 +228,12 @@ def security_dialog(binary, env, tmp):
         proc = subprocess.Popen([binary, "-qs", script], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, env=env, cwd=tmp)
         try:
-            r = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - Security Check$"], env)
-            ids = r.stdout.split()
-            check("the security requester opens (%s)" % key, bool(ids), r.stderr)
-            if ids:
-                cls = run(["xprop", "-id", ids[0], "WM_CLASS"], env).stdout
+            rid = visible_window(env, "^Tovra - Security Check$")
+            check("the security requester opens (%s)" % key, rid is not None)
+            if rid:
+                cls = run(["xprop", "-id", rid, "WM_CLASS"], env).stdout
                 check("the security requester carries its class", '"tovra", "Tovra"' in cls, cls)
-                keys(env, ids[0], key)
+                keys(env, rid, key)
             try:
                 code = proc.wait(timeout=15)
             except subprocess.TimeoutExpired:

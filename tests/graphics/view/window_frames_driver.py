@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive, grab, run, window_manager  # noqa: E402
-from xkeys import geometry, until  # noqa: E402
+from xkeys import geometry, mapped, until  # noqa: E402
 from view_driver import Session  # noqa: E402
 
 PLACES = r'''Tovra [Title: "places"]
@@ -53,6 +53,21 @@ def takes_requests(env, timeout=30):
         return until(once, n, timeout, pause=0) == n
     n = run(["xdotool", "get_num_desktops"], env).stdout.strip()
     return n.isdigit() and ask(str(int(n) + 1)) and ask(n)
+
+
+def window(s, title, timeout=30):
+    """The session's shown window of that title, settled at its place, or
+    None.  xdotool gives up with an X error when a window goes away while
+    it walks the tree (openbox makes and drops frames): it searches again."""
+    end = time.time() + timeout
+
+    def search():
+        return run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], s.env,
+                   timeout=max(end - time.time(), 1))
+    ids = until(search, lambda r: r.stdout.strip() or "X Error" not in r.stderr, timeout, pause=0.01).stdout.split()
+    if ids:
+        mapped(s.env, ids[-1])
+    return ids[-1] if ids else None
 
 
 def frame_extents(env, wid):
@@ -91,7 +106,7 @@ def places(binary, env, tmp):
         if s.wait_for("ready", 30) is None:
             check("the window script started", False, s.text())
             return
-        corner, placed = s.window("corner"), s.window("placed")
+        corner, placed = window(s, "corner"), window(s, "placed")
         check("both windows open", corner is not None and placed is not None, s.text())
         if not corner or not placed:
             return
@@ -112,7 +127,7 @@ def late(binary, env, tmp, wm):
         os.kill(wm.pid, signal.SIGCONT)
     try:
         check("the window script started while the window manager was stopped", ready is not None, s.text())
-        wid = s.window("late")
+        wid = window(s, "late")
         check("the window opens once the window manager goes on", wid is not None, s.text())
         if not wid:
             return
@@ -127,7 +142,7 @@ def broken(binary, env, tmp):
     try:
         line = s.wait_for("error", 30)
         check("the error names the draw command", line == "error no-value line 1x1 no-such-word", s.text())
-        wid = s.window("broken")
+        wid = window(s, "broken")
         check("the window is open", wid is not None, s.text())
         if not wid:
             return
@@ -160,7 +175,7 @@ def closing(binary, env, tmp):
     whole_run = time.time() - start
     s = Session(binary, env, tmp, CLOSING)
     try:
-        wid = s.window("closing")
+        wid = window(s, "closing")
         check("the window opens", wid is not None, s.text())
         if not wid:
             return

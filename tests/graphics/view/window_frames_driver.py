@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive, grab, run, window_manager  # noqa: E402
-from xkeys import geometry, mapped, until  # noqa: E402
+from xkeys import geometry, mapped, until, visible_window  # noqa: E402
 from view_driver import Session  # noqa: E402
 
 PLACES = r'''Tovra [Title: "places"]
@@ -57,17 +57,11 @@ def takes_requests(env, timeout=30):
 
 def window(s, title, timeout=30):
     """The session's shown window of that title, settled at its place, or
-    None.  xdotool gives up with an X error when a window goes away while
-    it walks the tree (openbox makes and drops frames): it searches again."""
-    end = time.time() + timeout
-
-    def search():
-        return run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra - " + title + "$"], s.env,
-                   timeout=max(end - time.time(), 1))
-    ids = until(search, lambda r: r.stdout.strip() or "X Error" not in r.stderr, timeout, pause=0.01).stdout.split()
-    if ids:
-        mapped(s.env, ids[-1])
-    return ids[-1] if ids else None
+    None."""
+    wid = visible_window(s.env, "^Tovra - " + title + "$", timeout)
+    if wid:
+        mapped(s.env, wid)
+    return wid
 
 
 def frame_extents(env, wid):

@@ -41,6 +41,9 @@ struct XWin {
   // The client area before a maximize, which a restore brings back.
   bool maximized;
   int saved_x, saved_y, saved_w, saved_h;
+  // The window manager had not told the frame's widths when the window
+  // was shown: they are checked when it sets them on the window.
+  bool place_on_frame;
 };
 
 Display* dpy = nullptr;
@@ -51,6 +54,9 @@ int depth;
 Atom wm_delete, wm_protocols, motif_hints, net_wm_state, net_wm_state_max_h, net_wm_state_max_v, net_wm_check;
 Atom net_supported, net_frame_extents, net_request_frame_extents;
 XContext ctx;
+// What each of our windows hears of.
+constexpr long WINDOW_EVENTS = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                               PointerMotionMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
 
 void x_pump();
 
@@ -183,10 +189,26 @@ bool wm_supports(Atom what) {
   return found;
 }
 
+// The frame's widths (left, right, top, bottom) the window manager has set
+// on the window, if it has.
+bool frame_extents_set(Window win, long ext[4]) {
+  Atom type;
+  int format;
+  unsigned long n = 0, left;
+  unsigned char* data = nullptr;
+  bool got = XGetWindowProperty(dpy, win, net_frame_extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &left,
+                                &data) == Success && data && format == 32 && n == 4;
+  if (got)
+    for (int i = 0; i < 4; i++) ext[i] = reinterpret_cast<const long*>(data)[i];
+  if (data) XFree(data);
+  return got;
+}
+
 // The left, right, top and bottom widths of the frame the window manager
 // will put around the window, asked for before the window is mapped.
 // False when there is no window manager, it cannot tell, or it does not
-// answer within a short wait.
+// answer within a short wait (a busy one, or one still starting, which
+// may drop the question).
 bool frame_extents(Window win, long ext[4]) {
   if (!have_window_manager() || !wm_supports(net_request_frame_extents)) return false;
   XEvent e{};
@@ -198,16 +220,7 @@ bool frame_extents(Window win, long ext[4]) {
   XFlush(dpy);
   int64_t end = wait_tick_ms() + 500;
   for (;;) {
-    Atom type;
-    int format;
-    unsigned long n = 0, left;
-    unsigned char* data = nullptr;
-    bool got = XGetWindowProperty(dpy, win, net_frame_extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &left,
-                                  &data) == Success && data && format == 32 && n == 4;
-    if (got)
-      for (int i = 0; i < 4; i++) ext[i] = reinterpret_cast<const long*>(data)[i];
-    if (data) XFree(data);
-    if (got) return true;
+    if (frame_extents_set(win, ext)) return true;
     int64_t now = wait_tick_ms();
     if (now >= end) return false;
     // The answer comes as a property of the window: look again when the
@@ -215,6 +228,31 @@ bool frame_extents(Window win, long ext[4]) {
     struct pollfd p{ConnectionNumber(dpy), POLLIN, 0};
     poll(&p, 1, (int)(end - now < 20 ? end - now : 20));
   }
+}
+
+// The client area goes where it was asked to, unless the frame would then
+// be off the screen: a window at 0x0 would have its title bar and close
+// button above the top.  It moves in by the frame's widths instead.
+void move_inside_frame(XWin* xw, const long ext[4]) {
+  if (xw->x >= ext[0] && xw->y >= ext[2]) return;
+  xw->x = xw->x < ext[0] ? (int)ext[0] : xw->x;
+  xw->y = xw->y < ext[2] ? (int)ext[2] : xw->y;
+  XMoveWindow(dpy, xw->win, xw->x - xw->border, xw->y - xw->border);
+  set_size_hints(xw, xw->width, xw->height, !xw->maximized);
+}
+
+// The frame's widths were not told in time: they are taken when the window
+// manager sets them on the window, most often as it first frames it (its
+// property changes are heard of from here on, and one set meanwhile is
+// read at once).
+void place_when_framed(XWin* xw) {
+  if (!have_window_manager()) return;
+  XSelectInput(dpy, xw->win, WINDOW_EVENTS | PropertyChangeMask);
+  long ext[4];
+  if (frame_extents_set(xw->win, ext))
+    move_inside_frame(xw, ext);
+  else
+    xw->place_on_frame = true;
 }
 
 void* x_create(const WindowCreate& spec) {
@@ -229,8 +267,7 @@ void* x_create(const WindowCreate& spec) {
   XSetWindowAttributes a{};
   a.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
   a.bit_gravity = NorthWestGravity;
-  a.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                 LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+  a.event_mask = WINDOW_EVENTS;
   // The client area, inside the border, lands at the position asked for.
   int border = spec.no_border ? 0 : 1;
   xw->win = XCreateWindow(dpy, DefaultRootWindow(dpy), spec.x - border, spec.y - border, (unsigned)xw->width,
@@ -252,16 +289,11 @@ void* x_create(const WindowCreate& spec) {
     XChangeProperty(dpy, xw->win, motif_hints, motif_hints, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(hints), 5);
   }
-  // The client area goes where it is asked to, unless the frame would then
-  // be off the screen: a window at 0x0 would have its title bar and close
-  // button above the top.  It moves in by the frame's widths instead.
   long ext[4];
-  if (frame_extents(xw->win, ext) && (xw->x < ext[0] || xw->y < ext[2])) {
-    xw->x = xw->x < ext[0] ? (int)ext[0] : xw->x;
-    xw->y = xw->y < ext[2] ? (int)ext[2] : xw->y;
-    XMoveWindow(dpy, xw->win, xw->x - border, xw->y - border);
-    set_size_hints(xw, xw->width, xw->height, true);
-  }
+  if (frame_extents(xw->win, ext))
+    move_inside_frame(xw, ext);
+  else
+    place_when_framed(xw);
   XWMHints* wmh = XAllocWMHints();
   wmh->flags = InputHint | StateHint;
   wmh->input = True;
@@ -292,6 +324,8 @@ void x_set_title(void* p, const char* t) {
 // x, y: where the client area goes.
 void x_move(void* p, int x, int y) {
   XWin* xw = static_cast<XWin*>(p);
+  // The script's own place holds, whatever the frame's widths.
+  xw->place_on_frame = false;
   // With static gravity the point placed is the corner of the border the
   // window was made with, managed or not.
   XMoveWindow(dpy, xw->win, x - xw->border, y - xw->border);
@@ -310,6 +344,7 @@ void x_resize(void* p, int width, int height) {
 void maximize(XWin* xw) {
   if (xw->maximized) return;
   xw->maximized = true;
+  xw->place_on_frame = false;
   xw->saved_x = xw->x, xw->saved_y = xw->y, xw->saved_w = xw->width, xw->saved_h = xw->height;
   set_size_hints(xw, xw->width, xw->height, false);
   if (have_window_manager()) {
@@ -450,6 +485,31 @@ void send(XWin* xw, WindowNews& n) {
   if (xw->news) xw->news(xw->id, n);
 }
 
+// A new size or place, from the server: the view hears of what changed.
+void configured(XWin* xw, const XConfigureEvent& c) {
+  int rx = 0, ry = 0;
+  Window child;
+  XTranslateCoordinates(dpy, xw->win, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child);
+  if (c.width != xw->width || c.height != xw->height) {
+    xw->width = c.width;
+    xw->height = c.height;
+    WindowNews n{};
+    n.kind = WN_SIZE;
+    n.width = xw->width;
+    n.height = xw->height;
+    pointer_in(xw, &n.x, &n.y, &n.mods);
+    send(xw, n);
+  }
+  if (rx != xw->x || ry != xw->y) {
+    xw->x = rx;
+    xw->y = ry;
+    WindowNews m{};
+    m.kind = WN_MOVE;
+    m.x = rx, m.y = ry;
+    send(xw, m);
+  }
+}
+
 void x_pump() {
   if (!dpy) return;
   while (XPending(dpy)) {
@@ -521,26 +581,14 @@ void x_pump() {
       case KeyPress:
         if (key_news(e.xkey, n)) send(xw, n);
         break;
-      case ConfigureNotify: {
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(dpy, xw->win, DefaultRootWindow(dpy), 0, 0, &rx, &ry, &child);
-        if (e.xconfigure.width != xw->width || e.xconfigure.height != xw->height) {
-          xw->width = e.xconfigure.width;
-          xw->height = e.xconfigure.height;
-          n.kind = WN_SIZE;
-          n.width = xw->width;
-          n.height = xw->height;
-          pointer_in(xw, &n.x, &n.y, &n.mods);
-          send(xw, n);
-        }
-        if (rx != xw->x || ry != xw->y) {
-          xw->x = rx;
-          xw->y = ry;
-          WindowNews m{};
-          m.kind = WN_MOVE;
-          m.x = rx, m.y = ry;
-          send(xw, m);
+      case ConfigureNotify:
+        configured(xw, e.xconfigure);
+        break;
+      case PropertyNotify: {
+        long ext[4];
+        if (xw->place_on_frame && e.xproperty.atom == net_frame_extents && frame_extents_set(xw->win, ext)) {
+          xw->place_on_frame = false;
+          move_inside_frame(xw, ext);
         }
         break;
       }

@@ -324,23 +324,13 @@ void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
 // same room checks and filing in more steps; anything else answers null
 // and is left to it.
 static Cell* insert_at_hash_tail(Cell* args) {
-  Cell* v = &args[ACT_VALUE];
-  const Cell* value = &args[ACT_ARG];
-  if (ref_on(args, INS_PART) || ref_on(args, INS_DUP)) return nullptr;
-  if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
-  SerH blk = VAL_SERIES(v), ix = v->w3;
-  SeriesNode* s = SER(blk);
-  uint32_t tail = s->tail;
-  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return nullptr;
+  const Cell* v = &args[ACT_VALUE];
+  SerH ix = v->w3;
+  const uint32_t tail = SER_TAIL(VAL_SERIES(v));
   if (tail + 1ull >= 2ull * bucket_count(ix) || SER_TAIL(ix) < entries(ix)[0].next + 1ull) return nullptr;
-  block_changed(blk);
-  Cell* at = (Cell*)s->data + tail;
-  at[0] = *value;
-  memset((void*)(at + 1), 0, sizeof(Cell));
-  s->tail = tail + 1;
-  v->w2 = tail + 1;
-  link_value(ix, blk, tail);
-  return v;
+  if (!insert_cell_at_tail(args)) return nullptr;
+  link_value(ix, VAL_SERIES(v), tail);
+  return &args[ACT_VALUE];
 }
 
 Cell* T_Hash(Cell* args, int action) {

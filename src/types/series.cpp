@@ -432,30 +432,12 @@ static Cell* sort_action(Cell* args) {
 
 // ---- the handler ---------------------------------------------------------------------------
 
-// What append does most of the time, done in place: at the tail, with room
-// for the new units and the end marker, one cell (not a block to splice)
-// into a block, or a text's or an integer's bytes into a width-1 string.
+// What append does to a string most of the time, done in place: a text's
+// or an integer's bytes at the tail of a width-1 string with room for them
+// and the end marker (a block's cell: insert_cell_at_tail in series.h).
 // The general insert does the same in more steps (growing, moving the end
 // marker, clearing the room it then fills); anything else answers null
 // and is left to it.
-static Cell* insert_cell_at_tail(Cell* args) {
-  Cell* v = &args[ACT_VALUE];
-  const Cell* value = &args[ACT_ARG];
-  if (ref_on(args, INS_PART) || ref_on(args, INS_DUP) || v->type == T_HASH) return nullptr;
-  if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
-  SerH h = VAL_SERIES(v);
-  SeriesNode* s = SER(h);
-  uint32_t tail = s->tail;
-  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return nullptr;
-  block_changed(h);
-  Cell* at = (Cell*)s->data + tail;
-  at[0] = *value;
-  memset((void*)(at + 1), 0, sizeof(Cell));
-  s->tail = tail + 1;
-  v->w2 = tail + 1;
-  return v;
-}
-
 static Cell* insert_bytes_at_tail(Cell* args) {
   Cell* v = &args[ACT_VALUE];
   const Cell* value = &args[ACT_ARG];

@@ -5,6 +5,8 @@
 #pragma once
 #include "kernel/typerow.h"
 #include "kernel/random.h"
+#include "kernel/series_memory.h"
+#include "series_frame.h"
 
 Cell* handle_series_action(Cell* args, int action);
 Cell* T_String(Cell* args, int action);
@@ -80,3 +82,26 @@ bool construct_series(Cell* result, int type, const Cell* data, const Cell* inde
 
 // The list datatype's block view (its values from the current node).
 Cell* list_to_block(const Cell* list);
+
+// What append does to a block most of the time, done in place: one cell
+// (not a block to splice) at the tail, with room for it and the end cell,
+// nothing asked for but /only.  The hash's own in-place append builds on
+// it.  Null with nothing done otherwise.
+inline Cell* insert_cell_at_tail(Cell* args) {
+  using namespace series_frame;
+  Cell* v = &args[ACT_VALUE];
+  const Cell* value = &args[ACT_ARG];
+  if (ref_on(args, INS_PART) || ref_on(args, INS_DUP)) return nullptr;
+  if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
+  SerH h = VAL_SERIES(v);
+  SeriesNode* s = SER(h);
+  uint32_t tail = s->tail;
+  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return nullptr;
+  block_changed(h);
+  Cell* at = (Cell*)s->data + tail;
+  at[0] = *value;
+  memset((void*)(at + 1), 0, sizeof(Cell));
+  s->tail = tail + 1;
+  v->w2 = tail + 1;
+  return v;
+}

@@ -61,18 +61,44 @@ def geometry(env, wid):
         return None
 
 
+def search_once(env, pattern, by="name", visible=False, timeout=20):
+    """One xdotool search for the windows whose name (or, with by, class,
+    classname or pid) matches pattern, all of them or only the shown ones;
+    answers (ids, done).  xdotool gives up with an X error, and no ids, when
+    a window goes away while it walks the tree (a window manager taking down
+    the frames of a program that ended, say): then done is false, as it is
+    when xdotool says anything else on its error output or does not end."""
+    args = ["xdotool", "search", *(["--onlyvisible"] if visible else []), "--" + by, str(pattern)]
+    r = run(args, env, timeout=timeout)
+    ids = r.stdout.split()
+    return ids, bool(ids) or not r.stderr.strip()
+
+
+def windows(env, pattern, by="name", visible=False, wait=False, timeout=20):
+    """The ids of the windows search_once looks for, in xdotool's order,
+    from a search that got through: one that met an X error is made again.
+    With wait, searches until a window matches.  Answers None when no
+    search got through within timeout, so that a search that failed is
+    never taken for "no such window"."""
+    end = time.time() + timeout
+    while True:
+        ids, done = search_once(env, pattern, by, visible, max(end - time.time(), 1))
+        if ids or (done and not wait) or time.time() > end:
+            return ids if done else None
+        time.sleep(0.05 if done else 0.01)
+
+
+def gone(env, pattern, by="name", visible=False, timeout=20):
+    """True once a search that got through finds no window matching pattern
+    within timeout."""
+    end = time.time() + timeout
+    return until(lambda: windows(env, pattern, by, visible, timeout=max(end - time.time(), 0)), [], timeout) == []
+
+
 def visible_window(env, pattern, timeout=20):
     """The last shown window whose name matches pattern, once one shows
-    within timeout; None when none does.  xdotool gives up, with an X
-    error, when a window goes away while it walks the tree (a window
-    manager taking down the frames of a program that ended, say): such a
-    search is made again."""
-    end = time.time() + timeout
-
-    def search():
-        return run(["xdotool", "search", "--sync", "--onlyvisible", "--name", pattern], env,
-                   timeout=max(end - time.time(), 1))
-    ids = until(search, lambda r: r.stdout.strip() or "X Error" not in r.stderr, timeout, pause=0.01).stdout.split()
+    within timeout; None when none does."""
+    ids = windows(env, pattern, visible=True, wait=True, timeout=timeout)
     return ids[-1] if ids else None
 
 

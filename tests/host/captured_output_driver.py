@@ -16,8 +16,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import check, drive, run  # noqa: E402
-from xkeys import visible_window  # noqa: E402
+from xvfb import check, drive  # noqa: E402
+from xkeys import visible_window, windows  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "printing"]
 print "one"
@@ -34,7 +34,7 @@ print 1 / 0
 
 
 def console_windows(env):
-    return run(["xdotool", "search", "--name", "^Tovra/"], env).stdout.split()
+    return windows(env, "^Tovra/")
 
 
 def at_terminal(binary, env, tmp, script, sink):
@@ -78,7 +78,7 @@ def sessions(binary, env, tmp):
         got, err, code = at_terminal(binary, env, tmp, script, sink)
         check("printed output goes to a %s from a terminal" % sink,
               got == b"one\ntwo 2\n" and code == 0, repr((got, err, code)))
-        check("no console window opened for a %s" % sink, not console_windows(env))
+        check("no console window opened for a %s" % sink, console_windows(env) == [])
 
     failing = os.path.join(tmp, "failing.r")
     with open(failing, "w") as f:
@@ -100,7 +100,7 @@ def sessions(binary, env, tmp):
     check("the printed lines and what the prompt prints go to the pipe, the error to standard error",
           out.startswith(b"before\n") and b"42\n" in out and b"Math Error" in err and b"Math Error" not in out,
           repr((out, err)))
-    check("and no console window opened", not console_windows(env))
+    check("and no console window opened", console_windows(env) == [])
 
     # No terminal behind it: the console window opens, whatever the output is.
     marker = os.path.join(tmp, "up.txt")

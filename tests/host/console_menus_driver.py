@@ -26,6 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
+from xkeys import gone, windows  # noqa: E402
 
 BAR = 16          # scroll bar thickness
 FILE_X, EDIT_X = 15, 60   # the menu bar's titles
@@ -113,8 +114,8 @@ class Console:
         self.out = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([binary, "-qv", "--noinstall", *args], stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT, env=env)
-        r = self.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tovra/View$", timeout=90)
-        self.win = r.stdout.split()[0] if r.stdout.split() else None
+        ids = windows(env, "^Tovra/View$", visible=True, wait=True, timeout=90)
+        self.win = ids[0] if ids else None
         self.cw = 8
         self.bar_h = 25
         self.item_h = 21   # a menu row, measured from the menu bar once the window shows
@@ -218,21 +219,11 @@ class Console:
         self.cw = max(1, round((edge + 1) / 40))
 
     def window_named(self, name, timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
-            r = self.x("xdotool", "search", "--onlyvisible", "--name", name).stdout.split()
-            if r:
-                return r[0]
-            time.sleep(0.1)
-        return None
+        ids = windows(self.env, name, visible=True, wait=True, timeout=timeout)
+        return ids[0] if ids else None
 
     def gone(self, name, timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
-            if not self.x("xdotool", "search", "--onlyvisible", "--name", name).stdout.strip():
-                return True
-            time.sleep(0.1)
-        return False
+        return gone(self.env, name, visible=True, timeout=timeout)
 
     def measure(self):
         # The menu bar, once drawn: a line of the menu font + 8.

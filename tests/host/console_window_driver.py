@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from console_keys import window_keys  # noqa: E402
 from console_scenarios import EDITING, ESCAPE, run_scenarios  # noqa: E402
 from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
+from xkeys import gone, windows  # noqa: E402
 
 
 def dark_pixels(xwd):
@@ -47,8 +48,8 @@ class Session:
         # A first start at a display would otherwise open the installer.
         self.proc = subprocess.Popen([binary, "-qv", "--noinstall"], stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT, env=self.env)
-        r = run(["xdotool", "search", "--sync", "--name", "^Tovra/View$"], self.env)
-        self.win = r.stdout.split()[0] if r.stdout.split() else None
+        ids = windows(self.env, "^Tovra/View$", wait=True)
+        self.win = ids[0] if ids else None
 
     def x(self, *args, **kw):
         return run(list(args), self.env, **kw)
@@ -144,7 +145,7 @@ def session(binary, env):
         time.sleep(0.5)
         s.x("xdotool", "key", "s")
         time.sleep(0.5)
-        d = s.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Terminal Settings$").stdout.split()
+        d = windows(s.env, "^Terminal Settings$", visible=True, wait=True) or []
         check("settings dialog opened", len(d) == 1, str(d))
         if d:
             # Once the dialog has the focus, its keys go through the server
@@ -157,9 +158,7 @@ def session(binary, env):
                 time.sleep(0.1)
             keys = window_keys("tab", *["backspace"] * 5, "3", "0", "tab", "space", "enter")
             s.x("xdotool", "key", *keys)
-            end = time.time() + 15
-            while time.time() < end and s.x("xdotool", "search", "--name", "^Terminal Settings$").stdout.strip():
-                time.sleep(0.1)
+            gone(s.env, "^Terminal Settings$", timeout=15)
             s.type('print "%s"\n' % ("w" * 40))
             # The echo of the typed line wraps too: wait for the printed
             # answer itself, not for any run of w's.

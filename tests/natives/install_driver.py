@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from xvfb import SKIP, check, failures, interpreter, on_display, run  # noqa: E402
-from xkeys import LogSession  # noqa: E402
+from xkeys import LogSession, search_once  # noqa: E402
 
 PLACES = r'''Tovra []
 foreach [name lay] reduce [
@@ -76,7 +76,7 @@ class Installer(LogSession):
         self.wid = None
         end = time.time() + 20
         while time.time() < end and self.proc.poll() is None:
-            ids = run(["xdotool", "search", "--onlyvisible", "--name", "^Tovra - " + title + "$"], self.env).stdout.split()
+            ids, _ = search_once(self.env, "^Tovra - " + title + "$", visible=True)
             if ids:
                 self.wid = ids[-1]
                 time.sleep(0.8)

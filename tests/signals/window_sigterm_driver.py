@@ -14,7 +14,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
+from xvfb import SKIP, check, interpreter, on_display  # noqa: E402
+from xkeys import windows  # noqa: E402
 
 
 def term_at_prompt(binary, env, script, name):
@@ -29,12 +30,12 @@ def term_at_prompt(binary, env, script, name):
                          stdin=subprocess.DEVNULL,
                          stdout=out, stderr=subprocess.STDOUT, env=env)
     try:
-        r = run(["xdotool", "search", "--sync", "--name", "^Tovra/View$"], env=env, timeout=30)
-        up = bool(r.stdout.split())
+        ids = windows(env, "^Tovra/View$", wait=True, timeout=30)
+        up = bool(ids)
         end = time.time() + 30
         while up and not os.path.exists(marker) and time.time() < end:
             time.sleep(0.05)
-        check(name + ": the console window and the script are up", up and os.path.exists(marker), "%r %r" % (r.stdout, r.stderr))
+        check(name + ": the console window and the script are up", up and os.path.exists(marker), "%r" % (ids,))
         # The prompt comes after the script: give it time to start waiting.
         time.sleep(1.0)
         p.send_signal(signal.SIGTERM)

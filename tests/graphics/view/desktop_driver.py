@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import SKIP, check, interpreter, on_display, run  # noqa: E402
-from xkeys import keys, mapped, type_text, visible_window  # noqa: E402
+from xkeys import keys, mapped, type_text, visible_window, windows  # noqa: E402
 
 USER_R = r'''Tovra [Title: "user"]
 print "user.r loaded"
@@ -111,8 +111,8 @@ def session(binary, env, tmp, web_port):
     # -v: no desktop, the console's prompt instead (here: input ends).
     r = subprocess.run([binary, "-qvw"], stdin=subprocess.DEVNULL, capture_output=True, text=True, env=env,
                        cwd=tmp, timeout=30)
-    check("-v keeps the desktop closed", run(["xdotool", "search", "--name", "^Tovra - Desktop$"], env).stdout == "",
-          r.stdout + r.stderr)
+    desktops = windows(env, "^Tovra - Desktop$")
+    check("-v keeps the desktop closed", desktops == [], repr(desktops) + " " + r.stdout + r.stderr)
 
 
 def main():

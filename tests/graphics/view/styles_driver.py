@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, crop, drive, grab, pixel, run, start_script, window_manager  # noqa: E402
-from xkeys import centre, click_in, keys, mapped, type_text, until, visible_window  # noqa: E402
+from xkeys import centre, click_in, keys, mapped, type_text, until, visible_window, windows  # noqa: E402
 from view_driver import Session as FormSession  # noqa: E402
 
 FORM = r'''Tovra [Title: "styles"]
@@ -533,8 +533,8 @@ def script_errors(binary, env, tmp):
                 type_text(env, cid, 'write %alive.txt "yes"\n', delay=10)
                 until(lambda: os.path.exists(done), True, 30)
                 check("the console window is at the prompt after the error", os.path.exists(done))
-            still = run(["xdotool", "search", "--onlyvisible", "--name", "^Tovra - broken$"], env).stdout.split()
-            check("the form is still there", bool(still))
+            still = windows(env, "^Tovra - broken$", visible=True)
+            check("the form is still there", bool(still), repr(still))
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -5,6 +5,9 @@ when drawing one of its faces fails; under Xvfb.
 A layout window has no offset of its own: under openbox its frame, title bar
 and close button included, must be on the screen (the client area moved in
 by the frame's widths), while a window given a place on the screen keeps it.
+So too when the window manager tells the frame's widths only after the
+window is shown (stopped meanwhile, as a busy one or one still starting
+may be, which can drop the question).
 A face whose draw block names a word with no value: the error names the draw
 command, and the window shows the faces drawn before it instead of black.
 Closing the last window ends the program promptly: within the time a whole
@@ -13,13 +16,14 @@ run of a script that does nothing takes on this machine (or a second).
 Usage: window_frames_driver.py --bin-dir DIR   Exit 0 pass, 1 fail, 77 skip.
 """
 import os
+import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive, grab, run, window_manager  # noqa: E402
-from xkeys import geometry, until  # noqa: E402
+from xkeys import geometry, mapped, until, visible_window  # noqa: E402
 from view_driver import Session  # noqa: E402
 
 PLACES = r'''Tovra [Title: "places"]
@@ -37,6 +41,29 @@ do-events
 '''
 
 
+def takes_requests(env, timeout=30):
+    """Waits until the window manager acts on what clients ask of it.  Just
+    started, openbox may drop a window's request (to be shown, to tell its
+    frame's widths) though its root properties are all set: a change of the
+    number of desktops is asked for, again until seen, and then undone."""
+    def ask(n):
+        def once():
+            run(["xdotool", "set_num_desktops", n], env)
+            return until(lambda: run(["xdotool", "get_num_desktops"], env).stdout.strip(), n, 1.0)
+        return until(once, n, timeout, pause=0) == n
+    n = run(["xdotool", "get_num_desktops"], env).stdout.strip()
+    return n.isdigit() and ask(str(int(n) + 1)) and ask(n)
+
+
+def window(s, title, timeout=30):
+    """The session's shown window of that title, settled at its place, or
+    None."""
+    wid = visible_window(s.env, "^Tovra - " + title + "$", timeout)
+    if wid:
+        mapped(s.env, wid)
+    return wid
+
+
 def frame_extents(env, wid):
     """The window manager's frame widths (left, right, top, bottom), or None."""
     out = run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], env).stdout
@@ -48,26 +75,58 @@ def frame_extents(env, wid):
         return None
 
 
+LATE = r'''Tovra [Title: "late"]
+view/new/title layout [box 60x40 green] "late"
+print "ready"
+do-events
+'''
+
+
+def frame_on_screen(env, wid):
+    """Waits until wid's frame is on the screen; answers (what was seen, and
+    whether it is).  Fails "openbox frames the window" when it never does."""
+    ext = until(lambda: frame_extents(env, wid), lambda e: e is not None)
+    check("openbox frames the window", ext is not None and ext[2] > 0, str(ext))
+    if not ext:
+        return "no frame", False
+    left, _, top, _ = ext
+    g = until(lambda: geometry(env, wid), lambda g: g is not None and g[0] >= left and g[1] >= top)
+    return "client %s, frame widths %s" % (g, ext), g is not None and g[0] - left >= 0 and g[1] - top >= 0
+
+
 def places(binary, env, tmp):
     s = Session(binary, env, tmp, PLACES)
     try:
         if s.wait_for("ready", 30) is None:
             check("the window script started", False, s.text())
             return
-        corner, placed = s.window("corner"), s.window("placed")
+        corner, placed = window(s, "corner"), window(s, "placed")
         check("both windows open", corner is not None and placed is not None, s.text())
         if not corner or not placed:
             return
-        ext = until(lambda: frame_extents(env, corner), lambda e: e is not None)
-        check("openbox frames the window", ext is not None and ext[2] > 0, str(ext))
-        if not ext:
-            return
-        left, _, top, _ = ext
-        g = until(lambda: geometry(env, corner), lambda g: g is not None and g[0] >= left and g[1] >= top)
-        check("a window with no offset has its frame on the screen", g is not None and g[0] - left >= 0
-              and g[1] - top >= 0, "client %s, frame widths %s" % (g, ext))
+        seen, on_screen = frame_on_screen(env, corner)
+        check("a window with no offset has its frame on the screen", on_screen, seen)
         g = until(lambda: geometry(env, placed), lambda g: g is not None and g[:2] == (200, 150))
         check("a window given an offset keeps its client area there", g is not None and g[:2] == (200, 150), str(g))
+    finally:
+        s.stop()
+
+
+def late(binary, env, tmp, wm):
+    os.kill(wm.pid, signal.SIGSTOP)
+    try:
+        s = Session(binary, env, tmp, LATE)
+        ready = s.wait_for("ready", 30)
+    finally:
+        os.kill(wm.pid, signal.SIGCONT)
+    try:
+        check("the window script started while the window manager was stopped", ready is not None, s.text())
+        wid = window(s, "late")
+        check("the window opens once the window manager goes on", wid is not None, s.text())
+        if not wid:
+            return
+        seen, on_screen = frame_on_screen(env, wid)
+        check("a window whose frame's widths came late has its frame on the screen", on_screen, seen)
     finally:
         s.stop()
 
@@ -77,7 +136,7 @@ def broken(binary, env, tmp):
     try:
         line = s.wait_for("error", 30)
         check("the error names the draw command", line == "error no-value line 1x1 no-such-word", s.text())
-        wid = s.window("broken")
+        wid = window(s, "broken")
         check("the window is open", wid is not None, s.text())
         if not wid:
             return
@@ -110,7 +169,7 @@ def closing(binary, env, tmp):
     whole_run = time.time() - start
     s = Session(binary, env, tmp, CLOSING)
     try:
-        wid = s.window("closing")
+        wid = window(s, "closing")
         check("the window opens", wid is not None, s.text())
         if not wid:
             return
@@ -134,7 +193,12 @@ def sessions(binary, env, tmp):
     closing(binary, env, os.path.join(tmp, "closing"))
     os.mkdir(os.path.join(tmp, "broken"))
     broken(binary, env, os.path.join(tmp, "broken"))
-    with window_manager(env):
+    with window_manager(env) as wm:
+        if not takes_requests(env):
+            check("openbox acts on requests", False)
+            return
+        os.mkdir(os.path.join(tmp, "late"))
+        late(binary, env, os.path.join(tmp, "late"), wm)
         os.mkdir(os.path.join(tmp, "places"))
         places(binary, env, os.path.join(tmp, "places"))
 

@@ -166,7 +166,7 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   if (!emit(c, OP_CALL_NATIVE, (uint8_t)refine, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count + 2 > CODE_OPS_MAX)
     return false;
   memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
-  emit(c, OP_ARGS, (uint8_t)((ps ? ARGS_PATH : 0) | (!ps && is_index_move(v) ? ARGS_INDEX_MOVE : 0)), at, ps,
+  emit(c, OP_ARGS, (uint8_t)((ps ? ARGS_PATH : 0) | (!ps && is_index_move(v) ? ARGS_INDEX_MOVE : 0)), n, ps,
        ps ? SER(ps)->stamp : 0);
   uint32_t k = at + 1, done = 0;
   for (; done < plain && k < c.tail; done++) {
@@ -177,6 +177,7 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   *open = done < plain || (plain < n && keys[plain].type != T_REFINEMENT);
   for (uint32_t i = 0; i < done; i++)
     if (!emit(c, OP_ARG_TYPES, 0, 0)) return false;
+  if (!*open) c.op[head + 2].kind |= ARGS_CLOSED;
   c.op[head].n = (uint16_t)done;
   c.op[head + 2].n = (uint16_t)(c.count - head);
   *end = k;

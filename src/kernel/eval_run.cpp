@@ -44,17 +44,21 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
   return nullptr;
 }
 
-// The note (ARG_TYPES) of argument i of the CALL_NATIVE at op.
-static inline CodeOp* arg_note(const CodeOp* op, uint32_t i) {
-  return const_cast<CodeOp*>(op + op[2].n - op->n + i);
+// The notes (ARG_TYPES) of the arguments of the CALL_NATIVE at op.
+static inline CodeOp* arg_notes(const CodeOp* op) {
+  return const_cast<CodeOp*>(op + op[2].n - op->n);
 }
 
 // Whether the note says type t is accepted: one of the two types last
-// accepted there, the spec and the key's type block with the stamps they
-// had then.
-[[gnu::always_inline]] static inline bool noted(const CodeOp* note, const Cell* func, uint8_t t) {
-  return (note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && SER(VAL_FUNC_SPEC(func))->stamp == note->slot &&
+// accepted there, the spec (its stamp now spec_stamp, read once for the
+// call while no argument runs code) and the key's type block with the
+// stamps they had then.
+[[gnu::always_inline]] static inline bool noted(const CodeOp* note, uint32_t spec_stamp, uint8_t t) {
+  return (note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->slot == spec_stamp &&
          SER(note->at)->stamp == note->ctx;
+}
+[[gnu::always_inline]] static inline uint32_t spec_stamp_of(const Cell* func) {
+  return SER(VAL_FUNC_SPEC(func))->stamp;
 }
 
 // Notes that key's type block (it has one) accepted type t; the type
@@ -71,14 +75,28 @@ static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, ui
   note->kind = (uint8_t)(t + 1);
 }
 
-// check_arg through the call site's note: the full check when the note
-// does not say the type passes, the type noted when it does (a key
-// without a type block has no note).
-[[gnu::always_inline]] static inline void check_noted_arg(CodeOp* note, const Cell* func, const Cell* key,
-                                                          const Cell* arg, const Cell* fword) {
-  if (noted(note, func, arg->type)) return;
+// The function word of the call at op whose step started at start: the
+// word, or the path's first.  Read from the block, so only while it keeps
+// the stamp it had then.
+static inline Cell call_word(const CodeOp* op, const Pos& start) {
+  const Cell* c = BLK_AT(start.ser, start.idx);
+  return (op[2].kind & ARGS_PATH) ? *BLK_AT(op[2].ctx, VAL_INDEX(c)) : *c;
+}
+
+// Argument i of the call at op whose note does not say its type passes:
+// check_arg's full check, the type noted when it passes (a key without a
+// type block has no note).  fword: the call's word, null while the block
+// still holds it at start.
+[[gnu::noinline]] static void check_arg_noting(const CodeOp* op, const Cell* func, uint32_t i, const Cell* arg,
+                                               const Cell* fword, const Pos& start) {
+  const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func))) + i;
+  Cell word;
+  if (!fword) {
+    word = call_word(op, start);
+    fword = &word;
+  }
   check_arg(func, key, arg, fword, false, false);
-  if (key->w2) note_type(note, func, key, arg->type);
+  if (key->w2) note_type(arg_notes(op) + i, func, key, arg->type);
 }
 
 // An argument that is a chain, taken without a step as fetch_expr takes
@@ -96,11 +114,11 @@ static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, ui
 // chain, taken into out as native_call takes the step when nothing in it
 // can fail: the argument a series whose index moves, its type accepted, no
 // op after it.  False, with nothing done, for anything else (native_call
-// takes that).
+// takes that).  Its caller has seen trace off and no collection due, with
+// no code run since.
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
-  if (op->n != 1 || a->code != OP_OPERAND || tracing() || (gc.pending && !gc_blocker))
-    return false;
+  if (op->n != 1 || a->code != OP_OPERAND) return false;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const SeriesNode* s = SER(p.ser);
   const uint32_t end = a->at + 1 + 2 * a->n;
@@ -108,24 +126,27 @@ static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, ui
   if (!same_callee(fv, op + 1) || !chain_value(a, a->n, (const Cell*)s->data, &arg) || !moves_by_index(arg.type) ||
       (end < s->tail && is_op_word((const Cell*)s->data + end)))
     return false;
-  CodeOp* note = arg_note(op, 0);
-  if (!noted(note, fv, arg.type)) {
+  CodeOp* note = arg_notes(op);
+  if (!noted(note, spec_stamp_of(fv), arg.type)) {
     const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv)));
     if (!arg_accepted(fv, key, arg.type)) return false;
     if (key->w2) note_type(note, fv, key, arg.type);
   }
   const bool head = fv->w3 == A_HEAD;
-  // The step's counts and checks, then the argument's, in native_call's order.
+  // The step's counts and checks, then the argument's, in native_call's
+  // order; the step's position is needed only by a periodic check's error.
   ev.evals++;
-  ev.pos = p;
-  p.idx++;
-  count_down_checks();
-  ev.calls++;
+  if (ev.stack_countdown <= 1) {
+    ev.pos = p;
+    count_down_checks();
+  } else {
+    ev.stack_countdown--;
+  }
   p.idx = end;
   ev.evals += 1 + a->n;
-  ev.calls += a->n;
+  ev.calls += 1 + a->n;
   arg.w2 = head ? 0 : VAL_TAIL(&arg);
-  *out = *set_result(&arg);
+  copy_cell_words(out, &arg);
   return true;
 }
 
@@ -157,22 +178,25 @@ taken:
   return nullptr;
 }
 
-// An argument as take_arg takes it, a call's own ops run here when it is
-// one (the usual case after the chains), else through take_arg.  The
-// call's note is read after the argument's code only while the block
-// keeps its stamp (its form is then the same).
-[[gnu::always_inline]] static inline Cell* take_call_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func,
-                                                         const Cell* key, const Cell* fword, const Pos& call_pos,
-                                                         CodeOp* note, uint32_t stamp) {
+// Argument i of the call at op (fn) as take_arg takes it, a call's own
+// ops run here when it is one (the usual case after the chains), else
+// through take_arg.  The call's note is read after the argument's code
+// only while the block keeps its stamp (its form is then the same).
+[[gnu::always_inline]] static inline Cell* take_call_arg(const CodeOp* a, Pos& p, Cell* out, const CodeOp* op,
+                                                         const Cell* fn, uint32_t i, const Cell* fword,
+                                                         const Pos& call_pos, uint32_t stamp) {
   if (Cell* r = a->code == OP_CALL_NATIVE ? native_call(a, p) : a->code == OP_STEP_PICK ? pick_step(a, p) : nullptr) {
-    *out = *r;
+    copy_cell_words(out, r);
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
-    if (SER(p.ser)->stamp == stamp) check_noted_arg(note, func, key, out, fword);
-    else check_arg(func, key, out, fword, false, false);
+    if (SER(p.ser)->stamp == stamp) {
+      if (!noted(arg_notes(op) + i, spec_stamp_of(fn), out->type)) check_arg_noting(op, fn, i, out, fword, call_pos);
+    } else {
+      check_arg(fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, out, fword, false, false);
+    }
     return nullptr;
   }
-  return take_arg(a, p, out, func, key, fword, call_pos);
+  return take_arg(a, p, out, fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, fword, call_pos);
 }
 
 // A block run as a chosen block or a paren: entered here, with no call
@@ -319,6 +343,99 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   return take_infix_ops(r, p, start);
 }
 
+// The arguments of the call fn after the i its ops gave (the walker's
+// way), when its keys ask for more before the refinements; answers a
+// break, return or throw met.
+[[gnu::noinline]] static Cell* gather_rest(const Cell* fn, Cell* frame, Pos& p, const Cell* fword, const Pos& start,
+                                           uint32_t i) {
+  CtxH args = VAL_FUNC_ARGS(fn);
+  if (i >= CTX_LEN(args) || BLK_HEAD(CTX_KEYS(args))[i].type == T_REFINEMENT) return nullptr;
+  return gather_args(fn, frame, p, fword, nullptr, start, i);
+}
+
+// head or tail called by the CALL_NATIVE at op: the index moved at once
+// (call_index_move).
+[[gnu::always_inline]] static inline Cell* index_move_call(const CodeOp* op, Pos& p, const Cell* fn,
+                                                           const Pos& start) {
+  const CodeOp* a = op + 3;
+  Cell arg;
+  if (op->n != 1) {
+    const Cell fword = call_word(op, start);
+    return call_index_move(fn, p, &fword, start);
+  }
+  if (chain_arg(a, p, &arg)) {
+    if (!noted(arg_notes(op), spec_stamp_of(fn), arg.type)) check_arg_noting(op, fn, 0, &arg, nullptr, start);
+  } else {
+    const Cell fword = call_word(op, start);
+    if (Cell* thrown = take_call_arg(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp))
+      return set_result(thrown);
+  }
+  if (moves_by_index(arg.type)) {
+    arg.w2 = fn->w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
+    return set_result(&arg);
+  }
+  DataMark mark;
+  Cell* frame = push_frame(1, false);
+  frame[0] = arg;
+  return run_native_or_action(fn, frame, &p);
+}
+
+// Any other native or action called by the CALL_NATIVE at op: its frame
+// filled from the ops while each argument starts where it was compiled to
+// start, the rest gathered the walker's way.
+[[gnu::always_inline]] static inline Cell* frame_call(const CodeOp* op, Pos& p, const Cell* fn, const Pos& start) {
+  const CodeOp* ax = op + 2;
+  const uint32_t compiled = op->n;
+  DataMark mark;
+  Cell* frame = push_frame(ax->at);
+  // An argument may change the block: its ops are read only while it
+  // keeps the stamp it was compiled under.  The spec's stamp is read
+  // again after an argument that runs code.
+  const uint32_t stamp = SER(p.ser)->stamp;
+  uint32_t spec_stamp = spec_stamp_of(fn);
+  CodeOp* notes = arg_notes(op);
+  const CodeOp* a = op + 3;
+  bool ran = false;   // an argument ran code: trace and the collector are read again
+  uint32_t i = 0;
+  for (; i < compiled; i++) {
+    if (p.idx != a->at) goto rest;
+    if (chain_arg(a, p, frame + i)) {   // runs no code
+      if (!noted(notes + i, spec_stamp, frame[i].type)) check_arg_noting(op, fn, i, frame + i, nullptr, start);
+      a += 1 + 2 * a->n;
+      continue;
+    }
+    // head or tail of a chain runs no code either: trace and the
+    // collector were checked when this call began.
+    if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_INDEX_MOVE) &&
+        (!ran || !(tracing() || (gc.pending && !gc_blocker))) && index_move_step(a, p, frame + i)) {
+      ev.pos = start;
+      if (!noted(notes + i, spec_stamp, frame[i].type)) check_arg_noting(op, fn, i, frame + i, nullptr, start);
+      a += a[2].n;
+      continue;
+    }
+    {
+      const Cell fword = call_word(op, start);
+      const uint32_t size = expr_size(a);
+      if (Cell* thrown = take_call_arg(a, p, frame + i, op, fn, i, &fword, start, stamp)) return set_result(thrown);
+      if (SER(p.ser)->stamp != stamp) {
+        if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i + 1)) return set_result(thrown);
+        goto run;
+      }
+      a += size;
+      spec_stamp = spec_stamp_of(fn);
+      ran = true;
+    }
+  }
+  if (!(ax->kind & ARGS_CLOSED)) {
+rest:
+    const Cell fword = call_word(op, start);
+    if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i)) return set_result(thrown);
+  }
+run:
+  if (op->kind) set_logic(frame + op->kind - 1, true);
+  return run_native_or_action(fn, frame, &p);
+}
+
 // A CALL_NATIVE, as do_next_value takes a word or path calling a native
 // or action: the same counts, argument checks, result, `near` and ops
 // after it.  Each argument is taken from its ops while it starts where it
@@ -329,8 +446,7 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const CodeOp* ax = op + 2;
-  const bool path = ax->kind & ARGS_PATH;
-  if (!same_callee(fv, op + 1) || (path && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
+  if (!same_callee(fv, op + 1) || ((ax->kind & ARGS_PATH) && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
   // The step.
   ev.evals++;
   const Pos start = p;
@@ -339,69 +455,7 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   count_down_checks();
   ev.calls++;
   const Cell fn = *fv;
-  const Cell* c = BLK_AT(p.ser, start.idx);
-  // The function word: the word, or the path's first.
-  const Cell fword = path ? *BLK_AT(ax->ctx, VAL_INDEX(c)) : *c;
-  const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
-  const uint32_t compiled = op->n, refine = op->kind;
-  const CodeOp* a = op + 3;
-  Cell* r;
-  if (ax->kind & ARGS_INDEX_MOVE) {
-    // head and tail: the index moved at once (call_index_move).
-    Cell arg;
-    if (compiled == 1) {
-      if (chain_arg(a, p, &arg)) check_noted_arg(arg_note(op, 0), &fn, keys, &arg, &fword);
-      else if (Cell* thrown = take_call_arg(a, p, &arg, &fn, keys, &fword, start, arg_note(op, 0),
-                                                   SER(p.ser)->stamp))
-        return set_result(thrown);
-      if (moves_by_index(arg.type)) {
-        arg.w2 = fn.w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
-        r = set_result(&arg);
-      } else {
-        DataMark mark;
-        Cell* frame = push_frame(1, false);
-        frame[0] = arg;
-        r = run_native_or_action(&fn, frame, &p);
-      }
-    } else {
-      r = call_index_move(&fn, p, &fword, start);
-    }
-  } else {
-    const uint32_t nkeys = CTX_LEN(VAL_FUNC_ARGS(&fn));
-    DataMark mark;
-    Cell* frame = push_frame(nkeys);
-    // An argument may change the block: its ops are read only while it
-    // keeps the stamp it was compiled under.
-    const uint32_t stamp = SER(p.ser)->stamp;
-    CodeOp* notes = arg_note(op, 0);
-    uint32_t i = 0;
-    for (; i < compiled && p.idx == a->at; i++) {
-      if (chain_arg(a, p, frame + i)) {   // runs no code
-        check_noted_arg(notes + i, &fn, keys + i, frame + i, &fword);
-        a += 1 + 2 * a->n;
-        continue;
-      }
-      if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_INDEX_MOVE) && index_move_step(a, p, frame + i)) {
-        ev.pos = start;
-        check_noted_arg(notes + i, &fn, keys + i, frame + i, &fword);
-        a += a[2].n;
-        continue;
-      }
-      const uint32_t size = expr_size(a);
-      if (Cell* thrown = take_call_arg(a, p, frame + i, &fn, keys + i, &fword, start, notes + i, stamp))
-        return set_result(thrown);
-      if (SER(p.ser)->stamp != stamp) {
-        i++;
-        break;
-      }
-      a += size;
-    }
-    if (i < nkeys && keys[i].type != T_REFINEMENT) {
-      if (Cell* thrown = gather_args(&fn, frame, p, &fword, nullptr, start, i)) return set_result(thrown);
-    }
-    if (refine) set_logic(frame + refine - 1, true);
-    r = run_native_or_action(&fn, frame, &p);
-  }
+  Cell* r = ax->kind & ARGS_INDEX_MOVE ? index_move_call(op, p, &fn, start) : frame_call(op, p, &fn, start);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

@@ -178,6 +178,7 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   for (uint32_t i = 0; i < done; i++)
     if (!emit(c, OP_ARG_TYPES, 0, 0)) return false;
   if (!*open) c.op[head + 2].kind |= ARGS_CLOSED;
+  if (k < c.tail && is_op_word(c.data + k)) c.op[head + 2].kind |= ARGS_OP_AFTER;
   c.op[head].n = (uint16_t)done;
   c.op[head + 2].n = (uint16_t)(c.count - head);
   *end = k;

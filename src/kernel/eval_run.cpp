@@ -89,6 +89,9 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // still holds it at start.
 [[gnu::noinline]] static void check_arg_noting(const CodeOp* op, const Cell* func, uint32_t i, const Cell* arg,
                                                const Cell* fword, const Pos& start) {
+  // At head or tail only a type that moves by index is noted (see
+  // index_move_step).
+  const bool noting = !(op[2].kind & ARGS_INDEX_MOVE) || moves_by_index(arg->type);
   const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func))) + i;
   Cell word;
   if (!fword) {
@@ -96,7 +99,7 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
     fword = &word;
   }
   check_arg(func, key, arg, fword, false, false);
-  if (key->w2) note_type(arg_notes(op) + i, func, key, arg->type);
+  if (key->w2 && noting) note_type(arg_notes(op) + i, func, key, arg->type);
 }
 
 // An argument that is a chain, taken without a step as fetch_expr takes
@@ -115,35 +118,35 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // can fail: the argument a series whose index moves, its type accepted, no
 // op after it.  False, with nothing done, for anything else (native_call
 // takes that).  Its caller has seen trace off and no collection due, with
-// no code run since.
+// no code run since, and the block is as compiled (so whether an op
+// follows is known).  A type is noted at a head or tail only when it also
+// moves by index.
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
-  if (op->n != 1 || a->code != OP_OPERAND) return false;
+  if (op->n != 1 || a->code != OP_OPERAND || (op[2].kind & ARGS_OP_AFTER)) return false;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
-  const SeriesNode* s = SER(p.ser);
-  const uint32_t end = a->at + 1 + 2 * a->n;
   Cell arg;
-  if (!same_callee(fv, op + 1) || !chain_value(a, a->n, (const Cell*)s->data, &arg) || !moves_by_index(arg.type) ||
-      (end < s->tail && is_op_word((const Cell*)s->data + end)))
-    return false;
+  if (!same_callee(fv, op + 1) || !chain_value(a, a->n, BLK_HEAD(p.ser), &arg)) return false;
   CodeOp* note = arg_notes(op);
   if (!noted(note, spec_stamp_of(fv), arg.type)) {
     const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv)));
-    if (!arg_accepted(fv, key, arg.type)) return false;
+    if (!moves_by_index(arg.type) || !arg_accepted(fv, key, arg.type)) return false;
     if (key->w2) note_type(note, fv, key, arg.type);
   }
+  const uint32_t end = a->at + 1 + 2 * a->n;
   const bool head = fv->w3 == A_HEAD;
   // The step's counts and checks, then the argument's, in native_call's
   // order; the step's position is needed only by a periodic check's error.
-  ev.evals++;
   if (ev.stack_countdown <= 1) {
+    ev.evals++;
     ev.pos = p;
     count_down_checks();
+    ev.evals += 1 + a->n;
   } else {
     ev.stack_countdown--;
+    ev.evals += 2 + a->n;
   }
   p.idx = end;
-  ev.evals += 1 + a->n;
   ev.calls += 1 + a->n;
   arg.w2 = head ? 0 : VAL_TAIL(&arg);
   copy_cell_words(out, &arg);
@@ -184,13 +187,15 @@ taken:
 // only while the block keeps its stamp (its form is then the same).
 [[gnu::always_inline]] static inline Cell* take_call_arg(const CodeOp* a, Pos& p, Cell* out, const CodeOp* op,
                                                          const Cell* fn, uint32_t i, const Cell* fword,
-                                                         const Pos& call_pos, uint32_t stamp) {
+                                                         const Pos& call_pos, uint32_t stamp, bool* noted_now) {
+  *noted_now = false;
   if (Cell* r = a->code == OP_CALL_NATIVE ? native_call(a, p) : a->code == OP_STEP_PICK ? pick_step(a, p) : nullptr) {
     copy_cell_words(out, r);
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
     if (SER(p.ser)->stamp == stamp) {
-      if (!noted(arg_notes(op) + i, spec_stamp_of(fn), out->type)) check_arg_noting(op, fn, i, out, fword, call_pos);
+      *noted_now = noted(arg_notes(op) + i, spec_stamp_of(fn), out->type);
+      if (!*noted_now) check_arg_noting(op, fn, i, out, fword, call_pos);
     } else {
       check_arg(fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, out, fword, false, false);
     }
@@ -363,14 +368,16 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     const Cell fword = call_word(op, start);
     return call_index_move(fn, p, &fword, start);
   }
+  bool moves;   // a type noted here moves by index (see index_move_step)
   if (chain_arg(a, p, &arg)) {
-    if (!noted(arg_notes(op), spec_stamp_of(fn), arg.type)) check_arg_noting(op, fn, 0, &arg, nullptr, start);
+    moves = noted(arg_notes(op), spec_stamp_of(fn), arg.type);
+    if (!moves) check_arg_noting(op, fn, 0, &arg, nullptr, start);
   } else {
     const Cell fword = call_word(op, start);
-    if (Cell* thrown = take_call_arg(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp))
+    if (Cell* thrown = take_call_arg(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
       return set_result(thrown);
   }
-  if (moves_by_index(arg.type)) {
+  if (moves || moves_by_index(arg.type)) {
     arg.w2 = fn->w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
     return set_result(&arg);
   }
@@ -387,7 +394,10 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const CodeOp* ax = op + 2;
   const uint32_t compiled = op->n;
   DataMark mark;
-  Cell* frame = push_frame(ax->at);
+  // The arguments' cells are filled as they are taken, the rest with none;
+  // none is put in those not yet taken before anything can collect.
+  Cell* frame = push_frame(ax->at, false);
+  fill_none(frame + compiled, ax->at - compiled);
   // An argument may change the block: its ops are read only while it
   // keeps the stamp it was compiled under.  The spec's stamp is read
   // again after an argument that runs code.
@@ -414,9 +424,12 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
       continue;
     }
     {
+      fill_none(frame + i, compiled - i);
       const Cell fword = call_word(op, start);
       const uint32_t size = expr_size(a);
-      if (Cell* thrown = take_call_arg(a, p, frame + i, op, fn, i, &fword, start, stamp)) return set_result(thrown);
+      bool noted_now;
+      if (Cell* thrown = take_call_arg(a, p, frame + i, op, fn, i, &fword, start, stamp, &noted_now))
+        return set_result(thrown);
       if (SER(p.ser)->stamp != stamp) {
         if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i + 1)) return set_result(thrown);
         goto run;
@@ -428,6 +441,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   }
   if (!(ax->kind & ARGS_CLOSED)) {
 rest:
+    fill_none(frame + i, compiled - i);
     const Cell fword = call_word(op, start);
     if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i)) return set_result(thrown);
   }

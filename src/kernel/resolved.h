@@ -89,8 +89,9 @@ enum : uint8_t { TERM_INTEGER = 1, TERM_VALUE, TERM_PAREN, TERM_CALL };
 enum : uint8_t { OPERAND_INTEGER = 1, OPERAND_WORD, OPERAND_GET_WORD, OPERAND_LITERAL };
 // The flags of an ARGS op: the call is through a path; the callee is head
 // or tail, whose move the call makes at once; its compiled arguments are
-// all it takes before its refinements (none are left to gather).
-enum : uint8_t { ARGS_PATH = 1, ARGS_INDEX_MOVE = 2, ARGS_CLOSED = 4 };
+// all it takes before its refinements (none are left to gather); an op
+// word follows them.
+enum : uint8_t { ARGS_PATH = 1, ARGS_INDEX_MOVE = 2, ARGS_CLOSED = 4, ARGS_OP_AFTER = 8 };
 struct CodeOp {
   uint8_t code;    // OP_*
   uint8_t kind;    // STEP_VALUE: 1 when a set-word starts it; STEP_PICK: the

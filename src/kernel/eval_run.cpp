@@ -54,8 +54,9 @@ static inline CodeOp* arg_notes(const CodeOp* op) {
 // call while no argument runs code) and the key's type block with the
 // stamps they had then.
 [[gnu::always_inline]] static inline bool noted(const CodeOp* note, uint32_t spec_stamp, uint8_t t) {
-  return (note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->slot == spec_stamp &&
-         SER(note->at)->stamp == note->ctx;
+  return __builtin_expect((note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->slot == spec_stamp &&
+                              SER(note->at)->stamp == note->ctx,
+                          1);
 }
 [[gnu::always_inline]] static inline uint32_t spec_stamp_of(const Cell* func) {
   return SER(VAL_FUNC_SPEC(func))->stamp;
@@ -407,8 +408,9 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const CodeOp* a = op + 3;
   bool ran = false;   // an argument ran code: trace and the collector are read again
   uint32_t i = 0;
+  // p is where the next argument's ops start but after an argument
+  // that runs code (a call may take more or fewer cells than compiled).
   for (; i < compiled; i++) {
-    if (p.idx != a->at) goto rest;
     if (chain_arg(a, p, frame + i)) {   // runs no code
       if (!noted(notes + i, spec_stamp, frame[i].type)) check_arg_noting(op, fn, i, frame + i, nullptr, start);
       a += 1 + 2 * a->n;
@@ -437,6 +439,10 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
       a += size;
       spec_stamp = spec_stamp_of(fn);
       ran = true;
+      if (i + 1 < compiled && p.idx != a->at) {
+        i++;
+        goto rest;
+      }
     }
   }
   if (!(ax->kind & ARGS_CLOSED)) {

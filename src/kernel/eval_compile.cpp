@@ -163,10 +163,13 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   uint32_t plain = 0;
   while (plain < n && keys[plain].type == T_WORD) plain++;
   uint32_t head = c.count;
-  if (!emit(c, OP_CALL_NATIVE, (uint8_t)refine, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count + 2 > CODE_OPS_MAX)
+  if (n > UINT8_MAX || !emit(c, OP_CALL_NATIVE, (uint8_t)refine, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) ||
+      c.count + 2 > CODE_OPS_MAX)
     return false;
-  memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
-  emit(c, OP_ARGS, (uint8_t)((ps ? ARGS_PATH : 0) | (!ps && is_index_move(v) ? ARGS_INDEX_MOVE : 0)), n, ps,
+  Cell held = *v;
+  held.spare = (uint8_t)n;   // same_callee does not compare it
+  memcpy((void*)&c.op[c.count++], &held, sizeof(Cell));
+  emit(c, OP_ARGS, (uint8_t)((ps ? ARGS_PATH : 0) | (!ps && is_index_move(v) ? ARGS_INDEX_MOVE : 0)), 0, ps,
        ps ? SER(ps)->stamp : 0);
   uint32_t k = at + 1, done = 0;
   for (; done < plain && k < c.tail; done++) {
@@ -181,6 +184,7 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   if (k < c.tail && is_op_word(c.data + k)) c.op[head + 2].kind |= ARGS_OP_AFTER;
   c.op[head].n = (uint16_t)done;
   c.op[head + 2].n = (uint16_t)(c.count - head);
+  c.op[head + 2].at = c.count - head - done;
   *end = k;
   return true;
 }

@@ -46,7 +46,7 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
 
 // The notes (ARG_TYPES) of the arguments of the CALL_NATIVE at op.
 static inline CodeOp* arg_notes(const CodeOp* op) {
-  return const_cast<CodeOp*>(op + op[2].n - op->n);
+  return const_cast<CodeOp*>(op + op[2].at);
 }
 
 // Whether the note says type t is accepted: one of the two types last
@@ -397,8 +397,10 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   DataMark mark;
   // The arguments' cells are filled as they are taken, the rest with none;
   // none is put in those not yet taken before anything can collect.
-  Cell* frame = push_frame(ax->at, false);
-  fill_none(frame + compiled, ax->at - compiled);
+  uint8_t nkeys;   // the held callee's spare byte
+  memcpy(&nkeys, (const char*)(op + 1) + offsetof(Cell, spare), 1);
+  Cell* frame = push_frame(nkeys, false);
+  fill_none(frame + compiled, nkeys - compiled);
   // An argument may change the block: its ops are read only while it
   // keeps the stamp it was compiled under.  The spec's stamp is read
   // again after an argument that runs code.

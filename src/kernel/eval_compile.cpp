@@ -178,8 +178,10 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
     k = e;
   }
   *open = done < plain || (plain < n && keys[plain].type != T_REFINEMENT);
-  for (uint32_t i = 0; i < done; i++)
+  for (uint32_t i = 0; i < done; i++) {
     if (!emit(c, OP_ARG_TYPES, 0, 0)) return false;
+    if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
+  }
   if (!*open) c.op[head + 2].kind |= ARGS_CLOSED;
   if (k < c.tail && is_op_word(c.data + k)) c.op[head + 2].kind |= ARGS_OP_AFTER;
   c.op[head].n = (uint16_t)done;

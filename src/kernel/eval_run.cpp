@@ -58,6 +58,11 @@ static inline CodeOp* arg_notes(const CodeOp* op) {
                               SER(note->at)->stamp == note->ctx,
                           1);
 }
+// At a note of a key without a type block check_arg passes any value but
+// unset, end and errors.
+[[gnu::always_inline]] static inline bool untyped_passes(const CodeOp* note, uint8_t t) {
+  return note->n == NOTE_UNTYPED && t > T_ERROR;
+}
 [[gnu::always_inline]] static inline uint32_t spec_stamp_of(const Cell* func) {
   return SER(VAL_FUNC_SPEC(func))->stamp;
 }
@@ -94,12 +99,14 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   // index_move_step).
   const bool noting = !(op[2].kind & ARGS_INDEX_MOVE) || moves_by_index(arg->type);
   const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func))) + i;
-  Cell word;
-  if (!fword) {
-    word = call_word(op, start);
-    fword = &word;
+  if (!arg_accepted(func, key, arg->type)) {
+    Cell word;
+    if (!fword) {
+      word = call_word(op, start);
+      fword = &word;
+    }
+    check_arg_slow(func, key, arg, fword, false, false);
   }
-  check_arg(func, key, arg, fword, false, false);
   if (key->w2 && noting) note_type(arg_notes(op) + i, func, key, arg->type);
 }
 
@@ -120,7 +127,7 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // op after it.  False, with nothing done, for anything else (native_call
 // takes that).  Its caller has seen trace off and no collection due, with
 // no code run since, and the block is as compiled (so whether an op
-// follows is known).  A type is noted at a head or tail only when it also
+// follows is known); ev.pos is its caller's and is left so.  A type is noted at a head or tail only when it also
 // moves by index.
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
@@ -140,8 +147,10 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   // order; the step's position is needed only by a periodic check's error.
   if (ev.stack_countdown <= 1) {
     ev.evals++;
+    const Pos call_pos = ev.pos;
     ev.pos = p;
     count_down_checks();
+    ev.pos = call_pos;
     ev.evals += 1 + a->n;
   } else {
     ev.stack_countdown--;
@@ -195,8 +204,9 @@ taken:
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
     if (SER(p.ser)->stamp == stamp) {
-      *noted_now = noted(arg_notes(op) + i, spec_stamp_of(fn), out->type);
-      if (!*noted_now) check_arg_noting(op, fn, i, out, fword, call_pos);
+      const CodeOp* note = arg_notes(op) + i;
+      *noted_now = noted(note, spec_stamp_of(fn), out->type);
+      if (!*noted_now && !untyped_passes(note, out->type)) check_arg_noting(op, fn, i, out, fword, call_pos);
     } else {
       check_arg(fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, out, fword, false, false);
     }
@@ -414,7 +424,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   // that runs code (a call may take more or fewer cells than compiled).
   for (; i < compiled; i++) {
     if (chain_arg(a, p, frame + i)) {   // runs no code
-      if (!noted(notes + i, spec_stamp, frame[i].type)) check_arg_noting(op, fn, i, frame + i, nullptr, start);
+      if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
+        check_arg_noting(op, fn, i, frame + i, nullptr, start);
       a += 1 + 2 * a->n;
       continue;
     }
@@ -422,8 +433,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     // collector were checked when this call began.
     if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_INDEX_MOVE) &&
         (!ran || !(tracing() || (gc.pending && !gc_blocker))) && index_move_step(a, p, frame + i)) {
-      ev.pos = start;
-      if (!noted(notes + i, spec_stamp, frame[i].type)) check_arg_noting(op, fn, i, frame + i, nullptr, start);
+      if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
+        check_arg_noting(op, fn, i, frame + i, nullptr, start);
       a += a[2].n;
       continue;
     }

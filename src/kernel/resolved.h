@@ -92,6 +92,8 @@ enum : uint8_t { OPERAND_INTEGER = 1, OPERAND_WORD, OPERAND_GET_WORD, OPERAND_LI
 // all it takes before its refinements (none are left to gather); an op
 // word follows them.
 enum : uint8_t { ARGS_PATH = 1, ARGS_INDEX_MOVE = 2, ARGS_CLOSED = 4, ARGS_OP_AFTER = 8 };
+// The n of the ARG_TYPES of a key without a type block (no type + 1 is it).
+enum : uint16_t { NOTE_UNTYPED = 0xFFFF };
 struct CodeOp {
   uint8_t code;    // OP_*
   uint8_t kind;    // STEP_VALUE: 1 when a set-word starts it; STEP_PICK: the

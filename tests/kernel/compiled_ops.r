@@ -109,6 +109,18 @@ runs [x: next "abc" reduce [index? head x  index? tail x  first head x]]
 runs [tl: :tail b: copy "q" ff: does [insert tl b "z"] ff ff tl: func [v] [head v] ff tl: :tail b]
 ;== [["zqzz" [57 24 9]] ["zqzz" [57 24 9]] ["zqzz" [57 24 9]]]
 
+; ---- head and tail noted only for types that move by index; an op after them; an argument that takes more cells than compiled
+runs [b: copy [] r: report-of [loop 2 [insert tail b tail "ab" = ""]] reduce [b r]]
+;== [[[[] [303 {[tail "ab" = ""]} "report-of" "tail"]] [45 20 5]] [[[] [303 {[tail "ab" = ""]} "report-of" "tail"]] [45 20 5]] [[[] [303 {[tail "ab" = ""]} "report-of" "tail"]] [45 20 5]]]
+runs [b: copy [1 2 3] g: :length? ff: does [poke b g "ab" 9] ff ff g: func [x y] [1] r: report-of [ff] reduce [b r]]
+;== [[[[1 9 3] [302 {[poke b g "ab" 9]} "ff" "poke"]] [84 34 12]] [[[1 9 3] [302 {[poke b g "ab" 9]} "ff" "poke"]] [84 34 12]] [[[1 9 3] [302 {[poke b g "ab" 9]} "ff" "poke"]] [84 34 12]]]
+runs [b: copy [1 2 3] g: :length? ff: does [poke b g "ab" 9] ff ff g: func [x] [3] ff b]
+;== [[[1 9 9] [57 23 9]] [[1 9 9] [57 23 9]] [[1 9 9] [57 23 9]]]
+runs [p: system/ports/output hd: func [v] [type? head v] tp: func [v] [type? tail v] reduce [hd "ab" hd p hd "cd" hd p tp "ab" tp p tp [1] tp p]]
+;== [[[string! port! string! port! string! port! block! port!] [88 44 15]] [[string! port! string! port! string! port! block! port!] [88 44 15]] [[string! port! string! port! string! port! block! port!] [88 44 15]]]
+runs [p: system/ports/output hd: func [v] [length? head v] tp: func [v] [index? tail v] reduce [hd "ab" report-of [hd p] hd "cd" tp "ab" report-of [tp p] tp [1]]]
+;== [[[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]]]
+
 ; ---- conditions that are calls: a throw, a value the condition does not take ----
 runs [reduce [catch [loop 2 [either throw 5 [1] [2]]] report-of [loop 2 [either length? [] [1] [2]]]]]
 ;== [[[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]]]

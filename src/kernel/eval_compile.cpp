@@ -166,10 +166,10 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   if (n > UINT8_MAX || !emit(c, OP_CALL_NATIVE, (uint8_t)refine, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) ||
       c.count + 2 > CODE_OPS_MAX)
     return false;
-  Cell held = *v;
-  held.spare = (uint8_t)n;   // same_callee does not compare it
-  memcpy((void*)&c.op[c.count++], &held, sizeof(Cell));
-  emit(c, OP_ARGS, (uint8_t)((ps ? ARGS_PATH : 0) | (!ps && is_index_move(v) ? ARGS_INDEX_MOVE : 0)), 0, ps,
+  memcpy((void*)&c.op[c.count], v, sizeof(Cell));
+  ((uint8_t*)&c.op[c.count++])[offsetof(Cell, spare)] = (uint8_t)n;   // same_callee does not compare it
+  const bool index_move = !ps && is_index_move(v);
+  emit(c, OP_ARGS, (uint8_t)((ps ? ARGS_PATH : 0) | (index_move ? ARGS_INDEX_MOVE : 0)), 0, ps,
        ps ? SER(ps)->stamp : 0);
   uint32_t k = at + 1, done = 0;
   for (; done < plain && k < c.tail; done++) {
@@ -182,11 +182,12 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
     if (!emit(c, OP_ARG_TYPES, 0, 0)) return false;
     if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
   }
-  if (!*open) c.op[head + 2].kind |= ARGS_CLOSED;
-  if (k < c.tail && is_op_word(c.data + k)) c.op[head + 2].kind |= ARGS_OP_AFTER;
+  CodeOp& rest = c.op[head + 2];
+  // Only head and tail's step reads whether an op follows.
+  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (index_move && k < c.tail && is_op_word(c.data + k) ? ARGS_OP_AFTER : 0);
   c.op[head].n = (uint16_t)done;
-  c.op[head + 2].n = (uint16_t)(c.count - head);
-  c.op[head + 2].at = c.count - head - done;
+  rest.n = (uint16_t)(c.count - head);
+  rest.at = c.count - head - done;
   *end = k;
   return true;
 }

@@ -456,9 +456,9 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
 // The right side of an op (left, op, p at the term) that is a call or a
 // paren, as do_infix_op and do_next_value take it; the ordinary
 // do_infix_op when a collection is due or the call's word holds no
-// function now.  An integer on the left (the usual case) holds nothing
-// for the collector, so it waits in a local while the term runs and goes
-// into a frame only when the op's action needs one.
+// function now.  left is the caller's own copy, which the term's code
+// cannot reach.  An integer there (the usual case) holds nothing for the
+// collector, so it goes into a frame only when the op's action needs one.
 [[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
@@ -471,17 +471,16 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   const int action = (int)op->w3;
   const Pos op_pos = ev.pos;
   if (left->type == T_INTEGER) {
-    const Cell l = *left;
     Cell* right = infix_term(c, fnv, p);
     ev.pos = op_pos;
     if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
     if (right->type == T_ERROR) return set_result(right);
-    if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(&l), VAL_INT(right)))
+    if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right)))
       return RESULT_CELL;
     const uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
     DataMark mark;
     Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
-    frame[0] = l;
+    frame[0] = *left;
     return infix_answer(frame, action, right);
   }
   const uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));

@@ -271,6 +271,21 @@ static inline void restore_saved_values(CtxH ctx, const Cell* saved, uint32_t n)
   for (uint32_t i = 0; i < n; i++) copy_cell_words(cv + i, saved + i);
 }
 
+// The same for a call's own end, where most functions have a few
+// arguments: those straight through, with no loop around them.
+[[gnu::always_inline]] static inline void restore_call_values(CtxH ctx, const Cell* saved, uint32_t n) {
+  Cell* cv = BLK_HEAD(CTX(ctx)->values);
+  switch (n) {
+    case 4: copy_cell_words(cv + 3, saved + 3); [[fallthrough]];
+    case 3: copy_cell_words(cv + 2, saved + 2); [[fallthrough]];
+    case 2: copy_cell_words(cv + 1, saved + 1); [[fallthrough]];
+    case 1: copy_cell_words(cv, saved); [[fallthrough]];
+    case 0: return;
+    default:
+      for (uint32_t i = 0; i < n; i++) copy_cell_words(cv + i, saved + i);
+  }
+}
+
 void unwind_call_frames(uint32_t depth) { unwind_call_frames(depth, false); }
 
 void unwind_call_frames(uint32_t depth, bool raised) {
@@ -383,13 +398,23 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
 
 // ---- argument gathering ----------------------------------------------------
 
+// A routine out of line and never cloned with its arguments split (a cell
+// argument passed by value on the stack, a seventh argument there).
+// (Clang, which builds the fuzz targets, makes no such clones and has no
+// noipa.)
+#if defined(__clang__)
+#define NO_CLONES [[gnu::noinline]]
+#else
+#define NO_CLONES [[gnu::noipa]]
+#endif
+
 // One whole expression of plain values and ops on plain numbers (`n`,
 // `n - 1`, `x + i // 7`), answered into out without an evaluation step:
 // the same result and counts the steps would give, and no error is
 // possible on the way.  Anything else answers false having consumed and
 // counted nothing (the ops are pure, so the steps may redo the work).
-[[gnu::noinline]] static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* data, uint32_t k,
-                                                    uint32_t tail, const Cell* v) {
+NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* data, uint32_t k, uint32_t tail,
+                                            const Cell* v) {
   Cell left = *v;
   uint32_t ops = 0;
   do {
@@ -409,14 +434,13 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
   return true;
 }
 
-// The usual chains, a first value that is an integer (`n - 1`, `n < 2`,
-// `x + i // 7`), in a routine that calls nothing and keeps few values, so
-// it saves few registers.  Such a chain is taken only while every operand
-// is an integer and only its last op may answer a logic, as the routine
-// above would take it; a decimal first value goes there.
-[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
-                                                uint32_t tail, const Cell* v) {
-  if (v->type != T_INTEGER) return fetch_infix_chain_any(pos, out, data, k, tail, v);
+// Chains whose first value is an integer (`n - 1`, `n < 2`, `x + i // 7`),
+// in a routine that calls nothing and keeps few values, so it saves few
+// registers.  Such a chain is taken only while every operand is an integer
+// and only its last op may answer a logic, as the routine above would take
+// it.
+[[gnu::noinline]] static bool fetch_integer_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                  uint32_t tail, const Cell* v) {
   // Pointers rather than indexes, and the right side read as an integer
   // only (a literal, or a word or get-word holding one: what plain_value
   // would answer and the chain would then take), so the loop keeps fewer
@@ -450,6 +474,35 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
     ev.calls += ops;
     return true;
   }
+}
+
+// The usual chain, one op and an integer on both sides of it (`n - 1`,
+// `i < n` with i and n holding integers) and no word after it that could
+// be another op, taken in a routine that keeps fewer values still, as
+// fetch_integer_chain would take it (the checks that answer false are its
+// own, in another order); a word after the chain goes on to that routine,
+// a decimal first value to the one above.
+[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                uint32_t tail, const Cell* v) {
+  if (v->type != T_INTEGER) return fetch_infix_chain_any(pos, out, data, k, tail, v);
+  const Cell* w = data + k;
+  if ((w->flags & CF_UNBOUND) || k + 1 >= tail) return false;
+  int32_t b;
+  if (w[1].type == T_INTEGER) {
+    b = VAL_INT(w + 1);
+  } else {
+    if ((w[1].type != T_WORD && w[1].type != T_GET_WORD) || (w[1].flags & CF_UNBOUND)) return false;
+    const Cell* right = CTX_VALUE(VAL_WORD_CTX(w + 1), VAL_WORD_INDEX(w + 1));
+    if (right->type != T_INTEGER) return false;
+    b = VAL_INT(right);
+  }
+  if (k + 2 < tail && w[2].type == T_WORD) return fetch_integer_chain(pos, out, data, k, tail, v);
+  const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+  if (op->type != T_OP || !integer_infix(out, (int)op->w3, VAL_INT(v), b)) return false;
+  pos.idx = k + 2;
+  ev.evals += 2;
+  ev.calls++;
+  return true;
 }
 
 [[gnu::always_inline]] static inline bool fetch_expr(Pos& pos, Cell* out) {
@@ -563,13 +616,6 @@ static inline bool fetch_simple(Pos& pos, Cell* out, bool no_infix) {
 // missing: an evaluated argument found nothing left to evaluate.  No
 // clone with its arguments split: that one took a seventh on the stack,
 // and every routine gathering arguments then kept a frame pointer.
-// (Clang, which builds the fuzz targets, makes no such clones and has no
-// noipa.)
-#if defined(__clang__)
-#define NO_CLONES [[gnu::noinline]]
-#else
-#define NO_CLONES [[gnu::noipa]]
-#endif
 NO_CLONES void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
                           const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
@@ -1016,7 +1062,7 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   uint32_t t = f->tail;
   Cell* at = (Cell*)f->data + depth;
   if (recursive ? t == depth + n + 1 && n < CALL_SAVED_MAX : t == depth + 1) {
-    if (recursive) restore_saved_values(ctx, at, n);
+    if (recursive) restore_call_values(ctx, at, n);
     else CTX(ctx)->flags &= ~CTXF_BUSY;
     f->tail = depth;
     set_end(at);

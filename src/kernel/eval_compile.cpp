@@ -214,11 +214,12 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   uint32_t head = c.count;
   if (!emit(c, OP_STEP_TERMS, 0, at)) return false;
   uint32_t k = at, pairs = 0;
-  bool calls = false;
+  bool calls = false, parens = false;
   for (;;) {
     uint8_t kind = term_kind(c, k, k == at);
     if (!kind) return false;
     calls = calls || kind == TERM_PAREN || kind == TERM_CALL;
+    parens = parens || kind == TERM_PAREN;
     const Cell* x = c.data + k;
     bool ok = kind == TERM_CALL ? emit(c, OP_TERM, kind, k, VAL_WORD_CTX(x), VAL_WORD_INDEX(x))
                                 : emit(c, OP_TERM, kind, k);
@@ -237,6 +238,7 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   }
   if (!calls) return false;
   c.op[head].n = (uint16_t)pairs;
+  c.op[head].kind = parens ? 1 : 0;
   *end = k + 1;
   return true;
 }

@@ -523,10 +523,29 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
+// The term at p (c; fnv: its word's function, null for a paren) as
+// do_next_value(p, true) takes it.
+[[gnu::always_inline]] static inline Cell* infix_term(const Cell* c, const Cell* fnv, Pos& p) {
+  ev.evals++;
+  Cell v = *c;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  if (!fnv) return run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
+  Cell fn = *fnv;
+  ev.calls++;
+  Cell* right = call_function_at(&fn, p, &v, start);
+  if (ev.trace) right = trace_result(right);
+  return right;
+}
+
 // The right side of an op (left, op, p at the term) that is a call or a
 // paren, as do_infix_op and do_next_value take it; the ordinary
 // do_infix_op when a collection is due or the call's word holds no
-// function now.
+// function now.  left is the caller's own copy, which the term's code
+// cannot reach.  An integer there (the usual case) holds nothing for the
+// collector, so it goes into a frame only when the op's action needs one.
 [[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
@@ -536,35 +555,30 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
     if (fnv->type != T_FUNCTION) return do_infix_op(op, left, p);
   }
   ev.calls++;
-  uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
-  int action = (int)op->w3;
+  const int action = (int)op->w3;
+  const Pos op_pos = ev.pos;
+  if (left->type == T_INTEGER) {
+    Cell* right = infix_term(c, fnv, p);
+    ev.pos = op_pos;
+    if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
+    if (right->type == T_ERROR) return set_result(right);
+    if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right)))
+      return RESULT_CELL;
+    const uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
+    DataMark mark;
+    Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
+    frame[0] = *left;
+    return infix_answer(frame, action, right);
+  }
+  const uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
   DataMark mark;
   Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
   frame[0] = *left;
   set_none(&frame[1]);
-  Pos op_pos = ev.pos;
-  // do_next_value(p, true) for the term.
-  ev.evals++;
-  Cell v = *c;
-  const Pos start = p;
-  ev.pos = p;
-  p.idx++;
-  count_down_checks();
-  Cell* right;
-  if (fnv) {
-    Cell fn = *fnv;
-    ev.calls++;
-    right = call_function_at(&fn, p, &v, start);
-    if (ev.trace) right = trace_result(right);
-  } else {
-    right = run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
-  }
+  Cell* right = infix_term(c, fnv, p);
   ev.pos = op_pos;
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
-  if (frame[0].type == T_INTEGER && right->type == T_INTEGER &&
-      integer_infix(RESULT_CELL, action, VAL_INT(&frame[0]), VAL_INT(right)))
-    return RESULT_CELL;
   return infix_answer(frame, action, right);
 }
 
@@ -577,11 +591,8 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   const uint32_t pairs = op->n;
   const CodeOp* t = op + 1;
   const CodeOp* lastterm = op + 1 + 2 * pairs;
-  if (lastterm->kind == TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION) {
-    bool paren = false;
-    for (uint32_t i = 0; i <= pairs; i++) paren = paren || t[2 * i].kind == TERM_PAREN;
-    if (!paren) return nullptr;
-  }
+  if (!op->kind && lastterm->kind == TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION)
+    return nullptr;
   SerH blk = p.ser;
   // do_next_value(p, false) for the first term, a literal integer or a paren.
   const Cell* c = BLK_AT(blk, p.idx);

@@ -97,7 +97,8 @@ enum : uint16_t { NOTE_UNTYPED = 0xFFFF };
 struct CodeOp {
   uint8_t code;    // OP_*
   uint8_t kind;    // STEP_VALUE: 1 when a set-word starts it; STEP_PICK: the
-                   // native's kind; TERM: TERM_*; OPERAND: OPERAND_*
+                   // native's kind; STEP_TERMS: 1 when a term is a paren;
+                   // TERM: TERM_*; OPERAND: OPERAND_*
   uint16_t n;      // the ops after it that belong to it
   uint32_t at;     // the cell it stands for
   CtxH ctx;        // a word's context, 0: a literal

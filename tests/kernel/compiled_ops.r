@@ -36,6 +36,35 @@ runs [g: func [v] [either series? :v [copy v] [form :v]] reduce [g "ab" g 12]]
 ; ---- expressions of terms: parens and calls after ops ---------------------------
 runs [fib: func [n] [either n < 2 [n] [(fib n - 1) + fib n - 2]] fib 10]
 ;== [[55 [1617 806 446]] [55 [1617 806 446]] [55 [1617 806 446]]]
+; an integer on the left of a call or paren term, the term's value of
+; another type, unset, an error or a collection while it runs
+runs [hd: func [n] [n / 4] g: func [n] [either n < 1 [n] [2 + hd n]] reduce [g 0 g 2]]
+;== [[[0 2.5] [66 29 12]] [[0 2.5] [66 29 12]] [[0 2.5] [66 29 12]]]
+runs [hs: func [n] [form n] g: func [n] [either n < 1 [n] [2 + hs n]] report-of [g 0 g 2]]
+;== [[[312 "[2 + hs n]" "g" "add"] [86 38 15]] [[312 "[2 + hs n]" "g" "add"] [86 38 15]] [[312 "[2 + hs n]" "g" "add"] [86 38 15]]]
+runs [hu: func [n] [print n] g: func [n] [either n < 1 [n] [2 + hu n]] report-of [g 0 g 2]]
+;== 2
+;== 2
+;== 2
+;== [[[307 "[2 + hu n]" "g" "none"] [86 38 15]] [[307 "[2 + hu n]" "g" "none"] [86 38 15]] [[307 "[2 + hu n]" "g" "none"] [86 38 15]]]
+runs [hr: func [n] [recycle n * 3] g: func [n] [either n < 1 [n] [(n * 1.5) + hr n]] reduce [g 0 g 2]]
+;== [[[0 9.0] [69 31 13]] [[0 9.0] [69 31 13]] [[0 9.0] [69 31 13]]]
+runs [g: func [n] [either n < 1 [n] [(n + 0.5) * (hd n) + hd n]] reduce [g 0 g 2]]
+;== [[[0 1.75] [54 25 12]] [[0 1.75] [54 25 12]] [[0 1.75] [54 25 12]]]
+runs [big: 2147483647 g: func [n] [either n < 1 [n] [big + hd 8]] report-of [g 0 g 2]]
+;== [[[401 "[big + hd 8]" "g" "none"] [69 30 12]] [[401 "[big + hd 8]" "g" "none"] [69 30 12]] [[401 "[big + hd 8]" "g" "none"] [69 30 12]]]
+runs [big: 2147483647 g: func [n] [either n < 1 [n] [(big) + hr 1]] report-of [g 0 g 2]]
+;== [[[401 "[(big) + hr 1]" "g" "none"] [71 31 13]] [[401 "[(big) + hr 1]" "g" "none"] [71 31 13]] [[401 "[(big) + hr 1]" "g" "none"] [71 31 13]]]
+; arguments that are chains: a word or get-word on the right, a word
+; after the chain, two ops, a logic, an overflow, an error, a decimal
+runs [f2: func [a b] [reduce [a b]] n: 5 m: 2 reduce [f2 n - 1 m f2 n - m 3 f2 n - :m n < m f2 n * 2 - 1 m f2 n = 5 0]]
+;== [[[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]] [[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]] [[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]]]
+runs [n: 5 big: 2147483647 f1: func [a] [a] report-of [f1 n + big]]
+;== [[[401 "[n + big]" "report-of" "none"] [54 23 7]] [[401 "[n + big]" "report-of" "none"] [54 23 7]] [[401 "[n + big]" "report-of" "none"] [54 23 7]]]
+runs [n: 5 s: "x" f1: func [a] [a] report-of [f1 n - s]]
+;== [[[304 "[n - s]" "report-of" "integer!"] [54 23 7]] [[304 "[n - s]" "report-of" "integer!"] [54 23 7]] [[304 "[n - s]" "report-of" "integer!"] [54 23 7]]]
+runs [n: 5 d: 1.5 f1: func [a] [a] f1 n - d]
+;== [[3.5 [33 13 5]] [3.5 [33 13 5]] [3.5 [33 13 5]]]
 
 ; ---- calls of natives and actions: paths with a refinement, set words, index moves
 runs [b: copy [] loop 3 [append/only b [1]] b]

@@ -179,9 +179,11 @@ taken:
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
 // which compiles it.
-[[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
+// untraced: the caller saw trace off and nothing ran since.
+[[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index, bool untraced = false) {
   const CodeForm* f = code_form_of(blk);
-  if (!f || f->stamp != SER(blk)->stamp || f->index != index || ev.trace) return run_block_code(blk, index);
+  if (!f || f->stamp != SER(blk)->stamp || f->index != index || (!untraced && ev.trace))
+    return run_block_code(blk, index);
   count_block_entry(blk);
   if (f->whole) {
     if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
@@ -189,7 +191,7 @@ taken:
   }
   BlockRun run(blk);
   Pos p{blk, index};
-  Cell* r = f->count ? run_form(f, p, UNSET_CELL) : UNSET_CELL;
+  Cell* r = f->count ? run_form(f, p, UNSET_CELL, true) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
   run.leave();
   return r == RESULT_CELL ? r : set_result(r);
@@ -292,15 +294,19 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   ShortcutCheck& sc = shortcut_checks[fn->w3];
   CtxH ctx = VAL_FUNC_ARGS(fn);
   if (sc.ctx != ctx) return nullptr;
-  const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const CodeOp* cop = op + 1;
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
+  const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   Cell cond;
   if (!chain_value(cop, n, BLK_HEAD(p.ser), &cond)) return nullptr;
   if (!shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) return nullptr;
-  const Pos start = p;
+  // The position as one word: a Pos copy was put together from its halves.
+  uint64_t at;
+  memcpy(&at, &p, sizeof at);
+  Pos start;
+  memcpy(&start, &at, sizeof start);
   ev.evals++;
-  ev.pos = start;
+  memcpy(&ev.pos, &at, sizeof at);
   count_down_checks();
   ev.calls += 1 + n;
   ev.evals += 1 + n + blocks;
@@ -314,7 +320,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     case SC_IF: chosen = truth ? b : nullptr; break;
     default: chosen = truth ? nullptr : b; break;
   }
-  Cell* r = chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
+  Cell* r = chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen), true) : set_result(NONE_CELL);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

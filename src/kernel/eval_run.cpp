@@ -178,9 +178,11 @@ taken:
 // A block run as a chosen block or a paren: entered here, with no call
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
-// which compiles it.
-// untraced: the caller saw trace off and nothing ran since.
-[[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index, bool untraced = false) {
+// which compiles it.  untraced: the caller saw trace off and nothing ran
+// since.  pos: ev.pos (as one word) when the caller has it at hand, put
+// back after the block as the walker's block entry puts back what it
+// saved.
+[[gnu::always_inline]] inline static Cell* chosen_block_at(SerH blk, uint32_t index, bool untraced, uint64_t pos) {
   const CodeForm* f = code_form_of(blk);
   if (!f || f->stamp != SER(blk)->stamp || f->index != index || (!untraced && ev.trace))
     return run_block_code(blk, index);
@@ -189,12 +191,17 @@ taken:
     if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
     return walk_block(blk, index);
   }
-  BlockRun run(blk);
+  Walking walk(blk);
   Pos p{blk, index};
   Cell* r = f->count ? run_form(f, p, UNSET_CELL, true) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-  run.leave();
+  memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);
+}
+[[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
+  uint64_t pos;
+  memcpy(&pos, &ev.pos, sizeof pos);
+  return chosen_block_at(blk, index, false, pos);
 }
 
 // A STEP_CALL, as word_call_step takes it; a function's call is made here.
@@ -305,11 +312,18 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   memcpy(&at, &p, sizeof at);
   Pos start;
   memcpy(&start, &at, sizeof start);
-  ev.evals++;
   memcpy(&ev.pos, &at, sizeof at);
-  count_down_checks();
+  if (ev.stack_countdown > 1) {
+    // The periodic checks are not due: nothing can fail between the
+    // step's count and its condition's, so both are added at once.
+    ev.stack_countdown--;
+    ev.evals += 2 + n + blocks;
+  } else {
+    ev.evals++;
+    count_down_checks();
+    ev.evals += 1 + n + blocks;
+  }
   ev.calls += 1 + n;
-  ev.evals += 1 + n + blocks;
   const bool truth = is_true(&cond);
   const uint32_t end = op->at + 2 + 2 * n + blocks;
   const Cell* b = BLK_AT(p.ser, end - blocks);
@@ -320,7 +334,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     case SC_IF: chosen = truth ? b : nullptr; break;
     default: chosen = truth ? nullptr : b; break;
   }
-  Cell* r = chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen), true) : set_result(NONE_CELL);
+  Cell* r = chosen ? chosen_block_at(VAL_SERIES(chosen), VAL_INDEX(chosen), true, at) : set_result(NONE_CELL);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

@@ -469,6 +469,22 @@ extern const StepRunner step_runners[OP_COUNT];
 // An operand and n (OP, operand) pairs after it, as the walker takes them
 // without a step (fetch_expr): alone any plain value, else integers only.
 // False with out untouched when the walker would not take them so.
+// The integer ops of a chain (n >= 1 pairs after the operand at o) into
+// res; false when the walker would not take them without a step.
+[[gnu::always_inline]] inline bool chain_ops(const CodeOp* o, uint32_t n, Cell& res) {
+  int32_t acc, b;
+  if (!int_operand(o, &acc)) return false;
+  const CodeOp* last = o + 2 * n - 1;
+  for (o++;; o += 2) {
+    const Cell* opv = CTX_VALUE(o->ctx, o->slot);
+    if (opv->type != T_OP || !int_operand(o + 1, &b) || !integer_infix(&res, (int)opv->w3, acc, b)) return false;
+    if (o == last) return true;
+    // More ops follow: only an integer result can take them.
+    if (res.type != T_INTEGER) return false;
+    acc = VAL_INT(&res);
+  }
+}
+
 [[gnu::always_inline]] inline bool chain_value(const CodeOp* o, uint32_t n, const Cell* data, Cell* out) {
   if (n == 0) {
     const Cell* v = operand_value(o, data);
@@ -476,18 +492,8 @@ extern const StepRunner step_runners[OP_COUNT];
     *out = *v;
     return true;
   }
-  int32_t acc, b;
-  if (!int_operand(o, &acc)) return false;
-  const CodeOp* last = o + 2 * n - 1;
   Cell res;
-  for (o++;; o += 2) {
-    const Cell* opv = CTX_VALUE(o->ctx, o->slot);
-    if (opv->type != T_OP || !int_operand(o + 1, &b) || !integer_infix(&res, (int)opv->w3, acc, b)) return false;
-    if (o == last) break;
-    // More ops follow: only an integer result can take them.
-    if (res.type != T_INTEGER) return false;
-    acc = VAL_INT(&res);
-  }
+  if (!chain_ops(o, n, res)) return false;
   // Whole words: the result's flags are clear, as a set word's must be.
   uint64_t w[2];
   memcpy(w, &res, sizeof w);

@@ -288,6 +288,18 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   return take_infix_ops(r, p, start);
 }
 
+// A pick's condition (an operand, then n op pairs) as chain_value takes
+// it, only its truth kept (a word's value is not copied): 1 or 0; -1 when
+// the walker would not take it so.
+[[gnu::always_inline]] static inline int chain_truth(const CodeOp* o, uint32_t n, const Cell* data) {
+  if (n == 0) {
+    const Cell* v = operand_value(o, data);
+    return v ? is_true(v) : -1;
+  }
+  Cell res;
+  return chain_ops(o, n, res) ? is_true(&res) : -1;
+}
+
 // A STEP_PICK, as word_call_step and call_shortcut take it: the same
 // counts, checks, chosen block, result and ops after it.  Null, with
 // nothing done, when the word no longer holds that native, its checks are
@@ -304,9 +316,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const CodeOp* cop = op + 1;
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
-  Cell cond;
-  if (!chain_value(cop, n, BLK_HEAD(p.ser), &cond)) return nullptr;
-  if (!shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) return nullptr;
+  const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
+  if (truth < 0 || !shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) return nullptr;
   // The position as one word: a Pos copy was put together from its halves.
   uint64_t at;
   memcpy(&at, &p, sizeof at);
@@ -324,7 +335,6 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     ev.evals += 1 + n + blocks;
   }
   ev.calls += 1 + n;
-  const bool truth = is_true(&cond);
   const uint32_t end = op->at + 2 + 2 * n + blocks;
   const Cell* b = BLK_AT(p.ser, end - blocks);
   p.idx = end;

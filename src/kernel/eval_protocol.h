@@ -148,7 +148,9 @@ enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 // so one compare stands for the check).  blocks_ok: the block arguments'
 // type blocks take a block!, while the spec and those type blocks keep the
 // change stamps noted beside it (a type block changed in the spec counts
-// from the next call).
+// from the next call).  A block argument without a type block, or none,
+// notes the spec in its place, so the test reads two stamps whatever the
+// native.
 struct ShortcutCheck {
   CtxH ctx;
   bool blocks_ok;
@@ -164,13 +166,12 @@ inline uint8_t native_shortcut(uint32_t routine) {
 
 // The type blocks of the block arguments checked again and, when they take
 // a block!, their stamps noted.
-bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks);
-[[gnu::always_inline]] inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
+bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, uint32_t blocks);
+[[gnu::always_inline]] inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, uint32_t blocks) {
   if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
-      (!sc.types[0] || SER(sc.types[0])->stamp == sc.types_stamp[0]) &&
-      (!sc.types[1] || SER(sc.types[1])->stamp == sc.types_stamp[1]))
+      SER(sc.types[0])->stamp == sc.types_stamp[0] && SER(sc.types[1])->stamp == sc.types_stamp[1])
     return true;
-  return shortcut_blocks_check(sc, func, keys, blocks);
+  return shortcut_blocks_check(sc, func, blocks);
 }
 
 // ---- arguments and calls -------------------------------------------------------

@@ -237,7 +237,7 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   // Literal blocks with no op after them, as call_shortcut asks.
   bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK && (blocks < 2 || c[1].type == T_BLOCK) &&
                  (i + blocks >= s->tail || !is_op_word(c + blocks));
-  if (!literal || !shortcut_blocks_typed(shortcut_checks[fn->w3], fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) {
+  if (!literal || !shortcut_blocks_typed(shortcut_checks[fn->w3], fn, blocks)) {
     // As call_shortcut takes blocks that are not literal ones.
     DataMark mark;
     Cell* frame = push_frame(CTX_LEN(ctx) + 2);
@@ -317,7 +317,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
-  if (truth < 0 || !shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) return nullptr;
+  if (truth < 0 || !shortcut_blocks_typed(sc, fn, blocks)) return nullptr;
   // The position as one word: a Pos copy was put together from its halves.
   uint64_t at;
   memcpy(&at, &p, sizeof at);

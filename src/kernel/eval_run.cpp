@@ -226,17 +226,20 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
 }
 
 // The rest of a STEP_PICK once its condition is known and the step has
-// counted itself: the blocks at p as call_shortcut takes them.
+// counted itself: the blocks at p as call_shortcut takes them.  compiled:
+// p is where the compiler found the blocks and the block keeps the stamp
+// it had then, so they are literal blocks with no op after them still.
 [[gnu::always_inline]] static inline Cell* pick_blocks(const Cell* fn, const Cell* cond, uint8_t kind, Pos& p,
-                                                       const Pos& start, const Cell* fword) {
+                                                       const Pos& start, const Cell* fword, bool compiled) {
   const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   CtxH ctx = VAL_FUNC_ARGS(fn);
   const SeriesNode* s = SER(p.ser);
   const uint32_t i = p.idx;
   const Cell* c = (const Cell*)s->data + i;
   // Literal blocks with no op after them, as call_shortcut asks.
-  bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK && (blocks < 2 || c[1].type == T_BLOCK) &&
-                 (i + blocks >= s->tail || !is_op_word(c + blocks));
+  bool literal = !ev.trace && (compiled || (i + blocks <= s->tail && c[0].type == T_BLOCK &&
+                                            (blocks < 2 || c[1].type == T_BLOCK) &&
+                                            (i + blocks >= s->tail || !is_op_word(c + blocks))));
   if (!literal || !shortcut_blocks_typed(shortcut_checks[fn->w3], fn, blocks)) {
     // As call_shortcut takes blocks that are not literal ones.
     DataMark mark;
@@ -264,7 +267,10 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
 [[gnu::noinline]] static Cell* cond_call_pick(const CodeOp* op, Pos& p) {
   const Cell fn = *CTX_VALUE(op->ctx, op->slot);
   const Cell fword = *BLK_AT(p.ser, p.idx);
-  const uint8_t kind = op->kind;   // the condition may change the block
+  // The condition may change the block (and free its form): what is read
+  // of the op is read now.
+  const uint8_t kind = op->kind;
+  const uint32_t blocks_at = op->at + op->n, stamp = SER(p.ser)->stamp;
   const Pos start = p;
   ev.evals++;
   ev.pos = start;
@@ -283,7 +289,7 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   } else if (Cell* thrown = take_arg(cop, p, &cond, &fn, keys, &fword, start, false)) {
     return set_result(thrown);
   }
-  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword);
+  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword, p.idx == blocks_at && SER(p.ser)->stamp == stamp);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

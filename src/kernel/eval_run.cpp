@@ -289,8 +289,11 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   } else if (Cell* thrown = take_arg(cop, p, &cond, &fn, keys, &fword, start, false)) {
     return set_result(thrown);
   }
-  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword, p.idx == blocks_at && SER(p.ser)->stamp == stamp);
+  const bool compiled = p.idx == blocks_at && SER(p.ser)->stamp == stamp;
+  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword, compiled);
   if (ev.trace) r = trace_result(r);
+  // The block as compiled: no op after the blocks.
+  if (compiled && SER(p.ser)->stamp == stamp) return r;
   return take_infix_ops(r, p, start);
 }
 

@@ -297,6 +297,10 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   return take_infix_ops(r, p, start);
 }
 
+// Which block a pick runs, by kind and the condition's truth: the first,
+// the second or (-1) none.
+static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, {1, 0}, {0, -1}};
+
 // A pick's condition (an operand, then n op pairs) as chain_value takes
 // it, only its truth kept (a word's value is not copied): 1 or 0; -1 when
 // the walker would not take it so.
@@ -347,12 +351,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const uint32_t end = op->at + 2 + 2 * n + blocks;
   const Cell* b = BLK_AT(p.ser, end - blocks);
   p.idx = end;
-  const Cell* chosen;
-  switch (kind) {
-    case SC_EITHER: chosen = truth ? b : b + 1; break;
-    case SC_IF: chosen = truth ? b : nullptr; break;
-    default: chosen = truth ? nullptr : b; break;
-  }
+  const int k = chosen_block_of[kind][truth];
+  const Cell* chosen = k < 0 ? nullptr : b + k;
   Cell* r = chosen ? chosen_block_at(VAL_SERIES(chosen), VAL_INDEX(chosen), true, at) : set_result(NONE_CELL);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);

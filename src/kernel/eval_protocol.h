@@ -419,8 +419,7 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp);
 Cell* call_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
-// The step's routine by op code, null-answering for an op that is no step
-// (STEP_VALUE's is for a form's first step; run_code takes the others):
+// The step's routine by op code, null-answering for an op that is no step:
 // one indirect call, where a switch over the codes cost a dozen
 // instructions each step.
 using StepRunner = Cell* (*)(const CodeOp*, Pos&, uint32_t);
@@ -428,12 +427,12 @@ extern const StepRunner step_runners[OP_COUNT];
 [[gnu::always_inline]] inline Cell* run_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   return step_runners[op->code](op, p, stamp);
 }
-// A form's steps from p (at its index): the first dispatched here (a
-// value step too, through its own row), the rest in run_code.  untraced:
-// the caller has just seen trace off (nothing ran since).
+// A form's steps from p (at its index): the first, when it runs code,
+// dispatched here, the rest in run_code.  untraced: the caller has just
+// seen trace off (nothing ran since).
 [[gnu::always_inline]] inline Cell* run_form(const CodeForm* f, Pos& p, Cell* r, bool untraced = false) {
   const CodeOp* op = f->op;
-  if (!untraced && ev.trace) return run_code(f, p, r, 0);
+  if (op->code == OP_STEP_VALUE || (!untraced && ev.trace)) return run_code(f, p, r, 0);
   const uint32_t stamp = f->stamp;
   Cell* t = run_step(op, p, stamp);
   if (!t) return r;

@@ -571,17 +571,8 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
 
 static Cell* no_step(const CodeOp*, Pos&, uint32_t) { return nullptr; }
 
-// A STEP_VALUE that starts a form, as run_code takes one: run_form
-// dispatches every first step alike, with no test for this one.
-static Cell* value_first(const CodeOp* op, Pos& p, uint32_t) {
-  if (!value_step(op, BLK_HEAD(p.ser), RESULT_CELL)) return nullptr;
-  p.idx = op->at + op->kind + 1 + 2 * op->n;
-  return RESULT_CELL;
-}
-
 static constexpr StepRunner step_runner_of(uint8_t code) {
   switch (code) {
-    case OP_STEP_VALUE: return value_first;
     case OP_STEP_PICK: return pick_step;
     case OP_CALL_NATIVE: return native_call;
     case OP_STEP_SET: return set_step;

@@ -882,13 +882,14 @@ static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
 
 // The type blocks of the block arguments checked again and, when they take
 // a block!, their stamps noted.
-[[gnu::noinline]] bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys,
-                                                    uint32_t blocks) {
+[[gnu::noinline]] bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, uint32_t blocks) {
   SerH spec = VAL_FUNC_SPEC(func);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func)));
   sc.blocks_ok = false;
   sc.spec_stamp = SER(spec)->stamp;
   for (uint32_t k = 0; k < 2; k++) {
-    sc.types[k] = 0;
+    sc.types[k] = spec;
+    sc.types_stamp[k] = sc.spec_stamp;
     if (k >= blocks || !keys[k + 1].w2) continue;
     const Cell* types = key_types(func, keys + k + 1);
     if (!types || !type_block_accepts(types, T_BLOCK)) return false;
@@ -927,7 +928,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
                  (blocks < 2 || c[1].type == T_BLOCK) &&
                  (i + blocks >= s->tail || !is_op_word(c + blocks));
   // Read again: the condition may have run code that defined natives.
-  if (literal && !shortcut_blocks_typed(shortcut_checks[func->w3], func, keys, blocks)) literal = false;
+  if (literal && !shortcut_blocks_typed(shortcut_checks[func->w3], func, blocks)) literal = false;
   if (!literal) {
     DataMark mark;
     Cell* frame = push_frame(CTX_LEN(ctx) + 2);

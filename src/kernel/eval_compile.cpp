@@ -94,12 +94,16 @@ bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
   if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w))) return false;
   uint32_t mark = c.count;
   int ops = compile_chain(c, at + 1, &k);
+  bool call = false;
   if (ops < 0) {
     // A condition that is a call of its own (`series? :value`).
     c.count = mark;
     bool open = false;
+    call = true;
     ops = compile_native(c, at + 1, &k, &open) && !open ? 0 : -1;
   }
+  // A call's n is where the blocks are, from the word.
+  if (call && ops == 0) ops = k - at > UINT16_MAX ? -1 : (int)(k - at);
   if (ops < 0 || k + blocks > c.tail || c.data[k].type != T_BLOCK || (blocks == 2 && c.data[k + 1].type != T_BLOCK) ||
       (k + blocks < c.tail && is_op_word(c.data + k + blocks)))
     return false;

@@ -148,7 +148,9 @@ enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 // so one compare stands for the check).  blocks_ok: the block arguments'
 // type blocks take a block!, while the spec and those type blocks keep the
 // change stamps noted beside it (a type block changed in the spec counts
-// from the next call).
+// from the next call).  A block argument without a type block, or none,
+// notes the spec in its place, so the test reads two stamps whatever the
+// native.
 struct ShortcutCheck {
   CtxH ctx;
   bool blocks_ok;
@@ -164,13 +166,12 @@ inline uint8_t native_shortcut(uint32_t routine) {
 
 // The type blocks of the block arguments checked again and, when they take
 // a block!, their stamps noted.
-bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks);
-[[gnu::always_inline]] inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
+bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, uint32_t blocks);
+[[gnu::always_inline]] inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, uint32_t blocks) {
   if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
-      (!sc.types[0] || SER(sc.types[0])->stamp == sc.types_stamp[0]) &&
-      (!sc.types[1] || SER(sc.types[1])->stamp == sc.types_stamp[1]))
+      SER(sc.types[0])->stamp == sc.types_stamp[0] && SER(sc.types[1])->stamp == sc.types_stamp[1])
     return true;
-  return shortcut_blocks_check(sc, func, keys, blocks);
+  return shortcut_blocks_check(sc, func, blocks);
 }
 
 // ---- arguments and calls -------------------------------------------------------
@@ -469,6 +470,22 @@ extern const StepRunner step_runners[OP_COUNT];
 // An operand and n (OP, operand) pairs after it, as the walker takes them
 // without a step (fetch_expr): alone any plain value, else integers only.
 // False with out untouched when the walker would not take them so.
+// The integer ops of a chain (n >= 1 pairs after the operand at o) into
+// res; false when the walker would not take them without a step.
+[[gnu::always_inline]] inline bool chain_ops(const CodeOp* o, uint32_t n, Cell& res) {
+  int32_t acc, b;
+  if (!int_operand(o, &acc)) return false;
+  const CodeOp* last = o + 2 * n - 1;
+  for (o++;; o += 2) {
+    const Cell* opv = CTX_VALUE(o->ctx, o->slot);
+    if (opv->type != T_OP || !int_operand(o + 1, &b) || !integer_infix(&res, (int)opv->w3, acc, b)) return false;
+    if (o == last) return true;
+    // More ops follow: only an integer result can take them.
+    if (res.type != T_INTEGER) return false;
+    acc = VAL_INT(&res);
+  }
+}
+
 [[gnu::always_inline]] inline bool chain_value(const CodeOp* o, uint32_t n, const Cell* data, Cell* out) {
   if (n == 0) {
     const Cell* v = operand_value(o, data);
@@ -476,18 +493,8 @@ extern const StepRunner step_runners[OP_COUNT];
     *out = *v;
     return true;
   }
-  int32_t acc, b;
-  if (!int_operand(o, &acc)) return false;
-  const CodeOp* last = o + 2 * n - 1;
   Cell res;
-  for (o++;; o += 2) {
-    const Cell* opv = CTX_VALUE(o->ctx, o->slot);
-    if (opv->type != T_OP || !int_operand(o + 1, &b) || !integer_infix(&res, (int)opv->w3, acc, b)) return false;
-    if (o == last) break;
-    // More ops follow: only an integer result can take them.
-    if (res.type != T_INTEGER) return false;
-    acc = VAL_INT(&res);
-  }
+  if (!chain_ops(o, n, res)) return false;
   // Whole words: the result's flags are clear, as a set word's must be.
   uint64_t w[2];
   memcpy(w, &res, sizeof w);

@@ -218,21 +218,30 @@ taken:
 // A block run as a chosen block or a paren: entered here, with no call
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
-// which compiles it.
-[[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
+// which compiles it.  untraced: the caller saw trace off and nothing ran
+// since.  pos: ev.pos (as one word) when the caller has it at hand, put
+// back after the block as the walker's block entry puts back what it
+// saved.
+[[gnu::always_inline]] inline static Cell* chosen_block_at(SerH blk, uint32_t index, bool untraced, uint64_t pos) {
   const CodeForm* f = code_form_of(blk);
-  if (!f || f->stamp != SER(blk)->stamp || f->index != index || ev.trace) return run_block_code(blk, index);
+  if (!f || f->stamp != SER(blk)->stamp || f->index != index || (!untraced && ev.trace))
+    return run_block_code(blk, index);
   count_block_entry(blk);
   if (f->whole) {
     if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
     return walk_block(blk, index);
   }
-  BlockRun run(blk);
+  Walking walk(blk);
   Pos p{blk, index};
-  Cell* r = f->count ? run_form(f, p, UNSET_CELL) : UNSET_CELL;
+  Cell* r = f->count ? run_form(f, p, UNSET_CELL, true) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-  run.leave();
+  memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);
+}
+[[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
+  uint64_t pos;
+  memcpy(&pos, &ev.pos, sizeof pos);
+  return chosen_block_at(blk, index, false, pos);
 }
 
 // A STEP_CALL, as word_call_step takes it; a function's call is made here.
@@ -257,18 +266,21 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
 }
 
 // The rest of a STEP_PICK once its condition is known and the step has
-// counted itself: the blocks at p as call_shortcut takes them.
+// counted itself: the blocks at p as call_shortcut takes them.  compiled:
+// p is where the compiler found the blocks and the block keeps the stamp
+// it had then, so they are literal blocks with no op after them still.
 [[gnu::always_inline]] static inline Cell* pick_blocks(const Cell* fn, const Cell* cond, uint8_t kind, Pos& p,
-                                                       const Pos& start, const Cell* fword) {
+                                                       const Pos& start, const Cell* fword, bool compiled) {
   const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   CtxH ctx = VAL_FUNC_ARGS(fn);
   const SeriesNode* s = SER(p.ser);
   const uint32_t i = p.idx;
   const Cell* c = (const Cell*)s->data + i;
   // Literal blocks with no op after them, as call_shortcut asks.
-  bool literal = !ev.trace && i + blocks <= s->tail && c[0].type == T_BLOCK && (blocks < 2 || c[1].type == T_BLOCK) &&
-                 (i + blocks >= s->tail || !is_op_word(c + blocks));
-  if (!literal || !shortcut_blocks_typed(shortcut_checks[fn->w3], fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) {
+  bool literal = !ev.trace && (compiled || (i + blocks <= s->tail && c[0].type == T_BLOCK &&
+                                            (blocks < 2 || c[1].type == T_BLOCK) &&
+                                            (i + blocks >= s->tail || !is_op_word(c + blocks))));
+  if (!literal || !shortcut_blocks_typed(shortcut_checks[fn->w3], fn, blocks)) {
     // As call_shortcut takes blocks that are not literal ones.
     DataMark mark;
     Cell* frame = push_frame(CTX_LEN(ctx) + 2);
@@ -295,7 +307,10 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
 [[gnu::noinline]] static Cell* cond_call_pick(const CodeOp* op, Pos& p) {
   const Cell fn = *CTX_VALUE(op->ctx, op->slot);
   const Cell fword = *BLK_AT(p.ser, p.idx);
-  const uint8_t kind = op->kind;   // the condition may change the block
+  // The condition may change the block (and free its form): what is read
+  // of the op is read now.
+  const uint8_t kind = op->kind;
+  const uint32_t blocks_at = op->at + op->n, stamp = SER(p.ser)->stamp;
   const Pos start = p;
   ev.evals++;
   ev.pos = start;
@@ -314,9 +329,28 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   } else if (Cell* thrown = take_arg(cop, p, &cond, &fn, keys, &fword, start, false)) {
     return set_result(thrown);
   }
-  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword);
+  const bool compiled = p.idx == blocks_at && SER(p.ser)->stamp == stamp;
+  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword, compiled);
   if (ev.trace) r = trace_result(r);
+  // The block as compiled: no op after the blocks.
+  if (compiled && SER(p.ser)->stamp == stamp) return r;
   return take_infix_ops(r, p, start);
+}
+
+// Which block a pick runs, by kind and the condition's truth: the first,
+// the second or (-1) none.
+static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, {1, 0}, {0, -1}};
+
+// A pick's condition (an operand, then n op pairs) as chain_value takes
+// it, only its truth kept (a word's value is not copied): 1 or 0; -1 when
+// the walker would not take it so.
+[[gnu::always_inline]] static inline int chain_truth(const CodeOp* o, uint32_t n, const Cell* data) {
+  if (n == 0) {
+    const Cell* v = operand_value(o, data);
+    return v ? is_true(v) : -1;
+  }
+  Cell res;
+  return chain_ops(o, n, res) ? is_true(&res) : -1;
 }
 
 // A STEP_PICK, as word_call_step and call_shortcut take it: the same
@@ -332,29 +366,34 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   ShortcutCheck& sc = shortcut_checks[fn->w3];
   CtxH ctx = VAL_FUNC_ARGS(fn);
   if (sc.ctx != ctx) return nullptr;
-  const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const CodeOp* cop = op + 1;
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
-  Cell cond;
-  if (!chain_value(cop, n, BLK_HEAD(p.ser), &cond)) return nullptr;
-  if (!shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), blocks)) return nullptr;
-  const Pos start = p;
-  ev.evals++;
-  ev.pos = start;
-  count_down_checks();
+  const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
+  const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
+  if (truth < 0 || !shortcut_blocks_typed(sc, fn, blocks)) return nullptr;
+  // The position as one word: a Pos copy was put together from its halves.
+  uint64_t at;
+  memcpy(&at, &p, sizeof at);
+  Pos start;
+  memcpy(&start, &at, sizeof start);
+  memcpy(&ev.pos, &at, sizeof at);
+  if (ev.stack_countdown > 1) {
+    // The periodic checks are not due: nothing can fail between the
+    // step's count and its condition's, so both are added at once.
+    ev.stack_countdown--;
+    ev.evals += 2 + n + blocks;
+  } else {
+    ev.evals++;
+    count_down_checks();
+    ev.evals += 1 + n + blocks;
+  }
   ev.calls += 1 + n;
-  ev.evals += 1 + n + blocks;
-  const bool truth = is_true(&cond);
   const uint32_t end = op->at + 2 + 2 * n + blocks;
   const Cell* b = BLK_AT(p.ser, end - blocks);
   p.idx = end;
-  const Cell* chosen;
-  switch (kind) {
-    case SC_EITHER: chosen = truth ? b : b + 1; break;
-    case SC_IF: chosen = truth ? b : nullptr; break;
-    default: chosen = truth ? nullptr : b; break;
-  }
-  Cell* r = chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
+  const int k = chosen_block_of[kind][truth];
+  const Cell* chosen = k < 0 ? nullptr : b + k;
+  Cell* r = chosen ? chosen_block_at(VAL_SERIES(chosen), VAL_INDEX(chosen), true, at) : set_result(NONE_CELL);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

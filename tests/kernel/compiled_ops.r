@@ -87,6 +87,13 @@ runs [pv: 1 protect 'pv r: report-of [pv: pv + 1] unprotect 'pv r]
 ;== [[[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]]]
 runs [loop 3 [either true [break] [1]] 'done]
 ;== [[done [15 6 3]] [done [15 6 3]] [done [15 6 3]]]
+; A condition that is a call and puts an op after the blocks: the blocks are
+; taken as the walker takes them then, not as they were compiled.
+runs [s: copy [] x: [0] b: copy [either tail? insert tail s x [1] [2]] loop 3 [do b] s: b x: [+ 1] report-of [do b]]
+;== [[[312 "[[2] + 1]" "report-of" "add"] [87 37 14]] [[312 "[[2] + 1]" "report-of" "add"] [87 37 14]] [[312 "[[2] + 1]" "report-of" "add"] [87 37 14]]]
+; The chosen block puts an op after the blocks: it takes the pick's value.
+runs [s: [] n: 0 b: copy [either tail? s [if n = 3 [append b [+ 1]] 1] [2]] out: copy [] loop 3 [n: n + 1 append out do b] out]
+;== [[[1 1 2] [111 45 19]] [[1 1 2] [111 45 19]] [[1 1 2] [111 45 19]]]
 runs [r: report-of [x: 1 + none] r]
 ;== [[[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]]]
 runs [r: report-of [y: (1 + 2) * none] r]

@@ -399,20 +399,13 @@ void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
   for (uint32_t i = index; i < index + new_count && i < tail; i++) link_value(ix, blk, i);
 }
 
-// What append does to a hash most of the time, done in place: one value
-// (not a block to splice) at the tail, with room for it in the block and in
-// the index and no rehash due, filed at once.  The general insert makes the
-// same room checks and filing in more steps; anything else answers null
-// and is left to it.
-static Cell* insert_at_hash_tail(Cell* args) {
-  const Cell* v = &args[ACT_VALUE];
-  SerH ix = v->w3;
-  const uint32_t tail = SER_TAIL(VAL_SERIES(v));
-  if (tail + 1ull >= 2ull * bucket_count(ix) || SER_TAIL(ix) < entries(ix)[0].next + 1ull) return nullptr;
-  if (!insert_cell_at_tail(args)) return nullptr;
-  link_value(ix, VAL_SERIES(v), tail);
-  return &args[ACT_VALUE];
+bool hash_files_at_tail(const Cell* hash) {
+  SerH ix = hash->w3;
+  uint32_t tail = SER_TAIL(VAL_SERIES(hash));
+  return tail + 1ull < 2ull * bucket_count(ix) && SER_TAIL(ix) >= entries(ix)[0].next + 1ull;
 }
+
+void hash_file_at_tail(const Cell* hash, uint32_t at) { link_value(hash->w3, VAL_SERIES(hash), at); }
 
 Cell* T_Hash(Cell* args, int action) {
   Cell* v = &args[ACT_VALUE];
@@ -463,7 +456,7 @@ Cell* T_Hash(Cell* args, int action) {
       return path_action(v, &args[ARG_path::selector], &args[ACT_PATH_STORE]);
     case A_INSERT:
       index_of(v);
-      if (Cell* r = insert_at_hash_tail(args)) return r;
+      if (Cell* r = insert_plain<PLAIN_HASH>(args)) return r;
       return series_find_insert(args, action);
     case A_FIND: case A_SELECT: case A_CHANGE:
       index_of(v);

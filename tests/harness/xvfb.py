@@ -132,7 +132,7 @@ def window_manager(env, wait_seconds=30):
 
 def takes_requests(env, wm, deadline):
     """Waits until the window manager wm acts on requests; answers None then,
-    or what it was last seen doing.  It sets the work area, the last of its
+    or what it found instead.  It sets the work area, the last of its
     root properties, once it manages windows (a window mapped earlier may
     never be managed); yet, just started, it may still drop a window's
     request (to be shown, to tell its frame's widths).  So a change of the

@@ -96,6 +96,7 @@ def write_lock(n, pid):
 
 
 # Stand-ins for openbox: (what, the script, what the failure must tell).
+# Given 3 s, the wait must end well within a minute, however busy the machine.
 DEAF = """#!/bin/sh
 xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_NUMBER_OF_DESKTOPS
 xprop -root -f _NET_NUMBER_OF_DESKTOPS 32c -set _NET_NUMBER_OF_DESKTOPS 4
@@ -115,16 +116,19 @@ def window_managers(failures):
             with open(path, "w") as f:
                 f.write(script)
             os.chmod(path, 0o755)
-            ran = []
+            ran, took = [], []
 
             def body(env):
-                with xvfb.window_manager(dict(env, PATH=bin_dir + os.pathsep + env["PATH"]), wait_seconds=3):
-                    ran.append(True)
+                start = time.monotonic()
+                try:
+                    with xvfb.window_manager(dict(env, PATH=bin_dir + os.pathsep + env["PATH"]), wait_seconds=3):
+                        ran.append(True)
+                finally:
+                    took.append(time.monotonic() - start)
             del xvfb.failures[:]
-            start = time.monotonic()
             with contextlib.redirect_stdout(io.StringIO()):
                 status = xvfb.on_display(body)
-            took = time.monotonic() - start
+            took = took[0] if took else 0
             got = list(xvfb.failures)
             del xvfb.failures[:]
             if status != 1 or ran or len(got) != 1 or not got[0].startswith(xvfb.WM_READY + ": ") \

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """replace/all on large series, as they grow: the CR LF line ends of a text
-of short lines made LF, every blank of a text made "%20" or removed, and
-every other value of a block made two; Python's str.replace and a list
+of short lines made LF, every blank of a text made "%20" or removed,
+every other value of a block made two, and every value of a hash of one
+value filed many times made another; Python's str.replace and a list
 built anew beside them.
 
 Usage: bench/replace.py [BUILD-DIR] [RUNS] [--before OTHER-BUILD-DIR]
@@ -69,6 +70,20 @@ for v in b:
     if v == 0: o += ["a", "b"]
     else: o.append(v)
 b[:] = o
+r = len(b)
+"""),
+    "hash of ones": ([0.01, 0.02, 0.1, 0.5], """
+b: make block! n * 1000000 loop to-integer n * 1000000 [append b 1]
+h: to hash! b
+t: now/precise
+r: length? replace/all h 1 2
+""", """
+b = [1] * int(n * 1000000)
+t = time.perf_counter()
+d = {}
+for i, v in enumerate(b):
+    b[i] = 2 if v == 1 else v
+    d.setdefault(b[i], i)
 r = len(b)
 """),
 }

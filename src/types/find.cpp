@@ -561,36 +561,17 @@ static Cell* insert_change(Cell* args, int action, uint32_t L, bool part_limits_
   return series;
 }
 
-// The common insert, as `append` makes it: no refinement, one value into a
-// block or hash, or a text's bytes into another byte series.  The steps of
-// insert_change without gathering units; anything else answers null.
-static Cell* insert_plain(Cell* args) {
+// The plain insert's general case (insert_plain in series.h): n units not
+// written in place.  The steps of insert_change without gathering units.
+Cell* insert_plain_room(Cell* args, const void* bytes, uint32_t n) {
   Cell* series = &args[ACT_VALUE];
   const Cell* value = &args[ACT_ARG];
-  if (ref_on(args, INS_PART) || ref_on(args, INS_ONLY) || ref_on(args, INS_DUP)) return nullptr;
-  int st = series->type, vt = value->type;
   SerH s = VAL_SERIES(series);
-  bool block_series = st == T_BLOCK || st == T_PAREN || st == T_HASH;
-  uint32_t n = 1;
-  char digits[24];
-  const void* bytes = nullptr;   // a byte series' new units, read again after growing
-  if (block_series) {
-    if (is_any_block(vt)) return nullptr;
-  } else if (!is_any_string(st) || SER_WIDTH(s) != 1) {
-    return nullptr;
-  } else if (vt >= T_STRING && vt <= T_URL && VAL_SERIES(value) != s) {
-    n = count_remaining_units(value);
-  } else if (vt == T_INTEGER) {
-    n = (uint32_t)(std::to_chars(digits, digits + sizeof digits, VAL_INT(value)).ptr - digits);
-    bytes = digits;
-  } else {
-    return nullptr;
-  }
   uint64_t tail = SER_TAIL(s);
   if (VAL_INDEX(series) > tail) series->w2 = (uint32_t)tail;
   uint32_t index = VAL_INDEX(series);
   if (n > SERIES_UNIT_CAP || (tail + n + 2) * SER_WIDTH(s) > 0x7fffffffull) raise_error(ERR_NO_MEMORY);
-  bool hashed = st == T_HASH;
+  bool hashed = series->type == T_HASH;
   if (hashed) {
     reserve_series(s, n);
     hash_before_replace(series, index, 0, n);
@@ -598,7 +579,7 @@ static Cell* insert_plain(Cell* args) {
   if (n) {
     expand_series(s, index, n);
     block_changed(s);
-    if (block_series) memcpy((void*)BLK_AT(s, index), value, sizeof(Cell));
+    if (is_any_block(series->type)) memcpy((void*)BLK_AT(s, index), value, sizeof(Cell));
     else memcpy(STR_HEAD(s) + index, bytes ? bytes : VAL_BIN(value), n);
   }
   if (hashed) hash_after_replace(series, index, n);
@@ -633,10 +614,8 @@ static Cell* hash_lookup_plain(Cell* args, int action) {
 // ---- entry -------------------------------------------------------------------------------
 
 Cell* series_find_insert(Cell* args, int action) {
-  Cell* plain = action == A_INSERT ? insert_plain(args)
-              : action == A_FIND || action == A_SELECT ? hash_lookup_plain(args, action)
-              : nullptr;
-  if (plain) return plain;
+  if (action == A_FIND || action == A_SELECT)
+    if (Cell* r = hash_lookup_plain(args, action)) return r;
   SaveMark mark;
   Cell* series = &args[ACT_VALUE];
   Cell* value = &args[ACT_ARG];

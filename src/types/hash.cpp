@@ -63,7 +63,7 @@ uint32_t take_overflow(SerH ix) {
   return e;
 }
 
-void link_value(SerH ix, SerH blk, uint32_t i) {
+[[gnu::always_inline]] inline void link_value(SerH ix, SerH blk, uint32_t i) {
   uint32_t b = hash_value(BLK_AT(blk, i), bucket_count(ix));
   HashEntry* e = entries(ix);
   if (e[b].value == NIL) {
@@ -225,14 +225,19 @@ uint32_t hash_index_size(uint64_t count) {
   return (uint32_t)n;
 }
 
-void rehash_values(Cell* hash, uint32_t n) {
-  SerH ix = index_of(hash);
-  if (n == 0) n = bucket_count(ix);
-  if (SER_TAIL(ix) < n + 1) fatal_error(FATAL_HASH_INDEX_SHORT);
+// n empty buckets and no overflow entry in use.
+static void empty_index(SerH ix, uint32_t n) {
   HashEntry* e = entries(ix);
   for (uint32_t k = 0; k <= n; k++) e[k].next = e[k].value = NIL;
   e[0].next = n + 1;
   e[0].value = n;
+}
+
+void rehash_values(Cell* hash, uint32_t n) {
+  SerH ix = index_of(hash);
+  if (n == 0) n = bucket_count(ix);
+  if (SER_TAIL(ix) < n + 1) fatal_error(FATAL_HASH_INDEX_SHORT);
+  empty_index(ix, n);
   SerH blk = VAL_SERIES(hash);
   uint32_t tail = SER_TAIL(blk);
   for (uint32_t i = 0; i < tail; i++) link_value(ix, blk, i);
@@ -253,6 +258,44 @@ void block_to_hash(Cell* block) {
 }
 
 
+namespace {
+
+// A search of the block from start to last for count values.
+struct Search {
+  SerH blk;
+  uint32_t start, last, tail, count, skip;
+  bool cs, backward;
+  const Cell* pat;
+};
+
+// Whether the count values at h are the pattern's.
+[[gnu::always_inline]] inline bool values_at(SerH blk, uint32_t h, const Cell* pat, uint32_t count, bool cs) {
+  const Cell* c = BLK_AT(blk, h);
+  if (c->type != pat->type) return false;
+  bool same = true;
+  for (uint32_t j = 0; j < count && same; j++)
+    same = same_kind(c[j].type, pat[j].type) && compare_cells(&c[j], &pat[j], cs) == 0;
+  return same;
+}
+
+// The better of best and the value index h a chain names.
+[[gnu::always_inline]] inline uint32_t better(const Search& q, uint32_t h, uint32_t best, uint32_t none) {
+  if (h == NIL || h < q.start || h > q.last || (uint64_t)h + q.count > q.tail) return best;
+  if (q.skip > 1 && (h - q.start) % q.skip) return best;
+  if (best != none && (q.backward ? h < best : h > best)) return best;
+  return values_at(q.blk, h, q.pat, q.count, q.cs) ? h : best;
+}
+
+// One value filed many times makes a chain as long as the block, and
+// walking it on each find of a replace/all or a loop of finds costs time
+// quadratic in the length.  So once a chain has run long, the block itself
+// is searched from the start at the same pace as the rest of the chain,
+// and whichever ends first answers: the first place the block search
+// finds is the one the chain would have chosen.
+constexpr uint32_t LONG_CHAIN = 8;
+
+}  // namespace
+
 uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
                          uint32_t count, bool cs, bool backward, uint32_t skip) {
   uint32_t none = start + len;
@@ -264,20 +307,52 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
   const HashEntry* e = entries(ix);
   uint32_t b = hash_value(pat, bucket_count(ix));
   if (e[b].value == NIL) return none;
-  uint32_t best = none;
+  uint32_t best = none, passed = 0;
   for (uint32_t k = b; k != NIL; k = e[k].next) {
     uint32_t h = e[k].value;
-    if (h == NIL || h < start || h > last || (uint64_t)h + count > tail) continue;
+    if (h == NIL || h < start || h > last || (uint64_t)h + count > tail ||
+        (best != none && (backward ? h < best : h > best))) {
+      if (++passed > LONG_CHAIN) goto race;
+      continue;
+    }
     if (skip > 1 && (h - start) % skip) continue;
-    if (best != none && (backward ? h < best : h > best)) continue;
-    const Cell* c = BLK_AT(blk, h);
-    if (c->type != pat->type) continue;
-    bool same = true;
-    for (uint32_t j = 0; j < count && same; j++)
-      same = same_kind(c[j].type, pat[j].type) && compare_cells(&c[j], &pat[j], cs) == 0;
-    if (same) best = h;
+    if (!values_at(blk, h, pat, count, cs)) continue;
+    // a better place than one found before: one value filed many times
+    if (best != none && ++passed > LONG_CHAIN) goto race;
+    best = h;
   }
   return best;
+race: {
+  // The chain from its start again, a step of the block's search beside
+  // each entry.
+  const Search q{blk, start, last, tail, count, skip, cs, backward, pat};
+  best = none;
+  uint64_t at = backward ? last - (last - start) % skip : start;
+  uint32_t k = b;
+  for (uint64_t left = (last - start) / skip + 1; left; left--) {
+    if (at + count <= tail && values_at(blk, (uint32_t)at, pat, count, cs)) return (uint32_t)at;
+    if (k == NIL) return best;
+    best = better(q, e[k].value, best, none);
+    k = e[k].next;
+    at = backward ? at - skip : at + skip;
+  }
+  return none;
+}
+}
+
+// Above this many values taken out at once, the index is filed anew.
+constexpr uint32_t LONG_RANGE = 64;
+
+// Files every value but the removed ones anew, where they will be once
+// the block has them at index + new_count on (hash_after_replace files the
+// new ones).
+static void refile_around(const Cell* hash, uint32_t index, uint32_t removed, uint32_t new_count) {
+  SerH ix = hash->w3, blk = VAL_SERIES(hash);
+  uint32_t tail = SER_TAIL(blk);
+  empty_index(ix, bucket_count(ix));
+  for (uint32_t i = 0; i < tail; i++)
+    if (i - index >= removed) link_value(ix, blk, i);
+  if (new_count != removed) shift_indexes(ix, index + removed, (int64_t)new_count - (int64_t)removed);
 }
 
 void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, uint32_t new_count) {
@@ -292,6 +367,12 @@ void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, u
   } else if (new_count) {
     uint64_t want = (uint64_t)entries(ix)[0].next + new_count;
     if (SER_TAIL(ix) < want) grow_hash_index(ix, (uint32_t)(want - SER_TAIL(ix)));
+  }
+  if (removed >= LONG_RANGE && removed >= tail / 4) {
+    // Unlinking walks each value's chain: over a long range of one value
+    // filed many times that is quadratic, filing the rest anew is not.
+    refile_around(hash, index, removed, new_count);
+    return;
   }
   bool ok = true;
   for (uint32_t i = index; i < index + old_count && i < tail && ok; i++) ok = unlink_value(ix, blk, i);
@@ -318,20 +399,13 @@ void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
   for (uint32_t i = index; i < index + new_count && i < tail; i++) link_value(ix, blk, i);
 }
 
-// What append does to a hash most of the time, done in place: one value
-// (not a block to splice) at the tail, with room for it in the block and in
-// the index and no rehash due, filed at once.  The general insert makes the
-// same room checks and filing in more steps; anything else answers null
-// and is left to it.
-static Cell* insert_at_hash_tail(Cell* args) {
-  const Cell* v = &args[ACT_VALUE];
-  SerH ix = v->w3;
-  const uint32_t tail = SER_TAIL(VAL_SERIES(v));
-  if (tail + 1ull >= 2ull * bucket_count(ix) || SER_TAIL(ix) < entries(ix)[0].next + 1ull) return nullptr;
-  if (!insert_cell_at_tail(args)) return nullptr;
-  link_value(ix, VAL_SERIES(v), tail);
-  return &args[ACT_VALUE];
+bool hash_files_at_tail(const Cell* hash) {
+  SerH ix = hash->w3;
+  uint32_t tail = SER_TAIL(VAL_SERIES(hash));
+  return tail + 1ull < 2ull * bucket_count(ix) && SER_TAIL(ix) >= entries(ix)[0].next + 1ull;
 }
+
+void hash_file_at_tail(const Cell* hash, uint32_t at) { link_value(hash->w3, VAL_SERIES(hash), at); }
 
 Cell* T_Hash(Cell* args, int action) {
   Cell* v = &args[ACT_VALUE];
@@ -382,7 +456,7 @@ Cell* T_Hash(Cell* args, int action) {
       return path_action(v, &args[ARG_path::selector], &args[ACT_PATH_STORE]);
     case A_INSERT:
       index_of(v);
-      if (Cell* r = insert_at_hash_tail(args)) return r;
+      if (Cell* r = insert_plain<PLAIN_HASH>(args)) return r;
       return series_find_insert(args, action);
     case A_FIND: case A_SELECT: case A_CHANGE:
       index_of(v);

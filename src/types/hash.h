@@ -25,3 +25,10 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
 // hash_after_replace after it.
 void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, uint32_t new_count);
 void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count);
+
+// The plain insert's tail case (insert_plain in series.h): whether one
+// value appended at the hash's tail can be filed at once, with room in the
+// index and no rehash due (the hash has its index); and that filing, of the
+// value written at the old tail.
+bool hash_files_at_tail(const Cell* hash);
+void hash_file_at_tail(const Cell* hash, uint32_t at);

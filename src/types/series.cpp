@@ -432,43 +432,6 @@ static Cell* sort_action(Cell* args) {
 
 // ---- the handler ---------------------------------------------------------------------------
 
-// What append does to a string most of the time, done in place: a text's
-// or an integer's bytes at the tail of a width-1 string with room for them
-// and the end marker (a block's cell: insert_cell_at_tail in series.h).
-// The general insert does the same in more steps (growing, moving the end
-// marker, clearing the room it then fills); anything else answers null
-// and is left to it.
-static Cell* insert_bytes_at_tail(Cell* args) {
-  Cell* v = &args[ACT_VALUE];
-  const Cell* value = &args[ACT_ARG];
-  if (ref_on(args, INS_PART) || ref_on(args, INS_DUP) || ref_on(args, INS_ONLY)) return nullptr;
-  SerH h = VAL_SERIES(v);
-  SeriesNode* s = SER(h);
-  uint32_t tail = s->tail;
-  if (VAL_INDEX(v) < tail || s->width != 1) return nullptr;
-  int vt = value->type;
-  char digits[16];
-  const void* bytes;
-  uint32_t n;
-  if (vt >= T_STRING && vt <= T_URL && VAL_SERIES(value) != h) {
-    n = count_remaining_units(value);
-    bytes = VAL_BIN(value);
-  } else if (vt == T_INTEGER) {
-    n = (uint32_t)(std::to_chars(digits, digits + sizeof digits, VAL_INT(value)).ptr - digits);
-    bytes = digits;
-  } else {
-    return nullptr;
-  }
-  if ((uint64_t)tail + n + 1 >= s->allocated || (uint64_t)tail + n + 2 > 0x7fffffffull) return nullptr;
-  block_changed(h);
-  uint8_t* at = s->data + tail;
-  at[n] = at[0];   // the end marker, where growing would have moved it
-  memcpy(at, bytes, n);
-  s->tail = tail + n;
-  v->w2 = tail + n;
-  return v;
-}
-
 // The actions other than the position moves.
 [[gnu::noinline]] static Cell* other_series_action(Cell* args, int action) {
   Cell* v = &args[ACT_VALUE];
@@ -551,12 +514,12 @@ Cell* handle_series_action(Cell* args, int action) {
 
 Cell* T_String(Cell* args, int action) {
   if (action == A_INSERT)
-    if (Cell* r = insert_bytes_at_tail(args)) return r;
+    if (Cell* r = insert_plain<PLAIN_STRING>(args)) return r;
   return handle_series_action(args, action);
 }
 Cell* T_Block(Cell* args, int action) {
   if (action == A_INSERT)
-    if (Cell* r = insert_cell_at_tail(args)) return r;
+    if (Cell* r = insert_plain<PLAIN_BLOCK>(args)) return r;
   return handle_series_action(args, action);
 }
 

@@ -7,6 +7,9 @@
 #include "kernel/random.h"
 #include "kernel/series_memory.h"
 #include "series_frame.h"
+#include "hash.h"
+
+#include <charconv>
 
 Cell* handle_series_action(Cell* args, int action);
 Cell* T_String(Cell* args, int action);
@@ -63,6 +66,8 @@ struct PositionStep {
 // and pick (not read by the others).  Raises on a bad offset.
 PositionStep position_step(int action, const PositionSpan& span, const Cell* arg);
 
+// find, select, insert and change in general (a handler tries insert_plain
+// first).
 Cell* series_find_insert(Cell* args, int action);
 // The record size of a find or select frame: 1 without /skip, a decimal
 // truncated, anything below 1 as 1.
@@ -83,25 +88,70 @@ bool construct_series(Cell* result, int type, const Cell* data, const Cell* inde
 // The list datatype's block view (its values from the current node).
 Cell* list_to_block(const Cell* list);
 
-// What append does to a block most of the time, done in place: one cell
-// (not a block to splice) at the tail, with room for it and the end cell,
-// nothing asked for but /only.  The hash's own in-place append builds on
-// it.  Null with nothing done otherwise.
-inline Cell* insert_cell_at_tail(Cell* args) {
+// ---- the plain insert ----------------------------------------------------------
+// The common insert, as `append` makes it: neither /part nor /dup; into a
+// block kind or a hash one value as one cell (a block to splice only with
+// /only); into a width-1 string kind, without /only, a text's bytes (not
+// the series' own, which the general insert copies first) or an integer's
+// digits.  At or past the tail, with room for the new units and the end
+// marker (and in a hash room in the index and no rehash due), they are
+// written in place: no growth, no clearing, no end marker moved.
+// Otherwise insert_plain_room makes room as the general insert does.  Null
+// with nothing done for any other insert, which series_find_insert does.
+// Each handler names its own family, so that it compiles only that branch
+// and the common appends cost no call.
+enum PlainFamily { PLAIN_STRING, PLAIN_BLOCK, PLAIN_HASH };
+// bytes: an integer's digits; null for a text's bytes or a cell, read from
+// the value after growing.
+[[gnu::returns_nonnull]] Cell* insert_plain_room(Cell* args, const void* bytes, uint32_t n);
+
+template <PlainFamily K>
+inline Cell* insert_plain(Cell* args) {
   using namespace series_frame;
   Cell* v = &args[ACT_VALUE];
   const Cell* value = &args[ACT_ARG];
   if (ref_on(args, INS_PART) || ref_on(args, INS_DUP)) return nullptr;
-  if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
   SerH h = VAL_SERIES(v);
   SeriesNode* s = SER(h);
+  constexpr uint32_t width = K == PLAIN_STRING ? 1 : sizeof(Cell);
+  uint32_t n = 1;
+  [[maybe_unused]] char digits[16];
+  [[maybe_unused]] const void* bytes;   // a string's new bytes, as they lie now
+  if constexpr (K == PLAIN_STRING) {
+    if (ref_on(args, INS_ONLY) || s->width != 1) return nullptr;
+    int vt = value->type;
+    if (vt >= T_STRING && vt <= T_URL && VAL_SERIES(value) != h) {
+      n = count_remaining_units(value);
+      bytes = VAL_BIN(value);
+    } else if (vt == T_INTEGER) {
+      n = (uint32_t)(std::to_chars(digits, digits + sizeof digits, VAL_INT(value)).ptr - digits);
+      bytes = digits;
+    } else {
+      return nullptr;
+    }
+  } else {
+    if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
+  }
   uint32_t tail = s->tail;
-  if (VAL_INDEX(v) < tail || (uint64_t)(tail + 2) * sizeof(Cell) >= s->allocated) return nullptr;
+  bool in_place = VAL_INDEX(v) >= tail && width * ((uint64_t)tail + n + 1) < s->allocated;
+  if constexpr (K == PLAIN_STRING) in_place = in_place && (uint64_t)tail + n + 2 <= 0x7fffffffull;
+  if constexpr (K == PLAIN_HASH) in_place = in_place && hash_files_at_tail(v);
+  if (!in_place) {
+    if constexpr (K == PLAIN_STRING) return insert_plain_room(args, bytes == digits ? bytes : nullptr, n);
+    return insert_plain_room(args, nullptr, 1);
+  }
   block_changed(h);
-  Cell* at = (Cell*)s->data + tail;
-  at[0] = *value;
-  memset((void*)(at + 1), 0, sizeof(Cell));
-  s->tail = tail + 1;
-  v->w2 = tail + 1;
+  if constexpr (K == PLAIN_STRING) {
+    uint8_t* at = s->data + tail;
+    at[n] = at[0];   // the end marker, where growing would have moved it
+    memcpy(at, bytes, n);
+  } else {
+    Cell* at = (Cell*)s->data + tail;
+    at[0] = *value;
+    memset((void*)(at + 1), 0, sizeof(Cell));
+  }
+  s->tail = tail + n;
+  v->w2 = tail + n;
+  if constexpr (K == PLAIN_HASH) hash_file_at_tail(v, tail);
   return v;
 }

@@ -17,18 +17,7 @@ import os
 import subprocess
 import time
 
-from xvfb import run
-
-
-def until(probe, want, timeout=15.0, pause=0.05):
-    """Asks probe() until it answers want (or want(answer) is true when want
-    is callable) or the time is up; answers the last answer."""
-    end = time.time() + timeout
-    while True:
-        got = probe()
-        if (want(got) if callable(want) else got == want) or time.time() > end:
-            return got
-        time.sleep(pause)
+from xvfb import run, until  # noqa: F401 (the drivers take until from here too)
 
 
 def focus(env, wid, timeout=15.0):

@@ -63,7 +63,8 @@ def report():
 def on_display(body, screen="1024x768x24", skip_without_display=False):
     """Runs body(env) on a private display of the screen's size, stopped
     after it; answers the driver's exit status (a display that does not
-    start is a failure, or a skip with skip_without_display)."""
+    start is a failure, or a skip with skip_without_display, and so is a
+    window manager that never acts on requests)."""
     xvfb, env = start_xvfb(screen)
     if not xvfb and skip_without_display:
         print("skipped: Xvfb did not start")
@@ -73,6 +74,8 @@ def on_display(body, screen="1024x768x24", skip_without_display=False):
         return report()
     try:
         body(env)
+    except NotReady as e:
+        check(WM_READY, False, str(e))
     finally:
         _stop(xvfb)
     return report()
@@ -101,23 +104,76 @@ def read_bytes(path):
         return None
 
 
+class NotReady(Exception):
+    """The window manager did not come to act on requests; on_display reports
+    it as the failed check "openbox acts on requests"."""
+
+
+WM_READY = "openbox acts on requests"
+
+
 @contextlib.contextmanager
 def window_manager(env, wait_seconds=30):
     """openbox on env's display for the length of a with block, ready when the
-    block starts: it sets the work area, the last of its root properties, once
-    it manages windows (a window mapped earlier may never be managed)."""
+    block starts: acting on what clients ask of it.  Raises NotReady when it
+    is not within wait_seconds (or ends), so that no window is opened under a
+    window manager that would drop its requests."""
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        deadline = time.monotonic() + wait_seconds
-        while " = " not in run(["xprop", "-root", "_NET_WORKAREA"], env).stdout:
-            if time.monotonic() > deadline or wm.poll() is not None:
-                break
-            time.sleep(0.05)
+        not_ready = takes_requests(env, wm, time.monotonic() + wait_seconds)
+        if not_ready:
+            raise NotReady(not_ready)
         yield wm
     finally:
         wm.kill()
         wm.wait()
+
+
+def takes_requests(env, wm, deadline):
+    """Waits until the window manager wm acts on requests; answers None then,
+    or what it found instead.  It sets the work area, the last of its
+    root properties, once it manages windows (a window mapped earlier may
+    never be managed); yet, just started, it may still drop a window's
+    request (to be shown, to tell its frame's widths).  So a change of the
+    number of desktops is asked for, again until seen, and then undone."""
+    def left():
+        return deadline - time.monotonic()
+
+    def gone():
+        return wm.poll() is not None
+
+    def desktops():
+        return run(["xdotool", "get_num_desktops"], env).stdout.strip()
+
+    def ask(n):
+        def once():
+            run(["xdotool", "set_num_desktops", n], env)
+            return until(desktops, lambda got: got == n or gone(), max(min(1.0, left()), 0))
+        return until(once, lambda got: got == n or gone(), max(left(), 0), pause=0) == n
+
+    until(lambda: " = " in run(["xprop", "-root", "_NET_WORKAREA"], env).stdout or gone(), True,
+          max(left(), 0))
+    n = desktops()
+    if gone():
+        return "it ended (status %s)" % wm.returncode
+    if not n.isdigit():
+        return "no work area or number of desktops set (%r)" % n
+    if not ask(str(int(n) + 1)) or not ask(n):
+        return "it ended (status %s)" % wm.returncode if gone() else \
+            "the number of desktops did not change as asked (it is %r)" % desktops()
+    return None
+
+
+def until(probe, want, timeout=15.0, pause=0.05):
+    """Asks probe() until it answers want (or want(answer) is true when want
+    is callable) or the time is up; answers the last answer."""
+    end = time.time() + timeout
+    while True:
+        got = probe()
+        if (want(got) if callable(want) else got == want) or time.time() > end:
+            return got
+        time.sleep(pause)
 
 
 def interpreter(tools=("Xvfb", "xdotool"), name="tovra-view", also_missing=(), not_under_torture=False):

@@ -9,14 +9,22 @@ the number where nothing lives there and skip it where something does,
 without cutting a live server's clients off.  The numbers are high ones of
 this run's own, away from those the drivers use.
 
-Exit 0 pass, 1 fail, 77 skip (no Xvfb or xdotool).
+A window manager that sets its root properties but never acts on requests,
+or that ends at once, must fail the drivers' check "openbox acts on
+requests" rather than hang or let windows open under it; openbox itself,
+where installed, must be handed out running.
+
+Exit 0 pass, 1 fail, 77 skip (no Xvfb, xdotool or xprop).
 """
 
+import contextlib
+import io
 import os
 import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -87,8 +95,63 @@ def write_lock(n, pid):
         f.write("%10d\n" % pid)
 
 
+# Stand-ins for openbox: (what, the script, what the failure must tell).
+# Given 3 s, the wait must end well within a minute, however busy the machine.
+DEAF = """#!/bin/sh
+xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_NUMBER_OF_DESKTOPS
+xprop -root -f _NET_NUMBER_OF_DESKTOPS 32c -set _NET_NUMBER_OF_DESKTOPS 4
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA 0,0,1024,768
+exec sleep 600
+"""
+STAND_INS = [
+    ("a window manager that never acts on requests", DEAF, "did not change as asked"),
+    ("a window manager that ends at once", "#!/bin/sh\nexit 3\n", "it ended"),
+]
+
+
+def window_managers(failures):
+    for what, script, told in STAND_INS:
+        with tempfile.TemporaryDirectory() as bin_dir:
+            path = os.path.join(bin_dir, "openbox")
+            with open(path, "w") as f:
+                f.write(script)
+            os.chmod(path, 0o755)
+            ran, took = [], []
+
+            def body(env):
+                start = time.monotonic()
+                try:
+                    with xvfb.window_manager(dict(env, PATH=bin_dir + os.pathsep + env["PATH"]), wait_seconds=3):
+                        ran.append(True)
+                finally:
+                    took.append(time.monotonic() - start)
+            del xvfb.failures[:]
+            with contextlib.redirect_stdout(io.StringIO()):
+                status = xvfb.on_display(body)
+            took = took[0] if took else 0
+            got = list(xvfb.failures)
+            del xvfb.failures[:]
+            if status != 1 or ran or len(got) != 1 or not got[0].startswith(xvfb.WM_READY + ": ") \
+                    or told not in got[0] or took > 60:
+                failures.append("%s: exit %s, the block %s, %.0f s, failures %s" %
+                                (what, status, "ran" if ran else "did not run", took, got))
+    if not shutil.which("openbox"):
+        print("note: openbox not installed, the ready one not covered")
+        return
+
+    def ready(env):
+        with xvfb.window_manager(env) as wm:
+            after = xvfb.run(["xdotool", "get_num_desktops"], env).stdout
+            if wm.poll() is not None or not after.strip().isdigit():
+                failures.append("openbox: not running with its desktops, %r" % after)
+    del xvfb.failures[:]
+    if xvfb.on_display(ready) != 0:
+        failures.append("openbox: " + "; ".join(xvfb.failures))
+    del xvfb.failures[:]
+
+
 def main():
-    missing = [t for t in ("Xvfb", "xdotool") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "xdotool", "xprop") if not shutil.which(t)]
     if missing:
         print("skipped: missing " + ", ".join(missing))
         return 77
@@ -145,6 +208,7 @@ def main():
             for path in made:
                 if os.path.exists(path):
                     os.remove(path)
+    window_managers(failures)
     for f in failures:
         print("FAIL: " + f)
     return 1 if failures else 0

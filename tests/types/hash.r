@@ -160,3 +160,39 @@ run-table "hash-lookup" [
     [select h ["k1" 1]]                     "K2"
 ]
 ;== hash-lookup 17 cases
+
+; One value filed many times makes a long chain: every find and select
+; answers what the same search in the block gives, from every index, in
+; every direction, with /skip and a two-value pattern; and after long
+; ranges are changed or removed.
+same-as-block: func [h /local b bad ix q] [
+    b: to block! h
+    bad: 0
+    repeat i 1 + length? h [
+        foreach p [1 "a" [1 "a"] 1.0 x] [
+            q: reduce [
+                find at h i p               find at b i p
+                find/case at h i p          find/case at b i p
+                find/last at h i p          find/last at b i p
+                find/reverse at h i p       find/reverse at b i p
+                find/skip at h i p 2        find/skip at b i p 2
+                find/skip/last at h i p 3   find/skip/last at b i p 3
+                select at h i p             select at b i p
+            ]
+            foreach [x y] q [
+                ix: func [v] [either series? :v [index? v] [:v]]
+                unless equal? ix :x ix :y [bad: bad + 1]
+            ]
+        ]
+    ]
+    bad
+]
+b: make block! 300
+repeat i 300 [append b pick [1 "a" "A" 1 x 2 1.0 "a" 1 1] i // 10 + 1]
+h: to hash! b
+print same-as-block h                              ;== 0
+change/part at h 20 [1 "a" 1] 200
+print [length? h same-as-block h]                  ;== 103 0
+insert/dup at h 50 [1] 150
+remove/part at h 10 120
+print [length? h same-as-block h index? find h 2]  ;== 133 0 5

@@ -125,10 +125,13 @@ run-table "insert-write" [
     [append skip "abc" 5 "d"]               "abcd"
     [s: make string! 2 append s "abcdef"]   "abcdef"
     [b: make block! 2 append b 1 append b 2 append b 3] [1 2 3]
+    [b: make block! 1 loop 3 [append/only b [1]] b]   [[1] [1] [1]]
+    [p: to path! [a] loop 3 [append p 'b] p]          a/b/b/b
+    [s: copy "ab" c: tail s clear s index? insert c "0123456789abcdef"]  17
     [append [1] "s"]                        [1 "s"]
     [append [1] [2 3]]                      [1 2 3]
     [append/only [1] [2 3]]                 [1 [2 3]]
     [append first [(a)] 'b]                 (a b)
     [index? insert next [a b] 'x]           3
 ]
-;== insert-write 30 cases
+;== insert-write 33 cases

@@ -41,20 +41,6 @@ do-events
 '''
 
 
-def takes_requests(env, timeout=30):
-    """Waits until the window manager acts on what clients ask of it.  Just
-    started, openbox may drop a window's request (to be shown, to tell its
-    frame's widths) though its root properties are all set: a change of the
-    number of desktops is asked for, again until seen, and then undone."""
-    def ask(n):
-        def once():
-            run(["xdotool", "set_num_desktops", n], env)
-            return until(lambda: run(["xdotool", "get_num_desktops"], env).stdout.strip(), n, 1.0)
-        return until(once, n, timeout, pause=0) == n
-    n = run(["xdotool", "get_num_desktops"], env).stdout.strip()
-    return n.isdigit() and ask(str(int(n) + 1)) and ask(n)
-
-
 def window(s, title, timeout=30):
     """The session's shown window of that title, settled at its place, or
     None."""
@@ -194,9 +180,6 @@ def sessions(binary, env, tmp):
     os.mkdir(os.path.join(tmp, "broken"))
     broken(binary, env, os.path.join(tmp, "broken"))
     with window_manager(env) as wm:
-        if not takes_requests(env):
-            check("openbox acts on requests", False)
-            return
         os.mkdir(os.path.join(tmp, "late"))
         late(binary, env, os.path.join(tmp, "late"), wm)
         os.mkdir(os.path.join(tmp, "places"))

@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from xvfb import SKIP, grab, interpreter, start_xvfb, window_manager  # noqa: E402
+from xvfb import SKIP, WM_READY, NotReady, grab, interpreter, start_xvfb, window_manager  # noqa: E402
 from xkeys import LogSession, keys, until, visible_window  # noqa: E402
 
 failures = []
@@ -265,6 +265,8 @@ def main():
                         security_dialog(binary, env, tmp)
                     for i in range(before, len(failures)):
                         failures[i] = ("[openbox] " if with_wm else "[no window manager] ") + failures[i]
+        except NotReady as e:
+            check(WM_READY, False, str(e))
         finally:
             xvfb.kill()
             xvfb.wait()

@@ -187,8 +187,9 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
     if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
   }
   CodeOp& rest = c.op[head + 2];
-  // Only head and tail's step reads whether an op follows.
-  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (index_move && k < c.tail && is_op_word(c.data + k) ? ARGS_OP_AFTER : 0);
+  const bool move_chain =
+      index_move && done == 1 && c.op[head + 3].code == OP_OPERAND && !(k < c.tail && is_op_word(c.data + k));
+  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0);
   c.op[head].n = (uint16_t)done;
   rest.n = (uint16_t)(c.count - head);
   rest.at = c.count - head - done;

@@ -112,26 +112,25 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 
 // An argument that is a chain, taken without a step as fetch_expr takes
 // it; false, with nothing done, for any other or one the walker would not
-// take so.
-[[gnu::always_inline]] static inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out) {
-  if (a->code != OP_OPERAND || ev.trace || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
+// take so.  untraced: the caller saw trace off and no code ran since.
+[[gnu::always_inline]] static inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out, bool untraced) {
+  if (a->code != OP_OPERAND || (!untraced && ev.trace) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
   p.idx = a->at + 1 + 2 * a->n;
   ev.evals += 1 + a->n;
   ev.calls += a->n;
   return true;
 }
 
-// A CALL_NATIVE of head or tail (ARGS_INDEX_MOVE) whose one argument is a
-// chain, taken into out as native_call takes the step when nothing in it
-// can fail: the argument a series whose index moves, its type accepted, no
-// op after it.  False, with nothing done, for anything else (native_call
-// takes that).  Its caller has seen trace off and no collection due, with
-// no code run since, and the block is as compiled (so whether an op
-// follows is known); ev.pos is its caller's and is left so.  A type is noted at a head or tail only when it also
-// moves by index.
+// A CALL_NATIVE of head or tail whose one argument is a chain with no op
+// after it (ARGS_MOVE_CHAIN, known while the block is as compiled), taken
+// into out as native_call takes the step when nothing in it can fail: the
+// argument a series whose index moves, its type accepted.  False, with
+// nothing done, for anything else (native_call takes that).  Its caller
+// has seen trace off and no collection due, with no code run since; ev.pos
+// is its caller's and is left so.  A type is noted at a head or tail only
+// when it also moves by index.
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
-  if (op->n != 1 || a->code != OP_OPERAND || (op[2].kind & ARGS_OP_AFTER)) return false;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   Cell arg;
   if (!same_callee(fv, op + 1) || !chain_value(a, a->n, BLK_HEAD(p.ser), &arg)) return false;
@@ -170,7 +169,7 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // checked: checked says.)
 [[gnu::noinline]] static Cell* take_arg(const CodeOp* a, Pos& p, Cell* out, const Cell* func, const Cell* key,
                                  const Cell* fword, const Pos& call_pos, bool checked = true) {
-  if (chain_arg(a, p, out)) {
+  if (chain_arg(a, p, out, false)) {
     if (checked) check_arg(func, key, out, fword, false, false);
     return nullptr;
   }
@@ -419,7 +418,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     return call_index_move(fn, p, &fword, start);
   }
   bool moves;   // a type noted here moves by index (see index_move_step)
-  if (chain_arg(a, p, &arg)) {
+  if (chain_arg(a, p, &arg, true)) {
     moves = noted(arg_notes(op), spec_stamp_of(fn), arg.type);
     if (!moves) check_arg_noting(op, fn, 0, &arg, nullptr, start);
   } else {
@@ -437,73 +436,97 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   return run_native_or_action(fn, frame, &p);
 }
 
-// Any other native or action called by the CALL_NATIVE at op: its frame
-// filled from the ops while each argument starts where it was compiled to
-// start, the rest gathered the walker's way.
-[[gnu::always_inline]] static inline Cell* frame_call(const CodeOp* op, Pos& p, const Cell* fn, const Pos& start) {
-  const CodeOp* ax = op + 2;
+// A plain argument of a call (one that runs no code: a chain, or head or
+// tail of one) taken into out; false, with nothing done, for any other.
+// The caller saw trace off and no collection due, with no code run since.
+[[gnu::always_inline]] static inline bool plain_arg(const CodeOp*& a, Pos& p, Cell* out) {
+  if (chain_arg(a, p, out, true)) {
+    a += 1 + 2 * a->n;
+    return true;
+  }
+  if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_MOVE_CHAIN) && index_move_step(a, p, out)) {
+    a += a[2].n;
+    return true;
+  }
+  return false;
+}
+
+// The arguments of the call at op from i on (a at its ops) once one is not
+// plain: each taken from its ops while it starts where it was compiled to
+// start, the rest gathered the walker's way.  Answers a break, return or
+// throw met (in the result cell), else null.
+[[gnu::noinline]] static Cell* frame_args_rest(const CodeOp* op, Pos& p, const Cell* fn, const Pos& start,
+                                               Cell* frame, uint32_t i, const CodeOp* a) {
   const uint32_t compiled = op->n;
-  DataMark mark;
-  // The arguments' cells are filled as they are taken, the rest with none;
-  // none is put in those not yet taken before anything can collect.
-  uint8_t nkeys;   // the held callee's spare byte
-  memcpy(&nkeys, (const char*)(op + 1) + offsetof(Cell, spare), 1);
-  Cell* frame = push_frame(nkeys, false);
-  fill_none(frame + compiled, nkeys - compiled);
   // An argument may change the block: its ops are read only while it
   // keeps the stamp it was compiled under.  The spec's stamp is read
   // again after an argument that runs code.
   const uint32_t stamp = SER(p.ser)->stamp;
   uint32_t spec_stamp = spec_stamp_of(fn);
   CodeOp* notes = arg_notes(op);
-  const CodeOp* a = op + 3;
   bool ran = false;   // an argument ran code: trace and the collector are read again
-  uint32_t i = 0;
   // p is where the next argument's ops start but after an argument
   // that runs code (a call may take more or fewer cells than compiled).
   for (; i < compiled; i++) {
-    if (chain_arg(a, p, frame + i)) {   // runs no code
-      if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
-        check_arg_noting(op, fn, i, frame + i, nullptr, start);
-      a += 1 + 2 * a->n;
-      continue;
-    }
-    // head or tail of a chain runs no code either: trace and the
-    // collector were checked when this call began.
-    if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_INDEX_MOVE) &&
-        (!ran || !(tracing() || (gc.pending && !gc_blocker))) && index_move_step(a, p, frame + i)) {
-      if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
-        check_arg_noting(op, fn, i, frame + i, nullptr, start);
-      a += a[2].n;
-      continue;
-    }
-    {
-      fill_none(frame + i, compiled - i);
-      const Cell fword = call_word(op, start);
-      const uint32_t size = expr_size(a);
-      bool noted_now;
-      if (Cell* thrown = take_call_arg(a, p, frame + i, op, fn, i, &fword, start, stamp, &noted_now))
-        return set_result(thrown);
-      if (SER(p.ser)->stamp != stamp) {
-        if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i + 1)) return set_result(thrown);
-        goto run;
+    if (!ran || !(tracing() || (gc.pending && !gc_blocker))) {
+      const CodeOp* b = a;
+      if (plain_arg(b, p, frame + i)) {   // runs no code
+        if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
+          check_arg_noting(op, fn, i, frame + i, nullptr, start);
+        a = b;
+        continue;
       }
-      a += size;
-      spec_stamp = spec_stamp_of(fn);
-      ran = true;
-      if (i + 1 < compiled && p.idx != a->at) {
-        i++;
-        goto rest;
-      }
+    }
+    fill_none(frame + i, compiled - i);
+    const Cell fword = call_word(op, start);
+    const uint32_t size = expr_size(a);
+    bool noted_now;
+    if (Cell* thrown = take_call_arg(a, p, frame + i, op, fn, i, &fword, start, stamp, &noted_now))
+      return set_result(thrown);
+    if (SER(p.ser)->stamp != stamp) {
+      if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i + 1)) return set_result(thrown);
+      return nullptr;
+    }
+    a += size;
+    spec_stamp = spec_stamp_of(fn);
+    ran = true;
+    if (i + 1 < compiled && p.idx != a->at) {
+      i++;
+      break;
     }
   }
-  if (!(ax->kind & ARGS_CLOSED)) {
-rest:
+  if (i < compiled || !(op[2].kind & ARGS_CLOSED)) {
     fill_none(frame + i, compiled - i);
     const Cell fword = call_word(op, start);
     if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i)) return set_result(thrown);
   }
-run:
+  return nullptr;
+}
+
+// Any other native or action called by the CALL_NATIVE at op: its frame
+// filled from the ops, the plain arguments here, from the first other one
+// on by frame_args_rest.
+[[gnu::always_inline]] static inline Cell* frame_call(const CodeOp* op, Pos& p, const Cell* fn, const Pos& start) {
+  const uint32_t compiled = op->n;
+  DataMark mark;
+  // The arguments' cells are filled as they are taken, the rest with none;
+  // none is put in those not yet taken before anything can collect (no
+  // plain argument collects).
+  uint8_t nkeys;   // the held callee's spare byte
+  memcpy(&nkeys, (const char*)(op + 1) + offsetof(Cell, spare), 1);
+  Cell* frame = push_frame(nkeys, false);
+  fill_none(frame + compiled, nkeys - compiled);
+  const uint32_t spec_stamp = spec_stamp_of(fn);
+  const CodeOp* notes = arg_notes(op);
+  const CodeOp* a = op + 3;
+  uint32_t i = 0;
+  for (; i < compiled; i++) {
+    if (!plain_arg(a, p, frame + i)) break;
+    if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
+      check_arg_noting(op, fn, i, frame + i, nullptr, start);
+  }
+  if (i < compiled || !(op[2].kind & ARGS_CLOSED))
+    if (Cell* thrown = frame_args_rest(op, p, fn, start, frame, i, a)) return thrown;
   if (op->kind) set_logic(frame + op->kind - 1, true);
   return run_native_or_action(fn, frame, &p);
 }

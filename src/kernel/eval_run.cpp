@@ -125,20 +125,23 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // after it (ARGS_MOVE_CHAIN, known while the block is as compiled), taken
 // into out as native_call takes the step when nothing in it can fail: the
 // argument a series whose index moves, its type accepted.  False, with
-// nothing done, for anything else (native_call takes that).  Its caller
+// nothing counted or moved (out may be written), for anything else
+// (native_call takes that).  Its caller
 // has seen trace off and no collection due, with no code run since; ev.pos
 // is its caller's and is left so.  A type is noted at a head or tail only
 // when it also moves by index.
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
   const CodeOp* a = op + 3;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
-  Cell arg;
-  if (!same_callee(fv, op + 1) || !chain_value(a, a->n, BLK_HEAD(p.ser), &arg)) return false;
+  // The value goes straight into out (a frame cell not yet taken, which
+  // the caller fills again when this answers false).
+  if (!same_callee(fv, op + 1) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
+  const uint8_t t = out->type;
   CodeOp* note = arg_notes(op);
-  if (!noted(note, spec_stamp_of(fv), arg.type)) {
+  if (!noted(note, spec_stamp_of(fv), t)) {
     const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv)));
-    if (!moves_by_index(arg.type) || !arg_accepted(fv, key, arg.type)) return false;
-    if (key->w2) note_type(note, fv, key, arg.type);
+    if (!moves_by_index(t) || !arg_accepted(fv, key, t)) return false;
+    if (key->w2) note_type(note, fv, key, t);
   }
   const uint32_t end = a->at + 1 + 2 * a->n;
   const bool head = fv->w3 == A_HEAD;
@@ -157,8 +160,7 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   }
   p.idx = end;
   ev.calls += 1 + a->n;
-  arg.w2 = head ? 0 : VAL_TAIL(&arg);
-  copy_cell_words(out, &arg);
+  out->w2 = head ? 0 : VAL_TAIL(out);
   return true;
 }
 

@@ -157,6 +157,16 @@ runs [p: system/ports/output hd: func [v] [type? head v] tp: func [v] [type? tai
 runs [p: system/ports/output hd: func [v] [length? head v] tp: func [v] [index? tail v] reduce [hd "ab" report-of [hd p] hd "cd" tp "ab" report-of [tp p] tp [1]]]
 ;== [[[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]]]
 
+; ---- plain arguments (chains, head or tail of one) after an argument that runs code: a word it sets, a collection, the callee replaced
+runs [b: copy [1 2 3] x: 1 poke b do [x: 3 2] x b]
+;== [[[1 3 3] [20 6 2]] [[1 3 3] [20 6 2]] [[1 3 3] [20 6 2]]]
+runs [b: copy [1 2 3] s: "ab" poke b do [s: "xyz" 1] tail s poke b 2 do [recycle 1] head s reduce [b index? b/1]]
+;== [[[["" 1 3] 4] [34 13 3]] [[["" 1 3] 4] [34 13 3]] [[["" 1 3] 4] [34 13 3]]]
+runs [b: copy [1 2 3] x: 1 poke b do [x: 'a 2] x b]
+;== [[[1 a 3] [20 6 2]] [[1 a 3] [20 6 2]] [[1 a 3] [20 6 2]]]
+runs [b: copy [1 2 3] pk: :poke poke b 1 do [poke: func [a b c] [a] 5] poke b 2 7 poke: :pk b]
+;== [[[5 2 3] [44 15 6]] [[5 2 3] [44 15 6]] [[5 2 3] [44 15 6]]]
+
 ; ---- conditions that are calls: a throw, a value the condition does not take ----
 runs [reduce [catch [loop 2 [either throw 5 [1] [2]]] report-of [loop 2 [either length? [] [1] [2]]]]]
 ;== [[[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]]]

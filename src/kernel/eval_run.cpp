@@ -466,19 +466,10 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const uint32_t stamp = SER(p.ser)->stamp;
   uint32_t spec_stamp = spec_stamp_of(fn);
   CodeOp* notes = arg_notes(op);
-  bool ran = false;   // an argument ran code: trace and the collector are read again
   // p is where the next argument's ops start but after an argument
   // that runs code (a call may take more or fewer cells than compiled).
-  for (; i < compiled; i++) {
-    if (!ran || !(tracing() || (gc.pending && !gc_blocker))) {
-      const CodeOp* b = a;
-      if (plain_arg(b, p, frame + i)) {   // runs no code
-        if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
-          check_arg_noting(op, fn, i, frame + i, nullptr, start);
-        a = b;
-        continue;
-      }
-    }
+  while (i < compiled) {
+    // Argument i is not plain, or trace or the collector are due.
     fill_none(frame + i, compiled - i);
     const Cell fword = call_word(op, start);
     const uint32_t size = expr_size(a);
@@ -491,11 +482,11 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     }
     a += size;
     spec_stamp = spec_stamp_of(fn);
-    ran = true;
-    if (i + 1 < compiled && p.idx != a->at) {
-      i++;
-      break;
-    }
+    if (++i < compiled && p.idx != a->at) break;
+    // The plain ones after it, trace and the collector read again.
+    for (; i < compiled && !(tracing() || (gc.pending && !gc_blocker)) && plain_arg(a, p, frame + i); i++)
+      if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
+        check_arg_noting(op, fn, i, frame + i, nullptr, start);
   }
   if (i < compiled || !(op[2].kind & ARGS_CLOSED)) {
     fill_none(frame + i, compiled - i);

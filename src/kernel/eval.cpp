@@ -505,6 +505,21 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
   return true;
 }
 
+// fetch_expr with trace seen off and the block's cells at hand (data,
+// tail): a call's arguments read them once.
+[[gnu::always_inline]] static inline bool fetch_expr_in(Pos& pos, Cell* out, const Cell* data, uint32_t tail) {
+  uint32_t i = pos.idx;
+  if (i >= tail) return false;
+  const Cell* v = plain_value(data + i);
+  if (!v) return false;
+  uint32_t k = i + 1;
+  if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
+  *out = *v;
+  pos.idx = k;
+  ev.evals++;
+  return true;
+}
+
 [[gnu::always_inline]] static inline bool fetch_expr(Pos& pos, Cell* out) {
   SeriesNode* s = SER(pos.ser);
   uint32_t i = pos.idx, tail = s->tail;
@@ -733,6 +748,47 @@ Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
   return gather_refinements(func, keys, n, vals, pos, fword, refs, call_pos);
 }
 
+struct CodeOp;   // a compiled call's ops (forms only)
+#if TOVRA_RESOLVED_FORM
+// Argument i of a compiled call (CALL_FUNCTION) whose note does not say
+// its type passes: check_arg's full check, the type noted when it passes.
+[[gnu::noinline]] static void check_arg_note(const Cell* func, uint32_t i, const Cell* arg, const Cell* fword,
+                                             CodeOp* note) {
+  const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func))) + i;
+  check_arg(func, key, arg, fword, false, false);
+  if (key->w2) note_type(note, func, key, arg->type);
+}
+
+// gather_plain for the CALL_FUNCTION at op, its callee func and spec as
+// compiled (function_call saw to it): its leading argument words, as many
+// as it has notes, checked against them.  Trace is off (the step saw it
+// so) and no plain argument runs code, so the block's cells are read once
+// and the spec's stamp not again.
+[[gnu::always_inline]] static inline uint32_t gather_noted(const Cell* func, Cell* vals, Pos& pos,
+                                                           const Cell* fword, const CodeOp* op) {
+  const uint32_t noted_n = op->n;
+  CodeOp* notes = const_cast<CodeOp*>(op + 3);
+  const SeriesNode* s = SER(pos.ser);
+  const Cell* data = (const Cell*)s->data;
+  const uint32_t tail = s->tail;
+  uint32_t i = 0;
+  for (; i < noted_n; i++) {
+    if (!fetch_expr_in(pos, vals + i, data, tail)) break;
+    const uint8_t t = vals[i].type;
+    const CodeOp* note = notes + i;
+    if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, note->slot, t)) continue;
+    check_arg_note(func, i, vals + i, fword, notes + i);
+  }
+  return i;
+}
+
+// Whether a CALL_FUNCTION at op has arguments left to gather after the
+// first done.
+[[gnu::always_inline]] static inline bool noted_open(const CodeOp* op, uint32_t done) {
+  return done < op->n || !(op[2].kind & ARGS_CLOSED);
+}
+#endif
+
 // The leading arguments that are plain expressions (a literal, a word
 // holding data, `n - 1`), taken inline since most function calls have only
 // such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
@@ -751,8 +807,15 @@ Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
 }
 
 // gather_plain, then gather_args for whatever is left.
+template <bool Noted = false>
 static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
-                               const Cell* refs, const Pos& call_pos) {
+                               const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
+#if TOVRA_RESOLVED_FORM
+  if constexpr (Noted) {
+    uint32_t done = gather_noted(func, vals, pos, fword, op);
+    return noted_open(op, done) ? gather_args(func, vals, pos, fword, refs, call_pos, done) : nullptr;
+  }
+#endif
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t done = gather_plain(func, keys, n, vals, pos, fword);
   if (refs || (done < n && keys[done].type != T_REFINEMENT))
@@ -1023,14 +1086,25 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
 // pushed on the data stack.  The rest, and refinements, are gathered on
 // the data stack (the collector sees it) after them.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
+template <bool Noted = false>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
-                                     const Cell* refs, const Pos& call_pos) {
+                                     const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
   if (n <= RECURSIVE_LOCAL_ARGS) {
-    done = gather_plain(func, keys, n, local, pos, fword);
-    if (!refs && (done == n || keys[done].type == T_REFINEMENT)) {
+    bool closed;
+#if TOVRA_RESOLVED_FORM
+    if constexpr (Noted) {
+      done = gather_noted(func, local, pos, fword, op);
+      closed = !noted_open(op, done);
+    } else
+#endif
+    {
+      done = gather_plain(func, keys, n, local, pos, fword);
+      closed = done == n || keys[done].type == T_REFINEMENT;
+    }
+    if (!refs && closed) {
       install_recursive_values(func, ctx, local, done, n);
       return nullptr;
     }
@@ -1074,9 +1148,9 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
 
 // depth: the call-frame stack's depth before the call; the entries are
 // popped here, however the call ends short of an exception.
-template <bool Compiled>
+template <bool Compiled, bool Noted = false>
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
-                           const Cell* refs, const Pos& call_pos, uint32_t depth) {
+                           const Cell* refs, const Pos& call_pos, uint32_t depth, const CodeOp* op = nullptr) {
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
@@ -1090,7 +1164,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   reserve_call_frames(n + 1);
   const bool recursive = CTX(ctx)->flags & CTXF_BUSY;
   if (recursive) {
-    if (Cell* thrown = gather_recursive(func, ctx, n, pos, fword, refs, call_pos)) {
+    if (Cell* thrown = gather_recursive<Noted>(func, ctx, n, pos, fword, refs, call_pos, op)) {
       set_result(thrown);
       pop_call_frames(depth);
       return nullptr;
@@ -1100,7 +1174,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     push_first_call_entry(func);
     Cell* vals = BLK_HEAD(CTX(ctx)->values);
     fill_none(vals, n);
-    if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) {
+    if (Cell* thrown = gather_all<Noted>(func, ctx, n, vals, pos, fword, refs, call_pos, op)) {
       set_result(thrown);
       pop_call_frames(depth);
       return nullptr;
@@ -1115,15 +1189,15 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
 
 // func and fword are the caller's own copies (not cells of a series).
 // Written into do_next_value, where most function calls start.
-template <bool Compiled = false>
+template <bool Compiled = false, bool Noted = false>
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
-                          const Pos& call_pos) {
+                          const Pos& call_pos, const CodeOp* op = nullptr) {
   CallGuard<Compiled> guard;
   // The frame is popped (in call_function) before the exit rules look at
   // the result; popping touches no result cell.  A throw met while
   // gathering the arguments belongs to the caller, so only a body that ran
   // applies the function's exit rules.
-  Cell* r = call_function<Compiled>(func, pos, fword, refs, call_pos, guard.depth);
+  Cell* r = call_function<Compiled, Noted>(func, pos, fword, refs, call_pos, guard.depth, op);
   guard.popped = true;
   if (!r) return RESULT_CELL;
   if (is_throw_value(r)) return resolve_function_exit(func, call_pos);
@@ -1632,6 +1706,29 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 [[gnu::flatten]] Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
   return run_function<true>(fn, p, word, nullptr, start);
 }
+
+#if TOVRA_RESOLVED_FORM
+// A CALL_FUNCTION, as call_step takes a STEP_CALL, while the word holds
+// the function held in the op after it: its leading arguments checked
+// against the notes after that, the step and the call in one routine.
+// Anything else goes to call_step.
+[[gnu::flatten]] Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp) {
+  const Cell* fv = CTX_VALUE(op->ctx, op->slot);
+  if (tracing() || !same_callee(fv, op + 1) || spec_stamp_of(fv) != op[2].slot || (gc.pending && !gc_blocker))
+    return call_step(op, p, stamp);
+  ev.evals++;
+  const Cell v = *BLK_AT(p.ser, p.idx);
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  const Cell fn = *fv;
+  ev.calls++;
+  Cell* r = run_function<true, true>(&fn, p, &v, nullptr, start, op);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+#endif
 
 // A pass of a loop whose body compiled to one plain step as a whole: the
 // block entry's counts and checks, then the step, with no call level of

@@ -203,6 +203,33 @@ bool function_word(const Cell* x) {
          CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x))->type == T_FUNCTION;
 }
 
+// A call of the function v through the bound word at `at` whose leading
+// argument words include one with a type block: the callee as it was, an
+// ARGS with the spec's stamp, then a note for each of those words.  Other
+// calls are STEP_CALLs.
+bool compile_function_call(Compiler& c, uint32_t at, const Cell* v) {
+  const Cell* x = c.data + at;
+  CtxH args = VAL_FUNC_ARGS(v);
+  const uint32_t n = CTX_LEN(args);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(args));
+  uint32_t plain = 0;
+  bool typed = false;
+  for (; plain < n && keys[plain].type == T_WORD; plain++) typed = typed || keys[plain].w2;
+  if (!typed || plain > UINT8_MAX || c.count + 3 + plain > CODE_OPS_MAX) return false;
+  const uint32_t head = c.count;
+  emit(c, OP_CALL_FUNCTION, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+  memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
+  // Closed: no argument words after the noted ones, only refinements.
+  emit(c, OP_ARGS, plain == n || keys[plain].type == T_REFINEMENT ? ARGS_CLOSED : 0, 0, 0, spec_stamp_of(v));
+  for (uint32_t i = 0; i < plain; i++) {
+    emit(c, OP_ARG_TYPES, 0, 0);
+    if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
+  }
+  c.op[head].n = (uint16_t)plain;
+  c.op[head + 2].n = (uint16_t)(c.count - head);
+  return true;
+}
+
 // What a term at `at` would be, or 0: first, a literal integer or a paren;
 // after an op, a plain value, a paren or a word holding a function.
 uint8_t term_kind(const Compiler& c, uint32_t at, bool first) {
@@ -263,6 +290,8 @@ bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
       if (compile_native(c, at, end, open)) return true;
       c.count = mark;
       *open = true;
+      if (v->type == T_FUNCTION && compile_function_call(c, at, v)) return true;
+      c.count = mark;
       return emit(c, OP_STEP_CALL, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
     }
   }

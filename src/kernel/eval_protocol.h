@@ -5,6 +5,7 @@
 // shortcut natives, the ops after a value, a function or native call from a
 // word, a chosen block run.  Kernel only.
 #pragma once
+#include <bit>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -389,7 +390,7 @@ inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
     case OP_STEP_PICK: return 1 + expr_size(op + 1);
-    case OP_CALL_NATIVE: return op[2].n;
+    case OP_CALL_NATIVE: case OP_CALL_FUNCTION: return op[2].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
     case OP_STEP_TERMS: return 2 + 2 * op->n;
     default: return 1;
@@ -419,6 +420,7 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp);
 Cell* call_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
+Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp);
 // The step's routine by op code, null-answering for an op that is no step:
 // one indirect call, where a switch over the codes cost a dozen
 // instructions each step.
@@ -440,6 +442,62 @@ extern const StepRunner step_runners[OP_COUNT];
   if (!step_done(t, p) || SER(p.ser)->stamp != stamp) return t;
   return f->first < f->count ? run_code(f, p, t, f->first) : t;
 }
+// ---- held callees and argument notes (compiled calls) ----------------------------
+
+static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");
+static_assert(std::endian::native == std::endian::little, "same_callee reads a cell's header as the low bytes");
+
+// The callee as it was compiled, and whether v still holds it.
+// Two whole words each, the header's flags and spare bytes masked off
+// (the datatype is its first byte, w1 the word after it).
+inline bool same_callee(const Cell* v, const CodeOp* held) {
+  uint64_t a[2], b[2];
+  memcpy(a, v, sizeof a);
+  memcpy(b, held, sizeof b);
+  return ((a[0] ^ b[0]) & 0xFFFFFFFF000000FFull) == 0 && a[1] == b[1];
+}
+
+// Whether steps or calls are traced: the two flags read as one half-word.
+static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace) + 1 && sizeof(bool) == 1,
+              "tracing() reads the two trace flags together");
+[[gnu::always_inline]] inline bool tracing() {
+  uint16_t both;
+  memcpy(&both, &ev.trace, sizeof both);
+  return both != 0;
+}
+
+// Whether the note says type t is accepted: one of the two types last
+// accepted there, the spec (its stamp now spec_stamp, read once for the
+// call while no argument runs code) and the key's type block with the
+// stamps they had then.
+[[gnu::always_inline]] inline bool noted(const CodeOp* note, uint32_t spec_stamp, uint8_t t) {
+  return __builtin_expect((note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->slot == spec_stamp &&
+                              SER(note->at)->stamp == note->ctx,
+                          1);
+}
+// At a note of a key without a type block check_arg passes any value but
+// unset, end and errors.
+[[gnu::always_inline]] inline bool untyped_passes(const CodeOp* note, uint8_t t) {
+  return note->n == NOTE_UNTYPED && t > T_ERROR;
+}
+[[gnu::always_inline]] inline uint32_t spec_stamp_of(const Cell* func) {
+  return SER(VAL_FUNC_SPEC(func))->stamp;
+}
+
+// Notes that key's type block (it has one) accepted type t; the type
+// noted before it is kept beside it while the stamps are the same (a
+// value that is a block or none by turns passes on both).
+inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t) {
+  const SerH types = VAL_SERIES(key_types(func, key));
+  const uint32_t spec_stamp = SER(VAL_FUNC_SPEC(func))->stamp, types_stamp = SER(types)->stamp;
+  const bool same = note->kind && note->at == types && note->ctx == types_stamp && note->slot == spec_stamp;
+  note->n = same ? note->kind : 0;
+  note->at = types;
+  note->ctx = types_stamp;
+  note->slot = spec_stamp;
+  note->kind = (uint8_t)(t + 1);
+}
+
 // An integer operand: the literal, or what the word or get-word holds.
 [[gnu::always_inline]] inline bool int_operand(const CodeOp* o, int32_t* n) {
   if (!o->ctx) {

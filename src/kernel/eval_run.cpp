@@ -7,34 +7,11 @@
 // step that runs code (a call, a chosen block, a paren) may change the
 // block: the runner reads its form again only while the block keeps the
 // stamp the form was made under.
-#include <bit>
 
 #include "kernel/eval_protocol.h"
 #include "types/series.h"
 
 #if TOVRA_RESOLVED_FORM
-
-static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");
-static_assert(std::endian::native == std::endian::little, "same_callee reads a cell's header as the low bytes");
-
-// The callee as it was compiled, and whether v still holds it.
-// Two whole words each, the header's flags and spare bytes masked off
-// (the datatype is its first byte, w1 the word after it).
-static inline bool same_callee(const Cell* v, const CodeOp* held) {
-  uint64_t a[2], b[2];
-  memcpy(a, v, sizeof a);
-  memcpy(b, held, sizeof b);
-  return ((a[0] ^ b[0]) & 0xFFFFFFFF000000FFull) == 0 && a[1] == b[1];
-}
-
-// Whether steps or calls are traced: the two flags read as one half-word.
-static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace) + 1 && sizeof(bool) == 1,
-              "tracing() reads the two trace flags together");
-[[gnu::always_inline]] static inline bool tracing() {
-  uint16_t both;
-  memcpy(&both, &ev.trace, sizeof both);
-  return both != 0;
-}
 
 // An expression at op that is a call, do_next_value's way; null, with
 // nothing done, when it is not as compiled.
@@ -47,38 +24,6 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
 // The notes (ARG_TYPES) of the arguments of the CALL_NATIVE at op.
 static inline CodeOp* arg_notes(const CodeOp* op) {
   return const_cast<CodeOp*>(op + op[2].at);
-}
-
-// Whether the note says type t is accepted: one of the two types last
-// accepted there, the spec (its stamp now spec_stamp, read once for the
-// call while no argument runs code) and the key's type block with the
-// stamps they had then.
-[[gnu::always_inline]] static inline bool noted(const CodeOp* note, uint32_t spec_stamp, uint8_t t) {
-  return __builtin_expect((note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->slot == spec_stamp &&
-                              SER(note->at)->stamp == note->ctx,
-                          1);
-}
-// At a note of a key without a type block check_arg passes any value but
-// unset, end and errors.
-[[gnu::always_inline]] static inline bool untyped_passes(const CodeOp* note, uint8_t t) {
-  return note->n == NOTE_UNTYPED && t > T_ERROR;
-}
-[[gnu::always_inline]] static inline uint32_t spec_stamp_of(const Cell* func) {
-  return SER(VAL_FUNC_SPEC(func))->stamp;
-}
-
-// Notes that key's type block (it has one) accepted type t; the type
-// noted before it is kept beside it while the stamps are the same (a
-// value that is a block or none by turns passes on both).
-static inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t) {
-  const SerH types = VAL_SERIES(key_types(func, key));
-  const uint32_t spec_stamp = SER(VAL_FUNC_SPEC(func))->stamp, types_stamp = SER(types)->stamp;
-  const bool same = note->kind && note->at == types && note->ctx == types_stamp && note->slot == spec_stamp;
-  note->n = same ? note->kind : 0;
-  note->at = types;
-  note->ctx = types_stamp;
-  note->slot = spec_stamp;
-  note->kind = (uint8_t)(t + 1);
 }
 
 // The function word of the call at op whose step started at start: the
@@ -692,6 +637,7 @@ static constexpr StepRunner step_runner_of(uint8_t code) {
     case OP_STEP_SET: return set_step;
     case OP_STEP_TERMS: return terms_step;
     case OP_STEP_CALL: return call_step;
+    case OP_CALL_FUNCTION: return function_call;
     default: return no_step;
   }
 }

@@ -215,6 +215,20 @@ taken:
   return take_arg(a, p, out, fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, fword, call_pos);
 }
 
+// An untraced chosen block's form run from p, as run_form takes it; a
+// form of one step (the usual chosen block) is done after that step, so
+// whether more follow is read before it runs (its code may free the form).
+[[gnu::always_inline]] static inline Cell* chosen_form_run(const CodeForm* f, Pos& p) {
+  const CodeOp* op = f->op;
+  if (op->code == OP_STEP_VALUE) return run_code(f, p, UNSET_CELL, 0);
+  const uint32_t stamp = f->stamp;
+  const bool more = f->first < f->count;
+  Cell* t = run_step(op, p, stamp);
+  if (!t) return UNSET_CELL;
+  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
+  return run_code(f, p, t, f->first);
+}
+
 // A block run as a chosen block or a paren: entered here, with no call
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
@@ -233,7 +247,7 @@ taken:
   }
   Walking walk(blk);
   Pos p{blk, index};
-  Cell* r = f->count ? run_form(f, p, UNSET_CELL, true) : UNSET_CELL;
+  Cell* r = f->count ? chosen_form_run(f, p) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
   memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);

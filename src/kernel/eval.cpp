@@ -104,7 +104,10 @@ static uint8_t shortcut_of_routine(NativeFn fn) {
   return SC_NONE;
 }
 
-void reset_shortcut_rows() { native_shortcuts.assign(1, SC_NONE); }
+void reset_shortcut_rows() {
+  native_shortcuts.assign(1, SC_NONE);
+  shortcut_checks.assign(1, ShortcutCheck{});   // a row stays its routine's
+}
 
 void add_shortcut_row(NativeFn fn) {
   native_shortcuts.push_back(shortcut_of_routine(fn));

@@ -151,7 +151,7 @@ enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 // from the next call).  A block argument without a type block, or none,
 // notes the spec in its place, so the test reads two stamps whatever the
 // native.
-struct ShortcutCheck {
+struct alignas(32) ShortcutCheck {   // 32 bytes: a row found by a shift
   CtxH ctx;
   bool blocks_ok;
   uint32_t spec_stamp;
@@ -388,7 +388,7 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
 inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
-    case OP_STEP_PICK: return 1 + expr_size(op + 1);
+    case OP_STEP_PICK: return 2 + expr_size(op + 2);
     case OP_CALL_NATIVE: return op[2].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
     case OP_STEP_TERMS: return 2 + 2 * op->n;

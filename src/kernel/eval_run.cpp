@@ -331,7 +331,7 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   p.idx++;
   count_down_checks();
   ev.calls++;
-  const CodeOp* cop = op + 1;
+  const CodeOp* cop = op + 2;
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
   // A call (the usual condition) taken here as take_arg takes it.
@@ -369,18 +369,20 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
 
 // A STEP_PICK, as word_call_step and call_shortcut take it: the same
 // counts, checks, chosen block, result and ops after it.  Null, with
-// nothing done, when the word no longer holds that native, its checks are
-// not made, the condition is not one the walker takes without a step or a
-// type block no longer takes blocks.
+// nothing done, when the word no longer holds the native as it was, its
+// checks are not made, the condition is not one the walker takes without
+// a step or a type block no longer takes blocks.  The native held is one
+// of kind (the compiler saw it so, and a routine's kind is fixed once boot
+// has registered it), so its routine's check row is read from the held
+// cell.
 Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
-  if (fn->type != T_NATIVE || native_shortcut(fn->w3) != kind) return nullptr;
+  if (!same_callee(fn, op + 1)) return nullptr;
   ShortcutCheck& sc = shortcut_checks[fn->w3];
-  CtxH ctx = VAL_FUNC_ARGS(fn);
-  if (sc.ctx != ctx) return nullptr;
-  const CodeOp* cop = op + 1;
+  if (sc.ctx != VAL_FUNC_ARGS(fn)) return nullptr;
+  const CodeOp* cop = op + 2;
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));

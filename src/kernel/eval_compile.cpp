@@ -332,6 +332,7 @@ CodeForm* compile_block(SerH blk, uint32_t index) {
   f->count = c.count;
   f->whole = steps == 1 && c.op[0].code == OP_STEP_VALUE && at >= c.tail;
   f->first = (uint16_t)(c.count ? step_size(c.op) : 0);
+  f->step_first = c.count && c.op[0].code != OP_STEP_VALUE;
   memcpy(f->op, c.op, c.count * sizeof(CodeOp));
   return f;
 }

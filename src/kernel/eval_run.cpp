@@ -215,12 +215,12 @@ taken:
   return take_arg(a, p, out, fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, fword, call_pos);
 }
 
-// An untraced chosen block's form run from p, as run_form takes it; a
-// form of one step (the usual chosen block) is done after that step, so
-// whether more follow is read before it runs (its code may free the form).
+// An untraced chosen block's form whose first op is a step that runs code,
+// run from p as run_form takes it; a form of one step (the usual chosen
+// block) is done after that step, so whether more follow is read before it
+// runs (its code may free the form).
 [[gnu::always_inline]] static inline Cell* chosen_form_run(const CodeForm* f, Pos& p) {
   const CodeOp* op = f->op;
-  if (op->code == OP_STEP_VALUE) return run_code(f, p, UNSET_CELL, 0);
   const uint32_t stamp = f->stamp;
   const bool more = f->first < f->count;
   Cell* t = run_step(op, p, stamp);
@@ -241,13 +241,15 @@ taken:
   if (!f || f->stamp != SER(blk)->stamp || f->index != index || (!untraced && ev.trace))
     return run_block_code(blk, index);
   count_block_entry(blk);
-  if (f->whole) {
+  // The usual chosen block first: a step that runs code.
+  const bool step_first = f->step_first;
+  if (!step_first && f->whole) {
     if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
     return walk_block(blk, index);
   }
   Walking walk(blk);
   Pos p{blk, index};
-  Cell* r = f->count ? chosen_form_run(f, p) : UNSET_CELL;
+  Cell* r = step_first ? chosen_form_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
   memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);
@@ -408,8 +410,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* b = BLK_AT(p.ser, end - blocks);
   p.idx = end;
   const int k = chosen_block_of[kind][truth];
-  const Cell* chosen = k < 0 ? nullptr : b + k;
-  Cell* r = chosen ? chosen_block_at(VAL_SERIES(chosen), VAL_INDEX(chosen), true, at) : set_result(NONE_CELL);
+  Cell* r = k < 0 ? set_result(NONE_CELL) : chosen_block_at(VAL_SERIES(b + k), VAL_INDEX(b + k), true, at);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

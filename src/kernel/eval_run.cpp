@@ -362,6 +362,13 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
 // the walker would not take it so.
 [[gnu::always_inline]] static inline int chain_truth(const CodeOp* o, uint32_t n, const Cell* data) {
   if (n == 0) {
+    // A word holding none or a logic (a refinement, a flag) is plain data:
+    // its truth at once, without the tests for what the walker evaluates.
+    if (o->kind == OPERAND_WORD) {
+      const Cell* v = CTX_VALUE(o->ctx, o->slot);
+      if (v->type == T_NONE) return 0;
+      if (v->type == T_LOGIC) return v->w1 != 0;
+    }
     const Cell* v = operand_value(o, data);
     return v ? is_true(v) : -1;
   }

@@ -52,6 +52,21 @@ inline bool is_op_word(const Cell* c) {
 // what loops and recursions do, answered without the action dispatch.  The
 // results are integer!'s own; overflow, a zero divisor and every other case
 // answer false and take the ordinary path, which raises the errors.
+inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b);
+// integer_infix's comparisons as a truth, 1 or 0, for a condition that
+// needs no logic made; -1 for any other action.  (integer_infix keeps its
+// own cases: one switch there is cheaper for the loops' arithmetic.)
+[[gnu::always_inline]] inline int integer_compare(int action, int32_t a, int32_t b) {
+  switch (action) {
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return a == b;
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return a != b;
+    case A_GREATERQ: return a > b;
+    case A_LESSERQ: return a < b;
+    case A_GREATER_OR_EQUALQ: return a >= b;
+    case A_LESSER_OR_EQUALQ: return a <= b;
+    default: return -1;
+  }
+}
 inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
   int32_t r;
   switch (action) {

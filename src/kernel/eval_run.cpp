@@ -372,6 +372,17 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
     const Cell* v = operand_value(o, data);
     return v ? is_true(v) : -1;
   }
+  if (n == 1) {
+    // One comparison (`n < 2`): its truth without making the logic.
+    int32_t a, b;
+    if (!int_operand(o, &a)) return -1;
+    const Cell* opv = CTX_VALUE(o[1].ctx, o[1].slot);
+    if (opv->type != T_OP || !int_operand(o + 2, &b)) return -1;
+    const int c = integer_compare((int)opv->w3, a, b);
+    if (c >= 0) return c;
+    Cell res;
+    return integer_infix(&res, (int)opv->w3, a, b) ? is_true(&res) : -1;
+  }
   Cell res;
   return chain_ops(o, n, res) ? is_true(&res) : -1;
 }

@@ -909,7 +909,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
   if (shortcut_checks[func->w3].ctx != ctx) {
     if (!shortcut_layout_fits(kind, ctx, blocks)) return call_native_or_action(func, pos, fword, nullptr, call_pos);
-    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}};
+    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}, 0};
   }
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
 

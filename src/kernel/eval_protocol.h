@@ -166,13 +166,15 @@ enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 // from the next call).  A block argument without a type block, or none,
 // notes the spec in its place, so the test reads two stamps whatever the
 // native.
-struct alignas(32) ShortcutCheck {   // 32 bytes: a row found by a shift
+struct ShortcutCheck {
   CtxH ctx;
   bool blocks_ok;
   uint32_t spec_stamp;
   SerH types[2];
   uint32_t types_stamp[2];
+  uint32_t spare;   // 32 bytes a row: a row is found by a shift
 };
+static_assert(sizeof(ShortcutCheck) == 32, "a shortcut check's row is found by a shift");
 extern std::vector<uint8_t> native_shortcuts;   // by routine index
 extern std::vector<ShortcutCheck> shortcut_checks;
 inline uint8_t native_shortcut(uint32_t routine) {

@@ -104,7 +104,10 @@ static uint8_t shortcut_of_routine(NativeFn fn) {
   return SC_NONE;
 }
 
-void reset_shortcut_rows() { native_shortcuts.assign(1, SC_NONE); }
+void reset_shortcut_rows() {
+  native_shortcuts.assign(1, SC_NONE);
+  shortcut_checks.assign(1, ShortcutCheck{});   // a row stays its routine's
+}
 
 void add_shortcut_row(NativeFn fn) {
   native_shortcuts.push_back(shortcut_of_routine(fn));
@@ -969,7 +972,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
   if (shortcut_checks[func->w3].ctx != ctx) {
     if (!shortcut_layout_fits(kind, ctx, blocks)) return call_native_or_action(func, pos, fword, nullptr, call_pos);
-    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}};
+    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}, 0};
   }
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
 

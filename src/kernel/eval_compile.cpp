@@ -91,7 +91,9 @@ bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
   uint32_t head = c.count;
   uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   uint32_t k;
-  if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w))) return false;
+  if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count >= CODE_OPS_MAX) return false;
+  // The callee as it is now, in the next op's room (same_callee reads it).
+  memcpy((void*)&c.op[c.count++], CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w)), sizeof(Cell));
   uint32_t mark = c.count;
   int ops = compile_chain(c, at + 1, &k);
   bool call = false;
@@ -360,6 +362,7 @@ CodeForm* compile_block(SerH blk, uint32_t index) {
   f->count = c.count;
   f->whole = steps == 1 && c.op[0].code == OP_STEP_VALUE && at >= c.tail;
   f->first = (uint16_t)(c.count ? step_size(c.op) : 0);
+  f->step_first = c.count && c.op[0].code != OP_STEP_VALUE;
   memcpy(f->op, c.op, c.count * sizeof(CodeOp));
   return f;
 }

@@ -53,6 +53,21 @@ inline bool is_op_word(const Cell* c) {
 // what loops and recursions do, answered without the action dispatch.  The
 // results are integer!'s own; overflow, a zero divisor and every other case
 // answer false and take the ordinary path, which raises the errors.
+inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b);
+// integer_infix's comparisons as a truth, 1 or 0, for a condition that
+// needs no logic made; -1 for any other action.  (integer_infix keeps its
+// own cases: one switch there is cheaper for the loops' arithmetic.)
+[[gnu::always_inline]] inline int integer_compare(int action, int32_t a, int32_t b) {
+  switch (action) {
+    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return a == b;
+    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: return a != b;
+    case A_GREATERQ: return a > b;
+    case A_LESSERQ: return a < b;
+    case A_GREATER_OR_EQUALQ: return a >= b;
+    case A_LESSER_OR_EQUALQ: return a <= b;
+    default: return -1;
+  }
+}
 inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
   int32_t r;
   switch (action) {
@@ -158,7 +173,9 @@ struct ShortcutCheck {
   uint32_t spec_stamp;
   SerH types[2];
   uint32_t types_stamp[2];
+  uint32_t spare;   // 32 bytes a row: a row is found by a shift
 };
+static_assert(sizeof(ShortcutCheck) == 32, "a shortcut check's row is found by a shift");
 extern std::vector<uint8_t> native_shortcuts;   // by routine index
 extern std::vector<ShortcutCheck> shortcut_checks;
 inline uint8_t native_shortcut(uint32_t routine) {
@@ -389,7 +406,7 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
 inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
-    case OP_STEP_PICK: return 1 + expr_size(op + 1);
+    case OP_STEP_PICK: return 2 + expr_size(op + 2);
     case OP_CALL_NATIVE: case OP_CALL_FUNCTION: return op[2].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
     case OP_STEP_TERMS: return 2 + 2 * op->n;

@@ -161,6 +161,20 @@ taken:
   return take_arg(a, p, out, fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, fword, call_pos);
 }
 
+// An untraced chosen block's form whose first op is a step that runs code,
+// run from p as run_form takes it; a form of one step (the usual chosen
+// block) is done after that step, so whether more follow is read before it
+// runs (its code may free the form).
+[[gnu::always_inline]] static inline Cell* chosen_form_run(const CodeForm* f, Pos& p) {
+  const CodeOp* op = f->op;
+  const uint32_t stamp = f->stamp;
+  const bool more = f->first < f->count;
+  Cell* t = run_step(op, p, stamp);
+  if (!t) return UNSET_CELL;
+  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
+  return run_code(f, p, t, f->first);
+}
+
 // A block run as a chosen block or a paren: entered here, with no call
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
@@ -173,13 +187,15 @@ taken:
   if (!f || f->stamp != SER(blk)->stamp || f->index != index || (!untraced && ev.trace))
     return run_block_code(blk, index);
   count_block_entry(blk);
-  if (f->whole) {
+  // The usual chosen block first: a step that runs code.
+  const bool step_first = f->step_first;
+  if (!step_first && f->whole) {
     if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
     return walk_block(blk, index);
   }
   Walking walk(blk);
   Pos p{blk, index};
-  Cell* r = f->count ? run_form(f, p, UNSET_CELL, true) : UNSET_CELL;
+  Cell* r = step_first ? chosen_form_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
   memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);
@@ -263,7 +279,7 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   p.idx++;
   count_down_checks();
   ev.calls++;
-  const CodeOp* cop = op + 1;
+  const CodeOp* cop = op + 2;
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
   // A call (the usual condition) taken here as take_arg takes it.
@@ -292,8 +308,26 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
 // the walker would not take it so.
 [[gnu::always_inline]] static inline int chain_truth(const CodeOp* o, uint32_t n, const Cell* data) {
   if (n == 0) {
+    // A word holding none or a logic (a refinement, a flag) is plain data:
+    // its truth at once, without the tests for what the walker evaluates.
+    if (o->kind == OPERAND_WORD) {
+      const Cell* v = CTX_VALUE(o->ctx, o->slot);
+      if (v->type == T_NONE) return 0;
+      if (v->type == T_LOGIC) return v->w1 != 0;
+    }
     const Cell* v = operand_value(o, data);
     return v ? is_true(v) : -1;
+  }
+  if (n == 1) {
+    // One comparison (`n < 2`): its truth without making the logic.
+    int32_t a, b;
+    if (!int_operand(o, &a)) return -1;
+    const Cell* opv = CTX_VALUE(o[1].ctx, o[1].slot);
+    if (opv->type != T_OP || !int_operand(o + 2, &b)) return -1;
+    const int c = integer_compare((int)opv->w3, a, b);
+    if (c >= 0) return c;
+    Cell res;
+    return integer_infix(&res, (int)opv->w3, a, b) ? is_true(&res) : -1;
   }
   Cell res;
   return chain_ops(o, n, res) ? is_true(&res) : -1;
@@ -301,18 +335,20 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
 
 // A STEP_PICK, as word_call_step and call_shortcut take it: the same
 // counts, checks, chosen block, result and ops after it.  Null, with
-// nothing done, when the word no longer holds that native, its checks are
-// not made, the condition is not one the walker takes without a step or a
-// type block no longer takes blocks.
+// nothing done, when the word no longer holds the native as it was, its
+// checks are not made, the condition is not one the walker takes without
+// a step or a type block no longer takes blocks.  The native held is one
+// of kind (the compiler saw it so, and a routine's kind is fixed once boot
+// has registered it), so its routine's check row is read from the held
+// cell.
 Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
-  if (fn->type != T_NATIVE || native_shortcut(fn->w3) != kind) return nullptr;
+  if (!same_callee(fn, op + 1)) return nullptr;
   ShortcutCheck& sc = shortcut_checks[fn->w3];
-  CtxH ctx = VAL_FUNC_ARGS(fn);
-  if (sc.ctx != ctx) return nullptr;
-  const CodeOp* cop = op + 1;
+  if (sc.ctx != VAL_FUNC_ARGS(fn)) return nullptr;
+  const CodeOp* cop = op + 2;
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
@@ -338,8 +374,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* b = BLK_AT(p.ser, end - blocks);
   p.idx = end;
   const int k = chosen_block_of[kind][truth];
-  const Cell* chosen = k < 0 ? nullptr : b + k;
-  Cell* r = chosen ? chosen_block_at(VAL_SERIES(chosen), VAL_INDEX(chosen), true, at) : set_result(NONE_CELL);
+  Cell* r = k < 0 ? set_result(NONE_CELL) : chosen_block_at(VAL_SERIES(b + k), VAL_INDEX(b + k), true, at);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

@@ -110,6 +110,7 @@ struct CodeForm {
   uint32_t index;  // where its steps start
   uint32_t count;  // ops; 0: no step could be compiled
   bool whole;      // one STEP_VALUE that ends at the block's tail
+  bool step_first; // ops, the first a step that runs code
   uint16_t first;  // the ops of the first step
   CodeOp op[1];    // count of them (at least room for one)
 };

@@ -32,6 +32,17 @@ runs [f: func [n] [either n < 2 [n] [n * 2]] reduce [f 1 f 5]]
 ;== [[[1 10] [44 19 8]] [[1 10] [44 19 8]] [[1 10] [44 19 8]]]
 runs [g: func [v] [either series? :v [copy v] [form :v]] reduce [g "ab" g 12]]
 ;== [[["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]]]
+; A pick's condition word holding none, a logic or another value; a
+; condition of one integer op (each comparison, arithmetic, an overflow).
+runs [t: func [c /f] [reduce [either c [1] [2] if f [3] unless c [4]]] reduce [t none t false t true t 0 t/f "x"]]
+;== [[[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]]]
+cmp: func [a b] [reduce [either a < b [1] [0] either a > b [1] [0] either a <= b [1] [0] either a >= b [1] [0] either a = b [1] [0] either a <> b [1] [0] either a == b [1] [0] either a + b [1] [0]]]
+runs [reduce [cmp 1 2 cmp 2 2 cmp 3 2 report-of [cmp 2147483647 1]]]
+;== [[[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]]]
+; The pick's word set to another shortcut native, or a function, after its
+; block was compiled: the walker takes it as that.
+runs [ch: :either b: [ch c [1] [2]] c: false out: copy [] loop 3 [append/only out do b] ch: :if append/only out do b ch: :unless append/only out do b ch: func [x y] [y] append/only out do b ch: :either append/only out do b out]
+;== [[[2 2 2 [2] [2] [2] 2] [169 62 34]] [[2 2 2 [2] [2] [2] 2] [169 62 34]] [[2 2 2 [2] [2] [2] 2] [169 62 34]]]
 
 ; ---- expressions of terms: parens and calls after ops ---------------------------
 runs [fib: func [n] [either n < 2 [n] [(fib n - 1) + fib n - 2]] fib 10]

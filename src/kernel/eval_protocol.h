@@ -54,9 +54,8 @@ inline bool is_op_word(const Cell* c) {
 // results are integer!'s own; overflow, a zero divisor and every other case
 // answer false and take the ordinary path, which raises the errors.
 inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b);
-// integer_infix's comparisons as a truth, 1 or 0, for a condition that
-// needs no logic made; -1 for any other action.  (integer_infix keeps its
-// own cases: one switch there is cheaper for the loops' arithmetic.)
+// integer_infix's comparisons as a truth, 1 or 0 (a condition needs no
+// logic made); -1 for any other action.
 [[gnu::always_inline]] inline int integer_compare(int action, int32_t a, int32_t b) {
   switch (action) {
     case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: return a == b;
@@ -75,13 +74,12 @@ inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
     case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
     case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
     case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
-    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(out, a == b); return true;
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(out, a != b); return true;
-    case A_GREATERQ: set_logic(out, a > b); return true;
-    case A_LESSERQ: set_logic(out, a < b); return true;
-    case A_GREATER_OR_EQUALQ: set_logic(out, a >= b); return true;
-    case A_LESSER_OR_EQUALQ: set_logic(out, a <= b); return true;
-    default: return false;
+    default: {
+      const int truth = integer_compare(action, a, b);
+      if (truth < 0) return false;
+      set_logic(out, truth);
+      return true;
+    }
   }
   set_integer(out, r);
   return true;

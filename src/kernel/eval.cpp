@@ -525,17 +525,8 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
 
 [[gnu::always_inline]] static inline bool fetch_expr(Pos& pos, Cell* out) {
   SeriesNode* s = SER(pos.ser);
-  uint32_t i = pos.idx, tail = s->tail;
-  if (i >= tail || ev.trace) return false;
-  const Cell* data = (const Cell*)s->data;
-  const Cell* v = plain_value(data + i);
-  if (!v) return false;
-  uint32_t k = i + 1;
-  if (k < tail && is_op_word(data + k)) return fetch_infix_chain(pos, out, data, k, tail, v);
-  *out = *v;
-  pos.idx = k;
-  ev.evals++;
-  return true;
+  if (pos.idx >= s->tail || ev.trace) return false;
+  return fetch_expr_in(pos, out, (const Cell*)s->data, s->tail);
 }
 
 // What fetch_step found: the step taken; a step to evaluate; or a word
@@ -1719,17 +1710,9 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   if (tracing() || !same_callee(fv, op + 1) || spec_stamp_of(fv) != op[2].slot || (gc.pending && !gc_blocker))
     return call_step(op, p, stamp);
-  ev.evals++;
-  const Cell v = *BLK_AT(p.ser, p.idx);
-  const Pos start = p;
-  ev.pos = p;
-  p.idx++;
-  count_down_checks();
-  const Cell fn = *fv;
-  ev.calls++;
-  Cell* r = run_function<true, true>(&fn, p, &v, nullptr, start, op);
-  if (ev.trace) r = trace_result(r);
-  return take_infix_ops(r, p, start);
+  return function_step(fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) {
+    return run_function<true, true>(fn, p, word, nullptr, start, op);
+  });
 }
 #endif
 

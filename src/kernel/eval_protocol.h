@@ -337,6 +337,24 @@ Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos);
   return r;
 }
 
+// A step that calls the function a word holds (fv), the walker's way: the
+// step's counts and checks, call(fn, word, start) with copies of both,
+// then trace and the ops after the result.
+template <typename Call>
+[[gnu::always_inline]] inline Cell* function_step(const Cell* fv, Pos& p, Call call) {
+  ev.evals++;
+  const Cell v = *BLK_AT(p.ser, p.idx);
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  const Cell fn = *fv;
+  ev.calls++;
+  Cell* r = call(&fn, &v, start);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+
 // Every run of a block counts itself.
 [[gnu::always_inline]] inline void count_block_entry([[maybe_unused]] SerH blk) {
 #if TOVRA_CHECKS

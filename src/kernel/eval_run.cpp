@@ -214,17 +214,9 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   const uint8_t vt = fv->type;
   if (ev.trace_functions || (vt != T_FUNCTION && vt != T_NATIVE && vt != T_ACTION)) return nullptr;
   if (vt != T_FUNCTION || (gc.pending && !gc_blocker)) return word_call_step(p);
-  ev.evals++;
-  const Cell v = *BLK_AT(p.ser, p.idx);
-  const Pos start = p;
-  ev.pos = p;
-  p.idx++;
-  count_down_checks();
-  const Cell fn = *fv;
-  ev.calls++;
-  Cell* r = call_function_at(&fn, p, &v, start);
-  if (ev.trace) r = trace_result(r);
-  return take_infix_ops(r, p, start);
+  return function_step(fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) {
+    return call_function_at(fn, p, word, start);
+  });
 }
 
 // The rest of a STEP_PICK once its condition is known and the step has

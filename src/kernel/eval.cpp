@@ -824,18 +824,35 @@ static bool throw_or_unset(const Cell* v) {
 }
 
 // A type test: the datatype number is the integer in the action's spec.
-Cell* answer_type_test(const Cell* func, const Cell* arg) {
-  for (const Cell* c = BLK_HEAD(VAL_FUNC_SPEC(func)); c->type != T_END; c++) {
-    if (c->type != T_INTEGER) continue;
-    int dt = VAL_INT(c);
-    if (arg->type == dt) return TRUE_CELL;
-    if (is_typeset(dt)) {
-      TypesetRange r = typeset_range(dt);
-      return result_logic(arg->type >= r.lo && arg->type <= r.hi);
+// The type a test answers for: the first integer in its spec, and the
+// range of types it takes (none: an empty one).  The scan was most of a
+// test's cost, so it is kept by the spec's handle under the spec's stamp
+// (a later series in the node never has it).
+struct TypeTestNote {
+  SerH spec;   // 0: none noted
+  uint32_t stamp;
+  int32_t dt;
+  uint8_t lo, hi;
+};
+static TypeTestNote type_test_notes[64];
+[[gnu::always_inline]] static inline const TypeTestNote& type_test_of(SerH spec) {
+  TypeTestNote& n = type_test_notes[spec & 63];
+  const uint32_t stamp = SER(spec)->stamp;
+  if (n.spec == spec && n.stamp == stamp) return n;
+  n = {spec, stamp, -1, 1, 0};
+  for (const Cell* c = BLK_HEAD(spec); c->type != T_END; c++)
+    if (c->type == T_INTEGER) {
+      n.dt = VAL_INT(c);
+      const TypesetRange r = typeset_range(n.dt);
+      if (r.hi) n.lo = r.lo, n.hi = r.hi;
+      break;
     }
-    return FALSE_CELL;
-  }
-  return FALSE_CELL;
+  return n;
+}
+
+Cell* answer_type_test(const Cell* func, const Cell* arg) {
+  const TypeTestNote& n = type_test_of(VAL_FUNC_SPEC(func));
+  return result_logic(arg->type == n.dt || (arg->type >= n.lo && arg->type <= n.hi));
 }
 
 // make function!/routine!/struct! read more code than their two arguments.

@@ -1058,3 +1058,16 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 print tr                                        ;== true
+
+; ---- a type test's type, kept by its spec, read again when the spec changes ----
+ts: third :integer?  tn: last ts
+tt: func [] [reduce [integer? 1 integer? "a" integer? [] integer? none]]
+print mold tt                                   ;== [true false false false]
+poke ts 4 last third :string?
+print mold tt                                   ;== [false true false false]
+poke ts 4 last third :series?
+print mold tt                                   ;== [false true true false]
+change back tail ts "no type"
+print mold tt                                   ;== [false false false false]
+poke ts 4 tn
+print mold tt                                   ;== [true false false false]

@@ -255,6 +255,10 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   return chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
 }
 
+// Which block a pick runs, by kind and the condition's truth: the first,
+// the second or (-1) none.
+static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, {1, 0}, {0, -1}};
+
 // A STEP_PICK whose condition is a call (`either series? :value [...]
 // [...]`): the step counted, the condition taken from its ops (or the
 // walker's way) and checked as call_shortcut checks one it evaluated.
@@ -284,16 +288,26 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
     return set_result(thrown);
   }
   const bool compiled = p.idx == blocks_at && SER(p.ser)->stamp == stamp;
-  Cell* r = pick_blocks(&fn, &cond, kind, p, start, &fword, compiled);
+  Cell* r;
+  if (compiled && !ev.trace && shortcut_blocks_typed(shortcut_checks[fn.w3], &fn, kind == SC_EITHER ? 2u : 1u)) {
+    // The blocks as compiled, untraced: the chosen one run at once, as
+    // pick_step runs it.
+    const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
+    const Cell* b = BLK_AT(p.ser, p.idx);
+    ev.evals += blocks;
+    p.idx += blocks;
+    const int k = chosen_block_of[kind][is_true(&cond)];
+    uint64_t at;
+    memcpy(&at, &ev.pos, sizeof at);
+    r = k < 0 ? set_result(NONE_CELL) : chosen_block_at(VAL_SERIES(b + k), VAL_INDEX(b + k), true, at);
+  } else {
+    r = pick_blocks(&fn, &cond, kind, p, start, &fword, compiled);
+  }
   if (ev.trace) r = trace_result(r);
   // The block as compiled: no op after the blocks.
   if (compiled && SER(p.ser)->stamp == stamp) return r;
   return take_infix_ops(r, p, start);
 }
-
-// Which block a pick runs, by kind and the condition's truth: the first,
-// the second or (-1) none.
-static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, {1, 0}, {0, -1}};
 
 // A pick's condition (an operand, then n op pairs) as chain_value takes
 // it, only its truth kept (a word's value is not copied): 1 or 0; -1 when
@@ -526,7 +540,11 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
 // due.
 Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   if (ev.trace || (gc.pending && !gc_blocker)) return nullptr;
-  if (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED) return nullptr;
+  // The word's binding is the op's (read now: the expression may free the
+  // form).
+  const CtxH ctx = op->ctx;
+  const uint32_t slot = op->slot;
+  if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) return nullptr;
   ev.evals++;
   const Pos start = p;
   ev.pos = p;
@@ -538,7 +556,14 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   ev.pos = start;
   if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &w);
   if (is_throw_value(r)) return r;
-  set_word_value(&w, r);
+  // As set_word_value sets it; one protected meanwhile raises there.
+  if (CTX_KEY(ctx, slot)->lflags & LF_PROTECTED) {
+    set_word_value(&w, r);
+  } else {
+    Cell* v = CTX_VALUE(ctx, slot);
+    *v = *r;
+    v->flags &= (uint8_t)~CF_UNCHANGED;
+  }
   return take_infix_ops(r, p, start);
 }
 

@@ -824,10 +824,9 @@ static bool throw_or_unset(const Cell* v) {
 }
 
 // A type test: the datatype number is the integer in the action's spec.
-// The type a test answers for: the first integer in its spec, and the
-// range of types it takes (none: an empty one).  The scan was most of a
-// test's cost, so it is kept by the spec's handle under the spec's stamp
-// (a later series in the node never has it).
+// That number and the range of types it takes (none: an empty one) are
+// kept by the spec's handle under the spec's stamp (a later series in the
+// node never has it): the scan was most of a test's cost.
 struct TypeTestNote {
   SerH spec;   // 0: none noted
   uint32_t stamp;
@@ -835,10 +834,7 @@ struct TypeTestNote {
   uint8_t lo, hi;
 };
 static TypeTestNote type_test_notes[64];
-[[gnu::always_inline]] static inline const TypeTestNote& type_test_of(SerH spec) {
-  TypeTestNote& n = type_test_notes[spec & 63];
-  const uint32_t stamp = SER(spec)->stamp;
-  if (n.spec == spec && n.stamp == stamp) return n;
+[[gnu::noinline, gnu::cold]] static const TypeTestNote& type_test_note(TypeTestNote& n, SerH spec, uint32_t stamp) {
   n = {spec, stamp, -1, 1, 0};
   for (const Cell* c = BLK_HEAD(spec); c->type != T_END; c++)
     if (c->type == T_INTEGER) {
@@ -851,8 +847,11 @@ static TypeTestNote type_test_notes[64];
 }
 
 Cell* answer_type_test(const Cell* func, const Cell* arg) {
-  const TypeTestNote& n = type_test_of(VAL_FUNC_SPEC(func));
-  return result_logic(arg->type == n.dt || (arg->type >= n.lo && arg->type <= n.hi));
+  const SerH spec = VAL_FUNC_SPEC(func);
+  const uint32_t stamp = SER(spec)->stamp;
+  const TypeTestNote* n = &type_test_notes[spec & 63];
+  if (n->spec != spec || n->stamp != stamp) n = &type_test_note(type_test_notes[spec & 63], spec, stamp);
+  return result_logic(arg->type == n->dt || (arg->type >= n->lo && arg->type <= n->hi));
 }
 
 // make function!/routine!/struct! read more code than their two arguments.

@@ -1716,6 +1716,11 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 }
 #endif
 
+// A whole form that is an operand alone, run into the result cell.
+[[gnu::noinline]] static bool whole_operand_step(const CodeForm* f, SerH blk) {
+  return run_whole_step(f, blk, RESULT_CELL);
+}
+
 // A pass of a loop whose body compiled to one plain step as a whole: the
 // block entry's counts and checks, then the step, with no call level of
 // its own; the block entered as ever when the form no longer fits.
@@ -1727,7 +1732,10 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
     if (f->whole) {
       count_block_entry(blk);
       count_down_checks();
-      if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
+      // A chain here, an operand alone out of line: the operand's kinds
+      // cost the chain registers it would keep.
+      if (f->op->n ? value_step(f->op, BLK_HEAD(blk), RESULT_CELL, true, true) : whole_operand_step(f, blk))
+        return RESULT_CELL;
       // Entered after all, its entry counted once.
       return walk_block(blk, index);
     }

@@ -1681,6 +1681,10 @@ struct CodeForm;
 
 Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
 
+// A loop's pass: its body is the loop's argument or the copy it keeps on
+// the save stack, both marked by the collector, so it needs no record.
+Cell* do_loop_pass(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true, true); }
+
 // The steps of a block whose entry is counted, the walker's way.
 [[gnu::noinline]] Cell* walk_block(SerH blk, uint32_t index) {
   BlockRun run(blk);
@@ -1749,12 +1753,12 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
     }
   }
 #endif
-  return do_block(blk, index);
+  return do_loop_pass(blk, index);
 }
 
 #if !TOVRA_RESOLVED_FORM
 // No forms: every pass is the walker's (eval_run.cpp runs them from forms).
-Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_block(blk, index); }
+Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
 #endif
 
 int8_t loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {

@@ -1720,10 +1720,12 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 }
 #endif
 
+#if TOVRA_RESOLVED_FORM
 // A whole form that is an operand alone, run into the result cell.
 [[gnu::noinline]] static bool whole_operand_step(const CodeForm* f, SerH blk) {
   return run_whole_step(f, blk, RESULT_CELL);
 }
+#endif
 
 // A pass of a loop whose body compiled to one plain step as a whole: the
 // block entry's counts and checks, then the step, with no call level of

@@ -1697,6 +1697,10 @@ struct CodeForm;
 
 Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
 
+// A loop's pass: its body is the loop's argument or the copy it keeps on
+// the save stack, both marked by the collector, so it needs no record.
+Cell* do_loop_pass(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true, true); }
+
 // The steps of a block whose entry is counted, the walker's way.
 [[gnu::noinline]] Cell* walk_block(SerH blk, uint32_t index) {
   BlockRun run(blk);
@@ -1732,6 +1736,13 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 }
 #endif
 
+#if TOVRA_RESOLVED_FORM
+// A whole form that is an operand alone, run into the result cell.
+[[gnu::noinline]] static bool whole_operand_step(const CodeForm* f, SerH blk) {
+  return run_whole_step(f, blk, RESULT_CELL);
+}
+#endif
+
 // A pass of a loop whose body compiled to one plain step as a whole: the
 // block entry's counts and checks, then the step, with no call level of
 // its own; the block entered as ever when the form no longer fits.
@@ -1743,7 +1754,10 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
     if (f->whole) {
       count_block_entry(blk);
       count_down_checks();
-      if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
+      // A chain here, an operand alone out of line: the operand's kinds
+      // cost the chain registers it would keep.
+      if (f->op->n ? value_step(f->op, BLK_HEAD(blk), RESULT_CELL, true, true) : whole_operand_step(f, blk))
+        return RESULT_CELL;
       // Entered after all, its entry counted once.
       return walk_block(blk, index);
     }
@@ -1757,12 +1771,12 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
     }
   }
 #endif
-  return do_block(blk, index);
+  return do_loop_pass(blk, index);
 }
 
 #if !TOVRA_RESOLVED_FORM
 // No forms: every pass is the walker's (eval_run.cpp runs them from forms).
-Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_block(blk, index); }
+Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
 #endif
 
 int8_t loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {

@@ -44,9 +44,12 @@ Cell* loop_pass_form(SerH blk, uint32_t index);
 // passes from its form while it holds, stepping the counter between them;
 // the last pass's result, its counter not stepped.
 Cell* count_passes_form(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max);
+// do_block for a loop's body, which the loop keeps where the collector
+// marks it (its argument, or its bound copy on the save stack).
+Cell* do_loop_pass(SerH blk, uint32_t index);
 inline Cell* run_loop_pass(LoopBody& b) {
   if (b.whole > 0) return loop_pass_form(b.blk, b.index);
-  Cell* r = do_block(b.blk, b.index);
+  Cell* r = do_loop_pass(b.blk, b.index);
   if (b.whole < 0) b.whole = loop_body_whole(b.blk, b.index);
   return r;
 }

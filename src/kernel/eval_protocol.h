@@ -577,8 +577,9 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
   }
 }
 
-[[gnu::always_inline]] inline bool chain_value(const CodeOp* o, uint32_t n, const Cell* data, Cell* out) {
-  if (n == 0) {
+[[gnu::always_inline]] inline bool chain_value(const CodeOp* o, uint32_t n, const Cell* data, Cell* out,
+                                               bool chain_only = false) {
+  if (!chain_only && n == 0) {
     const Cell* v = operand_value(o, data);
     if (!v) return false;
     *out = *v;
@@ -600,22 +601,23 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
 
 // A STEP_VALUE: the word set if any, the counts; false with nothing done.
 // guarded: the set word's protection tested here, else known (passes in
-// which nothing can protect it).
-[[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out, bool guarded = true) {
+// which nothing can protect it).  chain_only: op->n is known not 0.
+[[gnu::always_inline]] inline bool value_step(const CodeOp* op, const Cell* data, Cell* out, bool guarded = true,
+                                              bool chain_only = false) {
   const bool set = op->kind;
   if (guarded && set && (CTX_KEY(op->ctx, op->slot)->lflags & LF_PROTECTED)) return false;
   const uint32_t n = op->n;
   // The value is stored from where it was made, out and the word alike: a
   // copy read back from out just after its two stores waits for them.
   Cell val;
-  if (!chain_value(op + 1, n, data, &val)) return false;
+  if (!chain_value(op + 1, n, data, &val, chain_only)) return false;
   copy_cell_words(out, &val);
   if (set) {
     Cell* v = CTX_VALUE(op->ctx, op->slot);
     copy_cell_words(v, &val);
     // A chain's result has its flags clear already; an operand alone
     // brings those of the cell it was read from.
-    if (n == 0) v->flags &= (uint8_t)~CF_UNCHANGED;
+    if (!chain_only && n == 0) v->flags &= (uint8_t)~CF_UNCHANGED;
   }
   ev.evals += 1 + n + set;
   ev.calls += n;

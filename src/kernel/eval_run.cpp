@@ -706,10 +706,13 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) {
   const CodeOp* end = f->op + f->count;
   while (op < end && op->at == p.idx && !ev.trace) {
     if (op->code == OP_STEP_VALUE) {
+      // Where it ends, read before value_step's stores (which the
+      // compiler cannot tell from the op's own fields).
+      const uint32_t n = op->n, next = op->at + op->kind + 1 + 2 * n;
       if (!value_step(op, BLK_HEAD(blk), RESULT_CELL)) return r;
       r = RESULT_CELL;
-      p.idx = op->at + op->kind + 1 + 2 * op->n;
-      op += 2 + 2 * op->n;
+      p.idx = next;
+      op += 2 + 2 * n;
       continue;   // nothing ran: the form is as it was
     }
     Cell* t = run_step(op, p, stamp);

@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 from xvfb import check, drive  # noqa: E402
-from xkeys import visible_window, windows  # noqa: E402
+from xkeys import until, visible_window, windows  # noqa: E402
 
 SCRIPT = r'''Tovra [Title: "printing"]
 print "one"
@@ -112,7 +112,10 @@ def sessions(binary, env, tmp):
                              stderr=subprocess.STDOUT, env=env, cwd=tmp)
         try:
             win = visible_window(env, "^Tovra/View$", 60)
-            check("without a terminal the console window still opens", win is not None and os.path.exists(marker))
+            # The window shows at the first print, before the script writes
+            # the marker after it.
+            up = until(lambda: os.path.exists(marker), True, 60)
+            check("without a terminal the console window still opens", win is not None and up)
         finally:
             p.kill()
             p.wait()

@@ -8,9 +8,11 @@
 // function, native or action) and where each word is bound.  Nothing it
 // notes is trusted later without a check: the runner reads every word's
 // value again and hands the step back to the tree walker when it is not
-// what the op needs.  Compiling stops at the first step of no such kind,
-// at a call (where its arguments end is known only when they are taken),
-// and at CODE_OPS_MAX ops; the walker takes the steps after that.
+// what the op needs.  Compiling stops at the first step of no such kind
+// and at CODE_OPS_MAX ops; the walker takes the steps after that.  Where a
+// call's arguments end is known only when they are taken: the compiler goes
+// on from where they would end now, and the runner takes those ops only
+// when the call did end there.
 #include "kernel/eval_protocol.h"
 
 #if TOVRA_RESOLVED_FORM
@@ -277,6 +279,45 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   return true;
 }
 
+// Where the expression at `at` would end if it ran now, read from the
+// cells and what the words hold: terms joined by ops, a term a plain cell
+// or a call whose arguments are such expressions.  Only a guess for the
+// compiler to go on with after a call: the runner goes on with the ops
+// compiled there only when the call did end there.
+enum : int { EXPR_DEPTH_MAX = 16 };
+bool expr_end(const Compiler& c, uint32_t at, uint32_t* end, int depth);
+
+bool term_end(const Compiler& c, uint32_t at, uint32_t* end, int depth) {
+  if (at >= c.tail || depth > EXPR_DEPTH_MAX) return false;
+  const Cell* x = c.data + at;
+  if (x->type == T_SET_WORD) return expr_end(c, at + 1, end, depth + 1);
+  if (x->type == T_PATH || is_op_word(x)) return false;
+  uint32_t k = at + 1;
+  if (x->type == T_WORD && !(x->flags & CF_UNBOUND)) {
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+    if (v->type == T_FUNCTION || v->type == T_NATIVE || v->type == T_ACTION) {
+      CtxH args = VAL_FUNC_ARGS(v);
+      const Cell* keys = BLK_HEAD(CTX_KEYS(args));
+      for (uint32_t i = 0, n = CTX_LEN(args); i < n && keys[i].type != T_REFINEMENT; i++) {
+        if (keys[i].type == T_WORD ? !expr_end(c, k, &k, depth + 1) : k++ >= c.tail) return false;
+      }
+    } else if (is_function_kind(v->type)) {
+      return false;
+    }
+  }
+  *end = k;
+  return true;
+}
+
+bool expr_end(const Compiler& c, uint32_t at, uint32_t* end, int depth) {
+  uint32_t k;
+  if (!term_end(c, at, &k, depth)) return false;
+  while (k < c.tail && is_op_word(c.data + k))
+    if (!term_end(c, k + 1, &k, depth + 1)) return false;
+  *end = k;
+  return true;
+}
+
 // One step at `at`; false, with nothing kept, when it is of no kind the
 // runner takes.  *open: its end is known only when it is taken.
 bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
@@ -352,7 +393,7 @@ CodeForm* compile_block(SerH blk, uint32_t index) {
     bool open = false;
     if (!compile_step(c, at, &end, &open)) break;
     steps++;
-    if (open) break;
+    if (open && !expr_end(c, at, &end, 0)) break;
     at = end;
   }
   CodeForm* f = make_code_form(blk, c.count);

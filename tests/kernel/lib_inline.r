@@ -27,7 +27,7 @@ foreach code [
 ;== [loop 4 [append/only b [1]]] [54 23 13]
 ;== [loop 4 [append b [1]]] [54 23 13]
 ;== [loop 4 [repend s ["a" 1]]] [66 27 13]
-;== [loop 4 [join "a" "b"]] [102 43 21]
+;== [loop 4 [join "a" "b"]] [66 35 13]
 ;== [loop 4 [rejoin ["a" "b" 1]]] [134 63 21]
 
 ; ---- errors: the same function, argument, near and where ------------------------
@@ -130,8 +130,8 @@ foreach code [[loop 4 [repend/only rb [1]]] [loop 4 [join "a" 1]] [loop 4 [join 
     print [mold code mold counts-of code]
 ]
 ;== [loop 4 [repend/only rb [1]]] [62 27 13]
-;== [loop 4 [join "a" 1]] [102 43 21]
-;== [loop 4 [join [1] [2 3]]] [110 43 21]
+;== [loop 4 [join "a" 1]] [66 35 13]
+;== [loop 4 [join [1] [2 3]]] [74 35 13]
 
 ; ---- the body of append, and its blocks, poked ------------------------------------
 saved-append: :append
@@ -278,10 +278,10 @@ print redef [either] [repeat i 3 [append/only x join "e" i if i = 2 [either: fun
 print mold x
 ;== ["e1" "e2" "e3"]
 x: copy []
-print redef [repend] [repeat i 3 [append/only x join "r" i if i = 2 [repend: func [a b] [a]]]]
+print redef [tail] [repeat i 3 [append/only x join "r" i if i = 2 [tail: :head]]]
 ;== none
 print mold x
-;== ["r1" "r2" "r"]
+;== ["3r" "r1" "r2"]
 x: copy []
 print redef [reduce] [repeat i 3 [append/only x join "d" i if i = 2 [reduce: func [v] ["R"]]]]
 ;== none
@@ -310,7 +310,7 @@ print mold x
 
 ; ---- join's body poked -------------------------------------------------------------
 jbody: second :join
-tb: pick jbody 5 fb: pick jbody 6
+tb: pick jbody 7 fb: pick jbody 8
 tw: first tb fw: first fb
 x: copy []
 loop 2 [append/only x join "p" 1]
@@ -319,27 +319,26 @@ loop 2 [append/only x join "p" 2]
 change tb tw change fb 'mold
 loop 2 [append/only x join 'q 3 append/only x join "q" 3]
 change fb fw
-ew: second jbody
-change next jbody 'if
+ew: pick jbody 4
+change at jbody 4 'if
 print mold report-of [loop 2 [join "i" 4]]
 ;== none-raised
-change next jbody ew
+change at jbody 4 ew
 loop 2 [append/only x join 'r 5 append/only x join "r" 5]
 print mold x
 ;== ["p1" "p1" {"p"2} {"p"2} "q3" "q3" "q3" "q3" "r5" "r5" "r5" "r5"]
 print mold second :join
 ;== [
-;==     value: either series? :value [copy value] [form :value]
-;==     repend value :rest
+;==     head insert tail either series? :value [copy value] [form :value] reduce :rest
 ;== ]
 print function? :join
 ;== true
 
 ; ---- errors, throws, returns and breaks inside the calls --------------------------
 print mold report-of [loop 2 [join "a" [1 / 0]]]
-;== [400 "[1 / 0]" "repend" "none" "none" "none"]
+;== [400 "[1 / 0]" "join" "none" "none" "none"]
 print mold report-of [loop 2 [join 1 [zzz-unset-in-join]]]
-;== [300 "[zzz-unset-in-join]" "repend" "zzz-unset-in-join" "none" "none"]
+;== [300 "[zzz-unset-in-join]" "join" "zzz-unset-in-join" "none" "none"]
 print mold report-of [loop 2 [join () "a"]]
 ;== [302 {[join () "a"]} "report-of" "join" "value" "none"]
 print mold report-of [loop 2 [join "a" make error! "j"]]
@@ -360,13 +359,13 @@ print mold catch [loop 2 [rejoin ["a" throw 8]]]
 
 ; ---- counts of steps, calls and blocks ---------------------------------------------
 print mold counts-of [loop 4 [join "a" "b"]]
-;== [102 43 21]
+;== [66 35 13]
 print mold counts-of [loop 4 [join 1 "b"]]
-;== [102 43 21]
+;== [66 35 13]
 print mold counts-of [loop 4 [join [1] 2]]
-;== [102 43 21]
+;== [66 35 13]
 print mold counts-of [loop 4 [join none [1 2]]]
-;== [110 43 21]
+;== [74 35 13]
 print mold counts-of [loop 4 [rejoin [1 "b"]]]
 ;== [130 63 21]
 
@@ -391,7 +390,9 @@ trace false
 ;== Trace:  join (word)
 ;== Trace:  "c" (string)
 ;== Trace:  1 (integer)
-;== Trace:  value: (set-word)
+;== Trace:  head (word)
+;== Trace:  insert (word)
+;== Trace:  tail (word)
 ;== Trace:  either (word)
 ;== Trace:  series? (word)
 ;== Trace:  :value (get-word)
@@ -402,24 +403,11 @@ trace false
 ;== Trace:  value (word)
 ;== Result: "c" (string)
 ;== Result: "c" (string)
-;== Trace:  repend (word)
-;== Trace:  value (word)
-;== Trace:  :rest (get-word)
-;== Trace:  head (word)
-;== Trace:  either (word)
-;== Trace:  only (word)
-;== Trace:  [insert/only tail series reduce :value] (block)
-;== Trace:  [insert tail series reduce :value] (block)
-;== Trace:  insert (word)
-;== Trace:  tail (word)
-;== Trace:  series (word)
 ;== Result: "" (string)
 ;== Trace:  reduce (word)
-;== Trace:  :value (get-word)
+;== Trace:  :rest (get-word)
 ;== Result: 1 (integer)
 ;== Result: "" (string)
-;== Result: "" (string)
-;== Result: "c1" (string)
 ;== Result: "c1" (string)
 ;== Result: "c1" (string)
 ;== Trace:  trace (word)

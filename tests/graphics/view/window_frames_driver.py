@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xvfb import check, drive, grab, run, window_manager  # noqa: E402
-from xkeys import geometry, mapped, until, visible_window  # noqa: E402
+from xkeys import geometry, until  # noqa: E402
 from view_driver import Session  # noqa: E402
 
 PLACES = r'''Tovra [Title: "places"]
@@ -39,15 +39,6 @@ e: disarm try [view/new/title lay "broken"]
 print ["error" e/id mold/only e/near]
 do-events
 '''
-
-
-def window(s, title, timeout=30):
-    """The session's shown window of that title, settled at its place, or
-    None."""
-    wid = visible_window(s.env, "^Tovra - " + title + "$", timeout)
-    if wid:
-        mapped(s.env, wid)
-    return wid
 
 
 def frame_extents(env, wid):
@@ -86,7 +77,7 @@ def places(binary, env, tmp):
         if s.wait_for("ready", 30) is None:
             check("the window script started", False, s.text())
             return
-        corner, placed = window(s, "corner"), window(s, "placed")
+        corner, placed = s.window("corner"), s.window("placed")
         check("both windows open", corner is not None and placed is not None, s.text())
         if not corner or not placed:
             return
@@ -107,7 +98,7 @@ def late(binary, env, tmp, wm):
         os.kill(wm.pid, signal.SIGCONT)
     try:
         check("the window script started while the window manager was stopped", ready is not None, s.text())
-        wid = window(s, "late")
+        wid = s.window("late")
         check("the window opens once the window manager goes on", wid is not None, s.text())
         if not wid:
             return
@@ -122,7 +113,7 @@ def broken(binary, env, tmp):
     try:
         line = s.wait_for("error", 30)
         check("the error names the draw command", line == "error no-value line 1x1 no-such-word", s.text())
-        wid = window(s, "broken")
+        wid = s.window("broken")
         check("the window is open", wid is not None, s.text())
         if not wid:
             return
@@ -155,7 +146,7 @@ def closing(binary, env, tmp):
     whole_run = time.time() - start
     s = Session(binary, env, tmp, CLOSING)
     try:
-        wid = window(s, "closing")
+        wid = s.window("closing")
         check("the window opens", wid is not None, s.text())
         if not wid:
             return

@@ -1701,6 +1701,28 @@ Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, tr
 // the save stack, both marked by the collector, so it needs no record.
 Cell* do_loop_pass(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true, true); }
 
+#if TOVRA_RESOLVED_FORM
+// A loop's pass whose body has its form for its index under its stamp
+// (other than one whole step, see loop_pass_form): do_loop_pass's entry
+// without its general tests, the ops run here with no call level of
+// their own, a first step that runs code as a chosen block's, the walker
+// for any steps left.
+Cell* loop_pass_code(SerH blk, uint32_t index) {
+  const CodeForm* f = code_form_of(blk);
+  if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
+  count_block_entry(blk);
+  count_down_checks();
+  uint64_t saved;   // ev.pos as one word
+  memcpy(&saved, &ev.pos, sizeof saved);
+  Pos p{blk, index};
+  Cell* r = walk_steps(p, f->step_first ? chosen_form_run(f, p) : run_ops(f, p, UNSET_CELL, 0));
+  memcpy(&ev.pos, &saved, sizeof saved);
+  // Every step answers in the result cell; only an empty block does not.
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+#endif
+
 // The steps of a block whose entry is counted, the walker's way.
 [[gnu::noinline]] Cell* walk_block(SerH blk, uint32_t index) {
   BlockRun run(blk);
@@ -1777,15 +1799,17 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
 #if !TOVRA_RESOLVED_FORM
 // No forms: every pass is the walker's (eval_run.cpp runs them from forms).
 Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
+Cell* loop_pass_code(SerH blk, uint32_t index) { return do_loop_pass(blk, index); }
 #endif
 
-int8_t loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
+LoopPass loop_body_pass([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
 #if TOVRA_RESOLVED_FORM
   const CodeForm* f = code_form_of(blk);
-  if (f && f->stamp == SER(blk)->stamp && f->index == CODE_FIRST_RUN) return -1;
-  return f && f->stamp == SER(blk)->stamp && f->index == index && (f->whole || index >= SER_TAIL(blk));
+  if (f && f->stamp == SER(blk)->stamp && f->index == CODE_FIRST_RUN) return nullptr;
+  if (!f || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass;
+  return f->whole || index >= SER_TAIL(blk) ? loop_pass_form : f->count ? loop_pass_code : do_loop_pass;
 #else
-  return 0;
+  return do_loop_pass;
 #endif
 }
 

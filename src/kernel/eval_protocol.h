@@ -629,4 +629,45 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
 [[gnu::always_inline]] inline bool run_whole_step(const CodeForm* f, SerH blk, Cell* out) {
   return value_step(f->op, BLK_HEAD(blk), out);
 }
+
+// run_code's steps, written also into a loop's pass.
+[[gnu::always_inline]] inline Cell* run_ops(const CodeForm* f, Pos& p, Cell* r, uint32_t from) {
+  const uint32_t stamp = f->stamp;
+  const SerH blk = p.ser;
+  const CodeOp* op = f->op + from;
+  const CodeOp* end = f->op + f->count;
+  while (op < end && op->at == p.idx && !ev.trace) {
+    if (op->code == OP_STEP_VALUE) {
+      // Where it ends, read before value_step's stores (which the
+      // compiler cannot tell from the op's own fields).
+      const uint32_t n = op->n, next = op->at + op->kind + 1 + 2 * n;
+      if (!value_step(op, BLK_HEAD(blk), RESULT_CELL)) return r;
+      r = RESULT_CELL;
+      p.idx = next;
+      op += 2 + 2 * n;
+      continue;   // nothing ran: the form is as it was
+    }
+    Cell* t = run_step(op, p, stamp);
+    if (!t) return r;
+    r = t;
+    // The form is read again only while the block is as it was compiled.
+    if (!step_done(r, p) || SER(blk)->stamp != stamp) return r;
+    op += step_size(op);
+  }
+  return r;
+}
+
+// An untraced chosen block's form whose first op is a step that runs code,
+// run from p as run_form takes it; a form of one step (the usual chosen
+// block) is done after that step, so whether more follow is read before it
+// runs (its code may free the form).
+[[gnu::always_inline]] inline Cell* chosen_form_run(const CodeForm* f, Pos& p) {
+  const CodeOp* op = f->op;
+  const uint32_t stamp = f->stamp;
+  const bool more = f->first < f->count;
+  Cell* t = run_step(op, p, stamp);
+  if (!t) return UNSET_CELL;
+  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
+  return run_code(f, p, t, f->first);
+}
 #endif

@@ -161,20 +161,6 @@ taken:
   return take_arg(a, p, out, fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, fword, call_pos);
 }
 
-// An untraced chosen block's form whose first op is a step that runs code,
-// run from p as run_form takes it; a form of one step (the usual chosen
-// block) is done after that step, so whether more follow is read before it
-// runs (its code may free the form).
-[[gnu::always_inline]] static inline Cell* chosen_form_run(const CodeForm* f, Pos& p) {
-  const CodeOp* op = f->op;
-  const uint32_t stamp = f->stamp;
-  const bool more = f->first < f->count;
-  Cell* t = run_step(op, p, stamp);
-  if (!t) return UNSET_CELL;
-  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
-  return run_code(f, p, t, f->first);
-}
-
 // A block run as a chosen block or a paren: entered here, with no call
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
@@ -699,31 +685,7 @@ const StepRunner step_runners[OP_COUNT] = {
 #undef EVAL_OP
 };
 
-Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) {
-  const uint32_t stamp = f->stamp;
-  const SerH blk = p.ser;
-  const CodeOp* op = f->op + from;
-  const CodeOp* end = f->op + f->count;
-  while (op < end && op->at == p.idx && !ev.trace) {
-    if (op->code == OP_STEP_VALUE) {
-      // Where it ends, read before value_step's stores (which the
-      // compiler cannot tell from the op's own fields).
-      const uint32_t n = op->n, next = op->at + op->kind + 1 + 2 * n;
-      if (!value_step(op, BLK_HEAD(blk), RESULT_CELL)) return r;
-      r = RESULT_CELL;
-      p.idx = next;
-      op += 2 + 2 * n;
-      continue;   // nothing ran: the form is as it was
-    }
-    Cell* t = run_step(op, p, stamp);
-    if (!t) return r;
-    r = t;
-    // The form is read again only while the block is as it was compiled.
-    if (!step_done(r, p) || SER(blk)->stamp != stamp) return r;
-    op += step_size(op);
-  }
-  return r;
-}
+Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) { return run_ops(f, p, r, from); }
 
 // The form of a counting loop's body as count_passes_form takes it: one
 // whole step, untraced, for the block as it is, its set word unprotected.

@@ -282,8 +282,18 @@ struct NativeBalance {
 };
 #endif
 
+// Runs action (not a type test) on its filled frame: its value's
+// datatype's handler.
+[[gnu::always_inline]] inline Cell* run_action(int action, Cell* frame) {
+#if TOVRA_CHECKS
+  NativeBalance balance;
+#endif
+  return set_result(type_action_table[frame[0].type](frame, action));
+}
+
 // Runs a native, action or op on its filled frame.
 [[gnu::always_inline]] inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
+  if (func->type != T_NATIVE && func->w3 != 0) return run_action((int)func->w3, frame);
 #if TOVRA_CHECKS
   NativeBalance balance;
 #endif
@@ -292,9 +302,7 @@ struct NativeBalance {
     if (!fn) raise_error(ERR_BAD_INTERNAL);
     return set_result(fn(frame, pos));
   }
-  int action = (int)func->w3;
-  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
-  return set_result(type_action_table[frame[0].type](frame, action));
+  return set_result(answer_type_test(func, &frame[0]));
 }
 
 // `head` or `tail` called with its argument from pos on.

@@ -513,6 +513,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
       check_arg_noting(op, fn, i, frame + i, nullptr, start);
   }
+  // The usual action call, all known at compile time but the datatype.
+  if (i == compiled && (op[2].kind & ARGS_ACTION)) return run_action((int)fn->w3, frame);
   if (i < compiled || !(op[2].kind & ARGS_CLOSED))
     if (Cell* thrown = frame_args_rest(op, p, fn, start, i, a)) return thrown;
   if (op->kind) set_logic(frame + op->kind - 1, true);

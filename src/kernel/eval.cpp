@@ -567,7 +567,7 @@ enum StepFetch : int { STEP_TAKEN = 1, STEP_EVALUATE = 0, STEP_WORD_CALL = 2 };
     uint8_t t = v->type;
     if (t == T_FUNCTION || t == T_NATIVE || t == T_ACTION)
       return ev.trace_functions ? STEP_EVALUATE : STEP_WORD_CALL;
-    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return STEP_EVALUATE;
+    if (!word_value_plain(t)) return STEP_EVALUATE;
   } else {
     v = plain_value(c);
     if (!v) return STEP_EVALUATE;

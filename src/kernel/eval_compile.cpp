@@ -193,7 +193,8 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   CodeOp& rest = c.op[head + 2];
   const bool move_chain =
       index_move && done == 1 && c.op[head + 3].code == OP_OPERAND && !(k < c.tail && is_op_word(c.data + k));
-  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0);
+  const bool action = !*open && !refine && v->type == T_ACTION && v->w3 != 0;
+  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0) | (action ? ARGS_ACTION : 0);
   c.op[head].n = (uint16_t)done;
   rest.n = (uint16_t)(c.count - head);
   rest.at = c.count - head - done;

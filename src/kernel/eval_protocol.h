@@ -130,6 +130,15 @@ inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell* b) {
   return false;
 }
 
+// Whether a word holding a value of type t stands for that value as plain
+// data (not a function, an op, unset, a paren or a path to evaluate): one
+// bit of a mask, where the range tests took eight instructions.
+static_assert(T_MAX <= 64, "word_value_plain keeps one bit a datatype");
+[[gnu::always_inline]] inline bool word_value_plain(uint8_t t) {
+  constexpr uint64_t not_plain = (((1ull << T_NONE) - 1) & ~(1ull << T_DATATYPE)) | (1ull << T_LIT_PATH);
+  return !((not_plain >> (t & 63)) & 1);
+}
+
 // The value a literal or a bound word holding plain data stands for
 // (what fetch_simple takes), or that of a get-word (any value but unset
 // and errors, which raise or pass on), or null.
@@ -137,9 +146,7 @@ inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell* b) {
   if (c->type == T_WORD) {
     if (c->flags & CF_UNBOUND) return nullptr;
     const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
-    uint8_t t = v->type;
-    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return nullptr;
-    return v;
+    return word_value_plain(v->type) ? v : nullptr;
   }
   if (c->type == T_GET_WORD) {
     if (c->flags & CF_UNBOUND) return nullptr;
@@ -275,8 +282,18 @@ struct NativeBalance {
 };
 #endif
 
+// Runs action (not a type test) on its filled frame: its value's
+// datatype's handler.
+[[gnu::always_inline]] inline Cell* run_action(int action, Cell* frame) {
+#if TOVRA_CHECKS
+  NativeBalance balance;
+#endif
+  return set_result(type_action_table[frame[0].type](frame, action));
+}
+
 // Runs a native, action or op on its filled frame.
 [[gnu::always_inline]] inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
+  if (func->type != T_NATIVE && func->w3 != 0) return run_action((int)func->w3, frame);
 #if TOVRA_CHECKS
   NativeBalance balance;
 #endif
@@ -285,9 +302,7 @@ struct NativeBalance {
     if (!fn) raise_error(ERR_BAD_INTERNAL);
     return set_result(fn(frame, pos));
   }
-  int action = (int)func->w3;
-  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
-  return set_result(type_action_table[frame[0].type](frame, action));
+  return set_result(answer_type_test(func, &frame[0]));
 }
 
 // `head` or `tail` called with its argument from pos on.
@@ -548,8 +563,7 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
 [[gnu::always_inline]] inline const Cell* operand_value(const CodeOp* o, const Cell* data) {
   if (o->kind == OPERAND_WORD) {
     const Cell* v = CTX_VALUE(o->ctx, o->slot);
-    uint8_t t = v->type;
-    return (t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH ? nullptr : v;
+    return word_value_plain(v->type) ? v : nullptr;
   }
   if (o->kind == OPERAND_GET_WORD) {
     const Cell* v = CTX_VALUE(o->ctx, o->slot);

@@ -21,6 +21,13 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
   return nullptr;
 }
 
+// The count of the held callee's keys (its spare byte) of the CALL_NATIVE at op.
+static inline uint32_t held_key_count(const CodeOp* op) {
+  uint8_t nkeys;
+  memcpy(&nkeys, (const char*)(op + 1) + offsetof(Cell, spare), 1);
+  return nkeys;
+}
+
 // The notes (ARG_TYPES) of the arguments of the CALL_NATIVE at op.
 static inline CodeOp* arg_notes(const CodeOp* op) {
   return const_cast<CodeOp*>(op + op[2].at);
@@ -428,10 +435,13 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
 // The arguments of the call at op from i on (a at its ops) once one is not
 // plain: each taken from its ops while it starts where it was compiled to
 // start, the rest gathered the walker's way.  Answers a break, return or
-// throw met (in the result cell), else null.
+// throw met (in the result cell), else null.  The frame is the top one of
+// the data stack (frame_call's, with nothing pushed since): six arguments,
+// as a seventh on the stack gave native_call a frame pointer.
 [[gnu::noinline]] static Cell* frame_args_rest(const CodeOp* op, Pos& p, const Cell* fn, const Pos& start,
-                                               Cell* frame, uint32_t i, const CodeOp* a) {
+                                               uint32_t i, const CodeOp* a) {
   const uint32_t compiled = op->n;
+  Cell* frame = (Cell*)data_stack_node->data + data_stack_node->tail - held_key_count(op);
   // An argument may change the block: its ops are read only while it
   // keeps the stamp it was compiled under.  The spec's stamp is read
   // again after an argument that runs code.
@@ -477,8 +487,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   // The arguments' cells are filled as they are taken, the rest with none;
   // none is put in those not yet taken before anything can collect (no
   // plain argument collects).
-  uint8_t nkeys;   // the held callee's spare byte
-  memcpy(&nkeys, (const char*)(op + 1) + offsetof(Cell, spare), 1);
+  const uint32_t nkeys = held_key_count(op);
   Cell* frame = push_frame(nkeys, false);
   fill_none(frame + compiled, nkeys - compiled);
   const uint32_t spec_stamp = spec_stamp_of(fn);
@@ -490,8 +499,10 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
       check_arg_noting(op, fn, i, frame + i, nullptr, start);
   }
+  // The usual action call, all known at compile time but the datatype.
+  if (i == compiled && (op[2].kind & ARGS_ACTION)) return run_action((int)fn->w3, frame);
   if (i < compiled || !(op[2].kind & ARGS_CLOSED))
-    if (Cell* thrown = frame_args_rest(op, p, fn, start, frame, i, a)) return thrown;
+    if (Cell* thrown = frame_args_rest(op, p, fn, start, i, a)) return thrown;
   if (op->kind) set_logic(frame + op->kind - 1, true);
   return run_native_or_action(fn, frame, &p);
 }

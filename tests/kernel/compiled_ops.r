@@ -281,3 +281,11 @@ runs [b: copy [] qf: func [a [integer!] 'c d] [append b reduce [a c d]] loop 2 [
 ;== [[[[1 x 2 3 y 2 1 x 2 3 y 2] [303 {[qf "a" z 1]} "report-of" "qf"]] [139 56 22]] [[[1 x 2 3 y 2 1 x 2 3 y 2] [303 {[qf "a" z 1]} "report-of" "qf"]] [139 56 22]] [[[1 x 2 3 y 2 1 x 2 3 y 2] [303 {[qf "a" z 1]} "report-of" "qf"]] [139 56 22]]]
 runs [b: copy [] tf: func [s [series!] v] [append b length? s] loop 2 [tf "ab" 1 tf next [1] 2 tf [1 2 3] 1 + 2] reduce [b report-of [loop 2 [tf 1 + 2 3]]]]
 ;== [[[[2 0 3 2 0 3] [303 "[tf 1 + 2 3]" "report-of" "tf"]] [162 73 28]] [[[2 0 3 2 0 3] [303 "[tf 1 + 2 3]" "report-of" "tf"]] [162 73 28]] [[[2 0 3 2 0 3] [303 "[tf 1 + 2 3]" "report-of" "tf"]] [162 73 28]]]
+
+; ---- an action's frame straight to its datatype's handler: datatypes by turns, a type test, the word replaced by a type test, an action, a function; a refinement ----
+runs [b: copy [] foreach v reduce ["ab" [1 2] next "xyz" #{0102}] [loop 2 [append b reduce [string? v length? v first v]]] b]
+;== [[[true 2 #"a" true 2 #"a" false 2 1 false 2 1 true 2 #"y" true 2 #"y" false 2 1 false 2 1] [183 83 29]] [[true 2 #"a" true 2 #"a" false 2 1 false 2 1 true 2 #"y" true 2 #"y" false 2 1 false 2 1] [183 83 29]] [[true 2 #"a" true 2 #"a" false 2 1 false 2 1 true 2 #"y" true 2 #"y" false 2 1 false 2 1] [183 83 29]]]
+runs [b: copy [] f: :length? loop 2 [append b f "abc"] f: :string? loop 2 [append b f "abc"] f: :first loop 2 [append b f "abc"] f: func [x] [x] loop 2 [append b f "abc"] b]
+;== [[[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]] [[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]] [[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]]]
+runs [b: copy [] s: copy "ab" loop 2 [insert s "c" append b copy s] loop 2 [insert/only s "d" append b copy s] b]
+;== [[["cab" "ccab" "dccab" "ddccab"] [83 35 13]] [["cab" "ccab" "dccab" "ddccab"] [83 35 13]] [["cab" "ccab" "dccab" "ddccab"] [83 35 13]]]

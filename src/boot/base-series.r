@@ -57,8 +57,7 @@ join: func [
     value "Base value"
     rest "Value or block of values"
 ][
-    value: either series? :value [copy value] [form :value]
-    repend value :rest
+    head insert tail either series? :value [copy value] [form :value] reduce :rest
 ]
 
 rejoin: func [

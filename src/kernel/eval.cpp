@@ -56,6 +56,7 @@
 
 #include "kernel/hooks.h"
 #include "kernel/eval_frames.h"
+#include "kernel/eval_protocol.h"
 #include "kernel/eval_path.h"
 #include "kernel/resolved.h"
 #include "kernel/scan.h"
@@ -80,24 +81,9 @@ uint32_t data_stack_cap = 0;
 static SeriesNode* frames_node = nullptr;
 enum : uint32_t { DATA_STACK_CELLS = 128 * 1024 };
 
-// Shortcut natives (see call_shortcut), by routine index.
-enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
-static std::vector<uint8_t> native_shortcuts(1, SC_NONE);   // by routine index
-// What call_shortcut found about a native, by routine index.  ctx: the
-// argument context whose key layout is as the shortcut assumes (keys never
-// change once made, and each native has its own routine index and context,
-// so one compare stands for the check).  blocks_ok: the block arguments'
-// type blocks take a block!, while the spec and those type blocks keep the
-// change stamps noted beside it (a type block changed in the spec counts
-// from the next call).
-struct ShortcutCheck {
-  CtxH ctx;
-  bool blocks_ok;
-  uint32_t spec_stamp;
-  SerH types[2];
-  uint32_t types_stamp[2];
-};
-static std::vector<ShortcutCheck> shortcut_checks(1, ShortcutCheck{});
+// The shortcut kind and check of each routine (eval_protocol.h).
+std::vector<uint8_t> native_shortcuts(1, SC_NONE);
+std::vector<ShortcutCheck> shortcut_checks(1, ShortcutCheck{});
 struct ShortcutMark {
   NativeFn fn;
   uint8_t kind;
@@ -118,7 +104,10 @@ static uint8_t shortcut_of_routine(NativeFn fn) {
   return SC_NONE;
 }
 
-void reset_shortcut_rows() { native_shortcuts.assign(1, SC_NONE); }
+void reset_shortcut_rows() {
+  native_shortcuts.assign(1, SC_NONE);
+  shortcut_checks.assign(1, ShortcutCheck{});   // a row stays its routine's
+}
 
 void add_shortcut_row(NativeFn fn) {
   native_shortcuts.push_back(shortcut_of_routine(fn));
@@ -285,6 +274,21 @@ static inline void restore_saved_values(CtxH ctx, const Cell* saved, uint32_t n)
   for (uint32_t i = 0; i < n; i++) copy_cell_words(cv + i, saved + i);
 }
 
+// The same for a call's own end, where most functions have a few
+// arguments: those straight through, with no loop around them.
+[[gnu::always_inline]] static inline void restore_call_values(CtxH ctx, const Cell* saved, uint32_t n) {
+  Cell* cv = BLK_HEAD(CTX(ctx)->values);
+  switch (n) {
+    case 4: copy_cell_words(cv + 3, saved + 3); [[fallthrough]];
+    case 3: copy_cell_words(cv + 2, saved + 2); [[fallthrough]];
+    case 2: copy_cell_words(cv + 1, saved + 1); [[fallthrough]];
+    case 1: copy_cell_words(cv, saved); [[fallthrough]];
+    case 0: return;
+    default:
+      for (uint32_t i = 0; i < n; i++) copy_cell_words(cv + i, saved + i);
+  }
+}
+
 void unwind_call_frames(uint32_t depth) { unwind_call_frames(depth, false); }
 
 void unwind_call_frames(uint32_t depth, bool raised) {
@@ -360,13 +364,23 @@ static inline void pop_call_frames(uint32_t depth) {
 // ends pop the entries themselves, so any left here are being unwound).
 // (The trace depth needs no keeping here: each traced call puts back its
 // own, and a catch point puts back the one it saved.)
+// Words: the word copied as two whole words (a Cell copy moved its
+// header's bytes one by one; the walker's calls were quicker without).
+// popped: the normal end has popped the entries (pop_call_frames), so only
+// an exception passing through reads the stack's depth again.
+template <bool Words = false>
 struct CallGuard {
   uint32_t depth;
+  bool popped = false;
   Cell func_word;
-  CallGuard() : depth(frames_depth()), func_word(ev.func_word) {}
+  CallGuard() : depth(frames_depth()) {
+    if (Words) copy_cell_words(&func_word, &ev.func_word);
+    else func_word = ev.func_word;
+  }
   ~CallGuard() {
-    if (frames_depth() > depth) unwind_call_frames(depth, true);
-    ev.func_word = func_word;
+    if (!popped && frames_depth() > depth) unwind_call_frames(depth, true);
+    if (Words) copy_cell_words(&ev.func_word, &func_word);
+    else ev.func_word = func_word;
   }
 };
 
@@ -385,127 +399,25 @@ Cell* make_struct_value(const Cell* spec, const Cell* data) {
   return hooks.make_struct_value(spec, data);
 }
 
-[[gnu::always_inline]] static inline void count_down_checks() {
-  if (--ev.stack_countdown <= 0) {
-    ev.stack_countdown = 10;
-    // check_c_stack's own compare, inline: within the limit it only clears
-    // the overflow mark, so the next overflow raises again.
-    uintptr_t sp = stack_position();
-    if (sp - call_stack_window.step_floor <= call_stack_window.step_span) ev.stack_overflowed = false;
-    else check_c_stack();
-    if (--ev.escape_countdown <= 0) {
-      ev.escape_countdown = 100;
-      poll_escape();
-    }
-  }
-}
-
 // ---- argument gathering ----------------------------------------------------
 
-static inline bool is_op_word(const Cell* c) {
-  if (c->type != T_WORD) return false;
-  Sym s = VAL_SYM(c);
-  if (s >= ev.op_first && s <= ev.op_last) return true;
-  Sym k = canonical_of(s);
-  return k >= ev.op_first && k <= ev.op_last;
-}
-
-// Integer arithmetic and comparison with both sides integer!, the bulk of
-// what loops and recursions do, answered without the action dispatch.  The
-// results are integer!'s own; overflow, a zero divisor and every other case
-// answer false and take the ordinary path, which raises the errors.
-static inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
-  int32_t r;
-  switch (action) {
-    case A_ADD: if (__builtin_add_overflow(a, b, &r)) return false; break;
-    case A_SUBTRACT: if (__builtin_sub_overflow(a, b, &r)) return false; break;
-    case A_MULTIPLY: if (__builtin_mul_overflow(a, b, &r)) return false; break;
-    case A_REMAINDER: if (b == 0 || b == -1) return false; r = a % b; break;
-    case A_SAMEQ: case A_EQUALQ: case A_STRICT_EQUALQ: set_logic(out, a == b); return true;
-    case A_NOT_EQUALQ: case A_STRICT_NOT_EQUALQ: set_logic(out, a != b); return true;
-    case A_GREATERQ: set_logic(out, a > b); return true;
-    case A_LESSERQ: set_logic(out, a < b); return true;
-    case A_GREATER_OR_EQUALQ: set_logic(out, a >= b); return true;
-    case A_LESSER_OR_EQUALQ: set_logic(out, a <= b); return true;
-    default: return false;
-  }
-  set_integer(out, r);
-  return true;
-}
-
-// Decimal arithmetic and comparison with a decimal on the left and a
-// decimal or integer on the right, as decimal!'s handler answers them (the
-// comparisons with its near-equality); a result that is not finite answers
-// false and the ordinary path raises the overflow.
-static inline bool decimal_infix(Cell* out, int action, double x, double y) {
-  double r;
-  switch (action) {
-    case A_ADD: r = x + y; break;
-    case A_SUBTRACT: r = x - y; break;
-    case A_MULTIPLY: r = x * y; break;
-    case A_SAMEQ: case A_EQUALQ: case A_NOT_EQUALQ: case A_GREATERQ: case A_LESSERQ:
-    case A_GREATER_OR_EQUALQ: case A_LESSER_OR_EQUALQ: {
-      double c = decimals_near_equal(x, y) ? 0.0 : x - y;
-      bool b;
-      switch (action) {
-        case A_NOT_EQUALQ: b = c != 0.0; break;
-        case A_GREATERQ: b = c > 0.0; break;
-        case A_LESSERQ: b = c < 0.0; break;
-        case A_GREATER_OR_EQUALQ: b = c >= 0.0; break;
-        case A_LESSER_OR_EQUALQ: b = c <= 0.0; break;
-        default: b = c == 0.0;
-      }
-      set_logic(out, b);
-      return true;
-    }
-    default: return false;
-  }
-  if (!std::isfinite(r)) return false;
-  set_decimal(out, r);
-  return true;
-}
-
-// Both operands plain numbers: the answer in out (which may be a), or
-// false with out untouched.
-static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell* b) {
-  if (a->type == T_INTEGER) {
-    return b->type == T_INTEGER && integer_infix(out, action, VAL_INT(a), VAL_INT(b));
-  }
-  if (a->type == T_DECIMAL) {
-    if (b->type == T_DECIMAL) return decimal_infix(out, action, get_double(a), get_double(b));
-    if (b->type == T_INTEGER) return decimal_infix(out, action, get_double(a), (double)VAL_INT(b));
-  }
-  return false;
-}
-
-// The value a literal or a bound word holding plain data stands for
-// (what fetch_simple takes), or that of a get-word (any value but unset
-// and errors, which raise or pass on), or null.
-[[gnu::always_inline]] static inline const Cell* plain_value(const Cell* c) {
-  if (c->type == T_WORD) {
-    if (c->flags & CF_UNBOUND) return nullptr;
-    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
-    uint8_t t = v->type;
-    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return nullptr;
-    return v;
-  }
-  if (c->type == T_GET_WORD) {
-    if (c->flags & CF_UNBOUND) return nullptr;
-    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
-    return v->type > T_ERROR ? v : nullptr;
-  }
-  uint8_t t = c->type;
-  if (t < T_NONE || t >= T_MAX || t == T_PAREN || is_path_kind(t)) return nullptr;
-  return c;
-}
+// A routine out of line and never cloned with its arguments split (a cell
+// argument passed by value on the stack, a seventh argument there).
+// (Clang, which builds the fuzz targets, makes no such clones and has no
+// noipa.)
+#if defined(__clang__)
+#define NO_CLONES [[gnu::noinline]]
+#else
+#define NO_CLONES [[gnu::noipa]]
+#endif
 
 // One whole expression of plain values and ops on plain numbers (`n`,
 // `n - 1`, `x + i // 7`), answered into out without an evaluation step:
 // the same result and counts the steps would give, and no error is
 // possible on the way.  Anything else answers false having consumed and
 // counted nothing (the ops are pure, so the steps may redo the work).
-[[gnu::noinline]] static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* data, uint32_t k,
-                                                    uint32_t tail, const Cell* v) {
+NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* data, uint32_t k, uint32_t tail,
+                                            const Cell* v) {
   Cell left = *v;
   uint32_t ops = 0;
   do {
@@ -525,14 +437,13 @@ static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell
   return true;
 }
 
-// The usual chains, a first value that is an integer (`n - 1`, `n < 2`,
-// `x + i // 7`), in a routine that calls nothing and keeps few values, so
-// it saves few registers.  Such a chain is taken only while every operand
-// is an integer and only its last op may answer a logic, as the routine
-// above would take it; a decimal first value goes there.
-[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
-                                                uint32_t tail, const Cell* v) {
-  if (v->type != T_INTEGER) return fetch_infix_chain_any(pos, out, data, k, tail, v);
+// Chains whose first value is an integer (`n - 1`, `n < 2`, `x + i // 7`),
+// in a routine that calls nothing and keeps few values, so it saves few
+// registers.  Such a chain is taken only while every operand is an integer
+// and only its last op may answer a logic, as the routine above would take
+// it.
+[[gnu::noinline]] static bool fetch_integer_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                  uint32_t tail, const Cell* v) {
   // Pointers rather than indexes, and the right side read as an integer
   // only (a literal, or a word or get-word holding one: what plain_value
   // would answer and the chain would then take), so the loop keeps fewer
@@ -568,11 +479,40 @@ static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell
   }
 }
 
-[[gnu::always_inline]] static inline bool fetch_expr(Pos& pos, Cell* out) {
-  SeriesNode* s = SER(pos.ser);
-  uint32_t i = pos.idx, tail = s->tail;
-  if (i >= tail || ev.trace) return false;
-  const Cell* data = (const Cell*)s->data;
+// The usual chain, one op and an integer on both sides of it (`n - 1`,
+// `i < n` with i and n holding integers) and no word after it that could
+// be another op, taken in a routine that keeps fewer values still, as
+// fetch_integer_chain would take it (the checks that answer false are its
+// own, in another order); a word after the chain goes on to that routine,
+// a decimal first value to the one above.
+[[gnu::noinline]] static bool fetch_infix_chain(Pos& pos, Cell* out, const Cell* data, uint32_t k,
+                                                uint32_t tail, const Cell* v) {
+  if (v->type != T_INTEGER) return fetch_infix_chain_any(pos, out, data, k, tail, v);
+  const Cell* w = data + k;
+  if ((w->flags & CF_UNBOUND) || k + 1 >= tail) return false;
+  int32_t b;
+  if (w[1].type == T_INTEGER) {
+    b = VAL_INT(w + 1);
+  } else {
+    if ((w[1].type != T_WORD && w[1].type != T_GET_WORD) || (w[1].flags & CF_UNBOUND)) return false;
+    const Cell* right = CTX_VALUE(VAL_WORD_CTX(w + 1), VAL_WORD_INDEX(w + 1));
+    if (right->type != T_INTEGER) return false;
+    b = VAL_INT(right);
+  }
+  if (k + 2 < tail && w[2].type == T_WORD) return fetch_integer_chain(pos, out, data, k, tail, v);
+  const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
+  if (op->type != T_OP || !integer_infix(out, (int)op->w3, VAL_INT(v), b)) return false;
+  pos.idx = k + 2;
+  ev.evals += 2;
+  ev.calls++;
+  return true;
+}
+
+// fetch_expr with trace seen off and the block's cells at hand (data,
+// tail): a call's arguments read them once.
+[[gnu::always_inline]] static inline bool fetch_expr_in(Pos& pos, Cell* out, const Cell* data, uint32_t tail) {
+  uint32_t i = pos.idx;
+  if (i >= tail) return false;
   const Cell* v = plain_value(data + i);
   if (!v) return false;
   uint32_t k = i + 1;
@@ -581,6 +521,12 @@ static inline bool scalar_infix(Cell* out, int action, const Cell* a, const Cell
   pos.idx = k;
   ev.evals++;
   return true;
+}
+
+[[gnu::always_inline]] static inline bool fetch_expr(Pos& pos, Cell* out) {
+  SeriesNode* s = SER(pos.ser);
+  if (pos.idx >= s->tail || ev.trace) return false;
+  return fetch_expr_in(pos, out, (const Cell*)s->data, s->tail);
 }
 
 // What fetch_step found: the step taken; a step to evaluate; or a word
@@ -621,7 +567,7 @@ enum StepFetch : int { STEP_TAKEN = 1, STEP_EVALUATE = 0, STEP_WORD_CALL = 2 };
     uint8_t t = v->type;
     if (t == T_FUNCTION || t == T_NATIVE || t == T_ACTION)
       return ev.trace_functions ? STEP_EVALUATE : STEP_WORD_CALL;
-    if ((t < T_NONE && t != T_DATATYPE) || t == T_LIT_PATH) return STEP_EVALUATE;
+    if (!word_value_plain(t)) return STEP_EVALUATE;
   } else {
     v = plain_value(c);
     if (!v) return STEP_EVALUATE;
@@ -660,33 +606,7 @@ static inline bool fetch_simple(Pos& pos, Cell* out, bool no_infix) {
   return true;
 }
 
-static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
-  if (is_typeset((int)c->w1)) return t >= c->w2 && t <= c->w3;
-  return c->w1 == t;
-}
-
-[[gnu::noinline]] static bool type_cells_accept(const Cell* c, uint8_t t) {
-  for (; c->type != T_END; c++)
-    if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
-  return false;
-}
-
-// Inline for the usual case, a type block whose first cell accepts.
-[[gnu::always_inline]] static inline bool type_block_accepts(const Cell* types, uint8_t t) {
-  if (!is_any_block(types->type)) return false;
-  const Cell* c = VAL_BLK(types);
-  if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
-  return type_cells_accept(c, t);
-}
-
-// The type block of an argument key.  `third` hands out the spec itself,
-// so it may have changed since the key noted where its block was: the
-// noted place counts while the spec still holds a block there after the
-// key's own word; else the block after the key's word wherever the spec
-// has it now.  Null when the spec no longer gives the key a type block:
-// the routine behind a native relies on its types, so such a key accepts
-// nothing rather than anything.
-[[gnu::noinline]] static const Cell* key_types_moved(SerH spec, const Cell* key) {
+[[gnu::noinline]] const Cell* key_types_moved(SerH spec, const Cell* key) {
   uint32_t tail = SER_TAIL(spec);
   for (uint32_t i = 0; i + 1 < tail; i++) {
     const Cell* c = BLK_AT(spec, i);
@@ -695,29 +615,17 @@ static inline bool datatype_cell_accepts(const Cell* c, uint8_t t) {
   return nullptr;
 }
 
-[[gnu::always_inline]] static inline const Cell* key_types(const Cell* func, const Cell* key) {
-  SerH spec = VAL_FUNC_SPEC(func);
-  const SeriesNode* s = SER(spec);
-  uint32_t at = key->w2;
-  if (at < s->tail) {
-    const Cell* c = (const Cell*)s->data + at;
-    if (c->type == T_BLOCK && c[-1].w1 == key->w1 && c[-1].type == key->type) return c;
-  }
-  return key_types_moved(spec, key);
+[[gnu::noinline]] bool type_cells_accept(const Cell* c, uint8_t t) {
+  for (; c->type != T_END; c++)
+    if (c->type == T_DATATYPE && datatype_cell_accepts(c, t)) return true;
+  return false;
 }
 
 // end_ok: an unevaluated argument met the end of the block (it gets unset);
 // missing: an evaluated argument found nothing left to evaluate.  No
 // clone with its arguments split: that one took a seventh on the stack,
 // and every routine gathering arguments then kept a frame pointer.
-// (Clang, which builds the fuzz targets, makes no such clones and has no
-// noipa.)
-#if defined(__clang__)
-#define NO_CLONES [[gnu::noinline]]
-#else
-#define NO_CLONES [[gnu::noipa]]
-#endif
-NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
+NO_CLONES void check_arg_slow(const Cell* func, const Cell* key, const Cell* arg,
                           const Cell* fword, bool end_ok, bool missing) {
   if (key->w2) {
     const Cell* types = key_types(func, key);
@@ -741,19 +649,6 @@ NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Ce
     raise_error_args(ERR_NO_ARG, fword, &argword);
   }
   if (arg->type == T_ERROR) throw_to_catch(arg);
-}
-
-// The passing cases inline: an accepted type, or no type block and a value
-// that is not unset, end or an error.
-[[gnu::always_inline]] static inline void check_arg(const Cell* func, const Cell* key, const Cell* arg, const Cell* fword,
-                             bool end_ok, bool missing) {
-  if (key->w2) {
-    const Cell* types = key_types(func, key);
-    if (types && type_block_accepts(types, arg->type)) return;
-  } else if (arg->type > T_ERROR) {
-    return;
-  }
-  check_arg_slow(func, key, arg, fword, end_ok, missing);
 }
 
 // An argument whose key is a lit-word or get-word: taken as written.
@@ -837,8 +732,8 @@ NO_CLONES static void check_arg_slow(const Cell* func, const Cell* key, const Ce
 }
 
 // first: the arguments before it are in vals already.
-static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
-                         const Cell* refs, const Pos& call_pos, uint32_t first = 0) {
+Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fword,
+                         const Cell* refs, const Pos& call_pos, uint32_t first) {
   CtxH ctx = VAL_FUNC_ARGS(func);
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t n = CTX_LEN(ctx);
@@ -847,11 +742,52 @@ static Cell* gather_args(const Cell* func, Cell* vals, Pos& pos, const Cell* fwo
   return gather_refinements(func, keys, n, vals, pos, fword, refs, call_pos);
 }
 
+struct CodeOp;   // a compiled call's ops (forms only)
+#if TOVRA_RESOLVED_FORM
+// Argument i of a compiled call (CALL_FUNCTION) whose note does not say
+// its type passes: check_arg's full check, the type noted when it passes.
+[[gnu::noinline]] static void check_arg_note(const Cell* func, uint32_t i, const Cell* arg, const Cell* fword,
+                                             CodeOp* note) {
+  const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func))) + i;
+  check_arg(func, key, arg, fword, false, false);
+  if (key->w2) note_type(note, func, key, arg->type);
+}
+
+// gather_plain for the CALL_FUNCTION at op, its callee func and spec as
+// compiled (function_call saw to it): its leading argument words, as many
+// as it has notes, checked against them.  Trace is off (the step saw it
+// so) and no plain argument runs code, so the block's cells are read once
+// and the spec's stamp not again.
+[[gnu::always_inline]] static inline uint32_t gather_noted(const Cell* func, Cell* vals, Pos& pos,
+                                                           const Cell* fword, const CodeOp* op) {
+  const uint32_t noted_n = op->n;
+  CodeOp* notes = const_cast<CodeOp*>(op + 3);
+  const SeriesNode* s = SER(pos.ser);
+  const Cell* data = (const Cell*)s->data;
+  const uint32_t tail = s->tail;
+  uint32_t i = 0;
+  for (; i < noted_n; i++) {
+    if (!fetch_expr_in(pos, vals + i, data, tail)) break;
+    const uint8_t t = vals[i].type;
+    const CodeOp* note = notes + i;
+    if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, note->slot, t)) continue;
+    check_arg_note(func, i, vals + i, fword, notes + i);
+  }
+  return i;
+}
+
+// Whether a CALL_FUNCTION at op has arguments left to gather after the
+// first done.
+[[gnu::always_inline]] static inline bool noted_open(const CodeOp* op, uint32_t done) {
+  return done < op->n || !(op[2].kind & ARGS_CLOSED);
+}
+#endif
+
 // The leading arguments that are plain expressions (a literal, a word
 // holding data, `n - 1`), taken inline since most function calls have only
 // such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
 // gather_args from there.
-static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
+[[gnu::always_inline]] static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
                                     const Cell* fword) {
   // ev.pos is still the call's position: a plain expression evaluates
   // nothing that would move it.
@@ -865,8 +801,15 @@ static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t
 }
 
 // gather_plain, then gather_args for whatever is left.
+template <bool Noted = false>
 static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
-                               const Cell* refs, const Pos& call_pos) {
+                               const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
+#if TOVRA_RESOLVED_FORM
+  if constexpr (Noted) {
+    uint32_t done = gather_noted(func, vals, pos, fword, op);
+    return noted_open(op, done) ? gather_args(func, vals, pos, fword, refs, call_pos, done) : nullptr;
+  }
+#endif
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   uint32_t done = gather_plain(func, keys, n, vals, pos, fword);
   if (refs || (done < n && keys[done].type != T_REFINEMENT))
@@ -881,18 +824,34 @@ static bool throw_or_unset(const Cell* v) {
 }
 
 // A type test: the datatype number is the integer in the action's spec.
-static Cell* answer_type_test(const Cell* func, const Cell* arg) {
-  for (const Cell* c = BLK_HEAD(VAL_FUNC_SPEC(func)); c->type != T_END; c++) {
-    if (c->type != T_INTEGER) continue;
-    int dt = VAL_INT(c);
-    if (arg->type == dt) return TRUE_CELL;
-    if (is_typeset(dt)) {
-      TypesetRange r = typeset_range(dt);
-      return result_logic(arg->type >= r.lo && arg->type <= r.hi);
+// That number and the range of types it takes (none: an empty one) are
+// kept by the spec's handle under the spec's stamp (a later series in the
+// node never has it): the scan was most of a test's cost.
+struct TypeTestNote {
+  SerH spec;   // 0: none noted
+  uint32_t stamp;
+  int32_t dt;
+  uint8_t lo, hi;
+};
+static TypeTestNote type_test_notes[64];
+[[gnu::noinline, gnu::cold]] static const TypeTestNote& type_test_note(TypeTestNote& n, SerH spec, uint32_t stamp) {
+  n = {spec, stamp, -1, 1, 0};
+  for (const Cell* c = BLK_HEAD(spec); c->type != T_END; c++)
+    if (c->type == T_INTEGER) {
+      n.dt = VAL_INT(c);
+      const TypesetRange r = typeset_range(n.dt);
+      if (r.hi) n.lo = r.lo, n.hi = r.hi;
+      break;
     }
-    return FALSE_CELL;
-  }
-  return FALSE_CELL;
+  return n;
+}
+
+Cell* answer_type_test(const Cell* func, const Cell* arg) {
+  const SerH spec = VAL_FUNC_SPEC(func);
+  const uint32_t stamp = SER(spec)->stamp;
+  const TypeTestNote* n = &type_test_notes[spec & 63];
+  if (n->spec != spec || n->stamp != stamp) n = &type_test_note(type_test_notes[spec & 63], spec, stamp);
+  return result_logic(arg->type == n->dt || (arg->type >= n->lo && arg->type <= n->hi));
 }
 
 // make function!/routine!/struct! read more code than their two arguments.
@@ -914,46 +873,11 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
   return set_result(make_struct_value(&frame[1], more));
 }
 
-#if TOVRA_CHECKS
-// A native or action that returns (rather than raising) leaves the stacks,
-// the collection blocks and the catch points as it found them: whatever it
-// pushed for its own use it has popped.
-struct NativeBalance {
-  uint32_t save = save_depth(), calls = call_frame_depth(), data = data_stack_depth();
-  int blocker = gc_blocker;
-  const CatchState* catch_point = current_catch_point();
-  int unwinding = std::uncaught_exceptions();
-  ~NativeBalance() {
-    if (std::uncaught_exceptions() != unwinding) return;
-    ASSERT(save_depth() == save, "a native returns with the save stack as it found it");
-    ASSERT(call_frame_depth() == calls, "a native returns with the call frames as it found them");
-    ASSERT(data_stack_depth() == data, "a native returns with the data stack as it found it");
-    ASSERT(gc_blocker == blocker, "a native returns with collection blocked as it found it");
-    ASSERT(current_catch_point() == catch_point, "a native returns with the catch point it found");
-  }
-};
-#endif
-
-// Runs a native, action or op on its filled frame.
-[[gnu::always_inline]] static inline Cell* run_native_or_action(const Cell* func, Cell* frame, Pos* pos) {
-#if TOVRA_CHECKS
-  NativeBalance balance;
-#endif
-  if (func->type == T_NATIVE) {
-    NativeFn fn = native_routine(func->w3);
-    if (!fn) raise_error(ERR_BAD_INTERNAL);
-    return set_result(fn(frame, pos));
-  }
-  int action = (int)func->w3;
-  if (action == 0) return set_result(answer_type_test(func, &frame[0]));
-  return set_result(type_action_table[frame[0].type](frame, action));
-}
-
 // `head` and `tail`, the moves most base-library functions make: the one
 // argument taken as gather_run takes it, then a string's, block's or hash's index
 // moved at once, with no frame and no dispatch (the same move the series
 // handler makes).  Any other value runs the action on a frame as usual.
-[[gnu::noinline]] static Cell* call_index_move(const Cell* func, Pos& pos, const Cell* fword, const Pos& call_pos) {
+[[gnu::noinline]] Cell* call_index_move(const Cell* func, Pos& pos, const Cell* fword, const Pos& call_pos) {
   const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func)));
   Cell arg;
   bool missing = false;
@@ -972,14 +896,6 @@ struct NativeBalance {
   Cell* frame = push_frame(1, false);
   frame[0] = arg;
   return run_native_or_action(func, frame, &pos);
-}
-
-// The actions call_index_move takes, while their spec has the one plain
-// argument it assumes.
-static inline bool is_index_move(const Cell* func) {
-  if (func->type != T_ACTION || (func->w3 != A_HEAD && func->w3 != A_TAIL)) return false;
-  CtxH ctx = VAL_FUNC_ARGS(func);
-  return CTX_LEN(ctx) == 1 && BLK_HEAD(CTX_KEYS(ctx))->type == T_WORD;
 }
 
 // Written into do_next_value, where most native and action calls start.
@@ -1011,7 +927,8 @@ static inline bool is_index_move(const Cell* func) {
   return call_native_inline(func, pos, fword, refs, call_pos);
 }
 
-static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false);
+static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false,
+                                   bool rooted = false);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1023,10 +940,6 @@ static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
 // (payload word 3) identifies the native; its key layout is checked once
 // for its argument context, and the block arguments' type blocks again only
 // after the spec or one of them changed (shortcut_checks).
-static inline uint8_t native_shortcut(uint32_t routine) {
-  return routine < native_shortcuts.size() ? native_shortcuts[routine] : (uint8_t)SC_NONE;
-}
-
 // The layout the shortcut assumes: a plain condition word, then plain
 // words for the blocks; `if` may have its /else after them.
 [[gnu::noinline]] static bool shortcut_layout_fits(uint8_t kind, CtxH ctx, uint32_t blocks) {
@@ -1042,13 +955,14 @@ static inline uint8_t native_shortcut(uint32_t routine) {
 
 // The type blocks of the block arguments checked again and, when they take
 // a block!, their stamps noted.
-[[gnu::noinline]] static bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, const Cell* keys,
-                                                    uint32_t blocks) {
+[[gnu::noinline]] bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, uint32_t blocks) {
   SerH spec = VAL_FUNC_SPEC(func);
+  const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func)));
   sc.blocks_ok = false;
   sc.spec_stamp = SER(spec)->stamp;
   for (uint32_t k = 0; k < 2; k++) {
-    sc.types[k] = 0;
+    sc.types[k] = spec;
+    sc.types_stamp[k] = sc.spec_stamp;
     if (k >= blocks || !keys[k + 1].w2) continue;
     const Cell* types = key_types(func, keys + k + 1);
     if (!types || !type_block_accepts(types, T_BLOCK)) return false;
@@ -1059,21 +973,13 @@ static inline uint8_t native_shortcut(uint32_t routine) {
   return true;
 }
 
-[[gnu::always_inline]] static inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, const Cell* keys, uint32_t blocks) {
-  if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
-      (!sc.types[0] || SER(sc.types[0])->stamp == sc.types_stamp[0]) &&
-      (!sc.types[1] || SER(sc.types[1])->stamp == sc.types_stamp[1]))
-    return true;
-  return shortcut_blocks_check(sc, func, keys, blocks);
-}
-
 __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* func, Pos& pos, const Cell* fword,
                            const Pos& call_pos) {
   CtxH ctx = VAL_FUNC_ARGS(func);
   uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
   if (shortcut_checks[func->w3].ctx != ctx) {
     if (!shortcut_layout_fits(kind, ctx, blocks)) return call_native_or_action(func, pos, fword, nullptr, call_pos);
-    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}};
+    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}, 0};
   }
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
 
@@ -1095,7 +1001,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
                  (blocks < 2 || c[1].type == T_BLOCK) &&
                  (i + blocks >= s->tail || !is_op_word(c + blocks));
   // Read again: the condition may have run code that defined natives.
-  if (literal && !shortcut_blocks_typed(shortcut_checks[func->w3], func, keys, blocks)) literal = false;
+  if (literal && !shortcut_blocks_typed(shortcut_checks[func->w3], func, blocks)) literal = false;
   if (!literal) {
     DataMark mark;
     Cell* frame = push_frame(CTX_LEN(ctx) + 2);
@@ -1190,14 +1096,25 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
 // pushed on the data stack.  The rest, and refinements, are gathered on
 // the data stack (the collector sees it) after them.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
+template <bool Noted = false>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
-                                     const Cell* refs, const Pos& call_pos) {
+                                     const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
   if (n <= RECURSIVE_LOCAL_ARGS) {
-    done = gather_plain(func, keys, n, local, pos, fword);
-    if (!refs && (done == n || keys[done].type == T_REFINEMENT)) {
+    bool closed;
+#if TOVRA_RESOLVED_FORM
+    if constexpr (Noted) {
+      done = gather_noted(func, local, pos, fword, op);
+      closed = !noted_open(op, done);
+    } else
+#endif
+    {
+      done = gather_plain(func, keys, n, local, pos, fword);
+      closed = done == n || keys[done].type == T_REFINEMENT;
+    }
+    if (!refs && closed) {
       install_recursive_values(func, ctx, local, done, n);
       return nullptr;
     }
@@ -1221,8 +1138,29 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
 // the new ones copied in.  Answers null when a break, return or throw was
 // met while gathering the arguments (it is in the result cell): that one is
 // the caller's, not this function's.
+// A call's own entries popped once its body ran, the call's kind known:
+// the running call's values back (recursive) or the busy flag cleared.
+// The stack as anything else left it takes the full unwind.
+[[gnu::always_inline]] static inline void pop_function_frames(uint32_t depth, CtxH ctx, uint32_t n,
+                                                              bool recursive) {
+  SeriesNode* f = frames_node;
+  uint32_t t = f->tail;
+  Cell* at = (Cell*)f->data + depth;
+  if (recursive ? t == depth + n + 1 && n < CALL_SAVED_MAX : t == depth + 1) {
+    if (recursive) restore_call_values(ctx, at, n);
+    else CTX(ctx)->flags &= ~CTXF_BUSY;
+    f->tail = depth;
+    set_end(at);
+    return;
+  }
+  unwind_call_frames(depth);
+}
+
+// depth: the call-frame stack's depth before the call; the entries are
+// popped here, however the call ends short of an exception.
+template <bool Compiled, bool Noted = false>
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
-                           const Cell* refs, const Pos& call_pos) {
+                           const Cell* refs, const Pos& call_pos, uint32_t depth, const CodeOp* op = nullptr) {
   // Every call checks the machine stack (one comparison) a little before
   // the periodic check's limit, so a runaway recursion always stops at a
   // call, whatever the frame sizes, not wherever the countdown falls.
@@ -1234,9 +1172,11 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // while the call runs (the word that held it may be set to something
   // else).
   reserve_call_frames(n + 1);
-  if (CTX(ctx)->flags & CTXF_BUSY) {
-    if (Cell* thrown = gather_recursive(func, ctx, n, pos, fword, refs, call_pos)) {
+  const bool recursive = CTX(ctx)->flags & CTXF_BUSY;
+  if (recursive) {
+    if (Cell* thrown = gather_recursive<Noted>(func, ctx, n, pos, fword, refs, call_pos, op)) {
       set_result(thrown);
+      pop_call_frames(depth);
       return nullptr;
     }
   } else {
@@ -1244,26 +1184,31 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     push_first_call_entry(func);
     Cell* vals = BLK_HEAD(CTX(ctx)->values);
     fill_none(vals, n);
-    if (Cell* thrown = gather_all(func, ctx, n, vals, pos, fword, refs, call_pos)) {
+    if (Cell* thrown = gather_all<Noted>(func, ctx, n, vals, pos, fword, refs, call_pos, op)) {
       set_result(thrown);
+      pop_call_frames(depth);
       return nullptr;
     }
   }
-  ev.func_word = *fword;
-  return do_block_inline(func->w3, 0, false, true);   // already in RESULT_CELL
+  copy_cell_words(&ev.func_word, fword);
+  // The body is kept by the function's cell on the call-frame stack.
+  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled);   // already in RESULT_CELL
+  pop_function_frames(depth, ctx, n, recursive);
+  return r;
 }
 
 // func and fword are the caller's own copies (not cells of a series).
 // Written into do_next_value, where most function calls start.
+template <bool Compiled = false, bool Noted = false>
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
-                          const Pos& call_pos) {
-  CallGuard guard;
-  Cell* r = call_function(func, pos, fword, refs, call_pos);
-  // The frame is popped (by the guard's scope) before the exit rules
-  // look at the result; popping touches no result cell.  A throw met
-  // while gathering the arguments belongs to the caller, so only a body
-  // that ran applies the function's exit rules.
-  pop_call_frames(guard.depth);
+                          const Pos& call_pos, const CodeOp* op = nullptr) {
+  CallGuard<Compiled> guard;
+  // The frame is popped (in call_function) before the exit rules look at
+  // the result; popping touches no result cell.  A throw met while
+  // gathering the arguments belongs to the caller, so only a body that ran
+  // applies the function's exit rules.
+  Cell* r = call_function<Compiled, Noted>(func, pos, fword, refs, call_pos, guard.depth, op);
+  guard.popped = true;
   if (!r) return RESULT_CELL;
   if (is_throw_value(r)) return resolve_function_exit(func, call_pos);
   return r;
@@ -1303,7 +1248,7 @@ Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const
 Cell* call_function_list(const Cell* func_in, const Cell* args, int count) {
   Cell func = *func_in;
   if (!is_function_kind(func.type) || func.type == T_ROUTINE) return set_result(&func);
-  CallGuard guard;
+  CallGuard<> guard;
   CtxH ctx = VAL_FUNC_ARGS(&func);
   uint32_t n = CTX_LEN(ctx);
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
@@ -1357,7 +1302,7 @@ Cell* invoke_function(const Cell* func, ...) {
 // A right side that needs no evaluation step is read into a local cell; the
 // frame (which keeps the left value alive) is only needed when the right
 // side is evaluated or the action handler runs.
-static Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
+Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos) {
   ev.calls++;
   uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
   int action = (int)op->w3;
@@ -1479,37 +1424,6 @@ Cell* do_next_value(Pos& pos, bool no_infix);
     return r;
   }
   set_word_value(w, r);
-  return r;
-}
-
-// Printing goes through the console port, which uses the result cell.
-[[gnu::always_inline]] static inline Cell* trace_result(const Cell* r) {
-  Cell shown = *r;
-  trace_value(BT_TRACE_RESULT_R_S_TEXT, BT_TRACE_RESULT_S_TEXT, &shown);
-  *RESULT_CELL = shown;
-  return RESULT_CELL;
-}
-
-// The ops after a value (`a + b * c`), left to right; errors of the chain
-// are near the start of the expression.
-[[gnu::always_inline]] static inline Cell* take_infix_ops(Cell* r, Pos& pos, const Pos& start) {
-  while (pos.idx < SER_TAIL(pos.ser)) {
-    const Cell* next = BLK_AT(pos.ser, pos.idx);
-    if (!is_op_word(next)) break;
-    // A break, return or throw from the left side (a paren) ends the step
-    // there: the op and its right side are not evaluated.
-    if (is_throw_value(r)) break;
-    Cell w = *next;
-    if (!word_is_bound(&w)) raise_error_arg(ERR_NOT_DEFINED, &w);
-    const Cell* opv = CTX_VALUE(VAL_WORD_CTX(&w), VAL_WORD_INDEX(&w));
-    if (opv->type != T_OP) raise_error_arg(ERR_INVALID_OP, &w);
-    Cell op = *opv;
-    Cell left = *r;
-    ev.pos = start;
-    pos.idx++;
-    r = do_infix_op(&op, &left, pos);
-    if (r->type == T_ERROR) break;
-  }
   return r;
 }
 
@@ -1669,11 +1583,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
 // same counts, checks and ops after the call, but without classifying the
 // cell again.  The collection comes first, as there; the word's value is
 // read after it.
-#if TOVRA_RESOLVED_FORM
-[[gnu::noinline]] static void note_call_form(SerH blk, uint8_t kind);
-[[gnu::noinline]] static void note_body_form(SerH blk, uint32_t index);
-#endif
-[[gnu::noinline]] static Cell* word_call_step(Pos& pos) {
+[[gnu::noinline]] Cell* word_call_step(Pos& pos) {
   if (gc.pending && !gc_blocker) {
     collect_garbage();
     // Nothing a collection does sets words, but should it, the full step.
@@ -1694,14 +1604,7 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
     r = run_function(&fn, pos, &v, nullptr, start);
   } else {
     uint8_t kind = fn.type == T_NATIVE ? native_shortcut(fn.w3) : (uint8_t)SC_NONE;
-    if (kind) {
-#if TOVRA_RESOLVED_FORM
-      if (start.idx == 0) note_call_form(start.ser, kind);
-#endif
-      r = call_shortcut(kind, &fn, pos, &v, start);
-    } else {
-      r = call_native_inline(&fn, pos, &v, nullptr, start);
-    }
+    r = kind ? call_shortcut(kind, &fn, pos, &v, start) : call_native_inline(&fn, pos, &v, nullptr, start);
   }
   if (ev.trace) r = trace_result(r);
   r = take_infix_ops(r, pos, start);
@@ -1711,169 +1614,26 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
 
 // ---- block entries -------------------------------------------------------
 
-// Every run of a block counts itself.
-[[gnu::always_inline]] static inline void count_block_entry([[maybe_unused]] SerH blk) {
-#if TOVRA_CHECKS
-  check_block_stamp(blk);
-#endif
-  ev.blocks++;
+// ---- blocks ------------------------------------------------------------------
+
+bool fetch_value(Pos& pos, Cell* out) { return fetch_expr(pos, out); }
+
+Cell* eval_next(Pos& pos) {
+  if (fetch_expr(pos, RESULT_CELL)) return RESULT_CELL;
+  return do_next_value(pos, false);
 }
 
-// A block being run: marked as walked (the collector keeps it) and the
-// position saved, put back by leave on a normal return; an error leaves
-// with its own position, for `near`.
-struct BlockRun {
-  Walking walk;
-  Pos saved;
-  explicit BlockRun(SerH blk) : walk(blk), saved(ev.pos) {}
-  void leave() const { ev.pos = saved; }
-};
-
-#if TOVRA_RESOLVED_FORM
-// ---- step forms (see resolved.h) ----------------------------------------
-
-// A literal integer, or a bound word or get-word (its slot).
-static bool step_operand(const Cell* c, StepOperand* o) {
-  if (c->type == T_INTEGER) {
-    *o = StepOperand{0, VAL_INT(c)};
-    return true;
-  }
-  if ((c->type != T_WORD && c->type != T_GET_WORD) || (c->flags & CF_UNBOUND)) return false;
-  *o = StepOperand{VAL_WORD_CTX(c), (int32_t)VAL_WORD_INDEX(c)};
-  return true;
-}
-
-// The block's first step, from index to end, was just taken as an op chain
-// by fetch_step: its form is made from the cells, or, when they do not fit
-// one, a form that says so, so the cells are not looked at again while the
-// block stays as it is.
-[[gnu::noinline]] static void note_step_form(SerH blk, uint32_t index, uint32_t end) {
-  StepForm* f = step_form(blk);
-  uint32_t stamp = SER(blk)->stamp;
-  if (f && f->stamp == stamp && f->index == index) return;
-  if (!(f = make_step_form(blk))) return;
-  StepForm g{};
-  g.stamp = stamp;
-  g.index = index;
-  g.end = end;
-  const Cell* c = BLK_AT(blk, index);
-  uint32_t n = end - index;
-  if (c->type == T_SET_WORD) {
-    if (c->flags & CF_UNBOUND) n = 0;
-    g.set = true;
-    g.set_ctx = VAL_WORD_CTX(c);
-    g.set_slot = VAL_WORD_INDEX(c);
-    c++;
-    n--;
-  }
-  uint32_t ops = (n - 1) / 2;
-  bool fits = n % 2 == 1 && ops >= 1 && ops <= STEP_FORM_OPS && step_operand(c, &g.first);
-  for (uint32_t i = 0; fits && i < ops; i++) {
-    const Cell* w = c + 1 + 2 * i;
-    fits = w->type == T_WORD && !(w->flags & CF_UNBOUND) && step_operand(w + 1, &g.op[i].right);
-    g.op[i].ctx = VAL_WORD_CTX(w);
-    g.op[i].slot = VAL_WORD_INDEX(w);
-  }
-  g.ops = fits ? ops : 0;
-  g.evals = 1 + ops + (g.set ? 1 : 0);
-  *f = g;
-}
-
-static inline bool step_operand_value(const StepOperand& o, int32_t* n) {
-  if (!o.ctx) {
-    *n = o.n;
-    return true;
-  }
-  const Cell* v = CTX_VALUE(o.ctx, (uint32_t)o.n);
-  *n = VAL_INT(v);
-  return v->type == T_INTEGER;
-}
-
-// The step as fetch_step takes it (the same value set, result and counts),
-// or false with nothing done.
-[[gnu::always_inline]] static inline bool run_step_form_inline(const StepForm* f, Pos& p, Cell* out) {
-  if (f->set && (CTX_KEY(f->set_ctx, f->set_slot)->lflags & LF_PROTECTED)) return false;
-  int32_t acc, b;
-  if (!step_operand_value(f->first, &acc)) return false;
-  const auto* o = f->op;
-  const auto* last = f->op + f->ops - 1;
-  Cell res;
-  for (;; o++) {
-    const Cell* op = CTX_VALUE(o->ctx, o->slot);
-    if (op->type != T_OP || !step_operand_value(o->right, &b) || !integer_infix(&res, (int)op->w3, acc, b))
-      return false;
-    if (o == last) break;
-    // More ops follow: only an integer result can take them.
-    if (res.type != T_INTEGER) return false;
-    acc = VAL_INT(&res);
-  }
-  // Whole words: the result's flags are clear, as a set word's must be.
-  uint64_t w[2];
-  memcpy(w, &res, sizeof w);
-  memcpy(out, w, sizeof w);
-  if (f->set) memcpy(CTX_VALUE(f->set_ctx, f->set_slot), w, sizeof w);
-  ev.evals += f->evals;
-  ev.calls += f->ops;
-  p.idx = f->end;
-  return true;
-}
-
-
-// The first step of a block, at 0, is a word holding if, either or unless
-// (kind), found by the ordinary step: when its condition is a chain of
-// integer ops and literal blocks follow it (what call_shortcut would run at
-// once), its form is made, else a form that says there is none, so the
-// cells are not looked at again while the block stays as it is.  (Noted
-// here, where only such calls come, rather than at every body's entry.)
-[[gnu::noinline]] static void note_call_form(SerH blk, uint8_t kind) {
-  const uint32_t index = 0;
-  StepForm* f = step_form(blk);
-  if (f && f->stamp == SER(blk)->stamp && f->index == index) return;
-  const Cell* data = BLK_HEAD(blk);
-  uint32_t tail = SER_TAIL(blk);
-  const Cell* c = data + index;
-  StepForm g{};
-  g.stamp = SER(blk)->stamp;
-  g.index = index;
-  g.end = index;
-  uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
-  uint32_t k = index + 2, ops = 0;
-  bool fits = (kind == SC_IF || kind == SC_EITHER || kind == SC_UNLESS) && index + 1 < tail &&
-              step_operand(data + index + 1, &g.first);
-  for (; fits && k < tail && is_op_word(data + k); k += 2, ops++) {
-    const Cell* w = data + k;
-    fits = ops < STEP_FORM_OPS && k + 1 < tail && !(w->flags & CF_UNBOUND) &&
-           step_operand(w + 1, &g.op[ops].right);
-    if (!fits) break;
-    g.op[ops].ctx = VAL_WORD_CTX(w);
-    g.op[ops].slot = VAL_WORD_INDEX(w);
-  }
-  fits = fits && ops >= 1 && k + blocks <= tail && data[k].type == T_BLOCK &&
-         (blocks < 2 || data[k + 1].type == T_BLOCK) && (k + blocks >= tail || !is_op_word(data + k + blocks));
-  if (!(f = make_step_form(blk))) return;
-  if (!fits) {
-    *f = g;
-    return;
-  }
-  g.call = kind;
-  g.blocks = (uint8_t)blocks;
-  g.cond_ops = (uint8_t)ops;
-  g.set_ctx = VAL_WORD_CTX(c);
-  g.set_slot = VAL_WORD_INDEX(c);
-  g.end = k + blocks;
-  g.evals = 1 + ops + blocks;   // after the call's own
-  *f = g;
-}
-
-// ---- expression forms (the third kind in resolved.h) ---------------------
-
-// The ordinary steps of a block from p on, as do_block_inline takes them:
-// what follows where a form's expression ended short of the tail.
-[[gnu::noinline]] static Cell* block_rest(Pos& p, Cell* r) {
-  // The full step: the fetches are shortcuts of it, with its results and
-  // counts, so the rare rest need not carry their code.
+// The steps of a block from p on, r the result so far.
+[[gnu::always_inline]] static inline Cell* walk_steps(Pos& p, Cell* r) {
   while (p.idx < SER_TAIL(p.ser)) {
-    r = do_next_value(p, false);
+    // Plain values and ops on plain numbers need no evaluation step, nor
+    // does setting a word to one.
+    int fetched = fetch_step(p, RESULT_CELL);
+    if (fetched == STEP_TAKEN) {
+      r = RESULT_CELL;
+      continue;
+    }
+    r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
     if (r->type == T_ERROR) {
       if (VAL_ERR_CODE(r) <= 2) break;
       throw_to_catch(r);
@@ -1882,709 +1642,18 @@ static inline bool step_operand_value(const StepOperand& o, int32_t* n) {
   return r;
 }
 
-// The end of a block's step with result r, as do_block_inline's loop
-// takes it, then the block's other steps if any.
-[[gnu::noinline]] static Cell* step_end_slow(Pos& p) {
-  if (RESULT_CELL->type == T_ERROR) {
-    if (VAL_ERR_CODE(RESULT_CELL) > 2) throw_to_catch(RESULT_CELL);
-    return RESULT_CELL;
-  }
-  if (p.idx < SER_TAIL(p.ser)) return block_rest(p, RESULT_CELL);
-  return RESULT_CELL;
-}
-static inline Cell* step_end(Cell* r, Pos& p) {
-  if (r != RESULT_CELL) *RESULT_CELL = *r;
-  if (RESULT_CELL->type != T_ERROR && p.idx >= SER_TAIL(p.ser)) return RESULT_CELL;
-  return step_end_slow(p);
-}
-
-// The rest of a step from the value r at p (the ops after it), then the
-// rest of the block: where a form no longer fits, the ordinary way on.
-[[gnu::noinline]] static Cell* step_ops_then_rest(Cell* r, Pos& p, const Pos& start) {
-  r = take_infix_ops(r, p, start);
-  return step_end(r, p);
-}
-
-// One copy of the call for the forms' terms: written into each, it pushed
-// the evaluator's other routines over the compiler's inlining budget.
-[[gnu::noinline]] static Cell* term_call(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
-  return run_function(fn, p, word, nullptr, start);
-}
-
-// do_block_inline(blk, index, false), with its loop in block_rest.
-[[gnu::noinline]] static Cell* run_block_plain(SerH blk, uint32_t index) {
-  count_block_entry(blk);
-  BlockRun run(blk);
+struct CodeForm;
+// A block's steps from index: its form's (f, when it has one), then the
+// walker's for the rest.
+[[gnu::always_inline]] static inline Cell* block_steps([[maybe_unused]] const CodeForm* f, SerH blk,
+                                                      uint32_t index) {
   Pos p{blk, index};
-  Cell* r = block_rest(p, UNSET_CELL);
-  run.leave();
-  if (r != RESULT_CELL) *RESULT_CELL = *r;
-  return RESULT_CELL;
-}
-
-// A paren term (`(fib n - 1)`), once its step has counted itself: the
-// paren's block run as do_block_inline runs it when its first step is a
-// word calling a function (word_call_step).  When the paren's cells have
-// changed since the form was made or its word holds something else now,
-// the ordinary block run.
-[[gnu::noinline]] static Cell* paren_call_term(const Cell* paren, uint32_t stamp) {
-  SerH ps = VAL_SERIES(paren);
-  uint32_t pi = VAL_INDEX(paren);
-  const SeriesNode* s = SER(ps);
-  if (s->stamp != stamp || ev.trace_functions) return run_block_plain(ps, pi);
-  const Cell* w = (const Cell*)s->data + pi;
-  const Cell* fnv = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
-  if (fnv->type != T_FUNCTION) return run_block_plain(ps, pi);
-  count_block_entry(ps);
-  BlockRun run(ps);
-  Pos q{ps, pi};
-  Cell* r;
-  if (gc.pending && !gc_blocker) {
-    r = step_end(word_call_step(q), q);
-  } else {
-    ev.evals++;
-    Cell v = *w;
-    const Pos start = q;
-    ev.pos = q;
-    q.idx++;
-    count_down_checks();
-    Cell fn = *fnv;
-    ev.calls++;
-    r = term_call(&fn, q, &v, start);
-    if (ev.trace) r = trace_result(r);
-    r = q.idx < SER_TAIL(ps) ? step_ops_then_rest(r, q, start) : step_end(r, q);
-  }
-  run.leave();
-  return r;   // in RESULT_CELL
-}
-
-// An op's answer on the left value in frame and right, as do_infix_op
-// gives it once the right side is evaluated.
-[[gnu::noinline]] static Cell* infix_answer(Cell* frame, int action, const Cell* right) {
-  if (scalar_infix(RESULT_CELL, action, &frame[0], right)) return RESULT_CELL;
-  frame[1] = *right;
-  return set_result(type_action_table[frame[0].type](frame, action));
-}
-
-// The right side of an op (left, op, p at the term) that is a call or a
-// paren term, as do_infix_op and do_next_value take it; the ordinary
-// do_infix_op when a collection is due or the call's word holds no
-// function now.
-[[gnu::noinline]] static Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind,
-                                               uint32_t stamp) {
-  const Cell* c = BLK_AT(p.ser, p.idx);
-  const Cell* fnv = nullptr;
-  if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);
-  if (kind == EXPR_CALL) {
-    fnv = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
-    if (fnv->type != T_FUNCTION) return do_infix_op(op, left, p);
-  }
-  ev.calls++;
-  uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
-  int action = (int)op->w3;
-  DataMark mark;
-  Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
-  frame[0] = *left;
-  set_none(&frame[1]);
-  Pos op_pos = ev.pos;
-  // do_next_value(p, true) for the term.
-  ev.evals++;
-  Cell v = *c;
-  const Pos start = p;
-  ev.pos = p;
-  p.idx++;
-  count_down_checks();
-  Cell* right;
-  if (fnv) {
-    Cell fn = *fnv;
-    ev.calls++;
-    right = term_call(&fn, p, &v, start);
-    if (ev.trace) right = trace_result(right);
-  } else {
-    right = paren_call_term(&v, stamp);
-  }
-  ev.pos = op_pos;
-  if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
-  if (right->type == T_ERROR) return set_result(right);
-  if (frame[0].type == T_INTEGER && right->type == T_INTEGER &&
-      integer_infix(RESULT_CELL, action, VAL_INT(&frame[0]), VAL_INT(right)))
-    return RESULT_CELL;
-  return infix_answer(frame, action, right);
-}
-
-// A block of one expression form f, at index, run as do_block_inline(blk,
-// index, false) runs it: the same counts, results, errors and `near`.
-// Answers null, having done nothing, when tracing or a collection is due.
-[[gnu::noinline]] static Cell* run_expr_form(const StepForm* f, SerH blk, uint32_t index) {
-  if (ev.trace || ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
-  // A form is remade only for a block whose stamp has moved on, and forms
-  // are dropped only between runs (set_resolved_forms), so the form is read
-  // after each call only while the block keeps its stamp.
-  const uint32_t stamp = f->stamp;
-  const uint32_t terms = f->terms;
-  const auto* term = f->term;
-  count_block_entry(blk);
-  BlockRun run(blk);
-  Pos p{blk, index};
-  // do_next_value(p, false) for the first term: the fetch declines it (a
-  // paren, or an integer before a paren).
-  const Cell* c = BLK_AT(blk, index);
-  ev.evals++;
-  const Pos start = p;
-  ev.pos = p;
-  p.idx++;
-  count_down_checks();
-  Cell* r;
-  if (term[0].kind == EXPR_INTEGER) {
-    *RESULT_CELL = *c;
-    r = RESULT_CELL;
-  } else {
-    Cell paren = *c;
-    r = paren_call_term(&paren, term[0].stamp);
-  }
-  // The ops, as take_infix_ops takes them.
-  for (uint32_t i = 1; i < terms; i++) {
-    if (is_throw_value(r)) {   // from a paren term: the ops are not taken
-      r = step_end(r, p);
-      goto done;
-    }
-    if (SER(blk)->stamp != stamp) break;
-    const uint32_t at = term[i].at;
-    if (p.idx + 1 != at || ev.trace || ev.trace_functions) break;
-    const Cell* w = BLK_AT(blk, at - 1);
-    const Cell* opv = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
-    if (opv->type != T_OP) break;
-    Cell op = *opv;
-    Cell left = *r;
-    ev.pos = start;
-    p.idx++;
-    r = term[i].kind == EXPR_VALUE ? do_infix_op(&op, &left, p)
-                                   : call_infix_term(&op, &left, p, term[i].kind, term[i].stamp);
-    if (r->type == T_ERROR) {
-      r = step_end(r, p);
-      goto done;
-    }
-  }
-  r = p.idx < SER_TAIL(blk) ? step_ops_then_rest(r, p, start) : step_end(r, p);
-done:
-  run.leave();
-  return r;   // in RESULT_CELL
-}
-
-// What a term of an expression form at c would be (see resolved.h), or 0.
-static uint8_t expr_term_kind(const Cell* c, bool first, uint32_t* stamp) {
-  if (c->type == T_PAREN) {
-    SerH ps = VAL_SERIES(c);
-    uint32_t pi = VAL_INDEX(c);
-    const Cell* w = pi < SER_TAIL(ps) ? BLK_AT(ps, pi) : nullptr;
-    if (w && w->type == T_WORD && !(w->flags & CF_UNBOUND) && !is_op_word(w) &&
-        CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w))->type == T_FUNCTION) {
-      *stamp = SER(ps)->stamp;
-      return EXPR_PAREN_CALL;
-    }
-    return first ? 0 : EXPR_VALUE;
-  }
-  if (c->type == T_WORD && !first && !(c->flags & CF_UNBOUND) && !is_op_word(c) &&
-      CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c))->type == T_FUNCTION)
-    return EXPR_CALL;
-  if (first) return c->type == T_INTEGER ? EXPR_INTEGER : 0;
-  return plain_value(c) ? EXPR_VALUE : 0;
-}
-
-// A chosen block, at index, that has no form under its stamp: its form if
-// it is one expression of terms and ops with a call among them, else a
-// form that says there is none, so its cells are not looked at again while
-// it stays as it is.
-[[gnu::noinline]] static void note_expr_form(SerH blk, uint32_t index) {
-  if (!resolved_forms_on) return;
-  const Cell* data = BLK_HEAD(blk);
-  uint32_t tail = SER_TAIL(blk);
-  StepForm g{};
-  g.stamp = SER(blk)->stamp;
-  g.index = index;
-  g.end = index;
-  uint32_t n = 0, k = index;
-  bool calls = false, fits = index < tail;
-  while (fits) {
-    uint32_t stamp = 0;
-    uint8_t kind = expr_term_kind(data + k, n == 0, &stamp);
-    fits = kind != 0;
-    if (!fits) break;
-    g.term[n].kind = kind;
-    g.term[n].at = k;
-    g.term[n].stamp = stamp;
-    n++;
-    calls = calls || kind == EXPR_PAREN_CALL || kind == EXPR_CALL;
-    // A call's arguments run on: it is the last term.  Else an op, bound,
-    // and a term after it, or the block's end.
-    if (kind == EXPR_CALL || k + 1 == tail) break;
-    const Cell* w = data + k + 1;
-    fits = n <= STEP_FORM_OPS && is_op_word(w) && !(w->flags & CF_UNBOUND) && k + 2 < tail;
-    k += 2;
-  }
-  // An integer first is declined by the fetch only before a paren.
-  fits = fits && calls && n >= 2 && (g.term[0].kind != EXPR_INTEGER || g.term[1].kind == EXPR_PAREN_CALL);
-  g.terms = fits ? (uint8_t)n : 0;
-  if (StepForm* f = make_step_form(blk)) *f = g;
-}
-
-// A chosen block run from its expression form where it has one, else the
-// ordinary way (the form is made at the first run).
-[[gnu::always_inline]] static inline Cell* run_chosen_block(SerH blk, uint32_t index) {
-  const StepForm* g = step_form(blk);
-  if (g && g->stamp == SER(blk)->stamp && g->index == index) {
-    if (g->terms)
-      if (Cell* r = run_expr_form(g, blk, index)) return r;
-  } else {
-    note_expr_form(blk, index);
-  }
-  return do_block_inline(blk, index, false);
-}
-
-// ---- body forms (the fourth kind in resolved.h) -------------------------
-
-// A word's value when the word is bound, else null.
-static inline const Cell* bound_value(const Cell* c, uint8_t type) {
-  if (c->type != type || (c->flags & CF_UNBOUND)) return nullptr;
-  return CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
-}
-
-// The counts of a form that takes several steps at once, with one block
-// entered: the steps' countdowns in one subtraction unless a periodic check
-// falls due among them.
-[[gnu::always_inline]] static inline void count_form_steps(int steps, uint32_t evals, uint32_t calls) {
-  if (ev.stack_countdown > steps) {
-    ev.stack_countdown -= steps;
-  } else {
-    for (int i = 0; i < steps; i++) count_down_checks();
-  }
-  ev.evals += evals;
-  ev.calls += calls;
-  ev.blocks++;
-}
-
-static inline bool same_callee(const Cell* v, const Cell* held) {
-  return v->type == held->type && v->w1 == held->w1 && v->w2 == held->w2 && v->w3 == held->w3;
-}
-
-// Whether check_arg lets arg pass for key without raising.
-[[gnu::always_inline]] static inline bool arg_passes(const Cell* func, const Cell* key, const Cell* arg) {
-  if (!key->w2) return arg->type > T_ERROR;
-  const Cell* types = key_types(func, key);
-  return types && type_block_accepts(types, arg->type);
-}
-
-// An action or plain native whose first two keys are plain words and whose
-// next, if any, is a refinement: what a frame filled with two values calls as
-// call_native_inline would.
-static bool two_value_call(const Cell* v) {
-  if (v->type != T_ACTION && !(v->type == T_NATIVE && native_shortcut(v->w3) == SC_NONE)) return false;
-  if (v->type == T_ACTION && (v->w3 == A_MAKE || is_index_move(v))) return false;
-  CtxH ctx = VAL_FUNC_ARGS(v);
-  uint32_t n = CTX_LEN(ctx);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  return n >= 2 && keys[0].type == T_WORD && keys[1].type == T_WORD && (n == 2 || keys[2].type == T_REFINEMENT);
-}
-
-// A native of one plain argument (`reduce`), a frame of which its call
-// fills with that one value.
-static bool one_value_call(const Cell* v) {
-  if (v->type != T_NATIVE || native_shortcut(v->w3) != SC_NONE) return false;
-  CtxH ctx = VAL_FUNC_ARGS(v);
-  uint32_t n = CTX_LEN(ctx);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  return n >= 1 && keys[0].type == T_WORD && (n == 1 || keys[1].type == T_REFINEMENT);
-}
-
-// A block of the body's (see resolved.h): its call (a word, or a path of
-// the word and a refinement taking no arguments), then the move and series
-// words, then the value's get-word, after the word of a one-value native
-// when reduced.  The callees noted in held, or checked to be what held has.
-static bool body_branch_fits(const Cell* blk, Cell* held, bool first, bool reduced,
-                             decltype(StepForm::body.branch[0])& br) {
-  SerH bs = VAL_SERIES(blk);
-  uint32_t bi = VAL_INDEX(blk);
-  if (SER_TAIL(bs) != bi + 4 + reduced) return false;
-  const Cell* b = BLK_AT(bs, bi);
-  br = {bs, bi, SER(bs)->stamp, 0, 0, 0};
-  const Cell* call = bound_value(b, T_WORD);
-  if (b->type == T_PATH) {
-    SerH ps = VAL_SERIES(b);
-    uint32_t pi = VAL_INDEX(b);
-    if (SER_TAIL(ps) != pi + 2) return false;
-    const Cell* pc = BLK_AT(ps, pi);
-    call = bound_value(pc, T_WORD);
-    if (!call || !two_value_call(call) || !is_word_kind(pc[1].type)) return false;
-    CtxH ctx = VAL_FUNC_ARGS(call);
-    uint32_t n = CTX_LEN(ctx);
-    const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-    Sym want = canonical_of(VAL_SYM(pc + 1));
-    uint32_t j = 2;
-    while (j < n && !(keys[j].type == T_REFINEMENT && keys[j].w3 == want)) j++;
-    if (j >= n || (j + 1 < n && keys[j + 1].type != T_REFINEMENT)) return false;
-    br.path = ps;
-    br.path_stamp = SER(ps)->stamp;
-    br.refine = j;
-  }
-  const Cell* move = bound_value(b + 1, T_WORD);
-  const Cell* pre = reduced ? bound_value(b + 3, T_WORD) : nullptr;
-  if (!call || !two_value_call(call) || !move || !is_index_move(move) || !bound_value(b + 2, T_WORD) ||
-      !bound_value(b + 3 + reduced, T_GET_WORD) || (reduced && (!pre || !one_value_call(pre))))
-    return false;
-  if (first) {
-    held[1] = *call;
-    held[2] = *move;
-    if (reduced) held[3] = *pre;
-    return true;
-  }
-  return same_callee(call, held + 1) && same_callee(move, held + 2) && (!reduced || same_callee(pre, held + 3));
-}
-
-// Whether blk, at 0, is such a body (see resolved.h); its form in g if so.
-static bool body_form_fits(SerH blk, StepForm& g) {
-  if (SER_TAIL(blk) != 5) return false;
-  const Cell* d = BLK_HEAD(blk);
-  const Cell* head = bound_value(d, T_WORD);
-  const Cell* either = bound_value(d + 1, T_WORD);
-  if (!head || !is_index_move(head) || head->w3 != A_HEAD || !either || either->type != T_NATIVE ||
-      native_shortcut(either->w3) != SC_EITHER || !bound_value(d + 2, T_WORD) || d[3].type != T_BLOCK ||
-      d[4].type != T_BLOCK)
-    return false;
-  g.body.held[0] = *head;
-  bool reduced = SER_TAIL(VAL_SERIES(d + 4)) == VAL_INDEX(d + 4) + 5;
-  g.body.reduced = reduced;
-  return body_branch_fits(d + 4, g.body.held, true, reduced, g.body.branch[1]) &&
-         body_branch_fits(d + 3, g.body.held, false, reduced, g.body.branch[0]);
-}
-
-// An action or plain native whose first key is a plain word and whose
-// next, if any, is a refinement: what a frame filled with one value calls.
-static bool one_arg_call(const Cell* v) {
-  if (!v || (v->type != T_ACTION && !(v->type == T_NATIVE && native_shortcut(v->w3) == SC_NONE))) return false;
-  if (v->type == T_ACTION && v->w3 == A_MAKE) return false;
-  CtxH ctx = VAL_FUNC_ARGS(v);
-  uint32_t n = CTX_LEN(ctx);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
-  return n >= 1 && keys[0].type == T_WORD && (n == 1 || keys[1].type == T_REFINEMENT);
-}
-
-static bool word_or_get_word(const Cell* c) {
-  return (c->type == T_WORD || c->type == T_GET_WORD) && !(c->flags & CF_UNBOUND);
-}
-
-// A block of a pick form's: one call of one value, a word or get-word.
-static bool pick_branch_fits(const Cell* blk, Cell* held, decltype(StepForm::body.branch[0])& br) {
-  SerH bs = VAL_SERIES(blk);
-  uint32_t bi = VAL_INDEX(blk);
-  if (SER_TAIL(bs) != bi + 2) return false;
-  const Cell* b = BLK_AT(bs, bi);
-  const Cell* call = bound_value(b, T_WORD);
-  if (!one_arg_call(call) || !word_or_get_word(b + 1)) return false;
-  br = {bs, bi, SER(bs)->stamp, 0, 0, 0};
-  *held = *call;
-  return true;
-}
-
-// Whether blk, at 0, starts with the step `w: either test x [f y] [g z]`
-// (see resolved.h); its form in g if so.
-static bool pick_form_fits(SerH blk, StepForm& g) {
-  if (SER_TAIL(blk) < 6) return false;
-  const Cell* d = BLK_HEAD(blk);
-  const Cell* either = bound_value(d + 1, T_WORD);
-  const Cell* test = bound_value(d + 2, T_WORD);
-  if (!bound_value(d, T_SET_WORD) || !either || either->type != T_NATIVE || native_shortcut(either->w3) != SC_EITHER ||
-      !test || test->type != T_ACTION || test->w3 != 0 || !one_arg_call(test) || !word_or_get_word(d + 3) ||
-      d[4].type != T_BLOCK || d[5].type != T_BLOCK)
-    return false;
-  g.body.held[0] = *test;
-  g.body.held[3] = *either;
-  return pick_branch_fits(d + 4, g.body.held + 1, g.body.branch[0]) &&
-         pick_branch_fits(d + 5, g.body.held + 2, g.body.branch[1]);
-}
-
-// The first step of a block with no form is a word holding a function,
-// native or action: the block's form if it is such a body, else a form
-// that says there is none, so the cells are not looked at again while the
-// block stays as it is.  The step of if, either and unless notes its own.
-[[gnu::noinline]] static void note_body_form(SerH blk, uint32_t index) {
-  const Cell* v = BLK_AT(blk, index);
-  v = CTX_VALUE(VAL_WORD_CTX(v), VAL_WORD_INDEX(v));
-  if (index == 0 && v->type == T_NATIVE && native_shortcut(v->w3) != SC_NONE) return;
-  StepForm g{};
-  g.stamp = SER(blk)->stamp;
-  g.index = index;
-  g.end = index;
-  if (index == 0 && body_form_fits(blk, g)) {
-    g.call = STEP_CALL_BODY;
-    g.end = 5;
-    g.set_ctx = VAL_WORD_CTX(BLK_HEAD(blk));
-    g.set_slot = VAL_WORD_INDEX(BLK_HEAD(blk));
-  }
-  if (StepForm* f = make_step_form(blk)) *f = g;
-}
-
-// A function body with no form, starting with a set-word: its form if it
-// starts with a pick step.  Else no form, and the steps note what they
-// find as before.
-[[gnu::noinline]] static void note_pick_form(SerH blk) {
-  StepForm g{};
-  if (!pick_form_fits(blk, g)) return;
-  g.stamp = SER(blk)->stamp;
-  g.call = STEP_CALL_PICK;
-  g.end = 6;
-  g.set_ctx = VAL_WORD_CTX(BLK_HEAD(blk) + 1);
-  g.set_slot = VAL_WORD_INDEX(BLK_HEAD(blk) + 1);
-  if (StepForm* f = make_step_form(blk)) *f = g;
-}
-
-// The value of a body form's call made by its own call (`reduce :value`),
-// after the block's call has counted its step, into out (on the data
-// stack): the step of that call counted, then its one value given, its
-// result checked as the block's call checks its second argument.  False
-// when it gave a break, return or throw, which ends the body as the steps
-// would end it.
-[[gnu::noinline]] static bool reduce_body_value(const Cell* held, const Cell* fn, const Cell* fword,
-                                                const Cell* value, Cell* out, Pos& after) {
-  const Cell prefn = *held;
-  count_down_checks();
-  ev.evals++;
-  ev.calls++;
-  DataMark mark;
-  Cell* pf = push_frame(CTX_LEN(VAL_FUNC_ARGS(&prefn)));
-  pf[0] = *value;
-  ev.pos = Pos{after.ser, after.idx - 2};
-  *out = *run_native_or_action(&prefn, pf, &after);
-  ev.pos = Pos{after.ser, after.idx - 5};
-  if (is_throw_value(out)) return false;
-  check_arg(fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + 1, out, fword, false, false);
-  return true;
-}
-
-// The body's one step as the ordinary steps take it: the same counts (the
-// head's, either's with its flag and blocks, the chosen block's, its
-// call's with the tail's and the words', reduce's), checks, result and
-// `near` of an error the calls raise.  Null, having done nothing, when
-// anything read live is not as the form expects.  Reached from
-// run_call_form, which has seen no tracing of calls and no collection due.
-[[gnu::noinline]] static Cell* run_body_form(const StepForm* f, Pos& p) {
-  const auto& fb = f->body;
-  const Cell* d = BLK_AT(p.ser, 0);
-  const Cell* flag = plain_value(d + 2);
-  if (!flag) return nullptr;
-  const auto& br = fb.branch[is_true(flag) ? 0 : 1];
-  if (SER(br.ser)->stamp != br.stamp || (br.path && SER(br.path)->stamp != br.path_stamp)) return nullptr;
-  const Cell* b = BLK_AT(br.ser, br.index);
-  const Cell* head = bound_value(d, T_WORD);
-  const Cell* callword = br.path ? BLK_AT(br.path, VAL_INDEX(b)) : b;
-  const Cell* call = bound_value(callword, T_WORD);
-  const Cell* move = bound_value(b + 1, T_WORD);
-  const bool reduced = fb.reduced;
-  const Cell* pre = reduced ? bound_value(b + 3, T_WORD) : nullptr;
-  if (!same_callee(head, fb.held) || !same_callee(call, fb.held + 1) || !same_callee(move, fb.held + 2) ||
-      (reduced && !same_callee(pre, fb.held + 3)))
-    return nullptr;
-  const Cell* either = bound_value(d + 1, T_WORD);
-  if (either->type != T_NATIVE || native_shortcut(either->w3) != SC_EITHER) return nullptr;
-  ShortcutCheck& sc = shortcut_checks[either->w3];
-  if (sc.ctx != VAL_FUNC_ARGS(either) || !shortcut_blocks_typed(sc, either, BLK_HEAD(CTX_KEYS(sc.ctx)), 2))
-    return nullptr;
-  const Cell* series = plain_value(b + 2);
-  const Cell* value = plain_value(b + 3 + reduced);
-  if (!series || !value || !moves_by_index(series->type) ||
-      !arg_passes(move, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(move))), series))
-    return nullptr;
-  Cell moved = *series;
-  moved.w2 = move->w3 == A_HEAD ? 0 : VAL_TAIL(series);
-  const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(call)));
-  if (!arg_passes(call, keys, &moved)) return nullptr;
-  if (reduced ? !arg_passes(pre, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(pre))), value) : !arg_passes(call, keys + 1, value))
-    return nullptr;
-
-  // Nothing can fail now until a call runs.
-  const Cell fn = *call, headfn = *head, headword = d[0], fword = *callword;
-  const Pos start = p, at{br.ser, br.index};
-  count_form_steps(4, 9, 4);
-  Cell got;
-  {
-    DataMark mark;
-    Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
-    frame[0] = moved;
-    if (br.refine) set_logic(frame + br.refine, true);
-    Pos after{br.ser, br.index + 4 + reduced};
-    if (reduced) {
-      if (!reduce_body_value(fb.held + 3, &fn, &fword, value, frame + 1, after)) {
-        p.idx = UINT32_MAX;
-        return set_result(frame + 1);
-      }
-    } else {
-      frame[1] = *value;
-    }
-    ev.pos = at;
-    got = *run_native_or_action(&fn, frame, &after);
-  }
-  ev.pos = start;
-  p.idx = 5;
-  check_arg(&headfn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&headfn))), &got, &headword, false, false);
-  if (moves_by_index(got.type)) {
-    got.w2 = 0;
-    return set_result(&got);
-  }
-  DataMark mark;
-  Cell* frame = push_frame(1, false);
-  frame[0] = got;
-  return run_native_or_action(&headfn, frame, &p);
-}
-
-// The step a pick form stands for (`value: either series? :value [copy
-// value] [form :value]`), as the set-word step, call_shortcut and the
-// chosen block's word_call_step take it: the same counts (the set-word's,
-// either's, the test's with its value, the blocks', the chosen block's and
-// its call's with its value), result, word set and `near` of an error the
-// call raises.  The test is a type test, which changes nothing, so null
-// after it has still done nothing: null whenever anything read live is not
-// as the form expects (an op after the step, the word protected, a block
-// changed, a word holding another value, a value of a type a key refuses).
-[[gnu::noinline]] static Cell* run_pick_form(const StepForm* f, Pos& p) {
-  const auto& fb = f->body;
-  const SeriesNode* s = SER(p.ser);
-  const Cell* d = (const Cell*)s->data;
-  if (s->tail > 6 && is_op_word(d + 6)) return nullptr;
-  if (CTX_KEY(VAL_WORD_CTX(d), VAL_WORD_INDEX(d))->lflags & LF_PROTECTED) return nullptr;
-  const Cell* either = bound_value(d + 1, T_WORD);
-  const Cell* test = bound_value(d + 2, T_WORD);
-  const Cell* x = plain_value(d + 3);
-  if (!same_callee(either, fb.held + 3) || !same_callee(test, fb.held) || !x ||
-      !arg_passes(test, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(test))), x))
-    return nullptr;
-  ShortcutCheck& sc = shortcut_checks[either->w3];
-  if (sc.ctx != VAL_FUNC_ARGS(either) || !shortcut_blocks_typed(sc, either, BLK_HEAD(CTX_KEYS(sc.ctx)), 2))
-    return nullptr;
-  const Cell cond = *answer_type_test(test, x);
-  if (!arg_passes(either, BLK_HEAD(CTX_KEYS(sc.ctx)), &cond)) return nullptr;
-  const bool truth = is_true(&cond);
-  const auto& br = fb.branch[truth ? 0 : 1];
-  if (SER(br.ser)->stamp != br.stamp) return nullptr;
-  const Cell* b = BLK_AT(br.ser, br.index);
-  const Cell* call = bound_value(b, T_WORD);
-  const Cell* y = plain_value(b + 1);
-  if (!same_callee(call, fb.held + (truth ? 1 : 2)) || !y ||
-      !arg_passes(call, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(call))), y))
-    return nullptr;
-
-  // Nothing can fail now until the call runs.
-  const Cell fn = *call;
-  const Pos start{p.ser, 0};
-  count_form_steps(4, 8, 3);
-  Cell got;
-  {
-    DataMark mark;
-    Cell* frame = push_frame(CTX_LEN(VAL_FUNC_ARGS(&fn)));
-    frame[0] = *y;
-    Pos after{br.ser, br.index + 2};
-    ev.pos = Pos{br.ser, br.index};
-    got = *run_native_or_action(&fn, frame, &after);
-  }
-  ev.pos = start;
-  p.idx = 6;
-  if (got.type == T_UNSET || got.type == T_END) raise_error_arg(ERR_NEED_VALUE, d);
-  if (got.type == T_ERROR) {
-    *RESULT_CELL = got;
-    if (VAL_ERR_CODE(RESULT_CELL) > 2) throw_to_catch(RESULT_CELL);
-    p.idx = UINT32_MAX;
-    return RESULT_CELL;
-  }
-  set_word_value(d, &got);
-  return set_result(&got);
-}
-
-// The step a call form stands for, as word_call_step and call_shortcut take
-// it: the same counts, checks, chosen block, result and ops after it.
-// Answers null, having done nothing, when anything read live is not as the
-// form expects (the word no longer holds that native, an operand is no
-// integer, an op word holds no op, a type block no longer takes blocks, a
-// collection is due), and the ordinary step follows.
-[[gnu::noinline]] static Cell* run_call_form(const StepForm* f, Pos& p) {
-  if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
-  const Cell* fn = CTX_VALUE(f->set_ctx, f->set_slot);
-  // A body form's word holds head, an action: its test is on this way out.
-  if (fn->type != T_NATIVE || native_shortcut(fn->w3) != f->call)
-    return f->call == STEP_CALL_BODY ? run_body_form(f, p) : f->call == STEP_CALL_PICK ? run_pick_form(f, p) : nullptr;
-  ShortcutCheck& sc = shortcut_checks[fn->w3];
-  CtxH ctx = VAL_FUNC_ARGS(fn);
-  if (sc.ctx != ctx) return nullptr;
-  int32_t acc, b;
-  if (!step_operand_value(f->first, &acc)) return nullptr;
-  const auto* o = f->op;
-  const auto* last = f->op + f->cond_ops - 1;
-  Cell cond;
-  for (;; o++) {
-    const Cell* op = CTX_VALUE(o->ctx, o->slot);
-    if (op->type != T_OP || !step_operand_value(o->right, &b) || !integer_infix(&cond, (int)op->w3, acc, b))
-      return nullptr;
-    if (o == last) break;
-    if (cond.type != T_INTEGER) return nullptr;
-    acc = VAL_INT(&cond);
-  }
-  if (!shortcut_blocks_typed(sc, fn, BLK_HEAD(CTX_KEYS(ctx)), f->blocks)) return nullptr;
-  const Pos start = p;
-  ev.evals++;
-  ev.pos = start;
-  count_down_checks();
-  ev.calls += 1 + f->cond_ops;
-  ev.evals += f->evals;
-  bool truth = is_true(&cond);
-  uint8_t kind = f->call;
-  uint32_t end = f->end;
-  // The form is not read again: the block run may drop it.
-  const Cell* blocks = BLK_AT(p.ser, end - f->blocks);
-  p.idx = end;
-  const Cell* chosen;
-  switch (kind) {
-    case SC_EITHER: chosen = truth ? blocks : blocks + 1; break;
-    case SC_IF: chosen = truth ? blocks : nullptr; break;
-    default: chosen = truth ? nullptr : blocks; break;
-  }
-  Cell* r;
-  if (!chosen) {
-    r = set_result(NONE_CELL);
-  } else {
-    // A block of one plain value (`[n]`) answers it as its one step would,
-    // with the same counts; nothing runs, so nothing need hold the block.
-    SerH cs = VAL_SERIES(chosen);
-    uint32_t ci = VAL_INDEX(chosen);
-    const SeriesNode* cn = SER(cs);
-    const Cell* v = ci + 1 == cn->tail ? plain_value((const Cell*)cn->data + ci) : nullptr;
-    if (v) {
-      ev.blocks++;
-      ev.evals++;
-      r = set_result(v);
-    } else {
-      r = run_chosen_block(cs, ci);
-    }
-  }
-  if (ev.trace) r = trace_result(r);
-  r = take_infix_ops(r, p, start);
-  if (r != RESULT_CELL) *RESULT_CELL = *r;
-  // As the body's loop would: a break or return ends the body (past any
-  // tail it may have), a throw of an error goes to its catch point.
-  if (RESULT_CELL->type == T_ERROR) {
-    if (VAL_ERR_CODE(RESULT_CELL) > 2) throw_to_catch(RESULT_CELL);
-    p.idx = UINT32_MAX;
-  }
-  return RESULT_CELL;
-}
-
-// Written into do_block (loop bodies), out of line for function bodies.
-[[gnu::noinline]] static bool run_step_form(const StepForm* f, Pos& p, Cell* out) {
-  return run_step_form_inline(f, p, out);
-}
+  Cell* r = UNSET_CELL;
+#if TOVRA_RESOLVED_FORM
+  // A form is looked up only with trace off.
+  if (f && f->count && !f->whole) r = run_form(f, p, r, true);
 #endif
-
-// ---- blocks ------------------------------------------------------------------
-
-Cell* eval_next(Pos& pos) {
-  if (fetch_expr(pos, RESULT_CELL)) return RESULT_CELL;
-  return do_next_value(pos, false);
+  return walk_steps(p, r);
 }
 
 // Written into a function call's body, the block a shortcut chose and the
@@ -2592,78 +1661,35 @@ Cell* eval_next(Pos& pos) {
 // three come from an evaluation step that has just counted down to the
 // periodic checks, so only a block run from elsewhere (a loop's body, a
 // native's code) counts again: a loop of blocks without steps must still
-// see the escape key and the stack limit.
+// see the escape key and the stack limit.  forms: run from the block's
+// compiled code (loop and function bodies, and the blocks compiled code
+// runs), which takes the steps it can and leaves the rest to the loop.
+// rooted: something the collector marks keeps the block (a function's
+// body, by its cell on the call-frame stack), so it needs no record.
 [[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
-                                                          [[maybe_unused]] bool forms) {
+                                                          [[maybe_unused]] bool forms, bool rooted) {
   count_block_entry(blk);
   if (count_checks) count_down_checks();
+  const CodeForm* f = nullptr;
 #if TOVRA_RESOLVED_FORM
-  // A function body that is one op chain as a whole: nothing runs in it,
-  // so nothing could see it marked as walked or the position saved.  (Loop
-  // bodies of that shape do not come here: see loop_pass_form.)
-  const StepForm* body_form = nullptr;
-  bool body_fits = false;
-  if (forms && !count_checks) {
-    body_form = step_form(blk);
-    const StepForm* f = body_form;
-    body_fits = f && f->stamp == SER(blk)->stamp && f->index == index;
-    if (body_fits && f->ops && f->end == SER_TAIL(blk) && !ev.trace) {
-      Pos q{blk, index};
-      if (run_step_form(f, q, RESULT_CELL)) return RESULT_CELL;
-    }
+  if (forms && !ev.trace) {
+    f = code_form(blk, index);
+    // One plain step as a whole: nothing runs in it, so nothing could see
+    // the block marked as walked or the position saved.
+    if (f && f->whole && run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
   }
 #endif
-  BlockRun run(blk);
-  Pos p{blk, index};
-  Cell* r = UNSET_CELL;
-#if TOVRA_RESOLVED_FORM
-  // Only loop and function bodies, run again and again, look for a form;
-  // a paren or a chosen branch would pay the look-up for little.
-  bool note = false;
-  if (forms) {
-    const StepForm* f = count_checks ? step_form(blk) : body_form;
-    if (count_checks ? f && f->stamp == SER(blk)->stamp && f->index == index : body_fits) {
-      if (count_checks) {
-        if (f->ops && !ev.trace && run_step_form_inline(f, p, RESULT_CELL)) r = RESULT_CELL;
-      } else if (f->ops) {
-        if (!ev.trace && run_step_form(f, p, RESULT_CELL)) r = RESULT_CELL;
-      } else if (f->call && !ev.trace) {
-        // Call forms only in function bodies: loop bodies keep their code
-        // as small as it was.
-        if (Cell* t = run_call_form(f, p)) r = t;
-      }
-    } else {
-      note = resolved_forms_on;
-      if (note && !count_checks && index == 0 && SER_TAIL(blk) >= 6 && BLK_HEAD(blk)->type == T_SET_WORD)
-        note_pick_form(blk);
-    }
+  static_assert(sizeof(Pos) == sizeof(uint64_t), "a position is one word");
+  uint64_t saved;   // ev.pos as one word: a Pos copy moved its halves one by one
+  memcpy(&saved, &ev.pos, sizeof saved);
+  Cell* r;
+  if (rooted) {
+    r = block_steps(f, blk, index);
+  } else {
+    Walking walk(blk);
+    r = block_steps(f, blk, index);
   }
-#endif
-  while (p.idx < SER_TAIL(blk)) {
-    // Plain values and ops on plain numbers need no evaluation step, nor
-    // does setting a word to one.
-#if TOVRA_RESOLVED_FORM
-    uint32_t at = p.idx;
-#endif
-    int fetched = fetch_step(p, RESULT_CELL);
-    if (fetched == STEP_TAKEN) {
-      r = RESULT_CELL;
-#if TOVRA_RESOLVED_FORM
-      // The first step, of three cells or more: an op chain.
-      if (note && at == index && p.idx - at >= 3) note_step_form(blk, index, p.idx);
-#endif
-      continue;
-    }
-#if TOVRA_RESOLVED_FORM
-    if (note && !count_checks && fetched == STEP_WORD_CALL && at == index) note_body_form(blk, index);
-#endif
-    r = fetched == STEP_WORD_CALL ? word_call_step(p) : do_next_value(p, false);
-    if (r->type == T_ERROR) {
-      if (VAL_ERR_CODE(r) <= 2) break;
-      throw_to_catch(r);
-    }
-  }
-  run.leave();
+  memcpy(&ev.pos, &saved, sizeof saved);
   // Every step answers in the result cell; only an empty block does not.
   if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;
@@ -2671,41 +1697,119 @@ Cell* eval_next(Pos& pos) {
 
 Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true); }
 
-// A pass of a loop whose body has a form for the whole of it.  Nothing
-// runs inside such a body, so nothing could see the block marked as walked
-// or the position saved, and the counts and the periodic checks are the
-// block entry's own.  Tracing, or a form that no longer fits (the body
-// changed, an operand no integer, an op re-set), enter the block as before.
+// A loop's pass: its body is the loop's argument or the copy it keeps on
+// the save stack, both marked by the collector, so it needs no record.
+Cell* do_loop_pass(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true, true); }
+
+#if TOVRA_RESOLVED_FORM
+// A loop's pass whose body has its form for its index under its stamp
+// (other than one whole step, see loop_pass_form): do_loop_pass's entry
+// without its general tests, the ops run here with no call level of
+// their own, a first step that runs code as a chosen block's, the walker
+// for any steps left.
+Cell* loop_pass_code(SerH blk, uint32_t index) {
+  const CodeForm* f = code_form_of(blk);
+  if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
+  count_block_entry(blk);
+  count_down_checks();
+  uint64_t saved;   // ev.pos as one word
+  memcpy(&saved, &ev.pos, sizeof saved);
+  Pos p{blk, index};
+  Cell* r = walk_steps(p, f->step_first ? chosen_form_run(f, p) : run_ops(f, p, UNSET_CELL, 0));
+  memcpy(&ev.pos, &saved, sizeof saved);
+  // Every step answers in the result cell; only an empty block does not.
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+#endif
+
+// The steps of a block whose entry is counted, the walker's way.
+[[gnu::noinline]] Cell* walk_block(SerH blk, uint32_t index) {
+  BlockRun run(blk);
+  Pos p{blk, index};
+  Cell* r = walk_steps(p, UNSET_CELL);
+  run.leave();
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return RESULT_CELL;
+}
+
+Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, index, false, true); }
+
+[[gnu::noinline]] Cell* walk_rest(Pos& p, Cell* r) { return walk_steps(p, r); }
+
+// The call compiled code makes, with the call itself written in (one call
+// level fewer for every function called from compiled code).
+[[gnu::flatten]] Cell* call_function_at(const Cell* fn, Pos& p, const Cell* word, const Pos& start) {
+  return run_function<true>(fn, p, word, nullptr, start);
+}
+
+#if TOVRA_RESOLVED_FORM
+// A CALL_FUNCTION, as call_step takes a STEP_CALL, while the word holds
+// the function held in the op after it: its leading arguments checked
+// against the notes after that, the step and the call in one routine.
+// Anything else goes to call_step.
+[[gnu::flatten]] Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp) {
+  const Cell* fv = CTX_VALUE(op->ctx, op->slot);
+  if (tracing() || !same_callee(fv, op + 1) || spec_stamp_of(fv) != op[2].slot || (gc.pending && !gc_blocker))
+    return call_step(op, p, stamp);
+  return function_step(fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) {
+    return run_function<true, true>(fn, p, word, nullptr, start, op);
+  });
+}
+#endif
+
+#if TOVRA_RESOLVED_FORM
+// A whole form that is an operand alone, run into the result cell.
+[[gnu::noinline]] static bool whole_operand_step(const CodeForm* f, SerH blk) {
+  return run_whole_step(f, blk, RESULT_CELL);
+}
+#endif
+
+// A pass of a loop whose body compiled to one plain step as a whole: the
+// block entry's counts and checks, then the step, with no call level of
+// its own; the block entered as ever when the form no longer fits.
 Cell* loop_pass_form(SerH blk, uint32_t index) {
 #if TOVRA_RESOLVED_FORM
-  const StepForm* f = step_form(blk);
-  if (f && f->ops && !ev.trace) {
-    const SeriesNode* s = SER(blk);
-    if (f->stamp == s->stamp && f->index == index && f->end == s->tail) {
-#if TOVRA_CHECKS
-      check_block_stamp(blk);
-#endif
-      // The loop keeps the body alive while the checks may raise.
-      ev.blocks++;
+  const CodeForm* f = code_form_of(blk);
+  const SeriesNode* s = SER(blk);
+  if (f && !ev.trace && f->stamp == s->stamp && f->index == index) {
+    if (f->whole) {
+      count_block_entry(blk);
       count_down_checks();
-      Pos p{blk, index};
-      if (run_step_form_inline(f, p, RESULT_CELL)) return RESULT_CELL;
-      // Entered after all: the entry counts again.
-      ev.blocks--;
-      ev.stack_countdown++;
+      // A chain here, an operand alone out of line: the operand's kinds
+      // cost the chain registers it would keep.
+      if (f->op->n ? value_step(f->op, BLK_HEAD(blk), RESULT_CELL, true, true) : whole_operand_step(f, blk))
+        return RESULT_CELL;
+      // Entered after all, its entry counted once.
+      return walk_block(blk, index);
+    }
+    // No steps at all: the entry's counts and checks, and the block's
+    // value, unset.
+    if (index >= s->tail) {
+      count_block_entry(blk);
+      count_down_checks();
+      set_unset(RESULT_CELL);
+      return RESULT_CELL;
     }
   }
 #endif
-  return do_block(blk, index);
+  return do_loop_pass(blk, index);
 }
 
-bool loop_body_whole([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
+#if !TOVRA_RESOLVED_FORM
+// No forms: every pass is the walker's (eval_run.cpp runs them from forms).
+Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
+Cell* loop_pass_code(SerH blk, uint32_t index) { return do_loop_pass(blk, index); }
+#endif
+
+LoopPass loop_body_pass([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
 #if TOVRA_RESOLVED_FORM
-  const StepForm* f = step_form(blk);
-  const SeriesNode* s = SER(blk);
-  return f && f->ops && f->stamp == s->stamp && f->index == index && f->end == s->tail;
+  const CodeForm* f = code_form_of(blk);
+  if (f && f->stamp == SER(blk)->stamp && f->index == CODE_FIRST_RUN) return nullptr;
+  if (!f || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass;
+  return f->whole || index >= SER_TAIL(blk) ? loop_pass_form : f->count ? loop_pass_code : do_loop_pass;
 #else
-  return false;
+  return do_loop_pass;
 #endif
 }
 

@@ -28,20 +28,34 @@ Cell* eval_next(Pos& pos);
 Cell* do_block(SerH blk, uint32_t index);
 // A loop's body (or condition), run pass after pass as do_block runs it.  A
 // body that is one chain of integer ops as a whole (`x: x + i // 7`) is
-// taken from its resolved form without entering the block.  The first pass
-// enters it (and so makes the form); loop_body_whole then says whether the
-// form is there.  Kept in the loop's locals, so the test costs a register.
+// taken from its resolved form without entering the block, one with other
+// compiled steps from its ops without the block's general entry.  The
+// first passes enter it (and so make the form); loop_body_pass then says
+// how the passes after them are run: loop_pass_form, loop_pass_code or
+// do_loop_pass, or null while the block has only its first run noted.
+// Kept in the loop's locals, so the test costs a register.
+using LoopPass = Cell* (*)(SerH blk, uint32_t index);
 struct LoopBody {
   SerH blk;
   uint32_t index;
-  int8_t whole = -1;   // not known before the first pass
+  LoopPass pass = nullptr;   // not known before the first passes
 };
-bool loop_body_whole(SerH blk, uint32_t index);
+LoopPass loop_body_pass(SerH blk, uint32_t index);
 Cell* loop_pass_form(SerH blk, uint32_t index);
+// A pass of a body with other steps compiled.
+Cell* loop_pass_code(SerH blk, uint32_t index);
+// A counting loop's passes (repeat's), the counter the integer at slot of
+// ctx, at most max and checked by the caller before the first: the body's
+// passes from its form while it holds, stepping the counter between them;
+// the last pass's result, its counter not stepped.
+Cell* count_passes_form(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max);
+// do_block for a loop's body, which the loop keeps where the collector
+// marks it (its argument, or its bound copy on the save stack).
+Cell* do_loop_pass(SerH blk, uint32_t index);
 inline Cell* run_loop_pass(LoopBody& b) {
-  if (b.whole > 0) return loop_pass_form(b.blk, b.index);
-  Cell* r = do_block(b.blk, b.index);
-  if (b.whole < 0) b.whole = loop_body_whole(b.blk, b.index);
+  if (b.pass) return b.pass(b.blk, b.index);
+  Cell* r = do_loop_pass(b.blk, b.index);
+  b.pass = loop_body_pass(b.blk, b.index);
   return r;
 }
 Cell* do_global_block(SerH blk, uint32_t index);

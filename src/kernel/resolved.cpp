@@ -15,19 +15,62 @@
 
 uintptr_t* resolved_slots = nullptr;
 uint32_t resolved_slot_count = 0;
-uintptr_t* step_slots = nullptr;
-uint32_t step_slot_count = 0;
+uintptr_t* code_slots = nullptr;
+uint32_t code_slot_count = 0;
 bool resolved_forms_on = true;
 static uint32_t highest_slot = 0;        // no entry above it was ever written
-static uint32_t highest_step_slot = 0;
+static uint32_t highest_code_slot = 0;
+
+// Forms of at most one op (every note of a block's first run, and many
+// small bodies) come from a free list of that one size, in chunks kept for
+// good: most blocks run once or twice, and a calloc and free for each cost
+// start-up more than compiling does.
+namespace {
+union SmallForm {
+  CodeForm form;
+  SmallForm* next;
+};
+SmallForm* small_forms = nullptr;
+enum : uint32_t { SMALL_FORMS_CHUNK = 64 };
+
+CodeForm* new_small_form() {
+  if (!small_forms) {
+    auto* chunk = (SmallForm*)malloc(SMALL_FORMS_CHUNK * sizeof(SmallForm));
+    if (!chunk) return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(chunk);
+#endif
+    for (uint32_t i = 0; i < SMALL_FORMS_CHUNK; i++) {
+      chunk[i].next = small_forms;
+      small_forms = chunk + i;
+    }
+  }
+  SmallForm* f = small_forms;
+  small_forms = f->next;
+  memset((void*)f, 0, sizeof *f);
+  return &f->form;
+}
+
+void free_code_form(uintptr_t slot) {
+  auto* f = (CodeForm*)slot;
+  if (!f) return;
+  if (f->count > 1) {
+    free(f);
+    return;
+  }
+  auto* s = (SmallForm*)f;
+  s->next = small_forms;
+  small_forms = s;
+}
+}  // namespace
 
 void set_resolved_forms(bool on) {
   if (!on && resolved_slots)
     for (uint32_t h = 0; h <= highest_slot; h++) drop_resolved_form(h);
-  if (!on && step_slots)
-    for (uint32_t h = 0; h <= highest_step_slot; h++) {
-      free((void*)step_slots[h]);
-      step_slots[h] = 0;
+  if (!on && code_slots)
+    for (uint32_t h = 0; h <= highest_code_slot; h++) {
+      free_code_form(code_slots[h]);
+      code_slots[h] = 0;
     }
   resolved_forms_on = on;
 }
@@ -73,8 +116,17 @@ FieldForm* make_field_form(SerH ps) {
   return (FieldForm*)form_in(resolved_slots, resolved_slot_count, highest_slot, ps, sizeof(FieldForm));
 }
 
-StepForm* make_step_form(SerH blk) {
-  return (StepForm*)form_in(step_slots, step_slot_count, highest_step_slot, blk, sizeof(StepForm));
+CodeForm* make_code_form(SerH blk, uint32_t count) {
+  if (!resolved_forms_on || !cover_handle(code_slots, code_slot_count, highest_code_slot, blk)) return nullptr;
+  // Its count, set by the caller, tells free_code_form where it came from.
+  void* f = count <= 1 ? (void*)new_small_form() : calloc(1, sizeof(CodeForm) + (count - 1) * sizeof(CodeOp));
+  if (!f) return nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+  if (count > 1) __lsan_ignore_object(f);
+#endif
+  free_code_form(code_slots[blk]);
+  code_slots[blk] = (uintptr_t)f;
+  return (CodeForm*)f;
 }
 
 #endif

@@ -7,8 +7,8 @@
 // still found by name at every pass is the field of an object reached
 // through a path, `counter/add` or `point/x`: the object's key list is
 // searched for the selector.  So the form kept is the field index of such
-// a path, beside the path's own series.  The other is the first step of a
-// loop or function body when it is a chain of integer ops (below): the
+// a path, beside the path's own series.  The other is the steps of a
+// loop body, function body, chosen block or paren, compiled (below): the
 // cells need not be read and classified again, only the words' values.
 //
 // A form is a cache and never the truth.  It is taken only while the object
@@ -63,115 +63,75 @@ inline FieldForm* field_form(SerH ps) {
 // off or no memory is left for one (the path is then found by name).
 FieldForm* make_field_form(SerH ps);
 
-// The form of a block's first step when it is a chain of integer ops,
-// set into a word or not (`x: x + i // 7`, `n < 2`): where each operand and
-// op word is bound, so the step is taken without reading the cells again.
-// Taken while the block keeps the stamp it had when the form was made (the
-// cells, their bindings and the length are as then; a node's stamp never
-// goes back, not even when the node is freed and made a new series) and
-// the step starts where the form says.  What the words hold is read at
-// every pass: an operand that is no integer, an op word that holds no op or
-// a protected target word answer no, and the ordinary step follows.
-enum : uint32_t { STEP_FORM_OPS = 4 };
-struct StepOperand {
-  CtxH ctx;     // 0: the integer n itself
-  int32_t n;    // else the slot in ctx
+// The compiled form of a block from an index: its leading steps as a short
+// list of ops (eval_ops.def; eval_compile.cpp makes it, eval_run.cpp runs
+// it), where each word is bound and each literal, so the steps run without
+// classifying the cells again.  Taken while the block keeps the stamp it
+// had when it was compiled (the cells, their bindings and the length are as
+// then; a node's stamp never goes back, not even when the node is freed and
+// made a new series) and is run from the same index.  What the words hold
+// is read at every pass: each op checks what it reads and hands the
+// position back to the tree walker on any mismatch, which goes on from
+// there the ordinary way.  The steps after the last op are the walker's.
+enum : uint8_t {
+#define EVAL_OP(name) OP_##name,
+#include "kernel/eval_ops.def"
+#undef EVAL_OP
+  OP_COUNT
 };
-//
-// The other kind (call, not 0) is a call of if, either or unless whose
-// condition is such a chain and whose blocks are literal (`either n < 2
-// [n] [...]`): where the callee word is bound, the condition's chain in
-// first and op (cond_ops of them), how many blocks follow it.  The word's
-// value is read at every pass and must still be the native of that kind;
-// the chosen block is then run as the native would run it.
-struct StepForm {
-  uint32_t stamp;    // the block's stamp then
-  uint32_t index;    // where the step starts
-  uint32_t end;      // where it ends
-  uint32_t ops;      // 0: no chain (nothing to try again, unless call)
-  uint32_t evals;    // the steps the ordinary way counts
-  bool set;          // a set-word first, target set_ctx/set_slot
-  uint8_t call;      // the kind of if, either or unless; 0: no call
-  uint8_t blocks;    // of a call: 1 or 2
-  uint8_t cond_ops;  // of a call: the ops of its condition
-  CtxH set_ctx;      // of a call: where its word is bound
-  uint32_t set_slot;
-  StepOperand first;
-  struct {
-    CtxH ctx;
-    uint32_t slot;
-    StepOperand right;
-  } op[STEP_FORM_OPS];
-  // The third kind (terms, not 0) is a block that is one expression of
-  // terms joined by ops, at least one of them a call of a function written
-  // in the language (`(fib n - 1) + fib n - 2`, `1 + (check first t) +
-  // check second t`): where each term starts and what it is, so the block
-  // runs without classifying its cells again.  A term's op is the cell
-  // before it.  A paren's own stamp is kept too, since its cells are not
-  // the block's.  Where a call's arguments end is found by the call
-  // itself; a term found elsewhere than the form says, a word no longer
-  // holding a function, an op word holding no op and tracing all go on
-  // the ordinary way from there.
-  uint8_t terms;
-  struct {
-    uint8_t kind;     // EXPR_INTEGER, EXPR_VALUE, EXPR_PAREN_CALL, EXPR_CALL
-    uint32_t at;      // its index in the block
-    uint32_t stamp;   // of a paren call: the paren's stamp then
-  } term[STEP_FORM_OPS + 1];
-  // The fourth kind (call STEP_CALL_BODY) is a whole body of the one step
-  // `head either flag [insert/only tail series :value] [insert tail series
-  // :value]`, the way the small base-library functions append (`append`;
-  // `repend` has `reduce :value` for the value, a call of its own):
-  // the chosen block's call runs straight on a frame, with no steps, and
-  // the head is moved.  Taken while the block keeps its stamp, the chosen
-  // block and the path in it keep the stamps noted here, the head, tail
-  // and insert words (and the path's first) hold the very values noted
-  // (kind, spec, arguments, routine) and either is still the either
-  // native; the flag, series and value words are read live and must be
-  // plain values, the series one that moves by index and every argument
-  // of a type its key takes.  Anything else (a port, a type error,
-  // tracing, a collection due) goes the ordinary way having done nothing,
-  // and raises there as it always did.  set_ctx and set_slot: where the
-  // head word is bound.
-  struct {
-    struct {
-      SerH ser;          // the block's series, index and stamp then
-      uint32_t index;
-      uint32_t stamp;
-      SerH path;         // of `insert/only`: the path's series and stamp
-      uint32_t path_stamp;
-      uint32_t refine;   // and the refinement's key; 0: a plain call
-    } branch[2];         // the flag on, off
-    bool reduced;        // the value is the call `reduce :value`
-    Cell held[4];        // what head, insert, tail and reduce held
-  } body;
+// The kinds of a TERM op: a literal integer, a plain value (a literal, a
+// word holding data, a get-word), a paren (run from its own code), a word
+// holding a function (last only: its arguments run on).
+enum : uint8_t { TERM_INTEGER = 1, TERM_VALUE, TERM_PAREN, TERM_CALL };
+// The kinds of an OPERAND op: a literal integer (in slot), a word, a
+// get-word, any other literal the walker takes as a plain value (the cell
+// at `at`; only with no op after it).
+enum : uint8_t { OPERAND_INTEGER = 1, OPERAND_WORD, OPERAND_GET_WORD, OPERAND_LITERAL };
+// The flags of an ARGS op: the call is through a path; the callee is head
+// or tail, whose move the call makes at once; its compiled arguments are
+// all it takes before its refinements (none are left to gather); head or
+// tail of one chain with no op word after it (its step taken at once
+// inside another call's arguments); closed, with no refinement, and the
+// callee an action other than a type test (its frame goes straight to its
+// datatype's handler).
+enum : uint8_t { ARGS_PATH = 1, ARGS_INDEX_MOVE = 2, ARGS_CLOSED = 4, ARGS_MOVE_CHAIN = 8, ARGS_ACTION = 16 };
+// The n of the ARG_TYPES of a key without a type block (no type + 1 is it).
+enum : uint16_t { NOTE_UNTYPED = 0xFFFF };
+struct CodeOp {
+  uint8_t code;    // OP_*
+  uint8_t kind;    // STEP_VALUE: 1 when a set-word starts it; STEP_PICK: the
+                   // native's kind; STEP_TERMS: 1 when a term is a paren;
+                   // TERM: TERM_*; OPERAND: OPERAND_*
+  uint16_t n;      // the ops after it that belong to it
+  uint32_t at;     // the cell it stands for
+  CtxH ctx;        // a word's context, 0: a literal
+  uint32_t slot;   // the word's slot, the literal integer, or a stamp
 };
-//
-// The fifth kind (call STEP_CALL_PICK) is a block's first step `w: either
-// test x [f y] [g z]`, the way join starts (`value: either series? :value
-// [copy value] [form :value]`): test a type test, f and g one-value calls
-// (an action or native, the rest of their keys refinements), x, y and z
-// words or get-words.  The test runs, then the chosen block's call on a
-// frame, with no steps, and w is set.  Kept in body: branch[0] and [1] the
-// blocks (no path), held[0] the test, [1] f, [2] g, [3] either; set_ctx and
-// set_slot: where the either word is bound.  Taken on the same terms as
-// the fourth kind; the steps after it run as ever.
-enum : uint8_t { STEP_CALL_BODY = 0x80, STEP_CALL_PICK = 0x81 };
-// The terms of an expression form: a literal integer (first only), any one
-// cell taken as an op takes its right side (not first), a paren whose
-// content starts with a word holding a function, such a word (last only:
-// its arguments run on).
-enum : uint8_t { EXPR_INTEGER = 1, EXPR_VALUE, EXPR_PAREN_CALL, EXPR_CALL };
+struct CodeForm {
+  uint32_t stamp;  // the block's stamp then
+  uint32_t index;  // where its steps start
+  uint32_t count;  // ops; 0: no step could be compiled
+  bool whole;      // one STEP_VALUE that ends at the block's tail
+  bool step_first; // ops, the first a step that runs code
+  uint16_t first;  // the ops of the first step
+  CodeOp op[1];    // count of them (at least room for one)
+};
+enum : uint32_t { CODE_OPS_MAX = 64 };
+// The index of a form that only notes a block's first run under its stamp
+// (no ops): the next run compiles it.
+enum : uint32_t { CODE_FIRST_RUN = UINT32_MAX };
 
 // One entry per block handle, as for paths.
-extern uintptr_t* step_slots;
-extern uint32_t step_slot_count;
-inline StepForm* step_form(SerH blk) {
-  return blk < step_slot_count ? (StepForm*)step_slots[blk] : nullptr;
+extern uintptr_t* code_slots;
+extern uint32_t code_slot_count;
+inline CodeForm* code_form_of(SerH blk) {
+  return blk < code_slot_count ? (CodeForm*)code_slots[blk] : nullptr;
 }
-// The form of blk (left as it was, or new and zeroed); null if forms are off
-// or no memory is left for one.
-StepForm* make_step_form(SerH blk);
+// A new form of blk with room for count ops, in place of any it had (the
+// old one is freed: its runner checks the block's stamp before it reads
+// its form again, and a form is replaced only when that has moved on);
+// null if forms are off or no memory is left for one.
+CodeForm* make_code_form(SerH blk, uint32_t count);
 
 // Drops the form of h, if any.
 inline void drop_resolved_form(SerH h) {

@@ -384,7 +384,7 @@ Cell* N_repeat(Cell* args, Pos*) {
     while (true) {
       Cell* v = CTX_VALUE(ctx, slot);
       if (v->type != T_INTEGER || VAL_INT(v) > max) break;
-      r = run_loop_pass(pass);
+      r = pass.pass == loop_pass_form ? count_passes_form(pass.blk, pass.index, ctx, slot, (int32_t)max) : run_loop_pass(pass);
       if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
       v = CTX_VALUE(ctx, slot);
       if (v->type != T_INTEGER) break;

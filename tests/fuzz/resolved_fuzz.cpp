@@ -1,6 +1,7 @@
 // libFuzzer target: random programs that rewrite their own code, run once
-// with the resolved forms of code blocks turned off and once with them on;
-// the results must be the same.  The input is program text.  It runs three
+// with the resolved forms of code turned off (the tree walker alone) and
+// once with them on (blocks run from their compiled ops); the results and
+// the counts of steps, calls and blocks must be the same.  The input is program text.  It runs three
 // times in a row on its own copy (so forms are made and then used), in a
 // fresh context whose words include `code`, the running program itself,
 // functions that redefine each other, and objects of different layouts
@@ -49,6 +50,7 @@ fuzz-spec: [
     rejoin: func [b /local t] [t: fuzz-rejoin :b  if all [series? :t 64 < length? t] [clear at t 65] :t]
     j: func [v] [v: either series? :v [copy v] [form :v] v]
 ]
+fuzz-overflowed: false
 fuzz-run: func [src [block!] /local ctx prog out r] [
     ctx: context copy/deep fuzz-spec
     prog: bind copy/deep src ctx
@@ -56,7 +58,9 @@ fuzz-run: func [src [block!] /local ctx prog out r] [
     out: copy []
     fuzz-loop 3 [
         fuzz-append/only out either error? set/any 'r try [fuzz-do prog] [
-            reduce ['error get in disarm :r 'id]
+            r: get in disarm :r 'id
+            either r = 'stack-overflow [fuzz-overflowed: true] [none]
+            reduce ['error r]
         ] [get/any 'r]
     ]
     out
@@ -64,7 +68,7 @@ fuzz-run: func [src [block!] /local ctx prog out r] [
 )";
 
 const char* const kVocabulary[] = {
-    "if", "either", "unless", "not", "loop", "do", "all", "any", "poke", "change", "insert", "append",
+    "if", "either", "unless", "not", "loop", "repeat", "do", "all", "any", "poke", "change", "insert", "append",
     "remove", "clear", "reverse", "sort", "repend", "next", "back", "head", "tail", "first", "second",
     "pick", "length?", "find", "select", "at", "skip", "use", "set", "get", "+", "-", "*", "//", "=", "<", ">",
     "<>", "and", "or", "none", "true", "false", "f", "g", "h", "k", "s", "m", "q", "r",
@@ -105,7 +109,18 @@ std::string run_program(const Cell* program, bool forms) {
   (void)forms;
 #endif
   tamed_program::polls_left = 200;
+  // Both runs start their periodic checks at the same point, so a budget
+  // spent halts both at the same step (the countdowns go on from wherever
+  // the previous run left them).
+  ev.stack_countdown = 10;
+  ev.escape_countdown = 100;
   std::string text;
+  // The counts are the walker's whichever way the steps ran.
+  const uint32_t evals = ev.evals, calls = ev.calls, blocks = ev.blocks;
+  // A run that overflowed the machine stack and then spent its budget has
+  // no results to show it: fuzz-run notes the overflow here.
+  const Sym overflow_word = canonical_of(intern_word("fuzz-overflowed"));
+  set_logic(get_global_value(overflow_word), false);
   interp_start::Outcome how = interp_start::run([&] {
     Cell* r = invoke_function(interp_start::global_function("fuzz-run"), program, nullptr);
     Cell result = *r;
@@ -114,6 +129,10 @@ std::string run_program(const Cell* program, bool forms) {
     describe(text, &result, budget);
   });
   if (how != interp_start::RETURNED) text += " outcome " + std::to_string((int)how);
+  const Cell* overflowed = get_global_value(overflow_word);
+  if (overflowed->type == T_LOGIC && VAL_LOGIC(overflowed)) text += " stack-overflow";
+  text += " counts " + std::to_string(ev.evals - evals) + " " + std::to_string(ev.calls - calls) + " " +
+          std::to_string(ev.blocks - blocks);
   return text;
 }
 

@@ -42,8 +42,11 @@ EXPECTED = {
     r"\(anonymous namespace\)::arena_used":
         "the node arena's high-water mark: a cold boot's garbage may have taken one more segment before it was collected",
     r"\(anonymous namespace\)::allocation_count": "checked builds count allocations (failing-alloc)",
-    r"resolved_slots|resolved_slot_count|highest_slot|step_slots|step_slot_count|highest_step_slot":
+    r"resolved_slots|resolved_slot_count|highest_slot|code_slots|code_slot_count|highest_code_slot"
+    r"|\(anonymous namespace\)::small_forms":
         "resolved forms, a cache beside the heap that a restored process starts without",
+    r"type_test_notes":
+        "the types of type tests, kept by their specs' handles and stamps: a cache a restored process starts without",
     r"mold_stack|workspace|(guard variable for )?BindTable::slots\(\)::table":
         "scratch vectors of mold, the scanner and binding: made at first use, empty between uses",
     r"arg_cache": "argument series kept for reuse: after boot the two heaps hand out other nodes",

@@ -95,6 +95,18 @@ print mold bigmid 3                             ;== [true 3 6]
 keep: func [n] [n either n = 0 [0] [keep n - 1]]
 keep 3
 print get first second :keep                    ;== 3
+; a break met while a call's arguments are gathered ends the call and pops
+; its entry (the function is not left running): afterwards the function's
+; words read the next call's values, for a first call and a recursive one
+once: func [n] [n]
+loop 1 [once break]
+once 8
+print get first second :once                    ;== 8
+again: func [n] [n either n = 0 [loop 1 [again break] 0] [again n - 1]]
+again 2
+print get first second :again                   ;== 2
+again 1
+print get first second :again                   ;== 1
 
 ; ---- return, exit, throw and the [throw] [catch] attributes ------------------------
 f: func [] [return 5 99]

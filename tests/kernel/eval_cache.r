@@ -1058,3 +1058,41 @@ trace false
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
 print tr                                        ;== true
+
+; ---- a type test's type, kept by its spec, read again when the spec changes ----
+ts: third :integer?  tn: last ts
+tt: func [] [reduce [integer? 1 integer? "a" integer? [] integer? none]]
+print mold tt                                   ;== [true false false false]
+poke ts 4 last third :string?
+print mold tt                                   ;== [false true false false]
+poke ts 4 last third :series?
+print mold tt                                   ;== [false true true false]
+change back tail ts "no type"
+print mold tt                                   ;== [false false false false]
+poke ts 4 tn
+print mold tt                                   ;== [true false false false]
+
+; ---- the steps after a call, when its arguments end elsewhere than they did ----
+; The body is compiled at its second pass, the steps after each call from
+; where its arguments ended then; the third pass changes where they end.
+f1: func [a] [a]
+k: 5
+r: copy []
+repeat i 4 [append r f1 k 10 append r i if i = 2 [k: func [x] [x * 3]]]
+print mold r                                    ;== [5 1 5 2 30 3 30 4]
+k: func [x] [x * 3]
+r: copy []
+repeat i 4 [append r f1 k 10 append r i if i = 2 [k: 7]]
+print mold r                                    ;== [30 1 30 2 7 3 7 4]
+f2: func [a] [a]
+r: copy []
+repeat i 4 [append r f2 1 2 append r i if i = 2 [f2: func [a b] [a + b]]]
+print mold r                                    ;== [1 1 1 2 3 3 3 4]
+r: copy []
+repeat i 4 [append r f2 1 2 append r i if i = 2 [f2: func [a] [a]]]
+print mold r                                    ;== [3 1 3 2 1 3 1 4]
+; a call whose argument is a call: where it ends and what comes after
+add3: func [a b c] [a + b + c]
+r: copy []
+repeat i 3 [append r add3 i 10 * 2 add3 1 1 1 append r i + 100 if i = 1 [add3: func [a] [a]]]
+print mold r                                    ;== [24 101 2 102 3 103]

@@ -19,34 +19,37 @@ print mold collect [foreach v [1 "a" #"c" [d e] 2.5] [keep append copy "x" v]]
 ;== ["x1" "xa" "xc" "xde" "x2.5"]
 
 ; ---- counts of steps, calls and blocks: those of the ordinary steps -------------
-print mold counts-of [loop 4 [append s "ab"]]    ;== [54 23 13]
-print mold counts-of [loop 4 [append/only b [1]]]
-;== [54 23 13]
-print mold counts-of [loop 4 [append b [1]]]     ;== [54 23 13]
-print mold counts-of [loop 4 [repend s ["a" 1]]]
-;== [66 27 13]
-print mold counts-of [loop 4 [join "a" "b"]]     ;== [102 43 21]
-print mold counts-of [loop 4 [rejoin ["a" "b" 1]]]
-;== [134 63 21]
+foreach code [
+    [loop 4 [append s "ab"]] [loop 4 [append/only b [1]]] [loop 4 [append b [1]]]
+    [loop 4 [repend s ["a" 1]]] [loop 4 [join "a" "b"]] [loop 4 [rejoin ["a" "b" 1]]]
+] [print [mold code mold counts-of code]]
+;== [loop 4 [append s "ab"]] [54 23 13]
+;== [loop 4 [append/only b [1]]] [54 23 13]
+;== [loop 4 [append b [1]]] [54 23 13]
+;== [loop 4 [repend s ["a" 1]]] [66 27 13]
+;== [loop 4 [join "a" "b"]] [66 35 13]
+;== [loop 4 [rejoin ["a" "b" 1]]] [134 63 21]
 
 ; ---- errors: the same function, argument, near and where ------------------------
-print mold report-of [loop 2 [append 1 2]]       ;== [303 "[append 1 2]" "report-of" "append" "series" "[series! port!]"]
-print mold report-of [loop 2 [append 'w 2]]      ;== [303 "[append 'w 2]" "report-of" "append" "series" "[series! port!]"]
-print mold report-of [f: func [x] [append x 1] loop 2 [f 1.5]]
+foreach code [
+    [loop 2 [append 1 2]] [loop 2 [append 'w 2]] [f: func [x] [append x 1] loop 2 [f 1.5]]
+    [loop 2 [append "a" make error! "oops"]] [loop 2 [append/only "a" make error! "oops"]]
+    [loop 2 [append]] [loop 2 [append "a"]] [loop 2 [append make image! 2x2 "a"]]
+    [loop 2 [append b unset-word-nowhere]]
+] [print mold report-of code]
+;== [303 "[append 1 2]" "report-of" "append" "series" "[series! port!]"]
+;== [303 "[append 'w 2]" "report-of" "append" "series" "[series! port!]"]
 ;== [303 "[append x 1]" "f" "append" "series" "[series! port!]"]
-print mold report-of [loop 2 [append "a" make error! "oops"]]
 ;== [800 {[make error! "oops"]} "report-of" {"oops"} "none" "none"]
-print mold report-of [loop 2 [append/only "a" make error! "oops"]]
 ;== [800 {[make error! "oops"]} "report-of" {"oops"} "none" "none"]
-print mold report-of [loop 2 [append]]           ;== [302 "[append]" "report-of" "append" "series" "none"]
-print mold report-of [loop 2 [append "a"]]       ;== [302 {[append "a"]} "report-of" "append" "value" "none"]
-print mold report-of [loop 2 [append make image! 2x2 "a"]]
+;== [302 "[append]" "report-of" "append" "series" "none"]
+;== [302 {[append "a"]} "report-of" "append" "value" "none"]
 ;== [305 "[insert tail series :value]" "append" {"a"} "none" "none"]
-print mold report-of [loop 2 [append b unset-word-nowhere]]
 ;== [300 "[unset-word-nowhere]" "report-of" "unset-word-nowhere" "none" "none"]
 
 ; ---- a port takes the ordinary way ----------------------------------------------
-pf: %lib-inline-port.tmp
+; In the test's own home: the cold-boot run of this file may run beside it.
+pf: join dirize to-tovra-file get-env "HOME" %lib-inline-port.tmp
 if exists? pf [delete pf]
 p: open/new pf
 loop 2 [append p "xy"]
@@ -70,30 +73,25 @@ redef: func [words [block!] code [block!] /local saved r] [
     either error? :r [mold disarm-code :r] [mold :r]
 ]
 disarm-code: func [e] [e: disarm :e e/id]
-x: copy ""
-print redef [insert] [repeat i 3 [append x i if 2 = length? x [insert: func [a b] ["new"]]]]
-;== func [a b] ["new"]
-print mold x                                     ;== "12"
-x: copy ""
-print redef [tail] [repeat i 3 [append x i if 2 = length? x [tail: :head]]]
-;== none
-print mold x                                     ;== "312"
-x: copy ""
-print redef [head] [repeat i 3 [append x i if 2 = length? x [head: func [v] [length? v]]]]
-;== none
-print mold x                                     ;== "123"
-x: copy []
-print redef [either] [repeat i 3 [append x reduce [i i] if 4 = length? x [either: func [c t f] [do t]]]]
-;== none
-print mold x                                     ;== [1 1 2 2 [3 3]]
-x: copy ""
-print redef [append] [repeat i 3 [append x i if 2 = length? x [append: func [a b] [insert a b]]]]
-;== none
-print mold x                                     ;== "312"
-x: copy ""
-print redef [insert] [repeat i 3 [append x i if 2 = length? x [insert: :change]]]
-;== none
-print mold x                                     ;== "123"
+; Each case: the value x starts from, the words it re-sets, the code; then
+; what the code answered and x.
+foreach [start words code] [
+    "" [insert] [repeat i 3 [append x i if 2 = length? x [insert: func [a b] ["new"]]]]
+    "" [tail] [repeat i 3 [append x i if 2 = length? x [tail: :head]]]
+    "" [head] [repeat i 3 [append x i if 2 = length? x [head: func [v] [length? v]]]]
+    [] [either] [repeat i 3 [append x reduce [i i] if 4 = length? x [either: func [c t f] [do t]]]]
+    "" [append] [repeat i 3 [append x i if 2 = length? x [append: func [a b] [insert a b]]]]
+    "" [insert] [repeat i 3 [append x i if 2 = length? x [insert: :change]]]
+] [
+    x: copy start
+    print [redef words code mold x]
+]
+;== func [a b] ["new"] "12"
+;== none "312"
+;== none "123"
+;== none [1 1 2 2 [3 3]]
+;== none "312"
+;== none "123"
 
 ; ---- repend: the value reduced by a call of its own ------------------------------
 rs: copy "" rb: copy []
@@ -103,12 +101,13 @@ loop 3 [n: n + 1 repend rs ["a" n]] print mold rs
 loop 2 [repend rb [n n + 1]] print mold rb       ;== [3 4 3 4]
 loop 2 [repend/only rb [n 'w]] print mold rb     ;== [3 4 3 4 [3 w] [3 w]]
 loop 2 [repend rb 5] print mold rb               ;== [3 4 3 4 [3 w] [3 w] 5 5]
-print mold report-of [loop 2 [repend rs [1 / 0]]]
+foreach code [
+    [loop 2 [repend rs [1 / 0]]] [loop 2 [repend rs [zzz-unset-here]]] [loop 2 [repend 1 [2]]]
+    [loop 2 [repend rs make error! "inner"]]
+] [print mold report-of code]
 ;== [400 "[1 / 0]" "repend" "none" "none" "none"]
-print mold report-of [loop 2 [repend rs [zzz-unset-here]]]
 ;== [300 "[zzz-unset-here]" "repend" "zzz-unset-here" "none" "none"]
-print mold report-of [loop 2 [repend 1 [2]]]     ;== [303 "[repend 1 [2]]" "report-of" "repend" "series" "[series! port!]"]
-print mold report-of [loop 2 [repend rs make error! "inner"]]
+;== [303 "[repend 1 [2]]" "report-of" "repend" "series" "[series! port!]"]
 ;== [800 {[make error! "inner"]} "report-of" {"inner"} "none" "none"]
 print mold catch [loop 2 [repend rs [throw 'thrown]]]
 ;== thrown
@@ -118,18 +117,21 @@ print mold loop 3 [repend rs [break/return 'broken]]
 ;== broken
 print mold report-of [loop 2 [repend rs [make error! "armed"]]]
 ;== [800 {[make error! "armed"]} "repend" {"armed"} "none" "none"]
-x: copy ""
-print redef [reduce] [repeat i 3 [repend x [i] if 2 = length? x [reduce: func [v] ["R"]]]]
-;== none
-print mold x                                     ;== "12R"
-x: copy []
-print redef [insert] [repeat i 3 [repend x [i] if 2 = length? x [insert: :change]]]
-;== none
-print mold x                                     ;== [1 2 3]
-print mold counts-of [loop 4 [repend/only rb [1]]]
-;== [62 27 13]
-print mold counts-of [loop 4 [join "a" 1]]       ;== [102 43 21]
-print mold counts-of [loop 4 [join [1] [2 3]]]   ;== [110 43 21]
+foreach [start words code] [
+    "" [reduce] [repeat i 3 [repend x [i] if 2 = length? x [reduce: func [v] ["R"]]]]
+    [] [insert] [repeat i 3 [repend x [i] if 2 = length? x [insert: :change]]]
+] [
+    x: copy start
+    print [redef words code mold x]
+]
+;== none "12R"
+;== none [1 2 3]
+foreach code [[loop 4 [repend/only rb [1]]] [loop 4 [join "a" 1]] [loop 4 [join [1] [2 3]]]] [
+    print [mold code mold counts-of code]
+]
+;== [loop 4 [repend/only rb [1]]] [62 27 13]
+;== [loop 4 [join "a" 1]] [66 35 13]
+;== [loop 4 [join [1] [2 3]]] [74 35 13]
 
 ; ---- the body of append, and its blocks, poked ------------------------------------
 saved-append: :append
@@ -276,10 +278,10 @@ print redef [either] [repeat i 3 [append/only x join "e" i if i = 2 [either: fun
 print mold x
 ;== ["e1" "e2" "e3"]
 x: copy []
-print redef [repend] [repeat i 3 [append/only x join "r" i if i = 2 [repend: func [a b] [a]]]]
+print redef [tail] [repeat i 3 [append/only x join "r" i if i = 2 [tail: :head]]]
 ;== none
 print mold x
-;== ["r1" "r2" "r"]
+;== ["3r" "r1" "r2"]
 x: copy []
 print redef [reduce] [repeat i 3 [append/only x join "d" i if i = 2 [reduce: func [v] ["R"]]]]
 ;== none
@@ -308,7 +310,7 @@ print mold x
 
 ; ---- join's body poked -------------------------------------------------------------
 jbody: second :join
-tb: pick jbody 5 fb: pick jbody 6
+tb: pick jbody 7 fb: pick jbody 8
 tw: first tb fw: first fb
 x: copy []
 loop 2 [append/only x join "p" 1]
@@ -317,27 +319,26 @@ loop 2 [append/only x join "p" 2]
 change tb tw change fb 'mold
 loop 2 [append/only x join 'q 3 append/only x join "q" 3]
 change fb fw
-ew: second jbody
-change next jbody 'if
+ew: pick jbody 4
+change at jbody 4 'if
 print mold report-of [loop 2 [join "i" 4]]
 ;== none-raised
-change next jbody ew
+change at jbody 4 ew
 loop 2 [append/only x join 'r 5 append/only x join "r" 5]
 print mold x
 ;== ["p1" "p1" {"p"2} {"p"2} "q3" "q3" "q3" "q3" "r5" "r5" "r5" "r5"]
 print mold second :join
 ;== [
-;==     value: either series? :value [copy value] [form :value]
-;==     repend value :rest
+;==     head insert tail either series? :value [copy value] [form :value] reduce :rest
 ;== ]
 print function? :join
 ;== true
 
 ; ---- errors, throws, returns and breaks inside the calls --------------------------
 print mold report-of [loop 2 [join "a" [1 / 0]]]
-;== [400 "[1 / 0]" "repend" "none" "none" "none"]
+;== [400 "[1 / 0]" "join" "none" "none" "none"]
 print mold report-of [loop 2 [join 1 [zzz-unset-in-join]]]
-;== [300 "[zzz-unset-in-join]" "repend" "zzz-unset-in-join" "none" "none"]
+;== [300 "[zzz-unset-in-join]" "join" "zzz-unset-in-join" "none" "none"]
 print mold report-of [loop 2 [join () "a"]]
 ;== [302 {[join () "a"]} "report-of" "join" "value" "none"]
 print mold report-of [loop 2 [join "a" make error! "j"]]
@@ -358,13 +359,13 @@ print mold catch [loop 2 [rejoin ["a" throw 8]]]
 
 ; ---- counts of steps, calls and blocks ---------------------------------------------
 print mold counts-of [loop 4 [join "a" "b"]]
-;== [102 43 21]
+;== [66 35 13]
 print mold counts-of [loop 4 [join 1 "b"]]
-;== [102 43 21]
+;== [66 35 13]
 print mold counts-of [loop 4 [join [1] 2]]
-;== [102 43 21]
+;== [66 35 13]
 print mold counts-of [loop 4 [join none [1 2]]]
-;== [110 43 21]
+;== [74 35 13]
 print mold counts-of [loop 4 [rejoin [1 "b"]]]
 ;== [130 63 21]
 
@@ -389,7 +390,9 @@ trace false
 ;== Trace:  join (word)
 ;== Trace:  "c" (string)
 ;== Trace:  1 (integer)
-;== Trace:  value: (set-word)
+;== Trace:  head (word)
+;== Trace:  insert (word)
+;== Trace:  tail (word)
 ;== Trace:  either (word)
 ;== Trace:  series? (word)
 ;== Trace:  :value (get-word)
@@ -400,24 +403,11 @@ trace false
 ;== Trace:  value (word)
 ;== Result: "c" (string)
 ;== Result: "c" (string)
-;== Trace:  repend (word)
-;== Trace:  value (word)
-;== Trace:  :rest (get-word)
-;== Trace:  head (word)
-;== Trace:  either (word)
-;== Trace:  only (word)
-;== Trace:  [insert/only tail series reduce :value] (block)
-;== Trace:  [insert tail series reduce :value] (block)
-;== Trace:  insert (word)
-;== Trace:  tail (word)
-;== Trace:  series (word)
 ;== Result: "" (string)
 ;== Trace:  reduce (word)
-;== Trace:  :value (get-word)
+;== Trace:  :rest (get-word)
 ;== Result: 1 (integer)
 ;== Result: "" (string)
-;== Result: "" (string)
-;== Result: "c1" (string)
 ;== Result: "c1" (string)
 ;== Result: "c1" (string)
 ;== Trace:  trace (word)

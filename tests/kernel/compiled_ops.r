@@ -1,0 +1,291 @@
+Tovra [Title: "Compiled steps: each op kind run three times from its compiled form, and each way it hands back to the walker"]
+
+; Each line runs its code three times: the walker takes the first run (it
+; notes the blocks it enters), the second compiles them and runs their ops,
+; the third runs the ops it finds.  Every run must answer what the tree
+; walker answers, with its counts of steps, calls and blocks; a forms-off
+; build runs this file too.
+report-of: func [blk [block!] /local e] [
+    either error? set/any 'e try blk [
+        e: disarm :e reduce [e/code mold e/near mold e/where mold e/arg1]
+    ] ['none-raised]
+]
+runs: func [code [block!] /local out v n] [
+    out: copy []
+    loop 3 [
+        stats/evals/clear
+        set/any 'v try code
+        n: stats/evals/clear
+        append/only out reduce [either error? get/any 'v [get in disarm :v 'id] [get/any 'v] n]
+    ]
+    print mold out
+]
+
+; ---- plain steps: integer chains set into words, a decimal the walker takes ----
+runs [x: 0 loop 5 [x: x + 3 * 2 // 7] x]
+;== [[4 [37 19 6]] [4 [37 19 6]] [4 [37 19 6]]]
+runs [d: 1.5 loop 3 [d: d + 1] d]
+;== [[4.5 [21 7 4]] [4.5 [21 7 4]] [4.5 [21 7 4]]]
+
+; ---- if, either and unless: conditions that are chains or calls, chosen blocks ----
+runs [f: func [n] [either n < 2 [n] [n * 2]] reduce [f 1 f 5]]
+;== [[[1 10] [44 19 8]] [[1 10] [44 19 8]] [[1 10] [44 19 8]]]
+runs [g: func [v] [either series? :v [copy v] [form :v]] reduce [g "ab" g 12]]
+;== [[["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]]]
+; A pick's condition word holding none, a logic or another value; a
+; condition of one integer op (each comparison, arithmetic, an overflow).
+runs [t: func [c /f] [reduce [either c [1] [2] if f [3] unless c [4]]] reduce [t none t false t true t 0 t/f "x"]]
+;== [[[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]]]
+cmp: func [a b] [reduce [either a < b [1] [0] either a > b [1] [0] either a <= b [1] [0] either a >= b [1] [0] either a = b [1] [0] either a <> b [1] [0] either a == b [1] [0] either a + b [1] [0]]]
+runs [reduce [cmp 1 2 cmp 2 2 cmp 3 2 report-of [cmp 2147483647 1]]]
+;== [[[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]]]
+; The pick's word set to another shortcut native, or a function, after its
+; block was compiled: the walker takes it as that.
+runs [ch: :either b: [ch c [1] [2]] c: false out: copy [] loop 3 [append/only out do b] ch: :if append/only out do b ch: :unless append/only out do b ch: func [x y] [y] append/only out do b ch: :either append/only out do b out]
+;== [[[2 2 2 [2] [2] [2] 2] [169 62 34]] [[2 2 2 [2] [2] [2] 2] [169 62 34]] [[2 2 2 [2] [2] [2] 2] [169 62 34]]]
+
+; ---- expressions of terms: parens and calls after ops ---------------------------
+runs [fib: func [n] [either n < 2 [n] [(fib n - 1) + fib n - 2]] fib 10]
+;== [[55 [1617 806 446]] [55 [1617 806 446]] [55 [1617 806 446]]]
+; an integer on the left of a call or paren term, the term's value of
+; another type, unset, an error or a collection while it runs
+runs [hd: func [n] [n / 4] g: func [n] [either n < 1 [n] [2 + hd n]] reduce [g 0 g 2]]
+;== [[[0 2.5] [66 29 12]] [[0 2.5] [66 29 12]] [[0 2.5] [66 29 12]]]
+runs [hs: func [n] [form n] g: func [n] [either n < 1 [n] [2 + hs n]] report-of [g 0 g 2]]
+;== [[[312 "[2 + hs n]" "g" "add"] [86 38 15]] [[312 "[2 + hs n]" "g" "add"] [86 38 15]] [[312 "[2 + hs n]" "g" "add"] [86 38 15]]]
+runs [hu: func [n] [print n] g: func [n] [either n < 1 [n] [2 + hu n]] report-of [g 0 g 2]]
+;== 2
+;== 2
+;== 2
+;== [[[307 "[2 + hu n]" "g" "none"] [86 38 15]] [[307 "[2 + hu n]" "g" "none"] [86 38 15]] [[307 "[2 + hu n]" "g" "none"] [86 38 15]]]
+runs [hr: func [n] [recycle n * 3] g: func [n] [either n < 1 [n] [(n * 1.5) + hr n]] reduce [g 0 g 2]]
+;== [[[0 9.0] [69 31 13]] [[0 9.0] [69 31 13]] [[0 9.0] [69 31 13]]]
+runs [g: func [n] [either n < 1 [n] [(n + 0.5) * (hd n) + hd n]] reduce [g 0 g 2]]
+;== [[[0 1.75] [54 25 12]] [[0 1.75] [54 25 12]] [[0 1.75] [54 25 12]]]
+runs [big: 2147483647 g: func [n] [either n < 1 [n] [big + hd 8]] report-of [g 0 g 2]]
+;== [[[401 "[big + hd 8]" "g" "none"] [69 30 12]] [[401 "[big + hd 8]" "g" "none"] [69 30 12]] [[401 "[big + hd 8]" "g" "none"] [69 30 12]]]
+runs [big: 2147483647 g: func [n] [either n < 1 [n] [(big) + hr 1]] report-of [g 0 g 2]]
+;== [[[401 "[(big) + hr 1]" "g" "none"] [71 31 13]] [[401 "[(big) + hr 1]" "g" "none"] [71 31 13]] [[401 "[(big) + hr 1]" "g" "none"] [71 31 13]]]
+; arguments that are chains: a word or get-word on the right, a word
+; after the chain, two ops, a logic, an overflow, an error, a decimal
+runs [f2: func [a b] [reduce [a b]] n: 5 m: 2 reduce [f2 n - 1 m f2 n - m 3 f2 n - :m n < m f2 n * 2 - 1 m f2 n = 5 0]]
+;== [[[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]] [[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]] [[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]]]
+runs [n: 5 big: 2147483647 f1: func [a] [a] report-of [f1 n + big]]
+;== [[[401 "[n + big]" "report-of" "none"] [54 23 7]] [[401 "[n + big]" "report-of" "none"] [54 23 7]] [[401 "[n + big]" "report-of" "none"] [54 23 7]]]
+runs [n: 5 s: "x" f1: func [a] [a] report-of [f1 n - s]]
+;== [[[304 "[n - s]" "report-of" "integer!"] [54 23 7]] [[304 "[n - s]" "report-of" "integer!"] [54 23 7]] [[304 "[n - s]" "report-of" "integer!"] [54 23 7]]]
+runs [n: 5 d: 1.5 f1: func [a] [a] f1 n - d]
+;== [[3.5 [33 13 5]] [3.5 [33 13 5]] [3.5 [33 13 5]]]
+
+; ---- calls of natives and actions: paths with a refinement, set words, index moves
+runs [b: copy [] loop 3 [append/only b [1]] b]
+;== [[[[1] [1] [1]] [49 20 10]] [[[1] [1] [1]] [49 20 10]] [[[1] [1] [1]] [49 20 10]]]
+runs [h: func [s /local t] [t: length? s t + 1] h "abc"]
+;== [[4 [32 14 5]] [4 [32 14 5]] [4 [32 14 5]]]
+runs [q: none loop 2 [q: tail "abc"] index? q]
+;== [[4 [19 7 3]] [4 [19 7 3]] [4 [19 7 3]]]
+
+; ---- returns, breaks and errors met in compiled steps ---------------------------
+runs [e: func [n] [unless n > 2 [n + 100]] reduce [e 1 e 5]]
+;== [[[101 none] [41 19 7]] [[101 none] [41 19 7]] [[101 none] [41 19 7]]]
+runs [k: func [n] [if n = 1 [return "one"] n * 3] reduce [k 1 k 2]]
+;== [[["one" 6] [43 20 7]] [["one" 6] [43 20 7]] [["one" 6] [43 20 7]]]
+
+; ---- handed back: the block changed, a protected word, a word holding another value
+runs [c: [a: 1 poke c 2 10 a: a + 1 a] do c]
+;== [[2 [20 6 2]] [11 [20 6 2]] [11 [20 6 2]]]
+runs [pv: 1 protect 'pv r: report-of [pv: pv + 1] unprotect 'pv r]
+;== [[[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]]]
+runs [loop 3 [either true [break] [1]] 'done]
+;== [[done [15 6 3]] [done [15 6 3]] [done [15 6 3]]]
+; A condition that is a call and puts an op after the blocks: the blocks are
+; taken as the walker takes them then, not as they were compiled.
+runs [s: copy [] x: [0] b: copy [either tail? insert tail s x [1] [2]] loop 3 [do b] s: b x: [+ 1] report-of [do b]]
+;== [[[312 "[[2] + 1]" "report-of" "add"] [87 37 14]] [[312 "[[2] + 1]" "report-of" "add"] [87 37 14]] [[312 "[[2] + 1]" "report-of" "add"] [87 37 14]]]
+; The chosen block puts an op after the blocks: it takes the pick's value.
+runs [s: [] n: 0 b: copy [either tail? s [if n = 3 [append b [+ 1]] 1] [2]] out: copy [] loop 3 [n: n + 1 append out do b] out]
+;== [[[1 1 2] [111 45 19]] [[1 1 2] [111 45 19]] [[1 1 2] [111 45 19]]]
+runs [r: report-of [x: 1 + none] r]
+;== [[[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]]]
+runs [r: report-of [y: (1 + 2) * none] r]
+;== [[[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]] [[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]] [[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]]]
+runs [m: func [x] [x + 1] a1: m 4 m: func [x] [x * 10] a2: m 4 reduce [a1 a2]]
+;== [[[5 40] [58 24 9]] [[5 40] [58 24 9]] [[5 40] [58 24 9]]]
+runs [w: 5 v: [w + 1] r1: do v w: "s" r2: report-of v reduce [r1 r2]]
+;== [[[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]] [[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]] [[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]]]
+
+; ---- more shapes ---------------------------------------------------------------
+runs [s: copy "ab" loop 2 [insert tail s length? s] s]
+;== [["ab23" [23 11 3]] ["ab23" [23 11 3]] ["ab23" [23 11 3]]]
+runs [z: 0 loop 4 [z: z + either odd? z [1] [2]] z]
+;== [[8 [44 16 9]] [8 [44 16 9]] [8 [44 16 9]]]
+runs [1 + (2 * 3) + 4]
+;== [[11 [11 6 2]] [11 [11 6 2]] [11 [11 6 2]]]
+runs [o: make object! [n: 2 f: func [x] [x * n]] o/f 21]
+;== [[42 [35 14 6]] [42 [35 14 6]] [42 [35 14 6]]]
+runs [p: func [/local i] [i: 0 while [i < 5] [i: i + 1] i] p]
+;== [[5 [59 24 16]] [5 [59 24 16]] [5 [59 24 16]]]
+
+; ---- chosen blocks and parens entered from the runner ---------------------------
+runs [o: make object! [n: 0] loop 2 [either true [o/n: o/n + 1 o/n] [0]] o/n]
+;== [[2 [32 9 6]] [2 [32 9 6]] [2 [32 9 6]]]
+runs [t: [either true [append third t 7 1] [0]] do t do t length? third t]
+;== [[7 [54 21 9]] [9 [58 21 9]] [11 [62 21 9]]]
+runs [reduce [either true [] [1] if true [] report-of [1 + (if false [2])]]]
+;== [[[unset unset [312 "[1 + (if false [2])]" "report-of" "add"]] [42 18 7]] [[unset unset [312 "[1 + (if false [2])]" "report-of" "add"]] [42 18 7]] [[unset unset [312 "[1 + (if false [2])]" "report-of" "add"]] [42 18 7]]]
+runs [k2: func [n] [either n > 1 [x: n return n * 2 x] [0]] reduce [k2 3 k2 0]]
+;== [[[6 0] [47 20 8]] [[6 0] [47 20 8]] [[6 0] [47 20 8]]]
+runs [r: report-of [either true [x: 1 x + none] [0]] r]
+;== [[[312 "[x + none]" "report-of" "add"] [38 15 5]] [[312 "[x + none]" "report-of" "add"] [38 15 5]] [[312 "[x + none]" "report-of" "add"] [38 15 5]]]
+runs [loop 3 [if true [x: 1 break x]] 'done]
+;== [[done [16 6 3]] [done [16 6 3]] [done [16 6 3]]]
+runs [pp: [(first pp) + 1] r: report-of pp r]
+;== [[[312 "[(first pp) + 1]" "report-of" "add"] [36 15 5]] [[312 "[(first pp) + 1]" "report-of" "add"] [36 15 5]] [[312 "[(first pp) + 1]" "report-of" "add"] [36 15 5]]]
+
+; ---- head and tail as arguments, taken at once when nothing in them can fail ----
+runs [s: "abc" b: copy [] loop 2 [insert tail b index? tail s] b]
+;== [[[4 4] [27 13 3]] [[4 4] [27 13 3]] [[4 4] [27 13 3]]]
+runs [r: report-of [insert tail 12 "x"] r]
+;== [[[303 {[tail 12 "x"]} "report-of" "tail"] [33 15 4]] [[303 {[tail 12 "x"]} "report-of" "tail"] [33 15 4]] [[303 {[tail 12 "x"]} "report-of" "tail"] [33 15 4]]]
+runs [t: make object! [a: 1] r: report-of [append tail t 1] r]
+;== [[[303 "[tail t 1]" "report-of" "tail"] [39 16 5]] [[303 "[tail t 1]" "report-of" "tail"] [39 16 5]] [[303 "[tail t 1]" "report-of" "tail"] [39 16 5]]]
+runs [r: report-of [s: copy "ab" insert tail s + 1 "x"] r]
+;== [[[312 {[s + 1 "x"]} "report-of" "add"] [37 17 4]] [[312 {[s + 1 "x"]} "report-of" "add"] [37 17 4]] [[312 {[s + 1 "x"]} "report-of" "add"] [37 17 4]]]
+runs [x: next "abc" reduce [index? head x  index? tail x  first head x]]
+;== [[[1 4 #"a"] [20 11 1]] [[1 4 #"a"] [20 11 1]] [[1 4 #"a"] [20 11 1]]]
+runs [tl: :tail b: copy "q" ff: does [insert tl b "z"] ff ff tl: func [v] [head v] ff tl: :tail b]
+;== [["zqzz" [57 24 9]] ["zqzz" [57 24 9]] ["zqzz" [57 24 9]]]
+
+; ---- head and tail noted only for types that move by index; an op after them; an argument that takes more cells than compiled
+runs [b: copy [] r: report-of [loop 2 [insert tail b tail "ab" = ""]] reduce [b r]]
+;== [[[[] [303 {[tail "ab" = ""]} "report-of" "tail"]] [45 20 5]] [[[] [303 {[tail "ab" = ""]} "report-of" "tail"]] [45 20 5]] [[[] [303 {[tail "ab" = ""]} "report-of" "tail"]] [45 20 5]]]
+runs [b: copy [1 2 3] g: :length? ff: does [poke b g "ab" 9] ff ff g: func [x y] [1] r: report-of [ff] reduce [b r]]
+;== [[[[1 9 3] [302 {[poke b g "ab" 9]} "ff" "poke"]] [84 34 12]] [[[1 9 3] [302 {[poke b g "ab" 9]} "ff" "poke"]] [84 34 12]] [[[1 9 3] [302 {[poke b g "ab" 9]} "ff" "poke"]] [84 34 12]]]
+runs [b: copy [1 2 3] g: :length? ff: does [poke b g "ab" 9] ff ff g: func [x] [3] ff b]
+;== [[[1 9 9] [57 23 9]] [[1 9 9] [57 23 9]] [[1 9 9] [57 23 9]]]
+runs [p: system/ports/output hd: func [v] [type? head v] tp: func [v] [type? tail v] reduce [hd "ab" hd p hd "cd" hd p tp "ab" tp p tp [1] tp p]]
+;== [[[string! port! string! port! string! port! block! port!] [88 44 15]] [[string! port! string! port! string! port! block! port!] [88 44 15]] [[string! port! string! port! string! port! block! port!] [88 44 15]]]
+runs [p: system/ports/output hd: func [v] [length? head v] tp: func [v] [index? tail v] reduce [hd "ab" report-of [hd p] hd "cd" tp "ab" report-of [tp p] tp [1]]]
+;== [[[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]]]
+
+; ---- plain arguments (chains, head or tail of one) after an argument that runs code: a word it sets, a collection, the callee replaced
+runs [b: copy [1 2 3] x: 1 poke b do [x: 3 2] x b]
+;== [[[1 3 3] [20 6 2]] [[1 3 3] [20 6 2]] [[1 3 3] [20 6 2]]]
+runs [b: copy [1 2 3] s: "ab" poke b do [s: "xyz" 1] tail s poke b 2 do [recycle 1] head s reduce [b index? b/1]]
+;== [[[["" 1 3] 4] [34 13 3]] [[["" 1 3] 4] [34 13 3]] [[["" 1 3] 4] [34 13 3]]]
+runs [b: copy [1 2 3] x: 1 poke b do [x: 'a 2] x b]
+;== [[[1 a 3] [20 6 2]] [[1 a 3] [20 6 2]] [[1 a 3] [20 6 2]]]
+runs [b: copy [1 2 3] pk: :poke poke b 1 do [poke: func [a b c] [a] 5] poke b 2 7 poke: :pk b]
+;== [[[5 2 3] [44 15 6]] [[5 2 3] [44 15 6]] [[5 2 3] [44 15 6]]]
+
+; ---- conditions that are calls: a throw, a value the condition does not take ----
+runs [reduce [catch [loop 2 [either throw 5 [1] [2]]] report-of [loop 2 [either length? [] [1] [2]]]]]
+;== [[[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]] [[5 none-raised] [42 18 10]]]
+runs [r: report-of [loop 2 [if prin "" [1]]] r]
+;== [[[302 {[if prin "" [1]]} "report-of" "if"] [36 16 5]] [[302 {[if prin "" [1]]} "report-of" "if"] [36 16 5]] [[302 {[if prin "" [1]]} "report-of" "if"] [36 16 5]]]
+runs [r: report-of [loop 2 [either do [] [1] [2]]] r]
+;== [[[302 "[either do [] [1] [2]]" "report-of" "either"] [36 16 6]] [[302 "[either do [] [1] [2]]" "report-of" "either"] [36 16 6]] [[302 "[either do [] [1] [2]]" "report-of" "either"] [36 16 6]]]
+
+; ---- a call's argument types noted at the call: a type not noted, a type block or spec changed
+runs [f: func [v] [length? v] reduce [f "ab" f [1 2 3] report-of [f 12] f "abc"]]
+;== [[[2 3 [303 "[length? v]" "f" "length?"] 3] [65 30 11]] [[2 3 [303 "[length? v]" "f" "length?"] 3] [65 30 11]] [[2 3 [303 "[length? v]" "f" "length?"] 3] [65 30 11]]]
+runs [tb: select third :length? 'series sv: copy tb f: func [v] [length? v] loop 3 [a: f "ab"] clear tb append tb integer! r: report-of [f "ab"] clear tb append tb sv reduce [a r f "abc"]]
+;== [[[2 [303 "[length? v]" "f" "length?"] 3] [114 48 19]] [[2 [303 "[length? v]" "f" "length?"] 3] [114 48 19]] [[2 [303 "[length? v]" "f" "length?"] 3] [114 48 19]]]
+runs [sp: third :length? f: func [v] [length? v] loop 3 [a: f "ab"] insert sp "moved" b: f "abc" remove sp reduce [a b f "abcd"]]
+;== [[[2 3 4] [64 26 12]] [[2 3 4] [64 26 12]] [[2 3 4] [64 26 12]]]
+runs [f: func [s] [insert tail s 1 head s] r: reduce [f copy [] f copy "x" report-of [f 12]] r]
+;== [[[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]] [[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]] [[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]]]
+runs [f: func [s] [insert tail s 1] loop 3 [f copy []] tb: select third :tail 'series sv: copy tb clear tb insert tb integer! r: report-of [f copy []] clear tb insert tb sv r]
+;== [[[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]]]
+runs [f: func [v] [insert tail copy [] v] reduce [f 1 report-of [f ()] catch [f throw 7] f "z"]]
+;== [[[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]]]
+runs [f: func [v] [length? v] tb: select third :length? 'series sv: copy tb loop 3 [a: reduce [f "ab" f [1]]] clear tb append tb block! r: reduce [f [2 3] report-of [f "ab"]] clear tb append tb sv reduce [a r report-of [f 12]]]
+;== [[[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]]]
+
+; ---- a function body that drops the last word holding its function and collects ----
+runs [h: func [s] [h: none loop 3 [make block! 100] recycle append s "d" s] h copy "abc"]
+;== [["abcd" [56 23 10]] ["abcd" [56 23 10]] ["abcd" [56 23 10]]]
+runs [k: func [n] [either n > 0 [k: none recycle n - 1] [n]] k 3]
+;== [[2 [37 16 6]] [2 [37 16 6]] [2 [37 16 6]]]
+
+; ---- loop bodies with no steps: the entry counted, unset; a body that gains steps ----
+runs [loop 5 [] 'done]
+;== [[done [10 4 6]] [done [10 4 6]] [done [10 4 6]]]
+runs [set/any 'r loop 4 [] unset? get/any 'r]
+;== [[true [14 7 5]] [true [14 7 5]] [true [14 7 5]]]
+runs [loop 4 next [1]]
+;== [[unset [10 5 5]] [unset [10 5 5]] [unset [10 5 5]]]
+runs [b: copy [] k: 0 n: 0 while [if 4 = k: k + 1 [append b [n: n + 1]] k < 8] b n]
+;== [[4 [105 46 19]] [4 [105 46 19]] [4 [105 46 19]]]
+runs [b: copy [] k: 0 while [if 4 = k: k + 1 [append b [break]] k < 8] b k]
+;== [[4 [60 27 12]] [4 [60 27 12]] [4 [60 27 12]]]
+runs [k: 0 until [k: k + 1 loop 3 [] k > 4] k]
+;== [[5 [51 19 21]] [5 [51 19 21]] [5 [51 19 21]]]
+
+; ---- loop bodies of more than one step: the ops run in the pass, the walker for the rest ----
+runs [b: copy [] v: 1 loop 5 [v: v * 3 + 1 // 7  append b v] b]
+;== [[[4 6 5 2 0] [100 45 16]] [[4 6 5 2 0] [100 45 16]] [[4 6 5 2 0] [100 45 16]]]
+runs [b: copy [] loop 3 [append b 1  append b 2] b]
+;== [[[1 2 1 2 1 2] [85 35 16]] [[1 2 1 2 1 2] [85 35 16]] [[1 2 1 2 1 2] [85 35 16]]]
+runs [b: copy [] x: 0 loop 3 [append b x  x: x + 1] reduce [b x]]
+;== [[[[0 1 2] 3] [63 24 10]] [[[0 1 2] 3] [63 24 10]] [[[0 1 2] 3] [63 24 10]]]
+runs [b: copy [] d: 1.5 loop 3 [d: d + 1  append b d] b]
+;== [[[2.5 3.5 4.5] [60 23 10]] [[2.5 3.5 4.5] [60 23 10]] [[2.5 3.5 4.5] [60 23 10]]]
+runs [x: 0 loop 5 [x: x + 1  if x = 3 [break]] x]
+;== [[3 [34 14 5]] [3 [34 14 5]] [3 [34 14 5]]]
+runs [x: 0 reduce [loop 5 [x: x + 1  if x = 3 [break/return x * 10]] x]]
+;== [[[30 3] [38 16 5]] [[30 3] [38 16 5]] [[30 3] [38 16 5]]]
+runs [r: report-of [loop 3 [x: 1 + 1  append 5 6]] r]
+;== [[[303 "[append 5 6]" "report-of" "append"] [38 16 5]] [[303 "[append 5 6]" "report-of" "append"] [38 16 5]] [[303 "[append 5 6]" "report-of" "append"] [38 16 5]]]
+runs [b: copy [] s: 0 foreach v [1 2 3] [s: s + v  append b s] b]
+;== [[[1 3 6] [60 23 10]] [[1 3 6] [60 23 10]] [[1 3 6] [60 23 10]]]
+runs [k: 0 n: 0 body: copy [k: k + 1  if k = 3 [append body [n: n + 10]]] loop 6 body reduce [k n]]
+;== [[[6 40] [86 33 10]] [[6 40] [86 33 10]] [[6 40] [86 33 10]]]
+runs [k: 0 body: copy [k: k + 1  if k = 2 [clear body]] loop 5 body k]
+;== [[2 [31 12 7]] [2 [31 12 7]] [2 [31 12 7]]]
+runs [b: copy [] k: 0 while [k < 4] [k: k + 1  append b k] b]
+;== [[[1 2 3 4] [85 34 18]] [[1 2 3 4] [85 34 18]] [[1 2 3 4] [85 34 18]]]
+runs [x: 0 loop 4 [x: x + 1  x] ]
+;== [[4 [27 8 5]] [4 [27 8 5]] [4 [27 8 5]]]
+runs [o: make object! [n: 0] x: 0 loop 3 [x: x + 1  o/n: o/n + x] o/n]
+;== [[6 [36 11 5]] [6 [36 11 5]] [6 [36 11 5]]]
+
+; ---- repeat's counting passes: a whole-step body run pass after pass, the counter stepped between ----
+runs [x: 0 reduce [repeat i 25 [x: x + i // 3] x]]
+;== [[[1 1] [114 55 26]] [[1 1] [114 55 26]] [[1 1] [114 55 26]]]
+runs [x: 0 repeat i 12 [x: :i] x]
+;== [[12 [36 4 13]] [12 [36 4 13]] [12 [36 4 13]]]
+runs [repeat i 300 [i: i * 2 - 1]]
+;== [[511 [45 22 10]] [511 [45 22 10]] [511 [45 22 10]]]
+runs [repeat i 2147483647 [i: i // 8 + 2147483640]]
+;== [[2147483647 [37 18 8]] [2147483647 [37 18 8]] [2147483647 [37 18 8]]]
+runs [r: report-of [repeat i 20 [x: i + 2147483640]] reduce [r x]]
+;== [[[[401 "[i + 2147483640]" "report-of" "none"] 2147483647] [60 23 12]] [[[401 "[i + 2147483640]" "report-of" "none"] 2147483647] [60 23 12]] [[[401 "[i + 2147483640]" "report-of" "none"] 2147483647] [60 23 12]]]
+runs [d: 2.5 repeat i 10 [i: d]]
+;== [[2.5 [13 4 2]] [2.5 [13 4 2]] [2.5 [13 4 2]]]
+runs [x: 0 protect 'x r: report-of [repeat i 5 [x: i + 1]] unprotect 'x reduce [r x]]
+;== [[[[325 "[x: i + 1]" "report-of" "x:"] 0] [45 18 5]] [[[325 "[x: i + 1]" "report-of" "x:"] 0] [45 18 5]] [[[325 "[x: i + 1]" "report-of" "x:"] 0] [45 18 5]]]
+
+; ---- a call of a function with typed arguments as a step: its notes, a type not noted, the callee or its spec changed ----
+runs [tf: func [s [string! block!] v /only] [append s v] b: copy [] loop 3 [tf b 1] x: copy "" loop 3 [tf x 2 tf b 3] r: report-of [loop 2 [tf 5 6]] reduce [b x r]]
+;== [[[[1 1 1 3 3 3] "222" [303 "[tf 5 6]" "report-of" "tf"]] [205 82 41]] [[[1 1 1 3 3 3] "222" [303 "[tf 5 6]" "report-of" "tf"]] [205 82 41]] [[[1 1 1 3 3 3] "222" [303 "[tf 5 6]" "report-of" "tf"]] [205 82 41]]]
+runs [b: copy [] tf: func [s [string! integer!] v] [append v s] g: func [x] [tf x b] loop 3 [g "a"] tf: func [s [integer!] v] [append v s + 1] r: report-of [g "b"] g 1 reduce [b r]]
+;== [[[["a" "a" "a" 2] [303 "[tf x b]" "g" "tf"]] [169 71 33]] [[["a" "a" "a" 2] [303 "[tf x b]" "g" "tf"]] [169 71 33]] [[["a" "a" "a" 2] [303 "[tf x b]" "g" "tf"]] [169 71 33]]]
+runs [b: copy [] tf: func [s [string!] v] [append v s] g: func [x] [tf x b] loop 3 [g "a"] change/only next third :tf reduce [integer!] r: report-of [g "b"] g 3 reduce [b r]]
+;== [[[["a" "a" "a" 3] [303 "[tf x b]" "g" "tf"]] [156 66 30]] [[["a" "a" "a" 3] [303 "[tf x b]" "g" "tf"]] [156 66 30]] [[["a" "a" "a" 3] [303 "[tf x b]" "g" "tf"]] [156 66 30]]]
+runs [b: copy [] tf: func [s [string!] v] [append v s] g: func [x] [tf x b] loop 3 [g "a"] change second third :tf integer! r: report-of [g "b"] g 3 reduce [b r]]
+;== [[[["a" "a" "a" 3] [303 "[tf x b]" "g" "tf"]] [154 65 30]] [[["a" "a" "a" 3] [303 "[tf x b]" "g" "tf"]] [154 65 30]] [[["a" "a" "a" 3] [303 "[tf x b]" "g" "tf"]] [154 65 30]]]
+runs [b: copy [] rg: func [n [integer! none!] x] [append b n either none? n [0] [rg x none]] loop 2 [rg 1 none rg 2 none] reduce [b report-of [rg 1 "s"] b]]
+;== [[[[1 none 2 none 1 none 2 none 1] [303 "[rg x none]" "rg" "rg"] [1 none 2 none 1 none 2 none 1]] [243 97 45]] [[[1 none 2 none 1 none 2 none 1] [303 "[rg x none]" "rg" "rg"] [1 none 2 none 1 none 2 none 1]] [243 97 45]] [[[1 none 2 none 1 none 2 none 1] [303 "[rg x none]" "rg" "rg"] [1 none 2 none 1 none 2 none 1]] [243 97 45]]]
+runs [b: copy [] qf: func [a [integer!] 'c d] [append b reduce [a c d]] loop 2 [qf 1 x 2 qf 3 y length? "ab"] reduce [b report-of [loop 2 [qf "a" z 1]]]]
+;== [[[[1 x 2 3 y 2 1 x 2 3 y 2] [303 {[qf "a" z 1]} "report-of" "qf"]] [139 56 22]] [[[1 x 2 3 y 2 1 x 2 3 y 2] [303 {[qf "a" z 1]} "report-of" "qf"]] [139 56 22]] [[[1 x 2 3 y 2 1 x 2 3 y 2] [303 {[qf "a" z 1]} "report-of" "qf"]] [139 56 22]]]
+runs [b: copy [] tf: func [s [series!] v] [append b length? s] loop 2 [tf "ab" 1 tf next [1] 2 tf [1 2 3] 1 + 2] reduce [b report-of [loop 2 [tf 1 + 2 3]]]]
+;== [[[[2 0 3 2 0 3] [303 "[tf 1 + 2 3]" "report-of" "tf"]] [162 73 28]] [[[2 0 3 2 0 3] [303 "[tf 1 + 2 3]" "report-of" "tf"]] [162 73 28]] [[[2 0 3 2 0 3] [303 "[tf 1 + 2 3]" "report-of" "tf"]] [162 73 28]]]
+
+; ---- an action's frame straight to its datatype's handler: datatypes by turns, a type test, the word replaced by a type test, an action, a function; a refinement ----
+runs [b: copy [] foreach v reduce ["ab" [1 2] next "xyz" #{0102}] [loop 2 [append b reduce [string? v length? v first v]]] b]
+;== [[[true 2 #"a" true 2 #"a" false 2 1 false 2 1 true 2 #"y" true 2 #"y" false 2 1 false 2 1] [183 83 29]] [[true 2 #"a" true 2 #"a" false 2 1 false 2 1 true 2 #"y" true 2 #"y" false 2 1 false 2 1] [183 83 29]] [[true 2 #"a" true 2 #"a" false 2 1 false 2 1 true 2 #"y" true 2 #"y" false 2 1 false 2 1] [183 83 29]]]
+runs [b: copy [] f: :length? loop 2 [append b f "abc"] f: :string? loop 2 [append b f "abc"] f: :first loop 2 [append b f "abc"] f: func [x] [x] loop 2 [append b f "abc"] b]
+;== [[[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]] [[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]] [[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]]]
+runs [b: copy [] s: copy "ab" loop 2 [insert s "c" append b copy s] loop 2 [insert/only s "d" append b copy s] b]
+;== [[["cab" "ccab" "dccab" "ddccab"] [83 35 13]] [["cab" "ccab" "dccab" "ddccab"] [83 35 13]] [["cab" "ccab" "dccab" "ddccab"] [83 35 13]]]

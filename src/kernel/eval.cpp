@@ -888,14 +888,7 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
     if (is_throw_value(&arg)) return set_result(&arg);
   }
   check_arg(func, key, &arg, fword, false, missing);
-  if (moves_by_index(arg.type)) {
-    arg.w2 = func->w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
-    return set_result(&arg);
-  }
-  DataMark mark;
-  Cell* frame = push_frame(1, false);
-  frame[0] = arg;
-  return run_native_or_action(func, frame, &pos);
+  return index_move_answer(func, arg, false, pos);
 }
 
 // Written into do_next_value, where most native and action calls start.

@@ -16,6 +16,7 @@
 #include "kernel/eval_trace.h"
 #include "kernel/dispatch.h"
 #include "kernel/error.h"
+#include "types/series.h"
 #include "kernel/gc.h"
 #include "kernel/native_table.h"
 #include "kernel/resolved.h"
@@ -303,6 +304,20 @@ struct NativeBalance {
     return set_result(fn(frame, pos));
   }
   return set_result(answer_type_test(func, &frame[0]));
+}
+
+// head or tail of arg, taken and checked: the index moved at once when the
+// series handler would only move it (moved: known so already), else the
+// action run on a frame of its own.
+[[gnu::always_inline]] inline Cell* index_move_answer(const Cell* fn, Cell& arg, bool moved, Pos& pos) {
+  if (moved || moves_by_index(arg.type)) {
+    arg.w2 = fn->w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
+    return set_result(&arg);
+  }
+  DataMark mark;
+  Cell* frame = push_frame(1, false);
+  frame[0] = arg;
+  return run_native_or_action(fn, frame, &pos);
 }
 
 // `head` or `tail` called with its argument from pos on.

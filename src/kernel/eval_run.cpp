@@ -407,14 +407,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     if (Cell* thrown = take_call_arg(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
       return set_result(thrown);
   }
-  if (moves || moves_by_index(arg.type)) {
-    arg.w2 = fn->w3 == A_HEAD ? 0 : VAL_TAIL(&arg);
-    return set_result(&arg);
-  }
-  DataMark mark;
-  Cell* frame = push_frame(1, false);
-  frame[0] = arg;
-  return run_native_or_action(fn, frame, &p);
+  return index_move_answer(fn, arg, moves, p);
 }
 
 // A plain argument of a call (one that runs no code: a chain, or head or

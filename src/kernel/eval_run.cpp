@@ -608,10 +608,13 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   }
   ev.calls++;
   const int action = (int)op->w3;
-  const Pos op_pos = ev.pos;
+  // As one word: a Pos copy was taken apart into its halves and put back
+  // together after the term.
+  uint64_t op_pos;
+  memcpy(&op_pos, &ev.pos, sizeof op_pos);
   if (left->type == T_INTEGER) {
     Cell* right = infix_term(c, fnv, p);
-    ev.pos = op_pos;
+    memcpy(&ev.pos, &op_pos, sizeof op_pos);
     if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
     if (right->type == T_ERROR) return set_result(right);
     if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right)))
@@ -628,7 +631,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   frame[0] = *left;
   set_none(&frame[1]);
   Cell* right = infix_term(c, fnv, p);
-  ev.pos = op_pos;
+  memcpy(&ev.pos, &op_pos, sizeof op_pos);
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
   return infix_answer(frame, action, right);

@@ -278,6 +278,12 @@ static inline void restore_saved_values(CtxH ctx, const Cell* saved, uint32_t n)
 // arguments: those straight through, with no loop around them.
 [[gnu::always_inline]] static inline void restore_call_values(CtxH ctx, const Cell* saved, uint32_t n) {
   Cell* cv = BLK_HEAD(CTX(ctx)->values);
+  // One argument (the usual recursion) before the table the switch jumps
+  // through.
+  if (n == 1) {
+    copy_cell_words(cv, saved);
+    return;
+  }
   switch (n) {
     case 4: copy_cell_words(cv + 3, saved + 3); [[fallthrough]];
     case 3: copy_cell_words(cv + 2, saved + 2); [[fallthrough]];

@@ -1083,6 +1083,7 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     fill_none(cv + given, n - given);
   }
   Cell* e = saved + n;
+  uint32_t top = at + n + 1;
   if (n < CALL_SAVED_MAX) {
     copy_cell_words(e, func);
     e->lflags = (uint8_t)n;
@@ -1091,9 +1092,10 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     set_cell(e, T_OBJECT, ctx, n, CFR_SAVED);
     copy_cell_words(++e, func);
     e->spare = 0;
+    top++;
   }
   set_end(e + 1);
-  f->tail = (uint32_t)(e + 1 - (Cell*)f->data);
+  f->tail = top;
 }
 
 // A recursive call's arguments.  Leading plain ones (nearly all) go into

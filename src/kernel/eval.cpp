@@ -934,7 +934,7 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
 }
 
 static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false,
-                                   bool rooted = false);
+                                   bool rooted = false, bool body = false);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1200,7 +1200,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   copy_cell_words(&ev.func_word, fword);
   // The body is kept by the function's cell on the call-frame stack.
-  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled);   // already in RESULT_CELL
+  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);   // already in RESULT_CELL
   pop_function_frames(depth, ctx, n, recursive);
   return r;
 }
@@ -1664,6 +1664,21 @@ struct CodeForm;
   return walk_steps(p, r);
 }
 
+#if TOVRA_RESOLVED_FORM
+// A function's body (rooted: no walking record) whose form starts with a
+// step that runs code, from index: that step, then the form's other steps
+// and the walker's for the rest, ev.pos kept as do_block_inline keeps it.
+[[gnu::always_inline]] static inline Cell* body_steps(const CodeForm* f, SerH blk, uint32_t index) {
+  uint64_t saved;
+  memcpy(&saved, &ev.pos, sizeof saved);
+  Pos p{blk, index};
+  Cell* r = step_first_run(f, p);
+  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &saved, sizeof saved);
+  return r == RESULT_CELL ? r : set_result(r);
+}
+#endif
+
 // Written into a function call's body, the block a shortcut chose and the
 // paren step, which run most blocks: one call level fewer for each.  Those
 // three come from an evaluation step that has just counted down to the
@@ -1674,14 +1689,18 @@ struct CodeForm;
 // runs), which takes the steps it can and leaves the rest to the loop.
 // rooted: something the collector marks keeps the block (a function's
 // body, by its cell on the call-frame stack), so it needs no record.
+// body: a function's body (rooted), whose form's first op is most often a
+// step that runs code: that step is taken first, as a chosen block's is.
 [[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
-                                                          [[maybe_unused]] bool forms, bool rooted) {
+                                                          [[maybe_unused]] bool forms, bool rooted,
+                                                          [[maybe_unused]] bool body) {
   count_block_entry(blk);
   if (count_checks) count_down_checks();
   const CodeForm* f = nullptr;
 #if TOVRA_RESOLVED_FORM
   if (forms && !ev.trace) {
     f = code_form(blk, index);
+    if (body && f && f->step_first) return body_steps(f, blk, index);
     // One plain step as a whole: nothing runs in it, so nothing could see
     // the block marked as walked or the position saved.
     if (f && f->whole && run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;

@@ -475,6 +475,19 @@ extern const StepRunner step_runners[OP_COUNT];
   if (!step_done(t, p) || SER(p.ser)->stamp != stamp) return t;
   return f->first < f->count ? run_code(f, p, t, f->first) : t;
 }
+// An untraced form whose first op is a step that runs code (a chosen
+// block's, a function body's), run from p as run_form takes it; a form of
+// one step (the usual one) is done after that step, so whether more follow
+// is read before it runs (its code may free the form).
+[[gnu::always_inline]] inline Cell* step_first_run(const CodeForm* f, Pos& p) {
+  const CodeOp* op = f->op;
+  const uint32_t stamp = f->stamp;
+  const bool more = f->first < f->count;
+  Cell* t = run_step(op, p, stamp);
+  if (!t) return UNSET_CELL;
+  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
+  return run_code(f, p, t, f->first);
+}
 // ---- held callees and argument notes (compiled calls) ----------------------------
 
 static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");

@@ -161,20 +161,6 @@ taken:
   return take_arg(a, p, out, fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, fword, call_pos);
 }
 
-// An untraced chosen block's form whose first op is a step that runs code,
-// run from p as run_form takes it; a form of one step (the usual chosen
-// block) is done after that step, so whether more follow is read before it
-// runs (its code may free the form).
-[[gnu::always_inline]] static inline Cell* chosen_form_run(const CodeForm* f, Pos& p) {
-  const CodeOp* op = f->op;
-  const uint32_t stamp = f->stamp;
-  const bool more = f->first < f->count;
-  Cell* t = run_step(op, p, stamp);
-  if (!t) return UNSET_CELL;
-  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
-  return run_code(f, p, t, f->first);
-}
-
 // A block run as a chosen block or a paren: entered here, with no call
 // level of its own, when it has its form for that index under its stamp
 // (one plain step as a whole taken at once), else by run_block_code,
@@ -195,7 +181,7 @@ taken:
   }
   Walking walk(blk);
   Pos p{blk, index};
-  Cell* r = step_first ? chosen_form_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
+  Cell* r = step_first ? step_first_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
   memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);

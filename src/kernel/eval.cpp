@@ -507,7 +507,7 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
   }
   if (k + 2 < tail && w[2].type == T_WORD) return fetch_integer_chain(pos, out, data, k, tail, v);
   const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
-  if (op->type != T_OP || !integer_infix(out, (int)op->w3, VAL_INT(v), b)) return false;
+  if (op->type != T_OP || !integer_infix<true>(out, (int)op->w3, VAL_INT(v), b)) return false;
   pos.idx = k + 2;
   ev.evals += 2;
   ev.calls++;

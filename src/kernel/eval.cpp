@@ -278,6 +278,12 @@ static inline void restore_saved_values(CtxH ctx, const Cell* saved, uint32_t n)
 // arguments: those straight through, with no loop around them.
 [[gnu::always_inline]] static inline void restore_call_values(CtxH ctx, const Cell* saved, uint32_t n) {
   Cell* cv = BLK_HEAD(CTX(ctx)->values);
+  // One argument (the usual recursion) before the table the switch jumps
+  // through.
+  if (n == 1) {
+    copy_cell_words(cv, saved);
+    return;
+  }
   switch (n) {
     case 4: copy_cell_words(cv + 3, saved + 3); [[fallthrough]];
     case 3: copy_cell_words(cv + 2, saved + 2); [[fallthrough]];
@@ -501,7 +507,7 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
   }
   if (k + 2 < tail && w[2].type == T_WORD) return fetch_integer_chain(pos, out, data, k, tail, v);
   const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
-  if (op->type != T_OP || !integer_infix(out, (int)op->w3, VAL_INT(v), b)) return false;
+  if (op->type != T_OP || !integer_infix<true>(out, (int)op->w3, VAL_INT(v), b)) return false;
   pos.idx = k + 2;
   ev.evals += 2;
   ev.calls++;
@@ -921,7 +927,7 @@ static Cell* make_with_more_code(Cell* frame, uint32_t extra, Pos& pos) {
 }
 
 static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks, bool forms = false,
-                                   bool rooted = false);
+                                   bool rooted = false, bool body = false);
 
 // ---- shortcut natives ------------------------------------------------------
 // if, either, unless and not are called on every pass of most loops and
@@ -1070,6 +1076,7 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     fill_none(cv + given, n - given);
   }
   Cell* e = saved + n;
+  uint32_t top = at + n + 1;
   if (n < CALL_SAVED_MAX) {
     copy_cell_words(e, func);
     e->lflags = (uint8_t)n;
@@ -1078,9 +1085,10 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     set_cell(e, T_OBJECT, ctx, n, CFR_SAVED);
     copy_cell_words(++e, func);
     e->spare = 0;
+    top++;
   }
   set_end(e + 1);
-  f->tail = (uint32_t)(e + 1 - (Cell*)f->data);
+  f->tail = top;
 }
 
 // A recursive call's arguments.  Leading plain ones (nearly all) go into
@@ -1185,7 +1193,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   }
   copy_cell_words(&ev.func_word, fword);
   // The body is kept by the function's cell on the call-frame stack.
-  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled);   // already in RESULT_CELL
+  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);   // already in RESULT_CELL
   pop_function_frames(depth, ctx, n, recursive);
   return r;
 }
@@ -1649,6 +1657,21 @@ struct CodeForm;
   return walk_steps(p, r);
 }
 
+#if TOVRA_RESOLVED_FORM
+// A function's body (rooted: no walking record) whose form starts with a
+// step that runs code, from index: that step, then the form's other steps
+// and the walker's for the rest, ev.pos kept as do_block_inline keeps it.
+[[gnu::always_inline]] static inline Cell* body_steps(const CodeForm* f, SerH blk, uint32_t index) {
+  uint64_t saved;
+  memcpy(&saved, &ev.pos, sizeof saved);
+  Pos p{blk, index};
+  Cell* r = step_first_run(f, p);
+  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &saved, sizeof saved);
+  return r == RESULT_CELL ? r : set_result(r);
+}
+#endif
+
 // Written into a function call's body, the block a shortcut chose and the
 // paren step, which run most blocks: one call level fewer for each.  Those
 // three come from an evaluation step that has just counted down to the
@@ -1659,14 +1682,18 @@ struct CodeForm;
 // runs), which takes the steps it can and leaves the rest to the loop.
 // rooted: something the collector marks keeps the block (a function's
 // body, by its cell on the call-frame stack), so it needs no record.
+// body: a function's body (rooted), whose form's first op is most often a
+// step that runs code: that step is taken first, as a chosen block's is.
 [[gnu::always_inline]] static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
-                                                          [[maybe_unused]] bool forms, bool rooted) {
+                                                          [[maybe_unused]] bool forms, bool rooted,
+                                                          [[maybe_unused]] bool body) {
   count_block_entry(blk);
   if (count_checks) count_down_checks();
   const CodeForm* f = nullptr;
 #if TOVRA_RESOLVED_FORM
   if (forms && !ev.trace) {
     f = code_form(blk, index);
+    if (body && f && f->step_first) return body_steps(f, blk, index);
     // One plain step as a whole: nothing runs in it, so nothing could see
     // the block marked as walked or the position saved.
     if (f && f->whole && run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
@@ -1708,7 +1735,7 @@ Cell* loop_pass_code(SerH blk, uint32_t index) {
   uint64_t saved;   // ev.pos as one word
   memcpy(&saved, &ev.pos, sizeof saved);
   Pos p{blk, index};
-  Cell* r = walk_steps(p, f->step_first ? chosen_form_run(f, p) : run_ops(f, p, UNSET_CELL, 0));
+  Cell* r = walk_steps(p, f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0));
   memcpy(&ev.pos, &saved, sizeof saved);
   // Every step answers in the result cell; only an empty block does not.
   if (r != RESULT_CELL) *RESULT_CELL = *r;

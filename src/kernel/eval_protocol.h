@@ -54,6 +54,7 @@ inline bool is_op_word(const Cell* c) {
 // what loops and recursions do, answered without the action dispatch.  The
 // results are integer!'s own; overflow, a zero divisor and every other case
 // answer false and take the ordinary path, which raises the errors.
+template <bool Words = false>
 inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b);
 // integer_infix's comparisons as a truth, 1 or 0 (a condition needs no
 // logic made); -1 for any other action.
@@ -68,6 +69,18 @@ inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b);
     default: return -1;
   }
 }
+// A cell of type t with w1 a and nothing else, as two whole words (the
+// datatype is the low byte, w1 the high half).
+[[gnu::always_inline]] inline void set_word_cell(Cell* out, uint8_t t, uint32_t a) {
+  const uint64_t w[2] = {t | (uint64_t)a << 32, 0};
+  memcpy((void*)out, w, sizeof w);
+}
+// Words: the result stored as two whole words.  Where the answer goes
+// straight to memory (an argument's chain) set_cell stored the header byte
+// by byte, the two results sharing one path; where the caller keeps the
+// result in registers (the loop passes' chains) the byte stores are the
+// quicker.
+template <bool Words>
 inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
   int32_t r;
   switch (action) {
@@ -78,11 +91,13 @@ inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b) {
     default: {
       const int truth = integer_compare(action, a, b);
       if (truth < 0) return false;
-      set_logic(out, truth);
+      if (Words) set_word_cell(out, T_LOGIC, (uint32_t)truth);
+      else set_logic(out, truth);
       return true;
     }
   }
-  set_integer(out, r);
+  if (Words) set_word_cell(out, T_INTEGER, (uint32_t)r);
+  else set_integer(out, r);
   return true;
 }
 
@@ -505,6 +520,21 @@ extern const StepRunner step_runners[OP_COUNT];
   if (!step_done(t, p) || SER(p.ser)->stamp != stamp) return t;
   return f->first < f->count ? run_code(f, p, t, f->first) : t;
 }
+// An untraced form whose first op is a step that runs code (a chosen
+// block's, a function body's), run from p as run_form takes it; a form of
+// one step (the usual one) is done after that step, so whether more follow
+// is read before it runs (its code may free the form).
+[[gnu::always_inline]] inline Cell* step_first_run(const CodeForm* f, Pos& p) {
+  const CodeOp* op = f->op;
+  const uint32_t stamp = f->stamp;
+  // The ops after the first step (a difference, one value kept across
+  // the step where a compare kept both counts).
+  const uint32_t more = f->count - f->first;
+  Cell* t = run_step(op, p, stamp);
+  if (!t) return UNSET_CELL;
+  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
+  return run_code(f, p, t, f->first);
+}
 // ---- held callees and argument notes (compiled calls) ----------------------------
 
 static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");
@@ -686,17 +716,4 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
   return r;
 }
 
-// An untraced chosen block's form whose first op is a step that runs code,
-// run from p as run_form takes it; a form of one step (the usual chosen
-// block) is done after that step, so whether more follow is read before it
-// runs (its code may free the form).
-[[gnu::always_inline]] inline Cell* chosen_form_run(const CodeForm* f, Pos& p) {
-  const CodeOp* op = f->op;
-  const uint32_t stamp = f->stamp;
-  const bool more = f->first < f->count;
-  Cell* t = run_step(op, p, stamp);
-  if (!t) return UNSET_CELL;
-  if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
-  return run_code(f, p, t, f->first);
-}
 #endif

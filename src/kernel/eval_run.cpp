@@ -188,7 +188,7 @@ taken:
   }
   Walking walk(blk);
   Pos p{blk, index};
-  Cell* r = step_first ? chosen_form_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
+  Cell* r = step_first ? step_first_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
   memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);
@@ -598,10 +598,13 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   }
   ev.calls++;
   const int action = (int)op->w3;
-  const Pos op_pos = ev.pos;
+  // As one word: a Pos copy was taken apart into its halves and put back
+  // together after the term.
+  uint64_t op_pos;
+  memcpy(&op_pos, &ev.pos, sizeof op_pos);
   if (left->type == T_INTEGER) {
     Cell* right = infix_term(c, fnv, p);
-    ev.pos = op_pos;
+    memcpy(&ev.pos, &op_pos, sizeof op_pos);
     if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
     if (right->type == T_ERROR) return set_result(right);
     if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right)))
@@ -618,7 +621,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   frame[0] = *left;
   set_none(&frame[1]);
   Cell* right = infix_term(c, fnv, p);
-  ev.pos = op_pos;
+  memcpy(&ev.pos, &op_pos, sizeof op_pos);
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
   return infix_answer(frame, action, right);

@@ -208,6 +208,22 @@ runs [h: func [s] [h: none loop 3 [make block! 100] recycle append s "d" s] h co
 runs [k: func [n] [either n > 0 [k: none recycle n - 1] [n]] k 3]
 ;== [[2 [37 16 6]] [2 [37 16 6]] [2 [37 16 6]]]
 
+; ---- function bodies whose first step runs code: steps after it, a return or throw in it, a body it changes ----
+runs [f: func [b] [append b 1 append b 2 length? b] reduce [f copy [] f copy [9]]]
+;== [[[2 3] [85 38 14]] [[2 3] [85 38 14]] [[2 3] [85 38 14]]]
+runs [p: func [n] [if n > 0 [n: n * 2] n + 1] reduce [p 3 p -1]]
+;== [[[7 0] [46 21 7]] [[7 0] [46 21 7]] [[7 0] [46 21 7]]]
+runs [h: func [] [return 5 99] h]
+;== [[5 [28 13 5]] [5 [28 13 5]] [5 [28 13 5]]]
+runs [g: func [] [append second :g [k: k + 1] k] k: 0 reduce [g g g second :g]]
+;== [[[1 3 6 [append second :g [k: k + 1] k k: k + 1 k: k + 1 k: k + 1]] [94 40 13]] [[1 3 6 [append second :g [k: k + 1] k k: k + 1 k: k + 1 k: k + 1]] [94 40 13]] [[1 3 6 [append second :g [k: k + 1] k k: k + 1 k: k + 1 k: k + 1]] [94 40 13]]]
+runs [q: func [] [clear second :q 7] reduce [q q]]
+;== [[[[] unset] [32 16 6]] [[[] unset] [32 16 6]] [[[] unset] [32 16 6]]]
+runs [e: func [] [throw 4 5] catch [e]]
+;== [[4 [30 14 6]] [4 [30 14 6]] [4 [30 14 6]]]
+runs [r: func [n] [either n > 1 [n * r n - 1] [1] ] r 5]
+;== [[120 [69 34 14]] [120 [69 34 14]] [120 [69 34 14]]]
+
 ; ---- loop bodies with no steps: the entry counted, unset; a body that gains steps ----
 runs [loop 5 [] 'done]
 ;== [[done [10 4 6]] [done [10 4 6]] [done [10 4 6]]]

@@ -587,6 +587,17 @@ Cell* insert_plain_room(Cell* args, const void* bytes, uint32_t n) {
   return series;
 }
 
+Cell* copy_bytes_then(Cell* v, uint8_t* at, const void* bytes, uint32_t n) {
+  memcpy(at, bytes, n);
+  return v;
+}
+
+Cell* insert_plain_digits(Cell* args) {
+  char digits[16];
+  uint32_t n = (uint32_t)(std::to_chars(digits, digits + sizeof digits, VAL_INT(&args[ACT_ARG])).ptr - digits);
+  return insert_plain_units<PLAIN_STRING>(args, digits, n, true);
+}
+
 // find and select on a hash without refinements, as keyed lookups make
 // them: one value looked up forward from the index.  Anything else
 // answers null.

@@ -104,6 +104,59 @@ enum PlainFamily { PLAIN_STRING, PLAIN_BLOCK, PLAIN_HASH };
 // bytes: an integer's digits; null for a text's bytes or a cell, read from
 // the value after growing.
 [[gnu::returns_nonnull]] Cell* insert_plain_room(Cell* args, const void* bytes, uint32_t n);
+// The plain insert of an integer's digits into a width-1 string kind, out of
+// line so that a text's insert keeps no digit buffer and saves no registers.
+[[gnu::returns_nonnull]] Cell* insert_plain_digits(Cell* args);
+
+// n bytes copied to at (no overlap), v the result: the short texts most
+// appends add without a call, longer ones by a tail call.
+[[gnu::returns_nonnull]] Cell* copy_bytes_then(Cell* v, uint8_t* at, const void* bytes, uint32_t n);
+inline Cell* copy_short_bytes(Cell* v, uint8_t* at, const void* bytes, uint32_t n) {
+  const uint8_t* b = (const uint8_t*)bytes;
+  uint64_t w, x;
+  uint32_t h, k;
+  if (n > 16) return copy_bytes_then(v, at, bytes, n);
+  if (n >= 8) {   // two words, overlapping when n < 16
+    memcpy(&w, b, 8); memcpy(&x, b + n - 8, 8);
+    memcpy(at, &w, 8); memcpy(at + n - 8, &x, 8);
+  } else if (n >= 4) {
+    memcpy(&h, b, 4); memcpy(&k, b + n - 4, 4);
+    memcpy(at, &h, 4); memcpy(at + n - 4, &k, 4);
+  } else {
+    for (uint32_t i = 0; i < n; i++) at[i] = b[i];
+  }
+  return v;
+}
+
+// The plain insert once its units are known (bytes: a string's new bytes as
+// they lie now, unread for the block kinds).
+template <PlainFamily K>
+inline Cell* insert_plain_units(Cell* args, const void* bytes, uint32_t n, bool digits) {
+  using namespace series_frame;
+  Cell* v = &args[ACT_VALUE];
+  SerH h = VAL_SERIES(v);
+  SeriesNode* s = SER(h);
+  constexpr uint32_t width = K == PLAIN_STRING ? 1 : sizeof(Cell);
+  uint32_t tail = s->tail;
+  bool in_place = VAL_INDEX(v) >= tail && width * ((uint64_t)tail + n + 1) < s->allocated;
+  if constexpr (K == PLAIN_STRING) in_place = in_place && (uint64_t)tail + n + 2 <= 0x7fffffffull;
+  if constexpr (K == PLAIN_HASH) in_place = in_place && hash_files_at_tail(v);
+  if (!in_place) return insert_plain_room(args, digits ? bytes : nullptr, n);
+  block_changed(h);
+  s->tail = tail + n;
+  v->w2 = tail + n;
+  if constexpr (K == PLAIN_STRING) {
+    uint8_t* at = s->data + tail;
+    at[n] = at[0];   // the end marker, where growing would have moved it
+    return copy_short_bytes(v, at, bytes, n);
+  } else {
+    Cell* at = (Cell*)s->data + tail;
+    at[0] = args[ACT_ARG];
+    memset((void*)(at + 1), 0, sizeof(Cell));
+  }
+  if constexpr (K == PLAIN_HASH) hash_file_at_tail(v, tail);
+  return v;
+}
 
 template <PlainFamily K>
 inline Cell* insert_plain(Cell* args) {
@@ -111,47 +164,15 @@ inline Cell* insert_plain(Cell* args) {
   Cell* v = &args[ACT_VALUE];
   const Cell* value = &args[ACT_ARG];
   if (ref_on(args, INS_PART) || ref_on(args, INS_DUP)) return nullptr;
-  SerH h = VAL_SERIES(v);
-  SeriesNode* s = SER(h);
-  constexpr uint32_t width = K == PLAIN_STRING ? 1 : sizeof(Cell);
-  uint32_t n = 1;
-  [[maybe_unused]] char digits[16];
-  [[maybe_unused]] const void* bytes;   // a string's new bytes, as they lie now
   if constexpr (K == PLAIN_STRING) {
-    if (ref_on(args, INS_ONLY) || s->width != 1) return nullptr;
+    SerH h = VAL_SERIES(v);
+    if (ref_on(args, INS_ONLY) || SER(h)->width != 1) return nullptr;
     int vt = value->type;
-    if (vt >= T_STRING && vt <= T_URL && VAL_SERIES(value) != h) {
-      n = count_remaining_units(value);
-      bytes = VAL_BIN(value);
-    } else if (vt == T_INTEGER) {
-      n = (uint32_t)(std::to_chars(digits, digits + sizeof digits, VAL_INT(value)).ptr - digits);
-      bytes = digits;
-    } else {
-      return nullptr;
-    }
+    if (vt == T_INTEGER) return insert_plain_digits(args);
+    if (vt < T_STRING || vt > T_URL || VAL_SERIES(value) == h) return nullptr;
+    return insert_plain_units<K>(args, VAL_BIN(value), count_remaining_units(value), false);
   } else {
     if (is_any_block(value->type) && !ref_on(args, INS_ONLY)) return nullptr;
+    return insert_plain_units<K>(args, nullptr, 1, false);
   }
-  uint32_t tail = s->tail;
-  bool in_place = VAL_INDEX(v) >= tail && width * ((uint64_t)tail + n + 1) < s->allocated;
-  if constexpr (K == PLAIN_STRING) in_place = in_place && (uint64_t)tail + n + 2 <= 0x7fffffffull;
-  if constexpr (K == PLAIN_HASH) in_place = in_place && hash_files_at_tail(v);
-  if (!in_place) {
-    if constexpr (K == PLAIN_STRING) return insert_plain_room(args, bytes == digits ? bytes : nullptr, n);
-    return insert_plain_room(args, nullptr, 1);
-  }
-  block_changed(h);
-  if constexpr (K == PLAIN_STRING) {
-    uint8_t* at = s->data + tail;
-    at[n] = at[0];   // the end marker, where growing would have moved it
-    memcpy(at, bytes, n);
-  } else {
-    Cell* at = (Cell*)s->data + tail;
-    at[0] = *value;
-    memset((void*)(at + 1), 0, sizeof(Cell));
-  }
-  s->tail = tail + n;
-  v->w2 = tail + n;
-  if constexpr (K == PLAIN_HASH) hash_file_at_tail(v, tail);
-  return v;
 }

@@ -48,21 +48,44 @@ static uint32_t first_byte_forms(uint8_t b, bool cs, uint8_t forms[2]) {
   return k;
 }
 
+// The bytes of the sixteen at t that are either form, as a vector.
+static inline __m128i first_byte_hits(const uint8_t* t, __m128i f0, __m128i f1) {
+  __m128i x = _mm_loadu_si128((const __m128i*)(const void*)t);
+  return _mm_or_si128(_mm_cmpeq_epi8(x, f0), _mm_cmpeq_epi8(x, f1));
+}
+
+// The candidates among the bits of m (byte k of the text from p at bit k):
+// the first whose whole pattern matches, else -1.
+static inline int64_t first_match(uint64_t m, const uint8_t* text, uint64_t p, const uint8_t* pat, uint32_t n,
+                                  bool cs) {
+  for (; m; m &= m - 1) {
+    uint64_t q = p + (uint32_t)__builtin_ctzll(m);
+    if (text_at(text + q, pat, n, cs)) return (int64_t)q;
+  }
+  return -1;
+}
+
 // Forward search with a step of one: candidates are found by their first
-// byte, sixteen at a time; each is then compared in full.
+// byte, sixty-four at a time (a run without one passed by one test), then
+// sixteen; each is then compared in full.
 static uint32_t scan_forward(const uint8_t* text, uint32_t start, uint32_t last,
                              const uint8_t* pat, uint32_t n, bool cs, uint32_t none) {
   uint8_t forms[2];
   uint64_t p = start;
   if (last - start >= 32 && first_byte_forms(pat[0], cs, forms) <= 2) {
     const __m128i f0 = _mm_set1_epi8((char)forms[0]), f1 = _mm_set1_epi8((char)forms[1]);
-    for (; p + 16 <= (uint64_t)last + 1; p += 16) {
-      __m128i x = _mm_loadu_si128((const __m128i*)(const void*)(text + p));
-      uint32_t m = (uint32_t)_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, f0), _mm_cmpeq_epi8(x, f1)));
-      for (; m; m &= m - 1) {
-        uint64_t q = p + (uint32_t)__builtin_ctz(m);
-        if (text_at(text + q, pat, n, cs)) return (uint32_t)q;
-      }
+    const uint64_t end = (uint64_t)last + 1;
+    for (; p + 64 <= end; p += 64) {
+      __m128i h0 = first_byte_hits(text + p, f0, f1), h1 = first_byte_hits(text + p + 16, f0, f1);
+      __m128i h2 = first_byte_hits(text + p + 32, f0, f1), h3 = first_byte_hits(text + p + 48, f0, f1);
+      if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3)))) continue;
+      uint64_t m = (uint64_t)(uint32_t)_mm_movemask_epi8(h0) | (uint64_t)(uint32_t)_mm_movemask_epi8(h1) << 16 |
+                   (uint64_t)(uint32_t)_mm_movemask_epi8(h2) << 32 | (uint64_t)(uint32_t)_mm_movemask_epi8(h3) << 48;
+      if (int64_t q = first_match(m, text, p, pat, n, cs); q >= 0) return (uint32_t)q;
+    }
+    for (; p + 16 <= end; p += 16) {
+      uint32_t m = (uint32_t)_mm_movemask_epi8(first_byte_hits(text + p, f0, f1));
+      if (int64_t q = first_match(m, text, p, pat, n, cs); q >= 0) return (uint32_t)q;
     }
   }
   uint8_t first = upper_case_table[pat[0]];

@@ -83,15 +83,16 @@ probe find/reverse tail "ab" "abc"      ;== none
 probe find/part "abcdef" "cd" 3         ;== none
 probe find/part "abcdef" "cd" 4         ;== "cdef"
 
-; long texts are scanned for the first byte several at a time: a needle at
-; every place of a 70-byte text, in both cases, with near-misses before it,
-; checked against a match tried at each place in turn
+; long texts are scanned for the first byte several at a time (runs of 64,
+; then 16, then bytes): a needle at every place of a 200-byte text, in both
+; cases, with near-misses before it, checked against a match tried at each
+; place in turn
 misses: 0
-repeat k 66 [
-    t: head insert/dup copy "" "nx" 35
+repeat k 196 [
+    t: head insert/dup copy "" "nx" 100
     change at t k "NeEd"
     spot: none
-    repeat p 70 [if all [none? spot find/match at t p "need"] [spot: p]]
+    repeat p 200 [if all [none? spot find/match at t p "need"] [spot: p]]
     if any [
         k <> spot
         k <> index? find t "need"

@@ -138,8 +138,9 @@ inline Cell* insert_plain_units(Cell* args, const void* bytes, uint32_t n, bool 
   SeriesNode* s = SER(h);
   constexpr uint32_t width = K == PLAIN_STRING ? 1 : sizeof(Cell);
   uint32_t tail = s->tail;
-  bool in_place = VAL_INDEX(v) >= tail && width * ((uint64_t)tail + n + 1) < s->allocated;
-  if constexpr (K == PLAIN_STRING) in_place = in_place && (uint64_t)tail + n + 2 <= 0x7fffffffull;
+  // A string's units and end marker also stay below 2^31 - 1.
+  const uint64_t room = K == PLAIN_STRING && s->allocated > 0x7fffffffu ? 0x7fffffffu : s->allocated;
+  bool in_place = VAL_INDEX(v) >= tail && width * ((uint64_t)tail + n + 1) < room;
   if constexpr (K == PLAIN_HASH) in_place = in_place && hash_files_at_tail(v);
   if (!in_place) return insert_plain_room(args, digits ? bytes : nullptr, n);
   block_changed(h);

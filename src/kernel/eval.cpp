@@ -771,9 +771,15 @@ struct CodeOp;   // a compiled call's ops (forms only)
   const SeriesNode* s = SER(pos.ser);
   const Cell* data = (const Cell*)s->data;
   const uint32_t tail = s->tail;
+  // The leading arguments compiled as chains (ARGS' at) follow the notes:
+  // one of one op is taken from them, any other the walker's way.
+  const CodeOp* chain = notes + noted_n;
+  const uint32_t chains = op[2].at;
   uint32_t i = 0;
   for (; i < noted_n; i++) {
-    if (!fetch_expr_in(pos, vals + i, data, tail)) break;
+    const CodeOp* a = i < chains ? chain : nullptr;
+    if (a) chain += 1 + 2 * a->n;
+    if (!(a && one_op_arg(a, pos, vals + i)) && !fetch_expr_in(pos, vals + i, data, tail)) break;
     const uint8_t t = vals[i].type;
     const CodeOp* note = notes + i;
     if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, note->slot, t)) continue;
@@ -1764,6 +1770,13 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 }
 
 #if TOVRA_RESOLVED_FORM
+// The call a TERM_CALL at op makes while its word holds the callee held
+// there, its spec as compiled: its arguments as a CALL_FUNCTION's.
+[[gnu::flatten]] Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start,
+                                           const CodeOp* op) {
+  return run_function<true, true>(fn, p, word, nullptr, start, op);
+}
+
 // A CALL_FUNCTION, as call_step takes a STEP_CALL, while the word holds
 // the function held in the op after it: its leading arguments checked
 // against the notes after that, the step and the call in one routine.

@@ -208,21 +208,22 @@ bool function_word(const Cell* x) {
          CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x))->type == T_FUNCTION;
 }
 
-// A call of the function v through the bound word at `at` whose leading
-// argument words include one with a type block: the callee as it was, an
-// ARGS with the spec's stamp, then a note for each of those words.  Other
-// calls are STEP_CALLs.
-bool compile_function_call(Compiler& c, uint32_t at, const Cell* v) {
+// A call of the function v through the bound word at `at`: the call's op
+// (a CALL_FUNCTION, or the TERM that ends a STEP_TERMS when term), the
+// callee as it was, an ARGS with the spec's stamp, a note for each leading
+// argument word, then those arguments that are chains, as far as they
+// are (ARGS' at: how many).  A chain's ops save the walker's reading of
+// its cells (`fib n - 1`).
+bool compile_function_call(Compiler& c, uint32_t at, const Cell* v, bool term = false) {
   const Cell* x = c.data + at;
   CtxH args = VAL_FUNC_ARGS(v);
   const uint32_t n = CTX_LEN(args);
   const Cell* keys = BLK_HEAD(CTX_KEYS(args));
   uint32_t plain = 0;
-  bool typed = false;
-  for (; plain < n && keys[plain].type == T_WORD; plain++) typed = typed || keys[plain].w2;
-  if (!typed || plain > UINT8_MAX || c.count + 3 + plain > CODE_OPS_MAX) return false;
+  for (; plain < n && keys[plain].type == T_WORD; plain++) {}
+  if (plain > UINT8_MAX || c.count + 3 + plain > CODE_OPS_MAX) return false;
   const uint32_t head = c.count;
-  emit(c, OP_CALL_FUNCTION, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+  emit(c, term ? OP_TERM : OP_CALL_FUNCTION, term ? TERM_CALL : 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
   memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
   // Closed: no argument words after the noted ones, only refinements.
   emit(c, OP_ARGS, plain == n || keys[plain].type == T_REFINEMENT ? ARGS_CLOSED : 0, 0, 0, spec_stamp_of(v));
@@ -230,8 +231,17 @@ bool compile_function_call(Compiler& c, uint32_t at, const Cell* v) {
     emit(c, OP_ARG_TYPES, 0, 0);
     if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
   }
+  uint32_t chains = 0, k = at + 1;
+  for (; chains < plain; chains++) {
+    const uint32_t mark = c.count;
+    if (compile_chain(c, k, &k) < 0) {
+      c.count = mark;
+      break;
+    }
+  }
   c.op[head].n = (uint16_t)plain;
   c.op[head + 2].n = (uint16_t)(c.count - head);
+  c.op[head + 2].at = chains;
   return true;
 }
 
@@ -258,7 +268,7 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
     calls = calls || kind == TERM_PAREN || kind == TERM_CALL;
     parens = parens || kind == TERM_PAREN;
     const Cell* x = c.data + k;
-    bool ok = kind == TERM_CALL ? emit(c, OP_TERM, kind, k, VAL_WORD_CTX(x), VAL_WORD_INDEX(x))
+    bool ok = kind == TERM_CALL ? compile_function_call(c, k, CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x)), true)
                                 : emit(c, OP_TERM, kind, k);
     if (!ok) return false;
     // A call's arguments run on: it is the last term.

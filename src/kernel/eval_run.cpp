@@ -62,17 +62,6 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   if (key->w2 && noting) note_type(arg_notes(op) + i, func, key, arg->type);
 }
 
-// An argument that is a chain, taken without a step as fetch_expr takes
-// it; false, with nothing done, for any other or one the walker would not
-// take so.  untraced: the caller saw trace off and no code ran since.
-[[gnu::always_inline]] static inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out, bool untraced) {
-  if (a->code != OP_OPERAND || (!untraced && ev.trace) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
-  p.idx = a->at + 1 + 2 * a->n;
-  ev.evals += 1 + a->n;
-  ev.calls += a->n;
-  return true;
-}
-
 // A CALL_NATIVE of head or tail whose one argument is a chain with no op
 // after it (ARGS_MOVE_CHAIN, known while the block is as compiled), taken
 // into out as native_call takes the step when nothing in it can fail: the
@@ -565,9 +554,10 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
-// The term at p (c; fnv: its word's function, null for a paren) as
-// do_next_value(p, true) takes it.
-[[gnu::always_inline]] static inline Cell* infix_term(const Cell* c, const Cell* fnv, Pos& p) {
+// The term at p (c; fnv: its word's function, null for a paren; term: its
+// op) as do_next_value(p, true) takes it.  A call of the function the term
+// holds, its spec as compiled, takes its arguments as a CALL_FUNCTION does.
+[[gnu::always_inline]] static inline Cell* infix_term(const Cell* c, const Cell* fnv, Pos& p, const CodeOp* term) {
   ev.evals++;
   Cell v = *c;
   const Pos start = p;
@@ -577,7 +567,9 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   if (!fnv) return run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
   Cell fn = *fnv;
   ev.calls++;
-  Cell* right = call_function_at(&fn, p, &v, start);
+  Cell* right = same_callee(&fn, term + 1) && spec_stamp_of(&fn) == term[2].slot
+                    ? call_function_noted(&fn, p, &v, start, term)
+                    : call_function_at(&fn, p, &v, start);
   if (ev.trace) right = trace_result(right);
   return right;
 }
@@ -588,7 +580,8 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
 // function now.  left is the caller's own copy, which the term's code
 // cannot reach.  An integer there (the usual case) holds nothing for the
 // collector, so it goes into a frame only when the op's action needs one.
-[[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
+[[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, const CodeOp* term) {
+  const uint8_t kind = term->kind;
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
   if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);
@@ -603,7 +596,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   uint64_t op_pos;
   memcpy(&op_pos, &ev.pos, sizeof op_pos);
   if (left->type == T_INTEGER) {
-    Cell* right = infix_term(c, fnv, p);
+    Cell* right = infix_term(c, fnv, p, term);
     memcpy(&ev.pos, &op_pos, sizeof op_pos);
     if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
     if (right->type == T_ERROR) return set_result(right);
@@ -620,7 +613,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
   frame[0] = *left;
   set_none(&frame[1]);
-  Cell* right = infix_term(c, fnv, p);
+  Cell* right = infix_term(c, fnv, p, term);
   memcpy(&ev.pos, &op_pos, sizeof op_pos);
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
@@ -667,7 +660,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     Cell left = *r;
     ev.pos = start;
     p.idx++;
-    r = kind == TERM_VALUE ? do_infix_op(&opc, &left, p) : call_infix_term(&opc, &left, p, kind);
+    r = kind == TERM_VALUE ? do_infix_op(&opc, &left, p) : call_infix_term(&opc, &left, p, o + 1);
     if (r->type == T_ERROR) return r;
   }
   return take_infix_ops(r, p, start);

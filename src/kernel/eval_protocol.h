@@ -463,15 +463,15 @@ CodeForm* compile_block(SerH blk, uint32_t index);
 // answers the last step's result with p where the walker goes on (past
 // the tail when a break or return ended the block).
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
-// The ops of a STEP_TERMS' last term: a call's hold its callee, notes and
-// chains as a CALL_FUNCTION's do.
-inline uint32_t term_size(const CodeOp* term) { return term->kind == TERM_CALL ? term[2].n : 1; }
+// The ops of a STEP_TERMS' last term: a TERM_CHAINS holds its callee,
+// notes and chains as a CALL_CHAINS does.
+inline uint32_t term_size(const CodeOp* term) { return term->kind == TERM_CHAINS ? term[2].n : 1; }
 // The ops of one expression (an argument, a condition, a set word's value).
 inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
     case OP_STEP_PICK: return 2 + expr_size(op + 2);
-    case OP_CALL_NATIVE: case OP_CALL_FUNCTION: return op[2].n;
+    case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[2].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
     case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n);
     default: return 1;
@@ -502,8 +502,9 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp);
 Cell* call_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp);
-// call_function_at for the TERM_CALL at op, its callee and spec as held
-// there: the arguments taken as a CALL_FUNCTION takes them.
+Cell* chains_call(const CodeOp* op, Pos& p, uint32_t stamp);
+// call_function_at for the TERM_CHAINS at op, its callee and spec as held
+// there: the arguments taken as a CALL_CHAINS takes them.
 Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start, const CodeOp* op);
 // The step's routine by op code, null-answering for an op that is no step:
 // one indirect call, where a switch over the codes cost a dozen

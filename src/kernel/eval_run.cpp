@@ -555,8 +555,9 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
 }
 
 // The term at p (c; fnv: its word's function, null for a paren; term: its
-// op) as do_next_value(p, true) takes it.  A call of the function the term
-// holds, its spec as compiled, takes its arguments as a CALL_FUNCTION does.
+// op) as do_next_value(p, true) takes it.  A TERM_CHAINS' call of the
+// function it holds, its spec as compiled, takes its arguments as a
+// CALL_CHAINS does.
 [[gnu::always_inline]] static inline Cell* infix_term(const Cell* c, const Cell* fnv, Pos& p, const CodeOp* term) {
   ev.evals++;
   Cell v = *c;
@@ -567,7 +568,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   if (!fnv) return run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
   Cell fn = *fnv;
   ev.calls++;
-  Cell* right = same_callee(&fn, term + 1) && spec_stamp_of(&fn) == term[2].slot
+  Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + 1) && spec_stamp_of(&fn) == term[2].slot
                     ? call_function_noted(&fn, p, &v, start, term)
                     : call_function_at(&fn, p, &v, start);
   if (ev.trace) right = trace_result(right);
@@ -585,7 +586,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
   if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);
-  if (kind == TERM_CALL) {
+  if (kind >= TERM_CALL) {
     fnv = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
     if (fnv->type != T_FUNCTION) return do_infix_op(op, left, p);
   }
@@ -629,7 +630,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   const uint32_t pairs = op->n;
   const CodeOp* t = op + 1;
   const CodeOp* lastterm = op + 1 + 2 * pairs;
-  if (!op->kind && lastterm->kind == TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION)
+  if (!op->kind && lastterm->kind >= TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION)
     return nullptr;
   SerH blk = p.ser;
   // do_next_value(p, false) for the first term, a literal integer or a paren.
@@ -676,6 +677,7 @@ static constexpr StepRunner step_runner_of(uint8_t code) {
     case OP_STEP_TERMS: return terms_step;
     case OP_STEP_CALL: return call_step;
     case OP_CALL_FUNCTION: return function_call;
+    case OP_CALL_CHAINS: return chains_call;
     default: return no_step;
   }
 }

@@ -660,17 +660,6 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
   return true;
 }
 
-// An argument that is a chain, taken without a step as fetch_expr takes
-// it; false, with nothing done, for any other or one the walker would not
-// take so.  untraced: the caller saw trace off and no code ran since.
-[[gnu::always_inline]] inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out, bool untraced) {
-  if (a->code != OP_OPERAND || (!untraced && ev.trace) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
-  p.idx = a->at + 1 + 2 * a->n;
-  ev.evals += 1 + a->n;
-  ev.calls += a->n;
-  return true;
-}
-
 // An argument that is a chain of one op between integers (`n - 1`), taken
 // as chain_arg takes it, its answer stored as two whole words; false,
 // with nothing done, for any other.

@@ -62,6 +62,17 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   if (key->w2 && noting) note_type(arg_notes(op) + i, func, key, arg->type);
 }
 
+// An argument that is a chain, taken without a step as fetch_expr takes
+// it; false, with nothing done, for any other or one the walker would not
+// take so.  untraced: the caller saw trace off and no code ran since.
+[[gnu::always_inline]] static inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out, bool untraced) {
+  if (a->code != OP_OPERAND || (!untraced && ev.trace) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
+  p.idx = a->at + 1 + 2 * a->n;
+  ev.evals += 1 + a->n;
+  ev.calls += a->n;
+  return true;
+}
+
 // A CALL_NATIVE of head or tail whose one argument is a chain with no op
 // after it (ARGS_MOVE_CHAIN, known while the block is as compiled), taken
 // into out as native_call takes the step when nothing in it can fail: the

@@ -759,11 +759,24 @@ struct CodeOp;   // a compiled call's ops (forms only)
   if (key->w2) note_type(note, func, key, arg->type);
 }
 
+// Argument i of a compiled call, in vals[i], checked against its note.
+[[gnu::always_inline]] static inline void check_noted(const Cell* func, Cell* vals, uint32_t i, const Cell* fword,
+                                                      CodeOp* notes) {
+  const uint8_t t = vals[i].type;
+  const CodeOp* note = notes + i;
+  if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, note->slot, t)) return;
+  check_arg_note(func, i, vals + i, fword, notes + i);
+}
+
 // gather_plain for the CALL_FUNCTION at op, its callee func and spec as
 // compiled (function_call saw to it): its leading argument words, as many
 // as it has notes, checked against them.  Trace is off (the step saw it
 // so) and no plain argument runs code, so the block's cells are read once
-// and the spec's stamp not again.
+// and the spec's stamp not again.  Chains: the leading arguments compiled
+// as chains (ARGS' at of them, up to the last with an op) follow the
+// notes, one of one op taken from them (calls without them are compiled
+// apart, their loop as it was).
+template <bool Chains>
 [[gnu::always_inline]] static inline uint32_t gather_noted(const Cell* func, Cell* vals, Pos& pos,
                                                            const Cell* fword, const CodeOp* op) {
   const uint32_t noted_n = op->n;
@@ -772,12 +785,17 @@ struct CodeOp;   // a compiled call's ops (forms only)
   const Cell* data = (const Cell*)s->data;
   const uint32_t tail = s->tail;
   uint32_t i = 0;
+  if constexpr (Chains) {
+    const uint32_t chains = op[2].at;
+    for (const CodeOp* a = notes + noted_n; i < chains; a += 1 + 2 * a->n, i++) {
+      // From its ops only where it starts as compiled.
+      if (!(pos.idx == a->at && one_op_arg(a, pos, vals + i)) && !fetch_expr_in(pos, vals + i, data, tail)) return i;
+      check_noted(func, vals, i, fword, notes);
+    }
+  }
   for (; i < noted_n; i++) {
     if (!fetch_expr_in(pos, vals + i, data, tail)) break;
-    const uint8_t t = vals[i].type;
-    const CodeOp* note = notes + i;
-    if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, note->slot, t)) continue;
-    check_arg_note(func, i, vals + i, fword, notes + i);
+    check_noted(func, vals, i, fword, notes);
   }
   return i;
 }
@@ -807,12 +825,12 @@ struct CodeOp;   // a compiled call's ops (forms only)
 }
 
 // gather_plain, then gather_args for whatever is left.
-template <bool Noted = false>
+template <int Noted = 0>
 static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
                                const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
 #if TOVRA_RESOLVED_FORM
   if constexpr (Noted) {
-    uint32_t done = gather_noted(func, vals, pos, fword, op);
+    uint32_t done = gather_noted<Noted == 2>(func, vals, pos, fword, op);
     return noted_open(op, done) ? gather_args(func, vals, pos, fword, refs, call_pos, done) : nullptr;
   }
 #endif
@@ -1097,7 +1115,7 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
 // pushed on the data stack.  The rest, and refinements, are gathered on
 // the data stack (the collector sees it) after them.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
-template <bool Noted = false>
+template <int Noted = 0>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
                                      const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
@@ -1107,7 +1125,7 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
     bool closed;
 #if TOVRA_RESOLVED_FORM
     if constexpr (Noted) {
-      done = gather_noted(func, local, pos, fword, op);
+      done = gather_noted<Noted == 2>(func, local, pos, fword, op);
       closed = !noted_open(op, done);
     } else
 #endif
@@ -1159,7 +1177,7 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
 
 // depth: the call-frame stack's depth before the call; the entries are
 // popped here, however the call ends short of an exception.
-template <bool Compiled, bool Noted = false>
+template <bool Compiled, int Noted = 0>
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
                            const Cell* refs, const Pos& call_pos, uint32_t depth, const CodeOp* op = nullptr) {
   // Every call checks the machine stack (one comparison) a little before
@@ -1200,7 +1218,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
 
 // func and fword are the caller's own copies (not cells of a series).
 // Written into do_next_value, where most function calls start.
-template <bool Compiled = false, bool Noted = false>
+template <bool Compiled = false, int Noted = 0>
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos, const CodeOp* op = nullptr) {
   CallGuard<Compiled> guard;
@@ -1764,18 +1782,29 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 }
 
 #if TOVRA_RESOLVED_FORM
+// The call a TERM_CHAINS at op makes while its word holds the callee held
+// there, its spec as compiled: its arguments as a CALL_CHAINS takes them.
+[[gnu::flatten]] Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start,
+                                           const CodeOp* op) {
+  return run_function<true, 2>(fn, p, word, nullptr, start, op);
+}
+
 // A CALL_FUNCTION, as call_step takes a STEP_CALL, while the word holds
 // the function held in the op after it: its leading arguments checked
-// against the notes after that, the step and the call in one routine.
+// against the notes after that, the step and the call in one routine
+// (Noted 2: a CALL_CHAINS, some taken from their chains' ops).
 // Anything else goes to call_step.
-[[gnu::flatten]] Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp) {
+template <int Noted>
+[[gnu::always_inline]] static inline Cell* noted_call(const CodeOp* op, Pos& p, uint32_t stamp) {
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   if (tracing() || !same_callee(fv, op + 1) || spec_stamp_of(fv) != op[2].slot || (gc.pending && !gc_blocker))
     return call_step(op, p, stamp);
   return function_step(fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) {
-    return run_function<true, true>(fn, p, word, nullptr, start, op);
+    return run_function<true, Noted>(fn, p, word, nullptr, start, op);
   });
 }
+[[gnu::flatten]] Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp) { return noted_call<1>(op, p, stamp); }
+[[gnu::flatten]] Cell* chains_call(const CodeOp* op, Pos& p, uint32_t stamp) { return noted_call<2>(op, p, stamp); }
 #endif
 
 #if TOVRA_RESOLVED_FORM

@@ -208,11 +208,14 @@ bool function_word(const Cell* x) {
          CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x))->type == T_FUNCTION;
 }
 
-// A call of the function v through the bound word at `at` whose leading
-// argument words include one with a type block: the callee as it was, an
-// ARGS with the spec's stamp, then a note for each of those words.  Other
-// calls are STEP_CALLs.
-bool compile_function_call(Compiler& c, uint32_t at, const Cell* v) {
+// A call of the function v through the bound word at `at`: the call's op,
+// the callee as it was, an ARGS with the spec's stamp, a note for each
+// leading argument word, then those arguments that are chains, up to the
+// last with an op (ARGS' at: how many).  A CALL_CHAINS (a TERM_CHAINS when
+// term, the last term of a STEP_TERMS) when there is one; else a
+// CALL_FUNCTION when a leading argument word has a type block, a plain
+// TERM_CALL when term.  Other calls are STEP_CALLs.
+bool compile_function_call(Compiler& c, uint32_t at, const Cell* v, bool term = false) {
   const Cell* x = c.data + at;
   CtxH args = VAL_FUNC_ARGS(v);
   const uint32_t n = CTX_LEN(args);
@@ -220,19 +223,38 @@ bool compile_function_call(Compiler& c, uint32_t at, const Cell* v) {
   uint32_t plain = 0;
   bool typed = false;
   for (; plain < n && keys[plain].type == T_WORD; plain++) typed = typed || keys[plain].w2;
-  if (!typed || plain > UINT8_MAX || c.count + 3 + plain > CODE_OPS_MAX) return false;
   const uint32_t head = c.count;
-  emit(c, OP_CALL_FUNCTION, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
-  memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
-  // Closed: no argument words after the noted ones, only refinements.
-  emit(c, OP_ARGS, plain == n || keys[plain].type == T_REFINEMENT ? ARGS_CLOSED : 0, 0, 0, spec_stamp_of(v));
-  for (uint32_t i = 0; i < plain; i++) {
-    emit(c, OP_ARG_TYPES, 0, 0);
-    if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
+  if (plain <= UINT8_MAX && c.count + 3 + plain <= CODE_OPS_MAX) {
+    emit(c, OP_CALL_FUNCTION, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+    memcpy((void*)&c.op[c.count++], v, sizeof(Cell));
+    // Closed: no argument words after the noted ones, only refinements.
+    emit(c, OP_ARGS, plain == n || keys[plain].type == T_REFINEMENT ? ARGS_CLOSED : 0, 0, 0, spec_stamp_of(v));
+    for (uint32_t i = 0; i < plain; i++) {
+      emit(c, OP_ARG_TYPES, 0, 0);
+      if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
+    }
+    // The walker's reading of a value alone is the quicker: chains are
+    // kept up to the last with an op.
+    const uint32_t notes_end = c.count;
+    uint32_t chains = 0, k = at + 1, kept = 0, kept_count = c.count;
+    for (; chains < plain; chains++) {
+      const int ops = compile_chain(c, k, &k);
+      if (ops < 0) break;
+      if (ops > 0) kept = chains + 1, kept_count = c.count;
+    }
+    c.count = kept ? kept_count : notes_end;
+    c.op[head].n = (uint16_t)plain;
+    c.op[head + 2].n = (uint16_t)(c.count - head);
+    c.op[head + 2].at = kept;
+    if (kept) {
+      c.op[head].code = term ? OP_TERM : OP_CALL_CHAINS;
+      c.op[head].kind = term ? TERM_CHAINS : 0;
+      return true;
+    }
+    if (typed && !term) return true;
   }
-  c.op[head].n = (uint16_t)plain;
-  c.op[head + 2].n = (uint16_t)(c.count - head);
-  return true;
+  c.count = head;
+  return term && emit(c, OP_TERM, TERM_CALL, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
 }
 
 // What a term at `at` would be, or 0: first, a literal integer or a paren;
@@ -258,7 +280,7 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
     calls = calls || kind == TERM_PAREN || kind == TERM_CALL;
     parens = parens || kind == TERM_PAREN;
     const Cell* x = c.data + k;
-    bool ok = kind == TERM_CALL ? emit(c, OP_TERM, kind, k, VAL_WORD_CTX(x), VAL_WORD_INDEX(x))
+    bool ok = kind == TERM_CALL ? compile_function_call(c, k, CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x)), true)
                                 : emit(c, OP_TERM, kind, k);
     if (!ok) return false;
     // A call's arguments run on: it is the last term.

@@ -463,14 +463,17 @@ CodeForm* compile_block(SerH blk, uint32_t index);
 // answers the last step's result with p where the walker goes on (past
 // the tail when a break or return ended the block).
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
+// The ops of a STEP_TERMS' last term: a TERM_CHAINS holds its callee,
+// notes and chains as a CALL_CHAINS does.
+inline uint32_t term_size(const CodeOp* term) { return term->kind == TERM_CHAINS ? term[2].n : 1; }
 // The ops of one expression (an argument, a condition, a set word's value).
 inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
     case OP_STEP_PICK: return 2 + expr_size(op + 2);
-    case OP_CALL_NATIVE: case OP_CALL_FUNCTION: return op[2].n;
+    case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[2].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
-    case OP_STEP_TERMS: return 2 + 2 * op->n;
+    case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n);
     default: return 1;
   }
 }
@@ -499,6 +502,10 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp);
 Cell* call_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp);
+Cell* chains_call(const CodeOp* op, Pos& p, uint32_t stamp);
+// call_function_at for the TERM_CHAINS at op, its callee and spec as held
+// there: the arguments taken as a CALL_CHAINS takes them.
+Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start, const CodeOp* op);
 // The step's routine by op code, null-answering for an op that is no step:
 // one indirect call, where a switch over the codes cost a dozen
 // instructions each step.
@@ -650,6 +657,20 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
   uint64_t w[2];
   memcpy(w, &res, sizeof w);
   memcpy((void*)out, w, sizeof w);
+  return true;
+}
+
+// An argument that is a chain of one op between integers (`n - 1`), taken
+// as chain_arg takes it, its answer stored as two whole words; false,
+// with nothing done, for any other.
+[[gnu::always_inline]] inline bool one_op_arg(const CodeOp* a, Pos& p, Cell* out) {
+  int32_t x, y;
+  if (a->n != 1 || !int_operand(a, &x) || !int_operand(a + 2, &y)) return false;
+  const Cell* opv = CTX_VALUE(a[1].ctx, a[1].slot);
+  if (opv->type != T_OP || !integer_infix<true>(out, (int)opv->w3, x, y)) return false;
+  p.idx = a->at + 3;
+  ev.evals += 2;
+  ev.calls++;
   return true;
 }
 

@@ -565,9 +565,11 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
-// The term at p (c; fnv: its word's function, null for a paren) as
-// do_next_value(p, true) takes it.
-[[gnu::always_inline]] static inline Cell* infix_term(const Cell* c, const Cell* fnv, Pos& p) {
+// The term at p (c; fnv: its word's function, null for a paren; term: its
+// op) as do_next_value(p, true) takes it.  A TERM_CHAINS' call of the
+// function it holds, its spec as compiled, takes its arguments as a
+// CALL_CHAINS does.
+[[gnu::always_inline]] static inline Cell* infix_term(const Cell* c, const Cell* fnv, Pos& p, const CodeOp* term) {
   ev.evals++;
   Cell v = *c;
   const Pos start = p;
@@ -577,7 +579,9 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   if (!fnv) return run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
   Cell fn = *fnv;
   ev.calls++;
-  Cell* right = call_function_at(&fn, p, &v, start);
+  Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + 1) && spec_stamp_of(&fn) == term[2].slot
+                    ? call_function_noted(&fn, p, &v, start, term)
+                    : call_function_at(&fn, p, &v, start);
   if (ev.trace) right = trace_result(right);
   return right;
 }
@@ -588,11 +592,12 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
 // function now.  left is the caller's own copy, which the term's code
 // cannot reach.  An integer there (the usual case) holds nothing for the
 // collector, so it goes into a frame only when the op's action needs one.
-[[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, uint8_t kind) {
+[[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, const CodeOp* term) {
+  const uint8_t kind = term->kind;
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
   if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);
-  if (kind == TERM_CALL) {
+  if (kind >= TERM_CALL) {
     fnv = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
     if (fnv->type != T_FUNCTION) return do_infix_op(op, left, p);
   }
@@ -603,7 +608,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   uint64_t op_pos;
   memcpy(&op_pos, &ev.pos, sizeof op_pos);
   if (left->type == T_INTEGER) {
-    Cell* right = infix_term(c, fnv, p);
+    Cell* right = infix_term(c, fnv, p, term);
     memcpy(&ev.pos, &op_pos, sizeof op_pos);
     if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
     if (right->type == T_ERROR) return set_result(right);
@@ -620,7 +625,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
   frame[0] = *left;
   set_none(&frame[1]);
-  Cell* right = infix_term(c, fnv, p);
+  Cell* right = infix_term(c, fnv, p, term);
   memcpy(&ev.pos, &op_pos, sizeof op_pos);
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
@@ -636,7 +641,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   const uint32_t pairs = op->n;
   const CodeOp* t = op + 1;
   const CodeOp* lastterm = op + 1 + 2 * pairs;
-  if (!op->kind && lastterm->kind == TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION)
+  if (!op->kind && lastterm->kind >= TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION)
     return nullptr;
   SerH blk = p.ser;
   // do_next_value(p, false) for the first term, a literal integer or a paren.
@@ -667,7 +672,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     Cell left = *r;
     ev.pos = start;
     p.idx++;
-    r = kind == TERM_VALUE ? do_infix_op(&opc, &left, p) : call_infix_term(&opc, &left, p, kind);
+    r = kind == TERM_VALUE ? do_infix_op(&opc, &left, p) : call_infix_term(&opc, &left, p, o + 1);
     if (r->type == T_ERROR) return r;
   }
   return take_infix_ops(r, p, start);
@@ -683,6 +688,7 @@ static constexpr StepRunner step_runner_of(uint8_t code) {
     case OP_STEP_TERMS: return terms_step;
     case OP_STEP_CALL: return call_step;
     case OP_CALL_FUNCTION: return function_call;
+    case OP_CALL_CHAINS: return chains_call;
     default: return no_step;
   }
 }

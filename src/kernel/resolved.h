@@ -82,7 +82,7 @@ enum : uint8_t {
 // The kinds of a TERM op: a literal integer, a plain value (a literal, a
 // word holding data, a get-word), a paren (run from its own code), a word
 // holding a function (last only: its arguments run on).
-enum : uint8_t { TERM_INTEGER = 1, TERM_VALUE, TERM_PAREN, TERM_CALL };
+enum : uint8_t { TERM_INTEGER = 1, TERM_VALUE, TERM_PAREN, TERM_CALL, TERM_CHAINS };
 // The kinds of an OPERAND op: a literal integer (in slot), a word, a
 // get-word, any other literal the walker takes as a plain value (the cell
 // at `at`; only with no op after it).

@@ -305,3 +305,15 @@ runs [b: copy [] f: :length? loop 2 [append b f "abc"] f: :string? loop 2 [appen
 ;== [[[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]] [[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]] [[3 3 true true #"a" #"a" "abc" "abc"] [153 64 30]]]
 runs [b: copy [] s: copy "ab" loop 2 [insert s "c" append b copy s] loop 2 [insert/only s "d" append b copy s] b]
 ;== [[["cab" "ccab" "dccab" "ddccab"] [83 35 13]] [["cab" "ccab" "dccab" "ddccab"] [83 35 13]] [["cab" "ccab" "dccab" "ddccab"] [83 35 13]]]
+
+; ---- untyped calls, as a step and as an op's right side, their chain arguments from ops: overflow, decimals, two ops, an error, the callee replaced, a quoted key after ----
+runs [b: copy [] uf: func [n] [append b n 0] loop 2 [uf 5 - 1 0 + uf 7 * 2 uf 2147483647 - 1] reduce [b report-of [uf 2147483647 + 1] report-of [0 + uf 2147483647 + 1]]]
+;== [[[[4 14 2147483646 4 14 2147483646] [401 "[2147483647 + 1]" "report-of" "none"] [401 "[2147483647 + 1]" "report-of" "none"]] [183 83 30]] [[[4 14 2147483646 4 14 2147483646] [401 "[2147483647 + 1]" "report-of" "none"] [401 "[2147483647 + 1]" "report-of" "none"]] [183 83 30]] [[[4 14 2147483646 4 14 2147483646] [401 "[2147483647 + 1]" "report-of" "none"] [401 "[2147483647 + 1]" "report-of" "none"]] [183 83 30]]]
+runs [b: copy [] uf: func [n m] [append b reduce [n m] 0] x: 3 loop 2 [uf x - 1 x * 2 0 + uf x + 1 x + 1 * 2 uf 1.5 - 1 x uf x - 0.5 2] reduce [b report-of [uf "s" - 1 2] report-of [0 + uf x - none 2]]]
+;== [[[[2 6 4 8 0.5 3 2.5 2 2 6 4 8 0.5 3 2.5 2] [312 {["s" - 1 2]} "report-of" "subtract"] [304 "[x - none 2]" "report-of" "integer!"]] [255 111 36]] [[[2 6 4 8 0.5 3 2.5 2 2 6 4 8 0.5 3 2.5 2] [312 {["s" - 1 2]} "report-of" "subtract"] [304 "[x - none 2]" "report-of" "integer!"]] [255 111 36]] [[[2 6 4 8 0.5 3 2.5 2 2 6 4 8 0.5 3 2.5 2] [312 {["s" - 1 2]} "report-of" "subtract"] [304 "[x - none 2]" "report-of" "integer!"]] [255 111 36]]]
+runs [b: copy [] uf: func [n] [append b n 0] loop 2 [0 + uf 4 - 1] uf: func [n] [append b n * 10 1] r: 0 + uf 4 - 1 uf: func [n [integer!] /x] [append b n + 100 2] reduce [r 0 + uf 4 - 1 b]]
+;== [[[1 2 [3 3 30 103]] [144 64 24]] [[1 2 [3 3 30 103]] [144 64 24]] [[1 2 [3 3 30 103]] [144 64 24]]]
+runs [b: copy [] uf: func [n 'q] [append b reduce [n q] 0] loop 2 [uf 1 + 1 z 0 + uf 2 - 1 y] b]
+;== [[[2 z 1 y 2 z 1 y] [110 47 18]] [[2 z 1 y 2 z 1 y] [110 47 18]] [[2 z 1 y 2 z 1 y] [110 47 18]]]
+runs [fb: func [n] [either n < 2 [n] [(fb n - 1) + fb n - 2]] reduce [fb 12 fb 1]]
+;== [[[144 1] [4219 2106 1168]] [[144 1] [4219 2106 1168]] [[144 1] [4219 2106 1168]]]

@@ -212,6 +212,10 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   });
 }
 
+// Which block a pick runs, by kind and the condition's truth: the first,
+// the second or (-1) none.
+static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, {1, 0}, {0, -1}};
+
 // The rest of a STEP_PICK once its condition is known and the step has
 // counted itself: the blocks at p as call_shortcut takes them.  compiled:
 // p is where the compiler found the blocks and the block keeps the stamp
@@ -237,20 +241,9 @@ Cell* call_step(const CodeOp* op, Pos& p, uint32_t) {
   }
   ev.evals += blocks;
   p.idx = i + blocks;
-  const bool truth = is_true(cond);
-  const Cell* b = c;
-  const Cell* chosen;
-  switch (kind) {
-    case SC_EITHER: chosen = truth ? b : b + 1; break;
-    case SC_IF: chosen = truth ? b : nullptr; break;
-    default: chosen = truth ? nullptr : b; break;
-  }
-  return chosen ? run_chosen_block(VAL_SERIES(chosen), VAL_INDEX(chosen)) : set_result(NONE_CELL);
+  const int k = chosen_block_of[kind][is_true(cond)];
+  return k < 0 ? set_result(NONE_CELL) : run_chosen_block(VAL_SERIES(c + k), VAL_INDEX(c + k));
 }
-
-// Which block a pick runs, by kind and the condition's truth: the first,
-// the second or (-1) none.
-static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, {1, 0}, {0, -1}};
 
 // A STEP_PICK whose condition is a call (`either series? :value [...]
 // [...]`): the step counted, the condition taken from its ops (or the

@@ -479,12 +479,16 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const uint32_t spec_stamp = spec_stamp_of(fn);
   const CodeOp* notes = arg_notes(op);
   const CodeOp* a = op + 3;
-  uint32_t i = 0;
-  for (; i < compiled; i++) {
-    if (!plain_arg(a, p, frame + i)) break;
+  const auto take = [&](uint32_t i) __attribute__((always_inline)) {
+    if (!plain_arg(a, p, frame + i)) return false;
     if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
       check_arg_noting(op, fn, i, frame + i, nullptr, start);
-  }
+    return true;
+  };
+  // The first apart: the loop's counters then stay in registers.
+  uint32_t i = 0;
+  if (compiled && take(0) && ++i < compiled && take(1))
+    for (i = 2; i < compiled && take(i); i++) {}
   // The usual action call, all known at compile time but the datatype.
   if (i == compiled && (op[2].kind & ARGS_ACTION)) return run_action((int)fn->w3, frame);
   if (i < compiled || !(op[2].kind & ARGS_CLOSED))

@@ -67,8 +67,10 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // take so.  untraced: the caller saw trace off and no code ran since.
 [[gnu::always_inline]] static inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out, bool untraced) {
   if (a->code != OP_OPERAND || (!untraced && ev.trace) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
-  p.idx = a->at + 1 + 2 * a->n;
+  // The position stored between the two counts: GCC otherwise adds them
+  // as a vector, six instructions more.
   ev.evals += 1 + a->n;
+  p.idx = a->at + 1 + 2 * a->n;
   ev.calls += a->n;
   return true;
 }

@@ -101,15 +101,14 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   const bool head = fv->w3 == A_HEAD;
   // The step's counts and checks, then the argument's, in native_call's
   // order; the step's position is needed only by a periodic check's error.
-  if (ev.stack_countdown <= 1) {
+  if (count_down(ev.stack_countdown)) {
     ev.evals++;
     const Pos call_pos = ev.pos;
     ev.pos = p;
-    count_down_checks();
+    periodic_checks();
     ev.pos = call_pos;
     ev.evals += 1 + a->n;
   } else {
-    ev.stack_countdown--;
     ev.evals += 2 + a->n;
   }
   p.idx = end;
@@ -721,14 +720,12 @@ Cell* count_passes_form(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32
   Cell* v = CTX_VALUE(ctx, slot);
   while (true) {
     count_block_entry(blk);
-    if (ev.stack_countdown <= 1) {
-      count_down_checks();
+    if (count_down(ev.stack_countdown)) {
+      periodic_checks();
       f = code_form_of(blk);
       if (!counting_form_fits(f, blk, index)) return walk_block(blk, index);
       data = BLK_HEAD(blk);
       v = CTX_VALUE(ctx, slot);
-    } else {
-      ev.stack_countdown--;
     }
     if (!value_step(f->op, data, RESULT_CELL, false)) return walk_block(blk, index);
     // A whole step's result is never a break or an error.

@@ -437,8 +437,8 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
     k += 2;
   } while (k < tail && is_op_word(data + k));
   *out = left;
-  pos.idx = k;
   ev.evals += 1 + ops;
+  pos.idx = k;
   ev.calls += ops;
   return true;
 }
@@ -478,8 +478,8 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
     if (!integer_infix(out, (int)op->w3, acc, VAL_INT(right))) return false;
     uint32_t at = (uint32_t)(w - data);
     uint32_t ops = (at - k) / 2 + 1;
-    pos.idx = at + 2;
     ev.evals += 1 + ops;
+    pos.idx = at + 2;
     ev.calls += ops;
     return true;
   }
@@ -508,8 +508,8 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
   if (k + 2 < tail && w[2].type == T_WORD) return fetch_integer_chain(pos, out, data, k, tail, v);
   const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
   if (op->type != T_OP || !integer_infix<true>(out, (int)op->w3, VAL_INT(v), b)) return false;
-  pos.idx = k + 2;
   ev.evals += 2;
+  pos.idx = k + 2;
   ev.calls++;
   return true;
 }

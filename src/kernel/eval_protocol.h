@@ -684,8 +684,9 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
   if (a->n != 1 || !int_operand(a, &x) || !int_operand(a + 2, &y)) return false;
   const Cell* opv = CTX_VALUE(a[1].ctx, a[1].slot);
   if (opv->type != T_OP || !integer_infix<true>(out, (int)opv->w3, x, y)) return false;
-  p.idx = a->at + 3;
+  // The position stored between the counts, as chain_arg does.
   ev.evals += 2;
+  p.idx = a->at + 3;
   ev.calls++;
   return true;
 }

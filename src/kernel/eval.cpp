@@ -437,8 +437,8 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
     k += 2;
   } while (k < tail && is_op_word(data + k));
   *out = left;
-  pos.idx = k;
   ev.evals += 1 + ops;
+  pos.idx = k;
   ev.calls += ops;
   return true;
 }
@@ -478,8 +478,8 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
     if (!integer_infix(out, (int)op->w3, acc, VAL_INT(right))) return false;
     uint32_t at = (uint32_t)(w - data);
     uint32_t ops = (at - k) / 2 + 1;
-    pos.idx = at + 2;
     ev.evals += 1 + ops;
+    pos.idx = at + 2;
     ev.calls += ops;
     return true;
   }
@@ -508,8 +508,8 @@ NO_CLONES static bool fetch_infix_chain_any(Pos& pos, Cell* out, const Cell* dat
   if (k + 2 < tail && w[2].type == T_WORD) return fetch_integer_chain(pos, out, data, k, tail, v);
   const Cell* op = CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w));
   if (op->type != T_OP || !integer_infix<true>(out, (int)op->w3, VAL_INT(v), b)) return false;
-  pos.idx = k + 2;
   ev.evals += 2;
+  pos.idx = k + 2;
   ev.calls++;
   return true;
 }
@@ -768,14 +768,12 @@ struct CodeOp;   // a compiled call's ops (forms only)
   check_arg_note(func, i, vals + i, fword, notes + i);
 }
 
-// gather_plain for the CALL_FUNCTION at op, its callee func and spec as
-// compiled (function_call saw to it): its leading argument words, as many
-// as it has notes, checked against them.  Trace is off (the step saw it
-// so) and no plain argument runs code, so the block's cells are read once
-// and the spec's stamp not again.  Chains: the leading arguments compiled
-// as chains (ARGS' at of them, up to the last with an op) follow the
-// notes, one of one op taken from them (calls without them are compiled
-// apart, their loop as it was).
+// gather_plain for the CALL_FUNCTION at op, its callee func and spec as compiled (function_call saw to
+// it): its leading argument words, as many as it has notes, checked against them.  Trace is off (the step
+// saw it so) and no plain argument runs code, so the block's cells are read once and the spec's stamp not
+// again.  Chains: the leading arguments compiled as chains (ARGS' at of them, up to the last with an op)
+// follow the notes, one of one op taken from them (calls without them are compiled apart, their loop as it
+// was).
 template <bool Chains>
 [[gnu::always_inline]] static inline uint32_t gather_noted(const Cell* func, Cell* vals, Pos& pos,
                                                            const Cell* fword, const CodeOp* op) {
@@ -793,10 +791,13 @@ template <bool Chains>
       check_noted(func, vals, i, fword, notes);
     }
   }
-  for (; i < noted_n; i++) {
-    if (!fetch_expr_in(pos, vals + i, data, tail)) break;
-    check_noted(func, vals, i, fword, notes);
-  }
+  const auto take = [&](uint32_t k) __attribute__((always_inline)) {
+    if (!fetch_expr_in(pos, vals + k, data, tail)) return false;
+    check_noted(func, vals, k, fword, notes);
+    return true;
+  };
+  // The first two apart: a loop from the first kept its counters on the stack.
+  if (i < noted_n && take(i) && ++i < noted_n && take(i)) for (++i; i < noted_n && take(i); i++) {}
   return i;
 }
 
@@ -807,10 +808,9 @@ template <bool Chains>
 }
 #endif
 
-// The leading arguments that are plain expressions (a literal, a word
-// holding data, `n - 1`), taken inline since most function calls have only
-// such arguments (those of natives are more often calls); answers how many.  The rest, and refinements, go through
-// gather_args from there.
+// The leading arguments that are plain expressions (a literal, a word holding data, `n - 1`), taken inline since
+// most function calls have only such arguments (those of natives are more often calls); answers how many.  The
+// rest, and refinements, go through gather_args from there.
 [[gnu::always_inline]] static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
                                     const Cell* fword) {
   // ev.pos is still the call's position: a plain expression evaluates

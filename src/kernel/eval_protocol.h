@@ -25,19 +25,35 @@
 
 // ---- a step's counts and checks ----------------------------------------------
 
-[[gnu::always_inline]] inline void count_down_checks() {
-  if (--ev.stack_countdown <= 0) {
-    ev.stack_countdown = 10;
-    // check_c_stack's own compare, inline: within the limit it only clears
-    // the overflow mark, so the next overflow raises again.
-    uintptr_t sp = stack_position();
-    if (sp - call_stack_window.step_floor <= call_stack_window.step_span) ev.stack_overflowed = false;
-    else check_c_stack();
-    if (--ev.escape_countdown <= 0) {
-      ev.escape_countdown = 100;
-      poll_escape();
-    }
+// One off a countdown, and whether it reached zero: on x86-64 one
+// subtraction on memory and its own flags, where GCC loads, subtracts,
+// stores and tests again.
+[[gnu::always_inline]] inline bool count_down(int& c) {
+#if defined(__x86_64__)
+  bool due;
+  asm("subl $1, %0" : "+m"(c), "=@ccle"(due));
+  return due;
+#else
+  return --c <= 0;
+#endif
+}
+
+// The periodic checks, due when the step countdown reached zero.
+[[gnu::always_inline]] inline void periodic_checks() {
+  ev.stack_countdown = 10;
+  // check_c_stack's own compare, inline: within the limit it only clears
+  // the overflow mark, so the next overflow raises again.
+  uintptr_t sp = stack_position();
+  if (sp - call_stack_window.step_floor <= call_stack_window.step_span) ev.stack_overflowed = false;
+  else check_c_stack();
+  if (--ev.escape_countdown <= 0) {
+    ev.escape_countdown = 100;
+    poll_escape();
   }
+}
+
+[[gnu::always_inline]] inline void count_down_checks() {
+  if (__builtin_expect(count_down(ev.stack_countdown), 0)) periodic_checks();
 }
 
 // ---- plain values and integer ops --------------------------------------------
@@ -668,8 +684,9 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
   if (a->n != 1 || !int_operand(a, &x) || !int_operand(a + 2, &y)) return false;
   const Cell* opv = CTX_VALUE(a[1].ctx, a[1].slot);
   if (opv->type != T_OP || !integer_infix<true>(out, (int)opv->w3, x, y)) return false;
-  p.idx = a->at + 3;
+  // The position stored between the counts, as chain_arg does.
   ev.evals += 2;
+  p.idx = a->at + 3;
   ev.calls++;
   return true;
 }

@@ -67,8 +67,10 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // take so.  untraced: the caller saw trace off and no code ran since.
 [[gnu::always_inline]] static inline bool chain_arg(const CodeOp* a, Pos& p, Cell* out, bool untraced) {
   if (a->code != OP_OPERAND || (!untraced && ev.trace) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
-  p.idx = a->at + 1 + 2 * a->n;
+  // The position stored between the two counts: GCC otherwise adds them
+  // as a vector, six instructions more.
   ev.evals += 1 + a->n;
+  p.idx = a->at + 1 + 2 * a->n;
   ev.calls += a->n;
   return true;
 }
@@ -99,15 +101,14 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   const bool head = fv->w3 == A_HEAD;
   // The step's counts and checks, then the argument's, in native_call's
   // order; the step's position is needed only by a periodic check's error.
-  if (ev.stack_countdown <= 1) {
+  if (count_down(ev.stack_countdown)) {
     ev.evals++;
     const Pos call_pos = ev.pos;
     ev.pos = p;
-    count_down_checks();
+    periodic_checks();
     ev.pos = call_pos;
     ev.evals += 1 + a->n;
   } else {
-    ev.stack_countdown--;
     ev.evals += 2 + a->n;
   }
   p.idx = end;
@@ -479,12 +480,16 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const uint32_t spec_stamp = spec_stamp_of(fn);
   const CodeOp* notes = arg_notes(op);
   const CodeOp* a = op + 3;
-  uint32_t i = 0;
-  for (; i < compiled; i++) {
-    if (!plain_arg(a, p, frame + i)) break;
+  const auto take = [&](uint32_t i) __attribute__((always_inline)) {
+    if (!plain_arg(a, p, frame + i)) return false;
     if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
       check_arg_noting(op, fn, i, frame + i, nullptr, start);
-  }
+    return true;
+  };
+  // The first apart: the loop's counters then stay in registers.
+  uint32_t i = 0;
+  if (compiled && take(0) && ++i < compiled && take(1))
+    for (i = 2; i < compiled && take(i); i++) {}
   // The usual action call, all known at compile time but the datatype.
   if (i == compiled && (op[2].kind & ARGS_ACTION)) return run_action((int)fn->w3, frame);
   if (i < compiled || !(op[2].kind & ARGS_CLOSED))
@@ -715,14 +720,12 @@ Cell* count_passes_form(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32
   Cell* v = CTX_VALUE(ctx, slot);
   while (true) {
     count_block_entry(blk);
-    if (ev.stack_countdown <= 1) {
-      count_down_checks();
+    if (count_down(ev.stack_countdown)) {
+      periodic_checks();
       f = code_form_of(blk);
       if (!counting_form_fits(f, blk, index)) return walk_block(blk, index);
       data = BLK_HEAD(blk);
       v = CTX_VALUE(ctx, slot);
-    } else {
-      ev.stack_countdown--;
     }
     if (!value_step(f->op, data, RESULT_CELL, false)) return walk_block(blk, index);
     // A whole step's result is never a break or an error.

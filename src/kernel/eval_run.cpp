@@ -649,8 +649,13 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     *RESULT_CELL = *c;
     r = RESULT_CELL;
   } else {
+    // Steps are run untraced (every runner of them sees trace off first)
+    // and nothing ran since: the paren is entered as untraced, the
+    // position it puts back the step's own.
     Cell paren = *c;
-    r = run_chosen_block(VAL_SERIES(&paren), VAL_INDEX(&paren));
+    uint64_t at;
+    memcpy(&at, &start, sizeof at);
+    r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.
   for (uint32_t i = 0; i < pairs; i++) {

@@ -569,7 +569,11 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   ev.pos = p;
   p.idx++;
   count_down_checks();
-  if (!fnv) return run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
+  // terms_step saw trace off before the op and nothing ran since: a paren
+  // is entered as untraced, the position it puts back the term's own.
+  uint64_t at;
+  memcpy(&at, &start, sizeof at);
+  if (!fnv) return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
   Cell fn = *fnv;
   ev.calls++;
   Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + 1) && spec_stamp_of(&fn) == term[2].slot

@@ -7,6 +7,7 @@
 #pragma once
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <exception>
 #include <vector>
 
@@ -85,11 +86,12 @@ inline bool integer_infix(Cell* out, int action, int32_t a, int32_t b);
     default: return -1;
   }
 }
-// A cell of type t with w1 a and nothing else, as two whole words (the
-// datatype is the low byte, w1 the high half).
+// A cell of type t with w1 a and nothing else, as one 16-byte store (the
+// datatype is the low byte, w1 the high half): a whole-cell copy that reads
+// it soon after (a recursive call's arguments going into the context) cannot
+// take its value from two 8-byte stores still in flight, and waits for them.
 [[gnu::always_inline]] inline void set_word_cell(Cell* out, uint8_t t, uint32_t a) {
-  const uint64_t w[2] = {t | (uint64_t)a << 32, 0};
-  memcpy((void*)out, w, sizeof w);
+  _mm_storeu_si128((__m128i*)out, _mm_cvtsi64_si128((long long)(t | (uint64_t)a << 32)));
 }
 // Words: the result stored as two whole words.  Where the answer goes
 // straight to memory (an argument's chain) set_cell stored the header byte

@@ -574,7 +574,11 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   ev.pos = p;
   p.idx++;
   count_down_checks();
-  if (!fnv) return run_chosen_block(VAL_SERIES(&v), VAL_INDEX(&v));
+  // terms_step saw trace off before the op and nothing ran since: a paren
+  // is entered as untraced, the position it puts back the term's own.
+  uint64_t at;
+  memcpy(&at, &start, sizeof at);
+  if (!fnv) return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
   Cell fn = *fnv;
   ev.calls++;
   Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + 1) && spec_stamp_of(&fn) == term[2].slot
@@ -654,8 +658,13 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     *RESULT_CELL = *c;
     r = RESULT_CELL;
   } else {
+    // Steps are run untraced (every runner of them sees trace off first)
+    // and nothing ran since: the paren is entered as untraced, the
+    // position it puts back the step's own.
     Cell paren = *c;
-    r = run_chosen_block(VAL_SERIES(&paren), VAL_INDEX(&paren));
+    uint64_t at;
+    memcpy(&at, &start, sizeof at);
+    r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.
   for (uint32_t i = 0; i < pairs; i++) {

@@ -13,7 +13,6 @@
 // themselves, are bound in bounded machine stack and finite time.
 #include "context.h"
 #include "kernel/heap_image.h"
-#include "boot.h"
 #include "memory.h"
 #include "eval.h"
 #include "error.h"

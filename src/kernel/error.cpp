@@ -20,7 +20,6 @@
 #include "error.h"
 #include "dispatch.h"
 #include "fatal.h"
-#include "stack_check.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
 #include "typerow.h"

@@ -43,7 +43,6 @@
 #include "error.h"
 #include "dispatch.h"
 #include "fatal.h"
-#include "native_table.h"
 #include "stack_check.h"
 #include "eval_trace.h"
 #include "memory.h"

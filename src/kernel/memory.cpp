@@ -19,7 +19,6 @@
 #include "memory.h"
 #include "eval.h"
 #include "error.h"
-#include "dispatch.h"
 #include "fatal.h"
 #include "stack_check.h"
 
@@ -39,7 +38,6 @@
 #include <vector>
 
 #include "kernel/print.h"
-#include "kernel/heap_image.h"
 #include "kernel/image_stream.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -4,7 +4,6 @@
 #include "kernel/heap_image.h"
 #include "eval.h"
 #include "error.h"
-#include "dispatch.h"
 #include "fatal.h"
 
 #include <cstring>

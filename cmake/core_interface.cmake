@@ -22,13 +22,13 @@ set(TOVRA_CORE_INTERFACE_HEADERS kernel/core.h kernel/crypto_lib.h)
 set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_handle_in_arena
     SAVE_STACK_CELL gc_blocker
   # kernel/boot.h
-  N_native clear_native_cursor find_component init_core_natives init_system_object load_boot_block
+  N_action N_infix N_native clear_native_cursor find_component init_actions init_core_natives
+  init_datatype_words init_datatypes init_datatypes_finish init_system_object load_boot_block
   set_native_cursor
   # kernel/checks.h
   assert_failed
   # kernel/dispatch.h
-  N_action N_infix action_cannot_use datatype_of_symbol init_actions init_datatype_words
-  init_datatypes init_datatypes_finish init_type_action_table type_rows_ready
+  action_cannot_use datatype_of_symbol init_type_action_table set_action_symbol type_rows_ready
   # kernel/error.h
   can_raise_errors current_catch_point have_catch_point init_error_cells init_errors
   init_errors_from is_current_catch pop_catch_state raise_expect_arg

@@ -14,6 +14,7 @@
 #include "kernel/eval.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
+#include "kernel/boot.h"
 #include "kernel/fatal.h"
 #include "kernel/native_table.h"
 #include "kernel/big_stack.h"

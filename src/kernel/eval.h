@@ -81,6 +81,11 @@ void push_call_frame(CtxH ctx);
 // restore its depth.
 uint32_t data_stack_depth();
 void drop_data_stack(uint32_t depth);
+// A block evaluated under a catch point of its own: a raised error comes
+// back as the result (break, return and throw too with return_errors).
+Cell* do_block_caught(const Pos& block, bool return_errors);
+// Prints an error's report (mold.h's error_report); callers halt.
+void print_error(const Cell* error);
 
 // Marks the routine of if, either, unless or not (by that name) so the
 // evaluator can call it without a frame; called before boot registers it.

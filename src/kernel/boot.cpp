@@ -21,6 +21,7 @@
 #include "kernel/fatal.h"
 #include "kernel/native_table.h"
 #include "kernel/memory.h"
+#include "types/object.h"
 
 #include <zlib.h>
 

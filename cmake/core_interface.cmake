@@ -68,7 +68,7 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   # kernel/value.h
   VAL_FUNC_SPEC VAL_WORD_INDEX in_typeset is_path_kind is_typeset put_double type_in typeset_range
   # kernel/words.h
-  begin_global_slot_marks begin_word_marks clone_function compare_words construct_next_value
+  alias_symbol begin_global_slot_marks begin_transient_words begin_word_marks cancel_word_marks clone_function compare_words construct_next_value
   define_global drop_global_words_from find_symbol_position find_word_id find_word_index
   get_global_key get_global_key_at get_last_symbol hash_name init_global_context init_symbol_table
   init_word_from intern_transient is_word_block make_action make_args_context make_context

@@ -195,6 +195,11 @@ Cell* get_global_value(Sym canon) {
 
 Cell* get_global_key_at(uint32_t slot) { return CTX_KEY(global_context, slot); }
 
+Sym alias_word(Sym canon, const char* spelling, size_t len) {
+  if (global_context && get_global_key(intern_word(spelling, len))) return 0;
+  return alias_symbol(canon, spelling, len);
+}
+
 // ---- reclaiming global slots ------------------------------------------------
 // A global slot whose word is transient, holds no value, is not protected
 // and has no word bound to it is given back by the collector.  Its key then

@@ -11,6 +11,9 @@ void init_global_context();
 Cell* get_global_key(Sym canon);
 Cell* get_global_value(Sym canon);
 Cell* get_global_key_at(uint32_t slot);
+// `alias`: a new spelling of canon; 0 when it spells another word or names
+// a global word already.
+Sym alias_word(Sym canon, const char* spelling, size_t len);
 Cell* define_global(const char* name, uint8_t type, uint32_t w1);
 // Drops every global word from slot `keep` on, for a program that binds
 // input after input and keeps nothing bound from one to the next.

@@ -57,6 +57,10 @@ void collect_garbage();
 // A collection after a library was unloaded: its routines and library
 // values read as freed afterwards.
 void collect_garbage_after_unloading(uint32_t library_serial);
+// After boot (what boot interned stays): words read from then on, and the
+// global slots of words no longer used, are reclaimed once nothing refers
+// to them.
+void start_reclaiming_words();
 // `recycle`: collection off, on, or in torture mode (a collection at every
 // allocation), then (unless turned off) a collection.  A torture run asked
 // for from the environment (TOVRA_GC_TORTURE=1) stays one.

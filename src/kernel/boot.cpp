@@ -18,6 +18,7 @@
 #include "kernel/eval.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
+#include "kernel/typerow.h"
 #include "kernel/fatal.h"
 #include "kernel/native_table.h"
 #include "kernel/memory.h"

@@ -16,8 +16,10 @@
 #include "memory.h"
 #include "error.h"
 #include "dispatch.h"
+#include "typerow.h"
 #include "fatal.h"
 
+#include <cstdlib>
 #include <vector>
 
 extern SerH global_index_series;   // symbols.cpp

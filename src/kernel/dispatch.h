@@ -4,7 +4,6 @@
 #pragma once
 #include "symbols.h"
 #include "pos.h"
-#include "typerow.h"
 
 Sym action_symbol(int action);    // the word naming an action (errors, trace)
 void set_action_symbol(int action, Sym s);  // boot: the global word holding it

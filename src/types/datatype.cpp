@@ -1,5 +1,6 @@
 // datatype!: word 1 is the datatype's number.
 #include "kernel/dispatch.h"
+#include "kernel/typerow.h"
 #include "kernel/error.h"
 #include "kernel/mold.h"
 #include "kernel/scan.h"

@@ -1,6 +1,7 @@
 // error!: make and to of an error from a message or a block; the rest of
 // errors (making, raising, catching) is kernel/error.cpp's.
 #include "kernel/dispatch.h"
+#include "kernel/typerow.h"
 #include "kernel/error.h"
 #include "kernel/words.h"
 

@@ -14,6 +14,7 @@
 #include "kernel/eval.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
+#include "kernel/typerow.h"
 #include "kernel/boot.h"
 #include "types/object.h"
 #include "kernel/fatal.h"

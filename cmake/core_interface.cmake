@@ -34,7 +34,7 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   init_errors_from is_current_catch pop_catch_state raise_expect_arg
   # kernel/eval.h
   data_stack_depth do_global_block drop_data_stack init_evaluator init_evaluator_state
-  make_evals_stats_block make_native reset_native_routines
+  make_native reset_native_routines
   # kernel/fatal.h
   build_fatal_text crash_bad_value dump_value_memory
   # kernel/heap_image.h
@@ -56,6 +56,8 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   decode_binary_text hex_digit_value init_scan_state is_delimiter is_digit_char is_scan_space
   make_construct_value match_prefix_nocase raise_scan_error scan_pair_literal scan_quoted_string
   scan_to_block scan_tuple_literal
+  # kernel/stats.h
+  make_evals_stats_block stats_types_block
   # kernel/stack_check.h
   CallStackWindow call_stack_exceeded call_stack_window poll_escape
   # kernel/series_memory.h

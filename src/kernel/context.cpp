@@ -181,6 +181,8 @@ void init_global_context() {
   CTX(global_context)->values = values;
   pin_block_in_root(RC_GLOBAL_KEYS, keys);
   pin_block_in_root(RC_GLOBAL_VALUES, values);
+  SER(keys)->flags |= SF_FIXED;
+  SER(values)->flags |= SF_FIXED;
 }
 
 Cell* get_global_key(Sym canon) {

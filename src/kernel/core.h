@@ -64,6 +64,7 @@
 #include "kernel/scan.h"
 #include "kernel/load.h"
 #include "kernel/random.h"
+#include "kernel/stats.h"
 #include "types/compare.h"
 #include "types/date.h"
 #include "types/hash.h"

@@ -68,7 +68,6 @@ void init_evaluator();
 // action table): init_evaluator runs it, and start-up from a booted-heap
 // image alone.
 void init_evaluator_state();
-SerH make_evals_stats_block(bool clear);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);
 // The same for a raise, halt or quit passing through: the calls it ends

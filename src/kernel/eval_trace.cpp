@@ -25,14 +25,3 @@ void trace_call_enter(const Cell* word) {
 void trace_infix(const Cell* op, int action) {
   print_format_line(BT_TRACE_INFIX_R_S_TEXT, op, action > 0 && action < A_MAX ? action_names[action] : "");
 }
-
-// ---- statistics ----------------------------------------------------------------
-
-SerH make_evals_stats_block(bool clear) {
-  SerH b = make_block(nullptr, 3);
-  set_integer(append_value(b), (int32_t)ev.evals);
-  set_integer(append_value(b), (int32_t)ev.calls);
-  set_integer(append_value(b), (int32_t)ev.blocks);
-  if (clear) ev.evals = ev.calls = ev.blocks = 0;
-  return b;
-}

@@ -25,7 +25,6 @@
 #include <cstdlib>
 
 uint32_t sweep_series_nodes(uint64_t* live_bytes);
-void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx);
 void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 

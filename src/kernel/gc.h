@@ -66,10 +66,6 @@ void start_reclaiming_words();
 // for from the environment (TOVRA_GC_TORTURE=1) stays one.
 enum CollectorMode { COLLECTOR_KEEP, COLLECTOR_OFF, COLLECTOR_ON, COLLECTOR_TORTURE };
 void recycle(CollectorMode mode);
-// `stats`: the total memory in use (an integer), or a block of the counts
-// of one kind (the evaluator's cleared after when clear is set).
-enum StatsKind { STATS_TOTAL, STATS_POOLS, STATS_TYPES, STATS_SERIES, STATS_FRAMES, STATS_RECYCLE, STATS_EVALS };
-Cell* memory_stats(StatsKind kind, bool clear);
 
 // Marks what the cell refers to, through gc_mark and gc_flag below.  Null
 // in a row: the cell refers to nothing the collector keeps.

@@ -15,6 +15,7 @@
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
 #include "kernel/typerow.h"
+#include "kernel/stats.h"
 #include "kernel/boot.h"
 #include "types/object.h"
 #include "kernel/fatal.h"

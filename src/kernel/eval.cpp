@@ -145,7 +145,7 @@ void init_evaluator_state() {
   ev.evals = ev.calls = ev.blocks = 0;
   ev.stack_countdown = 10;
   ev.escape_countdown = 100;
-  ev.stack_overflowed = false;
+  stack_overflowed = false;
   ev.op_first = 1;
   ev.op_last = 0;
   escape_pending = 0;
@@ -1330,7 +1330,7 @@ Cell* apply_function(const Cell* func_in, Pos& pos, const Cell* func_word, const
     bool on;
     ~TraceDepthGuard() { if (on) ev.trace_depth = saved; }
   } trace_guard{ev.trace_depth, ev.trace_functions};
-  if (trace_guard.on) trace_call_enter(&fword);
+  if (trace_guard.on) trace_call_enter(&fword, ev.trace_depth++);
   switch (func.type) {
     case T_NATIVE:
     case T_ACTION:

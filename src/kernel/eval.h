@@ -15,7 +15,6 @@ struct EvalState {
   int trace_depth;
   uint32_t evals, calls, blocks;
   int stack_countdown, escape_countdown;
-  bool stack_overflowed;
   Sym op_first, op_last;
   uint32_t uncaught_errors;   // errors printed because no catch point took them
 };

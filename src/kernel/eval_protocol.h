@@ -31,7 +31,7 @@
     // check_c_stack's own compare, inline: within the limit it only clears
     // the overflow mark, so the next overflow raises again.
     uintptr_t sp = stack_position();
-    if (sp - call_stack_window.step_floor <= call_stack_window.step_span) ev.stack_overflowed = false;
+    if (sp - call_stack_window.step_floor <= call_stack_window.step_span) stack_overflowed = false;
     else check_c_stack();
     if (--ev.escape_countdown <= 0) {
       ev.escape_countdown = 100;

@@ -1,7 +1,6 @@
-// The evaluator's trace lines and its step counts, apart from the
-// evaluation steps that call them only when tracing is on.
+// The evaluator's trace lines, apart from the evaluation steps that call
+// them only when tracing is on.
 #include "eval_trace.h"
-#include "eval.h"
 #include "boot_consts.h"
 #include "kernel/print.h"
 
@@ -14,12 +13,11 @@ void trace_value(const char* with_value, const char* without, const Cell* v) {
     print_format_line(without, datatype_names[v->type < T_MAX ? v->type : 0]);
 }
 
-void trace_call_enter(const Cell* word) {
-  print_spaces(ev.trace_depth * 2);
+void trace_call_enter(const Cell* word, int depth) {
+  print_spaces(depth * 2);
   if (is_word_kind(word->type)) print_word_name(word);
   else print_cstr("??");
   print_newline();
-  ev.trace_depth++;
 }
 
 void trace_infix(const Cell* op, int action) {

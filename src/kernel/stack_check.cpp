@@ -6,8 +6,8 @@
 
 #include <pthread.h>
 
+#include "kernel/context.h"
 #include "kernel/error.h"
-#include "kernel/eval.h"
 #include "kernel/fatal.h"
 #include "kernel/hooks.h"
 #include "kernel/print.h"
@@ -73,17 +73,19 @@ void restore_stack_limits(const StackLimits& s) {
 
 // ---- stack check and escape --------------------------------------------------
 
+bool stack_overflowed = false;
+
 void check_c_stack() {
   if (!stack_top) return;   // the evaluator has not started on this thread
   uintptr_t sp = stack_position();
   size_t depth = stack_top > sp ? stack_top - sp : 0;
   if (depth < stack_budget - stack_margin) {
-    ev.stack_overflowed = false;
+    stack_overflowed = false;
     return;
   }
   if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
-  if (!ev.stack_overflowed) {
-    ev.stack_overflowed = true;
+  if (!stack_overflowed) {
+    stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);
   }
 }
@@ -92,8 +94,8 @@ void check_c_stack() {
 void call_stack_exceeded(uintptr_t sp) {
   size_t depth = stack_top > sp ? stack_top - sp : 0;
   if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
-  if (!ev.stack_overflowed) {
-    ev.stack_overflowed = true;
+  if (!stack_overflowed) {
+    stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);
   }
 }

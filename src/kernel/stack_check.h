@@ -18,6 +18,9 @@ void restore_stack_limits(const StackLimits& s);
 
 // Raises stack-overflow near the limit (fatal past it).
 void check_c_stack();
+// Set when an overflow was raised, cleared once the stack is back within
+// the limit: the next overflow raises again.
+extern bool stack_overflowed;
 // Halts when escape (Ctrl+C) or termination is pending; for loops that run
 // no evaluation of their own (parse rules).
 void check_escape();

@@ -105,15 +105,21 @@ static uint8_t shortcut_of_routine(NativeFn fn) {
   return SC_NONE;
 }
 
-void reset_shortcut_rows() {
+static void reset_shortcut_rows() {
   native_shortcuts.assign(1, SC_NONE);
   shortcut_checks.assign(1, ShortcutCheck{});   // a row stays its routine's
 }
 
-void add_shortcut_row(NativeFn fn) {
+static void add_shortcut_row(NativeFn fn) {
   native_shortcuts.push_back(shortcut_of_routine(fn));
   shortcut_checks.push_back(ShortcutCheck{});
 }
+
+// Filled before anything runs: the edition registers its routines first.
+static const bool routine_rows_filled = [] {
+  routine_rows = RoutineRows{reset_shortcut_rows, add_shortcut_row};
+  return true;
+}();
 
 
 static Sym sym_catch = 0, sym_throw = 0;

@@ -88,9 +88,6 @@ void print_error(const Cell* error);
 // Marks the routine of if, either, unless or not (by that name) so the
 // evaluator can call it without a frame; called before boot registers it.
 void mark_shortcut_native(NativeFn fn, const char* name);
-// The shortcut row of each routine in the table (native_table.cpp).
-void reset_shortcut_rows();
-void add_shortcut_row(NativeFn fn);
 
 // Through the hooks record (hooks.h), with its defaults: routines of
 // external libraries, make routine!/struct! (which read more code than their

@@ -15,7 +15,6 @@
 #include "kernel/heap_image.h"
 #include "memory.h"
 #include "error.h"
-#include "dispatch.h"
 #include "typerow.h"
 #include "fatal.h"
 

@@ -19,7 +19,6 @@
 // is everything made while booting.
 #include "symbols.h"
 #include "kernel/heap_image.h"
-#include "error.h"
 #include "fatal.h"
 #include "memory.h"
 #include "typerow.h"

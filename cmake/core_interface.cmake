@@ -59,7 +59,9 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   # kernel/stats.h
   make_evals_stats_block stats_types_block
   # kernel/stack_check.h
-  CallStackWindow call_stack_exceeded call_stack_window poll_escape
+  CallStackWindow call_stack_exceeded call_stack_window
+  # kernel/escape.h
+  poll_escape
   # kernel/series_memory.h
   append_text blk_write check_block_stamp copy_nested copy_value_series expand_series
   free_series make_quad_series node_handle_in_arena pin_string_in_root restore_save_depth

@@ -21,6 +21,7 @@
 #include "kernel/native_table.h"
 #include "kernel/resolved.h"
 #include "kernel/stack_check.h"
+#include "kernel/escape.h"
 #include "types/number.h"
 
 // ---- a step's counts and checks ----------------------------------------------

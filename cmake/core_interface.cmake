@@ -22,19 +22,19 @@ set(TOVRA_CORE_INTERFACE_HEADERS kernel/core.h kernel/crypto_lib.h)
 set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_handle_in_arena
     SAVE_STACK_CELL gc_blocker
   # kernel/boot.h
-  N_native clear_native_cursor find_component init_core_natives init_system_object load_boot_block
+  N_action N_infix N_native clear_native_cursor find_component init_actions init_core_natives
+  init_datatype_words init_datatypes init_datatypes_finish init_system_object load_boot_block
   set_native_cursor
   # kernel/checks.h
   assert_failed
   # kernel/dispatch.h
-  N_action N_infix action_cannot_use datatype_of_symbol init_actions init_datatype_words
-  init_datatypes init_datatypes_finish init_type_action_table type_rows_ready
+  action_cannot_use datatype_of_symbol init_type_action_table set_action_symbol type_rows_ready
   # kernel/error.h
   can_raise_errors current_catch_point have_catch_point init_error_cells init_errors
   init_errors_from is_current_catch pop_catch_state raise_expect_arg
   # kernel/eval.h
   data_stack_depth do_global_block drop_data_stack init_evaluator init_evaluator_state
-  make_evals_stats_block make_native reset_native_routines
+  make_native reset_native_routines
   # kernel/fatal.h
   build_fatal_text crash_bad_value dump_value_memory
   # kernel/heap_image.h
@@ -56,8 +56,12 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   decode_binary_text hex_digit_value init_scan_state is_delimiter is_digit_char is_scan_space
   make_construct_value match_prefix_nocase raise_scan_error scan_pair_literal scan_quoted_string
   scan_to_block scan_tuple_literal
+  # kernel/stats.h
+  make_evals_stats_block stats_types_block
   # kernel/stack_check.h
-  CallStackWindow call_stack_exceeded call_stack_window poll_escape
+  CallStackWindow call_stack_exceeded call_stack_window
+  # kernel/escape.h
+  poll_escape
   # kernel/series_memory.h
   append_text blk_write check_block_stamp copy_nested copy_value_series expand_series
   free_series make_quad_series node_handle_in_arena pin_string_in_root restore_save_depth
@@ -68,7 +72,7 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   # kernel/value.h
   VAL_FUNC_SPEC VAL_WORD_INDEX in_typeset is_path_kind is_typeset put_double type_in typeset_range
   # kernel/words.h
-  begin_global_slot_marks begin_word_marks clone_function compare_words construct_next_value
+  alias_symbol begin_global_slot_marks begin_transient_words begin_word_marks cancel_word_marks clone_function compare_words construct_next_value
   define_global drop_global_words_from find_symbol_position find_word_id find_word_index
   get_global_key get_global_key_at get_last_symbol hash_name init_global_context init_symbol_table
   init_word_from intern_transient is_word_block make_action make_args_context make_context

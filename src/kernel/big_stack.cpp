@@ -2,8 +2,6 @@
 // far larger than the main thread's default, so deep recursion in scripts
 // meets the evaluator's own stack limit and not the system's.
 #include "big_stack.h"
-#include "eval.h"
-#include "error.h"
 #include "stack_check.h"
 
 #include <pthread.h>

@@ -18,9 +18,11 @@
 #include "kernel/eval.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
+#include "kernel/typerow.h"
 #include "kernel/fatal.h"
 #include "kernel/native_table.h"
 #include "kernel/memory.h"
+#include "types/object.h"
 
 #include <zlib.h>
 
@@ -386,8 +388,160 @@ void quit_interpreter(const char* message) {
   throw QuitSignal{exit_code};
 }
 
+// ---- the datatypes and actions -----------------------------------------------------
+
+static int action_count = 0;     // the last action number given
+static SerH datatype_block = 0;  // the `datatypes` block
+
+static const char* const op_names[] = {"+",  "-",  "*",  "/",  "//", "**", "and", "or",  "xor", "=?",
+                                       "=",  "==", "<>", "!=", "<",  ">",  "<=",  ">=",  "!=="};
+
+// At boot these names are new; a word someone bound earlier (a test that
+// started the kernel its own way) is given the value instead.
+static Cell* define_or_reuse(const char* name, uint8_t type, uint32_t w1) {
+  Cell* v = get_global_value(canonical_of(intern_word(name)));
+  if (!v) return define_global(name, type, w1);
+  set_cell(v, type, w1);
+  return v;
+}
+
+static void find_operator_range();
+
+void init_datatype_words() {
+  init_evaluator();
+  action_count = 0;
+  datatype_block = make_block(nullptr, T_MAX);
+  pin_block_in_root(RC_DATATYPES, datatype_block);
+
+  // The datatype words come first, so a datatype's symbol is its number + 1
+  // and its global slot is its number.
+  char name[40];
+  for (int t = 0; t < T_MAX; t++) {
+    snprintf(name, sizeof name, "%s!", datatype_names[t]);
+    Cell* v = define_or_reuse(name, T_DATATYPE, (uint32_t)t);
+    datatype_symbol(t);
+    init_datatype_cell(v, t);
+    *append_value(datatype_block) = *v;
+  }
+
+  // Type tests: `integer?` and friends are actions numbered 0 whose spec
+  // carries the datatype number.
+  Cell any_type;
+  init_datatype_cell(&any_type, T_ANY_TYPE);
+  Sym value_word = intern_word("value");
+  for (int t = 0; t < T_MAX; t++) {
+    if (t == T_SYMBOL) continue;
+    SaveMark mark;
+    SerH spec = make_block(nullptr, 4);
+    save_series(spec);
+    snprintf(name, sizeof name, "Returns TRUE for %s values.", datatype_names[t]);
+    set_series(append_value(spec), T_STRING, make_string_c(name));
+    init_word(append_value(spec), value_word);
+    set_series(append_value(spec), T_BLOCK, make_block(&any_type, 1));
+    set_integer(append_value(spec), t);
+    Cell test;
+    make_action(&test, spec, 0, T_ACTION);
+    save_value(&test);   // defining the word below may collect
+    snprintf(name, sizeof name, "%s?", datatype_names[t]);
+    *define_or_reuse(name, T_ACTION, 0) = test;
+  }
+
+  find_operator_range();
+}
+
+// The operator words are new at boot, so they get consecutive symbols: a
+// word is an operator word when its canonical symbol lies in their range.
+static void find_operator_range() {
+  Sym lo = 0, hi = 0;
+  for (const char* op : op_names) {
+    Cell w;
+    init_word(&w, intern_word(op));
+    bind_global_word(&w);
+    Sym k = canonical_of(VAL_SYM(&w));
+    if (!lo || k < lo) lo = k;
+    if (k > hi) hi = k;
+  }
+  ev.op_first = lo;
+  ev.op_last = hi;
+}
+
+// Every action named by the global word that holds it.
+static void name_actions() {
+  for (uint32_t i = 1; i < CTX_LEN(global_context); i++) {
+    const Cell* v = CTX_VALUE(global_context, i);
+    if (v->type != T_ACTION || v->w3 == 0 || v->w3 >= A_MAX) continue;
+    set_action_symbol((int)v->w3, VAL_SYM(CTX_KEY(global_context, i)));
+    if ((int)v->w3 > action_count) action_count = (int)v->w3;
+  }
+}
+
+void init_actions(const Cell* action_section) {
+  define_native("action spec [block!]", N_action, T_NATIVE);
+  define_native("infix name [string!] 'word [word!]", N_infix, T_NATIVE);
+  if (action_section && is_any_block(action_section->type)) {
+    SaveMark mark;
+    Cell section = *action_section;
+    save_value(&section);
+    do_global_block(VAL_SERIES(&section), VAL_INDEX(&section));
+  }
+  name_actions();
+  for (int a = A_INIT; a < A_MAX; a++) action_symbol(a);
+}
+
+void init_datatypes_finish() {
+  define_global("datatypes", T_BLOCK, datatype_block);
+  GcBlock block;
+  CtxH empty = make_context(0, 0, false);
+  SerH spec = make_block(nullptr, 2);
+  Sym self = intern_word("self");
+  init_word(append_value(spec), self, T_SET_WORD);
+  init_word(append_value(spec), self, T_WORD);
+  Cell spec_cell;
+  set_series(&spec_cell, T_BLOCK, spec);
+  Cell* obj = build_object(&spec_cell, empty, nullptr, BUILD_EVALUATE);
+  Cell* keep = root_cell(RC_BASE_OBJECT);
+  *keep = *obj;
+  base_object_context = VAL_CTX(keep);
+}
+
+void init_datatypes() {
+  init_datatype_words();
+  load_boot_block();
+  init_actions(boot_section_cell(BOOT_ACTIONS));
+  init_datatypes_finish();
+}
+
+// ---- natives -------------------------------------------------------------------
+
+// The frames of the two natives boot defines by hand (their specs above,
+// so they have no generated slot names).
+namespace ARG_action { constexpr int spec = 0; }
+namespace ARG_infix { constexpr int name = 0, word = 1; }
+
+Cell* N_action(Cell* args, Pos*) {
+  if (++action_count >= A_MAX) fatal_error(FATAL_TOO_MANY_ACTIONS);
+  const Cell* block = &args[ARG_action::spec];
+  SerH spec = VAL_SERIES(block);
+  if (VAL_INDEX(block)) spec = copy_block_part(spec, VAL_INDEX(block), count_remaining_units(block), false);
+  make_action(RESULT_CELL, spec, action_count, T_ACTION);
+  return RESULT_CELL;
+}
+
+Cell* N_infix(Cell* args, Pos*) {
+  const Cell* text = &args[ARG_infix::name];
+  Sym name = intern_word((const char*)VAL_BIN(text), count_remaining_units(text));
+  Cell* target = get_global_value(canonical_of(name));
+  if (!target) fatal_error(FATAL_INFIX_NOT_GLOBAL);
+  Cell op = *get_word_value(&args[ARG_infix::word]);
+  op.type = T_OP;
+  *target = op;
+  return UNSET_CELL;
+}
+
 // What boot leaves in this file's statics, for the booted-heap image.
 static const ImageSlot boot_slots[] = {
     IMAGE_SLOT(builtin_words, IMAGE_BYTES),
+    IMAGE_SLOT(action_count, IMAGE_BYTES),
+    IMAGE_SLOT(datatype_block, IMAGE_BYTES),
 };
 static ImageSlotsRegistration boot_image_slots(boot_slots);

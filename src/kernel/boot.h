@@ -81,6 +81,16 @@ Sym builtin_word(int n);
 void set_native_cursor(const NativeFn* table, uint32_t count);
 void clear_native_cursor();
 Cell* N_native(Cell* args, Pos* pos);
+// Boot (boot_core_block): init_datatypes does every step: the datatype words,
+// type tests and op words, load_boot_block(), the `action`/`infix` natives
+// and the action section, the action names, `datatypes` and the base object.
+// The steps are exposed for tests that boot by hand.
+void init_datatypes();
+void init_datatype_words();
+void init_actions(const Cell* action_section);
+void init_datatypes_finish();
+Cell* N_action(Cell* args, Pos* pos);
+Cell* N_infix(Cell* args, Pos* pos);
 
 // Steps of boot_core_block, exposed for tests that boot by hand.
 void init_core_natives(const NativeFn* natives, uint32_t native_count);

@@ -13,13 +13,12 @@
 // themselves, are bound in bounded machine stack and finite time.
 #include "context.h"
 #include "kernel/heap_image.h"
-#include "boot.h"
 #include "memory.h"
-#include "eval.h"
 #include "error.h"
-#include "dispatch.h"
+#include "typerow.h"
 #include "fatal.h"
 
+#include <cstdlib>
 #include <vector>
 
 extern SerH global_index_series;   // symbols.cpp
@@ -143,6 +142,8 @@ void walk_words_still(Cell* cells, F f) {
   }
 }
 
+}  // namespace
+
 void push_call_frame_object(CtxH ctx) {
   SerH s = VAL_SERIES(CALL_FRAMES_CELL);
   if ((uint64_t)16 * (SER_TAIL(s) + 3) > SER(s)->allocated) reserve_series(s, 32);
@@ -157,18 +158,15 @@ void pop_call_frame() {
   set_end(BLK_AT(s, SER(s)->tail));
 }
 
-void make_key(Cell* key, Sym sym, uint8_t type = T_WORD) {
+void make_key(Cell* key, Sym sym, uint8_t type) {
   set_cell(key, type, sym, 0, canonical_of(sym));
   key->flags = CF_UNBOUND;
 }
-
-}  // namespace
 
 // ---- the global context -------------------------------------------------------
 
 void init_global_context() {
   if (global_context) return;   // once per process
-  ev.pos = Pos{0, 0};
   // The room for every global word is reserved at once, so global values
   // never move, but left untouched: the system heap hands out an area this
   // large as fresh pages, and only the pages words are defined in are ever
@@ -182,6 +180,8 @@ void init_global_context() {
   CTX(global_context)->values = values;
   pin_block_in_root(RC_GLOBAL_KEYS, keys);
   pin_block_in_root(RC_GLOBAL_VALUES, values);
+  SER(keys)->flags |= SF_FIXED;
+  SER(values)->flags |= SF_FIXED;
 }
 
 Cell* get_global_key(Sym canon) {
@@ -197,6 +197,11 @@ Cell* get_global_value(Sym canon) {
 }
 
 Cell* get_global_key_at(uint32_t slot) { return CTX_KEY(global_context, slot); }
+
+Sym alias_word(Sym canon, const char* spelling, size_t len) {
+  if (global_context && get_global_key(intern_word(spelling, len))) return 0;
+  return alias_symbol(canon, spelling, len);
+}
 
 // ---- reclaiming global slots ------------------------------------------------
 // A global slot whose word is transient, holds no value, is not protected
@@ -649,132 +654,7 @@ void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj) {
   set_cell(out, T_FUNCTION, f.w1, args, body);
 }
 
-// ---- objects -------------------------------------------------------------------------
-
-// Copies a value into a new object: functions are cloned for it, series are
-// copied and blocks rebound from the object they came from.
-static void copy_field_value(Cell* slot, const Cell* value, CtxH new_obj, CtxH old_obj) {
-  if (value->type == T_FUNCTION) {
-    clone_function(slot, value, new_obj, old_obj);
-  } else if (value->type >= T_BITSET && value->w1) {
-    if (copy_value_series(slot, value) && old_obj) rebind_block(new_obj, BLK_HEAD(slot->w1), old_obj);
-  } else {
-    *slot = *value;
-  }
-}
-
-Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode) {
-  if (parent && SER_TAIL(CTX_KEYS(parent)) != SER_TAIL(CTX_VALUES(parent))) fatal_error(FATAL_CONTEXT_OUT_OF_STEP);
-  SaveMark keep;
-  save_value(spec_block);
-  if (second_object) save_value(second_object);
-
-  CtxH second = second_object ? VAL_CTX(second_object) : 0;
-  // A parent without keys has no self slot to inherit: start as from none.
-  CtxH made_from = parent;
-  if (parent && SER_TAIL(CTX_KEYS(parent)) == 0) parent = 0;
-  uint32_t base = parent ? SER_TAIL(CTX_KEYS(parent)) : 1;
-
-  // Set-words that will need new slots (an upper bound: repeats are trimmed).
-  uint32_t extra = 0;
-  if (second) {
-    for (uint32_t i = 1; i < CTX_LEN(second); i++)
-      if (!is_free_key(CTX_KEY(second, i)) && (!parent || find_canon_index(parent, CTX_KEY(second, i)->w3) < 0))
-        extra++;
-  } else {
-    for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
-      if (c->type == T_SET_WORD && (!parent || find_canon_index(parent, VAL_CANON(c)) < 0)) extra++;
-  }
-
-  CtxH ctx;
-  {
-    GcBlock block;
-    ctx = make_context(parent, base + extra, parent && extra == 0);
-    CTX(ctx)->parent = made_from;
-    push_call_frame_object(ctx);
-  }
-
-  // Keys: the parent's, then the new set-words once each.
-  uint32_t filled = base;
-  if (!(parent && extra == 0)) {
-    if (parent) {
-      memcpy(BLK_HEAD(CTX_KEYS(ctx)), BLK_HEAD(CTX_KEYS(parent)), (size_t)base * sizeof(Cell));
-    } else {
-      make_key(CTX_KEY(ctx, 0), intern_word("self"));
-    }
-    auto add_key = [&](Sym sym) {
-      Sym canon = canonical_of(sym);
-      if (find_canon_index(ctx, canon) >= 0) return;
-      make_key(CTX_KEY(ctx, filled++), sym);
-    };
-    // Keys past `filled` are still zero, so the search above only finds real ones.
-    if (second) {
-      for (uint32_t i = 1; i < CTX_LEN(second); i++)
-        if (!is_free_key(CTX_KEY(second, i))) add_key(CTX_KEY(second, i)->w1);
-    } else if (mode == BUILD_PAIRS_ONLY) {
-      // Construction: set-word and value pairs, so a value that is itself
-      // a set-word names no field (what mold/all writes loads back as it was).
-      for (const Cell* c = VAL_BLK(spec_block); c->type == T_SET_WORD; c += 2) {
-        add_key(VAL_SYM(c));
-        if (c[1].type == T_END) break;
-      }
-    } else {
-      for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
-        if (c->type == T_SET_WORD) add_key(VAL_SYM(c));
-    }
-    SER(CTX_KEYS(ctx))->tail = filled;
-    set_end(CTX_KEY(ctx, filled));
-    SER(CTX_VALUES(ctx))->tail = filled;
-    set_end(CTX_VALUE(ctx, filled));
-  }
-
-  // Values: the parent's, copied for the new object.
-  if (parent) {
-    for (uint32_t i = 1; i < base; i++) {
-      Cell v = *CTX_VALUE(parent, i);
-      copy_field_value(CTX_VALUE(ctx, i), &v, ctx, parent);
-    }
-  }
-  set_cell(CTX_VALUE(ctx, 0), T_OBJECT, ctx, spec_block->type == T_BLOCK ? VAL_SERIES(spec_block) : 0);
-
-  if (second) {
-    for (uint32_t i = 1; i < CTX_LEN(second); i++) {
-      if (is_free_key(CTX_KEY(second, i))) continue;
-      int slot = find_canon_index(ctx, CTX_KEY(second, i)->w3);
-      if (slot <= 0) continue;
-      Cell v = *CTX_VALUE(second, i);
-      copy_field_value(CTX_VALUE(ctx, (uint32_t)slot), &v, ctx, second);
-    }
-  } else {
-    bind_block(ctx, VAL_BLK(spec_block), false);
-    block_changed(VAL_SERIES(spec_block));
-    if (mode == BUILD_EVALUATE) {
-      // A break, return or throw out of the spec ends the making and goes
-      // on in place of the object.
-      Cell* r = do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
-      if (is_throw_value(r)) {
-        pop_call_frame();
-        return r;
-      }
-    } else if (mode == BUILD_CONSTRUCT) {
-      Cell* pos = VAL_BLK(spec_block);
-      while (pos->type != T_END) construct_next_value(ctx, pos, true);
-    } else {
-      SerH s = VAL_SERIES(spec_block);
-      for (uint32_t i = VAL_INDEX(spec_block); i + 1 < SER_TAIL(s); i += 2) {
-        const Cell* w = BLK_AT(s, i);
-        if (w->type != T_SET_WORD) break;
-        int slot = find_word_index(ctx, w);
-        if (slot > 0) *CTX_VALUE(ctx, (uint32_t)slot) = *BLK_AT(s, i + 1);
-      }
-    }
-  }
-
-  pop_call_frame();
-  uint32_t n = CTX_LEN(ctx);
-  for (uint32_t i = 0; i < n; i++) CTX_VALUE(ctx, i)->flags |= CF_UNCHANGED;
-  return CTX_VALUE(ctx, 0);
-}
+// ---- construction ------------------------------------------------------------------
 
 static Cell* construct_plain_value(Cell*& pos, bool convert_words);
 

@@ -11,6 +11,9 @@ void init_global_context();
 Cell* get_global_key(Sym canon);
 Cell* get_global_value(Sym canon);
 Cell* get_global_key_at(uint32_t slot);
+// `alias`: a new spelling of canon; 0 when it spells another word or names
+// a global word already.
+Sym alias_word(Sym canon, const char* spelling, size_t len);
 Cell* define_global(const char* name, uint8_t type, uint32_t w1);
 // Drops every global word from slot `keep` on, for a program that binds
 // input after input and keeps nothing bound from one to the next.
@@ -54,15 +57,11 @@ void make_action(Cell* out, SerH spec, int number, uint8_t kind);
 bool is_word_block(const Cell* v);
 void make_function(Cell* out, const Cell* spec, const Cell* body, CtxH ctx);
 void clone_function(Cell* out, const Cell* func, CtxH new_obj, CtxH old_obj);
-// How build_object fills the new object from its spec block (its mode).
-enum BuildMode {
-  BUILD_PAIRS = 0,        // store set-word/value pairs unevaluated
-  BUILD_EVALUATE = 1,     // evaluate the spec in the object
-  BUILD_CONSTRUCT = 2,    // construct: values taken as they stand, words made values
-  BUILD_PAIRS_ONLY = 3,   // as BUILD_PAIRS, the keys too only from the pairs (#[object! ...])
-};
-// Answers the new object's self cell, or with BUILD_EVALUATE a break,
-// return or throw value that ended the evaluation of the spec.
-Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode);
+// A key cell for sym, unbound.
+void make_key(Cell* key, Sym sym, uint8_t type = T_WORD);
+// A context being made is kept alive by an entry on the call frames until
+// it is popped (errors unwind it with the frames).
+void push_call_frame_object(CtxH ctx);
+void pop_call_frame();
 Cell* construct_next_value(CtxH c, Cell*& pos, bool convert_words);
 Cell* eval_path_get(const Cell* path);

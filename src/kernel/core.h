@@ -16,7 +16,8 @@
 //   reduce.h         evaluating a block into a new one
 //   native_table.h   the native routine table
 //   big_stack.h      running code on the big stack
-//   stack_check.h    the stack limit and escape checks
+//   stack_check.h    the stack limit checks
+//   escape.h         the escape checks
 //   error.h          raising errors, error fields, catch points (CatchScope)
 //   dispatch.h       the action table, datatype words and symbols
 //   fatal.h          fatal errors
@@ -52,6 +53,7 @@
 #include "kernel/native_table.h"
 #include "kernel/big_stack.h"
 #include "kernel/stack_check.h"
+#include "kernel/escape.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
 #include "kernel/fatal.h"
@@ -64,6 +66,7 @@
 #include "kernel/scan.h"
 #include "kernel/load.h"
 #include "kernel/random.h"
+#include "kernel/stats.h"
 #include "types/compare.h"
 #include "types/date.h"
 #include "types/hash.h"

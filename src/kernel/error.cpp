@@ -16,14 +16,9 @@
 //
 // break, return/exit and throw are error values with codes 0, 1 and 2 that
 // travel as results, never as exceptions.
-#include "eval.h"
 #include "error.h"
-#include "dispatch.h"
 #include "fatal.h"
-#include "stack_check.h"
-#include "kernel/mold.h"
-#include "kernel/print.h"
-#include "typerow.h"
+#include "context.h"
 #include "platform/signals.h"
 
 static Cell* error_template() { return root_cell(RC_ERROR_TEMPLATE); }   // error cell: the template context
@@ -31,6 +26,7 @@ static Cell* error_scratch() { return root_cell(RC_ERROR_SCRATCH); }    // every
 static Cell* error_catalog() { return root_cell(RC_ERROR_CATALOG); }    // object: system/error
 static Cell* missing_value() { return root_cell(RC_MISSING_VALUE); }    // "(missing value)"
 static CatchState* current_catch = nullptr;
+ErrorParts error_parts;
 
 void init_error_cells() {
   if (missing_value()->type == T_STRING) return;
@@ -128,8 +124,9 @@ Cell* make_error(int code, const Cell* arg1, const Cell* arg2, const Pos* near) 
   CtxH e = VAL_CTX(err);
   *CTX_VALUE(e, ERRF_ARG1) = a1;
   *CTX_VALUE(e, ERRF_ARG2) = a2;
-  if (is_word_kind(ev.func_word.type)) *CTX_VALUE(e, ERRF_WHERE) = ev.func_word;
-  Pos p = near ? *near : ev.pos;
+  if (error_parts.func_word && is_word_kind(error_parts.func_word->type))
+    *CTX_VALUE(e, ERRF_WHERE) = *error_parts.func_word;
+  Pos p = near ? *near : error_parts.pos ? *error_parts.pos : Pos{0, 0};
   set_error_near(err, p.ser ? &p : nullptr);
   return err;
 }
@@ -139,8 +136,7 @@ Cell* make_error(int code, const Cell* arg1, const Cell* arg2, const Pos* near) 
 void throw_to_catch(const Cell* value) {
   *THROWN_CELL = *value;
   if (!current_catch) {
-    ev.uncaught_errors++;
-    print_error(THROWN_CELL);
+    if (error_parts.uncaught) error_parts.uncaught(THROWN_CELL);
     do_halt();
   }
   throw RaiseSignal{};
@@ -190,211 +186,28 @@ const CatchState* current_catch_point() { return current_catch; }
 bool is_current_catch(const CatchState* s) { return current_catch == s; }
 
 void save_catch_state(CatchState* s) {
-  s->eval_pos = ev.pos;
-  s->call_depth = call_frame_depth();
   s->save_depth = save_depth();
   s->gc_blocker = gc_blocker;
-  s->trace_depth = ev.trace_depth;
-  s->func_word = ev.func_word;
-  s->mold_depth = mold_depth;
-  s->data_depth = data_stack_depth();
+  if (error_parts.save) error_parts.save(s);
   // A point saved again in the same place without being popped (a loop that
   // re-arms it) keeps the previous point it had, never itself.
   if (current_catch != s) s->prev = current_catch;
   current_catch = s;
 }
 
-// The stacks a catch point saved are popped in order: by the time it is
-// popped or restored, nothing it saved has been popped past.
-static void check_catch_depths(const CatchState* s) {
-  ASSERT(save_depth() >= s->save_depth, "a catch point finds the save stack it saved");
-  ASSERT(call_frame_depth() >= s->call_depth, "a catch point finds the call frames it saved");
-  ASSERT(data_stack_depth() >= s->data_depth, "a catch point finds the data stack it saved");
-}
-
 void pop_catch_state(const CatchState* s) {
   // After a halt has cleared the chain, the points it passes pop themselves.
   ASSERT(current_catch == s || !current_catch, "catch points are popped innermost first");
-  check_catch_depths(s);
-  ev.pos = s->eval_pos;
+  ASSERT(save_depth() >= s->save_depth, "a catch point finds the save stack it saved");
+  if (error_parts.pop) error_parts.pop(s);
   current_catch = s->prev;
 }
 
 void restore_catch_state(const CatchState* s) {
   ASSERT(current_catch == s, "a raise lands at the current catch point");
-  check_catch_depths(s);
-  ev.func_word = s->func_word;
-  ev.trace_depth = s->trace_depth;
+  ASSERT(save_depth() >= s->save_depth, "a catch point finds the save stack it saved");
   current_catch = s->prev;
   gc_blocker = s->gc_blocker;
-  unwind_call_frames(s->call_depth, true);
+  if (error_parts.restore) error_parts.restore(s);
   restore_save_depth(s->save_depth);
-  drop_data_stack(s->data_depth);
-  reset_mold_state();
-  ev.pos = s->eval_pos;
 }
-
-Cell* do_block_caught(const Pos& block, bool return_errors) {
-  CatchState s;
-  save_catch_state(&s);
-  try {
-    ev.blocks++;
-    Pos p = block;
-    Cell* r = UNSET_CELL;
-    while (p.idx < SER_TAIL(p.ser)) {
-      r = do_next_value(p, false);
-      if (r->type == T_ERROR) {
-        if (VAL_ERR_CODE(r) <= 2 || return_errors) break;
-        throw_to_catch(r);
-      }
-    }
-    if (r != RESULT_CELL) *RESULT_CELL = *r;
-    pop_catch_state(&s);
-    return RESULT_CELL;
-  } catch (RaiseSignal&) {
-    restore_catch_state(&s);
-    *RESULT_CELL = *THROWN_CELL;
-    return RESULT_CELL;
-  } catch (...) {
-    // halt and quit go on to their own targets; this point is no longer current
-    pop_catch_state(&s);
-    throw;
-  }
-}
-
-// ---- printing an uncaught error ------------------------------------------------
-
-static void append_cut(SerH out, SerH text, uint32_t limit) {
-  save_series(text);   // out may grow
-  uint32_t n = SER_TAIL(text);
-  append_series(out, STR_HEAD(text), n > limit ? limit : n);
-  if (n > limit) append_text(out, "...");
-}
-
-static const Cell* bound_word_value(const Cell* w) {
-  if (!is_word_kind(w->type) || !word_is_bound(w) || !VAL_WORD_CTX(w)) return nullptr;
-  CtxH c = VAL_WORD_CTX(w);
-  if (VAL_WORD_INDEX(w) >= CTX_LEN(c)) return nullptr;
-  return CTX_VALUE(c, VAL_WORD_INDEX(w));
-}
-
-// The message: the template with the error's fields put in place of the
-// words naming them.  Nothing is evaluated, so an argument that is a
-// function value is shown, never called.
-static SerH error_message(const Cell* error, const Cell* tmpl) {
-  SerH out = make_string(nullptr, 128);
-  save_series(out);
-  if (tmpl->type != T_BLOCK) {
-    mold_value(out, tmpl, MOLD_FORM);
-    return out;
-  }
-  CtxH e = VAL_CTX(error);
-  SerH parts = make_block(nullptr, count_remaining_units(tmpl));
-  save_series(parts);
-  for (uint32_t i = VAL_INDEX(tmpl); i < SER_TAIL(VAL_SERIES(tmpl)); i++) {
-    Cell c = *BLK_AT(VAL_SERIES(tmpl), i);
-    if (is_word_kind(c.type)) {
-      int slot = find_canon_index(e, canonical_of(VAL_SYM(&c)));
-      if (slot >= 0) {
-        c = *CTX_VALUE(e, (uint32_t)slot);
-        if (c.type == T_UNSET || c.type == T_END) c = *missing_value();
-      }
-    }
-    *append_value(parts) = c;
-  }
-  Cell blk;
-  set_series(&blk, T_BLOCK, parts);
-  mold_value(out, &blk, MOLD_FORM);
-  return out;
-}
-
-// The lines the console shows for an error, each ended by a newline; the
-// string and its parts are on the save stack (the caller holds a SaveMark).
-SerH error_report(const Cell* error_in) {
-  SerH out = make_string(nullptr, 256);
-  save_series(out);
-  Cell error = *error_in;
-  save_value(&error);
-  if (error.type != T_ERROR || !VAL_CTX(&error)) {
-    append_text(out, "** Error: ");
-    mold_value(out, &error, 0);
-    append_text(out, "\n");
-    return out;
-  }
-  const Cell* category = bound_word_value(error_field(&error, ERRF_TYPE));
-  const Cell* tmpl = bound_word_value(error_field(&error, ERRF_ID));
-  const Cell* type_text = category ? object_field(category, "type") : nullptr;
-  if (!type_text || !tmpl) {
-    append_text(out, "** Error: code ");
-    append_text(out, std::to_string(VAL_ERR_CODE(&error)).c_str());
-  } else {
-    append_text(out, "** ");
-    mold_value(out, type_text, MOLD_FORM);
-    append_text(out, ": ");
-    append_cut(out, error_message(&error, tmpl), 120);
-  }
-  append_text(out, "\n");
-  const Cell* where = error_field(&error, ERRF_WHERE);
-  if (where && where->type != T_NONE) {
-    append_text(out, "** Where: ");
-    append_cut(out, mold_to_string(where, 0), 120);
-    append_text(out, "\n");
-  }
-  const Cell* near = error_field(&error, ERRF_NEAR);
-  if (near && near->type != T_NONE) {
-    append_text(out, "** Near: ");
-    if (is_any_string(near->type)) {
-      append_series(out, VAL_BIN(near), count_remaining_units(near));
-    } else {
-      append_cut(out, mold_to_string(near, is_any_block(near->type) ? (uint32_t)MOLD_ONLY : 0u), 120);
-    }
-    append_text(out, "\n");
-  }
-  return out;
-}
-
-void print_error(const Cell* error) {
-  SaveMark mark;
-  set_none(&ev.func_word);
-  SerH text = error_report(error);
-  print_bytes(STR_HEAD(text), SER_TAIL(text));
-}
-
-// ---- the error datatype: make and to ---------------------------------------------
-
-static Cell* make_error_from_block(const Cell* spec) {
-  Cell items[6];
-  uint32_t n = count_remaining_units(spec);
-  if (n > 6) n = 6;
-  for (uint32_t i = 0; i < n; i++) items[i] = VAL_BLK(spec)[i];
-  if (n < 2) raise_error_arg(ERR_INVALID_ARG, n ? &items[0] : spec);
-  if (error_catalog()->type != T_OBJECT) raise_error_arg(ERR_INVALID_ARG, &items[0]);
-  CtxH catalog = VAL_CTX(error_catalog());
-  int cat = is_word_kind(items[0].type) ? find_canon_index(catalog, canonical_of(VAL_SYM(&items[0]))) : -1;
-  if (cat < 1 || CTX_VALUE(catalog, (uint32_t)cat)->type != T_OBJECT)
-    raise_error_arg(ERR_INVALID_ARG, &items[0]);
-  CtxH cat_ctx = VAL_CTX(CTX_VALUE(catalog, (uint32_t)cat));
-  int id = is_word_kind(items[1].type) ? find_canon_index(cat_ctx, canonical_of(VAL_SYM(&items[1]))) : -1;
-  if (id < 3) raise_error_arg(ERR_INVALID_ARG, &items[1]);
-  int code = (cat - 1) * 100 + (id - 3);
-  Pos near{0, 0};
-  bool has_near = n >= 6 && items[5].type == T_BLOCK;
-  if (has_near) near = Pos{VAL_SERIES(&items[5]), VAL_INDEX(&items[5])};
-  Cell* err = make_error(code, n > 2 ? &items[2] : nullptr, n > 3 ? &items[3] : nullptr,
-                         has_near ? &near : nullptr);
-  if (n > 4) *error_field(err, ERRF_ARG3) = items[4];
-  return err;
-}
-
-Cell* T_Error(Cell* args, int action) {
-  if (action != A_MAKE && action != A_TO) action_cannot_use(args, action);
-  const Cell* spec = &args[ACT_ARG];
-  Cell* err;
-  if (spec->type == T_STRING) err = make_error(ERR_MESSAGE, spec, nullptr, nullptr);
-  else if (spec->type == T_BLOCK) err = make_error_from_block(spec);
-  else raise_error_arg(ERR_INVALID_ARG, spec);
-  *RESULT_CELL = *err;
-  return RESULT_CELL;
-}
-
-extern const TypeRow error_row = {.actions = T_Error, .mark = mark_object_cell};

@@ -38,8 +38,6 @@ Cell* make_error(int code, const Cell* arg1, const Cell* arg2, const Pos* near);
 void set_error_near(Cell* error, const Pos* near);
 inline int VAL_ERR_CODE(const Cell* e) { return (int)e->w3; }
 inline bool is_throw_value(const Cell* v) { return v->type == T_ERROR && v->w3 <= 2; }
-void print_error(const Cell* error);   // prints only; callers halt
-SerH error_report(const Cell* error);  // the lines print_error shows
 
 // Fields of an error object, in template order.
 enum ErrorField {
@@ -79,6 +77,21 @@ void pop_catch_state(const CatchState* s);
 bool have_catch_point();
 const CatchState* current_catch_point();
 bool is_current_catch(const CatchState* s);
+
+// What errors need of the modules above them: where the evaluator is (for
+// an error's near and where fields), its part of a catch point (position,
+// call frames, argument frames, trace and mold depth) and what becomes of
+// an error no catch point takes.  The evaluator fills the record in before
+// anything runs; with a hook still null there is nothing of that part.
+struct ErrorParts {
+  const Cell* func_word;                  // the word of the running function
+  const Pos* pos;                         // the position being evaluated
+  void (*save)(CatchState* s);            // saving a catch point
+  void (*pop)(const CatchState* s);       // leaving it on the normal path
+  void (*restore)(const CatchState* s);   // landing at it after a raise
+  void (*uncaught)(const Cell* error);    // no catch point: shown, then halt
+};
+extern ErrorParts error_parts;
 // A catch point for a C++ scope: leaving the scope by any path (return,
 // continue, halt or quit passing through) makes the previous point current
 // again, so no catch point outlives its frame.  After catching RaiseSignal,
@@ -93,4 +106,3 @@ struct CatchScope {
   CatchScope(const CatchScope&) = delete;
   CatchScope& operator=(const CatchScope&) = delete;
 };
-Cell* do_block_caught(const Pos& block, bool return_errors);

@@ -15,7 +15,6 @@ struct EvalState {
   int trace_depth;
   uint32_t evals, calls, blocks;
   int stack_countdown, escape_countdown;
-  bool stack_overflowed;
   Sym op_first, op_last;
   uint32_t uncaught_errors;   // errors printed because no catch point took them
 };
@@ -68,7 +67,6 @@ void init_evaluator();
 // action table): init_evaluator runs it, and start-up from a booted-heap
 // image alone.
 void init_evaluator_state();
-SerH make_evals_stats_block(bool clear);
 uint32_t call_frame_depth();
 void unwind_call_frames(uint32_t depth);
 // The same for a raise, halt or quit passing through: the calls it ends
@@ -81,13 +79,15 @@ void push_call_frame(CtxH ctx);
 // restore its depth.
 uint32_t data_stack_depth();
 void drop_data_stack(uint32_t depth);
+// A block evaluated under a catch point of its own: a raised error comes
+// back as the result (break, return and throw too with return_errors).
+Cell* do_block_caught(const Pos& block, bool return_errors);
+// Prints an error's report (mold.h's error_report); callers halt.
+void print_error(const Cell* error);
 
 // Marks the routine of if, either, unless or not (by that name) so the
 // evaluator can call it without a frame; called before boot registers it.
 void mark_shortcut_native(NativeFn fn, const char* name);
-// The shortcut row of each routine in the table (native_table.cpp).
-void reset_shortcut_rows();
-void add_shortcut_row(NativeFn fn);
 
 // Through the hooks record (hooks.h), with its defaults: routines of
 // external libraries, make routine!/struct! (which read more code than their

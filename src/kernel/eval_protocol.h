@@ -22,6 +22,7 @@
 #include "kernel/native_table.h"
 #include "kernel/resolved.h"
 #include "kernel/stack_check.h"
+#include "kernel/escape.h"
 #include "types/number.h"
 
 // ---- a step's counts and checks ----------------------------------------------
@@ -45,7 +46,7 @@
   // check_c_stack's own compare, inline: within the limit it only clears
   // the overflow mark, so the next overflow raises again.
   uintptr_t sp = stack_position();
-  if (sp - call_stack_window.step_floor <= call_stack_window.step_span) ev.stack_overflowed = false;
+  if (sp - call_stack_window.step_floor <= call_stack_window.step_span) stack_overflowed = false;
   else check_c_stack();
   if (--ev.escape_countdown <= 0) {
     ev.escape_countdown = 100;

@@ -1,7 +1,6 @@
-// The evaluator's trace lines and its step counts, apart from the
-// evaluation steps that call them only when tracing is on.
+// The evaluator's trace lines, apart from the evaluation steps that call
+// them only when tracing is on.
 #include "eval_trace.h"
-#include "eval.h"
 #include "boot_consts.h"
 #include "kernel/print.h"
 
@@ -14,25 +13,13 @@ void trace_value(const char* with_value, const char* without, const Cell* v) {
     print_format_line(without, datatype_names[v->type < T_MAX ? v->type : 0]);
 }
 
-void trace_call_enter(const Cell* word) {
-  print_spaces(ev.trace_depth * 2);
+void trace_call_enter(const Cell* word, int depth) {
+  print_spaces(depth * 2);
   if (is_word_kind(word->type)) print_word_name(word);
   else print_cstr("??");
   print_newline();
-  ev.trace_depth++;
 }
 
 void trace_infix(const Cell* op, int action) {
   print_format_line(BT_TRACE_INFIX_R_S_TEXT, op, action > 0 && action < A_MAX ? action_names[action] : "");
-}
-
-// ---- statistics ----------------------------------------------------------------
-
-SerH make_evals_stats_block(bool clear) {
-  SerH b = make_block(nullptr, 3);
-  set_integer(append_value(b), (int32_t)ev.evals);
-  set_integer(append_value(b), (int32_t)ev.calls);
-  set_integer(append_value(b), (int32_t)ev.blocks);
-  if (clear) ev.evals = ev.calls = ev.blocks = 0;
-  return b;
 }

@@ -3,5 +3,5 @@
 #include "value.h"
 
 void trace_value(const char* with_value, const char* without, const Cell* v);
-void trace_call_enter(const Cell* word);
+void trace_call_enter(const Cell* word, int depth);   // the call's line, indented by depth
 void trace_infix(const Cell* op, int action);

@@ -25,7 +25,6 @@
 #include <cstdlib>
 
 uint32_t sweep_series_nodes(uint64_t* live_bytes);
-void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx);
 void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 
@@ -36,6 +35,11 @@ void collect_garbage_after_unloading(uint32_t library_serial) {
   gc_library_being_freed = library_serial;
   collect_garbage();
   gc_library_being_freed = 0;
+}
+
+void start_reclaiming_words() {
+  start_reclaiming_global_slots();
+  begin_transient_words();
 }
 
 void recycle(CollectorMode mode) {
@@ -407,7 +411,8 @@ void collect_garbage() {
     SER(ports)->flags |= SF_MARK;
   }
 
-  begin_word_marks();
+  // A global slot no word names any more goes with the word.
+  if (!global_context || !begin_word_marks() || !begin_global_slot_marks()) cancel_word_marks();
   mark(VAL_SERIES(ROOT_BLOCK));
   for (const Walking* w = walking_top; w; w = w->prev) mark(w->ser);
   drain_mark_stack();
@@ -417,6 +422,7 @@ void collect_garbage() {
     mark_port_list(ports);
   }
   mark_keys_of_live_contexts();
+  if (symbol_mark_count) reclaim_global_slots();   // marks the symbols of the global words it keeps
   reclaim_words();
 
   sweep_series();

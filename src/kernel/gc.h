@@ -57,15 +57,15 @@ void collect_garbage();
 // A collection after a library was unloaded: its routines and library
 // values read as freed afterwards.
 void collect_garbage_after_unloading(uint32_t library_serial);
+// After boot (what boot interned stays): words read from then on, and the
+// global slots of words no longer used, are reclaimed once nothing refers
+// to them.
+void start_reclaiming_words();
 // `recycle`: collection off, on, or in torture mode (a collection at every
 // allocation), then (unless turned off) a collection.  A torture run asked
 // for from the environment (TOVRA_GC_TORTURE=1) stays one.
 enum CollectorMode { COLLECTOR_KEEP, COLLECTOR_OFF, COLLECTOR_ON, COLLECTOR_TORTURE };
 void recycle(CollectorMode mode);
-// `stats`: the total memory in use (an integer), or a block of the counts
-// of one kind (the evaluator's cleared after when clear is set).
-enum StatsKind { STATS_TOTAL, STATS_POOLS, STATS_TYPES, STATS_SERIES, STATS_FRAMES, STATS_RECYCLE, STATS_EVALS };
-Cell* memory_stats(StatsKind kind, bool clear);
 
 // Marks what the cell refers to, through gc_mark and gc_flag below.  Null
 // in a row: the cell refers to nothing the collector keeps.

@@ -3,6 +3,7 @@
 #include "load.h"
 #include "scan.h"
 #include "types/number.h"
+#include "types/object.h"
 #include <cstring>
 #include <string>
 

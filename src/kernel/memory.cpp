@@ -14,12 +14,8 @@
 // Sizes are computed in 64 bits: a request whose byte size would not fit the
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
-#include "boot_consts.h"
-#include "boot.h"
 #include "memory.h"
-#include "eval.h"
 #include "error.h"
-#include "dispatch.h"
 #include "fatal.h"
 #include "stack_check.h"
 
@@ -38,8 +34,6 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/print.h"
-#include "kernel/heap_image.h"
 #include "kernel/image_stream.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -441,9 +435,10 @@ inline bool allocation_fails() {
   // Named by the word being evaluated, when there is one, so a run's
   // report says where without a debugger.
   const char* near = "";
-  if (ev.pos.ser && node_handle_in_arena(ev.pos.ser) && SER(ev.pos.ser)->width == sizeof(Cell) &&
-      ev.pos.idx < SER(ev.pos.ser)->tail) {
-    const Cell* c = (const Cell*)SER(ev.pos.ser)->data + ev.pos.idx;
+  const Pos* at = error_parts.pos;
+  if (at && at->ser && node_handle_in_arena(at->ser) && SER(at->ser)->width == sizeof(Cell) &&
+      at->idx < SER(at->ser)->tail) {
+    const Cell* c = (const Cell*)SER(at->ser)->data + at->idx;
     if (is_word_kind(c->type) && c->w1 && c->w1 <= get_last_symbol()) near = symbol_name(c->w1);
   }
   fprintf(stderr, "tovra: allocation %llu fails as asked (near %s)\n", (unsigned long long)allocation_count, near);
@@ -659,10 +654,6 @@ void free_series(SerH h) {
   s->freed = 1;
 }
 
-static bool is_global_series(SerH h) {
-  return global_context && (h == CTX(global_context)->keys || h == CTX(global_context)->values);
-}
-
 // Units of the data area at and after index that exist (terminator included
 // when there is room for it): series made without a terminator (quad series)
 // may fill their area exactly.
@@ -688,7 +679,7 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
     s->tail += count;
     return;
   }
-  if (is_global_series(h)) raise_error(ERR_GLOBALS_FULL);
+  if (s->flags & SF_FIXED) raise_error(ERR_GLOBALS_FULL);
   uint64_t units = (uint64_t)s->tail + count + 2;
   // A large heap-owned area grows in place with realloc: big blocks are
   // remapped rather than copied, and no fresh pages are touched for the old
@@ -1381,37 +1372,6 @@ SerH stats_pools_block() {
   return out;
 }
 
-static void count_types(SeriesNode* s, void* ctx) {
-  if (s->width != 16) return;
-  int64_t* counts = (int64_t*)ctx;
-  const Cell* c = (const Cell*)s->data;
-  for (uint32_t i = 0; i < s->tail; i++) {
-    if (c[i].type < T_MAX) counts[c[i].type]++;
-    else print_format_line(boot_level > 0 ? boot_text(BT_STATS_STATS_BAD_SERIES_VALUE_D_IN) : BT_STATS_STATS_BAD_SERIES_VALUE_D_IN_TEXT,
-                           (int)c[i].type, (unsigned)ser_handle(s), (int)i, (int)s->tail);
-  }
-}
-
-SerH stats_types_block() {
-  int64_t counts[T_MAX] = {};
-  for_each_live_series(count_types, counts);
-  GcBlock block;
-  SerH out = make_block(nullptr, 2 * T_MAX);
-  for (int t = 0; t < T_MAX; t++) {
-    Cell* key = append_value(out);
-    Cell* gk = global_context && (uint32_t)t < CTX_LEN(global_context) ? get_global_key_at(t) : nullptr;
-    if (gk) {
-      *key = *gk;
-    } else {
-      char name[32];
-      snprintf(name, sizeof name, "%s!", datatype_names[t]);
-      init_word(key, intern_word(name));
-    }
-    append_int(out, counts[t]);
-  }
-  return out;
-}
-
 namespace {
 struct SeriesCounts { int64_t total, blocks, strings, other, avail; };
 }
@@ -1446,19 +1406,4 @@ SerH stats_frames_block() {
 SerH stats_recycle_block() {
   return int_block({gc.collections, gc.series_freed, gc.last_series_freed, gc.contexts_freed,
                     gc.last_contexts_freed, gc.ballast});
-}
-
-Cell* memory_stats(StatsKind kind, bool clear) {
-  SerH out;
-  switch (kind) {
-    case STATS_POOLS: out = stats_pools_block(); break;
-    case STATS_TYPES: out = stats_types_block(); break;
-    case STATS_SERIES: out = stats_series_block(); break;
-    case STATS_FRAMES: out = stats_frames_block(); break;
-    case STATS_RECYCLE: out = stats_recycle_block(); break;
-    case STATS_EVALS: out = make_evals_stats_block(clear); break;
-    default: return stats_total();
-  }
-  set_series(STATS_CELL, T_BLOCK, out, 0);
-  return STATS_CELL;
 }

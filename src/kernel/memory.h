@@ -17,7 +17,10 @@
 #pragma once
 #include "series_memory.h"
 
-enum : uint8_t { SF_MARK = 1 };
+// SF_FIXED: the data area never moves (the global context's keys and
+// values, which words point into); growing one past its room raises
+// globals-full.  Like any flag, it keeps the series.
+enum : uint8_t { SF_MARK = 1, SF_FIXED = 4 };
 enum : uint32_t { CTXF_BUSY = 1 };
 #define BAD_DATA ((uint8_t*)(uintptr_t)0xbad1bad1)
 
@@ -103,10 +106,11 @@ extern uint32_t gc_library_being_freed;
 CtxH alloc_context_node();
 void free_context_node(CtxH c);
 
-// Statistics for the `stats` native.
+// Calls f with every series node in use.
+void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx);
+// Statistics for the `stats` native (stats.h).
 Cell* stats_total();                  // total memory in use (integer cell)
 SerH stats_pools_block();
-SerH stats_types_block();
 SerH stats_series_block();
 SerH stats_frames_block();
 SerH stats_recycle_block();

@@ -914,3 +914,95 @@ void print_formed_line(const Cell* v, uint32_t limit, bool form) {
   print_formed(v, limit, form);
   print_newline();
 }
+
+// ---- the report of an error ----------------------------------------------------
+
+static void append_cut(SerH out, SerH text, uint32_t limit) {
+  save_series(text);   // out may grow
+  uint32_t n = SER_TAIL(text);
+  append_series(out, STR_HEAD(text), n > limit ? limit : n);
+  if (n > limit) append_text(out, "...");
+}
+
+static const Cell* bound_word_value(const Cell* w) {
+  if (!is_word_kind(w->type) || !word_is_bound(w) || !VAL_WORD_CTX(w)) return nullptr;
+  CtxH c = VAL_WORD_CTX(w);
+  if (VAL_WORD_INDEX(w) >= CTX_LEN(c)) return nullptr;
+  return CTX_VALUE(c, VAL_WORD_INDEX(w));
+}
+
+// The message: the template with the error's fields put in place of the
+// words naming them.  Nothing is evaluated, so an argument that is a
+// function value is shown, never called.
+static SerH error_message(const Cell* error, const Cell* tmpl) {
+  SerH out = make_string(nullptr, 128);
+  save_series(out);
+  if (tmpl->type != T_BLOCK) {
+    mold_value(out, tmpl, MOLD_FORM);
+    return out;
+  }
+  CtxH e = VAL_CTX(error);
+  SerH parts = make_block(nullptr, count_remaining_units(tmpl));
+  save_series(parts);
+  for (uint32_t i = VAL_INDEX(tmpl); i < SER_TAIL(VAL_SERIES(tmpl)); i++) {
+    Cell c = *BLK_AT(VAL_SERIES(tmpl), i);
+    if (is_word_kind(c.type)) {
+      int slot = find_canon_index(e, canonical_of(VAL_SYM(&c)));
+      if (slot >= 0) {
+        c = *CTX_VALUE(e, (uint32_t)slot);
+        if (c.type == T_UNSET || c.type == T_END) c = *root_cell(RC_MISSING_VALUE);
+      }
+    }
+    *append_value(parts) = c;
+  }
+  Cell blk;
+  set_series(&blk, T_BLOCK, parts);
+  mold_value(out, &blk, MOLD_FORM);
+  return out;
+}
+
+// The lines the console shows for an error, each ended by a newline; the
+// string and its parts are on the save stack (the caller holds a SaveMark).
+SerH error_report(const Cell* error_in) {
+  SerH out = make_string(nullptr, 256);
+  save_series(out);
+  Cell error = *error_in;
+  save_value(&error);
+  if (error.type != T_ERROR || !VAL_CTX(&error)) {
+    append_text(out, "** Error: ");
+    mold_value(out, &error, 0);
+    append_text(out, "\n");
+    return out;
+  }
+  const Cell* category = bound_word_value(error_field(&error, ERRF_TYPE));
+  const Cell* tmpl = bound_word_value(error_field(&error, ERRF_ID));
+  const Cell* type_text =
+      category && category->type == T_OBJECT ? context_field(VAL_CTX(category), "type") : nullptr;
+  if (!type_text || !tmpl) {
+    append_text(out, "** Error: code ");
+    append_text(out, std::to_string(VAL_ERR_CODE(&error)).c_str());
+  } else {
+    append_text(out, "** ");
+    mold_value(out, type_text, MOLD_FORM);
+    append_text(out, ": ");
+    append_cut(out, error_message(&error, tmpl), 120);
+  }
+  append_text(out, "\n");
+  const Cell* where = error_field(&error, ERRF_WHERE);
+  if (where && where->type != T_NONE) {
+    append_text(out, "** Where: ");
+    append_cut(out, mold_to_string(where, 0), 120);
+    append_text(out, "\n");
+  }
+  const Cell* near = error_field(&error, ERRF_NEAR);
+  if (near && near->type != T_NONE) {
+    append_text(out, "** Near: ");
+    if (is_any_string(near->type)) {
+      append_series(out, VAL_BIN(near), count_remaining_units(near));
+    } else {
+      append_cut(out, mold_to_string(near, is_any_block(near->type) ? (uint32_t)MOLD_ONLY : 0u), 120);
+    }
+    append_text(out, "\n");
+  }
+  return out;
+}

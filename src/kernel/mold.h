@@ -11,6 +11,9 @@ enum MoldFlags : uint32_t { MOLD_FORM = 1, MOLD_ALL = 2, MOLD_ONLY = 4, MOLD_FLA
 // Appends the molded/formed text of v to the byte series out.
 void mold_value(SerH out, const Cell* v, uint32_t flags);
 SerH mold_to_string(const Cell* v, uint32_t flags);   // new string series
+// The lines the console shows for an error, each ended by a newline; the
+// string and its parts are on the save stack (the caller holds a SaveMark).
+SerH error_report(const Cell* error);
 void reset_mold_state();                               // called by catch points
 extern int mold_depth;
 

@@ -2,9 +2,8 @@
 // native value keeps in payload word 3, and making natives from their specs.
 #include "native_table.h"
 #include "kernel/heap_image.h"
-#include "eval.h"
+#include "context.h"
 #include "error.h"
-#include "dispatch.h"
 #include "fatal.h"
 
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "kernel/scan.h"
 
 std::vector<NativeFn> native_routines(1, nullptr);  // 0: no routine
+RoutineRows routine_rows;
 
 // Where the next native made at boot is expected in the table: boot makes
 // them in the order they were registered, so the search is one compare.
@@ -19,13 +19,13 @@ static uint32_t next_native = 1;
 
 void reset_native_routines() {
   native_routines.assign(1, nullptr);
-  reset_shortcut_rows();
+  if (routine_rows.reset) routine_rows.reset();
   next_native = 1;
 }
 
 uint32_t register_native_routine(NativeFn fn) {
   native_routines.push_back(fn);
-  add_shortcut_row(fn);
+  if (routine_rows.add) routine_rows.add(fn);
   return (uint32_t)(native_routines.size() - 1);
 }
 

@@ -18,6 +18,14 @@ void define_native(const char* spec_text, NativeFn routine, uint8_t kind);
 void make_native(Cell* out, SerH spec, NativeFn routine);
 void reset_native_routines();
 uint32_t register_native_routine(NativeFn fn);   // index for payload word 3
+// The evaluator keeps a row beside each routine (how it may take the call
+// short): it fills this record in before anything runs, and is told of the
+// table being emptied and of each routine added.
+struct RoutineRows {
+  void (*reset)();
+  void (*add)(NativeFn fn);
+};
+extern RoutineRows routine_rows;
 uint32_t native_routine_count();                 // entries, 0 included
 
 // Read on every native call, so inline.

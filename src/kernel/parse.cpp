@@ -29,6 +29,7 @@
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
 #include "kernel/stack_check.h"
+#include "kernel/escape.h"
 #include "kernel/mold.h"
 #include "kernel/print.h"
 #include "kernel/scan.h"

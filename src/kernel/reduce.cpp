@@ -2,7 +2,6 @@
 #include "reduce.h"
 #include "eval.h"
 #include "error.h"
-#include "memory.h"
 
 #include <cstring>
 

@@ -1,16 +1,13 @@
-// The machine stack's limit and the escape key: the thread's stack bounds
-// and the budget taken from them, the checks the evaluator makes against
-// them, and what a pending escape does.  All of it is cold: the evaluator
-// inlines only the per-call compare (stack_check.h).
+// The machine stack's limit: the thread's stack bounds and the budget
+// taken from them, and the checks the evaluator makes against them.  All of
+// it is cold: the evaluator inlines only the per-call compare
+// (stack_check.h).
 #include "stack_check.h"
 
 #include <pthread.h>
 
 #include "kernel/error.h"
-#include "kernel/eval.h"
 #include "kernel/fatal.h"
-#include "kernel/hooks.h"
-#include "kernel/print.h"
 #include "platform/signals.h"
 #include "platform/term.h"
 
@@ -71,19 +68,21 @@ void restore_stack_limits(const StackLimits& s) {
   set_call_window();
 }
 
-// ---- stack check and escape --------------------------------------------------
+// ---- stack check --------------------------------------------------------------
+
+bool stack_overflowed = false;
 
 void check_c_stack() {
   if (!stack_top) return;   // the evaluator has not started on this thread
   uintptr_t sp = stack_position();
   size_t depth = stack_top > sp ? stack_top - sp : 0;
   if (depth < stack_budget - stack_margin) {
-    ev.stack_overflowed = false;
+    stack_overflowed = false;
     return;
   }
   if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
-  if (!ev.stack_overflowed) {
-    ev.stack_overflowed = true;
+  if (!stack_overflowed) {
+    stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);
   }
 }
@@ -92,46 +91,8 @@ void check_c_stack() {
 void call_stack_exceeded(uintptr_t sp) {
   size_t depth = stack_top > sp ? stack_top - sp : 0;
   if (depth >= stack_budget) fatal_error(FATAL_STACK_OVERFLOW, (int64_t)depth);
-  if (!ev.stack_overflowed) {
-    ev.stack_overflowed = true;
+  if (!stack_overflowed) {
+    stack_overflowed = true;
     raise_error(ERR_STACK_OVERFLOW);
   }
 }
-
-// The console's escape text: system/console/escape when it is a string.
-static void print_escape_text() {
-  const Cell* sys = get_global_value(canonical_of(intern_word("system")));
-  if (sys && sys->type == T_OBJECT) {
-    int i = find_canon_index(VAL_CTX(sys), canonical_of(intern_word("console")));
-    const Cell* con = i < 0 ? nullptr : CTX_VALUE(VAL_CTX(sys), (uint32_t)i);
-    if (con && con->type == T_OBJECT) {
-      int j = find_canon_index(VAL_CTX(con), canonical_of(intern_word("escape")));
-      const Cell* text = j < 0 ? nullptr : CTX_VALUE(VAL_CTX(con), (uint32_t)j);
-      if (text && text->type == T_STRING) {
-        print_bytes(VAL_BIN(text), count_remaining_units(text));
-        print_newline();
-        return;
-      }
-    }
-  }
-  print_line(console_escape_text());
-}
-
-void poll_escape() {
-  // A terminal sends the Escape key as a byte, not a signal: the console
-  // looks for one now and then (it limits how often itself).
-  if (!escape_pending && hooks.poll_escape_key && hooks.poll_escape_key()) escape_pending = 1;
-  if (!escape_pending) return;
-  if (!termination_requested() && hooks.divert_escape && hooks.divert_escape()) {
-    escape_pending = 0;   // a [signal] message for the system port instead
-    return;
-  }
-  escape_pending = 0;
-  // A SIGTERM is no escape from the keyboard: no escape text, just the quit.
-  if (!termination_requested()) print_escape_text();
-  do_escape_halt();
-}
-
-// For loops that run no evaluation of their own (parse rules): the same
-// escape poll the evaluator does every thousand steps.
-void check_escape() { poll_escape(); }

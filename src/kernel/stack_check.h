@@ -1,7 +1,7 @@
-// The machine stack's limit and the escape key (stack_check.cpp).  The
-// evaluator checks the stack at every call (one compare against the window
-// below, inlined there) and, every few steps, the stack in full and the
-// escape key; the rest is cold and lives apart.
+// The machine stack's limit (stack_check.cpp).  The evaluator checks the
+// stack at every call (one compare against the window below, inlined
+// there) and, every few steps, the stack in full and the escape key
+// (escape.h); the rest is cold and lives apart.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +18,9 @@ void restore_stack_limits(const StackLimits& s);
 
 // Raises stack-overflow near the limit (fatal past it).
 void check_c_stack();
-// Halts when escape (Ctrl+C) or termination is pending; for loops that run
-// no evaluation of their own (parse rules).
-void check_escape();
+// Set when an overflow was raised, cleared once the stack is back within
+// the limit: the next overflow raises again.
+extern bool stack_overflowed;
 
 // ---- for the evaluator's own checks ----------------------------------------
 
@@ -57,6 +57,3 @@ static inline uintptr_t stack_position() {
 // A call found the stack past the window: stack-overflow, or fatal past
 // the whole budget.
 [[gnu::cold]] void call_stack_exceeded(uintptr_t sp);
-// The escape key and a pending escape or termination: the evaluator's
-// check every hundred stack checks.
-void poll_escape();

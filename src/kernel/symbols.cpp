@@ -18,13 +18,10 @@
 // the C code names are permanent (it keeps their numbers in statics), and so
 // is everything made while booting.
 #include "symbols.h"
-#include "context.h"
 #include "kernel/heap_image.h"
-#include "error.h"
 #include "fatal.h"
 #include "memory.h"
 #include "typerow.h"
-#include "mold.h"
 #include "types/hash.h"
 
 #include <utility>
@@ -307,19 +304,15 @@ Sym intern_word(const char* text, size_t len) { return intern(text, len, false);
 
 Sym intern_transient(const char* text, size_t len) { return intern(text, len, words_reclaimable); }
 
-void start_reclaiming_words() {
-  start_reclaiming_global_slots();
-  words_reclaimable = true;
-}
+void begin_transient_words() { words_reclaimable = true; }
 
 Sym canonical_word(const char* name) { return canonical_of(intern_word(name)); }
 
-Sym alias_word(Sym canon, const char* spelling, size_t len) {
+Sym alias_symbol(Sym canon, const char* spelling, size_t len) {
   canon = canonical_of(canon);
   Sym s = intern_word(spelling, len);
   if (canonical_of(s) != s) return 0;   // already a spelling of another word
   if (s == canon) return 0;
-  if (global_context && get_global_key(s)) return 0;
   make_permanent(canon);
   make_permanent(s);
   // Move the whole chain of s (its case variants too) onto canon's chain, so
@@ -354,7 +347,7 @@ bool symbol_is_transient(Sym s) { return entry(s)->spare & SYM_TRANSIENT; }
 
 bool begin_word_marks() {
   symbol_mark_count = 0;
-  if (!words_reclaimable || transient_count == 0 || !global_context) return false;
+  if (!words_reclaimable || transient_count == 0) return false;
   uint32_t n = SER_TAIL(symbol_series);
   if (symbol_mark_room < n) {
     uint32_t room = n + n / 2;
@@ -363,7 +356,6 @@ bool begin_word_marks() {
     symbol_marks = m;
     symbol_mark_room = room;
   }
-  if (!begin_global_slot_marks()) return false;
   memset(symbol_marks, 0, n);
   symbol_mark_count = n;
   return true;
@@ -401,7 +393,6 @@ static void unlink_spelling(Sym canon, Sym s) {
 void reclaim_words() {
   uint32_t n = symbol_mark_count;
   if (!n) return;
-  reclaim_global_slots();   // marks the symbols of the global words it keeps
   symbol_mark_count = 0;
   uint8_t* live = symbol_marks;
   // A spelling in use keeps its canonical symbol.
@@ -476,74 +467,6 @@ int find_symbol_position(const Sym* list, Sym s) {
     if (list[i] == s) return i + 1;
   return 0;
 }
-
-// ---- the word datatypes' action handler ----------------------------------------
-
-Cell* T_Word(Cell* args, int action) {
-  const Cell* a = &args[ACT_VALUE];
-  const Cell* b = &args[ACT_ARG];
-  if (action >= A_SAMEQ && action <= A_LESSER_OR_EQUALQ) {
-    if (!is_word_kind(b->type) || !is_word_kind(a->type))
-      return result_logic(action == A_NOT_EQUALQ || action == A_STRICT_NOT_EQUALQ);
-    switch (action) {
-      case A_SAMEQ:
-        return result_logic(VAL_SYM(a) == VAL_SYM(b) && word_is_bound(a) == word_is_bound(b) &&
-                            (!word_is_bound(a) ||
-                             (VAL_WORD_INDEX(a) == VAL_WORD_INDEX(b) && VAL_WORD_CTX(a) == VAL_WORD_CTX(b))));
-      case A_EQUALQ: return result_logic(VAL_CANON(a) == VAL_CANON(b));
-      case A_NOT_EQUALQ: return result_logic(VAL_CANON(a) != VAL_CANON(b));
-      case A_STRICT_EQUALQ: return result_logic(a->type == b->type && VAL_CANON(a) == VAL_CANON(b));
-      case A_STRICT_NOT_EQUALQ: return result_logic(!(a->type == b->type && VAL_CANON(a) == VAL_CANON(b)));
-      case A_GREATERQ: return result_logic(compare_words(a, b, false) > 0);
-      case A_LESSERQ: return result_logic(compare_words(a, b, false) < 0);
-      case A_GREATER_OR_EQUALQ: return result_logic(compare_words(a, b, false) >= 0);
-      default: return result_logic(compare_words(a, b, false) <= 0);
-    }
-  }
-  if (action == A_MAKE || action == A_TO) {
-    int target = a->type == T_DATATYPE ? (int)a->w1 : a->type;
-    if (!is_word_kind(target)) raise_cannot_use(target, action);
-    Cell* out = RESULT_CELL;
-    if (is_any_string(b->type)) {
-      if (VAL_INDEX(b) >= VAL_TAIL(b)) raise_error_arg(ERR_PAST_END, b);
-      Sym s = intern_transient((const char*)VAL_BIN(b), count_remaining_units(b));
-      Cell w;
-      init_word(&w, s, (uint8_t)target);
-      bind_global_word(&w);
-      *out = w;
-    } else if (b->type == T_DATATYPE) {
-      Cell w = *get_global_key_at(b->w1);
-      Cell bound;
-      init_word(&bound, VAL_SYM(&w), (uint8_t)target);
-      bind_global_word(&bound);
-      *out = bound;
-    } else if (is_word_kind(b->type)) {
-      Cell w = *b;
-      w.type = (uint8_t)target;
-      if (!word_is_bound(&w)) bind_global_word(&w);
-      *out = w;
-    } else {
-      raise_type_error(ERR_EXPECT_SET, T_WORD, b->type);
-    }
-    return out;
-  }
-  raise_cannot_use(a->type, action);
-}
-
-// ---- the rows of the word datatypes ------------------------------------------
-
-// A symbol cell keeps the name series it was made from.
-static void mark_symbol(const Cell* v) { gc_flag(v->w3); }
-
-// Words compare without case, so they are filed by their canonical name.
-static uint32_t hash_word(const Cell* v, uint32_t) {
-  Sym s = VAL_CANON(v);
-  return hash_bytes_nocase((const uint8_t*)symbol_name(s), symbol_name_len(s));
-}
-
-extern const TypeRow symbol_row = {.actions = T_Word, .mark = mark_symbol, .mold = mold_symbol_cell};
-extern const TypeRow word_row = {
-    .actions = T_Word, .mark = mark_word_cell, .compare = compare_words, .hash = hash_word, .mold = mold_word_cell};
 
 // The symbol table, for the booted-heap image.
 static const ImageSlot symbol_slots[] = {

@@ -15,9 +15,11 @@ uint32_t hash_name(const uint8_t* bytes, size_t len);
 Sym intern_word(const char* bytes, size_t len = 0);   // len 0: up to the NUL
 // A spelling read from text at run time: reclaimed once no word refers to it.
 Sym intern_transient(const char* bytes, size_t len);
-void start_reclaiming_words();   // after boot: what boot interned stays
+void begin_transient_words();   // start_reclaiming_words (gc.h) calls it
 Sym canonical_word(const char* name);   // the canonical symbol of a spelling (interned)
-Sym alias_word(Sym canon, const char* spelling, size_t len);  // 0 on failure
+// A new spelling of canon; 0 when it spells another word already (alias_word
+// of context.h also refuses one that names a global word).
+Sym alias_symbol(Sym canon, const char* spelling, size_t len);
 // Read on every evaluation step (op words after a value), so inline.
 extern SerH symbol_series;
 inline Sym canonical_of(Sym s) { return BLK_AT(symbol_series, s)->w1; }
@@ -43,5 +45,8 @@ bool word_is(const Sym* table, const Cell* word, int n);   // entry n is the wor
 extern uint8_t* symbol_marks;
 extern uint32_t symbol_mark_count;
 bool symbol_is_transient(Sym s);
+// The collector begins the global slots' marks (context.h) once these
+// began, and reclaims the slots before the words.
 bool begin_word_marks();     // false: this collection reclaims no word
+inline void cancel_word_marks() { symbol_mark_count = 0; }
 void reclaim_words();        // after marking, before the sweep

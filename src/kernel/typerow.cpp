@@ -1,28 +1,14 @@
 // The type rows and the action handler table, generated from datatypes.def.
 //
-// Each datatype family's row lives in its own file under src/types/ (or
-// the kernel for words, errors and datatypes).  The rows here are the
-// kernel's own: datatypes with no behaviour beyond cannot-use (end,
-// context, the typesets), and unset.  Rows from above the language core
+// Each datatype family's row lives in its own file under src/types/.  The
+// row here is the kernel's own: datatypes with no behaviour beyond cannot-use (end,
+// context, the typesets).  Rows from above the language core
 // (the port's, and the Library component's actions for routines, structs
 // and libraries) come in through set_type_row when their layer starts.
 #include "typerow.h"
 #include "dispatch.h"
-#include "mold.h"
-
-static void mold_unset(std::string& o, const Cell*, uint32_t flags) {
-  bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
-  MoldLevel construct(all);
-  o += form ? "?unset?" : all ? "#[unset!]" : "unset";
-}
-
-static bool construct_unset(Cell* result, int, const Cell*, const Cell*) {
-  set_unset(result);
-  return true;
-}
 
 extern const TypeRow plain_row = {.actions = action_cannot_use};
-extern const TypeRow unset_row = {.actions = action_cannot_use, .mold = mold_unset, .construct = construct_unset};
 
 TypeRow type_rows[T_MAX];
 ActionFn type_action_table[T_MAX];

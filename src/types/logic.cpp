@@ -1,5 +1,6 @@
-// none!, logic! and char!.
+// unset!, none!, logic! and char!.
 //
+// unset!  no payload.
 // none!   no payload.
 // logic!  word 1: 0 false, 1 true.
 // char!   word 1: the code, 0-255.  Char arithmetic works on the 8-bit code
@@ -8,7 +9,23 @@
 #include "kernel/random.h"
 #include "types/number.h"
 #include "typerow.h"
+#include "kernel/dispatch.h"
 #include "mold.h"
+
+// ---- unset! ------------------------------------------------------------------------
+
+static void mold_unset(std::string& o, const Cell*, uint32_t flags) {
+  bool form = flags & MOLD_FORM, all = (flags & MOLD_ALL) && !form;
+  MoldLevel construct(all);
+  o += form ? "?unset?" : all ? "#[unset!]" : "unset";
+}
+
+static bool construct_unset(Cell* result, int, const Cell*, const Cell*) {
+  set_unset(result);
+  return true;
+}
+
+extern const TypeRow unset_row = {.actions = action_cannot_use, .mold = mold_unset, .construct = construct_unset};
 
 // ---- none! -------------------------------------------------------------------------
 

@@ -17,6 +17,8 @@
 #include "kernel/dispatch.h"
 #include "kernel/error.h"
 #include "kernel/words.h"
+#include "kernel/eval.h"
+#include "kernel/fatal.h"
 #include "kernel/boot.h"
 #include "kernel/hooks.h"
 #include "boot_consts.h"
@@ -194,6 +196,133 @@ Cell* T_Function(Cell* args, int action) {
     default:
       return action_cannot_use(args, action);
   }
+}
+
+// ---- making objects ---------------------------------------------------------------
+
+// Copies a value into a new object: functions are cloned for it, series are
+// copied and blocks rebound from the object they came from.
+static void copy_field_value(Cell* slot, const Cell* value, CtxH new_obj, CtxH old_obj) {
+  if (value->type == T_FUNCTION) {
+    clone_function(slot, value, new_obj, old_obj);
+  } else if (value->type >= T_BITSET && value->w1) {
+    if (copy_value_series(slot, value) && old_obj) rebind_block(new_obj, BLK_HEAD(slot->w1), old_obj);
+  } else {
+    *slot = *value;
+  }
+}
+
+Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode) {
+  if (parent && SER_TAIL(CTX_KEYS(parent)) != SER_TAIL(CTX_VALUES(parent))) fatal_error(FATAL_CONTEXT_OUT_OF_STEP);
+  SaveMark keep;
+  save_value(spec_block);
+  if (second_object) save_value(second_object);
+
+  CtxH second = second_object ? VAL_CTX(second_object) : 0;
+  // A parent without keys has no self slot to inherit: start as from none.
+  CtxH made_from = parent;
+  if (parent && SER_TAIL(CTX_KEYS(parent)) == 0) parent = 0;
+  uint32_t base = parent ? SER_TAIL(CTX_KEYS(parent)) : 1;
+
+  // Set-words that will need new slots (an upper bound: repeats are trimmed).
+  uint32_t extra = 0;
+  if (second) {
+    for (uint32_t i = 1; i < CTX_LEN(second); i++)
+      if (!is_free_key(CTX_KEY(second, i)) && (!parent || find_canon_index(parent, CTX_KEY(second, i)->w3) < 0))
+        extra++;
+  } else {
+    for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
+      if (c->type == T_SET_WORD && (!parent || find_canon_index(parent, VAL_CANON(c)) < 0)) extra++;
+  }
+
+  CtxH ctx;
+  {
+    GcBlock block;
+    ctx = make_context(parent, base + extra, parent && extra == 0);
+    CTX(ctx)->parent = made_from;
+    push_call_frame_object(ctx);
+  }
+
+  // Keys: the parent's, then the new set-words once each.
+  uint32_t filled = base;
+  if (!(parent && extra == 0)) {
+    if (parent) {
+      memcpy(BLK_HEAD(CTX_KEYS(ctx)), BLK_HEAD(CTX_KEYS(parent)), (size_t)base * sizeof(Cell));
+    } else {
+      make_key(CTX_KEY(ctx, 0), intern_word("self"));
+    }
+    auto add_key = [&](Sym sym) {
+      Sym canon = canonical_of(sym);
+      if (find_canon_index(ctx, canon) >= 0) return;
+      make_key(CTX_KEY(ctx, filled++), sym);
+    };
+    // Keys past `filled` are still zero, so the search above only finds real ones.
+    if (second) {
+      for (uint32_t i = 1; i < CTX_LEN(second); i++)
+        if (!is_free_key(CTX_KEY(second, i))) add_key(CTX_KEY(second, i)->w1);
+    } else if (mode == BUILD_PAIRS_ONLY) {
+      // Construction: set-word and value pairs, so a value that is itself
+      // a set-word names no field (what mold/all writes loads back as it was).
+      for (const Cell* c = VAL_BLK(spec_block); c->type == T_SET_WORD; c += 2) {
+        add_key(VAL_SYM(c));
+        if (c[1].type == T_END) break;
+      }
+    } else {
+      for (const Cell* c = VAL_BLK(spec_block); c->type != T_END; c++)
+        if (c->type == T_SET_WORD) add_key(VAL_SYM(c));
+    }
+    SER(CTX_KEYS(ctx))->tail = filled;
+    set_end(CTX_KEY(ctx, filled));
+    SER(CTX_VALUES(ctx))->tail = filled;
+    set_end(CTX_VALUE(ctx, filled));
+  }
+
+  // Values: the parent's, copied for the new object.
+  if (parent) {
+    for (uint32_t i = 1; i < base; i++) {
+      Cell v = *CTX_VALUE(parent, i);
+      copy_field_value(CTX_VALUE(ctx, i), &v, ctx, parent);
+    }
+  }
+  set_cell(CTX_VALUE(ctx, 0), T_OBJECT, ctx, spec_block->type == T_BLOCK ? VAL_SERIES(spec_block) : 0);
+
+  if (second) {
+    for (uint32_t i = 1; i < CTX_LEN(second); i++) {
+      if (is_free_key(CTX_KEY(second, i))) continue;
+      int slot = find_canon_index(ctx, CTX_KEY(second, i)->w3);
+      if (slot <= 0) continue;
+      Cell v = *CTX_VALUE(second, i);
+      copy_field_value(CTX_VALUE(ctx, (uint32_t)slot), &v, ctx, second);
+    }
+  } else {
+    bind_block(ctx, VAL_BLK(spec_block), false);
+    block_changed(VAL_SERIES(spec_block));
+    if (mode == BUILD_EVALUATE) {
+      // A break, return or throw out of the spec ends the making and goes
+      // on in place of the object.
+      Cell* r = do_block(VAL_SERIES(spec_block), VAL_INDEX(spec_block));
+      if (is_throw_value(r)) {
+        pop_call_frame();
+        return r;
+      }
+    } else if (mode == BUILD_CONSTRUCT) {
+      Cell* pos = VAL_BLK(spec_block);
+      while (pos->type != T_END) construct_next_value(ctx, pos, true);
+    } else {
+      SerH s = VAL_SERIES(spec_block);
+      for (uint32_t i = VAL_INDEX(spec_block); i + 1 < SER_TAIL(s); i += 2) {
+        const Cell* w = BLK_AT(s, i);
+        if (w->type != T_SET_WORD) break;
+        int slot = find_word_index(ctx, w);
+        if (slot > 0) *CTX_VALUE(ctx, (uint32_t)slot) = *BLK_AT(s, i + 1);
+      }
+    }
+  }
+
+  pop_call_frame();
+  uint32_t n = CTX_LEN(ctx);
+  for (uint32_t i = 0; i < n; i++) CTX_VALUE(ctx, i)->flags |= CF_UNCHANGED;
+  return CTX_VALUE(ctx, 0);
 }
 
 // ---- query on objects ----------------------------------------------------------

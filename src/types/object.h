@@ -19,3 +19,14 @@ void mold_object_cell(std::string& out, const Cell* v, uint32_t flags);
 // The face object of the window an event came from; null when none (the
 // window layer defines it).
 Cell* event_window_face(uint32_t window);
+
+// How build_object fills the new object from its spec block (its mode).
+enum BuildMode {
+  BUILD_PAIRS = 0,        // store set-word/value pairs unevaluated
+  BUILD_EVALUATE = 1,     // evaluate the spec in the object
+  BUILD_CONSTRUCT = 2,    // construct: values taken as they stand, words made values
+  BUILD_PAIRS_ONLY = 3,   // as BUILD_PAIRS, the keys too only from the pairs (#[object! ...])
+};
+// Answers the new object's self cell, or with BUILD_EVALUATE a break,
+// return or throw value that ended the evaluation of the spec.
+Cell* build_object(const Cell* spec_block, CtxH parent, const Cell* second_object, int mode);

@@ -6,6 +6,7 @@
 
 #include "data_support.h"
 #include "kernel/memory.h"
+#include "types/object.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "data_support.h"
 #include "kernel/memory.h"
+#include "kernel/stats.h"
 
 Cell* N_stats(Cell* args, Pos* pos);
 

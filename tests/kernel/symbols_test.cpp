@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data_support.h"
+#include "kernel/typerow.h"
 
 Cell* T_Word(Cell* args, int action);
 

@@ -7,6 +7,7 @@
 #include "kernel/load.h"
 #include "kernel/mold.h"
 #include "kernel/scan.h"
+#include "types/object.h"
 
 inline SerH scan_text(const std::string& s) { return scan_source((const uint8_t*)s.data(), s.size()); }
 

@@ -10,6 +10,7 @@
 #include "kernel/eval.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
+#include "kernel/typerow.h"
 #include "kernel/fatal.h"
 #include "kernel/memory.h"
 #include "kernel/print.h"

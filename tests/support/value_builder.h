@@ -22,6 +22,7 @@
 #include "kernel/words.h"
 #include "types/date.h"
 #include "types/number.h"
+#include "types/object.h"
 #include "types/series.h"
 
 namespace value_builder {

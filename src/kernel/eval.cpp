@@ -57,8 +57,6 @@
 #include "kernel/eval_frames.h"
 #include "kernel/eval_protocol.h"
 #include "kernel/eval_path.h"
-#include "kernel/mold.h"
-#include "kernel/print.h"
 #include "kernel/resolved.h"
 #include "kernel/scan.h"
 #include "platform/signals.h"
@@ -116,11 +114,7 @@ static void add_shortcut_row(NativeFn fn) {
 }
 
 // Filled before anything runs: the edition registers its routines first.
-static const bool routine_rows_filled = [] {
-  routine_rows = RoutineRows{reset_shortcut_rows, add_shortcut_row};
-  return true;
-}();
-
+static const bool routine_rows_filled = (routine_rows = {reset_shortcut_rows, add_shortcut_row}, true);
 
 static Sym sym_catch = 0, sym_throw = 0;
 
@@ -139,7 +133,6 @@ enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR
 // function cells on the stack (spare 0) are passed over.
 enum : uint8_t { CALL_FIRST = 1, CALL_SAVED = 2 };
 enum : uint32_t { CALL_SAVED_MAX = 255 };
-
 
 void init_evaluator_state() {
   record_stack_limits();
@@ -343,88 +336,6 @@ void unwind_call_frames(uint32_t depth, bool raised) {
     } else {
       CTX(ctx)->flags &= ~CTXF_BUSY;
     }
-  }
-}
-
-// ---- catch points and uncaught errors --------------------------------------
-// The evaluator's part of a catch point (error.h's ErrorParts): where it
-// stood, its stacks and the mold depth it had.
-
-// The stacks a catch point saved are popped in order: by the time it is
-// popped or restored, nothing it saved has been popped past.
-static void check_catch_depths(const CatchState* s) {
-  ASSERT(call_frame_depth() >= s->call_depth, "a catch point finds the call frames it saved");
-  ASSERT(data_stack_depth() >= s->data_depth, "a catch point finds the data stack it saved");
-}
-
-static void save_catch_part(CatchState* s) {
-  s->eval_pos = ev.pos;
-  s->call_depth = call_frame_depth();
-  s->trace_depth = ev.trace_depth;
-  s->func_word = ev.func_word;
-  s->mold_depth = mold_depth;
-  s->data_depth = data_stack_depth();
-}
-
-static void pop_catch_part(const CatchState* s) {
-  check_catch_depths(s);
-  ev.pos = s->eval_pos;
-}
-
-static void restore_catch_part(const CatchState* s) {
-  check_catch_depths(s);
-  ev.func_word = s->func_word;
-  ev.trace_depth = s->trace_depth;
-  unwind_call_frames(s->call_depth, true);
-  drop_data_stack(s->data_depth);
-  reset_mold_state();
-  ev.pos = s->eval_pos;
-}
-
-static void report_uncaught(const Cell* error) {
-  ev.uncaught_errors++;
-  print_error(error);
-}
-
-// Filled before anything runs: the first error may be raised at boot.
-static const bool error_parts_filled = [] {
-  error_parts = ErrorParts{&ev.func_word, &ev.pos, save_catch_part, pop_catch_part, restore_catch_part,
-                           report_uncaught};
-  return true;
-}();
-
-void print_error(const Cell* error) {
-  SaveMark mark;
-  set_none(&ev.func_word);
-  SerH text = error_report(error);
-  print_bytes(STR_HEAD(text), SER_TAIL(text));
-}
-
-Cell* do_block_caught(const Pos& block, bool return_errors) {
-  CatchState s;
-  save_catch_state(&s);
-  try {
-    ev.blocks++;
-    Pos p = block;
-    Cell* r = UNSET_CELL;
-    while (p.idx < SER_TAIL(p.ser)) {
-      r = do_next_value(p, false);
-      if (r->type == T_ERROR) {
-        if (VAL_ERR_CODE(r) <= 2 || return_errors) break;
-        throw_to_catch(r);
-      }
-    }
-    if (r != RESULT_CELL) *RESULT_CELL = *r;
-    pop_catch_state(&s);
-    return RESULT_CELL;
-  } catch (RaiseSignal&) {
-    restore_catch_state(&s);
-    *RESULT_CELL = *THROWN_CELL;
-    return RESULT_CELL;
-  } catch (...) {
-    // halt and quit go on to their own targets; this point is no longer current
-    pop_catch_state(&s);
-    throw;
   }
 }
 
@@ -1404,7 +1315,6 @@ Cell* invoke_function(const Cell* func, ...) {
 }
 
 // ---- operators -------------------------------------------------------------
-
 
 // Applies the op after the left value; no precedence, strictly left to right.
 // A right side that needs no evaluation step is read into a local cell; the

@@ -114,7 +114,6 @@ void add_shortcut_row(NativeFn fn) {
   shortcut_checks.push_back(ShortcutCheck{});
 }
 
-
 static Sym sym_catch = 0, sym_throw = 0;
 
 // Call-frame entry flags (payload word 3 of an object entry).
@@ -132,7 +131,6 @@ enum : uint32_t { CFR_DISPLACED = 1, CFR_FREE_FRESH = 2, CFR_CLEAR_BUSY = 4, CFR
 // function cells on the stack (spare 0) are passed over.
 enum : uint8_t { CALL_FIRST = 1, CALL_SAVED = 2 };
 enum : uint32_t { CALL_SAVED_MAX = 255 };
-
 
 void init_evaluator_state() {
   record_stack_limits();
@@ -1070,13 +1068,11 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
   return RESULT_CELL;
 }
 
-// A recursive call's arguments, gathered in vals (on the data stack): the
-// running call's values go onto the call-frame stack, above the function's
-// cell, with the entry that says so, and the new ones into the context.
-// Only the first `given` cells of vals are given; the rest become none.
-// The function's cell goes on top as the entry (its spec and body were
-// kept alive until now by whatever held the function: no code has run
-// since, or it is in vals' frame).
+// A recursive call's arguments, gathered in vals: the running call's values
+// go onto the call-frame stack and the new ones into the context; only the
+// first `given` of vals are given, the rest become none.  The function's
+// cell goes on top as the entry (whatever held the function kept its spec
+// and body alive until now: no code has run since, or it is in vals' frame).
 static inline void install_recursive_values(const Cell* func, CtxH ctx, const Cell* vals, uint32_t given,
                                             uint32_t n) {
   SeriesNode* f = frames_node;
@@ -1089,10 +1085,8 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     copy_cell_words(saved + i, cv + i);
     copy_cell_words(cv + i, vals + i);
   }
-  if (i < n) {
-    for (; i < n; i++) copy_cell_words(saved + i, cv + i);
-    fill_none(cv + given, n - given);
-  }
+  for (; i < n; i++) copy_cell_words(saved + i, cv + i);
+  if (given < n) fill_none(cv + given, n - given);
   Cell* e = saved + n;
   uint32_t top = at + n + 1;
   if (n < CALL_SAVED_MAX) {
@@ -1109,11 +1103,11 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
   f->tail = top;
 }
 
-// A recursive call's arguments.  Leading plain ones (nearly all) go into
-// a local array first: taking them runs no code and cannot collect, so
-// nothing need see them there, and when they are all there is, nothing is
-// pushed on the data stack.  The rest, and refinements, are gathered on
-// the data stack (the collector sees it) after them.
+// A recursive call's arguments.  One alone that is a chain of one op
+// (`fib n - 1`) goes from registers into the context; other leading plain
+// ones (nearly all) into a local array first: they run no code and cannot
+// collect, so nothing need see them there, nor is anything pushed when they
+// are all there is.  The rest, and refinements, follow on the data stack.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
 template <int Noted = 0>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
@@ -1121,6 +1115,14 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
+#if TOVRA_RESOLVED_FORM
+  Cell v;
+  if (Noted == 2 && n == 1 && !refs && pos.idx == op[4].at && one_op_arg(op + 4, pos, &v)) {
+    check_noted(func, &v, 0, fword, const_cast<CodeOp*>(op + 3));
+    install_recursive_values(func, ctx, &v, 1, 1);
+    return nullptr;
+  }
+#endif
   if (n <= RECURSIVE_LOCAL_ARGS) {
     bool closed;
 #if TOVRA_RESOLVED_FORM
@@ -1138,8 +1140,7 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
       return nullptr;
     }
   }
-  // The function's cell above the arguments keeps it alive while they
-  // run code.
+  // The function's cell above the arguments keeps it alive while they run code.
   DataMark mark;
   Cell* vals = push_frame(n + 1);
   copy_cell_words(vals + n, func);
@@ -1315,7 +1316,6 @@ Cell* invoke_function(const Cell* func, ...) {
 }
 
 // ---- operators -------------------------------------------------------------
-
 
 // Applies the op after the left value; no precedence, strictly left to right.
 // A right side that needs no evaluation step is read into a local cell; the

@@ -1085,8 +1085,10 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     copy_cell_words(saved + i, cv + i);
     copy_cell_words(cv + i, vals + i);
   }
-  for (; i < n; i++) copy_cell_words(saved + i, cv + i);
-  if (given < n) fill_none(cv + given, n - given);
+  if (i < n) {
+    for (; i < n; i++) copy_cell_words(saved + i, cv + i);
+    fill_none(cv + given, n - given);
+  }
   Cell* e = saved + n;
   uint32_t top = at + n + 1;
   if (n < CALL_SAVED_MAX) {
@@ -1103,11 +1105,10 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
   f->tail = top;
 }
 
-// A recursive call's arguments.  One alone that is a chain of one op
-// (`fib n - 1`) goes from registers into the context; other leading plain
-// ones (nearly all) into a local array first: they run no code and cannot
-// collect, so nothing need see them there, nor is anything pushed when they
-// are all there is.  The rest, and refinements, follow on the data stack.
+// A recursive call's arguments.  One alone that is a chain of one op goes
+// from registers into the context; other leading plain ones (nearly all)
+// into a local array first: they run no code and cannot collect, so nothing
+// need see them there.  The rest, and refinements, follow on the data stack.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
 template <int Noted = 0>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
@@ -1116,10 +1117,9 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
 #if TOVRA_RESOLVED_FORM
-  Cell v;
-  if (Noted == 2 && n == 1 && !refs && pos.idx == op[4].at && one_op_arg(op + 4, pos, &v)) {
-    check_noted(func, &v, 0, fword, const_cast<CodeOp*>(op + 3));
-    install_recursive_values(func, ctx, &v, 1, 1);
+  if (Noted == 2 && n == 1 && !refs && pos.idx == op[4].at && one_op_arg(op + 4, pos, local)) {
+    check_noted(func, local, 0, fword, const_cast<CodeOp*>(op + 3));
+    install_recursive_values(func, ctx, local, 1, 1);
     return nullptr;
   }
 #endif

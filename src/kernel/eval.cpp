@@ -25,18 +25,14 @@
 // call that can evaluate code or allocate, except into the data stack and
 // into argument value series, which do not move while a call runs.
 //
-// Short cuts.  Code is data and may change at any moment, so nothing about a
-// block is remembered between evaluations; the speed comes from not taking
-// the general path where the cells at hand show it is not needed.  An
-// expression of literals, words holding plain data, get-words and ops on
-// integers or decimals is answered in one go (fetch_expr): it can neither
-// raise nor run code, so when anything does not fit, nothing has been
-// consumed and the ordinary steps redo it; a block step that sets a word
-// to such an expression is taken the same way.  A function call takes its
-// leading arguments of that kind inline.  if, either, unless and not,
-// recognised by their routine, run a literal block argument at once
-// (call_shortcut).  Tracing turns every short cut off, and the step counts
-// stay those of the ordinary path.
+// Short cuts.  Code is data and may change at any moment, so what is kept
+// of a block (its compiled steps: eval_compile.cpp, eval_run.cpp) holds only
+// while its stamp does.  Beside that, the walker does not take the general
+// path where the cells at hand show it is not needed: an expression of
+// literals, plain-data words, get-words and ops on numbers is answered in
+// one go (fetch_expr), and if, either, unless and not run a literal block
+// argument at once (call_shortcut).  Tracing turns every short cut off; the
+// step counts stay those of the ordinary path.
 #include "kernel/heap_image.h"
 #include "boot_consts.h"
 #include "eval.h"
@@ -1070,13 +1066,11 @@ static Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
   return RESULT_CELL;
 }
 
-// A recursive call's arguments, gathered in vals (on the data stack): the
-// running call's values go onto the call-frame stack, above the function's
-// cell, with the entry that says so, and the new ones into the context.
-// Only the first `given` cells of vals are given; the rest become none.
-// The function's cell goes on top as the entry (its spec and body were
-// kept alive until now by whatever held the function: no code has run
-// since, or it is in vals' frame).
+// A recursive call's arguments, gathered in vals: the running call's values
+// go onto the call-frame stack and the new ones into the context; only the
+// first `given` of vals are given, the rest become none.  The function's
+// cell goes on top as the entry (whatever held the function kept its spec
+// and body alive until now: no code has run since, or it is in vals' frame).
 static inline void install_recursive_values(const Cell* func, CtxH ctx, const Cell* vals, uint32_t given,
                                             uint32_t n) {
   SeriesNode* f = frames_node;
@@ -1109,11 +1103,10 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
   f->tail = top;
 }
 
-// A recursive call's arguments.  Leading plain ones (nearly all) go into
-// a local array first: taking them runs no code and cannot collect, so
-// nothing need see them there, and when they are all there is, nothing is
-// pushed on the data stack.  The rest, and refinements, are gathered on
-// the data stack (the collector sees it) after them.
+// A recursive call's arguments: one alone that is a chain of one op goes
+// straight into the context; other leading plain ones (they run no code, so
+// nothing need see them) into a local array; the rest, and refinements, on
+// the data stack.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
 template <int Noted = 0>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
@@ -1121,6 +1114,13 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
+#if TOVRA_RESOLVED_FORM
+  if (Noted == 2 && n == 1 && !refs && pos.idx == op[4].at && one_op_arg(op + 4, pos, local)) {
+    check_noted(func, local, 0, fword, const_cast<CodeOp*>(op + 3));
+    install_recursive_values(func, ctx, local, 1, 1);
+    return nullptr;
+  }
+#endif
   if (n <= RECURSIVE_LOCAL_ARGS) {
     bool closed;
 #if TOVRA_RESOLVED_FORM
@@ -1138,8 +1138,7 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
       return nullptr;
     }
   }
-  // The function's cell above the arguments keeps it alive while they
-  // run code.
+  // The function's cell above the arguments keeps it alive while they run code.
   DataMark mark;
   Cell* vals = push_frame(n + 1);
   copy_cell_words(vals + n, func);

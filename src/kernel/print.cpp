@@ -16,7 +16,6 @@
 // Fatal errors never go through the output port: the message goes to the
 // host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
-#include "kernel/boot.h"
 #include "kernel/heap_image.h"
 #include "kernel/fatal.h"
 #include "kernel/hooks.h"
@@ -32,6 +31,8 @@
 #include <unistd.h>
 
 // ---- buffers ----------------------------------------------------------------
+
+int boot_level = 0;
 
 static SerH mold_buffer = 0;
 

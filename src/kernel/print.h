@@ -7,6 +7,12 @@
 
 struct Cell;
 
+// Boot level: 0 while the kernel initialises, 1 once the core block is
+// defined, 2 after the components, 3 from the final start-up code on.  It
+// lives with output because what the kernel prints, and how a fatal error
+// reads, depend on how far start-up got; boot and the host advance it.
+extern int boot_level;
+
 void print_cstr(const char* text);
 void print_bytes(const uint8_t* bytes, size_t n);
 void print_newline();

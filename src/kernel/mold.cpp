@@ -868,7 +868,7 @@ void mold_value(SerH out, const Cell* v, uint32_t flags) {
 
 // The printer's %r and %v (print.h): filled in before anything runs.
 static const bool print_value_hook_filled = [] {
-  print_value_hook = [](SerH out, const Cell* v, bool formed) { mold_value(out, v, formed ? MOLD_FORM : 0); };
+  print_value_hook = [](SerH out, const Cell* v, bool formed) { mold_value(out, v, formed ? (uint32_t)MOLD_FORM : 0u); };
   return true;
 }();
 

@@ -40,7 +40,6 @@
 #include "platform/process.h"
 #include "platform/state_dump.h"
 
-int boot_level = 0;
 int exit_code = 0;
 bool quit_had_message = false;
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "pos.h"
+#include "print.h"
 
 // Sections of the core boot block.
 enum BootSection {
@@ -20,9 +21,7 @@ enum BootSection {
   BOOT_INIT, BOOT_START, BOOT_SECTIONS
 };
 
-// Boot level: 0 while the kernel initialises, 1 once the core block is
-// defined, 2 after the components, 3 from the final start-up code on.
-extern int boot_level;
+// The boot level (boot_level) is print.h's: boot and the host advance it.
 // The process exit code (quit/return sets it).
 extern int exit_code;
 // The last quit carried a message (a security quit): no exit prompt then.

@@ -9,6 +9,7 @@
 // action_symbols.
 #include "kernel/heap_image.h"
 #include "dispatch.h"
+#include "typerow.h"
 #include "error.h"
 #include "boot_args.h"
 
@@ -65,6 +66,10 @@ void raise_cannot_use(int datatype, int action) {
 }
 
 Cell* action_cannot_use(Cell* args, int action) { raise_cannot_use(args[ACT_VALUE].type, action); }
+
+// The row of datatypes with no behaviour beyond cannot-use (end, context,
+// the typesets); a row from above the core with no actions gets its handler.
+extern const TypeRow plain_row = {.actions = action_cannot_use};
 
 void raise_type_error(int code, int datatype, int datatype2) {
   Cell a, b;

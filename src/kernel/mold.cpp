@@ -866,6 +866,12 @@ void mold_value(SerH out, const Cell* v, uint32_t flags) {
   append_bytes(out, text.data(), text.size());
 }
 
+// The printer's %r and %v (print.h): filled in before anything runs.
+static const bool print_value_hook_filled = [] {
+  print_value_hook = [](SerH out, const Cell* v, bool formed) { mold_value(out, v, formed ? (uint32_t)MOLD_FORM : 0u); };
+  return true;
+}();
+
 SerH mold_to_string(const Cell* v, uint32_t flags) {
   if (v->type == T_INTEGER) {
     char buf[24];

@@ -16,12 +16,12 @@
 // Fatal errors never go through the output port: the message goes to the
 // host's fatal display (standard error) and the process ends with 100.
 // Diagnostic dumps go to standard error too, never to standard output.
-#include "kernel/boot.h"
 #include "kernel/heap_image.h"
 #include "kernel/fatal.h"
 #include "kernel/hooks.h"
-#include "kernel/mold.h"
+#include "kernel/memory.h"
 #include "kernel/print.h"
+#include "kernel/symbols.h"
 #include "platform/term.h"
 
 #include <cerrno>
@@ -33,7 +33,10 @@
 
 // ---- buffers ----------------------------------------------------------------
 
+int boot_level = 0;
+
 static SerH mold_buffer = 0;
+void (*print_value_hook)(SerH out, const Cell* v, bool formed) = nullptr;
 
 
 void init_print_buffers() {
@@ -99,12 +102,13 @@ struct FmtSink {
   void put_text(const char* t) { put((const uint8_t*)t, strlen(t)); }
 };
 
-static void fmt_value(FmtSink& sink, const Cell* v, uint32_t flags) {
+static void fmt_value(FmtSink& sink, const Cell* v, bool formed) {
   if (!mold_buffer) fatal_error(FATAL_NO_PRINT_BUFFER);
+  if (!print_value_hook) return;
   // Mold into a fresh area at the end of the buffer so that a value molded
   // while another format is using the buffer does not disturb it.
   uint32_t start = SER_TAIL(mold_buffer);
-  mold_value(mold_buffer, v, flags);
+  print_value_hook(mold_buffer, v, formed);
   uint32_t end = SER_TAIL(mold_buffer);
   sink.put(STR_HEAD(mold_buffer) + start, end - start);
   SER(mold_buffer)->tail = start;
@@ -130,8 +134,8 @@ static void format_core(FmtSink& sink, const char* fmt, va_list ap) {
         format_int_width(tmp, va_arg(ap, int), width);
         sink.put_text(tmp);
         break;
-      case 'r': case 'R': fmt_value(sink, va_arg(ap, const Cell*), 0); break;
-      case 'v': case 'V': fmt_value(sink, va_arg(ap, const Cell*), MOLD_FORM); break;
+      case 'r': case 'R': fmt_value(sink, va_arg(ap, const Cell*), false); break;
+      case 'v': case 'V': fmt_value(sink, va_arg(ap, const Cell*), true); break;
       case 's': case 'S': {
         const char* s = va_arg(ap, const char*);
         sink.put_text((uintptr_t)s < 100 ? "#[BAD-PTR]" : s);

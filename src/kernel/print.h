@@ -5,7 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-struct Cell;
+#include "value.h"
+
+// Boot level: 0 while the kernel initialises, 1 once the core block is
+// defined, 2 after the components, 3 from the final start-up code on.  It
+// lives with output because what the kernel prints, and how a fatal error
+// reads, depend on how far start-up got; boot and the host advance it.
+extern int boot_level;
 
 void print_cstr(const char* text);
 void print_bytes(const uint8_t* bytes, size_t n);
@@ -16,6 +22,10 @@ void print_word_name(const Cell* word);
 void print_format(const char* fmt, ...);
 void print_format_line(const char* fmt, ...);
 void init_print_buffers();
+// Molding a value for the %r and %v formats (formed for %v) onto the end of
+// out: mold's, which fills it in before anything runs.  Null: the value is
+// left out.
+extern void (*print_value_hook)(SerH out, const Cell* v, bool formed);
 // The routes out, through the hooks record (hooks.h): console output
 // (default: standard output) and the fatal display (default: standard
 // error); the fatal display ends the process with exit code 100.

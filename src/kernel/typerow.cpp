@@ -1,14 +1,12 @@
 // The type rows and the action handler table, generated from datatypes.def.
 //
 // Each datatype family's row lives in its own file under src/types/.  The
-// row here is the kernel's own: datatypes with no behaviour beyond cannot-use (end,
-// context, the typesets).  Rows from above the language core
-// (the port's, and the Library component's actions for routines, structs
-// and libraries) come in through set_type_row when their layer starts.
+// kernel's own row for datatypes with no behaviour beyond cannot-use (end,
+// context, the typesets) is dispatch.cpp's, beside that error.  Rows from
+// above the language core (the port's, and the Library component's actions
+// for routines, structs and libraries) come in through set_type_row when
+// their layer starts.
 #include "typerow.h"
-#include "dispatch.h"
-
-extern const TypeRow plain_row = {.actions = action_cannot_use};
 
 TypeRow type_rows[T_MAX];
 ActionFn type_action_table[T_MAX];
@@ -28,7 +26,7 @@ bool type_rows_ready() { return type_rows_filled; }
 void set_type_row(int type, const TypeRow& row) {
   if (type <= T_END || type >= T_MAX) return;
   type_rows[type] = row;
-  type_action_table[type] = row.actions ? row.actions : action_cannot_use;
+  type_action_table[type] = row.actions ? row.actions : plain_row.actions;
   set_mark_hook(type, row.mark);   // the collector follows the new row from now on
 }
 

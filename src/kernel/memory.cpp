@@ -35,6 +35,9 @@
 #include <vector>
 
 #include "kernel/image_stream.h"
+#if TOVRA_CHECKS
+#include "symbols.h"  // a failing allocation's report names the word
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

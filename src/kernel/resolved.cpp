@@ -35,7 +35,7 @@ enum : uint32_t { SMALL_FORMS_CHUNK = 64 };
 
 CodeForm* new_small_form() {
   if (!small_forms) {
-    auto* chunk = (SmallForm*)malloc(SMALL_FORMS_CHUNK * sizeof(SmallForm));
+    auto* chunk = (SmallForm*)calloc(SMALL_FORMS_CHUNK, sizeof(SmallForm));
     if (!chunk) return nullptr;
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_ignore_object(chunk);

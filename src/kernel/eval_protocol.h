@@ -680,7 +680,7 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
 }
 
 // An argument that is a chain of one op between integers (`n - 1`), taken
-// as chain_arg takes it, its answer stored as two whole words; false,
+// as chain_arg takes it, its answer stored by integer_infix; false,
 // with nothing done, for any other.
 [[gnu::always_inline]] inline bool one_op_arg(const CodeOp* a, Pos& p, Cell* out) {
   int32_t x, y;

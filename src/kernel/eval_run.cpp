@@ -11,6 +11,14 @@
 #include "kernel/eval_protocol.h"
 #include "types/series.h"
 
+// A position as one word, as chosen_block_at takes it (a Pos copy is put
+// together from its halves).
+static inline uint64_t pos_bits(const Pos& p) {
+  uint64_t b;
+  memcpy(&b, &p, sizeof b);
+  return b;
+}
+
 #if TOVRA_RESOLVED_FORM
 
 // An expression at op that is a call, do_next_value's way; null, with
@@ -284,8 +292,7 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
     ev.evals += blocks;
     p.idx += blocks;
     const int k = chosen_block_of[kind][is_true(&cond)];
-    uint64_t at;
-    memcpy(&at, &ev.pos, sizeof at);
+    const uint64_t at = pos_bits(ev.pos);
     r = k < 0 ? set_result(NONE_CELL) : chosen_block_at(VAL_SERIES(b + k), VAL_INDEX(b + k), true, at);
   } else {
     r = pick_blocks(&fn, &cond, kind, p, start, &fword, compiled);
@@ -346,9 +353,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
   if (truth < 0 || !shortcut_blocks_typed(sc, fn, blocks)) return nullptr;
-  // The position as one word: a Pos copy was put together from its halves.
-  uint64_t at;
-  memcpy(&at, &p, sizeof at);
+  const uint64_t at = pos_bits(p);
   Pos start;
   memcpy(&start, &at, sizeof start);
   memcpy(&ev.pos, &at, sizeof at);
@@ -576,8 +581,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   count_down_checks();
   // terms_step saw trace off before the op and nothing ran since: a paren
   // is entered as untraced, the position it puts back the term's own.
-  uint64_t at;
-  memcpy(&at, &start, sizeof at);
+  const uint64_t at = pos_bits(start);
   if (!fnv) return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
   Cell fn = *fnv;
   ev.calls++;
@@ -662,8 +666,7 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     // and nothing ran since: the paren is entered as untraced, the
     // position it puts back the step's own.
     Cell paren = *c;
-    uint64_t at;
-    memcpy(&at, &start, sizeof at);
+    const uint64_t at = pos_bits(start);
     r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.

@@ -764,23 +764,23 @@ struct CodeOp;   // a compiled call's ops (forms only)
   check_arg_note(func, i, vals + i, fword, notes + i);
 }
 
-// gather_plain for the CALL_FUNCTION at op, its callee func and spec as compiled (function_call saw to
-// it): its leading argument words, as many as it has notes, checked against them.  Trace is off (the step
-// saw it so) and no plain argument runs code, so the block's cells are read once and the spec's stamp not
-// again.  Chains: the leading arguments compiled as chains (ARGS' at of them, up to the last with an op)
-// follow the notes, one of one op taken from them (calls without them are compiled apart, their loop as it
-// was).
+// gather_plain for the CALL_FUNCTION at op, its callee and spec as
+// compiled (function_call saw to it): its leading argument words, as many
+// as it has notes, checked against them.  Trace is off and no plain
+// argument runs code, so the block's cells are read once and the spec's
+// stamp not again.  Chains: the leading arguments compiled as chains (ARGS'
+// at of them) follow the notes, one of one op taken from its ops.
 template <bool Chains>
 [[gnu::always_inline]] static inline uint32_t gather_noted(const Cell* func, Cell* vals, Pos& pos,
                                                            const Cell* fword, const CodeOp* op) {
   const uint32_t noted_n = op->n;
-  CodeOp* notes = const_cast<CodeOp*>(op + 3);
+  CodeOp* notes = const_cast<CodeOp*>(op + AT_NOTES);
   const SeriesNode* s = SER(pos.ser);
   const Cell* data = (const Cell*)s->data;
   const uint32_t tail = s->tail;
   uint32_t i = 0;
   if constexpr (Chains) {
-    const uint32_t chains = op[2].at;
+    const uint32_t chains = op[AT_ARGS].at;
     for (const CodeOp* a = notes + noted_n; i < chains; a += 1 + 2 * a->n, i++) {
       // From its ops only where it starts as compiled.
       if (!(pos.idx == a->at && one_op_arg(a, pos, vals + i)) && !fetch_expr_in(pos, vals + i, data, tail)) return i;
@@ -800,13 +800,14 @@ template <bool Chains>
 // Whether a CALL_FUNCTION at op has arguments left to gather after the
 // first done.
 [[gnu::always_inline]] static inline bool noted_open(const CodeOp* op, uint32_t done) {
-  return done < op->n || !(op[2].kind & ARGS_CLOSED);
+  return done < op->n || !(op[AT_ARGS].kind & ARGS_CLOSED);
 }
 #endif
 
-// The leading arguments that are plain expressions (a literal, a word holding data, `n - 1`), taken inline since
-// most function calls have only such arguments (those of natives are more often calls); answers how many.  The
-// rest, and refinements, go through gather_args from there.
+// The leading arguments that are plain expressions (a literal, a word
+// holding data, `n - 1`), taken inline since most function calls have only
+// such arguments; answers how many.  The rest, and refinements, go through
+// gather_args from there.
 [[gnu::always_inline]] static inline uint32_t gather_plain(const Cell* func, const Cell* keys, uint32_t n, Cell* vals, Pos& pos,
                                     const Cell* fword) {
   // ev.pos is still the call's position: a plain expression evaluates
@@ -821,12 +822,12 @@ template <bool Chains>
 }
 
 // gather_plain, then gather_args for whatever is left.
-template <int Noted = 0>
+template <CallNotes Noted = NOTES_NONE>
 static inline Cell* gather_all(const Cell* func, CtxH ctx, uint32_t n, Cell* vals, Pos& pos, const Cell* fword,
                                const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
 #if TOVRA_RESOLVED_FORM
-  if constexpr (Noted) {
-    uint32_t done = gather_noted<Noted == 2>(func, vals, pos, fword, op);
+  if constexpr (Noted != NOTES_NONE) {
+    uint32_t done = gather_noted<Noted == NOTES_CHAINS>(func, vals, pos, fword, op);
     return noted_open(op, done) ? gather_args(func, vals, pos, fword, refs, call_pos, done) : nullptr;
   }
 #endif
@@ -1103,20 +1104,26 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
   f->tail = top;
 }
 
-// A recursive call's arguments: one alone that is a chain of one op goes
-// straight into the context; other leading plain ones (they run no code, so
-// nothing need see them) into a local array; the rest, and refinements, on
-// the data stack.
+// A recursive call (the context is busy) gathers its arguments while the
+// running call's values are still installed, since the argument expressions
+// are the caller's code and read the caller's words; only then are the
+// running values put aside above the function's cell and the new ones
+// copied in.  One argument alone that is a chain of one op goes straight
+// into the context; other leading plain ones (they run no code) into a
+// local array; the rest, and refinements, on the data stack.  Answers a
+// break, return or throw met while gathering them (the caller's, not this
+// function's), else null.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
-template <int Noted = 0>
+template <CallNotes Noted = NOTES_NONE>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
                                      const Cell* refs, const Pos& call_pos, [[maybe_unused]] const CodeOp* op = nullptr) {
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
 #if TOVRA_RESOLVED_FORM
-  if (Noted == 2 && n == 1 && !refs && pos.idx == op[4].at && one_op_arg(op + 4, pos, local)) {
-    check_noted(func, local, 0, fword, const_cast<CodeOp*>(op + 3));
+  // One argument: its note, then its chain.
+  if (Noted == NOTES_CHAINS && n == 1 && !refs && pos.idx == op[AT_NOTES + 1].at && one_op_arg(op + AT_NOTES + 1, pos, local)) {
+    check_noted(func, local, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
     install_recursive_values(func, ctx, local, 1, 1);
     return nullptr;
   }
@@ -1124,8 +1131,8 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   if (n <= RECURSIVE_LOCAL_ARGS) {
     bool closed;
 #if TOVRA_RESOLVED_FORM
-    if constexpr (Noted) {
-      done = gather_noted<Noted == 2>(func, local, pos, fword, op);
+    if constexpr (Noted != NOTES_NONE) {
+      done = gather_noted<Noted == NOTES_CHAINS>(func, local, pos, fword, op);
       closed = !noted_open(op, done);
     } else
 #endif
@@ -1149,13 +1156,6 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   return nullptr;
 }
 
-// A recursive call (the context is busy) gathers its arguments on the data
-// stack while the running call's values are still installed, since the
-// argument expressions are the caller's code and read the caller's words;
-// only then are the running values put aside above the function's cell and
-// the new ones copied in.  Answers null when a break, return or throw was
-// met while gathering the arguments (it is in the result cell): that one is
-// the caller's, not this function's.
 // A call's own entries popped once its body ran, the call's kind known:
 // the running call's values back (recursive) or the busy flag cleared.
 // The stack as anything else left it takes the full unwind.
@@ -1176,7 +1176,7 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
 
 // depth: the call-frame stack's depth before the call; the entries are
 // popped here, however the call ends short of an exception.
-template <bool Compiled, int Noted = 0>
+template <bool Compiled, CallNotes Noted = NOTES_NONE>
 static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
                            const Cell* refs, const Pos& call_pos, uint32_t depth, const CodeOp* op = nullptr) {
   // Every call checks the machine stack (one comparison) a little before
@@ -1217,7 +1217,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
 
 // func and fword are the caller's own copies (not cells of a series).
 // Written into do_next_value, where most function calls start.
-template <bool Compiled = false, int Noted = 0>
+template <bool Compiled = false, CallNotes Noted = NOTES_NONE>
 [[gnu::always_inline]] static inline Cell* run_function(const Cell* func, Pos& pos, const Cell* fword, const Cell* refs,
                           const Pos& call_pos, const CodeOp* op = nullptr) {
   CallGuard<Compiled> guard;
@@ -1784,25 +1784,25 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 // there, its spec as compiled: its arguments as a CALL_CHAINS takes them.
 [[gnu::flatten]] Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start,
                                            const CodeOp* op) {
-  return run_function<true, 2>(fn, p, word, nullptr, start, op);
+  return run_function<true, NOTES_CHAINS>(fn, p, word, nullptr, start, op);
 }
 
 // A CALL_FUNCTION, as call_step takes a STEP_CALL, while the word holds
 // the function held in the op after it: its leading arguments checked
 // against the notes after that, the step and the call in one routine
-// (Noted 2: a CALL_CHAINS, some taken from their chains' ops).
+// (a CALL_CHAINS: some taken from their chains' ops).
 // Anything else goes to call_step.
-template <int Noted>
+template <CallNotes Noted>
 [[gnu::always_inline]] static inline Cell* noted_call(const CodeOp* op, Pos& p, uint32_t stamp) {
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
-  if (tracing() || !same_callee(fv, op + 1) || spec_stamp_of(fv) != op[2].slot || (gc.pending && !gc_blocker))
+  if (tracing() || !same_callee(fv, op + AT_HELD) || spec_stamp_of(fv) != op[AT_ARGS].slot || (gc.pending && !gc_blocker))
     return call_step(op, p, stamp);
   return function_step(fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) {
     return run_function<true, Noted>(fn, p, word, nullptr, start, op);
   });
 }
-[[gnu::flatten]] Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp) { return noted_call<1>(op, p, stamp); }
-[[gnu::flatten]] Cell* chains_call(const CodeOp* op, Pos& p, uint32_t stamp) { return noted_call<2>(op, p, stamp); }
+[[gnu::flatten]] Cell* function_call(const CodeOp* op, Pos& p, uint32_t stamp) { return noted_call<NOTES_TYPED>(op, p, stamp); }
+[[gnu::flatten]] Cell* chains_call(const CodeOp* op, Pos& p, uint32_t stamp) { return noted_call<NOTES_CHAINS>(op, p, stamp); }
 #endif
 
 #if TOVRA_RESOLVED_FORM

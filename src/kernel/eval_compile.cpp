@@ -190,9 +190,9 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
     if (!emit(c, OP_ARG_TYPES, 0, 0)) return false;
     if (!keys[i].w2) c.op[c.count - 1].n = NOTE_UNTYPED;
   }
-  CodeOp& rest = c.op[head + 2];
+  CodeOp& rest = c.op[head + AT_ARGS];
   const bool move_chain =
-      index_move && done == 1 && c.op[head + 3].code == OP_OPERAND && !(k < c.tail && is_op_word(c.data + k));
+      index_move && done == 1 && c.op[head + AT_ARGUMENTS].code == OP_OPERAND && !(k < c.tail && is_op_word(c.data + k));
   const bool action = !*open && !refine && v->type == T_ACTION && v->w3 != 0;
   rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0) | (action ? ARGS_ACTION : 0);
   c.op[head].n = (uint16_t)done;
@@ -244,8 +244,8 @@ bool compile_function_call(Compiler& c, uint32_t at, const Cell* v, bool term = 
     }
     c.count = kept ? kept_count : notes_end;
     c.op[head].n = (uint16_t)plain;
-    c.op[head + 2].n = (uint16_t)(c.count - head);
-    c.op[head + 2].at = kept;
+    c.op[head + AT_ARGS].n = (uint16_t)(c.count - head);
+    c.op[head + AT_ARGS].at = kept;
     if (kept) {
       c.op[head].code = term ? OP_TERM : OP_CALL_CHAINS;
       c.op[head].kind = term ? TERM_CHAINS : 0;

@@ -459,8 +459,19 @@ Cell* walk_block(SerH blk, uint32_t index);
 // far), the walker's way.
 Cell* walk_rest(Pos& p, Cell* r);
 
+// What a compiled call of a function knows of its arguments: nothing
+// (they are taken the walker's way), the notes of a CALL_FUNCTION, or
+// those with the chains of a CALL_CHAINS.
+enum CallNotes { NOTES_NONE, NOTES_TYPED, NOTES_CHAINS };
+
 #if TOVRA_RESOLVED_FORM
 // ---- compiled code (eval_compile.cpp, eval_run.cpp) -----------------------------
+
+// Where a call's ops stand, counted from its first (a STEP_PICK, a
+// CALL_NATIVE, CALL_FUNCTION or CALL_CHAINS, a TERM_CHAINS): the callee
+// as held, then ARGS (a pick's condition), then a function's notes or a
+// native's arguments.
+enum CallOpAt : uint32_t { AT_HELD = 1, AT_ARGS = 2, AT_CONDITION = 2, AT_NOTES = 3, AT_ARGUMENTS = 3 };
 
 // The form of blk made anew for index (see resolved.h) at its second run
 // under its stamp (the first only notes the run: most blocks run once, and
@@ -484,13 +495,13 @@ CodeForm* compile_block(SerH blk, uint32_t index);
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
 // The ops of a STEP_TERMS' last term: a TERM_CHAINS holds its callee,
 // notes and chains as a CALL_CHAINS does.
-inline uint32_t term_size(const CodeOp* term) { return term->kind == TERM_CHAINS ? term[2].n : 1; }
+inline uint32_t term_size(const CodeOp* term) { return term->kind == TERM_CHAINS ? term[AT_ARGS].n : 1; }
 // The ops of one expression (an argument, a condition, a set word's value).
 inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
-    case OP_STEP_PICK: return 2 + expr_size(op + 2);
-    case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[2].n;
+    case OP_STEP_PICK: return AT_CONDITION + expr_size(op + AT_CONDITION);
+    case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[AT_ARGS].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
     case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n);
     default: return 1;

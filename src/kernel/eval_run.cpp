@@ -32,13 +32,13 @@ static inline Cell* call_expr(const CodeOp* op, Pos& p) {
 // The count of the held callee's keys (its spare byte) of the CALL_NATIVE at op.
 static inline uint32_t held_key_count(const CodeOp* op) {
   uint8_t nkeys;
-  memcpy(&nkeys, (const char*)(op + 1) + offsetof(Cell, spare), 1);
+  memcpy(&nkeys, (const char*)(op + AT_HELD) + offsetof(Cell, spare), 1);
   return nkeys;
 }
 
 // The notes (ARG_TYPES) of the arguments of the CALL_NATIVE at op.
 static inline CodeOp* arg_notes(const CodeOp* op) {
-  return const_cast<CodeOp*>(op + op[2].at);
+  return const_cast<CodeOp*>(op + op[AT_ARGS].at);
 }
 
 // The function word of the call at op whose step started at start: the
@@ -46,7 +46,7 @@ static inline CodeOp* arg_notes(const CodeOp* op) {
 // the stamp it had then.
 static inline Cell call_word(const CodeOp* op, const Pos& start) {
   const Cell* c = BLK_AT(start.ser, start.idx);
-  return (op[2].kind & ARGS_PATH) ? *BLK_AT(op[2].ctx, VAL_INDEX(c)) : *c;
+  return (op[AT_ARGS].kind & ARGS_PATH) ? *BLK_AT(op[AT_ARGS].ctx, VAL_INDEX(c)) : *c;
 }
 
 // Argument i of the call at op whose note does not say its type passes:
@@ -57,7 +57,7 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
                                                const Cell* fword, const Pos& start) {
   // At head or tail only a type that moves by index is noted (see
   // index_move_step).
-  const bool noting = !(op[2].kind & ARGS_INDEX_MOVE) || moves_by_index(arg->type);
+  const bool noting = !(op[AT_ARGS].kind & ARGS_INDEX_MOVE) || moves_by_index(arg->type);
   const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func))) + i;
   if (!arg_accepted(func, key, arg->type)) {
     Cell word;
@@ -93,11 +93,11 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
 // is its caller's and is left so.  A type is noted at a head or tail only
 // when it also moves by index.
 [[gnu::always_inline]] static inline bool index_move_step(const CodeOp* op, Pos& p, Cell* out) {
-  const CodeOp* a = op + 3;
+  const CodeOp* a = op + AT_ARGUMENTS;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   // The value goes straight into out (a frame cell not yet taken, which
   // the caller fills again when this answers false).
-  if (!same_callee(fv, op + 1) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
+  if (!same_callee(fv, op + AT_HELD) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
   const uint8_t t = out->type;
   CodeOp* note = arg_notes(op);
   if (!noted(note, spec_stamp_of(fv), t)) {
@@ -270,7 +270,7 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
   p.idx++;
   count_down_checks();
   ev.calls++;
-  const CodeOp* cop = op + 2;
+  const CodeOp* cop = op + AT_CONDITION;
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
   // A call (the usual condition) taken here as take_arg takes it.
@@ -345,10 +345,10 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
-  if (!same_callee(fn, op + 1)) return nullptr;
+  if (!same_callee(fn, op + AT_HELD)) return nullptr;
   ShortcutCheck& sc = shortcut_checks[fn->w3];
   if (sc.ctx != VAL_FUNC_ARGS(fn)) return nullptr;
-  const CodeOp* cop = op + 2;
+  const CodeOp* cop = op + AT_CONDITION;
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
@@ -391,7 +391,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
 // (call_index_move).
 [[gnu::always_inline]] static inline Cell* index_move_call(const CodeOp* op, Pos& p, const Cell* fn,
                                                            const Pos& start) {
-  const CodeOp* a = op + 3;
+  const CodeOp* a = op + AT_ARGUMENTS;
   Cell arg;
   if (op->n != 1) {
     const Cell fword = call_word(op, start);
@@ -417,8 +417,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     a += 1 + 2 * a->n;
     return true;
   }
-  if (a->code == OP_CALL_NATIVE && (a[2].kind & ARGS_MOVE_CHAIN) && index_move_step(a, p, out)) {
-    a += a[2].n;
+  if (a->code == OP_CALL_NATIVE && (a[AT_ARGS].kind & ARGS_MOVE_CHAIN) && index_move_step(a, p, out)) {
+    a += a[AT_ARGS].n;
     return true;
   }
   return false;
@@ -462,7 +462,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
       if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
         check_arg_noting(op, fn, i, frame + i, nullptr, start);
   }
-  if (i < compiled || !(op[2].kind & ARGS_CLOSED)) {
+  if (i < compiled || !(op[AT_ARGS].kind & ARGS_CLOSED)) {
     fill_none(frame + i, compiled - i);
     const Cell fword = call_word(op, start);
     if (Cell* thrown = gather_rest(fn, frame, p, &fword, start, i)) return set_result(thrown);
@@ -484,7 +484,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   fill_none(frame + compiled, nkeys - compiled);
   const uint32_t spec_stamp = spec_stamp_of(fn);
   const CodeOp* notes = arg_notes(op);
-  const CodeOp* a = op + 3;
+  const CodeOp* a = op + AT_ARGUMENTS;
   const auto take = [&](uint32_t i) __attribute__((always_inline)) {
     if (!plain_arg(a, p, frame + i)) return false;
     if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
@@ -496,8 +496,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   if (compiled && take(0) && ++i < compiled && take(1))
     for (i = 2; i < compiled && take(i); i++) {}
   // The usual action call, all known at compile time but the datatype.
-  if (i == compiled && (op[2].kind & ARGS_ACTION)) return run_action((int)fn->w3, frame);
-  if (i < compiled || !(op[2].kind & ARGS_CLOSED))
+  if (i == compiled && (op[AT_ARGS].kind & ARGS_ACTION)) return run_action((int)fn->w3, frame);
+  if (i < compiled || !(op[AT_ARGS].kind & ARGS_CLOSED))
     if (Cell* thrown = frame_args_rest(op, p, fn, start, i, a)) return thrown;
   if (op->kind) set_logic(frame + op->kind - 1, true);
   return run_native_or_action(fn, frame, &p);
@@ -512,8 +512,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
 Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
-  const CodeOp* ax = op + 2;
-  if (!same_callee(fv, op + 1) || ((ax->kind & ARGS_PATH) && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
+  const CodeOp* ax = op + AT_ARGS;
+  if (!same_callee(fv, op + AT_HELD) || ((ax->kind & ARGS_PATH) && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
   // The step.
   ev.evals++;
   const Pos start = p;
@@ -585,7 +585,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   if (!fnv) return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
   Cell fn = *fnv;
   ev.calls++;
-  Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + 1) && spec_stamp_of(&fn) == term[2].slot
+  Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + AT_HELD) && spec_stamp_of(&fn) == term[AT_ARGS].slot
                     ? call_function_noted(&fn, p, &v, start, term)
                     : call_function_at(&fn, p, &v, start);
   if (ev.trace) right = trace_result(right);

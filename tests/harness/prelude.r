@@ -56,39 +56,38 @@ free-port: func [
 ]
 
 serve-on-ports: func [
-    {Starts COMMAND in the background from DIR, @1@ @2@ ... in it replaced by N fresh port numbers, and gives those ports once its process, whose id goes to DIR/PID-FILE, listens on them all.  Started again on fresh ones when another process took one first.}
-    dir [file!] n [integer!] pid-file [string!] command [string!]
+    {Calls START with a block of N fresh port numbers, to start a server on them in the background and write its process id to DIR/PID-FILE; gives the ports once that process listens on them all.  Started again on fresh ones when another process took one first.}
+    dir [file!] n [integer!] pid-file [string!] start [any-function!]
     /udp "UDP ports"
-    /local d ports cmd r
+    /local d ports r
 ] [
     d: to-local-file dir
     loop 5 [
         ports: copy []
         loop n [append ports either udp [free-port/udp] [free-port]]
-        cmd: copy command
-        repeat i n [replace/all cmd rejoin ["@" i "@"] pick ports i]
         attempt [delete join dir pid-file]
-        call/wait/shell rejoin ["cd " d " && (" cmd " & echo $! > " pid-file ")"]
+        start ports
         r: call/wait rejoin ["/usr/bin/python3 " to-local-file harness-dir/held_ports.py
             either udp [" --udp"] [""] " --seconds " 20 * slowdown " " d "/" pid-file " " form ports]
         if r = 0 [return ports]
         call/wait/shell rejoin ["cd " d " && kill $(cat " pid-file ") 2>/dev/null; true"]
         if r <> 2 [break]
     ]
-    make error! rejoin ["The server did not listen on ports " form ports ": " command]
+    make error! rejoin ["The server of " pid-file " did not listen on ports " form ports]
 ]
 
 port-after: func [
-    {The port number after MARK in FILE, which a server started in the background writes once it listens; waited for up to 20 s.}
-    file [file!] mark [string!]
-    /local digits text n
+    {The port number after MARK (none: at the start) in FILE, which a server started in the background writes once it listens; waited for up to 20 s.}
+    file [file!] mark [string! none!]
+    /local digits rule text n
 ] [
     digits: charset "0123456789"
     ; Something after the digits: the number is written whole.
+    rule: compose [(either mark [reduce ['thru mark]] [[]]) copy n some digits skip to end]
     loop 400 * slowdown [
         if all [
             text: attempt [read file]
-            parse/all text [thru mark copy n some digits skip to end]
+            parse/all text rule
         ] [return to-integer n]
         wait 0.05
     ]

@@ -62,7 +62,7 @@ serve-on-ports: func [
     /local d ports r
 ] [
     d: to-local-file dir
-    loop 5 [
+    loop 10 [
         ports: copy []
         loop n [append ports either udp [free-port/udp] [free-port]]
         attempt [delete join dir pid-file]

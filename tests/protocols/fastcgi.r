@@ -19,6 +19,7 @@ pair: func [name value] [rejoin [#{} to char! length? name to char! length? valu
 ; On port 0 the system chooses, and the port says which.
 l: open fastcgi://:0
 lport: l/port-id
+print lport > 0                                             ;== true
 print none? wait [l 0.2]                                    ;== true
 c: open/binary/direct rejoin [tcp://127.0.0.1: lport]
 print same? l wait [l 5]                                    ;== true

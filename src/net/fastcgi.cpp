@@ -657,7 +657,9 @@ void listen_open(const Cell* port) {
   // The responder waits for its next request as long as it takes.
   set_none(port_field(&sub, PF_TIMEOUT));
   *port_field(port, PF_SUB_PORT) = sub;
-  if (id->type != T_INTEGER) *port_field(port, PF_PORT_ID) = *port_field(&sub, PF_PORT_ID);
+  // The number listened on: the one the system chose for port 0, or the
+  // socket handed over.
+  *port_field(port, PF_PORT_ID) = *port_field(&sub, PF_PORT_ID);
   // Not in lines mode: print's output reaches the web server as written,
   // each line end once.
   set_port_flags(port, port_flags(port) | PORT_OPEN | PORT_DIRECT | PORT_PASS_THRU);

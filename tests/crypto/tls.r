@@ -27,12 +27,10 @@ sh "bash certs.sh"
 set-env "SSL_CERT_FILE" to-local-file home/ca.pem
 ports: copy []
 ; Each s_server serves one connection at a time: two hold the good certificate.
+; Each listens on a port of its own choosing and logs it.
 foreach [name cert] [good good good2 good wrong wrong untrusted untrusted expired expired] [
-    n: free-port
-    append ports n
-    sh rejoin ["timeout 120 openssl s_server -accept 127.0.0.1:" n " -cert " cert ".pem -key " cert ".key -WWW > " name ".log 2>&1 & echo $! > " name ".pid"]
-    log: rejoin [home name ".log"]
-    loop 400 [if all [exists? log find read log "ACCEPT"] [break] wait 0.05]
+    sh rejoin ["timeout 120 openssl s_server -accept 127.0.0.1:0 -cert " cert ".pem -key " cert ".key -WWW > " name ".log 2>&1 & echo $! > " name ".pid"]
+    append ports port-after rejoin [home name ".log"] "ACCEPT 127.0.0.1:"
 ]
 set [good good2 wrong untrusted expired] ports
 url: func [host n] [to-url rejoin ["ssl://" host ":" n]]

@@ -1,12 +1,15 @@
 Tovra [Title: "The loop of the FastCGI responders the tests start"]
-; serve-fastcgi listens on the port given as a string and takes each request
+; serve-fastcgi listens on a port the system chooses, writes its number and
+; a line end to the file named by the string it is given (for the test to
+; wait for, see port-after in prelude.r), and takes each request
 ; when `wait` says one came, then reads its body as `wait` says it arrives.
 ; `answer cgi body` gives the text sent after the header; `report failed
 ; result` is told how each request ended: its query string, or the error
 ; (disarmed) that ended it.  ?quit ends the loop; so do 60 seconds without
 ; a request.
-serve-fastcgi: func [port [string!] answer report /local listener req failed result cgi body buf] [
-    listener: open to-url join "fastcgi://:" port
+serve-fastcgi: func [port-file [string!] answer report /local listener req failed result cgi body buf] [
+    listener: open fastcgi://:0
+    write to-tovra-file port-file join listener/port-id newline
     print "listening"
     forever [
         if not same? listener wait [listener 60] [print "no request" break]

@@ -40,11 +40,70 @@ err-of: func [
 ; allocation makes a script many times slower.
 slowdown: either find ["" "0"] any [get-env "TOVRA_GC_TORTURE" ""] [1] [30]
 
+; Servers a test starts listen on port 0 and say which port they got (a
+; listen port's port-id, a line in a file, see port-after), so no other
+; test can take the port in between.  Only servers that cannot do so are
+; given a number chosen beforehand, by serve-on-ports, which starts them
+; again on fresh ones when they lost the race.
+harness-dir: system/script/path
+
 free-port: func [
-    "A TCP port number free on this machine a moment ago, for a test server to listen on."
+    "A port number free on this machine a moment ago; only for serve-on-ports."
+    /udp "A UDP port"
     /local l n
 ] [
-    l: open tcp://:0 n: l/port-id close l n
+    l: open either udp [udp://:0] [tcp://:0] n: l/port-id close l n
+]
+
+serve-on-ports: func [
+    {Calls START with a block of N fresh port numbers, to start a server on them in the background and write its process id to DIR/PID-FILE; gives the ports once that process listens on them all.  Started again on fresh ones when another process took one first.}
+    dir [file!] n [integer!] pid-file [string!] start [any-function!]
+    /udp "UDP ports"
+    /local d ports r
+] [
+    d: to-local-file dir
+    loop 10 [
+        ports: copy []
+        loop n [append ports either udp [free-port/udp] [free-port]]
+        attempt [delete join dir pid-file]
+        start ports
+        r: call/wait rejoin ["/usr/bin/python3 " to-local-file harness-dir/held_ports.py
+            either udp [" --udp"] [""] " --seconds " 20 * slowdown " " d "/" pid-file " " form ports]
+        if r = 0 [return ports]
+        call/wait/shell rejoin ["cd " d " && kill $(cat " pid-file ") 2>/dev/null; true"]
+        if r <> 2 [break]
+    ]
+    make error! rejoin ["The server of " pid-file " did not listen on ports " form ports]
+]
+
+port-after: func [
+    {The port number after MARK (none: at the start) in FILE, which a server started in the background writes once it listens; waited for up to 20 s.}
+    file [file!] mark [string! none!]
+    /local digits rule text n
+] [
+    digits: charset "0123456789"
+    ; Something after the digits: the number is written whole.
+    rule: compose [(either mark [reduce ['thru mark]] [[]]) copy n some digits skip to end]
+    loop 400 * slowdown [
+        if all [
+            text: attempt [read file]
+            parse/all text rule
+        ] [return to-integer n]
+        wait 0.05
+    ]
+    make error! rejoin ["No port after " mold mark " in " file]
+]
+
+refusing-port: func [
+    {A connection whose own (local-port) number nothing listens on, and nothing can until it is closed: a port that refuses connections.}
+    /local l c
+] [
+    l: open tcp://:0
+    c: open rejoin [tcp://127.0.0.1: l/port-id]
+    ; Closing the far end leaves this one holding its port until closed.
+    close first l
+    close l
+    c
 ]
 
 run-table: func [

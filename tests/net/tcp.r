@@ -18,7 +18,9 @@ print mold copy client                                      ;== "back"
 close client
 
 ; A refused connect and a port number out of range.
-print error-of [open rejoin [tcp://127.0.0.1: free-port]]   ;== access/no-connect
+held: refusing-port
+print error-of [open rejoin [tcp://127.0.0.1: held/local-port]]  ;== access/no-connect
+close held
 print error-of [open tcp://127.0.0.1:70000]                 ;== script/out-of-range
 print error-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: 70000]]  ;== script/out-of-range
 print error-of [open make port! [scheme: 'tcp host: "127.0.0.1" port-id: -1]]     ;== script/out-of-range

@@ -7,15 +7,14 @@ d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
 here: system/script/path
 do here/data/nginx.r
-hport: free-port fport: free-port
 
 ; The responder decodes each form into an object and answers its fields.
 ; Started without a wrapper, so its process id is the one whose memory is read.
 sh rejoin [to-local-file system/options/boot " -qs "
-    to-local-file here/data/fcgi_names_responder.r " " fport " > responder.log 2>&1 & echo $! > responder.pid"]
-loop 400 [if attempt [find read home/responder.log "listening"] [break] wait 0.05]
+    to-local-file here/data/fcgi_names_responder.r " " to-local-file home/responder.port " > responder.log 2>&1 & echo $! > responder.pid"]
+fport: port-after home/responder.port none
 
-start-nginx-fastcgi home 1100 hport fport
+hport: start-nginx-fastcgi home 1100 fport
 
 ; 100,000 requests of 10 names each no request sent before: a million names,
 ; thirty times the room of the global context.  Every answer lists its

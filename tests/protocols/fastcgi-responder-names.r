@@ -7,18 +7,19 @@ d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
 here: system/script/path
 do here/data/nginx.r
-hport: free-port fport: free-port
 
 ; spawn-fcgi hands the interpreter the listening socket as standard input
 ; (-n: no fork, and no wrapper, so its process id is the responder's, whose
 ; memory is read).  A sanitizer build would hold freed memory back in its
-; quarantine, which looks like growth: it gets none.
-sh rejoin ["ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 spawn-fcgi -n -a 127.0.0.1 -p " fport " -- "
-    to-local-file system/options/boot " -qs " to-local-file here/data/fcgi_form_responder.r
-    " > responder.log 2>&1 & echo $! > responder.pid"]
-loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: fport] true] [break] wait 0.05]
+; quarantine, which looks like growth: it gets none.  spawn-fcgi needs a
+; port number of its own.
+fport: first serve-on-ports home 1 "responder.pid" func [ports] [
+    sh rejoin ["ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0 spawn-fcgi -n -a 127.0.0.1 -p " ports/1 " -- "
+        to-local-file system/options/boot " -qs " to-local-file here/data/fcgi_form_responder.r
+        " > responder.log 2>&1 & echo $! > responder.pid"]
+]
 
-start-nginx-fastcgi home 800 hport fport
+hport: start-nginx-fastcgi home 800 fport
 
 ; 20 names no request sent before in each: 4,000 requests bring 80,000
 ; names, more than twice the room of the global context, which once filled

@@ -5,7 +5,6 @@ d: to-local-file home
 sh: func [cmd] [call/wait/shell rejoin ["cd " d " && (" cmd ")"]]
 here: system/script/path
 do here/data/nginx.r
-fport: free-port hport: free-port wport: free-port
 
 ; Outside responder mode a fastcgi port needs a port number, and takes no host.
 print error-of [open fastcgi://]                                ;== access/invalid-spec
@@ -17,8 +16,10 @@ rec: func [type content /local n] [
     rejoin [#{01} to char! type #{0001} to char! n / 256 to char! n // 256 #{0000} content]
 ]
 pair: func [name value] [rejoin [#{} to char! length? name to char! length? value name value]]
-lport: free-port
-l: open to-url join "fastcgi://:" lport
+; On port 0 the system chooses, and the port says which.
+l: open fastcgi://:0
+lport: l/port-id
+print lport > 0                                             ;== true
 print none? wait [l 0.2]                                    ;== true
 c: open/binary/direct rejoin [tcp://127.0.0.1: lport]
 print same? l wait [l 5]                                    ;== true
@@ -41,10 +42,12 @@ close c
 close l
 
 ; The responder: this interpreter started by spawn-fcgi, the socket on fd 0.
-sh rejoin ["timeout 120 spawn-fcgi -n -a 127.0.0.1 -p " fport " -- "
-    to-local-file system/options/boot " -qs " to-local-file here/data/fcgi_responder.r
-    " > responder.log 2>&1 & echo $! > responder.pid"]
-loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: fport] true] [break] wait 0.05]
+; spawn-fcgi needs a port number of its own.
+fport: first serve-on-ports home 1 "responder.pid" func [ports] [
+    sh rejoin ["timeout 120 spawn-fcgi -n -a 127.0.0.1 -p " ports/1 " -- "
+        to-local-file system/options/boot " -qs " to-local-file here/data/fcgi_responder.r
+        " > responder.log 2>&1 & echo $! > responder.pid"]
+]
 client: func [case /local out] [
     out: make string! 100
     call/wait/output rejoin ["/usr/bin/python3 " to-local-file here/fcgi_client.py " " fport " " case] out
@@ -86,11 +89,11 @@ print client "slow"                     ;== GET "after" 0 "" 0 none
 
 ; A second responder, written as a loop over wait.
 sh rejoin ["timeout 120 " to-local-file system/options/boot " -qs "
-    to-local-file here/data/fcgi_wait_responder.r " " wport " > wait-responder.log 2>&1 & echo $! > wait-responder.pid"]
-loop 400 [if attempt [find read home/wait-responder.log "listening"] [break] wait 0.05]
+    to-local-file here/data/fcgi_wait_responder.r " " to-local-file home/wait.port " > wait-responder.log 2>&1 & echo $! > wait-responder.pid"]
+wport: port-after home/wait.port none
 
 ; nginx in front, with real HTTP requests; /w/ goes to the waiting responder.
-start-nginx/connections home 120 hport ["@H@" hport "@F@" fport "@W@" wport] {
+hport: first start-nginx/connections home 120 ["@H@"] ["@F@" fport "@W@" wport] {
   server {
     listen 127.0.0.1:@H@;
     location / {

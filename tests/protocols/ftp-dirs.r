@@ -2,16 +2,16 @@ Tovra [Title: "ftp listings, directory commands, REST, active and passive mode a
 python: "/usr/bin/python3"
 if any [not exists? to-tovra-file python 0 <> call/wait rejoin [python " -c 'import pyftpdlib'"]] [quit/return 77]
 home: to-tovra-file join get-env "HOME" "/"
-n: free-port
 make-dir home/root
 make-dir home/root/sub
 write home/root/a.txt "hello ftp"
 write home/root/%"with space.txt" "spaced"
 write home/root/digits.txt "0123456789"
 ; The server logs every command it gets.
-call/wait/shell rejoin ["cd " to-local-file home " && (timeout 120 " python " -m pyftpdlib -D -i 127.0.0.1 -p " n
+call/wait/shell rejoin ["cd " to-local-file home " && (timeout 120 " python " -m pyftpdlib -D -i 127.0.0.1 -p 0"
     " -d root -u tovra -P secret -w > ftp.log 2>&1 & echo $! > ftp.pid)"]
-loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: n] true] [break] wait 0.05]
+; It listens on a port of its own choosing, which it logs.
+n: port-after home/ftp.log "starting FTP server on 127.0.0.1:"
 base: rejoin [ftp://tovra:secret@127.0.0.1: n "/"]
 sent: func [cmd /local out] [
     out: copy []

@@ -35,8 +35,10 @@ print [exists? join base "/nothing-here" size? join base "/nothing-here" modifie
 ;== false none none
 ; A url that is not there, or whose server cannot be reached, has no
 ; information, as a missing file has none.
-print [info? join base "/nothing-here" info? join http://127.0.0.1: free-port info? %nothing-here]
+held: refusing-port
+print [info? join base "/nothing-here" info? join http://127.0.0.1: held/local-port info? %nothing-here]
 ;== none none none
+close held
 
 ; A read position asks for the rest with Range over HTTP/1.1; a server
 ; that ignores Range sends everything, and the start is dropped here.

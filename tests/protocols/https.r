@@ -2,7 +2,6 @@ Tovra [Title: "https against nginx with a test CA; redirects that step down to h
 if not exists? %/usr/sbin/nginx [quit/return 77]
 home: to-tovra-file join get-env "HOME" "/"
 sh: func [cmd] [call/wait/shell rejoin ["cd " to-local-file home " && (" cmd ") >/dev/null 2>&1"]]
-tls: free-port plain: free-port
 
 write home/certs.sh {
 key() { openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout $1.key -subj "$2" "${@:3}"; }
@@ -16,7 +15,7 @@ chmod 755 . www; chmod 644 www/hello.txt
 sh "bash certs.sh"
 set-env "SSL_CERT_FILE" to-local-file home/ca.pem
 do join system/script/path %data/nginx.r
-start-nginx home 120 plain ["@TLS@" tls "@PLAIN@" plain] {
+set [tls plain] start-nginx home 120 ["@TLS@" "@PLAIN@"] [] {
   default_type text/plain;
   server {
     listen 127.0.0.1:@TLS@ ssl;

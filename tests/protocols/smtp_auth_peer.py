@@ -1,11 +1,13 @@
-# An aiosmtpd server with authentication for the esmtp tests: binds a free
-# loopback port, writes it to the file named first, and logs to the file
-# named second the mechanism of every successful login ("auth MECH user")
-# and every message received ("mail FROM TO...").  The third argument says
+# An aiosmtpd server with authentication for the esmtp tests: listens on a
+# loopback port of its own choosing (harness/bound_smtp.py), writes it to
+# the file named first, and logs to the file named second the mechanism of
+# every successful login ("auth MECH user") and every message received
+# ("mail FROM TO...").  The third argument says
 # what AUTH offers: "cram" (CRAM-MD5, LOGIN, PLAIN), "login" or "plain"
 # alone, or "none" (no AUTH at all).  The password is "secret".
-import base64, hashlib, hmac, os, socket, sys, threading, time
-from aiosmtpd.controller import Controller
+import base64, hashlib, hmac, os, sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import bound_smtp
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
 port_file, log_file, mode = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -33,14 +35,8 @@ class Handler:
         log("auth CRAM-MD5 %s" % user.decode())
         return AuthResult(success=True, auth_data=user)
 
-s = socket.socket(); s.bind(("127.0.0.1", 0)); port = s.getsockname()[1]; s.close()
 kw = {}
 if mode != "none":
     exclude = {"cram": [], "login": ["PLAIN", "CRAM-MD5"], "plain": ["LOGIN", "CRAM-MD5"]}[mode]
     kw = dict(authenticator=check, auth_require_tls=False, auth_exclude_mechanism=exclude)
-c = Controller(Handler(), hostname="127.0.0.1", port=port, **kw)
-c.start()
-with open(port_file + ".tmp", "w") as f: f.write(str(port))
-os.rename(port_file + ".tmp", port_file)
-time.sleep(60)
-c.stop()
+bound_smtp.serve(Handler(), port_file, 60, **kw)

@@ -1,7 +1,8 @@
 Tovra [Title: "FastCGI responder that turns every form field into a word"]
-; Listens on the port given as its argument.  Each request's form (query or
-; body) is decoded into an object; the answer lists its fields as
-; name=value lines, so the client can check every name came back.
+; Listens on a port of its own, whose number it writes to the file named
+; by its argument.  Each request's form (query or body) is decoded into an
+; object; the answer lists its fields as name=value lines, so the client
+; can check every name came back.
 do join system/script/path %../../harness/fcgi_serve_loop.r
 serve-fastcgi system/script/args
     func [cgi body /local form-obj out] [

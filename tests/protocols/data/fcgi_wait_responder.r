@@ -1,6 +1,7 @@
 Tovra [Title: "FastCGI responder written as a loop over wait"]
-; Listens on the port given as its argument.  Prints one line per request:
-; its query, or the error that ended it.
+; Listens on a port of its own, whose number it writes to the file named
+; by its argument.  Prints one line per request: its query, or the error
+; that ended it.
 do join system/script/path %../../harness/fcgi_serve_loop.r
 serve-fastcgi system/script/args
     func [cgi body] [

@@ -1,18 +1,21 @@
 Tovra [Title: "nginx in a test's own directory, for the tests that put it in front of a peer"]
 ; What the tests that start nginx share: all of its configuration but what
 ; its http block serves, written to DIR/nginx.conf; nginx started on it,
-; never outliving the test by more than the seconds given, and waited for.
-; nginx writes its process id to DIR/nginx.pid, by which a test stops it.
+; never outliving the test by more than the seconds given, and waited for
+; until it listens on the ports it was given.  nginx cannot listen on port
+; 0, so those are chosen here and chosen again when another process took
+; one first (serve-on-ports in the prelude).  nginx writes its process id
+; to DIR/nginx.pid, by which a test stops it.
 ; Run as root it serves as nobody: the directory is opened to all.
 ; start-nginx-fastcgi is the plain case: every request to one FastCGI
 ; responder, over connections kept open.
 
 start-nginx: func [
-    "Writes nginx's configuration round the lines SERVED, starts nginx and waits until it takes connections on PORT."
+    "Writes nginx's configuration round the lines SERVED, starts nginx and gives the ports it listens on once it does."
     dir [file!] "The test's directory"
     seconds [integer!] "How long nginx may run at most"
-    port [integer!] "The port to wait for"
-    values [block!] {Markers in SERVED and what each stands for, reduced (@D@, the directory, is given)}
+    listens [block!] "The markers in SERVED of the ports nginx listens on, which are chosen here"
+    values [block!] {Other markers in SERVED and what each stands for, reduced (@D@, the directory, is given)}
     served [string!] "The http block's own lines: its settings and servers"
     /connections n [integer!] "Worker connections (64 unless given)"
     /local d conf
@@ -30,20 +33,23 @@ http ^{
   proxy_temp_path @D@/proxy; scgi_temp_path @D@/scgi; uwsgi_temp_path @D@/uwsgi;
 } served "}^/"]
     foreach [k v] reduce join ["@D@" d] values [replace/all conf k form v]
-    write dir/nginx.conf conf
-    call/wait/shell rejoin ["cd " d " && chmod 755 " d " && (timeout " seconds " nginx -p " d " -c " d
-        "/nginx.conf -e " d "/error.log &)"]
-    loop 400 [if attempt [close open rejoin [tcp://127.0.0.1: port] true] [break] wait 0.05]
+    call/wait/shell rejoin ["chmod 755 " d]
+    serve-on-ports dir length? listens "nginx.run" func [ports /local c] [
+        c: copy conf
+        repeat i length? ports [replace/all c pick listens i pick ports i]
+        write dir/nginx.conf c
+        call/wait/shell rejoin ["cd " d " && (timeout " seconds " nginx -p " d " -c " d
+            "/nginx.conf -e " d "/error.log & echo $! > nginx.run)"]
+    ]
 ]
 
 start-nginx-fastcgi: func [
-    "Starts nginx on HPORT in front of the FastCGI responder on FPORT, a connection kept for any number of requests."
+    "Starts nginx in front of the FastCGI responder on FPORT, a connection kept for any number of requests; gives the port nginx listens on."
     dir [file!] "The test's directory"
     seconds [integer!] "How long nginx may run at most"
-    hport [integer!] "The port nginx listens on"
     fport [integer!] "The responder's port"
 ] [
-    start-nginx dir seconds hport ["@H@" hport "@F@" fport] {
+    first start-nginx dir seconds ["@H@"] ["@F@" fport] {
   keepalive_requests 1000000;
   server {
     listen 127.0.0.1:@H@;

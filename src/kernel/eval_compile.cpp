@@ -257,12 +257,22 @@ bool compile_function_call(Compiler& c, uint32_t at, const Cell* v, bool term = 
   return term && emit(c, OP_TERM, TERM_CALL, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
 }
 
-// What a term at `at` would be, or 0: first, a literal integer or a paren;
-// after an op, a plain value, a paren or a word holding a function.
+// A bound word or a path holding a native or action the runner calls from
+// a CALL_NATIVE.
+bool native_word(const Cell* x) {
+  if (x->type == T_PATH) return true;   // compile_native reads the rest
+  if (x->type != T_WORD || (x->flags & CF_UNBOUND) || is_op_word(x)) return false;
+  const uint8_t t = CTX_VALUE(VAL_WORD_CTX(x), VAL_WORD_INDEX(x))->type;
+  return t == T_NATIVE || t == T_ACTION;
+}
+
+// What a term at `at` would be, or 0: first, a literal integer, a word
+// holding data or a paren; after an op, a plain value, a paren or a word
+// holding a function.
 uint8_t term_kind(const Compiler& c, uint32_t at, bool first) {
   const Cell* x = c.data + at;
   if (x->type == T_PAREN) return TERM_PAREN;
-  if (first) return x->type == T_INTEGER ? TERM_INTEGER : 0;
+  if (first) return x->type == T_INTEGER ? TERM_INTEGER : x->type == T_WORD && plain_value(x) ? TERM_VALUE : 0;
   if (function_word(x)) return TERM_CALL;
   return plain_value(x) ? TERM_VALUE : 0;
 }
@@ -273,9 +283,21 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   uint32_t head = c.count;
   if (!emit(c, OP_STEP_TERMS, 0, at)) return false;
   uint32_t k = at, pairs = 0;
-  bool calls = false, parens = false;
+  bool calls = false, parens = false, native = false;
   for (;;) {
     uint8_t kind = term_kind(c, k, k == at);
+    // A native's call after an op: its ops in the term's place, the last
+    // term as a function's call is.  Only one that takes evaluated
+    // arguments alone, at least one: the last takes any op after it, so the
+    // call's own ops after it are none, as after a term.
+    if (!kind && k != at && native_word(c.data + k)) {
+      uint32_t e;
+      bool native_open;
+      const uint32_t call = c.count;
+      if (!compile_native(c, k, &e, &native_open) || native_open || !c.op[call].n) return false;
+      calls = native = *open = true;
+      break;
+    }
     if (!kind) return false;
     calls = calls || kind == TERM_PAREN || kind == TERM_CALL;
     parens = parens || kind == TERM_PAREN;
@@ -297,7 +319,8 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   }
   if (!calls) return false;
   c.op[head].n = (uint16_t)pairs;
-  c.op[head].kind = parens ? 1 : 0;
+  c.op[head].kind = (uint8_t)((parens ? TERMS_PAREN : 0) | (native ? TERMS_NATIVE : 0) |
+                              (c.data[at].type == T_WORD ? TERMS_WORD : 0));
   *end = k + 1;
   return true;
 }
@@ -379,6 +402,9 @@ bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
       }
       c.count = inner;
       if (compile_native(c, at + 1, end, open)) return true;
+      c.count = inner;
+      // A word set to terms joined by ops (`total: total + length? s`).
+      if (compile_terms_step(c, at + 1, end, open)) return true;
     }
     c.count = mark;
   }

@@ -503,10 +503,17 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   return run_native_or_action(fn, frame, &p);
 }
 
+// Whether the word or path of the CALL_NATIVE at op (fv: what its word
+// holds) still calls the callee held there.
+[[gnu::always_inline]] static inline bool native_held(const CodeOp* op, const Cell* fv) {
+  const CodeOp* ax = op + AT_ARGS;
+  return same_callee(fv, op + AT_HELD) && (!(ax->kind & ARGS_PATH) || SER(ax->ctx)->stamp == ax->slot);
+}
+
 // A CALL_NATIVE, as do_next_value takes a word or path calling a native
-// or action: the same counts, argument checks, result, `near` and ops
-// after it.  Each argument is taken from its ops while it starts where it
-// was compiled to start, and the walker gathers the rest.  Null, with
+// or action: the same counts, argument checks, result, `near` and (infix)
+// ops after it.  Each argument is taken from its ops while it starts where
+// it was compiled to start, and the walker gathers the rest.  Null, with
 // nothing done, when the word no longer holds the callee as it was, the
 // path has changed, calls are traced or a collection is due.
 Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
@@ -531,7 +538,7 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
 // value's expression from its ops, or the walker's way when they do not
 // fit it now.  Null, with nothing done, when tracing or a collection is
 // due.
-Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
+Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   if (ev.trace || (gc.pending && !gc_blocker)) return nullptr;
   // The word's binding is the op's (read now: the expression may free the
   // form).
@@ -544,7 +551,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   p.idx++;
   count_down_checks();
   const Cell w = *BLK_AT(p.ser, start.idx);
-  Cell* r = call_expr(op + 1, p);
+  Cell* r = op[1].code == OP_STEP_TERMS ? terms_step(op + 1, p, stamp) : call_expr(op + 1, p);
   if (!r) r = eval_next(p);
   ev.pos = start;
   if (r->type == T_UNSET || r->type == T_END) raise_error_arg(ERR_NEED_VALUE, &w);
@@ -592,18 +599,33 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   return right;
 }
 
+// The CALL_NATIVE term at op as do_next_value(p, true) takes its word or
+// path, its callee held and its checks made (trace off, no collection
+// due): native_call, whose ops after the call are none (the compiler
+// takes a native term only when it has arguments, each evaluated, the
+// last taking any op after it); the walker's step should it not answer.
+[[gnu::always_inline]] static inline Cell* native_term_value(const CodeOp* op, Pos& p) {
+  if (Cell* r = native_call(op, p)) return r;
+  return do_next_value(p, true);
+}
+
 // The right side of an op (left, op, p at the term) that is a call or a
 // paren, as do_infix_op and do_next_value take it; the ordinary
 // do_infix_op when a collection is due or the call's word holds no
 // function now.  left is the caller's own copy, which the term's code
 // cannot reach.  An integer there (the usual case) holds nothing for the
 // collector, so it goes into a frame only when the op's action needs one.
+// Native: the term is a CALL_NATIVE's (the ordinary do_infix_op when its
+// word or path no longer calls the callee held).
+template <bool Native = false>
 [[gnu::always_inline]] static inline Cell* call_infix_term(const Cell* op, const Cell* left, Pos& p, const CodeOp* term) {
   const uint8_t kind = term->kind;
   const Cell* c = BLK_AT(p.ser, p.idx);
   const Cell* fnv = nullptr;
   if (gc.pending && !gc_blocker) return do_infix_op(op, left, p);
-  if (kind >= TERM_CALL) {
+  if (Native) {
+    if (!native_held(term, CTX_VALUE(term->ctx, term->slot))) return do_infix_op(op, left, p);
+  } else if (kind >= TERM_CALL) {
     fnv = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
     if (fnv->type != T_FUNCTION) return do_infix_op(op, left, p);
   }
@@ -614,7 +636,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   uint64_t op_pos;
   memcpy(&op_pos, &ev.pos, sizeof op_pos);
   if (left->type == T_INTEGER) {
-    Cell* right = infix_term(c, fnv, p, term);
+    Cell* right = Native ? native_term_value(term, p) : infix_term(c, fnv, p, term);
     memcpy(&ev.pos, &op_pos, sizeof op_pos);
     if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
     if (right->type == T_ERROR) return set_result(right);
@@ -631,7 +653,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
   frame[0] = *left;
   set_none(&frame[1]);
-  Cell* right = infix_term(c, fnv, p, term);
+  Cell* right = Native ? native_term_value(term, p) : infix_term(c, fnv, p, term);
   memcpy(&ev.pos, &op_pos, sizeof op_pos);
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);
@@ -641,25 +663,41 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
 // A STEP_TERMS, as do_next_value takes the expression: the same counts,
 // results, errors and `near`.  Null, with nothing done, when calls are
 // traced, a collection is due, or the walker would take the expression
-// without a step now (its one call no longer a function, and no paren).
-Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
-  if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+// without a step now (its one call no longer a function, and no paren; a
+// native's call no longer the one held; a first word no longer holding
+// data).  Other: a STEP_TERMS with a flag other than TERMS_PAREN, whose
+// runner (terms_other) reads those; the one of a literal or paren first
+// and a function's call or paren after is read here with no more tests.
+static Cell* terms_other(const CodeOp* op, Pos& p, uint32_t stamp);
+template <bool Other>
+[[gnu::always_inline]] static inline Cell* terms_run(const CodeOp* op, Pos& p, uint32_t stamp) {
   const uint32_t pairs = op->n;
   const CodeOp* t = op + 1;
   const CodeOp* lastterm = op + 1 + 2 * pairs;
-  if (!op->kind && lastterm->kind >= TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION)
-    return nullptr;
+  const uint8_t flags = op->kind;
+  if (Other) {
+    if ((flags & TERMS_NATIVE) ? !native_held(lastterm, CTX_VALUE(lastterm->ctx, lastterm->slot))
+                               : !(flags & TERMS_PAREN) && lastterm->kind >= TERM_CALL &&
+                                     CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION)
+      return nullptr;
+  } else if (flags != TERMS_PAREN) {
+    if (flags) return terms_other(op, p, stamp);
+    if (lastterm->kind >= TERM_CALL && CTX_VALUE(lastterm->ctx, lastterm->slot)->type != T_FUNCTION) return nullptr;
+  }
   SerH blk = p.ser;
-  // do_next_value(p, false) for the first term, a literal integer or a paren.
+  // do_next_value(p, false) for the first term, a literal integer, a word
+  // holding data or a paren.
   const Cell* c = BLK_AT(blk, p.idx);
+  const Cell* first = c;
+  if (Other && t->kind == TERM_VALUE && !(first = plain_value(c))) return nullptr;
   ev.evals++;
   const Pos start = p;
   ev.pos = p;
   p.idx++;
   count_down_checks();
   Cell* r;
-  if (t->kind == TERM_INTEGER) {
-    *RESULT_CELL = *c;
+  if (t->kind == TERM_INTEGER || (Other && t->kind == TERM_VALUE)) {
+    *RESULT_CELL = *first;
     r = RESULT_CELL;
   } else {
     // Steps are run untraced (every runner of them sees trace off first)
@@ -682,10 +720,20 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     Cell left = *r;
     ev.pos = start;
     p.idx++;
-    r = kind == TERM_VALUE ? do_infix_op(&opc, &left, p) : call_infix_term(&opc, &left, p, o + 1);
+    if (Other && (flags & TERMS_NATIVE) && i + 1 == pairs) r = call_infix_term<true>(&opc, &left, p, o + 1);
+    else r = kind == TERM_VALUE ? do_infix_op(&opc, &left, p) : call_infix_term(&opc, &left, p, o + 1);
     if (r->type == T_ERROR) return r;
   }
   return take_infix_ops(r, p, start);
+}
+
+[[gnu::noinline]] static Cell* terms_other(const CodeOp* op, Pos& p, uint32_t stamp) {
+  return terms_run<true>(op, p, stamp);
+}
+
+Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
+  if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
+  return terms_run<false>(op, p, stamp);
 }
 
 static Cell* no_step(const CodeOp*, Pos&, uint32_t) { return nullptr; }

@@ -83,6 +83,10 @@ enum : uint8_t {
 // word holding data, a get-word), a paren (run from its own code), a word
 // holding a function (last only: its arguments run on).
 enum : uint8_t { TERM_INTEGER = 1, TERM_VALUE, TERM_PAREN, TERM_CALL, TERM_CHAINS };
+// The flags of a STEP_TERMS: a term is a paren; the last term is a native
+// or action's call (its CALL_NATIVE ops in the term's place); the first
+// term is a word holding data (else a literal integer or a paren).
+enum : uint8_t { TERMS_PAREN = 1, TERMS_NATIVE = 2, TERMS_WORD = 4 };
 // The kinds of an OPERAND op: a literal integer (in slot), a word, a
 // get-word, any other literal the walker takes as a plain value (the cell
 // at `at`; only with no op after it).
@@ -100,7 +104,7 @@ enum : uint16_t { NOTE_UNTYPED = 0xFFFF };
 struct CodeOp {
   uint8_t code;    // OP_*
   uint8_t kind;    // STEP_VALUE: 1 when a set-word starts it; STEP_PICK: the
-                   // native's kind; STEP_TERMS: 1 when a term is a paren;
+                   // native's kind; STEP_TERMS: TERMS_* flags;
                    // TERM: TERM_*; OPERAND: OPERAND_*
   uint16_t n;      // the ops after it that belong to it
   uint32_t at;     // the cell it stands for

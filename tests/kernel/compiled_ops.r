@@ -77,6 +77,41 @@ runs [n: 5 s: "x" f1: func [a] [a] report-of [f1 n - s]]
 runs [n: 5 d: 1.5 f1: func [a] [a] f1 n - d]
 ;== [[3.5 [33 13 5]] [3.5 [33 13 5]] [3.5 [33 13 5]]]
 
+; ---- a word set to terms whose last is a native's call ------------------------
+; a word set to terms: a word on the left, a native's or action's call last
+; (through a word or a path), a value of another type, an error in its
+; argument, the native's word or the left word holding another value, a
+; break in the argument, a protected word, the block changed, a function
+; call last, the terms alone as a step
+runs [n: 0 t: 0 f: "abcdef" loop 3 [n: n + 1 t: t + length? f] reduce [n t]]
+;== [[[3 18] [40 14 4]] [[3 18] [40 14 4]] [[3 18] [40 14 4]]]
+runs [t: 0 f: "abcdef" loop 3 [t: t + 2 * length? skip f 1] t]
+;== [[310 [35 16 4]] [310 [35 16 4]] [310 [35 16 4]]]
+runs [t: 1.5 b: [1 2 3] loop 2 [t: t + pick b 2 t: t - index? at b 3] t]
+;== [[-0.5 [36 14 3]] [-0.5 [36 14 3]] [-0.5 [36 14 3]]]
+runs [t: 0 b: [1 2] loop 3 [t: t + round/down 2.7 t: t + length? copy/deep b] t]
+;== [[12 [260 112 37]] [12 [260 112 37]] [12 [260 112 37]]]
+runs [t: 0 f: "ab" report-of [loop 2 [t: t + copy/part f 1]]]
+;== [[[312 "[t + copy/part f 1]" "report-of" "add"] [40 16 5]] [[312 "[t + copy/part f 1]" "report-of" "add"] [40 16 5]] [[312 "[t + copy/part f 1]" "report-of" "add"] [40 16 5]]]
+runs [t: 0 f: "ab" report-of [loop 2 [t: t + length? 5]]]
+;== [[[303 "[length? 5]" "report-of" "length?"] [39 16 5]] [[303 "[length? 5]" "report-of" "length?"] [39 16 5]] [[303 "[length? 5]" "report-of" "length?"] [39 16 5]]]
+runs [t: 0 f: "abc" ln: :length? b: [t: t + ln f] loop 3 [do b] ln: 10 do b t]
+;== [[19 [44 15 8]] [19 [44 15 8]] [19 [44 15 8]]]
+runs [t: 0 f: "abc" b: [t: t + length? f] loop 3 [do b] t: func [] [100] report-of [do b]]
+;== [[none-raised [70 30 15]] [none-raised [70 30 15]] [none-raised [70 30 15]]]
+runs [t: 0 f: "abc" b: [t: t + length? f] loop 3 [do b] t: "x" report-of [do b]]
+;== [[[312 "[t + length? f]" "report-of" "add"] [63 26 11]] [[312 "[t + length? f]" "report-of" "add"] [63 26 11]] [[312 "[t + length? f]" "report-of" "add"] [63 26 11]]]
+runs [t: 0 f: "abc" c: false loop 3 [t: t + length? either c [break] [f] c: t > 5] t]
+;== [[6 [46 16 7]] [6 [46 16 7]] [6 [46 16 7]]]
+runs [t: 0 f: "abc" protect 't r: report-of [loop 2 [t: t + length? f]] unprotect 't r]
+;== [[[325 "[t: t + length? f]" "report-of" "t:"] [45 18 5]] [[325 "[t: t + length? f]" "report-of" "t:"] [45 18 5]] [[325 "[t: t + length? f]" "report-of" "t:"] [45 18 5]]]
+runs [t: 0 f: "abc" b: [t: t + length? f] loop 2 [do b] poke b 4 'index? do b t]
+;== [[7 [38 14 6]] [3 [38 14 6]] [3 [38 14 6]]]
+runs [t: 0 g: func [x] [x * 2] loop 3 [t: t + g 1 + 1] t]
+;== [[12 [52 24 10]] [12 [52 24 10]] [12 [52 24 10]]]
+runs [t: 0 f: "abc" loop 3 [t + length? f] t]
+;== [[0 [23 10 4]] [0 [23 10 4]] [0 [23 10 4]]]
+
 ; ---- calls of natives and actions: paths with a refinement, set words, index moves
 runs [b: copy [] loop 3 [append/only b [1]] b]
 ;== [[[[1] [1] [1]] [49 20 10]] [[[1] [1] [1]] [49 20 10]] [[[1] [1] [1]] [49 20 10]]]

@@ -905,6 +905,19 @@ SerH copy_block_part(SerH blk, uint32_t index, uint32_t count, bool deep) {
   return n;
 }
 
+CtxH copy_context(CtxH c, bool copy_keys) {
+  GcBlock block;
+  SerH values = copy_block_part(CTX_VALUES(c), 0, 0, true);
+  SerH keys = copy_keys ? copy_block_part(CTX_KEYS(c), 0, 0, true) : CTX_KEYS(c);
+  CtxH n = alloc_context_node();
+  ContextNode* node = CTX(n);
+  node->flags = CTX(c)->flags;
+  node->parent = CTX(c)->parent;
+  node->keys = keys;
+  node->values = values;
+  return n;
+}
+
 void copy_nested(SerH blk) {
   uint32_t tail = SER(blk)->tail;
   for (uint32_t i = 0; i < tail; i++) {

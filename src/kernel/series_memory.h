@@ -143,6 +143,9 @@ SerH make_block(const Cell* cells, uint32_t n);    // cells may be null: empty, 
 SerH copy_series(SerH s);
 SerH copy_block_part(SerH blk, uint32_t index, uint32_t count, bool deep);
 void copy_nested(SerH blk);
+// A copy of a context: its values copied deep, its keys shared unless
+// copy_keys (a function's arguments, an error made from its template).
+CtxH copy_context(CtxH c, bool copy_keys);
 bool copy_value_series(Cell* target, const Cell* source);
 
 // ---- root cells -----------------------------------------------------------

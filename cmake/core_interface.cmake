@@ -68,7 +68,7 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   # kernel/typerow.h
   gc_flag hash_first_word init_mark_hooks mark_block_cell mark_bytes_cell mark_context_cell
   mark_function_cell mark_indexed_cell mark_native_cell mark_object_cell mark_word_cell
-  set_mark_hook
+  type_row_changes
   # kernel/value.h
   VAL_FUNC_SPEC VAL_WORD_INDEX in_typeset is_path_kind is_typeset put_double type_in typeset_range
   # kernel/words.h

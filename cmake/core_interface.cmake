@@ -23,14 +23,14 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
     SAVE_STACK_CELL gc_blocker
   # kernel/boot.h
   N_action N_infix N_native clear_native_cursor find_component init_actions init_core_natives
-  init_datatype_words init_datatypes init_datatypes_finish init_system_object load_boot_block
+  init_datatype_words init_datatypes init_datatypes_finish init_errors init_system_object load_boot_block
   set_native_cursor
   # kernel/checks.h
   assert_failed
   # kernel/dispatch.h
   action_cannot_use datatype_of_symbol init_type_action_table set_action_symbol type_rows_ready
   # kernel/error.h
-  can_raise_errors current_catch_point have_catch_point init_error_cells init_errors
+  can_raise_errors current_catch_point have_catch_point init_error_cells
   init_errors_from is_current_catch pop_catch_state raise_expect_arg
   # kernel/eval.h
   data_stack_depth do_global_block drop_data_stack init_evaluator init_evaluator_state
@@ -68,7 +68,7 @@ set(TOVRA_CORE_PRIVATE_NAMES SER CTX SeriesNode ContextNode node_arena node_hand
   # kernel/typerow.h
   gc_flag hash_first_word init_mark_hooks mark_block_cell mark_bytes_cell mark_context_cell
   mark_function_cell mark_indexed_cell mark_native_cell mark_object_cell mark_word_cell
-  set_mark_hook
+  type_row_changes
   # kernel/value.h
   VAL_FUNC_SPEC VAL_WORD_INDEX in_typeset is_path_kind is_typeset put_double type_in typeset_range
   # kernel/words.h

@@ -220,6 +220,7 @@ static void boot_edition_state(const Subsystem* const* table) {
 static void write_image_if_asked() {
   const char* path = getenv("TOVRA_WRITE_HEAP_IMAGE");
   if (!path || !*path) return;
+  collect_garbage();
   exit(write_heap_image(path) ? 0 : 1);
 }
 

@@ -249,6 +249,19 @@ void init_system_object() {
   product->flags |= CF_UNBOUND;
 }
 
+// Keeps system/standard/error as the errors' template and system/error as
+// their catalogue, found by name in the system object just made.
+void init_errors() {
+  auto field = [](const Cell* obj, const char* name) -> const Cell* {
+    return obj && obj->type == T_OBJECT ? context_field(VAL_CTX(obj), name) : nullptr;
+  };
+  const Cell* system = get_global_value(canonical_word("system"));
+  const Cell* catalog = field(system, "error");
+  const Cell* tmpl = field(field(system, "standard"), "error");
+  if (!catalog || !tmpl || tmpl->type != T_OBJECT) fatal_error(FATAL_BOOT, 0);
+  init_errors_from(tmpl, catalog);
+}
+
 // ---- the start of the kernel ---------------------------------------------------------
 
 void init_core() {

@@ -94,6 +94,7 @@ Cell* N_infix(Cell* args, Pos* pos);
 // Steps of boot_core_block, exposed for tests that boot by hand.
 void init_core_natives(const NativeFn* natives, uint32_t native_count);
 void init_system_object();
+void init_errors();   // the errors' template and catalogue, from the system object
 
 // Small helpers of boot code: field n of an object (fatal 409 past its
 // end); a new string (file, url...) of text in slot, none for null.

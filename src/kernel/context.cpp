@@ -563,19 +563,6 @@ CtxH make_context_words(CtxH parent, const Cell* cells) {
   return ctx;
 }
 
-CtxH copy_context(CtxH c, bool copy_keys) {
-  GcBlock block;
-  SerH values = copy_block_part(CTX_VALUES(c), 0, 0, true);
-  SerH keys = copy_keys ? copy_block_part(CTX_KEYS(c), 0, 0, true) : CTX_KEYS(c);
-  CtxH n = alloc_context_node();
-  ContextNode* node = CTX(n);
-  node->flags = CTX(c)->flags;
-  node->parent = CTX(c)->parent;
-  node->keys = keys;
-  node->values = values;
-  return n;
-}
-
 // ---- functions -----------------------------------------------------------------------
 
 // Compiles a type block in place into datatype values.

@@ -49,7 +49,6 @@ Cell* set_word_value(const Cell* word, const Cell* value);  // raises 309 / 325
 
 CtxH make_context(CtxH parent, uint32_t n, bool share_keys);
 CtxH make_context_words(CtxH parent, const Cell* block_cells);
-CtxH copy_context(CtxH c, bool copy_keys);
 
 // Functions and objects.
 CtxH make_args_context(CtxH parent, SerH spec);

@@ -7,7 +7,8 @@
 //   series_memory.h  series and context accessors, making, growing and
 //                    copying series, the shared result cells, root cells,
 //                    the save stack (SaveMark), series being walked
-//                    (Walking), GcBlock, collecting
+//                    (Walking), GcBlock
+//   gc.h             collecting, `recycle`
 //   words.h          symbols, words, contexts and binding, objects, functions
 //   pos.h            evaluation positions, the native and action routine
 //                    shapes
@@ -46,6 +47,7 @@
 #pragma once
 #include "kernel/value.h"
 #include "kernel/series_memory.h"
+#include "kernel/gc.h"
 #include "kernel/words.h"
 #include "kernel/pos.h"
 #include "kernel/eval.h"

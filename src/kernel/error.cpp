@@ -18,7 +18,6 @@
 // travel as results, never as exceptions.
 #include "error.h"
 #include "fatal.h"
-#include "context.h"
 #include "platform/signals.h"
 
 static Cell* error_template() { return root_cell(RC_ERROR_TEMPLATE); }   // error cell: the template context
@@ -44,20 +43,6 @@ void init_errors_from(const Cell* template_object, const Cell* catalog_object) {
   *error_catalog() = *catalog_object;
 }
 
-static const Cell* object_field(const Cell* obj, const char* name) {
-  if (!obj || obj->type != T_OBJECT) return nullptr;
-  int i = find_canon_index(VAL_CTX(obj), canonical_of(intern_word(name)));
-  return i < 0 ? nullptr : CTX_VALUE(VAL_CTX(obj), (uint32_t)i);
-}
-
-void init_errors() {
-  const Cell* system = get_global_value(canonical_of(intern_word("system")));
-  const Cell* catalog = object_field(system, "error");
-  const Cell* tmpl = object_field(object_field(system, "standard"), "error");
-  if (!catalog || !tmpl || tmpl->type != T_OBJECT) fatal_error(FATAL_BOOT, 0);
-  init_errors_from(tmpl, catalog);
-}
-
 Cell* error_field(const Cell* error, int field) {
   if (error->type != T_ERROR && error->type != T_OBJECT) return nullptr;
   CtxH c = VAL_CTX(error);
@@ -68,10 +53,8 @@ Cell* error_field(const Cell* error, int field) {
 // ---- making errors ---------------------------------------------------------
 
 static void bind_key_word(Cell* out, CtxH ctx, uint32_t slot) {
-  init_word(out, VAL_SYM(CTX_KEY(ctx, slot)));
-  out->flags &= (uint8_t)~CF_UNBOUND;
-  out->w2 = slot;
-  out->w3 = ctx;
+  set_cell(out, T_WORD, VAL_SYM(CTX_KEY(ctx, slot)));
+  bind_word_cell(out, ctx, slot);
 }
 
 // A fresh error in a scratch cell: copy it at once.

@@ -47,10 +47,8 @@ enum ErrorField {
 // A break/return/throw value carries its value in ERRF_ARG1 (a named
 // throw its name in ERRF_ARG2).
 Cell* error_field(const Cell* error, int field);
-// Boot: keeps system/standard/error as the template and system/error as the
-// catalogue (after the system object exists).  init_errors_from takes the two
-// objects directly (tests, or boot code that already holds them).
-void init_errors();
+// Boot: keeps the template and the catalogue, the two objects (boot's
+// init_errors finds them in the system object; tests hand them over).
 void init_errors_from(const Cell* template_object, const Cell* catalog_object);
 void init_error_cells();   // root cells; init_evaluator calls it
 

@@ -29,7 +29,12 @@ void for_each_context_node(void (*f)(ContextNode*, void*), void* ctx);
 uint32_t pool_free_units(int p);
 
 uint32_t gc_library_being_freed = 0;
-Walking* walking_top = nullptr;
+
+// Allocation runs the collector through memory's hook (memory.h).
+static const bool run_collector_filled = [] {
+  run_collector = collect_garbage;
+  return true;
+}();
 
 void collect_garbage_after_unloading(uint32_t library_serial) {
   gc_library_being_freed = library_serial;
@@ -67,34 +72,6 @@ void recycle(CollectorMode mode) {
 
 
 enum : uint32_t { PORT_CLOSE_PENDING = 0x8000000, PORT_FINALIZED = 0x4000000 };
-
-// ---- save stack -------------------------------------------------------------
-
-void save_value(const Cell* v) {
-  SerH s = VAL_SERIES(SAVE_STACK_CELL);
-  SeriesNode* n = SER(s);
-  if ((uint64_t)(n->tail + 2) * 16 > n->allocated) {
-    Cell copy = *v;   // v may point into the stack itself
-    GcBlock block;
-    reserve_series(s, SER_ROOM(s));
-    n = SER(s);
-    BLK_HEAD(s)[n->tail++] = copy;
-    return;
-  }
-  BLK_HEAD(s)[n->tail++] = *v;
-}
-
-void save_series(SerH s) {
-  Cell c;
-  set_series(&c, SER_WIDTH(s) == 1 ? T_STRING : T_BLOCK, s, 0);
-  save_value(&c);
-}
-
-void restore_save_depth(uint32_t depth) {
-  SeriesNode* n = SER(VAL_SERIES(SAVE_STACK_CELL));
-  ASSERT(depth <= n->tail, "the save stack is popped in the order it was pushed");
-  if (depth < n->tail) n->tail = depth;
-}
 
 bool gc_torture_from_env() {
   const char* v = getenv("TOVRA_GC_TORTURE");
@@ -247,23 +224,21 @@ void mark_port_list(SerH ports) {
 
 }  // namespace
 
-// Read from the row records themselves, which are constants: a collection
-// may come before start-up has filled type_rows.
+// Read from the row records themselves, which are constants, until
+// start-up has filled type_rows (a collection may come first); from then on
+// from type_rows, which holds the rows put in from above the core too.
 static bool mark_hooks_ready = false;
+static uint32_t mark_hooks_row_changes = 0;
 
 void init_mark_hooks() {
   for (int t = T_MAX; t < 256; t++) mark_hooks[t] = crash_bad_type;
 #define DT(n, N, w, row) mark_hooks[n] = row.mark;
 #include "datatypes.def"
 #undef DT
+  if (type_rows_ready())
+    for (int t = 0; t < T_MAX; t++) mark_hooks[t] = type_rows[t].mark;
   mark_hooks_ready = true;
-}
-
-// A row installed from above the core (set_type_row) replaces its
-// datatype's entry, once the table holds the constant rows.
-void set_mark_hook(int type, MarkFn fn) {
-  if (!mark_hooks_ready) init_mark_hooks();
-  mark_hooks[type] = fn;
+  mark_hooks_row_changes = type_row_changes;
 }
 
 // ---- mark hooks -------------------------------------------------------------
@@ -389,7 +364,7 @@ void collect_garbage() {
   }
   if (!root_cells) return;
   gc.collections++;
-  if (!mark_hooks_ready) init_mark_hooks();
+  if (!mark_hooks_ready || mark_hooks_row_changes != type_row_changes) init_mark_hooks();
   uint32_t contexts_free_before = pool_free_units(POOL_CONTEXT);
   gc.pending = false;
   gc_blocker = 1;

@@ -150,7 +150,6 @@ bool write_heap_image(const char* path) {
     fprintf(stderr, "heap image: the executable has no build id\n");
     return false;
   }
-  collect_garbage();
   ImageWriter out;
   out.put(IMAGE_MAGIC, sizeof IMAGE_MAGIC);
   out.put32(IMAGE_VERSION);

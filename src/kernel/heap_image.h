@@ -53,8 +53,8 @@ struct ImageSlotsRegistration {
 // The section of the executable that carries the image.
 #define HEAP_IMAGE_SECTION ".tovra_heap"
 
-// Writes the image of the current heap to path (after a collection);
-// false, with the reason on standard error, when the heap holds something
+// Writes the image of the current heap to path (the caller collects first,
+// so that only what is reachable goes in); false, with the reason on standard error, when the heap holds something
 // an image cannot carry.
 bool write_heap_image(const char* path);
 

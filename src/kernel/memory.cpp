@@ -416,7 +416,7 @@ void note_allocation_site() {
 void after_failing_run() {
   if (fail_allocation_at == 0)
     fprintf(stderr, "tovra: %llu allocations\n", (unsigned long long)allocation_count);
-  if (memory_ready && !gc_blocker) collect_garbage();
+  if (memory_ready && !gc_blocker && run_collector) run_collector();
 }
 
 void read_failing_allocation() {
@@ -471,8 +471,9 @@ void fail_allocation_after(uint64_t n) {
 // node already taken for the series has width 0, so the sweep passes it by.
 static bool collect_for_room(SeriesNode* node) {
   if (!gc.enabled || gc_blocker != 0) return release_free_segments() > 0;
+  if (!run_collector) return release_free_segments() > 0;
   node->width = 0;
-  collect_garbage();
+  run_collector();
   release_free_segments();
   return true;
 }
@@ -546,8 +547,8 @@ static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) 
   // One test on the way through: the ballast is past the growth mark
   // whenever it is used up.
   if ((gc.ballast <= gc.growth_mark || gc.pending) && gc.enabled && gc_blocker == 0 &&
-      (gc.ballast <= 0 || gc.pending || data_takes_new_memory(bytes)))
-    collect_garbage();
+      (gc.ballast <= 0 || gc.pending || data_takes_new_memory(bytes)) && run_collector)
+    run_collector();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
   SeriesNode* s = (SeriesNode*)alloc_unit(POOL_SERIES);
   if (!s) refuse_node(bytes);
@@ -905,6 +906,19 @@ SerH copy_block_part(SerH blk, uint32_t index, uint32_t count, bool deep) {
   return n;
 }
 
+CtxH copy_context(CtxH c, bool copy_keys) {
+  GcBlock block;
+  SerH values = copy_block_part(CTX_VALUES(c), 0, 0, true);
+  SerH keys = copy_keys ? copy_block_part(CTX_KEYS(c), 0, 0, true) : CTX_KEYS(c);
+  CtxH n = alloc_context_node();
+  ContextNode* node = CTX(n);
+  node->flags = CTX(c)->flags;
+  node->parent = CTX(c)->parent;
+  node->keys = keys;
+  node->values = values;
+  return n;
+}
+
 void copy_nested(SerH blk) {
   uint32_t tail = SER(blk)->tail;
   for (uint32_t i = 0; i < tail; i++) {
@@ -1025,6 +1039,36 @@ static void make_root_cells() {
 
 GcState gc;
 int gc_blocker = 0;
+void (*run_collector)() = nullptr;
+Walking* walking_top = nullptr;
+
+// ---- save stack -------------------------------------------------------------
+
+void save_value(const Cell* v) {
+  SerH s = VAL_SERIES(SAVE_STACK_CELL);
+  SeriesNode* n = SER(s);
+  if ((uint64_t)(n->tail + 2) * 16 > n->allocated) {
+    Cell copy = *v;   // v may point into the stack itself
+    GcBlock block;
+    reserve_series(s, SER_ROOM(s));
+    n = SER(s);
+    BLK_HEAD(s)[n->tail++] = copy;
+    return;
+  }
+  BLK_HEAD(s)[n->tail++] = *v;
+}
+
+void save_series(SerH s) {
+  Cell c;
+  set_series(&c, SER_WIDTH(s) == 1 ? T_STRING : T_BLOCK, s, 0);
+  save_value(&c);
+}
+
+void restore_save_depth(uint32_t depth) {
+  SeriesNode* n = SER(VAL_SERIES(SAVE_STACK_CELL));
+  ASSERT(depth <= n->tail, "the save stack is popped in the order it was pushed");
+  if (depth < n->tail) n->tail = depth;
+}
 
 // Reserves the node arena and sets the pools and the collector to empty.
 static void map_arena() {

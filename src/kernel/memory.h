@@ -75,6 +75,10 @@ struct GcState {
   uint32_t expansions;
 };
 extern GcState gc;
+// The collector (gc.cpp fills in collect_garbage before anything runs), run
+// when the ballast is used up or the system heap refuses a data area; null:
+// nothing is collected.
+extern void (*run_collector)();
 size_t node_arena_size();   // the node arena's reserved bytes
 enum { BALLAST_DEFAULT = 6000000 };
 // The ballast after a collection: the live data above the least ever live

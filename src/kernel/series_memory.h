@@ -143,6 +143,9 @@ SerH make_block(const Cell* cells, uint32_t n);    // cells may be null: empty, 
 SerH copy_series(SerH s);
 SerH copy_block_part(SerH blk, uint32_t index, uint32_t count, bool deep);
 void copy_nested(SerH blk);
+// A copy of a context: its values copied deep, its keys shared unless
+// copy_keys (a function's arguments, an error made from its template).
+CtxH copy_context(CtxH c, bool copy_keys);
 bool copy_value_series(Cell* target, const Cell* source);
 
 // ---- root cells -----------------------------------------------------------
@@ -207,5 +210,50 @@ inline Cell* result_logic(bool b) { return b ? TRUE_CELL : FALSE_CELL; }
 // closes ports that nothing else reaches.
 #define OPEN_PORTS_CELL (root_cell(RC_OPEN_PORTS))
 
-// The save stack, GcBlock and collecting (the collector's own header).
-#include "gc.h"
+// ---- the save stack -----------------------------------------------------------
+// Values pushed here stay alive until the depth is restored (SaveMark does
+// it at the end of a scope; catch points do it when an error unwinds).
+extern Cell* SAVE_STACK_CELL;   // for the inline depth; use saved_cell (a pointer as above)
+void save_value(const Cell* v);
+void save_series(SerH s);
+inline uint32_t save_depth() { return SER_TAIL(VAL_SERIES(SAVE_STACK_CELL)); }
+void restore_save_depth(uint32_t depth);
+// The cell pushed at depth (the stack's data moves when it grows, so a
+// saved cell is found again by its depth, never kept as a pointer).
+inline Cell* saved_cell(uint32_t depth) { return BLK_AT(VAL_SERIES(SAVE_STACK_CELL), depth); }
+
+struct SaveMark {
+  uint32_t depth;
+  SaveMark() : depth(save_depth()) {}
+  ~SaveMark() { restore_save_depth(depth); }
+};
+
+// ---- series being walked ---------------------------------------------------------
+// Code that walks a block it took from a cell (a paren, a path, a sub-rule,
+// a body) may run code that takes the block out of every value holding it
+// (`clear` of the block around a paren).  A Walking record kept for the
+// walk holds it: the records chain through the walkers' own frames and the
+// collector marks every series on the chain.  Leaving the scope by any path
+// (an error, halt or quit passing through) takes the record off.
+struct Walking;
+extern Walking* walking_top;
+struct Walking {
+  SerH ser;
+  Walking* prev;
+  explicit Walking(SerH s) : ser(s), prev(walking_top) { walking_top = this; }
+  ~Walking() { walking_top = prev; }
+  Walking(const Walking&) = delete;
+  Walking& operator=(const Walking&) = delete;
+};
+
+// ---- blocking the collector for a scope -------------------------------------------
+// Collection waits while this is non-zero: changed only by GcBlock (and by
+// the collector and catch points, which restore it).
+extern int gc_blocker;
+struct GcBlock {
+  GcBlock() { gc_blocker++; }
+  ~GcBlock() {
+    ASSERT(gc_blocker > 0, "collection blocks released once each");
+    gc_blocker--;
+  }
+};

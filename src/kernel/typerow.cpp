@@ -9,6 +9,7 @@
 #include "typerow.h"
 
 TypeRow type_rows[T_MAX];
+uint32_t type_row_changes = 0;
 ActionFn type_action_table[T_MAX];
 
 static bool type_rows_filled = false;
@@ -27,7 +28,7 @@ void set_type_row(int type, const TypeRow& row) {
   if (type <= T_END || type >= T_MAX) return;
   type_rows[type] = row;
   type_action_table[type] = row.actions ? row.actions : plain_row.actions;
-  set_mark_hook(type, row.mark);   // the collector follows the new row from now on
+  type_row_changes++;   // the collector takes the new row's mark hook at its next collection
 }
 
 // The tables below are indexed by number and filled in list order, so both

@@ -18,6 +18,9 @@
 
 #include "pos.h"
 
+// Marks what the cell refers to, through the collector's gc_mark and
+// gc_flag (gc.h).  Null: the cell refers to nothing the collector keeps.
+typedef void (*MarkFn)(const Cell* v);
 // The order of two cells of this datatype (sign alone meaningful).  Never
 // allocates or runs script code.  Null: all values of the type are equal.
 typedef int (*CompareFn)(const Cell* a, const Cell* b, bool case_sensitive);
@@ -52,6 +55,9 @@ struct TypeRow {
 #undef DT
 
 extern TypeRow type_rows[T_MAX];
+// Counts the rows set_type_row put in, so that the collector can tell its
+// table of mark hooks is behind.
+extern uint32_t type_row_changes;
 // The handler of each datatype's actions, taken from its row.
 extern ActionFn type_action_table[T_MAX];
 // The core's rows; the edition's registration starts with them, before the

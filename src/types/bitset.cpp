@@ -4,6 +4,7 @@
 #include "series.h"
 #include "compare.h"
 #include "typerow.h"
+#include "kernel/gc.h"
 #include "mold.h"
 #include "kernel/heap_image.h"
 

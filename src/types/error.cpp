@@ -2,6 +2,7 @@
 // errors (making, raising, catching) is kernel/error.cpp's.
 #include "kernel/dispatch.h"
 #include "kernel/typerow.h"
+#include "kernel/gc.h"
 #include "kernel/error.h"
 #include "kernel/words.h"
 

@@ -17,6 +17,7 @@
 #include "series_frame.h"
 #include "hash.h"
 #include "typerow.h"
+#include "kernel/gc.h"
 #include "mold.h"
 #include "series.h"
 #include "compare.h"

@@ -15,6 +15,7 @@
 #include "scan.h"
 #include "hash.h"
 #include "typerow.h"
+#include "kernel/gc.h"
 #include "mold.h"
 #include "kernel/dispatch.h"
 

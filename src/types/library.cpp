@@ -14,6 +14,7 @@
 #include "kernel/hooks.h"
 #include "kernel/memory.h"
 #include "kernel/typerow.h"
+#include "kernel/gc.h"
 #include "kernel/dispatch.h"
 #include "kernel/scan.h"
 #include "kernel/mold.h"

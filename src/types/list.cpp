@@ -12,6 +12,7 @@
 #include "compare.h"
 #include "scan.h"
 #include "typerow.h"
+#include "kernel/gc.h"
 #include "mold.h"
 #include "kernel/eval.h"
 #include "kernel/stack_check.h"

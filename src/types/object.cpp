@@ -23,6 +23,7 @@
 #include "kernel/hooks.h"
 #include "boot_consts.h"
 #include "typerow.h"
+#include "kernel/gc.h"
 #include "mold.h"
 
 namespace {

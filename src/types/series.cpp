@@ -16,6 +16,7 @@
 #include "compare.h"
 #include "hash.h"
 #include "typerow.h"
+#include "kernel/gc.h"
 #include "mold.h"
 #include <charconv>
 

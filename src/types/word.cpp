@@ -4,6 +4,7 @@
 #include "kernel/error.h"
 #include "kernel/mold.h"
 #include "kernel/typerow.h"
+#include "kernel/gc.h"
 #include "kernel/words.h"
 #include "types/hash.h"
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kernel/gc.h"
 #include "data_support.h"
 #include "kernel/memory.h"
 #include "kernel/typerow.h"

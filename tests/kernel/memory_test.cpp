@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel/gc.h"
 #include "data_support.h"
 #include "kernel/memory.h"
 #include "kernel/stats.h"

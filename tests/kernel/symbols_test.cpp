@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "kernel/gc.h"
 #include "data_support.h"
 #include "kernel/typerow.h"
 

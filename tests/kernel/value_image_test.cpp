@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/gc.h"
 #include "data_support.h"
 #include "kernel/value_image.h"
 #include "kernel/scan.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/gc.h"
 #include "support/boot.h"
 #include "support/global_room.h"
 #include "support/value_builder.h"

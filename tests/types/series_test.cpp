@@ -2,6 +2,7 @@
 // access, find/select, insert/change, remove/clear/copy, make/to, trim and
 // sort, at the edges (empty series, index past the tail, zero and negative
 // offsets, ranges beyond the tail).
+#include "kernel/gc.h"
 #include "series_support.h"
 #include "types/series_frame.h"
 #include "kernel/memory.h"

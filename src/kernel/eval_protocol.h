@@ -494,7 +494,7 @@ CodeForm* compile_block(SerH blk, uint32_t index);
 // the tail when a break or return ended the block).
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
 // The ops of a STEP_TERMS' last term: a TERM_CHAINS holds its callee,
-// notes and chains as a CALL_CHAINS does.
+// notes and chains as a CALL_CHAINS does.  Its parens' calls follow (slot).
 inline uint32_t term_size(const CodeOp* term) { return term->kind == TERM_CHAINS ? term[AT_ARGS].n : 1; }
 // The ops of one expression (an argument, a condition, a set word's value).
 inline uint32_t expr_size(const CodeOp* op) {
@@ -503,7 +503,7 @@ inline uint32_t expr_size(const CodeOp* op) {
     case OP_STEP_PICK: return AT_CONDITION + expr_size(op + AT_CONDITION);
     case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[AT_ARGS].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
-    case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n);
+    case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n) + op->slot;
     default: return 1;
   }
 }

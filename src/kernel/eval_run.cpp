@@ -568,6 +568,30 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
+// A paren term (its cell c, its op term) that is one call of a function
+// with chain arguments, compiled with the step (see TERM): the paren's
+// entry as chosen_block_at makes it and the call's step as chains_call
+// takes it, without the paren's form.  Null, with nothing done, when the
+// paren or the callee is not as compiled.  The caller saw trace off and
+// no collection due, with no code run since; at: the term's position, put
+// back after the paren.
+[[gnu::always_inline]] static inline Cell* paren_call_term(const Cell* c, const CodeOp* term, uint64_t at) {
+  const CodeOp* call = term + term->n;
+  const SerH blk = VAL_SERIES(c);
+  if (SER(blk)->stamp != term->slot) return nullptr;
+  const Cell* fv = CTX_VALUE(call->ctx, call->slot);
+  if (!same_callee(fv, call + AT_HELD) || spec_stamp_of(fv) != call[AT_ARGS].slot) return nullptr;
+  count_block_entry(blk);
+  Walking walk(blk);
+  Pos p{blk, VAL_INDEX(c)};
+  Cell* r = function_step(fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) {
+    return call_function_noted(fn, p, word, start, call);
+  });
+  if (step_done(r, p) && p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &at, sizeof at);
+  return r == RESULT_CELL ? r : set_result(r);
+}
+
 // The term at p (c; fnv: its word's function, null for a paren; term: its
 // op) as do_next_value(p, true) takes it.  A TERM_CHAINS' call of the
 // function it holds, its spec as compiled, takes its arguments as a
@@ -582,7 +606,10 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   // terms_step saw trace off before the op and nothing ran since: a paren
   // is entered as untraced, the position it puts back the term's own.
   const uint64_t at = pos_bits(start);
-  if (!fnv) return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
+  if (!fnv) {
+    if (Cell* r = term->n ? paren_call_term(&v, term, at) : nullptr) return r;
+    return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
+  }
   Cell fn = *fnv;
   ev.calls++;
   Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + AT_HELD) && spec_stamp_of(&fn) == term[AT_ARGS].slot
@@ -667,7 +694,8 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
     // position it puts back the step's own.
     Cell paren = *c;
     const uint64_t at = pos_bits(start);
-    r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
+    r = t->n ? paren_call_term(&paren, t, at) : nullptr;
+    if (!r) r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.
   for (uint32_t i = 0; i < pairs; i++) {

@@ -403,9 +403,10 @@ Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos);
 
 // A step that calls the function a word holds (fv), the walker's way: the
 // step's counts and checks, call(fn, word, start) with copies of both,
-// then trace and the ops after the result.
-template <typename Call>
-[[gnu::always_inline]] inline Cell* function_step(const Cell* fv, Pos& p, Call call) {
+// then trace and, when after(r, p, start) says so, the ops after the
+// result.
+template <typename Call, typename After>
+[[gnu::always_inline]] inline Cell* function_step(const Cell* fv, Pos& p, Call call, After after) {
   ev.evals++;
   const Cell v = *BLK_AT(p.ser, p.idx);
   const Pos start = p;
@@ -416,7 +417,11 @@ template <typename Call>
   ev.calls++;
   Cell* r = call(&fn, &v, start);
   if (ev.trace) r = trace_result(r);
-  return take_infix_ops(r, p, start);
+  return after(r, p, start);
+}
+template <typename Call>
+[[gnu::always_inline]] inline Cell* function_step(const Cell* fv, Pos& p, Call call) {
+  return function_step(fv, p, call, [](Cell* r, Pos& at, const Pos& start) { return take_infix_ops(r, at, start); });
 }
 
 // Every run of a block counts itself.

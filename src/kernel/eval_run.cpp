@@ -584,10 +584,19 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   count_block_entry(blk);
   Walking walk(blk);
   Pos p{blk, VAL_INDEX(c)};
-  Cell* r = function_step(fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) {
-    return call_function_noted(fn, p, word, start, call);
-  });
-  if (step_done(r, p) && p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  // The ops after the call and the walker's steps after them read only when
+  // cells follow the call (the usual paren has none).
+  Cell* r = function_step(
+      fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) { return call_function_noted(fn, p, word, start, call); },
+      [&](Cell* t, Pos& at, const Pos& start) {
+        if (at.idx >= SER_TAIL(blk)) {
+          step_done(t, at);
+          return t;
+        }
+        t = take_infix_ops(t, at, start);
+        if (step_done(t, at) && at.idx < SER_TAIL(blk)) t = walk_rest(at, t);
+        return t;
+      });
   memcpy(&ev.pos, &at, sizeof at);
   return r == RESULT_CELL ? r : set_result(r);
 }

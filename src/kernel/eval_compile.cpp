@@ -300,8 +300,7 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   c.op[head].n = (uint16_t)pairs;
   c.op[head].kind = parens ? 1 : 0;
   const uint32_t own = c.count;
-  for (uint32_t i = 0; parens && i <= pairs; i++)
-    if (c.op[head + 1 + 2 * i].kind == TERM_PAREN) compile_paren_call(c, head + 1 + 2 * i);
+  if (c.op[head + 1].kind == TERM_PAREN) compile_paren_call(c, head + 1);
   c.op[head].slot = c.count - own;
   *end = k + 1;
   return true;
@@ -346,11 +345,11 @@ bool expr_end(const Compiler& c, uint32_t at, uint32_t* end, int depth) {
   return true;
 }
 
-// The paren of the TERM_PAREN at op term when it is one call of a function
-// with chain arguments, as its own form would hold it: that call's ops (a
-// TERM_CHAINS made of the paren's cells) put after c's, the term's n where
-// they are and its slot the paren's stamp.  The runner takes them only
-// while the paren keeps that stamp.
+// The paren of the TERM_PAREN at op term (a step's first term) when it is
+// one call of a function with chain arguments, as its own form would hold
+// it: that call's ops (a TERM_CHAINS made of the paren's cells) put after
+// c's, the term's n where they are and its slot the paren's stamp.  The
+// runner takes them only while the paren keeps that stamp.
 void compile_paren_call(Compiler& c, uint32_t term) {
   const Cell* x = c.data + c.op[term].at;
   const SerH blk = VAL_SERIES(x);

@@ -568,10 +568,12 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
-// A paren term (its cell c, its op term) that is one call of a function
-// with chain arguments, compiled with the step (see TERM): the paren's
-// entry as chosen_block_at makes it and the call's step as chains_call
-// takes it, without the paren's form.  Null, with nothing done, when the
+// A STEP_TERMS' first term (its cell c, its op term), a paren that is one
+// call of a function with chain arguments, compiled with the step (see
+// TERM; a paren after an op is left to its own form, where the test for
+// these cost the usual paren an instruction): the paren's entry as
+// chosen_block_at makes it and the call's step as chains_call takes it,
+// without the paren's form.  Null, with nothing done, when the
 // paren or the callee is not as compiled.  The caller saw trace off and
 // no collection due, with no code run since; at: the term's position, put
 // back after the paren.
@@ -615,10 +617,7 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t) {
   // terms_step saw trace off before the op and nothing ran since: a paren
   // is entered as untraced, the position it puts back the term's own.
   const uint64_t at = pos_bits(start);
-  if (!fnv) {
-    if (Cell* r = term->n ? paren_call_term(&v, term, at) : nullptr) return r;
-    return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
-  }
+  if (!fnv) return chosen_block_at(VAL_SERIES(&v), VAL_INDEX(&v), true, at);
   Cell fn = *fnv;
   ev.calls++;
   Cell* right = term->kind == TERM_CHAINS && same_callee(&fn, term + AT_HELD) && spec_stamp_of(&fn) == term[AT_ARGS].slot

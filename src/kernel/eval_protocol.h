@@ -499,7 +499,7 @@ CodeForm* compile_block(SerH blk, uint32_t index);
 // the tail when a break or return ended the block).
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
 // The ops of a STEP_TERMS' last term: a TERM_CHAINS holds its callee,
-// notes and chains as a CALL_CHAINS does.  Its parens' calls follow (slot).
+// notes and chains as a CALL_CHAINS does.  A first paren's call follows (slot).
 inline uint32_t term_size(const CodeOp* term) { return term->kind == TERM_CHAINS ? term[AT_ARGS].n : 1; }
 // The ops of one expression (an argument, a condition, a set word's value).
 inline uint32_t expr_size(const CodeOp* op) {

@@ -322,9 +322,9 @@ runs [fb: func [n] [either n < 2 [n] [(fb n - 1) + fb n - 2]] reduce [fb 12 fb 1
 runs [k: 5 b: copy [] ri: func [n [integer!]] [either n > 0 [n + ri n - 1] [0]] rj: func [n] [either n > 0 [rj n - 1 * 1] [n]] rf: func [d [decimal!]] [either k > 1 [rf k - 1] [d]] rh: func [n] [either n > 0 [rh 2147483647 + n] [n]] rd: func [n] [either n > 0.5 [rd n - 1] [n]] loop 3 [append b reduce [ri 3 rj 3 rd 2.75 report-of [rf 2.0] report-of [rh 1]]] b]
 ;== [[[6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"]] [647 306 127]] [[6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"]] [647 306 127]] [[6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"]] [647 306 127]]]
 
-; ---- parens of one call with chain arguments, taken from the step's ops: as an op's
-; right side, the paren changed or its callee replaced, a throw, an error, the
-; paren changed by its own call, a call of two arguments
+; ---- a first paren of one call with chain arguments, taken from the step's ops:
+; two parens, the paren changed or its callee replaced, a throw, an error, the
+; paren changed by its own call, a paren after an op, a call of two arguments
 runs [pf: func [n] [either n < 2 [n] [(pf n - 1) + (pf n - 2)]] reduce [pf 9 pf 1]]
 ;== [[[34 1] [1069 504 332]] [[34 1] [1069 504 332]] [[34 1] [1069 504 332]]]
 runs [pg: func [n] [n * 10] b: copy/deep [(pg k - 1) * 2] k: 3 out: copy [] loop 3 [append out do b] pa: first b append pa [+ 1] append out do b append out do b remove/part skip pa 2 2 append out do b pg: func [n] [n - 100] append out do b pg: :negate append out do b pg: func [n [string!]] [n] append/only out report-of b pg: func [a b] [a - b] append/only out report-of b out]

@@ -21,6 +21,7 @@ namespace {
 
 struct Compiler;
 bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open);
+void compile_paren_call(Compiler& c, uint32_t term);
 
 struct Compiler {
   const Cell* data;
@@ -321,6 +322,9 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   c.op[head].n = (uint16_t)pairs;
   c.op[head].kind = (uint8_t)((parens ? TERMS_PAREN : 0) | (native ? TERMS_NATIVE : 0) |
                               (c.data[at].type == T_WORD ? TERMS_WORD : 0));
+  const uint32_t own = c.count;
+  if (c.op[head + 1].kind == TERM_PAREN) compile_paren_call(c, head + 1);
+  c.op[head].slot = c.count - own;
   *end = k + 1;
   return true;
 }
@@ -362,6 +366,32 @@ bool expr_end(const Compiler& c, uint32_t at, uint32_t* end, int depth) {
     if (!term_end(c, k + 1, &k, depth + 1)) return false;
   *end = k;
   return true;
+}
+
+// The paren of the TERM_PAREN at op term (a step's first term) when it is
+// one call of a function with chain arguments, as its own form would hold
+// it: that call's ops (a TERM_CHAINS made of the paren's cells) put after
+// c's, the term's n where they are and its slot the paren's stamp.  The
+// runner takes them only while the paren keeps that stamp.
+void compile_paren_call(Compiler& c, uint32_t term) {
+  const Cell* x = c.data + c.op[term].at;
+  const SerH blk = VAL_SERIES(x);
+  const uint32_t index = VAL_INDEX(x);
+  Compiler pc;
+  pc.data = BLK_HEAD(blk);
+  pc.tail = SER_TAIL(blk);
+  pc.count = 0;
+  if (index >= pc.tail || !function_word(pc.data + index)) return;
+  const Cell* w = pc.data + index;
+  uint32_t end;
+  if (!compile_function_call(pc, index, CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w)), true) ||
+      pc.op[0].kind != TERM_CHAINS || !expr_end(pc, index, &end, 0) || end != pc.tail ||
+      c.count + pc.count > CODE_OPS_MAX)
+    return;
+  memcpy(c.op + c.count, pc.op, pc.count * sizeof(CodeOp));
+  c.op[term].n = (uint16_t)(c.count - term);
+  c.op[term].slot = SER(blk)->stamp;
+  c.count += pc.count;
 }
 
 // One step at `at`; false, with nothing kept, when it is of no kind the

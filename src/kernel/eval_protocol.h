@@ -403,9 +403,10 @@ Cell* do_infix_op(const Cell* op, const Cell* left, Pos& pos);
 
 // A step that calls the function a word holds (fv), the walker's way: the
 // step's counts and checks, call(fn, word, start) with copies of both,
-// then trace and the ops after the result.
-template <typename Call>
-[[gnu::always_inline]] inline Cell* function_step(const Cell* fv, Pos& p, Call call) {
+// then trace and, when after(r, p, start) says so, the ops after the
+// result.
+template <typename Call, typename After>
+[[gnu::always_inline]] inline Cell* function_step(const Cell* fv, Pos& p, Call call, After after) {
   ev.evals++;
   const Cell v = *BLK_AT(p.ser, p.idx);
   const Pos start = p;
@@ -416,7 +417,11 @@ template <typename Call>
   ev.calls++;
   Cell* r = call(&fn, &v, start);
   if (ev.trace) r = trace_result(r);
-  return take_infix_ops(r, p, start);
+  return after(r, p, start);
+}
+template <typename Call>
+[[gnu::always_inline]] inline Cell* function_step(const Cell* fv, Pos& p, Call call) {
+  return function_step(fv, p, call, [](Cell* r, Pos& at, const Pos& start) { return take_infix_ops(r, at, start); });
 }
 
 // Every run of a block counts itself.
@@ -494,7 +499,8 @@ CodeForm* compile_block(SerH blk, uint32_t index);
 // the tail when a break or return ended the block).
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
 // The ops of a STEP_TERMS' last term: a TERM_CHAINS holds its callee,
-// notes and chains as a CALL_CHAINS does; a CALL_NATIVE is one.
+// notes and chains as a CALL_CHAINS does; a CALL_NATIVE is one.  A first
+// paren's call follows the step's ops (slot).
 inline uint32_t term_size(const CodeOp* term) {
   return term->code == OP_CALL_NATIVE || term->kind == TERM_CHAINS ? term[AT_ARGS].n : 1;
 }
@@ -505,7 +511,7 @@ inline uint32_t expr_size(const CodeOp* op) {
     case OP_STEP_PICK: return AT_CONDITION + expr_size(op + AT_CONDITION);
     case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[AT_ARGS].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
-    case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n);
+    case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n) + op->slot;
     default: return 1;
   }
 }

@@ -575,6 +575,41 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   return set_result(type_action_table[frame[0].type](frame, action));
 }
 
+// A STEP_TERMS' first term (its cell c, its op term), a paren that is one
+// call of a function with chain arguments, compiled with the step (see
+// TERM; a paren after an op is left to its own form, where the test for
+// these cost the usual paren an instruction): the paren's entry as
+// chosen_block_at makes it and the call's step as chains_call takes it,
+// without the paren's form.  Null, with nothing done, when the
+// paren or the callee is not as compiled.  The caller saw trace off and
+// no collection due, with no code run since; at: the term's position, put
+// back after the paren.
+[[gnu::always_inline]] static inline Cell* paren_call_term(const Cell* c, const CodeOp* term, uint64_t at) {
+  const CodeOp* call = term + term->n;
+  const SerH blk = VAL_SERIES(c);
+  if (SER(blk)->stamp != term->slot) return nullptr;
+  const Cell* fv = CTX_VALUE(call->ctx, call->slot);
+  if (!same_callee(fv, call + AT_HELD) || spec_stamp_of(fv) != call[AT_ARGS].slot) return nullptr;
+  count_block_entry(blk);
+  Walking walk(blk);
+  Pos p{blk, VAL_INDEX(c)};
+  // The ops after the call and the walker's steps after them read only when
+  // cells follow the call (the usual paren has none).
+  Cell* r = function_step(
+      fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) { return call_function_noted(fn, p, word, start, call); },
+      [&](Cell* t, Pos& at, const Pos& start) {
+        if (at.idx >= SER_TAIL(blk)) {
+          step_done(t, at);
+          return t;
+        }
+        t = take_infix_ops(t, at, start);
+        if (step_done(t, at) && at.idx < SER_TAIL(blk)) t = walk_rest(at, t);
+        return t;
+      });
+  memcpy(&ev.pos, &at, sizeof at);
+  return r == RESULT_CELL ? r : set_result(r);
+}
+
 // The term at p (c; fnv: its word's function, null for a paren; term: its
 // op) as do_next_value(p, true) takes it.  A TERM_CHAINS' call of the
 // function it holds, its spec as compiled, takes its arguments as a
@@ -705,7 +740,8 @@ template <bool Other>
     // position it puts back the step's own.
     Cell paren = *c;
     const uint64_t at = pos_bits(start);
-    r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
+    r = t->n ? paren_call_term(&paren, t, at) : nullptr;
+    if (!r) r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.
   for (uint32_t i = 0; i < pairs; i++) {

@@ -356,3 +356,21 @@ runs [fb: func [n] [either n < 2 [n] [(fb n - 1) + fb n - 2]] reduce [fb 12 fb 1
 ; ---- recursive calls of one argument, a chain: of one op between integers (typed or not), of two ops, a decimal, a type refused, an overflow ----
 runs [k: 5 b: copy [] ri: func [n [integer!]] [either n > 0 [n + ri n - 1] [0]] rj: func [n] [either n > 0 [rj n - 1 * 1] [n]] rf: func [d [decimal!]] [either k > 1 [rf k - 1] [d]] rh: func [n] [either n > 0 [rh 2147483647 + n] [n]] rd: func [n] [either n > 0.5 [rd n - 1] [n]] loop 3 [append b reduce [ri 3 rj 3 rd 2.75 report-of [rf 2.0] report-of [rh 1]]] b]
 ;== [[[6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"]] [647 306 127]] [[6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"]] [647 306 127]] [[6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"] 6 0 -0.25 [303 "[rf k - 1]" "rf" "rf"] [401 "[2147483647 + n]" "rh" "none"]] [647 306 127]]]
+
+; ---- a first paren of one call with chain arguments, taken from the step's ops:
+; two parens, the paren changed or its callee replaced, a throw, an error, the
+; paren changed by its own call, a paren after an op, a call of two arguments
+runs [pf: func [n] [either n < 2 [n] [(pf n - 1) + (pf n - 2)]] reduce [pf 9 pf 1]]
+;== [[[34 1] [1069 504 332]] [[34 1] [1069 504 332]] [[34 1] [1069 504 332]]]
+runs [pg: func [n] [n * 10] b: copy/deep [(pg k - 1) * 2] k: 3 out: copy [] loop 3 [append out do b] pa: first b append pa [+ 1] append out do b append out do b remove/part skip pa 2 2 append out do b pg: func [n] [n - 100] append out do b pg: :negate append out do b pg: func [n [string!]] [n] append/only out report-of b pg: func [a b] [a - b] append/only out report-of b out]
+;== [[[40 40 40 60 60 80 -192 -8 [303 "[pg k + 1]" "report-of" "pg"] [302 "[pg k + 1]" "report-of" "pg"]] [351 161 69]] [[40 40 40 60 60 80 -192 -8 [303 "[pg k + 1]" "report-of" "pg"] [302 "[pg k + 1]" "report-of" "pg"]] [351 161 69]] [[40 40 40 60 60 80 -192 -8 [303 "[pg k + 1]" "report-of" "pg"] [302 "[pg k + 1]" "report-of" "pg"]] [351 161 69]]]
+runs [th: func [n] [throw n * 7] k: 2 reduce [catch [(th k - 1) + 1] catch [5 + (th k + 1)]]]
+;== [[[7 21] [48 23 10]] [[7 21] [48 23 10]] [[7 21] [48 23 10]]]
+runs [he: func [n] [n + none] k: 2 report-of [(he k - 1) * 3]]
+;== [[[312 "[n + none]" "he" "add"] [55 24 9]] [[312 "[n + none]" "he" "add"] [55 24 9]] [[312 "[n + none]" "he" "add"] [55 24 9]]]
+runs [pa: none hm: func [n] [append pa [* 3] n] k: 4 b: copy/deep [(hm k - 1) + 1] pa: first b reduce [do b do b]]
+;== [[[10 28] [80 35 14]] [[10 28] [80 35 14]] [[10 28] [80 35 14]]]
+runs [pr: func [n] [n] k: 1 loop 3 [(pr k - 1) + 1] reduce [(pr k + 1) 2 + (pr k + 2) + (pr k - 5)]]
+;== [[[2 1] [66 30 19]] [[2 1] [66 30 19]] [[2 1] [66 30 19]]]
+runs [pr2: func [a b] [a * b] k: 3 reduce [(pr2 k - 1 k) + 1 (pr2 k k + 1) + 1]]
+;== [[[7 13] [45 20 8]] [[7 13] [45 20 8]] [[7 13] [45 20 8]]]

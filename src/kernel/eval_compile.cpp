@@ -142,12 +142,12 @@ bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
   uint32_t head = c.count;
   uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   uint32_t k;
-  if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count + 1 + blocks > CODE_OPS_MAX)
-    return false;
+  if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count + 3 > CODE_OPS_MAX) return false;
   // The callee as it is now, in the next op's room (same_callee reads it),
-  // then room for the blocks' HELD_BLOCKs.
+  // then room for the blocks' HELD_BLOCKs (the second none of if's).
   memcpy((void*)&c.op[c.count++], CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w)), sizeof(Cell));
-  c.count += blocks;
+  c.op[c.count + 1] = CodeOp{OP_HELD_BLOCK, 0, 0, 0, 0, 0};
+  c.count += 2;
   uint32_t mark = c.count;
   int ops = compile_chain(c, at + 1, &k);
   bool call = false;

@@ -476,10 +476,16 @@ enum CallNotes { NOTES_NONE, NOTES_TYPED, NOTES_CHAINS };
 // CALL_NATIVE, CALL_FUNCTION or CALL_CHAINS, a TERM_CHAINS): the callee
 // as held, then ARGS (a pick's condition), then a function's notes or a
 // native's arguments.
-// A pick's HELD_BLOCKs (one for each block) come before its condition.
-enum CallOpAt : uint32_t { AT_HELD = 1, AT_ARGS = 2, AT_HELD_BLOCKS = 2, AT_NOTES = 3, AT_ARGUMENTS = 3 };
-// Where a pick's condition starts, by its count of blocks.
-inline uint32_t pick_condition_at(uint32_t blocks) { return AT_HELD_BLOCKS + blocks; }
+// A pick's two HELD_BLOCKs (the second unused by if and unless) come
+// before its condition.
+enum CallOpAt : uint32_t {
+  AT_HELD = 1,
+  AT_ARGS = 2,
+  AT_HELD_BLOCKS = 2,
+  AT_NOTES = 3,
+  AT_ARGUMENTS = 3,
+  AT_CONDITION = 4
+};
 
 // The form of blk made anew for index (see resolved.h) at its second run
 // under its stamp (the first only notes the run: most blocks run once, and
@@ -517,10 +523,7 @@ inline uint32_t held_blocks_size(const CodeOp* pick) {
 inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
-    case OP_STEP_PICK: {
-      const uint32_t cond = pick_condition_at(op->kind == SC_EITHER ? 2u : 1u);
-      return cond + expr_size(op + cond) + held_blocks_size(op);
-    }
+    case OP_STEP_PICK: return AT_CONDITION + expr_size(op + AT_CONDITION) + held_blocks_size(op);
     case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[AT_ARGS].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
     case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n) + op->slot;

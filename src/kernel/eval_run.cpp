@@ -297,7 +297,7 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
   p.idx++;
   count_down_checks();
   ev.calls++;
-  const CodeOp* cop = op + pick_condition_at(kind == SC_EITHER ? 2u : 1u);
+  const CodeOp* cop = op + AT_CONDITION;
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
   // A call (the usual condition) taken here as take_arg takes it.
@@ -320,7 +320,7 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
     p.idx += blocks;
     const int k = chosen_block_of[kind][is_true(&cond)];
     const uint64_t at = pos_bits(ev.pos);
-    r = k < 0 ? set_result(NONE_CELL) : chosen_block_at(VAL_SERIES(b + k), VAL_INDEX(b + k), true, at);
+    r = k < 0 ? set_result(NONE_CELL) : held_block_at(op + AT_HELD_BLOCKS + k, b + k, at);
   } else {
     r = pick_blocks(&fn, &cond, kind, p, start, &fword, compiled);
   }
@@ -375,9 +375,9 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   if (!same_callee(fn, op + AT_HELD)) return nullptr;
   ShortcutCheck& sc = shortcut_checks[fn->w3];
   if (sc.ctx != VAL_FUNC_ARGS(fn)) return nullptr;
-  const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
-  const CodeOp* cop = op + pick_condition_at(blocks);
+  const CodeOp* cop = op + AT_CONDITION;
   if (cop->code != OP_OPERAND) return cond_call_pick(op, p);
+  const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
   if (truth < 0 || !shortcut_blocks_typed(sc, fn, blocks)) return nullptr;
   const uint64_t at = pos_bits(p);

@@ -22,11 +22,18 @@ namespace {
 struct Compiler;
 bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open);
 void compile_paren_call(Compiler& c, uint32_t term);
+bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open);
+bool expr_end(const Compiler& c, uint32_t at, uint32_t* end, int depth);
+
+// How deep picks hold their blocks' steps (a held block's pick holds its
+// own): each level compiles on the stack.
+enum : uint32_t { HELD_DEPTH_MAX = 2 };
 
 struct Compiler {
   const Cell* data;
   uint32_t tail;
   uint32_t count;
+  uint32_t depth = 0;   // picks' held blocks around it
   CodeOp op[CODE_OPS_MAX];
 };
 
@@ -87,6 +94,47 @@ bool compile_value_step(Compiler& c, uint32_t at, uint32_t* end) {
   return true;
 }
 
+// The one step of the block at cell b as its own form would hold it, into
+// bc's ops; false when it has none such or more than one.
+bool compile_held_step(Compiler& bc, const Cell* b) {
+  const SerH blk = VAL_SERIES(b);
+  const uint32_t index = VAL_INDEX(b);
+  bc.data = BLK_HEAD(blk);
+  bc.tail = SER_TAIL(blk);
+  bc.count = 0;
+  uint32_t end;
+  bool open;
+  if (index >= bc.tail || !compile_step(bc, index, &end, &open)) return false;
+  return (!open || expr_end(bc, index, &end, 0)) && end == bc.tail;
+}
+
+// The steps of the pick at op head's literal blocks (at cell k), each
+// held when it is one step the compiler takes: its HELD_BLOCK (after the
+// held callee) notes the block's stamp and where its step's ops are, put
+// after the condition's; the held callee's spare byte counts them.  The
+// runner takes a block's step while the block keeps the stamp noted.  A
+// block not held notes a stamp it has had (stamps only rise), which it
+// never has again.
+void compile_held_blocks(Compiler& c, uint32_t head, uint32_t k, uint32_t blocks) {
+  const uint32_t mark = c.count;
+  for (uint32_t i = 0; i < blocks; i++) {
+    const Cell* b = c.data + k + i;
+    CodeOp& h = c.op[head + AT_HELD_BLOCKS + i];
+    h = CodeOp{OP_HELD_BLOCK, 0, 0, VAL_INDEX(b), VAL_SERIES(b), SER(VAL_SERIES(b))->stamp - 1};
+    if (c.depth >= HELD_DEPTH_MAX) continue;
+    Compiler bc;
+    bc.depth = c.depth + 1;
+    if (!compile_held_step(bc, b) || c.count + bc.count > CODE_OPS_MAX || c.count + bc.count - mark > UINT8_MAX)
+      continue;
+    h.kind = bc.op[0].code == OP_STEP_VALUE ? HELD_VALUE : HELD_STEP;
+    h.n = (uint16_t)(c.count - (head + AT_HELD_BLOCKS + i));
+    h.slot++;   // its stamp now
+    memcpy(c.op + c.count, bc.op, bc.count * sizeof(CodeOp));
+    c.count += bc.count;
+  }
+  ((uint8_t*)&c.op[head + AT_HELD])[offsetof(Cell, spare)] = (uint8_t)(c.count - mark);
+}
+
 // A word holding if, either or unless, a condition the walker takes
 // without evaluating, then the literal blocks with no op after them.
 bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
@@ -94,9 +142,12 @@ bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
   uint32_t head = c.count;
   uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   uint32_t k;
-  if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count >= CODE_OPS_MAX) return false;
-  // The callee as it is now, in the next op's room (same_callee reads it).
+  if (!emit(c, OP_STEP_PICK, kind, at, VAL_WORD_CTX(w), VAL_WORD_INDEX(w)) || c.count + 3 > CODE_OPS_MAX) return false;
+  // The callee as it is now, in the next op's room (same_callee reads it),
+  // then room for the blocks' HELD_BLOCKs (the second none of if's).
   memcpy((void*)&c.op[c.count++], CTX_VALUE(VAL_WORD_CTX(w), VAL_WORD_INDEX(w)), sizeof(Cell));
+  c.op[c.count + 1] = CodeOp{OP_HELD_BLOCK, 0, 0, 0, 0, 0};
+  c.count += 2;
   uint32_t mark = c.count;
   int ops = compile_chain(c, at + 1, &k);
   bool call = false;
@@ -114,6 +165,7 @@ bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
     return false;
   c.op[head].n = (uint16_t)ops;
   *end = k + blocks;
+  compile_held_blocks(c, head, k, blocks);
   return true;
 }
 
@@ -335,7 +387,6 @@ bool compile_terms_step(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
 // compiler to go on with after a call: the runner goes on with the ops
 // compiled there only when the call did end there.
 enum : int { EXPR_DEPTH_MAX = 16 };
-bool expr_end(const Compiler& c, uint32_t at, uint32_t* end, int depth);
 
 bool term_end(const Compiler& c, uint32_t at, uint32_t* end, int depth) {
   if (at >= c.tail || depth > EXPR_DEPTH_MAX) return false;

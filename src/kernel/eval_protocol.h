@@ -476,7 +476,16 @@ enum CallNotes { NOTES_NONE, NOTES_TYPED, NOTES_CHAINS };
 // CALL_NATIVE, CALL_FUNCTION or CALL_CHAINS, a TERM_CHAINS): the callee
 // as held, then ARGS (a pick's condition), then a function's notes or a
 // native's arguments.
-enum CallOpAt : uint32_t { AT_HELD = 1, AT_ARGS = 2, AT_CONDITION = 2, AT_NOTES = 3, AT_ARGUMENTS = 3 };
+// A pick's two HELD_BLOCKs (the second unused by if and unless) come
+// before its condition.
+enum CallOpAt : uint32_t {
+  AT_HELD = 1,
+  AT_ARGS = 2,
+  AT_HELD_BLOCKS = 2,
+  AT_NOTES = 3,
+  AT_ARGUMENTS = 3,
+  AT_CONDITION = 4
+};
 
 // The form of blk made anew for index (see resolved.h) at its second run
 // under its stamp (the first only notes the run: most blocks run once, and
@@ -504,11 +513,17 @@ Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from);
 inline uint32_t term_size(const CodeOp* term) {
   return term->code == OP_CALL_NATIVE || term->kind == TERM_CHAINS ? term[AT_ARGS].n : 1;
 }
+// The ops of a STEP_PICK's held blocks' steps (the held callee's spare byte).
+inline uint32_t held_blocks_size(const CodeOp* pick) {
+  uint8_t n;
+  memcpy(&n, (const char*)(pick + AT_HELD) + offsetof(Cell, spare), 1);
+  return n;
+}
 // The ops of one expression (an argument, a condition, a set word's value).
 inline uint32_t expr_size(const CodeOp* op) {
   switch (op->code) {
     case OP_OPERAND: return 1 + 2 * op->n;
-    case OP_STEP_PICK: return AT_CONDITION + expr_size(op + AT_CONDITION);
+    case OP_STEP_PICK: return AT_CONDITION + expr_size(op + AT_CONDITION) + held_blocks_size(op);
     case OP_CALL_NATIVE: case OP_CALL_FUNCTION: case OP_CALL_CHAINS: return op[AT_ARGS].n;
     case OP_STEP_VALUE: return 2 + 2 * op->n;
     case OP_STEP_TERMS: return 1 + 2 * op->n + term_size(op + 1 + 2 * op->n) + op->slot;

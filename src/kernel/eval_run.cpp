@@ -202,6 +202,33 @@ taken:
   memcpy(&ev.pos, &pos, sizeof pos);
   return r == RESULT_CELL ? r : set_result(r);
 }
+// A pick's chosen block b whose one step the pick holds (h its
+// HELD_BLOCK), entered as chosen_block_at enters it and its step taken from
+// h's ops while the block keeps the stamp noted there; else chosen_block_at,
+// with nothing done.  The caller saw trace off with nothing run since; pos
+// as chosen_block_at's.
+[[gnu::noinline]] static Cell* chosen_block_apart(SerH blk, uint32_t index, uint64_t pos) {
+  return chosen_block_at(blk, index, true, pos);
+}
+[[gnu::always_inline]] inline static Cell* held_block_at(const CodeOp* h, const Cell* b, uint64_t pos) {
+  const SerH blk = VAL_SERIES(b);
+  if (SER(blk)->stamp != h->slot) return chosen_block_apart(blk, VAL_INDEX(b), pos);
+  count_block_entry(blk);
+  const CodeOp* op = h + h->n;
+  const uint32_t index = h->at, stamp = h->slot;
+  if (h->kind == HELD_VALUE) {
+    if (value_step(op, BLK_HEAD(blk), RESULT_CELL)) return RESULT_CELL;
+    return walk_block(blk, index);
+  }
+  Walking walk(blk);
+  Pos p{blk, index};
+  Cell* r = run_step(op, p, stamp);
+  if (r) step_done(r, p);
+  else r = UNSET_CELL;
+  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &pos, sizeof pos);
+  return r == RESULT_CELL ? r : set_result(r);
+}
 [[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
   uint64_t pos;
   memcpy(&pos, &ev.pos, sizeof pos);
@@ -293,7 +320,7 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
     p.idx += blocks;
     const int k = chosen_block_of[kind][is_true(&cond)];
     const uint64_t at = pos_bits(ev.pos);
-    r = k < 0 ? set_result(NONE_CELL) : chosen_block_at(VAL_SERIES(b + k), VAL_INDEX(b + k), true, at);
+    r = k < 0 ? set_result(NONE_CELL) : held_block_at(op + AT_HELD_BLOCKS + k, b + k, at);
   } else {
     r = pick_blocks(&fn, &cond, kind, p, start, &fword, compiled);
   }
@@ -372,7 +399,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* b = BLK_AT(p.ser, end - blocks);
   p.idx = end;
   const int k = chosen_block_of[kind][truth];
-  Cell* r = k < 0 ? set_result(NONE_CELL) : chosen_block_at(VAL_SERIES(b + k), VAL_INDEX(b + k), true, at);
+  Cell* r = k < 0 ? set_result(NONE_CELL) : held_block_at(op + AT_HELD_BLOCKS + k, b + k, at);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

@@ -55,6 +55,10 @@ void free_code_form(uintptr_t slot) {
   auto* f = (CodeForm*)slot;
   if (!f) return;
   if (f->count > 1) {
+    // A pick's held block may be running its step from these ops: its
+    // runner reads them again only while that block keeps its stamp.
+    for (uint32_t i = 0; i < f->count; i++)
+      if (f->op[i].code == OP_HELD_BLOCK && f->op[i].kind) block_changed(f->op[i].ctx);
     free(f);
     return;
   }

@@ -87,6 +87,9 @@ enum : uint8_t { TERM_INTEGER = 1, TERM_VALUE, TERM_PAREN, TERM_CALL, TERM_CHAIN
 // or action's call (its CALL_NATIVE ops in the term's place); the first
 // term is a word holding data (else a literal integer or a paren).
 enum : uint8_t { TERMS_PAREN = 1, TERMS_NATIVE = 2, TERMS_WORD = 4 };
+// The kinds of a HELD_BLOCK: its one step is plain (taken as a whole
+// block's) or runs code.
+enum : uint8_t { HELD_VALUE = 1, HELD_STEP };
 // The kinds of an OPERAND op: a literal integer (in slot), a word, a
 // get-word, any other literal the walker takes as a plain value (the cell
 // at `at`; only with no op after it).

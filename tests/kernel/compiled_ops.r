@@ -374,3 +374,23 @@ runs [pr: func [n] [n] k: 1 loop 3 [(pr k - 1) + 1] reduce [(pr k + 1) 2 + (pr k
 ;== [[[2 1] [66 30 19]] [[2 1] [66 30 19]] [[2 1] [66 30 19]]]
 runs [pr2: func [a b] [a * b] k: 3 reduce [(pr2 k - 1 k) + 1 (pr2 k k + 1) + 1]]
 ;== [[[7 13] [45 20 8]] [[7 13] [45 20 8]] [[7 13] [45 20 8]]]
+
+; ---- a pick's chosen block of one step taken from the pick's ops: the block
+; changed after compiling (longer, shorter, two steps, another step), a block
+; of two steps, picks in a held block, a throw, return and break from it, an
+; error in it, the pick's own block changed and run again by its chosen
+; block's call, picks as arguments and set-word values
+runs [k: 5 c: true hb: copy/deep [either c [k + 1] [0]] pb: third hb out: copy [] loop 3 [append out do hb] append pb [* 2] loop 2 [append out do hb] clear next pb loop 2 [append out do hb] insert pb [k: k + 1] loop 2 [append out do hb] out]
+;== [[[6 6 6 12 12 5 5 6 7] [225 90 48]] [[6 6 6 12 12 5 5 6 7] [225 90 48]] [[6 6 6 12 12 5 5 6 7] [225 90 48]]]
+runs [k: 5 c: false hb: copy/deep [either c [0] [negate k]] pb: fourth hb out: copy [] loop 3 [append out do hb] clear pb append pb [k * 3] loop 2 [append out do hb] append pb [k: 1] loop 2 [append out do hb] change pb 'negate loop 2 [append out do hb] out]
+;== [[[-5 -5 -5 15 15 1 1 -3 -3] [242 96 50]] [[-5 -5 -5 15 15 1 1 -3 -3] [242 96 50]] [[-5 -5 -5 15 15 1 1 -3 -3] [242 96 50]]]
+runs [k: 0 f: func [n] [either n > 2 [k: k + n k] [if n > 0 [n * 10]]] reduce [f 1 f 0 f 3 f 4 k]]
+;== [[[10 none 3 7 7] [76 31 13]] [[10 none 3 7 7] [76 31 13]] [[10 none 3 7 7] [76 31 13]]]
+runs [th: func [n] [either n > 1 [throw n * 2] [n]] rt: func [n] [either n > 1 [return n + 1] [n] 99] bk: func [/local i] [i: 0 loop 5 [i: i + 1 if i > 2 [break]] i] reduce [catch [th 3] th 1 rt 5 rt 0 bk]]
+;== [[[6 1 6 99 3] [133 57 24]] [[6 1 6 99 3] [133 57 24]] [[6 1 6 99 3] [133 57 24]]]
+runs [er: func [n] [either n > 1 [n + none] [n]] ec: func [n] [unless n > 1 [negate "x"]] reduce [report-of [er 2] er 1 report-of [ec 0] ec 5]]
+;== [[[[312 "[n + none]" "er" "add"] 1 [303 {[negate "x"]} "ec" "negate"] none] [121 54 20]] [[[312 "[n + none]" "er" "add"] 1 [303 {[negate "x"]} "ec" "negate"] none] [121 54 20]] [[[312 "[n + none]" "er" "add"] 1 [303 {[negate "x"]} "ec" "negate"] none] [121 54 20]]]
+runs [g: func [n] [k: k + 1 append hb n if k < 4 [do hb] n] k: 0 hb: copy/deep [either true [g k + 1] [0]] reduce [do hb do hb length? hb]]
+;== [[[4 5 9] [200 74 32]] [[4 5 9] [200 74 32]] [[4 5 9] [200 74 32]]]
+runs [k: 4 f: func [c] [y: either c [k + 1] [negate k] z: add either c [k * 2] [negate k] k - 1 reduce [y z join form if c [k * 3] k]] reduce [f true f false f true]]
+;== [[[[5 11 "124"] [-4 -1 "none4"] [5 11 "124"]] [156 68 21]] [[[5 11 "124"] [-4 -1 "none4"] [5 11 "124"]] [156 68 21]] [[[5 11 "124"] [-4 -1 "none4"] [5 11 "124"]] [156 68 21]]]

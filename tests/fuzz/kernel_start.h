@@ -3,6 +3,7 @@
 #pragma once
 #include "../support/catch.h"
 #include "../support/kernel_data.h"
+#include "kernel/gc.h"
 
 // Series data is named by handles in the node arena, which the leak checker
 // does not scan, so every live series would look leaked.

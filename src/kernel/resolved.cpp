@@ -56,7 +56,10 @@ void free_code_form(uintptr_t slot) {
   if (!f) return;
   if (f->count > 1) {
     // A pick's held block may be running its step from these ops: its
-    // runner reads them again only while that block keeps its stamp.
+    // runner reads them again only while that block keeps its stamp.  The
+    // callees held in ops' rooms are cells of a function's kind, whose
+    // type byte is never read as a HELD_BLOCK's code.
+    static_assert((int)OP_HELD_BLOCK < (int)T_NATIVE || (int)OP_HELD_BLOCK > (int)T_FUNCTION, "a held callee reads as no HELD_BLOCK");
     for (uint32_t i = 0; i < f->count; i++)
       if (f->op[i].code == OP_HELD_BLOCK && f->op[i].kind) block_changed(f->op[i].ctx);
     free(f);

@@ -311,6 +311,8 @@ struct Search {
   const Cell* pat;
 };
 
+inline uint32_t word32(const uint8_t* p) { uint32_t w; memcpy(&w, p, 4); return w; }
+
 // Whether two texts of one string kind are equal as compare_cells has it:
 // a chain's candidates are mostly keys of the same length, so the lengths
 // and then the bytes as they stand answer before any folding is done.
@@ -318,7 +320,10 @@ inline bool same_text(const Cell* a, const Cell* b, bool cs) {
   uint32_t n = count_remaining_units(a);
   if (n != count_remaining_units(b)) return false;
   const uint8_t *pa = VAL_BIN(a), *pb = VAL_BIN(b);
-  if (memcmp(pa, pb, n) == 0) return true;
+  // Keys of four to eight bytes: two overlapping words, not a call.
+  if (n >= 4 && n <= 8 ? word32(pa) == word32(pb) && word32(pa + n - 4) == word32(pb + n - 4)
+                       : memcmp(pa, pb, n) == 0)
+    return true;
   if (cs || a->type == T_BINARY) return false;
   for (uint32_t i = 0; i < n; i++)
     if (upper_case_table[pa[i]] != upper_case_table[pb[i]]) return false;

@@ -109,6 +109,19 @@ repeat n 20 [
     unless n = select h uppercase copy k [bad: bad + 1]
 ]
 print bad                               ;== 0
+; keys of 1 to 9 bytes differing from a key in any single byte are other
+; keys: the key filed many times makes its chain long, and the search that
+; then runs beside the chain compares every near miss before it
+bad: 0
+repeat n 9 [
+    k: copy/part "abcdefghi" n
+    h: make hash! []
+    repeat p n [x: copy k  poke x p #"-"  append h x]
+    loop 12 [append h copy k]
+    unless n + 1 = index? find h k [bad: bad + 1]
+    unless n + 1 = index? find h uppercase copy k [bad: bad + 1]
+]
+print bad                               ;== 0
 h: make hash! ["^(8A)x" 1 "^(9F)" 2 "^(C0)abcdefgh^(D7)" 3 "^(D7)" 4 #{41} 5 "zz^(8D)zzz" 6]
 print [select h "^(9A)X" select h "^(FF)" select h "^(E0)ABCDEFGH^(D7)" select h "^(F7)"]
 ;== 1 2 3 none

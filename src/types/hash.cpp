@@ -209,6 +209,48 @@ uint32_t hash_bytes_nocase(const uint8_t* k, uint32_t length) {
   return c;
 }
 
+// The index's hash of text: eight bytes a step, where lookup2 takes one
+// byte at a time through the case table (checksum/hash keeps lookup2, whose
+// numbers scripts see).  Text shorter than eight bytes is read as two
+// overlapping halves, or its first, middle and last bytes.  Folding needs
+// only that two texts equal but for case give equal words: an ASCII letter
+// and its other case differ in bit 5 alone, so a word of ASCII bytes has
+// that bit set throughout; a word with a byte from the upper half (where
+// the table pairs some letters otherwise) goes through the table, and its
+// other case has upper-half bytes in the same places.
+namespace {
+inline uint64_t load64(const uint8_t* p) { uint64_t w; memcpy(&w, p, 8); return w; }
+inline uint64_t load32(const uint8_t* p) { uint32_t w; memcpy(&w, p, 4); return w; }
+
+inline uint64_t fold_word(uint64_t w) {
+  if (!(w & 0x8080808080808080ull)) return w | 0x2020202020202020ull;
+  uint64_t r = 0;
+  for (int i = 0; i < 64; i += 8) r |= (uint64_t)upper_case_table[(w >> i) & 0xFF] << i;
+  return r;
+}
+
+inline uint64_t mix_word(uint64_t h, uint64_t w) {
+  h = (h ^ fold_word(w)) * 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 31);
+}
+}  // namespace
+
+uint32_t hash_text_key(const uint8_t* k, uint32_t len) {
+  uint64_t h = 0x9E3779B97F4A7C15ull * (len + 1);
+  if (len >= 8) {
+    uint32_t i = 0;
+    for (; i + 8 < len; i += 8) h = mix_word(h, load64(k + i));
+    h = mix_word(h, load64(k + len - 8));
+  } else if (len >= 4) {
+    h = mix_word(h, load32(k) | load32(k + len - 4) << 32);
+  } else if (len) {
+    h = mix_word(h, (uint64_t)k[0] | (uint64_t)k[len / 2] << 8 | (uint64_t)k[len - 1] << 16);
+  }
+  h ^= h >> 32;
+  h *= 0x94D049BB133111EBull;
+  return (uint32_t)(h ^ (h >> 29));
+}
+
 // A value's bucket is its datatype row's hash hook, folded into n; a
 // datatype without one files all its values in one bucket.
 uint32_t hash_value(const Cell* v, uint32_t n) {
@@ -269,13 +311,36 @@ struct Search {
   const Cell* pat;
 };
 
+inline uint32_t word32(const uint8_t* p) { uint32_t w; memcpy(&w, p, 4); return w; }
+
+// Whether two texts of one string kind are equal as compare_cells has it:
+// a chain's candidates are mostly keys of the same length, so the lengths
+// and then the bytes as they stand answer before any folding is done.
+inline bool same_text(const Cell* a, const Cell* b, bool cs) {
+  uint32_t n = count_remaining_units(a);
+  if (n != count_remaining_units(b)) return false;
+  const uint8_t *pa = VAL_BIN(a), *pb = VAL_BIN(b);
+  // Keys of four to eight bytes: two overlapping words, not a call.
+  if (n >= 4 && n <= 8 ? word32(pa) == word32(pb) && word32(pa + n - 4) == word32(pb + n - 4)
+                       : memcmp(pa, pb, n) == 0)
+    return true;
+  if (cs || a->type == T_BINARY) return false;
+  for (uint32_t i = 0; i < n; i++)
+    if (upper_case_table[pa[i]] != upper_case_table[pb[i]]) return false;
+  return true;
+}
+
+inline bool same_cell(const Cell* c, const Cell* p, bool cs) {
+  if (c->type == p->type && is_any_string(c->type)) return same_text(c, p, cs);
+  return same_kind(c->type, p->type) && compare_cells(c, p, cs) == 0;
+}
+
 // Whether the count values at h are the pattern's.
 [[gnu::always_inline]] inline bool values_at(SerH blk, uint32_t h, const Cell* pat, uint32_t count, bool cs) {
   const Cell* c = BLK_AT(blk, h);
   if (c->type != pat->type) return false;
   bool same = true;
-  for (uint32_t j = 0; j < count && same; j++)
-    same = same_kind(c[j].type, pat[j].type) && compare_cells(&c[j], &pat[j], cs) == 0;
+  for (uint32_t j = 0; j < count && same; j++) same = same_cell(&c[j], &pat[j], cs);
   return same;
 }
 

@@ -6,6 +6,8 @@
 
 // Jenkins' lookup2 over the bytes folded to upper case.
 uint32_t hash_bytes_nocase(const uint8_t* bytes, uint32_t len);
+// The index's faster hash of text, folded to upper case alike.
+uint32_t hash_text_key(const uint8_t* bytes, uint32_t len);
 // Bucket number 1..n of a value (n a power of two).
 uint32_t hash_value(const Cell* v, uint32_t n);
 // Smallest 256 * 4^k not below count.

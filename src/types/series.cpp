@@ -531,7 +531,7 @@ static int compare_string_cells(const Cell* a, const Cell* b, bool case_sensitiv
   return compare_strings(a, b, case_sensitive);
 }
 
-static uint32_t hash_string(const Cell* v, uint32_t) { return hash_bytes_nocase(VAL_BIN(v), count_remaining_units(v)); }
+static uint32_t hash_string(const Cell* v, uint32_t) { return hash_text_key(VAL_BIN(v), count_remaining_units(v)); }
 
 bool construct_series(Cell* result, int type, const Cell* data, const Cell* index) {
   if (is_any_string(type) ? !is_any_string(data->type) : data->type != T_BLOCK) return true;

@@ -96,6 +96,38 @@ probe find h "abc"                      ;== make hash! ["Abc" 1 "x" 2]
 probe find/case h "abc"                 ;== none
 probe find/case h "Abc"                 ;== make hash! ["Abc" 1 "x" 2]
 
+; text keys of every length up to 20 (the index reads them eight bytes a
+; step), found in any case; the upper-half letters pair by the case table
+; (the multiplication sign is no letter); binaries keep their case
+h: make hash! []
+repeat n 20 [append h copy/part "AbCdEfGhIjKlMnOpQrStUv" n  append h n]
+bad: 0
+repeat n 20 [
+    k: copy/part "aBcDeFgHiJkLmNoPqRsTuV" n
+    unless n = select h k [bad: bad + 1]
+    unless none? select/case h k [bad: bad + 1]
+    unless n = select h uppercase copy k [bad: bad + 1]
+]
+print bad                               ;== 0
+; keys of 1 to 9 bytes differing from a key in any single byte are other
+; keys: the key filed many times makes its chain long, and the search that
+; then runs beside the chain compares every near miss before it
+bad: 0
+repeat n 9 [
+    k: copy/part "abcdefghi" n
+    h: make hash! []
+    repeat p n [x: copy k  poke x p #"-"  append h x]
+    loop 12 [append h copy k]
+    unless n + 1 = index? find h k [bad: bad + 1]
+    unless n + 1 = index? find h uppercase copy k [bad: bad + 1]
+]
+print bad                               ;== 0
+h: make hash! ["^(8A)x" 1 "^(9F)" 2 "^(C0)abcdefgh^(D7)" 3 "^(D7)" 4 #{41} 5 "zz^(8D)zzz" 6]
+print [select h "^(9A)X" select h "^(FF)" select h "^(E0)ABCDEFGH^(D7)" select h "^(F7)"]
+;== 1 2 3 none
+print [select h #{61} select h #{41} select h "ZZ^(9D)ZZZ" select h "zz^(8D)zz" select/case h "^(9A)x"]
+;== none 5 6 none none
+
 ; integer and decimal keys are different keys
 h: make hash! [1.0 a]
 probe find h 1                          ;== none

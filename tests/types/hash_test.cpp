@@ -8,6 +8,7 @@
 #include "support/catch.h"
 
 #include <random>
+#include <set>
 
 using namespace series_frame;
 
@@ -208,6 +209,28 @@ TEST(HashKey, SizesAndCaseFolding) {
   EXPECT_NE(hash_bytes_nocase(a, 5), hash_bytes_nocase(a, 6));
   // lookup2 over no bytes from the initial value 0x9e3779b9
   EXPECT_EQ(hash_bytes_nocase(a, 0), hash_bytes_nocase(b, 0));
+}
+
+// The index's text hash folds case at every length (whole words, the
+// overlapping tail word, the short forms) and in the upper half by the case
+// table; texts differing beyond case mostly land apart.
+TEST(HashKey, TextKeyFoldsCaseAtEveryLength) {
+  const uint8_t lo[] = "abcdefghijklmnopqrstuvwxyz\x9a\x9d\x9e\xff\xe0\xfe" "0123456789";
+  const uint8_t up[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\x8a\x8d\x8e\x9f\xc0\xde" "0123456789";
+  uint32_t n = sizeof lo - 1;
+  for (uint32_t start = 0; start < n; start++)
+    for (uint32_t len = 0; start + len <= n; len++)
+      EXPECT_EQ(hash_text_key(lo + start, len), hash_text_key(up + start, len)) << start << " " << len;
+  const uint8_t times[] = "\xd7", divide[] = "\xf7";
+  EXPECT_EQ(upper_case_table[times[0]], times[0]);
+  std::set<uint32_t> seen;
+  char key[16];
+  for (int i = 0; i < 4096; i++) {
+    int k = snprintf(key, sizeof key, "k%d", i);
+    seen.insert(hash_text_key((const uint8_t*)key, (uint32_t)k) & 4095);
+  }
+  EXPECT_GT(seen.size(), 2400u) << "keys of one pattern crowd into few buckets";
+  EXPECT_NE(hash_text_key(times, 1), hash_text_key(divide, 1));
 }
 
 }  // namespace

@@ -362,10 +362,13 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
     if (!int_operand(o, &a)) return -1;
     const Cell* opv = CTX_VALUE(o[1].ctx, o[1].slot);
     if (opv->type != T_OP || !int_operand(o + 2, &b)) return -1;
-    const int c = integer_compare((int)opv->w3, a, b);
+    // The usual condition's comparison (a recursion's base case, a
+    // count's bound) first: the switch over the rest is a jump table.
+    const int action = (int)opv->w3;
+    const int c = action == A_LESSERQ ? a < b : integer_compare(action, a, b);
     if (c >= 0) return c;
     Cell res;
-    return integer_infix(&res, (int)opv->w3, a, b) ? is_true(&res) : -1;
+    return integer_infix(&res, action, a, b) ? is_true(&res) : -1;
   }
   Cell res;
   return chain_ops(o, n, res) ? is_true(&res) : -1;
@@ -773,11 +776,11 @@ template <bool Other>
   } else {
     // Steps are run untraced (every runner of them sees trace off first)
     // and nothing ran since: the paren is entered as untraced, the
-    // position it puts back the step's own.
-    Cell paren = *c;
+    // position it puts back the step's own.  The paren's cell is read in
+    // the block: both read it before any code runs.
     const uint64_t at = pos_bits(start);
-    r = t->n ? paren_call_term(&paren, t, at) : nullptr;
-    if (!r) r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
+    r = t->n ? paren_call_term(c, t, at) : nullptr;
+    if (!r) r = chosen_block_at(VAL_SERIES(c), VAL_INDEX(c), true, at);
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.
   for (uint32_t i = 0; i < pairs; i++) {

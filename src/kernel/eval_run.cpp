@@ -362,10 +362,12 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
     if (!int_operand(o, &a)) return -1;
     const Cell* opv = CTX_VALUE(o[1].ctx, o[1].slot);
     if (opv->type != T_OP || !int_operand(o + 2, &b)) return -1;
-    // The usual condition's comparison (a recursion's base case, a
+    // The usual conditions' comparisons (a recursion's base case, a
     // count's bound) first: the switch over the rest is a jump table.
     const int action = (int)opv->w3;
-    const int c = action == A_LESSERQ ? a < b : integer_compare(action, a, b);
+    const int c = action == A_LESSERQ  ? a < b
+                  : action == A_EQUALQ ? a == b
+                                       : integer_compare(action, a, b);
     if (c >= 0) return c;
     Cell res;
     return integer_infix(&res, action, a, b) ? is_true(&res) : -1;

@@ -714,10 +714,11 @@ template <bool Native = false>
   if (left->type == T_INTEGER) {
     Cell* right = Native ? native_term_value(term, p) : infix_term(c, fnv, p, term);
     memcpy(&ev.pos, &op_pos, sizeof op_pos);
-    if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
-    if (right->type == T_ERROR) return set_result(right);
+    // An integer first (the usual right side): it is none of the others.
     if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right)))
       return RESULT_CELL;
+    if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
+    if (right->type == T_ERROR) return set_result(right);
     const uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
     DataMark mark;
     Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);

@@ -184,6 +184,22 @@ taken:
 // since.  pos: ev.pos (as one word) when the caller has it at hand, put
 // back after the block as the walker's block entry puts back what it
 // saved.
+// The entry of a block taken without a call level of its own, its entry
+// counted by the caller: marked as walked, step(p) run from index (it
+// answers the result so far), the walker's steps after it, ev.pos put back
+// to pos (the caller's, as one word) and the result in the result cell.
+// Walked: the step takes the walker's steps after it itself (a paren, which
+// knows whether any cells follow without reading the tail again).
+template <bool Walked = false, typename Step>
+[[gnu::always_inline]] inline static Cell* enter_block(SerH blk, uint32_t index, uint64_t pos, Step step) {
+  Walking walk(blk);
+  Pos p{blk, index};
+  Cell* r = step(p);
+  if (!Walked && p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &pos, sizeof pos);
+  return r == RESULT_CELL ? r : set_result(r);
+}
+
 [[gnu::always_inline]] inline static Cell* chosen_block_at(SerH blk, uint32_t index, bool untraced, uint64_t pos) {
   const CodeForm* f = code_form_of(blk);
   if (!f || f->stamp != SER(blk)->stamp || f->index != index || (!untraced && ev.trace))
@@ -195,12 +211,9 @@ taken:
     if (run_whole_step(f, blk, RESULT_CELL)) return RESULT_CELL;
     return walk_block(blk, index);
   }
-  Walking walk(blk);
-  Pos p{blk, index};
-  Cell* r = step_first ? step_first_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
-  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-  memcpy(&ev.pos, &pos, sizeof pos);
-  return r == RESULT_CELL ? r : set_result(r);
+  return enter_block(blk, index, pos, [&](Pos& p) {
+    return step_first ? step_first_run(f, p) : f->count ? run_code(f, p, UNSET_CELL, 0) : UNSET_CELL;
+  });
 }
 // A pick's chosen block b whose one step the pick holds (h its
 // HELD_BLOCK), entered as chosen_block_at enters it and its step taken from
@@ -220,14 +233,12 @@ taken:
     if (value_step(op, BLK_HEAD(blk), RESULT_CELL)) return RESULT_CELL;
     return walk_block(blk, index);
   }
-  Walking walk(blk);
-  Pos p{blk, index};
-  Cell* r = run_step(op, p, stamp);
-  if (r) step_done(r, p);
-  else r = UNSET_CELL;
-  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-  memcpy(&ev.pos, &pos, sizeof pos);
-  return r == RESULT_CELL ? r : set_result(r);
+  return enter_block(blk, index, pos, [&](Pos& p) {
+    Cell* r = run_step(op, p, stamp);
+    if (r) step_done(r, p);
+    else r = UNSET_CELL;
+    return r;
+  });
 }
 [[gnu::always_inline]] inline static Cell* run_chosen_block(SerH blk, uint32_t index) {
   uint64_t pos;
@@ -351,10 +362,15 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
     if (!int_operand(o, &a)) return -1;
     const Cell* opv = CTX_VALUE(o[1].ctx, o[1].slot);
     if (opv->type != T_OP || !int_operand(o + 2, &b)) return -1;
-    const int c = integer_compare((int)opv->w3, a, b);
+    // The usual conditions' comparisons (a recursion's base case, a
+    // count's bound) first: the switch over the rest is a jump table.
+    const int action = (int)opv->w3;
+    const int c = action == A_LESSERQ  ? a < b
+                  : action == A_EQUALQ ? a == b
+                                       : integer_compare(action, a, b);
     if (c >= 0) return c;
     Cell res;
-    return integer_infix(&res, (int)opv->w3, a, b) ? is_true(&res) : -1;
+    return integer_infix(&res, action, a, b) ? is_true(&res) : -1;
   }
   Cell res;
   return chain_ops(o, n, res) ? is_true(&res) : -1;
@@ -618,23 +634,21 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   const Cell* fv = CTX_VALUE(call->ctx, call->slot);
   if (!same_callee(fv, call + AT_HELD) || spec_stamp_of(fv) != call[AT_ARGS].slot) return nullptr;
   count_block_entry(blk);
-  Walking walk(blk);
-  Pos p{blk, VAL_INDEX(c)};
   // The ops after the call and the walker's steps after them read only when
   // cells follow the call (the usual paren has none).
-  Cell* r = function_step(
-      fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) { return call_function_noted(fn, p, word, start, call); },
-      [&](Cell* t, Pos& at, const Pos& start) {
-        if (at.idx >= SER_TAIL(blk)) {
-          step_done(t, at);
+  return enter_block<true>(blk, VAL_INDEX(c), at, [&](Pos& p) {
+    return function_step(
+        fv, p, [&](const Cell* fn, const Cell* word, const Pos& start) { return call_function_noted(fn, p, word, start, call); },
+        [&](Cell* t, Pos& after, const Pos& start) {
+          if (after.idx >= SER_TAIL(blk)) {
+            step_done(t, after);
+            return t;
+          }
+          t = take_infix_ops(t, after, start);
+          if (step_done(t, after) && after.idx < SER_TAIL(blk)) t = walk_rest(after, t);
           return t;
-        }
-        t = take_infix_ops(t, at, start);
-        if (step_done(t, at) && at.idx < SER_TAIL(blk)) t = walk_rest(at, t);
-        return t;
-      });
-  memcpy(&ev.pos, &at, sizeof at);
-  return r == RESULT_CELL ? r : set_result(r);
+        });
+  });
 }
 
 // The term at p (c; fnv: its word's function, null for a paren; term: its
@@ -700,10 +714,11 @@ template <bool Native = false>
   if (left->type == T_INTEGER) {
     Cell* right = Native ? native_term_value(term, p) : infix_term(c, fnv, p, term);
     memcpy(&ev.pos, &op_pos, sizeof op_pos);
-    if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
-    if (right->type == T_ERROR) return set_result(right);
+    // An integer first (the usual right side): it is none of the others.
     if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right)))
       return RESULT_CELL;
+    if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
+    if (right->type == T_ERROR) return set_result(right);
     const uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));
     DataMark mark;
     Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
@@ -764,11 +779,11 @@ template <bool Other>
   } else {
     // Steps are run untraced (every runner of them sees trace off first)
     // and nothing ran since: the paren is entered as untraced, the
-    // position it puts back the step's own.
-    Cell paren = *c;
+    // position it puts back the step's own.  The paren's cell is read in
+    // the block: both read it before any code runs.
     const uint64_t at = pos_bits(start);
-    r = t->n ? paren_call_term(&paren, t, at) : nullptr;
-    if (!r) r = chosen_block_at(VAL_SERIES(&paren), VAL_INDEX(&paren), true, at);
+    r = t->n ? paren_call_term(c, t, at) : nullptr;
+    if (!r) r = chosen_block_at(VAL_SERIES(c), VAL_INDEX(c), true, at);
   }
   // The ops, as take_infix_ops takes them, while the block is as compiled.
   for (uint32_t i = 0; i < pairs; i++) {

@@ -39,6 +39,11 @@ runs [t: func [c /f] [reduce [either c [1] [2] if f [3] unless c [4]]] reduce [t
 cmp: func [a b] [reduce [either a < b [1] [0] either a > b [1] [0] either a <= b [1] [0] either a >= b [1] [0] either a = b [1] [0] either a <> b [1] [0] either a == b [1] [0] either a + b [1] [0]]]
 runs [reduce [cmp 1 2 cmp 2 2 cmp 3 2 report-of [cmp 2147483647 1]]]
 ;== [[[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]]]
+; The condition's op word (< and =, which are compared apart from the
+; others) set to another op after the block was compiled: the op it holds
+; now compares.
+runs [lt: get first [<] eq: get first [=] gt: get first [>] le: get first [<=] f: func [n] [either n < 2 [1] [0]] g: func [n] [either n = 2 [1] [0]] out: copy [] loop 3 [append append out f 1 g 1] set first [<] :gt set first [=] :lt append append out f 1 g 1 append append out f 3 g 3 set first [<] :le set first [=] :gt append append out f 2 g 2 set first [<] :lt set first [=] :eq append append out f 1 g 1 out]
+;== [[[1 0 1 0 1 0 0 1 1 0 1 0 1 0] [350 153 66]] [[1 0 1 0 1 0 0 1 1 0 1 0 1 0] [350 153 66]] [[1 0 1 0 1 0 0 1 1 0 1 0 1 0] [350 153 66]]]
 ; The pick's word set to another shortcut native, or a function, after its
 ; block was compiled: the walker takes it as that.
 runs [ch: :either b: [ch c [1] [2]] c: false out: copy [] loop 3 [append/only out do b] ch: :if append/only out do b ch: :unless append/only out do b ch: func [x y] [y] append/only out do b ch: :either append/only out do b out]

@@ -1736,26 +1736,23 @@ Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, tr
 Cell* do_loop_pass(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true, true); }
 
 #if TOVRA_RESOLVED_FORM
-// Up to *left passes of a loop's body (*left less those run on return) in
-// one call while it has its form for its index under its stamp (not one
-// whole step, see loop_pass_form): do_loop_pass's entry without its general
-// tests, the ops run here, the walker for any steps left; until a pass
-// answers a throw or the form no longer holds (do_loop_pass runs that one).
-Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left) {
-  uint64_t saved;   // ev.pos as one word, put back after each pass
+// A loop's pass whose body has its form for its index under its stamp
+// (other than one whole step, see loop_pass_form): do_loop_pass's entry
+// without its general tests, the ops run here with no call level of
+// their own, a first step that runs code as a chosen block's, the walker
+// for any steps left.
+Cell* loop_pass_code(SerH blk, uint32_t index) {
+  const CodeForm* f = code_form_of(blk);
+  if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
+  count_block_entry(blk);
+  count_down_checks();
+  uint64_t saved;   // ev.pos as one word
   memcpy(&saved, &ev.pos, sizeof saved);
-  do {
-    const CodeForm* f = code_form_of(blk);
-    --*left;
-    if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
-    count_block_entry(blk);
-    count_down_checks();
-    Pos p{blk, index};
-    Cell* r = walk_steps(p, f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0));
-    memcpy(&ev.pos, &saved, sizeof saved);
-    // Every step answers in the result cell; only an empty block does not.
-    if (r != RESULT_CELL) *RESULT_CELL = *r;
-  } while (*left > 0 && !is_throw_value(RESULT_CELL));
+  Pos p{blk, index};
+  Cell* r = walk_steps(p, f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0));
+  memcpy(&ev.pos, &saved, sizeof saved);
+  // Every step answers in the result cell; only an empty block does not.
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
   return RESULT_CELL;
 }
 #endif
@@ -1847,9 +1844,9 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
 #if !TOVRA_RESOLVED_FORM
 // No forms: every pass is the walker's (eval_run.cpp runs them from forms).
 Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
+Cell* loop_pass_code(SerH blk, uint32_t index) { return do_loop_pass(blk, index); }
 Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left) { return --*left, do_loop_pass(blk, index); }
 #endif
-Cell* loop_pass_code(SerH blk, uint32_t index) { int32_t one = 1; return loop_passes_code(blk, index, &one); }
 
 LoopPass loop_body_pass([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {
 #if TOVRA_RESOLVED_FORM

@@ -1629,8 +1629,6 @@ Cell* do_next_value(Pos& pos, bool no_infix) {
   return RESULT_CELL;
 }
 
-// ---- block entries -------------------------------------------------------
-
 // ---- blocks ------------------------------------------------------------------
 
 bool fetch_value(Pos& pos, Cell* out) { return fetch_expr(pos, out); }
@@ -1847,6 +1845,7 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
 // No forms: every pass is the walker's (eval_run.cpp runs them from forms).
 Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
 Cell* loop_pass_code(SerH blk, uint32_t index) { return do_loop_pass(blk, index); }
+Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left) { return --*left, do_loop_pass(blk, index); }
 #endif
 
 LoopPass loop_body_pass([[maybe_unused]] SerH blk, [[maybe_unused]] uint32_t index) {

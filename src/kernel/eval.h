@@ -41,8 +41,11 @@ struct LoopBody {
 };
 LoopPass loop_body_pass(SerH blk, uint32_t index);
 Cell* loop_pass_form(SerH blk, uint32_t index);
-// A pass of a body with other steps compiled.
+// A pass of a body with other steps compiled; loop_passes_code runs up to
+// *left of them in one call, *left less those run, until one answers a
+// throw (the last pass's result).
 Cell* loop_pass_code(SerH blk, uint32_t index);
+Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left);
 // A counting loop's passes (repeat's), the counter the integer at slot of
 // ctx, at most max and checked by the caller before the first: the body's
 // passes from its form while it holds, stepping the counter between them;

@@ -836,6 +836,29 @@ const StepRunner step_runners[OP_COUNT] = {
 
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) { return run_ops(f, p, r, from); }
 
+// Up to *left passes of a loop's body (*left less those run on return),
+// each as loop_pass_code runs one, in one call (a call a pass cost two dozen
+// instructions): until a pass answers a throw or the body no longer has
+// its form for its index under its stamp, whose pass do_loop_pass runs.
+Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left) {
+  uint64_t saved;   // ev.pos as one word, put back after each pass
+  memcpy(&saved, &ev.pos, sizeof saved);
+  do {
+    const CodeForm* f = code_form_of(blk);
+    --*left;
+    if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
+    count_block_entry(blk);
+    count_down_checks();
+    Pos p{blk, index};
+    Cell* r = f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0);
+    if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+    memcpy(&ev.pos, &saved, sizeof saved);
+    // Every step answers in the result cell; only an empty block does not.
+    if (r != RESULT_CELL) *RESULT_CELL = *r;
+  } while (*left > 0 && !is_throw_value(RESULT_CELL));
+  return RESULT_CELL;
+}
+
 // The form of a counting loop's body as count_passes_form takes it: one
 // whole step, untraced, for the block as it is, its set word unprotected.
 static bool counting_form_fits(const CodeForm* f, SerH blk, uint32_t index) {

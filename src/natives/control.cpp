@@ -351,8 +351,13 @@ Cell* N_loop(Cell* args, Pos*) {
   int32_t count = VAL_INT(&args[ARG_loop::count]);
   Cell* r = UNSET_CELL;
   LoopBody body = loop_body_of(&args[ARG_loop::block]);
-  for (int32_t n = 0; n < count; n++) {
-    r = run_loop_pass(body);
+  while (count > 0) {
+    if (body.pass == loop_pass_code) {
+      r = loop_passes_code(body.blk, body.index, &count);
+    } else {
+      r = run_loop_pass(body);
+      count--;
+    }
     if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
   }
   return r;

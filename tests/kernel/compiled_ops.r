@@ -399,3 +399,27 @@ runs [g: func [n] [k: k + 1 append hb n if k < 4 [do hb] n] k: 0 hb: copy/deep [
 ;== [[[4 5 9] [200 74 32]] [[4 5 9] [200 74 32]] [[4 5 9] [200 74 32]]]
 runs [k: 4 f: func [c] [y: either c [k + 1] [negate k] z: add either c [k * 2] [negate k] k - 1 reduce [y z join form if c [k * 3] k]] reduce [f true f false f true]]
 ;== [[[[5 11 "124"] [-4 -1 "none4"] [5 11 "124"]] [156 68 21]] [[[5 11 "124"] [-4 -1 "none4"] [5 11 "124"]] [156 68 21]] [[[5 11 "124"] [-4 -1 "none4"] [5 11 "124"]] [156 68 21]]]
+
+; ---- a loop's compiled passes run in one call: the last pass's value, a break,
+; throw, return or error met on a later pass, the body changed by a pass, a body
+; run by a loop inside its own pass, counts of none, one and fewer than none
+runs [s: copy "" r: loop 5 [append s "ab" length? s] reduce [r s]]
+;== [[[10 "ababababab"] [87 36 16]] [[10 "ababababab"] [87 36 16]] [[10 "ababababab"] [87 36 16]]]
+runs [s: copy [] n: 0 r: loop 10 [n: n + 1 if n = 4 [break/return n * 10] append s n] reduce [r s]]
+;== [[[40 [1 2 3]] [86 35 12]] [[40 [1 2 3]] [86 35 12]] [[40 [1 2 3]] [86 35 12]]]
+runs [s: copy [] n: 0 loop 10 [n: n + 1 if n = 5 [break] append s n] s]
+;== [[[1 2 3 4] [99 41 15]] [[1 2 3 4] [99 41 15]] [[1 2 3 4] [99 41 15]]]
+runs [s: copy "" reduce [catch [loop 6 [append s "x" if 4 = length? s [throw length? s]]] s]]
+;== [[[4 "xxxx"] [88 41 15]] [[4 "xxxx"] [88 41 15]] [[4 "xxxx"] [88 41 15]]]
+runs [s: copy [] reduce [report-of [loop 6 [append s 1 if 4 = length? s [s + 1]]] s]]
+;== [[[[312 "[s + 1]" "report-of" "add"] [1 1 1 1]] [107 49 17]] [[[312 "[s + 1]" "report-of" "add"] [1 1 1 1]] [107 49 17]] [[[312 "[s + 1]" "report-of" "add"] [1 1 1 1]] [107 49 17]]]
+runs [f: func [s] [loop 9 [append s 1 if 3 = length? s [return s]] 'no] f copy []]
+;== [[[1 1 1] [84 39 15]] [[1 1 1] [84 39 15]] [[1 1 1] [84 39 15]]]
+runs [s: copy [] b: copy [append s length? s if 3 = length? s [append b [append s 0]]] r: loop 5 b reduce [r s b]]
+;== [[[[0 1 2 0 4 0 6 0] [0 1 2 0 4 0 6 0] [append s length? s if 3 = length? s [append b [append s 0]] append s 0]] [159 72 25]] [[[0 1 2 0 4 0 6 0] [0 1 2 0 4 0 6 0] [append s length? s if 3 = length? s [append b [append s 0]] append s 0]] [159 72 25]] [[[0 1 2 0 4 0 6 0] [0 1 2 0 4 0 6 0] [append s length? s if 3 = length? s [append b [append s 0]] append s 0]] [159 72 25]]]
+runs [s: copy [] b: copy [append s 1 if 3 = length? s [clear b]] reduce [loop 6 b s]]
+;== [[[unset [1 1 1]] [71 32 14]] [[unset [1 1 1]] [71 32 14]] [[unset [1 1 1]] [71 32 14]]]
+runs [s: copy "" b: [append s "a" if 2 = length? s [loop 3 b]] reduce [loop 4 b length? s]]
+;== [[[none 7] [140 64 23]] [[none 7] [140 64 23]] [[none 7] [140 64 23]]]
+runs [s: copy "" reduce [type? loop 0 [append s "a"] type? loop -3 [append s "b"] loop 1 [append s "c"] loop 3 [append s "d"]]]
+;== [[[unset! unset! "cddd" "cddd"] [73 31 13]] [[unset! unset! "cddd" "cddd"] [73 31 13]] [[unset! unset! "cddd" "cddd"] [73 31 13]]]

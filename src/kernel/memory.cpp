@@ -213,6 +213,27 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
   });
 }
 
+// A series' data area given back (free_series_data), written into
+// free_series and the sweep, which frees most series.
+[[gnu::always_inline]] static inline void release_series_data(SeriesNode* s) {
+  if (s->width == 0 || s->data == BAD_DATA) return;
+  if (!(s->external & 1)) {
+    gc.ballast += s->allocated;
+    if (gc.ballast > gc.budget) gc.ballast = gc.budget;
+    int p = pool_for_size(s->allocated);
+    if (p != POOL_DIRECT) {
+      free_unit(p, s->data);
+    } else {
+      free(s->data);
+      pools[POOL_DIRECT].free_units--;
+      pools[POOL_DIRECT].total_units -= s->allocated;
+    }
+  }
+  s->flags = 0;
+  s->width = 0;
+  s->data = BAD_DATA;
+}
+
 // The collector's sweep of the series nodes in one pass, with no call per
 // node: a marked node is unmarked and its data counted live, an unmarked one
 // in use is freed.  Returns the number freed.
@@ -229,7 +250,19 @@ uint32_t sweep_series_nodes(uint64_t* live_bytes) {
         s->flags &= (uint8_t)~SF_MARK;
         if (!(s->external & 1)) live += s->allocated;
       } else {
+#if TOVRA_CHECKS
         free_series(ser_handle(s));
+#else
+        // free_series, written in for the usual collection.
+        if (gc.ballast_max == 0) {
+          free_series(ser_handle(s));
+        } else {
+          release_series_data(s);
+          s->width = 0;
+          s->flags = 0;
+          free_unit(POOL_SERIES, s);
+        }
+#endif
         freed++;
       }
     }
@@ -609,25 +642,7 @@ SerH make_series(uint32_t units, uint8_t width, bool power_of_two) {
   return make_series_units(units, width, power_of_two);
 }
 
-void free_series_data(SerH h) {
-  SeriesNode* s = SER(h);
-  if (s->width == 0 || s->data == BAD_DATA) return;
-  if (!(s->external & 1)) {
-    gc.ballast += s->allocated;
-    if (gc.ballast > gc.budget) gc.ballast = gc.budget;
-    int p = pool_for_size(s->allocated);
-    if (p != POOL_DIRECT) {
-      free_unit(p, s->data);
-    } else {
-      free(s->data);
-      pools[POOL_DIRECT].free_units--;
-      pools[POOL_DIRECT].total_units -= s->allocated;
-    }
-  }
-  s->flags = 0;
-  s->width = 0;
-  s->data = BAD_DATA;
-}
+void free_series_data(SerH h) { release_series_data(SER(h)); }
 
 // Data areas of series released in torture mode (see free_series).
 // Never destroyed, so it still holds them when the leak check runs at exit.
@@ -638,7 +653,7 @@ void free_series(SerH h) {
   ASSERT(s->width != 0 && !s->freed, "a series is freed once");
   forget_block_stamp(h);
   if (gc.ballast_max != 0) {
-    free_series_data(h);
+    release_series_data(s);
     s->width = 0;
     s->flags = 0;
     free_unit(POOL_SERIES, s);

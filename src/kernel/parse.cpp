@@ -105,9 +105,19 @@ inline bool is_split_space(uint8_t c) { return is_scan_space(c) || c == '\n' || 
 // A block or paren that came from a variable is kept on the save stack: a
 // paren may set the variable to something else while the old one still
 // runs.  Other values are only read while no code runs.
+// A word's value as get_word_value reads it, its errors left to it: rules
+// read a word for every try of a rule block.
+inline const Cell* word_value(const Cell* c) {
+  if (!(c->flags & CF_UNBOUND)) {
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    if (v->type != T_UNSET) return v;
+  }
+  return get_word_value(c);
+}
+
 Cell resolve(const Cell* c) {
   Cell v;
-  if (c->type == T_WORD) v = *get_word_value(c);
+  if (c->type == T_WORD) v = *word_value(c);
   else if (c->type == T_PATH) v = *eval_path_get(c);
   else return *c;
   if (v.type == T_BLOCK || v.type == T_PAREN) save_value(&v);
@@ -332,17 +342,18 @@ Cell as_text_pattern(const Cell& v) {
 
 // Builds the item from the rule cell `raw` (already resolved into `val` when
 // that is not null), reading a target or sub-rule after it when the keyword
-// takes one.
-void prepare_item(ParseRun& r, SerH rules, uint32_t& rp, const Cell& raw, const Cell* val, Item& it) {
+// takes one.  k: raw's keyword, which the caller has just read.
+void prepare_item(ParseRun& r, SerH rules, uint32_t& rp, const Cell& raw, int k, const Cell* val, Item& it) {
   it.shown = raw;
   it.to_end = false;
-  set_none(&it.value);
-  int k = val ? K_NONE : keyword_of(&raw);
+  if (val) k = K_NONE;
   switch (k) {
-    case K_SKIP: it.kind = IT_SKIP; return;
-    case K_END: it.kind = IT_END; return;
+    case K_NONE: break;
+    case K_SKIP: it.kind = IT_SKIP; set_none(&it.value); return;
+    case K_END: it.kind = IT_END; set_none(&it.value); return;
     case K_TO: case K_THRU: {
       it.kind = k == K_TO ? IT_TO : IT_THRU;
+      set_none(&it.value);
       const Cell* target = next_rule_cell(rules, rp, &raw);
       if (keyword_of(target) == K_END) {
         it.to_end = true;
@@ -371,23 +382,21 @@ void prepare_item(ParseRun& r, SerH rules, uint32_t& rp, const Cell& raw, const 
       it.value = v;
       return;
     }
-    case K_NONE: break;
     default: bad_rule(&raw);   // copy, set, some, any, opt, | or break in a rule's place
   }
   it.kind = IT_VALUE;
-  Cell v = val ? *val : resolve(&raw);
+  it.value = val ? *val : resolve(&raw);
   if (r.text) {
-    switch (v.type) {
+    switch (it.value.type) {
       case T_CHAR: case T_STRING: case T_BINARY: case T_EMAIL: case T_BITSET: case T_DATATYPE:
       case T_NONE: case T_BLOCK: case T_PAREN:
         break;
       case T_ISSUE: case T_FILE: case T_TAG:
-        v = as_text_pattern(v);
+        it.value = as_text_pattern(it.value);
         break;
-      default: bad_rule(&v);   // a url included
+      default: bad_rule(&it.value);   // a url included
     }
   }
-  it.value = v;
 }
 
 inline uint32_t count_of(const Cell* v) { return VAL_INT(v) < 0 ? 0 : (uint32_t)VAL_INT(v); }
@@ -506,8 +515,16 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
     init_word(&w, intern_word("parse"));
     raise_error_arg(ERR_LIMIT_HIT, &w);
   }
-  check_c_stack();
-  SaveMark mark;   // prepared rules and formed patterns live until the block ends
+  // The stack's margin holds far more than the levels between two checks.
+  if ((depth & 15) == 1) check_c_stack();
+  // Prepared rules and formed patterns live until the block ends.  Most
+  // blocks push nothing, so the stack is cut back only when they did.
+  struct RuleSaves {
+    uint32_t depth = save_depth();
+    ~RuleSaves() {
+      if (save_depth() != depth) restore_save_depth(depth);
+    }
+  } saves;
   // A paren may drop the last reference to the rule block being run
   // (`clear` on the block holding it); the input is kept where it is
   // entered (parse_series, into).
@@ -563,6 +580,7 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       min = k == K_SOME ? 1 : 0;
       max = k == K_OPT ? 1 : UNLIMITED;
       rule = *next_rule_cell(rules, rp, &rule);
+      k = keyword_of(&rule);
     } else if (k == K_NONE) {
       first = resolve(&rule);
       resolved = &first;
@@ -581,9 +599,10 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
           }
         }
         rule = after;
+        k = keyword_of(&rule);
       }
     }
-    prepare_item(r, rules, rp, rule, resolved, it);
+    prepare_item(r, rules, rp, rule, k, resolved, it);
 
     // Tries until the maximum or the first failure.  A try that succeeds
     // without moving would succeed the same way for ever, so once the

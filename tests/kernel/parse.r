@@ -93,11 +93,16 @@ run-table "repetition" [
     [parse "aaa" [0 "a" to end]] true
     [n: 2 parse "aa" [n "a"]] true
     [n: 1 m: 2 parse "aa" [n m "a"]] true
+    [n: 2 parse "abc" [n skip "c"]] true
+    [n: 3 parse "ab" [n skip]] false
+    [n: 1 m: 2 parse "aab" [n m "a" skip]] true
+    [n: 2 parse "abcabc" [n thru "c"]] true
+    [parse "a" [some no-value-here]] [error script/no-value]
     [parse "a" [some]] [error script/invalid-arg]
     [parse "a" [some copy x "a"]] [error script/invalid-arg]
     [parse "a" [2]] [error script/invalid-arg]
 ]
-;== repetition 17 cases
+;== repetition 22 cases
 
 ; with /all a run of single characters is matched byte by byte at once:
 ; short and full bitsets, bytes past a short one, case, counts, captures

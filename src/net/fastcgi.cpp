@@ -643,7 +643,12 @@ void listen_open(const Cell* port) {
   Cell* id = port_field(port, PF_PORT_ID);
   std::string code;
   if (id->type == T_INTEGER) {
-    code = "open/binary/direct make port! [scheme: 'tcp port-id: " + std::to_string(VAL_INT(id)) + "]";
+    // The backlog given bounds the connections the system holds while the
+    // responder serves one: past it a web server's connects are dropped
+    // and sent again only seconds later.
+    Cell* backlog = port_field(port, PF_BACKLOG);
+    std::string held = backlog->type == T_INTEGER ? " backlog: " + std::to_string(VAL_INT(backlog)) : "";
+    code = "open/binary/direct make port! [scheme: 'tcp port-id: " + std::to_string(VAL_INT(id)) + held + "]";
   } else {
     if (!(boot_options.flags & BOOT_FASTCGI)) {
       Cell* url = port_field(port, PF_URL);

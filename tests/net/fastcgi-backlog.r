@@ -1,4 +1,4 @@
-Tovra [Title: "A FastCGI listen port holds as many waiting connections as its backlog says"]
+Tovra [Title: "A FastCGI listen port's socket is made as its backlog and local-ip say"]
 ; The system holds at least a listening socket's backlog and one more
 ; connection until they are taken (a connect or two more may slip in while
 ; the last ones complete); a connect past that is dropped and, within a
@@ -24,3 +24,15 @@ foreach b [0 -1] [
 ]
 ;== script/out-of-range
 ;== script/out-of-range
+
+; local-ip narrows the listening to that address; none given, it is every
+; address.  Its socket, the sub-port, says where it listens.
+fcgi-where: func [spec [block!] /local l where] [
+    l: open make port! append copy [scheme: 'fastcgi port-id: 0] spec
+    where: reduce [l/sub-port/local-ip l/sub-port/local-port = l/port-id]
+    close l
+    where
+]
+probe fcgi-where [local-ip: 127.0.0.1]                      ;== [127.0.0.1 true]
+probe fcgi-where [backlog: 20 local-ip: 127.0.0.1]          ;== [127.0.0.1 true]
+probe fcgi-where []                                         ;== [0.0.0.0 true]

@@ -3,14 +3,16 @@
 under a long run of forms whose field names no request sent before.
 
 Usage: bench/fcgi_responder.py [BUILD-DIR] [REQUESTS] [FIELDS]
-spawn-fcgi starts BUILD-DIR/tovra-command (default build) with the
-listening socket as its standard input, running
-tests/protocols/data/fcgi_form_responder.r; nginx passes it REQUESTS
-(default 1,000,000) POSTed forms of FIELDS (default 20) fresh names each,
-sent by tests/protocols/fcgi_names_client.py over 4 connections.  Prints
-the responder's resident memory after each tenth of the requests, the
-answers that came back right, and the requests per second.  Needs nginx and
-spawn-fcgi (scripts/install-deps installs both).
+BUILD-DIR/tovra-command (default build) is started as spawn-fcgi would
+start it, with a listening socket as its standard input, running
+tests/protocols/data/fcgi_form_responder.r; the socket listens on a port
+the system chose, opened here before the responder starts, so no other
+process can take the port in between.  nginx passes it REQUESTS (default
+1,000,000) POSTed forms of FIELDS (default 20) fresh names each, sent by
+tests/protocols/fcgi_names_client.py over 4 connections.  Prints the
+responder's resident memory after each tenth of the requests, the answers
+that came back right, and the requests per second.  Needs nginx
+(scripts/install-deps installs it).
 """
 import os
 import shutil
@@ -53,40 +55,49 @@ def free_port():
         return s.getsockname()[1]
 
 
-def wait_port(port, proc):
-    for _ in range(400):
-        if proc.poll() is not None:
-            sys.exit("exited early: %s" % proc.args)
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return
-        except OSError:
-            time.sleep(0.05)
-    sys.exit("port %d never opened" % port)
-
-
-def main():
-    binary = os.path.abspath(os.path.join(build, "tovra-command"))
-    if not (shutil.which("spawn-fcgi") and shutil.which("nginx") and os.path.exists(binary)):
-        sys.exit("needs spawn-fcgi, nginx and %s" % binary)
-    d = tempfile.mkdtemp()
-    os.chmod(d, 0o755)
-    hport, fport = free_port(), free_port()
-    procs = []
-    try:
-        # -n: spawn-fcgi execs the responder, so this PID is the one measured.
-        responder = subprocess.Popen(
-            ["spawn-fcgi", "-n", "-a", "127.0.0.1", "-p", str(fport), "--", binary, "-qs",
-             os.path.join(tests, "data", "fcgi_form_responder.r")],
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(d, "responder.log"), "w"))
-        procs.append(responder)
-        wait_port(fport, responder)
+def start_nginx(d, fport, procs):
+    """nginx in front of FPORT; its port.  nginx cannot listen on port 0:
+    the port is chosen first and chosen again when another process took it
+    in between (the test harness's held_ports.py tells which)."""
+    for _ in range(10):
+        hport = free_port()
         with open(os.path.join(d, "nginx.conf"), "w") as f:
             f.write(NGINX.format(d=d, h=hport, f=fport))
         nginx = subprocess.Popen(["nginx", "-p", d, "-c", os.path.join(d, "nginx.conf"), "-e",
                                   os.path.join(d, "error.log")])
         procs.append(nginx)
-        wait_port(hport, nginx)
+        with open(os.path.join(d, "nginx.run"), "w") as f:
+            f.write("%d\n" % nginx.pid)
+        held = subprocess.run([sys.executable, os.path.join(here, "..", "tests", "harness", "held_ports.py"),
+                               os.path.join(d, "nginx.run"), str(hport)]).returncode
+        if held == 0:
+            return hport
+        nginx.terminate()
+        nginx.wait()
+        if held != 2:
+            break
+    sys.exit("nginx did not listen")
+
+
+def main():
+    binary = os.path.abspath(os.path.join(build, "tovra-command"))
+    if not (shutil.which("nginx") and os.path.exists(binary)):
+        sys.exit("needs nginx and %s" % binary)
+    d = tempfile.mkdtemp()
+    os.chmod(d, 0o755)
+    procs = []
+    try:
+        # The responder's socket, as spawn-fcgi makes it (its backlog too),
+        # on a port the system chose.  This PID is the one measured.
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1024)
+            fport = listener.getsockname()[1]
+            responder = subprocess.Popen(
+                [binary, "-qs", os.path.join(tests, "data", "fcgi_form_responder.r")],
+                stdin=listener, stdout=subprocess.DEVNULL, stderr=open(os.path.join(d, "responder.log"), "w"))
+        procs.append(responder)
+        hport = start_nginx(d, fport, procs)
         start = time.time()
         client = subprocess.run(["/usr/bin/python3", os.path.join(tests, "fcgi_names_client.py"), str(hport),
                                  str(requests), str(responder.pid), "4", str(fields)],

@@ -641,19 +641,29 @@ Cell* fastcgi_on_set_modes(Cell* frame, Cell& port) {
 
 void listen_open(const Cell* port) {
   Cell* id = port_field(port, PF_PORT_ID);
-  std::string code;
+  std::string spec;
   if (id->type == T_INTEGER) {
-    code = "open/binary/direct make port! [scheme: 'tcp port-id: " + std::to_string(VAL_INT(id)) + "]";
+    spec = "make port! [scheme: 'tcp port-id: " + std::to_string(VAL_INT(id)) + "]";
   } else {
     if (!(boot_options.flags & BOOT_FASTCGI)) {
       Cell* url = port_field(port, PF_URL);
       raise_error_arg(ERR_INVALID_SPEC, url);
     }
-    code = "open/binary/direct make port! [scheme: 'tcp port-id: 'fastcgi-listen]";
+    spec = "make port! [scheme: 'tcp port-id: 'fastcgi-listen]";
   }
-  Cell sub = *do_string(code.c_str());
+  Cell sub = *do_string(spec.c_str());
   save_value(&sub);
   if (sub.type != T_PORT) raise_error(ERR_INVALID_SPEC);
+  // The socket is made as the listen port says: local-ip narrows it to one
+  // address, and the backlog bounds the connections the system holds while
+  // the responder serves one (past it a web server's connects are dropped
+  // and sent again only seconds later).  The inherited socket is as made.
+  if (id->type == T_INTEGER) {
+    for (int field : {PF_BACKLOG, PF_LOCAL_IP}) *port_field(&sub, field) = *port_field(port, field);
+  }
+  Cell opener = *do_string("func [p] [open/binary/direct p]");
+  save_value(&opener);
+  call_function_list(&opener, &sub, 1);
   // The responder waits for its next request as long as it takes.
   set_none(port_field(&sub, PF_TIMEOUT));
   *port_field(port, PF_SUB_PORT) = sub;

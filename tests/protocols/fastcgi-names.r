@@ -26,6 +26,7 @@ count: either n: get-env "FCGI_NAMES_REQUESTS" [to-integer n] [
 out: make string! 1000
 call/wait/output rejoin ["/usr/bin/python3 " to-local-file here/fcgi_names_client.py " " hport " " count " " trim read home/responder.pid] out
 print trim/tail out
+if not find/match out rejoin ["answers " count "/" count "^/"] [print-nginx-log home]
 ;== answers 100000/100000
 ;== memory flat
 loop 200 [if find read home/responder.log "done" [break] wait 0.05]

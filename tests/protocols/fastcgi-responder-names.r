@@ -30,6 +30,7 @@ out: make string! 1000
 call/wait/output rejoin ["/usr/bin/python3 " to-local-file here/fcgi_names_client.py " "
     hport " " count " " trim/all read home/responder.pid " 4 20"] out
 print trim/tail out
+if not find/match out rejoin ["answers " count "/" count "^/"] [print-nginx-log home]
 ;== answers 4000/4000
 ;== memory flat
 sh "kill $(cat nginx.pid) 2>/dev/null; kill $(cat responder.pid) 2>/dev/null; true"

@@ -27,16 +27,18 @@ def main():
     fields = int(sys.argv[5]) if len(sys.argv) > 5 else 10
     started = time.time()
     lock = threading.Lock()
-    state = {"good": 0, "done": 0, "bad": 0, "warm": None, "first_bad": None}
+    state = {"good": 0, "done": 0, "bad": 0, "warm": None, "first_bad": None, "slowest": 0.0, "slow": 0}
 
-    def ask(conn, path, body=None):
+    def ask(conn, path, body=None, tries=None):
         # A slow machine (a sanitizer build beside other jobs) can let one
         # exchange time out or lose its kept-alive connection; each request
         # names fields no other did, so sending it again on a new
-        # connection is safe.
+        # connection is safe.  TRIES, when given, gets how each try ended
+        # and when, for the report of a request that never got through.
         for attempt in range(6):
             if attempt:
                 time.sleep(min(0.5 * 2 ** attempt, 8))
+            began = time.time()
             try:
                 if body is None:
                     conn[0].request("GET", path)
@@ -47,10 +49,14 @@ def main():
                 text = r.read().decode("latin-1")
                 # nginx answers 502/504 when the responder gave up waiting
                 # for a body that a loaded machine sent late.
+                if tries is not None:
+                    tries.append("%.1f s: %d after %.1f s" % (began - started, r.status, time.time() - began))
                 if r.status in (502, 504) and attempt < 5:
                     continue
                 return r.status, text
-            except (OSError, http.client.HTTPException):
+            except (OSError, http.client.HTTPException) as e:
+                if tries is not None:
+                    tries.append("%.1f s: %r after %.1f s" % (began - started, e, time.time() - began))
                 conn[0].close()
                 conn[0] = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
         return 0, ""
@@ -78,7 +84,10 @@ def main():
                      for _ in range(fields)]
             values = [str(rng.randrange(10**9)) for _ in names]
             body = "&".join("%s=%s" % nv for nv in zip(names, values))
-            status, text = ask(conn, "/", body)
+            tries = []
+            began = time.time()
+            status, text = ask(conn, "/", body, tries)
+            took = time.time() - began
             text = text.replace("\r\n", "\n")
             want = "".join("%s=%s\n" % nv for nv in zip(names, values))
             with lock:
@@ -87,8 +96,10 @@ def main():
                 else:
                     state["bad"] += 1
                     if state["first_bad"] is None:
-                        state["first_bad"] = (i, status, text[:200])
+                        state["first_bad"] = (i, status, text[:200], tries)
                 state["done"] += 1
+                state["slowest"] = max(state["slowest"], took)
+                state["slow"] += took > 1
                 if state["done"] % max(1, total // 10) == 0:
                     now = rss()
                     if state["warm"] is None:
@@ -114,6 +125,8 @@ def main():
     else:
         print("memory grew from %d kB to %d kB" % (warm, last))
     sys.stderr.write("rss %s kB after warm-up, %s kB at the end\n" % (warm, last))
+    sys.stderr.write("slowest request %.1f s, %d over 1 s, %.0f s in all\n"
+                     % (state["slowest"], state["slow"], time.time() - started))
     ask([http.client.HTTPConnection("127.0.0.1", port, timeout=30)], "/?quit")
 
 

@@ -8,7 +8,9 @@ Tovra [Title: "nginx in a test's own directory, for the tests that put it in fro
 ; to DIR/nginx.pid, by which a test stops it.
 ; Run as root it serves as nobody: the directory is opened to all.
 ; start-nginx-fastcgi is the plain case: every request to one FastCGI
-; responder, over connections kept open.
+; responder, over connections kept open.  nginx's error log stays in
+; DIR/error.log; a test whose requests did not all come back prints it
+; with print-nginx-log, for the reason nginx saw.
 
 start-nginx: func [
     "Writes nginx's configuration round the lines SERVED, starts nginx and gives the ports it listens on once it does."
@@ -59,4 +61,14 @@ start-nginx-fastcgi: func [
     }
   }
 }
+]
+
+print-nginx-log: func [
+    "Prints the last lines of nginx's error log in DIR, or that it has none."
+    dir [file!] "The test's directory"
+    /local lines
+] [
+    lines: any [attempt [parse/all read dir/error.log "^/"] copy []]
+    print ["nginx's error log," length? lines "lines:"]
+    foreach line skip tail lines negate min 40 length? lines [print line]
 ]

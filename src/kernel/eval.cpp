@@ -207,7 +207,9 @@ static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
   set_end(e + 1);
 }
 
-// A first call's entry: the function's cell, marked.
+// A first call's entry: the function's cell, marked.  A function call's
+// entries leave the end cell where it was: nothing reads the stack past its
+// tail, and the pop writes the end where the tail goes back to.
 static inline void push_first_call_entry(const Cell* func) {
   SeriesNode* n = frames_node;
   uint32_t t = n->tail;
@@ -215,7 +217,6 @@ static inline void push_first_call_entry(const Cell* func) {
   copy_cell_words(e, func);
   e->spare = CALL_FIRST;
   n->tail = t + 1;
-  set_end(e + 1);
 }
 
 void push_call_frame(CtxH ctx) {
@@ -1100,7 +1101,6 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     e->spare = 0;
     top++;
   }
-  set_end(e + 1);
   f->tail = top;
 }
 
@@ -1120,14 +1120,6 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
-#if TOVRA_RESOLVED_FORM
-  // One argument: its note, then its chain.
-  if (Noted == NOTES_CHAINS && n == 1 && !refs && pos.idx == op[AT_NOTES + 1].at && one_op_arg(op + AT_NOTES + 1, pos, local)) {
-    check_noted(func, local, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
-    install_recursive_values(func, ctx, local, 1, 1);
-    return nullptr;
-  }
-#endif
   if (n <= RECURSIVE_LOCAL_ARGS) {
     bool closed;
 #if TOVRA_RESOLVED_FORM
@@ -1192,6 +1184,36 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   reserve_call_frames(n + 1);
   const bool recursive = CTX(ctx)->flags & CTXF_BUSY;
   if (recursive) {
+#if TOVRA_RESOLVED_FORM
+    // The usual recursion, one argument that is a chain of one op, on a
+    // path of its own, where its one value is known at every step.
+    Cell arg;
+    if (Noted == NOTES_CHAINS && n == 1 && !refs && pos.idx == op[AT_NOTES + 1].at &&
+        one_op_arg(op + AT_NOTES + 1, pos, &arg)) {
+      check_noted(func, &arg, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
+      // The context's values stay where they are while the call runs.
+      Cell* cv = BLK_HEAD(CTX(ctx)->values);
+      Cell* e = (Cell*)frames_node->data + depth;
+      copy_cell_words(e, cv);
+      copy_cell_words(cv, &arg);
+      copy_cell_words(e + 1, func);
+      e[1].lflags = 1;
+      e[1].spare = CALL_SAVED;
+      frames_node->tail = depth + 2;
+      copy_cell_words(&ev.func_word, fword);
+      Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);
+      SeriesNode* f = frames_node;
+      if (f->tail != depth + 2) {
+        unwind_call_frames(depth);
+        return r;
+      }
+      Cell* at = (Cell*)f->data + depth;
+      copy_cell_words(cv, at);
+      f->tail = depth;
+      set_end(at);
+      return r;
+    }
+#endif
     if (Cell* thrown = gather_recursive<Noted>(func, ctx, n, pos, fword, refs, call_pos, op)) {
       set_result(thrown);
       pop_call_frames(depth);

@@ -387,21 +387,6 @@ struct CallGuard {
   }
 };
 
-// ---- hooks of other subsystems ---------------------------------------------
-
-Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word) {
-  if (!hooks.call_routine) raise_error(ERR_NOT_OPEN_LIB);
-  return hooks.call_routine(routine, pos, word);
-}
-Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name) {
-  if (!hooks.make_routine_value) raise_cannot_use(T_ROUTINE, A_MAKE);
-  return hooks.make_routine_value(spec, library, name);
-}
-Cell* make_struct_value(const Cell* spec, const Cell* data) {
-  if (!hooks.make_struct_value) raise_cannot_use(T_STRUCT, A_MAKE);
-  return hooks.make_struct_value(spec, data);
-}
-
 // ---- argument gathering ----------------------------------------------------
 
 // A routine out of line and never cloned with its arguments split (a cell
@@ -1108,11 +1093,10 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
 // running call's values are still installed, since the argument expressions
 // are the caller's code and read the caller's words; only then are the
 // running values put aside above the function's cell and the new ones
-// copied in.  One argument alone that is a chain of one op goes straight
-// into the context; other leading plain ones (they run no code) into a
-// local array; the rest, and refinements, on the data stack.  Answers a
-// break, return or throw met while gathering them (the caller's, not this
-// function's), else null.
+// copied in.  Leading plain ones (they run no code) go into a local array;
+// the rest, and refinements, on the data stack.  Answers a break, return
+// or throw met while gathering them (the caller's, not this function's),
+// else null.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
 template <CallNotes Noted = NOTES_NONE>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
@@ -1191,26 +1175,10 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     if (Noted == NOTES_CHAINS && n == 1 && !refs && pos.idx == op[AT_NOTES + 1].at &&
         one_op_arg(op + AT_NOTES + 1, pos, &arg)) {
       check_noted(func, &arg, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
-      // The context's values stay where they are while the call runs.
-      Cell* cv = BLK_HEAD(CTX(ctx)->values);
-      Cell* e = (Cell*)frames_node->data + depth;
-      copy_cell_words(e, cv);
-      copy_cell_words(cv, &arg);
-      copy_cell_words(e + 1, func);
-      e[1].lflags = 1;
-      e[1].spare = CALL_SAVED;
-      frames_node->tail = depth + 2;
+      install_recursive_values(func, ctx, &arg, 1, 1);
       copy_cell_words(&ev.func_word, fword);
       Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);
-      SeriesNode* f = frames_node;
-      if (f->tail != depth + 2) {
-        unwind_call_frames(depth);
-        return r;
-      }
-      Cell* at = (Cell*)f->data + depth;
-      copy_cell_words(cv, at);
-      f->tail = depth;
-      set_end(at);
+      pop_function_frames(depth, ctx, 1, true);
       return r;
     }
 #endif

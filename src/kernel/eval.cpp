@@ -1166,8 +1166,19 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // while the call runs (the word that held it may be set to something
   // else).
   reserve_call_frames(n + 1);
-  const bool recursive = CTX(ctx)->flags & CTXF_BUSY;
-  if (recursive) {
+  // The body, run once the arguments are in, and the entries popped: a
+  // copy for each kind of call, which then needs no flag to say which,
+  // but for calls of chains, whose one-argument recursion kept fewer of its
+  // values in registers in the routine that had three.
+  // The body is kept by the function's cell on the call-frame stack.
+  const bool busy = CTX(ctx)->flags & CTXF_BUSY;
+  const auto run_body = [&](bool recursive, uint32_t k) __attribute__((always_inline)) {
+    copy_cell_words(&ev.func_word, fword);
+    Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);   // already in RESULT_CELL
+    pop_function_frames(depth, ctx, k, recursive);
+    return r;
+  };
+  if (busy) {
 #if TOVRA_RESOLVED_FORM
     // The usual recursion, one argument that is a chain of one op, on a
     // path of its own, where its one value is known at every step.
@@ -1176,10 +1187,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
         one_op_arg(op + AT_NOTES + 1, pos, &arg)) {
       check_noted(func, &arg, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
       install_recursive_values(func, ctx, &arg, 1, 1);
-      copy_cell_words(&ev.func_word, fword);
-      Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);
-      pop_function_frames(depth, ctx, 1, true);
-      return r;
+      return run_body(true, 1);
     }
 #endif
     if (Cell* thrown = gather_recursive<Noted>(func, ctx, n, pos, fword, refs, call_pos, op)) {
@@ -1187,6 +1195,7 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
       pop_call_frames(depth);
       return nullptr;
     }
+    if constexpr (Noted != NOTES_CHAINS) return run_body(true, n);
   } else {
     CTX(ctx)->flags |= CTXF_BUSY;
     push_first_call_entry(func);
@@ -1197,12 +1206,9 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
       pop_call_frames(depth);
       return nullptr;
     }
+    if constexpr (Noted != NOTES_CHAINS) return run_body(false, n);
   }
-  copy_cell_words(&ev.func_word, fword);
-  // The body is kept by the function's cell on the call-frame stack.
-  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);   // already in RESULT_CELL
-  pop_function_frames(depth, ctx, n, recursive);
-  return r;
+  return run_body(busy, n);
 }
 
 // func and fword are the caller's own copies (not cells of a series).

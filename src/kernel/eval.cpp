@@ -207,7 +207,9 @@ static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
   set_end(e + 1);
 }
 
-// A first call's entry: the function's cell, marked.
+// A first call's entry: the function's cell, marked.  A function call's
+// entries leave the end cell where it was: nothing reads the stack past its
+// tail, and the pop writes the end where the tail goes back to.
 static inline void push_first_call_entry(const Cell* func) {
   SeriesNode* n = frames_node;
   uint32_t t = n->tail;
@@ -215,7 +217,6 @@ static inline void push_first_call_entry(const Cell* func) {
   copy_cell_words(e, func);
   e->spare = CALL_FIRST;
   n->tail = t + 1;
-  set_end(e + 1);
 }
 
 void push_call_frame(CtxH ctx) {
@@ -385,21 +386,6 @@ struct CallGuard {
     else ev.func_word = func_word;
   }
 };
-
-// ---- hooks of other subsystems ---------------------------------------------
-
-Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word) {
-  if (!hooks.call_routine) raise_error(ERR_NOT_OPEN_LIB);
-  return hooks.call_routine(routine, pos, word);
-}
-Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name) {
-  if (!hooks.make_routine_value) raise_cannot_use(T_ROUTINE, A_MAKE);
-  return hooks.make_routine_value(spec, library, name);
-}
-Cell* make_struct_value(const Cell* spec, const Cell* data) {
-  if (!hooks.make_struct_value) raise_cannot_use(T_STRUCT, A_MAKE);
-  return hooks.make_struct_value(spec, data);
-}
 
 // ---- argument gathering ----------------------------------------------------
 
@@ -1100,7 +1086,6 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
     e->spare = 0;
     top++;
   }
-  set_end(e + 1);
   f->tail = top;
 }
 
@@ -1108,11 +1093,10 @@ static inline void install_recursive_values(const Cell* func, CtxH ctx, const Ce
 // running call's values are still installed, since the argument expressions
 // are the caller's code and read the caller's words; only then are the
 // running values put aside above the function's cell and the new ones
-// copied in.  One argument alone that is a chain of one op goes straight
-// into the context; other leading plain ones (they run no code) into a
-// local array; the rest, and refinements, on the data stack.  Answers a
-// break, return or throw met while gathering them (the caller's, not this
-// function's), else null.
+// copied in.  Leading plain ones (they run no code) go into a local array;
+// the rest, and refinements, on the data stack.  Answers a break, return
+// or throw met while gathering them (the caller's, not this function's),
+// else null.
 enum : uint32_t { RECURSIVE_LOCAL_ARGS = 4 };
 template <CallNotes Noted = NOTES_NONE>
 static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos& pos, const Cell* fword,
@@ -1120,14 +1104,6 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
   Cell local[RECURSIVE_LOCAL_ARGS];
   uint32_t done = 0;
-#if TOVRA_RESOLVED_FORM
-  // One argument: its note, then its chain.
-  if (Noted == NOTES_CHAINS && n == 1 && !refs && pos.idx == op[AT_NOTES + 1].at && one_op_arg(op + AT_NOTES + 1, pos, local)) {
-    check_noted(func, local, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
-    install_recursive_values(func, ctx, local, 1, 1);
-    return nullptr;
-  }
-#endif
   if (n <= RECURSIVE_LOCAL_ARGS) {
     bool closed;
 #if TOVRA_RESOLVED_FORM
@@ -1190,13 +1166,36 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
   // while the call runs (the word that held it may be set to something
   // else).
   reserve_call_frames(n + 1);
-  const bool recursive = CTX(ctx)->flags & CTXF_BUSY;
-  if (recursive) {
+  // The body, run once the arguments are in, and the entries popped: a
+  // copy for each kind of call, which then needs no flag to say which,
+  // but for calls of chains, whose one-argument recursion kept fewer of its
+  // values in registers in the routine that had three.
+  // The body is kept by the function's cell on the call-frame stack.
+  const bool busy = CTX(ctx)->flags & CTXF_BUSY;
+  const auto run_body = [&](bool recursive, uint32_t k) __attribute__((always_inline)) {
+    copy_cell_words(&ev.func_word, fword);
+    Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);   // already in RESULT_CELL
+    pop_function_frames(depth, ctx, k, recursive);
+    return r;
+  };
+  if (busy) {
+#if TOVRA_RESOLVED_FORM
+    // The usual recursion, one argument that is a chain of one op, on a
+    // path of its own, where its one value is known at every step.
+    Cell arg;
+    if (Noted == NOTES_CHAINS && n == 1 && !refs && pos.idx == op[AT_NOTES + 1].at &&
+        one_op_arg(op + AT_NOTES + 1, pos, &arg)) {
+      check_noted(func, &arg, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
+      install_recursive_values(func, ctx, &arg, 1, 1);
+      return run_body(true, 1);
+    }
+#endif
     if (Cell* thrown = gather_recursive<Noted>(func, ctx, n, pos, fword, refs, call_pos, op)) {
       set_result(thrown);
       pop_call_frames(depth);
       return nullptr;
     }
+    if constexpr (Noted != NOTES_CHAINS) return run_body(true, n);
   } else {
     CTX(ctx)->flags |= CTXF_BUSY;
     push_first_call_entry(func);
@@ -1207,12 +1206,9 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
       pop_call_frames(depth);
       return nullptr;
     }
+    if constexpr (Noted != NOTES_CHAINS) return run_body(false, n);
   }
-  copy_cell_words(&ev.func_word, fword);
-  // The body is kept by the function's cell on the call-frame stack.
-  Cell* r = do_block_inline(func->w3, 0, false, true, Compiled, Compiled);   // already in RESULT_CELL
-  pop_function_frames(depth, ctx, n, recursive);
-  return r;
+  return run_body(busy, n);
 }
 
 // func and fword are the caller's own copies (not cells of a series).

@@ -92,13 +92,6 @@ void print_error(const Cell* error);
 // evaluator can call it without a frame; called before boot registers it.
 void mark_shortcut_native(NativeFn fn, const char* name);
 
-// Through the hooks record (hooks.h), with its defaults: routines of
-// external libraries, make routine!/struct! (which read more code than their
-// two arguments).
-Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word);
-Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name);
-Cell* make_struct_value(const Cell* spec, const Cell* data);
-
 // ---- the evaluator's state, as code above the core changes it --------------
 // Tracing every step, or only function calls (trace, trace/function).
 inline void set_trace_steps(bool on) { ev.trace = on; }

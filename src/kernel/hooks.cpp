@@ -1,7 +1,6 @@
 // The hooks record (see hooks.h).
 #include "kernel/hooks.h"
 #include "kernel/error.h"
-#include "kernel/eval.h"
 
 Hooks hooks;
 

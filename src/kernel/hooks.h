@@ -30,3 +30,10 @@ void add_hooks(const Hooks& h);
 // Calls `each` with every hook's name and routine (null when absent), in
 // the record's order: for checking the registration.
 void list_hooks(void (*each)(const char* name, const void* routine, void* data), void* data);
+
+// The evaluator's calls through the record, with their defaults when a hook
+// is absent: routines of external libraries, make routine!/struct! (which
+// read more code than their two arguments).
+Cell* call_routine(const Cell* routine, Pos* pos, const Cell* word);
+Cell* make_routine_value(const Cell* spec, const Cell* library, const Cell* name);
+Cell* make_struct_value(const Cell* spec, const Cell* data);

@@ -14,6 +14,7 @@
 #include "kernel/eval.h"
 #include "kernel/error.h"
 #include "kernel/dispatch.h"
+#include "kernel/hooks.h"
 #include "kernel/typerow.h"
 #include "kernel/stats.h"
 #include "kernel/boot.h"

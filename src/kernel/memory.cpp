@@ -234,6 +234,14 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
   s->data = BAD_DATA;
 }
 
+// A series given back whole, its data and its node, outside torture mode.
+[[gnu::always_inline]] static inline void release_series_node(SeriesNode* s) {
+  release_series_data(s);
+  s->width = 0;
+  s->flags = 0;
+  free_unit(POOL_SERIES, s);
+}
+
 // The collector's sweep of the series nodes in one pass, with no call per
 // node: a marked node is unmarked and its data counted live, an unmarked one
 // in use is freed.  Returns the number freed.
@@ -254,14 +262,8 @@ uint32_t sweep_series_nodes(uint64_t* live_bytes) {
         free_series(ser_handle(s));
 #else
         // free_series, written in for the usual collection.
-        if (gc.ballast_max == 0) {
-          free_series(ser_handle(s));
-        } else {
-          release_series_data(s);
-          s->width = 0;
-          s->flags = 0;
-          free_unit(POOL_SERIES, s);
-        }
+        if (gc.ballast_max == 0) free_series(ser_handle(s));
+        else release_series_node(s);
 #endif
         freed++;
       }
@@ -653,10 +655,7 @@ void free_series(SerH h) {
   ASSERT(s->width != 0 && !s->freed, "a series is freed once");
   forget_block_stamp(h);
   if (gc.ballast_max != 0) {
-    release_series_data(s);
-    s->width = 0;
-    s->flags = 0;
-    free_unit(POOL_SERIES, s);
+    release_series_node(s);
     return;
   }
   // Torture mode: poison rather than reuse, so a stale reference is caught.

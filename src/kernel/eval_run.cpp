@@ -177,13 +177,6 @@ taken:
   return take_arg(a, p, out, fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, fword, call_pos);
 }
 
-// A block run as a chosen block or a paren: entered here, with no call
-// level of its own, when it has its form for that index under its stamp
-// (one plain step as a whole taken at once), else by run_block_code,
-// which compiles it.  untraced: the caller saw trace off and nothing ran
-// since.  pos: ev.pos (as one word) when the caller has it at hand, put
-// back after the block as the walker's block entry puts back what it
-// saved.
 // The entry of a block taken without a call level of its own, its entry
 // counted by the caller: marked as walked, step(p) run from index (it
 // answers the result so far), the walker's steps after it, ev.pos put back
@@ -200,6 +193,13 @@ template <bool Walked = false, typename Step>
   return r == RESULT_CELL ? r : set_result(r);
 }
 
+// A block run as a chosen block or a paren: entered here, with no call
+// level of its own, when it has its form for that index under its stamp
+// (one plain step as a whole taken at once), else by run_block_code,
+// which compiles it.  untraced: the caller saw trace off and nothing ran
+// since.  pos: ev.pos (as one word) when the caller has it at hand, put
+// back after the block as the walker's block entry puts back what it
+// saved.
 [[gnu::always_inline]] inline static Cell* chosen_block_at(SerH blk, uint32_t index, bool untraced, uint64_t pos) {
   const CodeForm* f = code_form_of(blk);
   if (!f || f->stamp != SER(blk)->stamp || f->index != index || (!untraced && ev.trace))

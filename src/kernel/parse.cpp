@@ -101,7 +101,6 @@ inline bool is_split_space(uint8_t c) { return is_scan_space(c) || c == '\n' || 
 
 [[noreturn]] void bad_rule(const Cell* c) { raise_error_arg(ERR_INVALID_ARG, c); }
 
-// A rule value as written, with words and paths replaced by their values.
 // A word's value as get_word_value reads it, its errors left to it: rules
 // read a word for every try of a rule block.
 inline const Cell* word_value(const Cell* c) {
@@ -112,6 +111,7 @@ inline const Cell* word_value(const Cell* c) {
   return get_word_value(c);
 }
 
+// A rule value as written, with words and paths replaced by their values.
 // A block or paren that came from a variable is kept on the save stack: a
 // paren may set the variable to something else while the old one still
 // runs.  Other values are only read while no code runs.

@@ -385,11 +385,21 @@ Cell* N_repeat(Cell* args, Pos*) {
     const CtxH ctx = loop.ctx;
     const uint32_t slot = loop.slots[0];
     LoopBody pass = loop.pass;
+    Cell* (*counted)(SerH, uint32_t, CtxH, uint32_t, int32_t) = nullptr;
     set_integer(CTX_VALUE(ctx, slot), 1);
     while (true) {
       Cell* v = CTX_VALUE(ctx, slot);
       if (v->type != T_INTEGER || VAL_INT(v) > max) break;
-      r = pass.pass == loop_pass_form ? count_passes_form(pass.blk, pass.index, ctx, slot, (int32_t)max) : run_loop_pass(pass);
+      // A body whose passes run from its form or code runs them in one
+      // call, chosen once its first passes say how; the walker's passes
+      // pay no more tests than that choice.
+      if (counted) r = counted(pass.blk, pass.index, ctx, slot, (int32_t)max);
+      else if (pass.pass) r = pass.pass(pass.blk, pass.index);
+      else {
+        r = do_loop_pass(pass.blk, pass.index);
+        pass.pass = loop_body_pass(pass.blk, pass.index);
+        counted = pass.pass == loop_pass_form ? count_passes_form : pass.pass == loop_pass_code ? count_passes_code : nullptr;
+      }
       if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
       v = CTX_VALUE(ctx, slot);
       if (v->type != T_INTEGER) break;

@@ -429,3 +429,37 @@ runs [s: copy "" b: [append s "a" if 2 = length? s [loop 3 b]] reduce [loop 4 b 
 ;== [[[none 7] [140 64 23]] [[none 7] [140 64 23]] [[none 7] [140 64 23]]]
 runs [s: copy "" reduce [type? loop 0 [append s "a"] type? loop -3 [append s "b"] loop 1 [append s "c"] loop 3 [append s "d"]]]
 ;== [[[unset! unset! "cddd" "cddd"] [73 31 13]] [[unset! unset! "cddd" "cddd"] [73 31 13]] [[unset! unset! "cddd" "cddd"] [73 31 13]]]
+
+; ---- repeat's compiled passes run in one call, the counter stepped between: the
+; last pass's value, a break, throw, return or error met on a later pass, a callee
+; replaced by a pass, the source block changed (the loop runs its own copy), the
+; counter set by the body (stepped on from there, or ending the loop), nested
+; repeats, counts of none, fewer than none, one and three
+runs [s: copy "" r: repeat i 5 [append s i length? s] reduce [r s]]
+;== [[[5 "12345"] [87 36 16]] [[5 "12345"] [87 36 16]] [[5 "12345"] [87 36 16]]]
+runs [s: copy [] r: repeat i 10 [if i = 4 [break/return i * 10] append s i] reduce [r s]]
+;== [[[40 [1 2 3]] [72 31 12]] [[40 [1 2 3]] [72 31 12]] [[40 [1 2 3]] [72 31 12]]]
+runs [s: copy [] repeat i 10 [if i = 5 [break] append s i] s]
+;== [[[1 2 3 4] [82 36 15]] [[1 2 3 4] [82 36 15]] [[1 2 3 4] [82 36 15]]]
+runs [s: copy "" reduce [catch [repeat i 6 [append s "x" if i = 4 [throw length? s]]] s]]
+;== [[[4 "xxxx"] [84 37 15]] [[4 "xxxx"] [84 37 15]] [[4 "xxxx"] [84 37 15]]]
+runs [s: copy [] reduce [report-of [repeat i 6 [append s i if i = 4 [s + 1]]] s]]
+;== [[[[312 "[s + 1]" "report-of" "add"] [1 2 3 4]] [103 45 17]] [[[312 "[s + 1]" "report-of" "add"] [1 2 3 4]] [103 45 17]] [[[312 "[s + 1]" "report-of" "add"] [1 2 3 4]] [103 45 17]]]
+runs [f: func [s] [repeat i 9 [append s i if i = 3 [return s]] 'no] f copy []]
+;== [[[1 2 3] [81 36 15]] [[1 2 3] [81 36 15]] [[1 2 3] [81 36 15]]]
+runs [g: func [x] [x + 1] s: copy [] repeat i 5 [append s g i if i = 2 [g: func [x] [x * 10]]] s]
+;== [[[2 3 30 40 50] [146 66 28]] [[2 3 30 40 50] [146 66 28]] [[2 3 30 40 50] [146 66 28]]]
+runs [s: copy [] b: copy [append s i if i = 2 [append b [append s 0]]] repeat i 4 b reduce [s length? b]]
+;== [[[[1 2 3 4] 11] [96 41 16]] [[[1 2 3 4] 11] [96 41 16]] [[[1 2 3 4] 11] [96 41 16]]]
+runs [s: copy [] reduce [repeat i 10 [append s i i: i + 2] s]]
+;== [[[12 [1 4 7 10]] [75 30 13]] [[12 [1 4 7 10]] [75 30 13]] [[12 [1 4 7 10]] [75 30 13]]]
+runs [s: copy [] n: 0 repeat i 3 [append s i n: n + 1 if n < 4 [i: 1]] reduce [n s]]
+;== [[[5 [1 2 2 2 3]] [119 46 19]] [[5 [1 2 2 2 3]] [119 46 19]] [[5 [1 2 2 2 3]] [119 46 19]]]
+runs [s: copy [] reduce [repeat i 5 [append s i i: "x"] repeat i 5 [append s i i: 2.5] repeat i 5 [append s i i: 100] s]]
+;== [[["x" 2.5 100 [1 1 1]] [63 23 10]] [["x" 2.5 100 [1 1 1]] [63 23 10]] [["x" 2.5 100 [1 1 1]] [63 23 10]]]
+runs [s: copy [] repeat i 3 [repeat j 2 [append s i * 10 + j]] s]
+;== [[[11 12 21 22 31 32] [106 50 22]] [[11 12 21 22 31 32] [106 50 22]] [[11 12 21 22 31 32] [106 50 22]]]
+runs [s: copy [] repeat i 2 [append s i repeat i 3 [append s i * 10]] s]
+;== [[[1 10 20 30 2 10 20 30] [121 53 25]] [[1 10 20 30 2 10 20 30] [121 53 25]] [[1 10 20 30 2 10 20 30] [121 53 25]]]
+runs [s: copy "" reduce [type? repeat i 0 [append s "a"] type? repeat i -3 [append s "b"] repeat i 1 [append s "c"] repeat i 3 [append s form i]]]
+;== [[[unset! unset! "c123" "c123"] [76 34 13]] [[unset! unset! "c123" "c123"] [76 34 13]] [[unset! unset! "c123" "c123"] [76 34 13]]]

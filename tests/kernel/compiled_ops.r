@@ -457,6 +457,8 @@ runs [s: copy [] n: 0 repeat i 3 [append s i n: n + 1 if n < 4 [i: 1]] reduce [n
 ;== [[[5 [1 2 2 2 3]] [119 46 19]] [[5 [1 2 2 2 3]] [119 46 19]] [[5 [1 2 2 2 3]] [119 46 19]]]
 runs [s: copy [] reduce [repeat i 5 [append s i i: "x"] repeat i 5 [append s i i: 2.5] repeat i 5 [append s i i: 100] s]]
 ;== [[["x" 2.5 100 [1 1 1]] [63 23 10]] [["x" 2.5 100 [1 1 1]] [63 23 10]] [["x" 2.5 100 [1 1 1]] [63 23 10]]]
+runs [s: copy [] reduce [repeat i 9 [append s i if i = 4 [i: "x"] i] repeat i 9 [append s i if i = 3 [i: 7.5] i] repeat i 9 [append s i if i = 4 [i: 9] i] repeat i 9 [append s i if i = 3 [i: 20] i] s]]
+;== [[["x" 7.5 9 20 [1 2 3 4 1 2 3 1 2 3 4 1 2 3]] [270 107 47]] [["x" 7.5 9 20 [1 2 3 4 1 2 3 1 2 3 4 1 2 3]] [270 107 47]] [["x" 7.5 9 20 [1 2 3 4 1 2 3 1 2 3 4 1 2 3]] [270 107 47]]]
 runs [s: copy [] repeat i 3 [repeat j 2 [append s i * 10 + j]] s]
 ;== [[[11 12 21 22 31 32] [106 50 22]] [[11 12 21 22 31 32] [106 50 22]] [[11 12 21 22 31 32] [106 50 22]]]
 runs [s: copy [] repeat i 2 [append s i repeat i 3 [append s i * 10]] s]

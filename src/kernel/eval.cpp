@@ -1840,6 +1840,7 @@ Cell* loop_pass_form(SerH blk, uint32_t index) {
 #if !TOVRA_RESOLVED_FORM
 // No forms: every pass is the walker's (eval_run.cpp runs them from forms).
 Cell* count_passes_form(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
+Cell* count_passes_code(SerH blk, uint32_t index, CtxH, uint32_t, int32_t) { return do_loop_pass(blk, index); }
 Cell* loop_pass_code(SerH blk, uint32_t index) { return do_loop_pass(blk, index); }
 Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left) { return --*left, do_loop_pass(blk, index); }
 #endif

@@ -51,6 +51,9 @@ Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left);
 // passes from its form while it holds, stepping the counter between them;
 // the last pass's result, its counter not stepped.
 Cell* count_passes_form(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max);
+// The same for a body with other steps compiled, each pass as
+// loop_passes_code runs one.
+Cell* count_passes_code(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max);
 // do_block for a loop's body, which the loop keeps where the collector
 // marks it (its argument, or its bound copy on the save stack).
 Cell* do_loop_pass(SerH blk, uint32_t index);

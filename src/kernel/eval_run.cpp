@@ -859,6 +859,35 @@ Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left) {
   return RESULT_CELL;
 }
 
+// repeat's passes while its body compiled to code (the counter the integer
+// in slot of ctx, run up to max and checked by the caller before the
+// first): each pass as loop_passes_code runs one, then the counter, read
+// again (the body may set it), stepped here while it stays an integer
+// below max.  Answers the last pass's result with the counter as that
+// pass left it (not yet stepped), as count_passes_form does: on a throw,
+// on the counter's end, or after do_loop_pass ran a pass whose form no
+// longer holds.
+Cell* count_passes_code(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max) {
+  uint64_t saved;   // ev.pos as one word, put back after each pass
+  memcpy(&saved, &ev.pos, sizeof saved);
+  while (true) {
+    const CodeForm* f = code_form_of(blk);
+    if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
+    count_block_entry(blk);
+    count_down_checks();
+    Pos p{blk, index};
+    Cell* r = f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0);
+    if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+    memcpy(&ev.pos, &saved, sizeof saved);
+    // Every step answers in the result cell; only an empty block does not.
+    if (r != RESULT_CELL) *RESULT_CELL = *r;
+    if (is_throw_value(RESULT_CELL)) return RESULT_CELL;
+    Cell* v = CTX_VALUE(ctx, slot);
+    if (v->type != T_INTEGER || VAL_INT(v) >= max) return RESULT_CELL;
+    set_integer(v, VAL_INT(v) + 1);
+  }
+}
+
 // The form of a counting loop's body as count_passes_form takes it: one
 // whole step, untraced, for the block as it is, its set word unprotected.
 static bool counting_form_fits(const CodeForm* f, SerH blk, uint32_t index) {

@@ -386,18 +386,35 @@ Cell* N_repeat(Cell* args, Pos*) {
     const uint32_t slot = loop.slots[0];
     LoopBody pass = loop.pass;
     set_integer(CTX_VALUE(ctx, slot), 1);
-    while (true) {
+    if (max < 1) return r;
+    // The counter stepped after a pass (the body may have set it): false
+    // once it is no integer or stepping would pass max (or wrap).
+    auto step = [ctx, slot, max] {
       Cell* v = CTX_VALUE(ctx, slot);
-      if (v->type != T_INTEGER || VAL_INT(v) > max) break;
-      r = pass.pass == loop_pass_form ? count_passes_form(pass.blk, pass.index, ctx, slot, (int32_t)max) : run_loop_pass(pass);
-      if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
-      v = CTX_VALUE(ctx, slot);
-      if (v->type != T_INTEGER) break;
-      // Stepping past the largest integer would wrap and never end.
-      if ((int64_t)VAL_INT(v) + 1 > max) break;
+      if (v->type != T_INTEGER || (int64_t)VAL_INT(v) + 1 > max) return false;
       set_integer(v, VAL_INT(v) + 1);
+      return true;
+    };
+    // The first passes, and the walker's, until those say the body's passes
+    // run from its form or code: the rest then run in one call (the counter
+    // stepped between them there), called again only after a pass that
+    // entered the block as the walker does.
+    Cell* (*counted)(SerH, uint32_t, CtxH, uint32_t, int32_t) = nullptr;
+    while (!counted) {
+      if (pass.pass) r = pass.pass(pass.blk, pass.index);
+      else {
+        r = do_loop_pass(pass.blk, pass.index);
+        pass.pass = loop_body_pass(pass.blk, pass.index);
+        counted = pass.pass == loop_pass_form ? count_passes_form : pass.pass == loop_pass_code ? count_passes_code : nullptr;
+      }
+      if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
+      if (!step()) return r;
     }
-    return r;
+    while (true) {
+      r = counted(pass.blk, pass.index, ctx, slot, (int32_t)max);
+      if (is_throw_value(r)) return is_break(r) ? break_value(r) : r;
+      if (!step()) return r;
+    }
   }
 
   SerH ser = VAL_SERIES(&series);

@@ -62,7 +62,14 @@ print error-of [read/binary %huge.bin]  ;== script/out-of-range
 delete %huge.bin
 
 ; Read whole, a source that never ends stops at the same bound as text,
-; binary or lines: a line that never ends is no reason to go on.
+; binary or lines: a line that never ends is no reason to go on.  The
+; four take a small multiple of a bounded read of a quarter of that bound,
+; timed here on this machine as it is now: a fixed limit failed on a
+; loaded one.
+t: now/precise
+read/binary/part %/dev/zero 268435456
+yardstick: difference now/precise t
+recycle
 t: now/precise
 foreach code [
     [read %/dev/zero]
@@ -74,4 +81,4 @@ foreach code [
 ;== script/past-end
 ;== script/past-end
 ;== script/past-end
-print (difference now/precise t) < (0:0:20 * slowdown)  ;== true
+print (difference now/precise t) < (yardstick * 80 * slowdown + 0:0:10)  ;== true

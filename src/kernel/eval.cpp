@@ -1731,28 +1731,6 @@ Cell* do_block(SerH blk, uint32_t index) { return do_block_inline(blk, index, tr
 // the save stack, both marked by the collector, so it needs no record.
 Cell* do_loop_pass(SerH blk, uint32_t index) { return do_block_inline(blk, index, true, true, true); }
 
-#if TOVRA_RESOLVED_FORM
-// A loop's pass whose body has its form for its index under its stamp
-// (other than one whole step, see loop_pass_form): do_loop_pass's entry
-// without its general tests, the ops run here with no call level of
-// their own, a first step that runs code as a chosen block's, the walker
-// for any steps left.
-Cell* loop_pass_code(SerH blk, uint32_t index) {
-  const CodeForm* f = code_form_of(blk);
-  if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
-  count_block_entry(blk);
-  count_down_checks();
-  uint64_t saved;   // ev.pos as one word
-  memcpy(&saved, &ev.pos, sizeof saved);
-  Pos p{blk, index};
-  Cell* r = walk_steps(p, f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0));
-  memcpy(&ev.pos, &saved, sizeof saved);
-  // Every step answers in the result cell; only an empty block does not.
-  if (r != RESULT_CELL) *RESULT_CELL = *r;
-  return RESULT_CELL;
-}
-#endif
-
 // The steps of a block whose entry is counted, the walker's way.
 [[gnu::noinline]] Cell* walk_block(SerH blk, uint32_t index) {
   BlockRun run(blk);

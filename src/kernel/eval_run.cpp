@@ -836,51 +836,61 @@ const StepRunner step_runners[OP_COUNT] = {
 
 Cell* run_code(const CodeForm* f, Pos& p, Cell* r, uint32_t from) { return run_ops(f, p, r, from); }
 
+// One pass of a loop's body that has its form for its index under its
+// stamp (other than one whole step, see loop_pass_form): do_loop_pass's
+// entry without its general tests, the ops run here with no call level of
+// their own, a first step that runs code as a chosen block's, the walker
+// for any steps left; ev.pos put back as saved.  Answers false, having run
+// nothing, when the body no longer has that form: do_loop_pass runs it.
+// Inlined into each caller, which runs its passes in one call (a call a
+// pass cost two dozen instructions).
+[[gnu::always_inline]] static inline bool code_pass(SerH blk, uint32_t index, uint64_t saved) {
+  const CodeForm* f = code_form_of(blk);
+  if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return false;
+  count_block_entry(blk);
+  count_down_checks();
+  Pos p{blk, index};
+  Cell* r = f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0);
+  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &saved, sizeof saved);
+  // Every step answers in the result cell; only an empty block does not.
+  if (r != RESULT_CELL) *RESULT_CELL = *r;
+  return true;
+}
+
+Cell* loop_pass_code(SerH blk, uint32_t index) {
+  uint64_t saved;   // ev.pos as one word
+  memcpy(&saved, &ev.pos, sizeof saved);
+  return code_pass(blk, index, saved) ? RESULT_CELL : do_loop_pass(blk, index);
+}
+
 // Up to *left passes of a loop's body (*left less those run on return),
-// each as loop_pass_code runs one, in one call (a call a pass cost two dozen
-// instructions): until a pass answers a throw or the body no longer has
-// its form for its index under its stamp, whose pass do_loop_pass runs.
+// each as code_pass runs one: until a pass answers a throw or the body no
+// longer has its form, whose pass do_loop_pass runs.
 Cell* loop_passes_code(SerH blk, uint32_t index, int32_t* left) {
-  uint64_t saved;   // ev.pos as one word, put back after each pass
+  uint64_t saved;
   memcpy(&saved, &ev.pos, sizeof saved);
   do {
-    const CodeForm* f = code_form_of(blk);
+    bool ran = code_pass(blk, index, saved);
     --*left;
-    if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
-    count_block_entry(blk);
-    count_down_checks();
-    Pos p{blk, index};
-    Cell* r = f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0);
-    if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-    memcpy(&ev.pos, &saved, sizeof saved);
-    // Every step answers in the result cell; only an empty block does not.
-    if (r != RESULT_CELL) *RESULT_CELL = *r;
+    if (!ran) return do_loop_pass(blk, index);
   } while (*left > 0 && !is_throw_value(RESULT_CELL));
   return RESULT_CELL;
 }
 
 // repeat's passes while its body compiled to code (the counter the integer
 // in slot of ctx, run up to max and checked by the caller before the
-// first): each pass as loop_passes_code runs one, then the counter, read
-// again (the body may set it), stepped here while it stays an integer
-// below max.  Answers the last pass's result with the counter as that
-// pass left it (not yet stepped), as count_passes_form does: on a throw,
-// on the counter's end, or after do_loop_pass ran a pass whose form no
-// longer holds.
+// first): each pass as code_pass runs one, then the counter, read again
+// (the body may set it), stepped here while it stays an integer below
+// max.  Answers the last pass's result with the counter as that pass left
+// it (not yet stepped), as count_passes_form does: on a throw, on the
+// counter's end, or after do_loop_pass ran a pass whose form no longer
+// holds.
 Cell* count_passes_code(SerH blk, uint32_t index, CtxH ctx, uint32_t slot, int32_t max) {
-  uint64_t saved;   // ev.pos as one word, put back after each pass
+  uint64_t saved;
   memcpy(&saved, &ev.pos, sizeof saved);
   while (true) {
-    const CodeForm* f = code_form_of(blk);
-    if (!f || ev.trace || f->stamp != SER(blk)->stamp || f->index != index) return do_loop_pass(blk, index);
-    count_block_entry(blk);
-    count_down_checks();
-    Pos p{blk, index};
-    Cell* r = f->step_first ? step_first_run(f, p) : run_ops(f, p, UNSET_CELL, 0);
-    if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-    memcpy(&ev.pos, &saved, sizeof saved);
-    // Every step answers in the result cell; only an empty block does not.
-    if (r != RESULT_CELL) *RESULT_CELL = *r;
+    if (!code_pass(blk, index, saved)) return do_loop_pass(blk, index);
     if (is_throw_value(RESULT_CELL)) return RESULT_CELL;
     Cell* v = CTX_VALUE(ctx, slot);
     if (v->type != T_INTEGER || VAL_INT(v) >= max) return RESULT_CELL;

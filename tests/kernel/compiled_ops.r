@@ -357,6 +357,9 @@ runs [b: copy [] uf: func [n 'q] [append b reduce [n q] 0] loop 2 [uf 1 + 1 z 0 
 ;== [[[2 z 1 y 2 z 1 y] [110 47 18]] [[2 z 1 y 2 z 1 y] [110 47 18]] [[2 z 1 y 2 z 1 y] [110 47 18]]]
 runs [fb: func [n] [either n < 2 [n] [(fb n - 1) + fb n - 2]] reduce [fb 12 fb 1]]
 ;== [[[144 1] [4219 2106 1168]] [[144 1] [4219 2106 1168]] [[144 1] [4219 2106 1168]]]
+; a call term after * and +, the op word set to another op after compile, a sum that overflows
+runs [out: copy [] add: get first [+] sub: get first [-] hi: func [n] [n * 3] ga: func [n] [either n < 1 [1] [(ga n - 1) * hi n]] gb: func [n] [either n < 1 [1] [(gb n - 1) + hi n]] gc: func [n] [either n < 1 [2147483000] [(gc n - 1) + hi n]] loop 2 [append out reduce [ga 3 gb 3 gc 20]] set first [+] :sub append out gb 3 set first [+] :add append out gb 3 append/only out report-of [gc 25] out]
+;== [[[162 19 2147483630 162 19 2147483630 -17 19 [401 "[(gc n - 1) + hi n]" "gc" "none"]] [1321 678 374]] [[162 19 2147483630 162 19 2147483630 -17 19 [401 "[(gc n - 1) + hi n]" "gc" "none"]] [1321 678 374]] [[162 19 2147483630 162 19 2147483630 -17 19 [401 "[(gc n - 1) + hi n]" "gc" "none"]] [1321 678 374]]]
 
 ; ---- recursive calls of one argument, a chain: of one op between integers (typed or not), of two ops, a decimal, a type refused, an overflow ----
 runs [k: 5 b: copy [] ri: func [n [integer!]] [either n > 0 [n + ri n - 1] [0]] rj: func [n] [either n > 0 [rj n - 1 * 1] [n]] rf: func [d [decimal!]] [either k > 1 [rf k - 1] [d]] rh: func [n] [either n > 0 [rh 2147483647 + n] [n]] rd: func [n] [either n > 0.5 [rd n - 1] [n]] loop 3 [append b reduce [ri 3 rj 3 rd 2.75 report-of [rf 2.0] report-of [rh 1]]] b]

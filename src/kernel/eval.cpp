@@ -1185,7 +1185,8 @@ static Cell* call_function(const Cell* func, Pos& pos, const Cell* fword,
     Cell arg;
     if (Noted == NOTES_CHAINS && n == 1 && !refs && pos.idx == op[AT_NOTES + 1].at &&
         one_op_arg(op + AT_NOTES + 1, pos, &arg)) {
-      check_noted(func, &arg, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
+      // An integer or a logic: a key without a type block takes either.
+      if (op[AT_NOTES].n != NOTE_UNTYPED) check_noted(func, &arg, 0, fword, const_cast<CodeOp*>(op + AT_NOTES));
       install_recursive_values(func, ctx, &arg, 1, 1);
       return run_body(true, 1);
     }

@@ -720,7 +720,15 @@ inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t
   int32_t x, y;
   if (a->n != 1 || !int_operand(a, &x) || !int_operand(a + 2, &y)) return false;
   const Cell* opv = CTX_VALUE(a[1].ctx, a[1].slot);
-  if (opv->type != T_OP || !integer_infix<true>(out, (int)opv->w3, x, y)) return false;
+  if (opv->type != T_OP) return false;
+  // A recursion's argument most often counts down: a subtraction first.
+  if (opv->w3 == A_SUBTRACT) {
+    int32_t r;
+    if (__builtin_sub_overflow(x, y, &r)) return false;
+    set_word_cell(out, T_INTEGER, (uint32_t)r);
+  } else if (!integer_infix<true>(out, (int)opv->w3, x, y)) {
+    return false;
+  }
   // The position stored between the counts, as chain_arg does.
   ev.evals += 2;
   p.idx = a->at + 3;

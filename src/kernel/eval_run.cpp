@@ -715,8 +715,18 @@ template <bool Native = false>
     Cell* right = Native ? native_term_value(term, p) : infix_term(c, fnv, p, term);
     memcpy(&ev.pos, &op_pos, sizeof op_pos);
     // An integer first (the usual right side): it is none of the others.
-    if (right->type == T_INTEGER && integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right)))
-      return RESULT_CELL;
+    // A sum first (a recursion's results added), before the switch.
+    if (right->type == T_INTEGER) {
+      int32_t sum;
+      if (action == A_ADD) {
+        if (!__builtin_add_overflow(VAL_INT(left), VAL_INT(right), &sum)) {
+          set_integer(RESULT_CELL, sum);
+          return RESULT_CELL;
+        }
+      } else if (integer_infix(RESULT_CELL, action, VAL_INT(left), VAL_INT(right))) {
+        return RESULT_CELL;
+      }
+    }
     if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
     if (right->type == T_ERROR) return set_result(right);
     const uint32_t n = CTX_LEN(VAL_FUNC_ARGS(op));

@@ -21,6 +21,13 @@ static inline uint64_t pos_bits(const Pos& p) {
 
 #if TOVRA_RESOLVED_FORM
 
+// native_call and pick_step past their trace and collection test, for a
+// caller that saw trace off and no collection due with no code run since.
+static Cell* native_run(const CodeOp* op, Pos& p, uint32_t = 0);
+static Cell* pick_run(const CodeOp* op, Pos& p, uint32_t = 0);
+// run_step's table with those two in place of native_call and pick_step.
+extern const StepRunner checked_step_runners[OP_COUNT];
+
 // An expression at op that is a call, do_next_value's way; null, with
 // nothing done, when it is not as compiled.
 static inline Cell* call_expr(const CodeOp* op, Pos& p) {
@@ -157,11 +164,17 @@ taken:
 // ops run here when it is one (the usual case after the chains), else
 // through take_arg.  The call's note is read after the argument's code
 // only while the block keeps its stamp (its form is then the same).
+// checked: the caller saw trace off and no collection due, with no code
+// run since.
+template <bool Checked = false>
 [[gnu::always_inline]] static inline Cell* take_call_arg(const CodeOp* a, Pos& p, Cell* out, const CodeOp* op,
                                                          const Cell* fn, uint32_t i, const Cell* fword,
                                                          const Pos& call_pos, uint32_t stamp, bool* noted_now) {
   *noted_now = false;
-  if (Cell* r = a->code == OP_CALL_NATIVE ? native_call(a, p) : a->code == OP_STEP_PICK ? pick_step(a, p) : nullptr) {
+  Cell* r = a->code == OP_CALL_NATIVE ? (Checked ? native_run(a, p) : native_call(a, p))
+            : a->code == OP_STEP_PICK ? (Checked ? pick_run(a, p) : pick_step(a, p))
+                                      : nullptr;
+  if (r) {
     copy_cell_words(out, r);
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
@@ -219,10 +232,12 @@ template <bool Walked = false, typename Step>
 // HELD_BLOCK), entered as chosen_block_at enters it and its step taken from
 // h's ops while the block keeps the stamp noted there; else chosen_block_at,
 // with nothing done.  The caller saw trace off with nothing run since; pos
-// as chosen_block_at's.
+// as chosen_block_at's.  Checked: it saw calls untraced and no collection
+// due as well, so a native's call is made past those tests.
 [[gnu::noinline]] static Cell* chosen_block_apart(SerH blk, uint32_t index, uint64_t pos) {
   return chosen_block_at(blk, index, true, pos);
 }
+template <bool Checked = false>
 [[gnu::always_inline]] inline static Cell* held_block_at(const CodeOp* h, const Cell* b, uint64_t pos) {
   const SerH blk = VAL_SERIES(b);
   if (SER(blk)->stamp != h->slot) return chosen_block_apart(blk, VAL_INDEX(b), pos);
@@ -234,7 +249,7 @@ template <bool Walked = false, typename Step>
     return walk_block(blk, index);
   }
   return enter_block(blk, index, pos, [&](Pos& p) {
-    Cell* r = run_step(op, p, stamp);
+    Cell* r = Checked ? checked_step_runners[op->code](op, p, stamp) : run_step(op, p, stamp);
     if (r) step_done(r, p);
     else r = UNSET_CELL;
     return r;
@@ -312,7 +327,7 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
   // A call (the usual condition) taken here as take_arg takes it.
-  if (Cell* c = cop->code == OP_CALL_NATIVE ? native_call(cop, p) : nullptr) {
+  if (Cell* c = cop->code == OP_CALL_NATIVE ? native_run(cop, p) : nullptr) {
     cond = *c;
     ev.pos = start;
     if (is_throw_value(&cond)) return set_result(&cond);
@@ -384,8 +399,12 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
 // of kind (the compiler saw it so, and a routine's kind is fixed once boot
 // has registered it), so its routine's check row is read from the held
 // cell.
-Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
-  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
+// Checked: its caller saw calls untraced and no collection due, with no
+// code run since (pick_run); the usual step, pick_step, tests them, at its
+// start where its entry was quicker than a call past them.
+template <bool Checked>
+[[gnu::always_inline]] static inline Cell* pick_at(const CodeOp* op, Pos& p) {
+  if (!Checked && (tracing() || (gc.pending && !gc_blocker))) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
   const uint8_t kind = op->kind;
   if (!same_callee(fn, op + AT_HELD)) return nullptr;
@@ -415,10 +434,12 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* b = BLK_AT(p.ser, end - blocks);
   p.idx = end;
   const int k = chosen_block_of[kind][truth];
-  Cell* r = k < 0 ? set_result(NONE_CELL) : held_block_at(op + AT_HELD_BLOCKS + k, b + k, at);
+  Cell* r = k < 0 ? set_result(NONE_CELL) : held_block_at<true>(op + AT_HELD_BLOCKS + k, b + k, at);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }
+Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, p); }
+[[gnu::noinline]] static Cell* pick_run(const CodeOp* op, Pos& p, uint32_t) { return pick_at<true>(op, p); }
 
 // The arguments of the call fn after the i its ops gave (the walker's
 // way), when its keys ask for more before the refinements; answers a
@@ -446,7 +467,7 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
     if (!moves) check_arg_noting(op, fn, 0, &arg, nullptr, start);
   } else {
     const Cell fword = call_word(op, start);
-    if (Cell* thrown = take_call_arg(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
+    if (Cell* thrown = take_call_arg<true>(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
       return set_result(thrown);
   }
   return index_move_answer(fn, arg, moves, p);
@@ -561,6 +582,9 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
 // path has changed, calls are traced or a collection is due.
 Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
+  return native_run(op, p);
+}
+[[gnu::noinline]] static Cell* native_run(const CodeOp* op, Pos& p, uint32_t) {
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   const CodeOp* ax = op + AT_ARGS;
   if (!same_callee(fv, op + AT_HELD) || ((ax->kind & ARGS_PATH) && SER(ax->ctx)->stamp != ax->slot)) return nullptr;
@@ -840,6 +864,14 @@ static constexpr StepRunner step_runner_of(uint8_t code) {
 }
 const StepRunner step_runners[OP_COUNT] = {
 #define EVAL_OP(name) step_runner_of(OP_##name),
+#include "kernel/eval_ops.def"
+#undef EVAL_OP
+};
+static constexpr StepRunner checked_runner_of(uint8_t code) {
+  return code == OP_CALL_NATIVE ? native_run : code == OP_STEP_PICK ? pick_run : step_runner_of(code);
+}
+const StepRunner checked_step_runners[OP_COUNT] = {
+#define EVAL_OP(name) checked_runner_of(OP_##name),
 #include "kernel/eval_ops.def"
 #undef EVAL_OP
 };

@@ -242,6 +242,33 @@ runs [f: func [v] [insert tail copy [] v] reduce [f 1 report-of [f ()] catch [f 
 runs [f: func [v] [length? v] tb: select third :length? 'series sv: copy tb loop 3 [a: reduce [f "ab" f [1]]] clear tb append tb block! r: reduce [f [2 3] report-of [f "ab"]] clear tb append tb sv reduce [a r report-of [f 12]]]
 ;== [[[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]] [[[2 1] [2 [303 "[length? v]" "f" "length?"]] [303 "[length? v]" "f" "length?"]] [160 70 26]]]
 
+; ---- a pick as a native's argument, its chosen block a native's call (the base library's append): the refinement given or not, an error, the chosen call's word replaced, a throw, a break and a collection in its argument, the condition a call whose native is replaced
+runs [ap: func [series [series! port!] value /only] [head either only [insert/only tail series :value] [insert tail series :value]] s: copy [] reduce [ap s 1 ap/only s [2] ap s [3] ap copy "ab" "c" report-of [ap none 1] s]]
+;== [[[[1 [2] 3] [1 [2] 3] [1 [2] 3] "abc" [303 "[ap none 1]" "report-of" "ap"] [1 [2] 3]] [104 45 15]] [[[1 [2] 3] [1 [2] 3] [1 [2] 3] "abc" [303 "[ap none 1]" "report-of" "ap"] [1 [2] 3]] [104 45 15]] [[[1 [2] 3] [1 [2] 3] [1 [2] 3] "abc" [303 "[ap none 1]" "report-of" "ap"] [1 [2] 3]] [104 45 15]]]
+runs [ins: :insert ap: func [s v] [head either v [ins tail s v] [s]] s: copy "" loop 3 [ap s "x"] ins: func [a b] [a] r: copy ap s "y" ins: :insert reduce [r ap s "z" ap s none]]
+;== [[["xxx" "xxxz" "xxxz"] [129 51 23]] [["xxx" "xxxz" "xxxz"] [129 51 23]] [["xxx" "xxxz" "xxxz"] [129 51 23]]]
+runs [ap: func [s v] [head either v [insert tail s do v] [s]] s: copy [] reduce [catch [ap s [throw 3]] loop 2 [ap s [break]] ap s [recycle 4] report-of [ap s [1 / 0]] s]]
+;== [[[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]] [[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]] [[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]]]
+runs [sq: :series? g: func [v] [head either sq :v [insert tail v 1] [v]] loop 3 [g copy []] sq: func [x] [false] r: g copy [] sq: :series? reduce [r g copy "a" report-of [g 5]]]
+;== [[[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]] [[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]] [[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]]]
+; calls traced from a condition that is a call: the chosen block's calls are traced
+ctr: func [s c] [head either do c [insert tail s 1] [s]]
+ctr copy [] [true] ctr copy [] [true]
+print mold ctr copy [] [trace/function true true]
+;== insert
+;==   tail
+;== [1]
+trace/function false
+;== trace
+; calls traced from an argument before a pick: the pick's call is traced
+pk: func [b c] [poke b do c either true [2] [3] b]
+pk copy [1 2 3] [1] pk copy [1 2 3] [1]
+print mold pk copy [1 2 3] [trace/function true 1]
+;== either
+;== [2 2 3]
+trace/function false
+;== trace
+
 ; ---- a function body that drops the last word holding its function and collects ----
 runs [h: func [s] [h: none loop 3 [make block! 100] recycle append s "d" s] h copy "abc"]
 ;== [["abcd" [56 23 10]] ["abcd" [56 23 10]] ["abcd" [56 23 10]]]

@@ -247,7 +247,10 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   const bool move_chain =
       index_move && done == 1 && c.op[head + AT_ARGUMENTS].code == OP_OPERAND && !(k < c.tail && is_op_word(c.data + k));
   const bool action = !*open && !refine && v->type == T_ACTION && v->w3 != 0;
-  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0) | (action ? ARGS_ACTION : 0);
+  // A type test: an action without an action number, of one argument.
+  const bool type_test = n == 1 && done == 1 && v->type == T_ACTION && v->w3 == 0;
+  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0) | (action ? ARGS_ACTION : 0) |
+               (type_test ? ARGS_TYPE_TEST : 0);
   c.op[head].n = (uint16_t)done;
   rest.n = (uint16_t)(c.count - head);
   rest.at = c.count - head - done;

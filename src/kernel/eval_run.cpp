@@ -546,6 +546,22 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   return run_native_or_action(fn, frame, &p);
 }
 
+// A type test of one argument (ARGS_TYPE_TEST) called by the CALL_NATIVE
+// at op: its answer reads the argument's datatype alone and nothing runs
+// or collects, so a plain argument (`series? :value`, the usual condition)
+// is taken into a cell of its own, with no frame; any other the
+// frame_call way.  Apart from native_call, whose other calls then keep
+// their registers.
+[[gnu::noinline]] static Cell* type_test_call(const CodeOp* op, Pos& p, const Cell* fn, const Pos& start) {
+  Cell arg;
+  const CodeOp* a = op + AT_ARGUMENTS;
+  if (!plain_arg(a, p, &arg)) return frame_call(op, p, fn, start);
+  const CodeOp* note = arg_notes(op);
+  if (!noted(note, spec_stamp_of(fn), arg.type) && !untyped_passes(note, arg.type))
+    check_arg_noting(op, fn, 0, &arg, nullptr, start);
+  return set_result(answer_type_test(fn, &arg));
+}
+
 // Whether the word or path of the CALL_NATIVE at op (fv: what its word
 // holds) still calls the callee held there.
 [[gnu::always_inline]] static inline bool native_held(const CodeOp* op, const Cell* fv) {
@@ -572,7 +588,11 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   count_down_checks();
   ev.calls++;
   const Cell fn = *fv;
-  Cell* r = ax->kind & ARGS_INDEX_MOVE ? index_move_call(op, p, &fn, start) : frame_call(op, p, &fn, start);
+  Cell* r;
+  if (ax->kind & (ARGS_INDEX_MOVE | ARGS_TYPE_TEST))
+    r = ax->kind & ARGS_INDEX_MOVE ? index_move_call(op, p, &fn, start) : type_test_call(op, p, &fn, start);
+  else
+    r = frame_call(op, p, &fn, start);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

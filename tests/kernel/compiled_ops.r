@@ -32,6 +32,19 @@ runs [f: func [n] [either n < 2 [n] [n * 2]] reduce [f 1 f 5]]
 ;== [[[1 10] [44 19 8]] [[1 10] [44 19 8]] [[1 10] [44 19 8]]]
 runs [g: func [v] [either series? :v [copy v] [form :v]] reduce [g "ab" g 12]]
 ;== [[["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]]]
+; A type test's plain argument taken without a frame (a get-word, a word, a
+; chain), any other argument through its frame; the test's word set to
+; another type test or a function after its block was compiled; an
+; argument that raises; a type block put in the test's spec refusing one.
+tt: func [v] [reduce [series? :v integer? :v any-block? v number? 1 + 2 string? form :v none? :v if integer? v [v + 1]]]
+runs [reduce [tt "ab" tt 12 tt [1] tt none]]
+;== [[[[true false false true true false none] [false true false true true false 13] [true false true true true false none] [false false false true true true none]] [98 53 6]] [[[true false false true true false none] [false true false true true false 13] [true false true true true false none] [false false false true true true none]] [98 53 6]] [[[true false false true true false none] [false true false true true false 13] [true false true true true false none] [false false false true true true none]] [98 53 6]]]
+runs [ts: :series? b: [ts x] x: "a" out: copy [] loop 3 [append out do b] ts: :integer? append out do b ts: func [y] [y] append out do b ts: :series? x: 5 append out do b out]
+;== [[[true true true false "a" false] [135 55 26]] [[true true true false "a" false] [135 55 26]] [[true true true false "a" false] [135 55 26]]]
+runs [unset 'zz reduce [report-of [integer? zz] report-of [integer? :zz]]]
+;== [[[[300 "[zz]" "report-of" "zz"] [300 "[:zz]" "report-of" ":zz"]] [58 27 7]] [[[300 "[zz]" "report-of" "zz"] [300 "[:zz]" "report-of" ":zz"]] [58 27 7]] [[[300 "[zz]" "report-of" "zz"] [300 "[:zz]" "report-of" ":zz"]] [58 27 7]]]
+runs [s: third :integer? f: func [v] [integer? :v] out: copy [] loop 3 [append out f 1] change/only at s 3 reduce [integer!] append out f 2 append/only out report-of [f "a"] change/only at s 3 reduce [any-type!] append out f "a" out]
+;== [[[true true true true [303 "[integer? :v]" "f" "integer?"] false] [161 72 28]] [[true true true true [303 "[integer? :v]" "f" "integer?"] false] [161 72 28]] [[true true true true [303 "[integer? :v]" "f" "integer?"] false] [161 72 28]]]
 ; A pick's condition word holding none, a logic or another value; a
 ; condition of one integer op (each comparison, arithmetic, an overflow).
 runs [t: func [c /f] [reduce [either c [1] [2] if f [3] unless c [4]]] reduce [t none t false t true t 0 t/f "x"]]

@@ -161,7 +161,12 @@ taken:
                                                          const Cell* fn, uint32_t i, const Cell* fword,
                                                          const Pos& call_pos, uint32_t stamp, bool* noted_now) {
   *noted_now = false;
-  if (Cell* r = a->code == OP_CALL_NATIVE ? native_call(a, p) : a->code == OP_STEP_PICK ? pick_step(a, p) : nullptr) {
+  // A function's call (a STEP_CALL) is taken here only untraced: an
+  // argument before it may have turned trace on.
+  if (Cell* r = a->code == OP_CALL_NATIVE                 ? native_call(a, p)
+                : a->code == OP_STEP_PICK                 ? pick_step(a, p)
+                : a->code == OP_STEP_CALL && !tracing()   ? call_step(a, p)
+                                                          : nullptr) {
     copy_cell_words(out, r);
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
@@ -292,6 +297,8 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
   return k < 0 ? set_result(NONE_CELL) : run_chosen_block(VAL_SERIES(c + k), VAL_INDEX(c + k));
 }
 
+static Cell* type_test_step(const CodeOp* op, Pos& p);
+
 // A STEP_PICK whose condition is a call (`either series? :value [...]
 // [...]`): the step counted, the condition taken from its ops (or the
 // walker's way) and checked as call_shortcut checks one it evaluated.
@@ -312,7 +319,9 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
   // A call (the usual condition) taken here as take_arg takes it.
-  if (Cell* c = cop->code == OP_CALL_NATIVE ? native_call(cop, p) : nullptr) {
+  if (Cell* c = cop->code != OP_CALL_NATIVE                ? nullptr
+                : cop[AT_ARGS].kind & ARGS_TYPE_TEST        ? type_test_step(cop, p)
+                                                            : native_call(cop, p)) {
     cond = *c;
     ev.pos = start;
     if (is_throw_value(&cond)) return set_result(&cond);
@@ -546,22 +555,6 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) {
   return run_native_or_action(fn, frame, &p);
 }
 
-// A type test of one argument (ARGS_TYPE_TEST) called by the CALL_NATIVE
-// at op: its answer reads the argument's datatype alone and nothing runs
-// or collects, so a plain argument (`series? :value`, the usual condition)
-// is taken into a cell of its own, with no frame; any other the
-// frame_call way.  Apart from native_call, whose other calls then keep
-// their registers.
-[[gnu::noinline]] static Cell* type_test_call(const CodeOp* op, Pos& p, const Cell* fn, const Pos& start) {
-  Cell arg;
-  const CodeOp* a = op + AT_ARGUMENTS;
-  if (!plain_arg(a, p, &arg)) return frame_call(op, p, fn, start);
-  const CodeOp* note = arg_notes(op);
-  if (!noted(note, spec_stamp_of(fn), arg.type) && !untyped_passes(note, arg.type))
-    check_arg_noting(op, fn, 0, &arg, nullptr, start);
-  return set_result(answer_type_test(fn, &arg));
-}
-
 // Whether the word or path of the CALL_NATIVE at op (fv: what its word
 // holds) still calls the callee held there.
 [[gnu::always_inline]] static inline bool native_held(const CodeOp* op, const Cell* fv) {
@@ -588,11 +581,39 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   count_down_checks();
   ev.calls++;
   const Cell fn = *fv;
+  Cell* r = ax->kind & ARGS_INDEX_MOVE ? index_move_call(op, p, &fn, start) : frame_call(op, p, &fn, start);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+
+// A CALL_NATIVE of a type test (ARGS_TYPE_TEST), the usual condition of a
+// pick (`either series? :value`), as native_call takes it: its answer
+// reads the argument's datatype alone and nothing runs or collects, so a
+// plain argument is taken into a cell of its own, with no frame; any other
+// the frame's way.  Apart from native_call, whose other calls then keep
+// their registers and tests.
+[[gnu::noinline]] static Cell* type_test_step(const CodeOp* op, Pos& p) {
+  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
+  const Cell* fv = CTX_VALUE(op->ctx, op->slot);
+  if (!same_callee(fv, op + AT_HELD)) return nullptr;
+  ev.evals++;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  ev.calls++;
+  const Cell fn = *fv;
+  const CodeOp* a = op + AT_ARGUMENTS;
+  Cell arg;
   Cell* r;
-  if (ax->kind & (ARGS_INDEX_MOVE | ARGS_TYPE_TEST))
-    r = ax->kind & ARGS_INDEX_MOVE ? index_move_call(op, p, &fn, start) : type_test_call(op, p, &fn, start);
-  else
+  if (plain_arg(a, p, &arg)) {
+    const CodeOp* note = arg_notes(op);
+    if (!noted(note, spec_stamp_of(&fn), arg.type) && !untyped_passes(note, arg.type))
+      check_arg_noting(op, &fn, 0, &arg, nullptr, start);
+    r = set_result(answer_type_test(&fn, &arg));
+  } else {
     r = frame_call(op, p, &fn, start);
+  }
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

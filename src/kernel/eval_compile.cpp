@@ -191,7 +191,8 @@ bool compile_arg(Compiler& c, uint32_t at, uint32_t* end) {
   c.count = mark;
   if (compile_chain(c, at, end) >= 0) return true;
   c.count = mark;
-  if (function_word(x) && expr_end(c, at, end, 0)) return emit(c, OP_STEP_CALL, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
+  if (function_word(x) && expr_end(c, at, end, 0))
+    return emit(c, OP_STEP_CALL, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
   return false;
 }
 

@@ -100,7 +100,8 @@ enum : uint8_t { OPERAND_INTEGER = 1, OPERAND_WORD, OPERAND_GET_WORD, OPERAND_LI
 // tail of one chain with no op word after it (its step taken at once
 // inside another call's arguments); closed, with no refinement, and the
 // callee an action other than a type test (its frame goes straight to its
-// datatype's handler); the callee a type test of one argument, compiled.
+// datatype's handler); the callee a type test of one argument that is a
+// chain (a pick's condition answers it without a frame).
 enum : uint8_t {
   ARGS_PATH = 1,
   ARGS_INDEX_MOVE = 2,

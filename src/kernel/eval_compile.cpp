@@ -24,6 +24,7 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open);
 void compile_paren_call(Compiler& c, uint32_t term);
 bool compile_step(Compiler& c, uint32_t at, uint32_t* end, bool* open);
 bool expr_end(const Compiler& c, uint32_t at, uint32_t* end, int depth);
+bool function_word(const Cell* x);
 
 // How deep picks hold their blocks' steps (a held block's pick holds its
 // own): each level compiles on the stack.
@@ -170,7 +171,9 @@ bool compile_pick_step(Compiler& c, uint32_t at, uint8_t kind, uint32_t* end) {
 }
 
 // An argument of a compiled call: a chain the walker takes without a
-// step, a call of if, either or unless, or a call of a native or action.
+// step, a call of if, either or unless, a call of a native or action, or
+// a call of a function (a STEP_CALL, whose end is expr_end's guess: the
+// runner goes on with the ops after it only when it ended there).
 bool compile_arg(Compiler& c, uint32_t at, uint32_t* end) {
   const Cell* x = c.data + at;
   uint32_t mark = c.count;
@@ -188,6 +191,8 @@ bool compile_arg(Compiler& c, uint32_t at, uint32_t* end) {
   c.count = mark;
   if (compile_chain(c, at, end) >= 0) return true;
   c.count = mark;
+  if (function_word(x) && expr_end(c, at, end, 0))
+    return emit(c, OP_STEP_CALL, 0, at, VAL_WORD_CTX(x), VAL_WORD_INDEX(x));
   return false;
 }
 
@@ -247,7 +252,12 @@ bool compile_native(Compiler& c, uint32_t at, uint32_t* end, bool* open) {
   const bool move_chain =
       index_move && done == 1 && c.op[head + AT_ARGUMENTS].code == OP_OPERAND && !(k < c.tail && is_op_word(c.data + k));
   const bool action = !*open && !refine && v->type == T_ACTION && v->w3 != 0;
-  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0) | (action ? ARGS_ACTION : 0);
+  // A type test (an action without an action number) of one argument that
+  // is a chain: one that is a call takes the frame's way at once.
+  const bool type_test =
+      n == 1 && done == 1 && v->type == T_ACTION && v->w3 == 0 && c.op[head + AT_ARGUMENTS].code == OP_OPERAND;
+  rest.kind |= (*open ? 0 : ARGS_CLOSED) | (move_chain ? ARGS_MOVE_CHAIN : 0) | (action ? ARGS_ACTION : 0) |
+               (type_test ? ARGS_TYPE_TEST : 0);
   c.op[head].n = (uint16_t)done;
   rest.n = (uint16_t)(c.count - head);
   rest.at = c.count - head - done;

@@ -171,10 +171,12 @@ template <bool Checked = false>
                                                          const Cell* fn, uint32_t i, const Cell* fword,
                                                          const Pos& call_pos, uint32_t stamp, bool* noted_now) {
   *noted_now = false;
-  Cell* r = a->code == OP_CALL_NATIVE ? (Checked ? native_run(a, p) : native_call(a, p))
-            : a->code == OP_STEP_PICK ? (Checked ? pick_run(a, p) : pick_step(a, p))
-                                      : nullptr;
-  if (r) {
+  // A function's call (a STEP_CALL) is taken here only untraced: an
+  // argument before it may have turned trace on.
+  if (Cell* r = a->code == OP_CALL_NATIVE               ? (Checked ? native_run(a, p) : native_call(a, p))
+                : a->code == OP_STEP_PICK               ? (Checked ? pick_run(a, p) : pick_step(a, p))
+                : a->code == OP_STEP_CALL && !tracing() ? call_step(a, p)
+                                                        : nullptr) {
     copy_cell_words(out, r);
     ev.pos = call_pos;
     if (is_throw_value(out)) return out;
@@ -307,6 +309,8 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
   return k < 0 ? set_result(NONE_CELL) : run_chosen_block(VAL_SERIES(c + k), VAL_INDEX(c + k));
 }
 
+static Cell* type_test_step(const CodeOp* op, Pos& p);
+
 // A STEP_PICK whose condition is a call (`either series? :value [...]
 // [...]`): the step counted, the condition taken from its ops (or the
 // walker's way) and checked as call_shortcut checks one it evaluated.
@@ -327,7 +331,9 @@ static constexpr int8_t chosen_block_of[SC_UNLESS + 1][2] = {{-1, -1}, {-1, 0}, 
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(&fn)));
   Cell cond;
   // A call (the usual condition) taken here as take_arg takes it.
-  if (Cell* c = cop->code == OP_CALL_NATIVE ? native_run(cop, p) : nullptr) {
+  if (Cell* c = cop->code != OP_CALL_NATIVE         ? nullptr
+                : cop[AT_ARGS].kind & ARGS_TYPE_TEST ? type_test_step(cop, p)
+                                                     : native_run(cop, p)) {
     cond = *c;
     ev.pos = start;
     if (is_throw_value(&cond)) return set_result(&cond);
@@ -597,6 +603,38 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   ev.calls++;
   const Cell fn = *fv;
   Cell* r = ax->kind & ARGS_INDEX_MOVE ? index_move_call(op, p, &fn, start) : frame_call(op, p, &fn, start);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+
+// A CALL_NATIVE of a type test (ARGS_TYPE_TEST), the usual condition of a
+// pick (`either series? :value`), as native_call takes it: its answer
+// reads the argument's datatype alone and nothing runs or collects, so a
+// plain argument is taken into a cell of its own, with no frame; any other
+// the frame's way.  Apart from native_call, whose other calls then keep
+// their registers and tests.
+[[gnu::noinline]] static Cell* type_test_step(const CodeOp* op, Pos& p) {
+  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
+  const Cell* fv = CTX_VALUE(op->ctx, op->slot);
+  if (!same_callee(fv, op + AT_HELD)) return nullptr;
+  ev.evals++;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  ev.calls++;
+  const Cell fn = *fv;
+  const CodeOp* a = op + AT_ARGUMENTS;
+  Cell arg;
+  Cell* r;
+  if (plain_arg(a, p, &arg)) {
+    const CodeOp* note = arg_notes(op);
+    if (!noted(note, spec_stamp_of(&fn), arg.type) && !untyped_passes(note, arg.type))
+      check_arg_noting(op, &fn, 0, &arg, nullptr, start);
+    r = set_result(answer_type_test(&fn, &arg));
+  } else {
+    r = frame_call(op, p, &fn, start);
+  }
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }

@@ -100,8 +100,16 @@ enum : uint8_t { OPERAND_INTEGER = 1, OPERAND_WORD, OPERAND_GET_WORD, OPERAND_LI
 // tail of one chain with no op word after it (its step taken at once
 // inside another call's arguments); closed, with no refinement, and the
 // callee an action other than a type test (its frame goes straight to its
-// datatype's handler).
-enum : uint8_t { ARGS_PATH = 1, ARGS_INDEX_MOVE = 2, ARGS_CLOSED = 4, ARGS_MOVE_CHAIN = 8, ARGS_ACTION = 16 };
+// datatype's handler); the callee a type test of one argument that is a
+// chain (a pick's condition answers it without a frame).
+enum : uint8_t {
+  ARGS_PATH = 1,
+  ARGS_INDEX_MOVE = 2,
+  ARGS_CLOSED = 4,
+  ARGS_MOVE_CHAIN = 8,
+  ARGS_ACTION = 16,
+  ARGS_TYPE_TEST = 32
+};
 // The n of the ARG_TYPES of a key without a type block (no type + 1 is it).
 enum : uint16_t { NOTE_UNTYPED = 0xFFFF };
 struct CodeOp {

@@ -220,6 +220,27 @@ Cell* N_use(Cell* args, Pos*) {
   }
 }
 
+// A hash! or list! reduced: as a block, then made the same kind again by
+// its handler.  Apart from N_reduce, whose usual cases (a block, or a
+// value that is its own answer) then run without this one's frame and
+// save mark.
+[[gnu::noinline]] static Cell* reduce_as_block(Cell* v) {
+  // A list's position is a node, not an index, so it is read as a block first.
+  SaveMark mark;
+  Cell src = *v;
+  if (v->type == T_LIST) {
+    src = *list_to_block(v);
+    save_value(&src);
+  }
+  Cell r = *reduce_block(VAL_SERIES(&src), VAL_INDEX(&src));
+  save_value(&r);
+  Cell frame[ARG_to::COUNT + 1];
+  init_datatype_cell(&frame[ARG_to::type], v->type);
+  frame[ARG_to::spec] = r;
+  set_none(&frame[ARG_to::COUNT]);
+  return type_action_table[v->type](frame, A_TO);
+}
+
 Cell* N_reduce(Cell* args, Pos*) {
   Cell* v = &args[ARG_reduce::value];
   if (ref_on(args, ARG_reduce::only)) {
@@ -227,23 +248,7 @@ Cell* N_reduce(Cell* args, Pos*) {
     return reduce_block_words(VAL_SERIES(v), VAL_INDEX(v), &args[ARG_reduce::words], nullptr);
   }
   if (v->type == T_BLOCK) return reduce_block(VAL_SERIES(v), VAL_INDEX(v));
-  if (v->type == T_HASH || v->type == T_LIST) {
-    // Reduced as a block, then made the same kind again by its handler.  A
-    // list's position is a node, not an index, so it is read as a block first.
-    SaveMark mark;
-    Cell src = *v;
-    if (v->type == T_LIST) {
-      src = *list_to_block(v);
-      save_value(&src);
-    }
-    Cell r = *reduce_block(VAL_SERIES(&src), VAL_INDEX(&src));
-    save_value(&r);
-    Cell frame[ARG_to::COUNT + 1];
-    init_datatype_cell(&frame[ARG_to::type], v->type);
-    frame[ARG_to::spec] = r;
-    set_none(&frame[ARG_to::COUNT]);
-    return type_action_table[v->type](frame, A_TO);
-  }
+  if (v->type == T_HASH || v->type == T_LIST) return reduce_as_block(v);
   return v;
 }
 

@@ -32,6 +32,38 @@ runs [f: func [n] [either n < 2 [n] [n * 2]] reduce [f 1 f 5]]
 ;== [[[1 10] [44 19 8]] [[1 10] [44 19 8]] [[1 10] [44 19 8]]]
 runs [g: func [v] [either series? :v [copy v] [form :v]] reduce [g "ab" g 12]]
 ;== [[["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]] [["ab" "12"] [45 20 8]]]
+; A type test as a pick's condition, its plain argument taken without a
+; frame (a get-word, a word, a chain), any other argument through its
+; frame; the test's word set to another type test or a function after its
+; block was compiled; an argument that raises; a type block put in the
+; test's spec refusing one.
+tt: func [v] [reduce [either series? :v [1] [0] if integer? :v [2] unless any-block? v [3] either number? 1 + 2 [4] [5] either string? form :v [6] [7] if none? :v [8] if integer? v [v + 1]]]
+runs [reduce [tt "ab" tt 12 tt [1] tt none]]
+;== [[[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [175 77 23]] [[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [175 77 23]] [[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [175 77 23]]]
+runs [ts: :series? b: [either ts x [1] [0]] x: "a" out: copy [] loop 3 [append out do b] ts: :integer? append out do b ts: func [y] [y] append out do b ts: :series? x: 5 append out do b out]
+;== [[[1 1 1 0 1 0] [159 61 32]] [[1 1 1 0 1 0] [159 61 32]] [[1 1 1 0 1 0] [159 61 32]]]
+runs [unset 'zz reduce [report-of [if integer? zz [1]] report-of [if integer? :zz [1]]]]
+;== [[[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [60 29 7]] [[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [60 29 7]] [[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [60 29 7]]]
+runs [s: third :integer? f: func [v] [either integer? :v [true] [false]] out: copy [] loop 3 [append out f 1] change/only at s 3 reduce [integer!] append out f 2 append/only out report-of [f "a"] change/only at s 3 reduce [any-type!] append out f "a" out]
+;== [[[true true true true [303 "[integer? :v [true] [false]]" "f" "integer?"] false] [182 78 33]] [[true true true true [303 "[integer? :v [true] [false]]" "f" "integer?"] false] [182 78 33]] [[true true true true [303 "[integer? :v [true] [false]]" "f" "integer?"] false] [182 78 33]]]
+; A function's call as an argument of a native or action (a STEP_CALL):
+; its answer, an op after it or after its last argument; the word set to
+; an action, a plain value, or a function taking more or fewer arguments
+; after the block was compiled (the next argument not where it was
+; compiled); a throw, an error, a break and a return out of it.
+fa: func [a b] [join a b]
+fb: func [x] [x]
+f0: func [] [5]
+runs [h: make hash! [] loop 3 [append h fa "k" 1  append h 1] reduce [select h fa "k" 1 head fa "a" 2 reduce fa 1 2 + 3 negate fb 2 * 3 negate f0 + 1 length? fa "ab" "c"]]
+;== [[[1 "a2" "15" -6 -6 3] [225 110 39]] [[1 "a2" "15" -6 -6 3] [225 110 39]] [[1 "a2" "15" -6 -6 3] [225 110 39]]]
+runs [fc: func [x] [x * 2] b: [negate fc 3] out: copy [] loop 3 [append out do b] fc: :abs append out do b fc: 7 append/only out report-of b fc: func [x y] [x + y] append/only out report-of b fc: func [] [4] append/only out report-of b fc: func [x] [x * 2] append out do b out]
+;== [[[-6 -6 -6 -3 none-raised [302 "[fc 3]" "report-of" "fc"] none-raised -6] [271 121 51]] [[-6 -6 -6 -3 none-raised [302 "[fc 3]" "report-of" "fc"] none-raised -6] [271 121 51]] [[-6 -6 -6 -3 none-raised [302 "[fc 3]" "report-of" "fc"] none-raised -6] [271 121 51]]]
+runs [fc: func [x] [x * 2] b: [add fc 3 4] out: copy [] loop 3 [append out do b] fc: func [] [10] append out do b fc: func [x y] [x + y] append/only out report-of b fc: func [x] [x * 2] append out do b out]
+;== [[[10 10 10 4 [302 "[add fc 3 4]" "report-of" "add"] 10] [225 99 42]] [[10 10 10 4 [302 "[add fc 3 4]" "report-of" "add"] 10] [225 99 42]] [[10 10 10 4 [302 "[add fc 3 4]" "report-of" "add"] 10] [225 99 42]]]
+runs [ft: func [x] [throw x] fe: func [x] [x / 0] fbk: func [x] [break/return x] fr: func [x] [negate fq x] fq: func [y] [return y + 1] reduce [catch [negate ft 5] report-of [negate fe 5] loop 2 [negate fbk 7] fr 1]]
+;== [[[5 [400 "[x / 0]" "fe" "none"] 7 -2] [153 70 26]] [[5 [400 "[x / 0]" "fe" "none"] 7 -2] [153 70 26]] [[5 [400 "[x / 0]" "fe" "none"] 7 -2] [153 70 26]]]
+runs [fg: func [s] [insert tail s "x" s] s: copy "" loop 3 [insert tail fg s "y"] s]
+;== [["xyxyxy" [62 28 10]] ["xyxyxy" [62 28 10]] ["xyxyxy" [62 28 10]]]
 ; A pick's condition word holding none, a logic or another value; a
 ; condition of one integer op (each comparison, arithmetic, an overflow).
 runs [t: func [c /f] [reduce [either c [1] [2] if f [3] unless c [4]]] reduce [t none t false t true t 0 t/f "x"]]

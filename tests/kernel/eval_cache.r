@@ -760,6 +760,26 @@ trace false
 ;== Result: 3 (integer)
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
+; trace turned on by a call's first argument shows the function's call
+; that is the next
+tcn: 0
+tcq: func [] [tcn: tcn + 1  if tcn = 3 [trace true]  0]
+tcg: func [x] [x]
+tcb: [add tcq tcg 1]
+do tcb do tcb do tcb
+trace false
+;== Result: (unset)
+;== Result: (unset)
+;== Trace:  0 (integer)
+;== Result: 0 (integer)
+;== Trace:  tcg (word)
+;== Trace:  1 (integer)
+;== Trace:  x (word)
+;== Result: 1 (integer)
+;== Result: 1 (integer)
+;== Result: 1 (integer)
+;== Trace:  trace (word)
+;== Trace:  false (word)
 
 ; ---- function bodies that are one chain of integer ops as a whole ------------------------
 fo: make object! [n: 0  add: func [k] [n: n + k // 7]]

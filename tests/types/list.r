@@ -163,3 +163,9 @@ l: make list! [1 2 3 4] r: remove-each x l [odd? x]
 print [mold r mold head r error-of [mold l]]     ;== make list! [2 4] make list! [2 4] script/past-end
 l: make list! [1 2 3] r: remove l
 print [mold r error-of [mold l]]                 ;== make list! [2 3] script/past-end
+
+; reduce of a list: its values from its position, a list again
+x: 2
+probe reduce make list! [x + 1 "a"]                ;== make list! [3 "a"]
+probe reduce next make list! [1 x + 1 "a"]         ;== make list! [3 "a"]
+probe reduce make list! []                         ;== make list! []

@@ -662,12 +662,15 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       if (mode != UNIT_NOT) {
         pos = repeat_units(r, it, mode, pos, max, &count, &begin);
       } else {
+        // A sub-rule block is entered straight from here while untraced.
+        bool sub = it.kind == IT_VALUE && it.value.type == T_BLOCK;
         while (count < max) {
           poll_escape_now_and_then();
           uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
           if (count == 0) begin = p;
-          uint32_t q = r.text ? parse_string_item(r, it, p, depth, brk)
-                              : parse_block_item(r, it, p, depth, brk);
+          uint32_t q = sub && !ev.trace ? run_sub_rules(r, &it.value, p, depth, brk)
+                       : r.text         ? parse_string_item(r, it, p, depth, brk)
+                                        : parse_block_item(r, it, p, depth, brk);
           if (q == PARSE_FAIL) break;
           count++;
           bool moved = q != pos;

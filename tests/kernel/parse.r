@@ -384,3 +384,35 @@ probe reduce [error-name e e/arg1]      ;== [script/limit-hit parse]
 
 ; datatype rules on text
 probe parse "123x" [integer! "x"]       ;== true
+
+; ---- trace shows each rule tried and the input where it stands ----------------
+digit: charset "0123456789"
+trace true
+parse "1 b" [skip (x: 1) some digit | skip some ["b"]]
+trace false
+;== Result: (unset)
+;== Trace:  parse (word)
+;== Trace:  "1 b" (string)
+;== Trace:  [skip (x: 1) some digit | skip some ["b"]] (block)
+;== Match: skip
+;== Input: 1 b
+;== Match: (x: 1)
+;== Input: b
+;== Trace:  x: (set-word)
+;== Trace:  1 (integer)
+;== Match: digit
+;== Input: b
+;== Recover: skip
+;== Match: skip
+;== Input: 1 b
+;== Match: ["b"]
+;== Input: b
+;== Match: "b"
+;== Input: b
+;== Match: ["b"]
+;== Input: 
+;== Match: "b"
+;== Input: 
+;== Result: true (logic)
+;== Trace:  trace (word)
+;== Trace:  false (word)

@@ -576,7 +576,7 @@ static void refused_new() {
   raise_no_memory(0);
 }
 
-static SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
+[[gnu::always_inline]] static inline SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
   ASSERT(!gc.collecting, "nothing allocates while the collector marks and sweeps");
   // One test on the way through: the ballast is past the growth mark
@@ -842,8 +842,11 @@ void terminate_series(SerH h) {
   if ((uint64_t)(s->tail + 1) * s->width <= s->allocated) memset(s->data + (size_t)s->tail * s->width, 0, s->width);
 }
 
+// Strings are made more than any other series (copies, parse captures,
+// formed values): the allocation is written in here, not called.
 SerH make_string(const void* bytes, uint32_t n) {
-  SerH h = make_series_units((uint64_t)n + 1, 1);
+  if ((uint64_t)n + 1 > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
+  SerH h = make_series_bytes((uint64_t)n + 1, 1, false);
   SeriesNode* s = SER(h);
   if (bytes) {
     memcpy(s->data, bytes, n);

@@ -54,6 +54,9 @@ Sym keyword_syms[K_COUNT];
 // word of a rule block is looked up here, many times a parse.  Made at the
 // first parse of a run: the symbols may have come with a heap image.
 std::vector<uint8_t> keyword_by_sym;
+// The table's bytes and length, read directly by keyword_of.
+const uint8_t* keyword_table;
+size_t keyword_table_len;
 
 void init_keywords() {
   if (!keyword_by_sym.empty()) return;
@@ -66,12 +69,14 @@ void init_keywords() {
   }
   keyword_by_sym.assign((size_t)top + 1, K_NONE);
   for (int k = 1; k < K_COUNT; k++) keyword_by_sym[keyword_syms[k]] = (uint8_t)k;
+  keyword_table = keyword_by_sym.data();
+  keyword_table_len = keyword_by_sym.size();
 }
 
 inline int keyword_of(const Cell* c) {
   if (c->type != T_WORD) return K_NONE;
   Sym s = VAL_CANON(c);
-  return s < keyword_by_sym.size() ? (int)keyword_by_sym[s] : (int)K_NONE;
+  return s < keyword_table_len ? (int)keyword_table[s] : (int)K_NONE;
 }
 
 inline bool is_bar(const Cell* c) { return c->type == T_WORD && VAL_CANON(c) == keyword_syms[K_BAR]; }
@@ -115,13 +120,22 @@ inline const Cell* word_value(const Cell* c) {
 // A block or paren that came from a variable is kept on the save stack: a
 // paren may set the variable to something else while the old one still
 // runs.  Other values are only read while no code runs.
-Cell resolve(const Cell* c) {
+[[gnu::noinline]] Cell resolve_slow(const Cell* c) {
   Cell v;
   if (c->type == T_WORD) v = *word_value(c);
-  else if (c->type == T_PATH) v = *eval_path_get(c);
-  else return *c;
+  else v = *eval_path_get(c);
   if (v.type == T_BLOCK || v.type == T_PAREN) save_value(&v);
   return v;
+}
+
+// Most rule words name a charset or a string, read where they stand.
+inline Cell resolve(const Cell* c) {
+  if (c->type == T_WORD && !(c->flags & CF_UNBOUND)) {
+    const Cell* v = CTX_VALUE(VAL_WORD_CTX(c), VAL_WORD_INDEX(c));
+    if (v->type != T_UNSET && v->type != T_BLOCK && v->type != T_PAREN) return *v;
+  }
+  if (c->type != T_WORD && c->type != T_PATH) return *c;
+  return resolve_slow(c);
 }
 
 enum ItemKind : uint8_t { IT_VALUE, IT_SKIP, IT_END, IT_TO, IT_THRU, IT_INTO };
@@ -430,29 +444,28 @@ void set_capture(ParseRun& r, const Cell* word, bool copy, uint32_t begin, uint3
 // with the input's bytes in a local: the common tokenizer rules (`some
 // digit`, `any non-delimiter`) cost a few instructions per character.
 
-inline bool is_unit_item(const Item& it) {
-  return it.kind == IT_SKIP ||
-         (it.kind == IT_VALUE && (it.value.type == T_CHAR || it.value.type == T_BITSET));
+// The kind of single-character item `it` is (UNIT_SKIP, UNIT_BITSET or
+// UNIT_CHAR), or UNIT_NOT for every other item.
+enum UnitMode : int { UNIT_NOT = -1, UNIT_SKIP, UNIT_BITSET, UNIT_CHAR };
+inline int unit_mode(const Item& it) {
+  if (it.kind == IT_SKIP) return UNIT_SKIP;
+  if (it.kind != IT_VALUE) return UNIT_NOT;
+  return it.value.type == T_BITSET ? UNIT_BITSET : it.value.type == T_CHAR ? UNIT_CHAR : UNIT_NOT;
 }
 
 // Same outcome as the general loop: the position after the last match, the
 // count, and where the first try began (after its whitespace).
-uint32_t repeat_units(const ParseRun& r, const Item& it, uint32_t pos, uint32_t max, uint32_t* count,
+uint32_t repeat_units(const ParseRun& r, const Item& it, int mode, uint32_t pos, uint32_t max, uint32_t* count,
                       uint32_t* begin) {
   const uint8_t* s = STR_HEAD(r.ser);
   const uint32_t t = tail_of(r);
   const uint8_t* bits = nullptr;
   uint32_t bit_bytes = 0;
   uint8_t c1 = 0, c2 = 0;
-  int mode;   // 0 skip, 1 bitset, 2 char
-  if (it.kind == IT_SKIP) {
-    mode = 0;
-  } else if (it.value.type == T_BITSET) {
-    mode = 1;
+  if (mode == UNIT_BITSET) {
     bits = STR_HEAD(VAL_SERIES(&it.value));
     bit_bytes = SER_TAIL(VAL_SERIES(&it.value));
-  } else {
-    mode = 2;
+  } else if (mode == UNIT_CHAR) {
     c1 = VAL_CHAR(&it.value);
     c2 = r.cs ? c1 : upper_case_table[c1];
   }
@@ -461,11 +474,17 @@ uint32_t repeat_units(const ParseRun& r, const Item& it, uint32_t pos, uint32_t 
     uint32_t end = pos < t ? t : pos;
     if (max < end - pos) end = pos + max;
     uint32_t q = pos;
-    if (mode == 0) {
+    if (mode == UNIT_SKIP) {
       q = end;
-    } else if (mode == 1 && bit_bytes >= 32) {
-      while (q < end && (bits[s[q] >> 3] & (1u << (s[q] & 7)))) q++;
-    } else if (mode == 1) {
+    } else if (mode == UNIT_BITSET && bit_bytes >= 32) {
+      const uint8_t *at = s + q, *stop = s + end;
+      while (at < stop) {
+        uint8_t c = *at;
+        if (!((bits[c >> 3] >> (c & 7)) & 1)) break;
+        at++;
+      }
+      q = (uint32_t)(at - s);
+    } else if (mode == UNIT_BITSET) {
       while (q < end && (uint32_t)(s[q] >> 3) < bit_bytes && (bits[s[q] >> 3] & (1u << (s[q] & 7)))) q++;
     } else if (r.cs) {
       while (q < end && s[q] == c1) q++;
@@ -484,8 +503,8 @@ uint32_t repeat_units(const ParseRun& r, const Item& it, uint32_t pos, uint32_t 
     if (n == 0) *begin = q;
     if (q >= t) break;
     uint8_t c = s[q];
-    bool ok = mode == 0   ? true
-              : mode == 1 ? ((uint32_t)(c >> 3) < bit_bytes && (bits[c >> 3] & (1u << (c & 7))))
+    bool ok = mode == UNIT_SKIP     ? true
+              : mode == UNIT_BITSET ? ((uint32_t)(c >> 3) < bit_bytes && (bits[c >> 3] & (1u << (c & 7))))
                           : (c == c1 || (!r.cs && upper_case_table[c] == c2));
     if (!ok) break;
     pos = q + 1;
@@ -535,8 +554,10 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
   Cell capture_word;
   Item it;
 
-  while (rp < SER_TAIL(rules)) {
-    Cell rule = *BLK_AT(rules, rp++);
+  for (;;) {
+    const SeriesNode* rs = SER(rules);   // a paren may move the rules' cells
+    if (rp >= rs->tail) break;
+    Cell rule = ((const Cell*)rs->data)[rp++];
     int k = keyword_of(&rule);
 
     switch (rule.type) {
@@ -572,60 +593,94 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       default: break;
     }
 
-    // Repetition prefix.
     uint32_t min = 1, max = 1;
-    Cell first;
-    const Cell* resolved = nullptr;
-    if (k == K_SOME || k == K_ANY || k == K_OPT) {
-      min = k == K_SOME ? 1 : 0;
-      max = k == K_OPT ? 1 : UNLIMITED;
-      rule = *next_rule_cell(rules, rp, &rule);
-      k = keyword_of(&rule);
-    } else if (k == K_NONE) {
-      first = resolve(&rule);
-      resolved = &first;
-      if (first.type == T_INTEGER) {
-        min = max = count_of(&first);
-        Cell after = *next_rule_cell(rules, rp, &rule);
-        resolved = nullptr;
-        if (keyword_of(&after) == K_NONE) {
-          Cell second = resolve(&after);
-          if (second.type == T_INTEGER) {
-            max = count_of(&second);
-            after = *next_rule_cell(rules, rp, &after);
-          } else {
-            first = second;
-            resolved = &first;
-          }
-        }
-        rule = after;
-        k = keyword_of(&rule);
-      }
-    }
-    prepare_item(r, rules, rp, rule, k, resolved, it);
-
-    // Tries until the maximum or the first failure.  A try that succeeds
-    // without moving would succeed the same way for ever, so once the
-    // minimum is reached it ends the repetition.
     uint32_t count = 0, begin = pos;
-    if (r.text && !ev.trace && is_unit_item(it)) {
-      pos = repeat_units(r, it, pos, max, &count, &begin);
+    if (k == K_NONE && rule.type == T_PAREN && !ev.trace) {
+      // A paren written as the rule: run once where the input stands, as
+      // the general loop below would run it.
+      poll_escape_now_and_then();
+      begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
+      pos = eval_paren(r, &rule, begin);
+      count = 1;
+    } else if (k == K_SKIP && r.text && !ev.trace) {
+      // A lone skip over text: the next character, after whitespace.
+      uint32_t p = r.all ? pos : skip_space(r, pos);
+      begin = p;
+      if (p < tail_of(r)) {
+        pos = p + 1;
+        count = 1;
+      }
     } else {
-      while (count < max) {
-        poll_escape_now_and_then();
-        uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
-        if (count == 0) begin = p;
-        uint32_t q = r.text ? parse_string_item(r, it, p, depth, brk)
-                            : parse_block_item(r, it, p, depth, brk);
-        if (q == PARSE_FAIL) break;
-        count++;
-        bool moved = q != pos;
-        pos = q;
-        if (*brk) {
-          *brk = false;
-          break;
+      // Repetition prefix.
+      Cell first;
+      const Cell* resolved = nullptr;
+      if (k == K_SOME || k == K_ANY || k == K_OPT) {
+        min = k == K_SOME ? 1 : 0;
+        max = k == K_OPT ? 1 : UNLIMITED;
+        rule = *next_rule_cell(rules, rp, &rule);
+        k = keyword_of(&rule);
+      } else if (k == K_NONE) {
+        first = resolve(&rule);
+        resolved = &first;
+        if (first.type == T_INTEGER) {
+          min = max = count_of(&first);
+          Cell after = *next_rule_cell(rules, rp, &rule);
+          resolved = nullptr;
+          if (keyword_of(&after) == K_NONE) {
+            Cell second = resolve(&after);
+            if (second.type == T_INTEGER) {
+              max = count_of(&second);
+              after = *next_rule_cell(rules, rp, &after);
+            } else {
+              first = second;
+              resolved = &first;
+            }
+          }
+          rule = after;
+          k = keyword_of(&rule);
         }
-        if (!moved && count >= min) break;
+      }
+      if (k == K_NONE && !resolved) {
+        first = resolve(&rule);
+        resolved = &first;
+      }
+      bool units = r.text && !ev.trace;
+      int mode = UNIT_NOT;
+      if (units && resolved && (resolved->type == T_BITSET || resolved->type == T_CHAR)) {
+        // A charset or a character over text needs nothing else prepared.
+        it.kind = IT_VALUE;
+        it.value = *resolved;
+        mode = resolved->type == T_BITSET ? UNIT_BITSET : UNIT_CHAR;
+      } else {
+        prepare_item(r, rules, rp, rule, k, resolved, it);
+        if (units) mode = unit_mode(it);
+      }
+
+      // Tries until the maximum or the first failure.  A try that succeeds
+      // without moving would succeed the same way for ever, so once the
+      // minimum is reached it ends the repetition.
+      if (mode != UNIT_NOT) {
+        pos = repeat_units(r, it, mode, pos, max, &count, &begin);
+      } else {
+        // A sub-rule block is entered straight from here while untraced.
+        bool sub = it.kind == IT_VALUE && it.value.type == T_BLOCK;
+        while (count < max) {
+          poll_escape_now_and_then();
+          uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
+          if (count == 0) begin = p;
+          uint32_t q = sub && !ev.trace ? run_sub_rules(r, &it.value, p, depth, brk)
+                       : r.text         ? parse_string_item(r, it, p, depth, brk)
+                                        : parse_block_item(r, it, p, depth, brk);
+          if (q == PARSE_FAIL) break;
+          count++;
+          bool moved = q != pos;
+          pos = q;
+          if (*brk) {
+            *brk = false;
+            break;
+          }
+          if (!moved && count >= min) break;
+        }
       }
     }
 

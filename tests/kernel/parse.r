@@ -177,6 +177,36 @@ run-table "parens" [
 ]
 ;== parens 12 cases
 
+; A paren, a lone skip and a repeated charset or character read where they
+; stand, whitespace passed over first unless /all.
+run-table "paren skip and charset steps" [
+    [parse "a  b" [skip (x: 1) p: skip] index? p] 4
+    [parse/all "a  b" [skip (x: 1) p: to end] index? p] 2
+    [parse "a  b" [skip copy x (1) to end] x] none
+    [parse "a b" [skip (x: 1) skip]] true
+    [parse "a " [skip skip]] false
+    [parse "a " [skip]] false
+    [parse "a  b" [skip copy x skip] x] "b"
+    [parse/all "a  b" [skip copy x skip to end] x] " "
+    [parse/all "a" [skip skip]] false
+    [parse "" [skip]] false
+    [parse [1 2] [skip (x: 5) skip] x] 5
+    [parse [a b] [copy x (1) to end] x] none
+    [parse [a b] [skip copy x skip] x] [b]
+    [f: charset "a" parse "aabb" [some f (f: charset "b") some f]] true
+    [f: #"a" parse "aAb" [some f (f: "b") f]] true
+    [f: #"a" parse/case "aAb" [some f skip "b"]] true
+    [f: charset "a" parse "a a" [some f]] true
+    [f: charset "a" parse/all "a a" [some f]] false
+    [f: charset "a" parse "b" [any f skip]] true
+    [f: [some "a"] parse "aa" [f]] true
+    [f: charset "a" parse "aab" [copy x some f skip] x] "aa"
+    [n: 0 parse "ab" [some [skip (n: n + 1)]] n] 2
+    [x: 0 loop 2 [x: x + 1 parse "ab" [skip (break) "x"]] x] 1
+    [catch [parse "ab" [skip (throw 3) "x"]]] 3
+]
+;== paren skip and charset steps 24 cases
+
 run-table "positions" [
     [parse "abc" [skip p: to end :p "bc"]] true
     [parse "abc" [skip p: to end] index? p] 2
@@ -354,3 +384,35 @@ probe reduce [error-name e e/arg1]      ;== [script/limit-hit parse]
 
 ; datatype rules on text
 probe parse "123x" [integer! "x"]       ;== true
+
+; ---- trace shows each rule tried and the input where it stands ----------------
+digit: charset "0123456789"
+trace true
+parse "1 b" [skip (x: 1) some digit | skip some ["b"]]
+trace false
+;== Result: (unset)
+;== Trace:  parse (word)
+;== Trace:  "1 b" (string)
+;== Trace:  [skip (x: 1) some digit | skip some ["b"]] (block)
+;== Match: skip
+;== Input: 1 b
+;== Match: (x: 1)
+;== Input: b
+;== Trace:  x: (set-word)
+;== Trace:  1 (integer)
+;== Match: digit
+;== Input: b
+;== Recover: skip
+;== Match: skip
+;== Input: 1 b
+;== Match: ["b"]
+;== Input: b
+;== Match: "b"
+;== Input: b
+;== Match: ["b"]
+;== Input: 
+;== Match: "b"
+;== Input: 
+;== Result: true (logic)
+;== Trace:  trace (word)
+;== Trace:  false (word)

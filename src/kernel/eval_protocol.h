@@ -58,6 +58,18 @@
   if (__builtin_expect(count_down(ev.stack_countdown), 0)) periodic_checks();
 }
 
+// A step's entry, the walker's way: counted, ev.pos at its word (where an
+// error in it points), p past the word, the periodic checks.  Answers where
+// the step started.
+[[gnu::always_inline]] inline Pos enter_step(Pos& p) {
+  ev.evals++;
+  const Pos start = p;
+  ev.pos = p;
+  p.idx++;
+  count_down_checks();
+  return start;
+}
+
 // ---- plain values and integer ops --------------------------------------------
 
 inline bool is_op_word(const Cell* c) {

@@ -617,11 +617,7 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fv = CTX_VALUE(op->ctx, op->slot);
   if (!same_callee(fv, op + AT_HELD)) return nullptr;
-  ev.evals++;
-  const Pos start = p;
-  ev.pos = p;
-  p.idx++;
-  count_down_checks();
+  const Pos start = enter_step(p);
   ev.calls++;
   const Cell fn = *fv;
   const CodeOp* a = op + AT_ARGUMENTS;

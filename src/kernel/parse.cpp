@@ -527,6 +527,75 @@ inline void poll_escape_now_and_then() {
   check_escape();
 }
 
+// A rule's repetition prefix (some, any, opt, a count or a range of
+// counts), read from rule on, rp and k moved to the item after it, min and
+// max set.  Answers the item's value resolved into *first when the item is
+// not a keyword, else null.
+static const Cell* repeat_prefix(SerH rules, uint32_t& rp, Cell& rule, int& k, uint32_t* min, uint32_t* max,
+                                 Cell* first) {
+  const Cell* resolved = nullptr;
+  if (k == K_SOME || k == K_ANY || k == K_OPT) {
+    *min = k == K_SOME ? 1 : 0;
+    *max = k == K_OPT ? 1 : UNLIMITED;
+    rule = *next_rule_cell(rules, rp, &rule);
+    k = keyword_of(&rule);
+  } else if (k == K_NONE) {
+    *first = resolve(&rule);
+    resolved = first;
+    if (first->type == T_INTEGER) {
+      *min = *max = count_of(first);
+      Cell after = *next_rule_cell(rules, rp, &rule);
+      resolved = nullptr;
+      if (keyword_of(&after) == K_NONE) {
+        Cell second = resolve(&after);
+        if (second.type == T_INTEGER) {
+          *max = count_of(&second);
+          after = *next_rule_cell(rules, rp, &after);
+        } else {
+          *first = second;
+          resolved = first;
+        }
+      }
+      rule = after;
+      k = keyword_of(&rule);
+    }
+  }
+  if (k == K_NONE && !resolved) {
+    *first = resolve(&rule);
+    resolved = first;
+  }
+  return resolved;
+}
+
+// The tries of an item that is not a single character, from pos until max
+// or the first failure; *count and *begin (where the first try began, after
+// its whitespace) as repeat_units sets them.  A try that succeeds without
+// moving would succeed the same way for ever, so once min is reached it
+// ends the repetition.  A sub-rule block is entered straight from here
+// while untraced.
+static uint32_t repeat_tries(ParseRun& r, Item& it, uint32_t pos, uint32_t min, uint32_t max, int depth, bool* brk,
+                             uint32_t* count, uint32_t* begin) {
+  bool sub = it.kind == IT_VALUE && it.value.type == T_BLOCK;
+  while (*count < max) {
+    poll_escape_now_and_then();
+    uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
+    if (*count == 0) *begin = p;
+    uint32_t q = sub && !ev.trace ? run_sub_rules(r, &it.value, p, depth, brk)
+                 : r.text         ? parse_string_item(r, it, p, depth, brk)
+                                  : parse_block_item(r, it, p, depth, brk);
+    if (q == PARSE_FAIL) break;
+    (*count)++;
+    bool moved = q != pos;
+    pos = q;
+    if (*brk) {
+      *brk = false;
+      break;
+    }
+    if (!moved && *count >= min) break;
+  }
+  return pos;
+}
+
 uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
   poll_escape_now_and_then();
   if (depth > PARSE_DEPTH_LIMIT) {
@@ -611,39 +680,8 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
         count = 1;
       }
     } else {
-      // Repetition prefix.
       Cell first;
-      const Cell* resolved = nullptr;
-      if (k == K_SOME || k == K_ANY || k == K_OPT) {
-        min = k == K_SOME ? 1 : 0;
-        max = k == K_OPT ? 1 : UNLIMITED;
-        rule = *next_rule_cell(rules, rp, &rule);
-        k = keyword_of(&rule);
-      } else if (k == K_NONE) {
-        first = resolve(&rule);
-        resolved = &first;
-        if (first.type == T_INTEGER) {
-          min = max = count_of(&first);
-          Cell after = *next_rule_cell(rules, rp, &rule);
-          resolved = nullptr;
-          if (keyword_of(&after) == K_NONE) {
-            Cell second = resolve(&after);
-            if (second.type == T_INTEGER) {
-              max = count_of(&second);
-              after = *next_rule_cell(rules, rp, &after);
-            } else {
-              first = second;
-              resolved = &first;
-            }
-          }
-          rule = after;
-          k = keyword_of(&rule);
-        }
-      }
-      if (k == K_NONE && !resolved) {
-        first = resolve(&rule);
-        resolved = &first;
-      }
+      const Cell* resolved = repeat_prefix(rules, rp, rule, k, &min, &max, &first);
       bool units = r.text && !ev.trace;
       int mode = UNIT_NOT;
       if (units && resolved && (resolved->type == T_BITSET || resolved->type == T_CHAR)) {
@@ -656,31 +694,11 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
         if (units) mode = unit_mode(it);
       }
 
-      // Tries until the maximum or the first failure.  A try that succeeds
-      // without moving would succeed the same way for ever, so once the
-      // minimum is reached it ends the repetition.
+      // Tries until the maximum or the first failure.
       if (mode != UNIT_NOT) {
         pos = repeat_units(r, it, mode, pos, max, &count, &begin);
       } else {
-        // A sub-rule block is entered straight from here while untraced.
-        bool sub = it.kind == IT_VALUE && it.value.type == T_BLOCK;
-        while (count < max) {
-          poll_escape_now_and_then();
-          uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
-          if (count == 0) begin = p;
-          uint32_t q = sub && !ev.trace ? run_sub_rules(r, &it.value, p, depth, brk)
-                       : r.text         ? parse_string_item(r, it, p, depth, brk)
-                                        : parse_block_item(r, it, p, depth, brk);
-          if (q == PARSE_FAIL) break;
-          count++;
-          bool moved = q != pos;
-          pos = q;
-          if (*brk) {
-            *brk = false;
-            break;
-          }
-          if (!moved && count >= min) break;
-        }
+        pos = repeat_tries(r, it, pos, min, max, depth, brk, &count, &begin);
       }
     }
 

@@ -25,7 +25,8 @@ static inline uint64_t pos_bits(const Pos& p) {
 // caller that saw trace off and no collection due with no code run since.
 static Cell* native_run(const CodeOp* op, Pos& p, uint32_t = 0);
 static Cell* pick_run(const CodeOp* op, Pos& p, uint32_t = 0);
-// run_step's table with those two in place of native_call and pick_step.
+// run_step's table with those two in place of native_call and pick_step,
+// and terms_step past its tests (a chosen block's sum of calls).
 extern const StepRunner checked_step_runners[OP_COUNT];
 
 // An expression at op that is a call, do_next_value's way; null, with
@@ -881,6 +882,10 @@ Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   if (ev.trace_functions || (gc.pending && !gc_blocker)) return nullptr;
   return terms_run<false>(op, p, stamp);
 }
+// terms_step past its tests, for checked_step_runners.
+[[gnu::noinline]] static Cell* terms_run_checked(const CodeOp* op, Pos& p, uint32_t stamp) {
+  return terms_run<false>(op, p, stamp);
+}
 
 static Cell* no_step(const CodeOp*, Pos&, uint32_t) { return nullptr; }
 
@@ -902,7 +907,10 @@ const StepRunner step_runners[OP_COUNT] = {
 #undef EVAL_OP
 };
 static constexpr StepRunner checked_runner_of(uint8_t code) {
-  return code == OP_CALL_NATIVE ? native_run : code == OP_STEP_PICK ? pick_run : step_runner_of(code);
+  return code == OP_CALL_NATIVE ? native_run
+         : code == OP_STEP_PICK ? pick_run
+         : code == OP_STEP_TERMS ? terms_run_checked
+                                 : step_runner_of(code);
 }
 const StepRunner checked_step_runners[OP_COUNT] = {
 #define EVAL_OP(name) checked_runner_of(OP_##name),

@@ -300,6 +300,28 @@ print mold pk copy [1 2 3] [trace/function true 1]
 ;== [2 2 3]
 trace/function false
 ;== trace
+; calls traced at a pick whose chosen block is a sum of a paren's call and a call: each call is traced
+tq: func [n] [either n < 1 [0] [(tq n - 1) + tm n - 1]]
+tm: func [n] [either n < 1 [0] [1 + tq n - 1]]
+tq 2 tq 2
+trace/function true
+print tq 2
+;== print
+;==   tq
+;==     either
+;==       tq
+;==         either
+;==           tq
+;==             either
+;==           tm
+;==             either
+;==       tm
+;==         either
+;==           tq
+;==             either
+;== 1
+trace/function false
+;== trace
 
 ; ---- a function body that drops the last word holding its function and collects ----
 runs [h: func [s] [h: none loop 3 [make block! 100] recycle append s "d" s] h copy "abc"]

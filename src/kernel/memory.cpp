@@ -869,22 +869,33 @@ SerH make_external_series(void* data, uint32_t bytes) {
   return h;
 }
 
+// alloc_unit's unit when it has one without refilling the pool, else null.
+[[gnu::always_inline]] inline void* unit_at_hand(MemoryPool& pool) {
+  void* unit = pool.free_list;
+  if (unit) {
+    pool.free_list = *(void**)unit;
+  } else if (pool.fresh != pool.fresh_end) {
+    unit = pool.fresh;
+    pool.fresh += pool.width;
+  } else {
+    return nullptr;
+  }
+  pool.free_units--;
+  return unit;
+}
+
 // Most strings made are short ones (a field copied, a word formed), made
-// while no collection is due and both pools have a unit on their free list:
-// those two units are taken here, with nothing else to keep in registers.
+// while no collection is due and both pools have a unit at hand: those two
+// units are taken here, with nothing else to keep in registers.
 // Every other string is made by make_string_bytes, the general way.
 SerH make_string(const void* bytes, uint32_t n) {
 #if !TOVRA_CHECKS
   if (n < 256 && !(gc.ballast <= gc.growth_mark || gc.pending)) {
-    MemoryPool& nodes = pools[POOL_SERIES];
     MemoryPool& area = pools[n / 16];   // pool_for_size(n + 1)
-    SeriesNode* s = (SeriesNode*)nodes.free_list;
-    uint8_t* data = (uint8_t*)area.free_list;
-    if (s && data) {
-      nodes.free_list = *(void**)s;
-      nodes.free_units--;
-      area.free_list = *(void**)data;
-      area.free_units--;
+    uint8_t* data = (uint8_t*)unit_at_hand(area);
+    SeriesNode* s = data ? (SeriesNode*)unit_at_hand(pools[POOL_SERIES]) : nullptr;
+    if (data && !s) free_unit((int)(n / 16), data);
+    if (s) {
       s->allocated = area.width;
       s->data = data;
       s->width = 1;

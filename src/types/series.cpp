@@ -497,6 +497,11 @@ static Cell* sort_action(Cell* args) {
     v->w2 = VAL_TAIL(v);
     return v;
   }
+  // length?, which tokenizers take of every piece they copy.
+  if (action == A_LENGTHQ) {
+    uint32_t i = VAL_INDEX(v), t = VAL_TAIL(v);
+    return result_int((int32_t)(i < t ? t - i : 0));
+  }
   PositionStep step = position_step(action, position_span(VAL_INDEX(v), VAL_TAIL(v)), &args[ACT_ARG]);
   switch (step.what) {
     case POS_MOVE: v->w2 = step.at; return v;

@@ -844,8 +844,7 @@ void terminate_series(SerH h) {
 
 // Strings are made more than any other series (copies, parse captures,
 // formed values): the allocation is written in here, not called.
-SerH make_string(const void* bytes, uint32_t n) {
-  if ((uint64_t)n + 1 > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
+[[gnu::noinline]] static SerH make_string_bytes(const void* bytes, uint32_t n) {
   SerH h = make_series_bytes((uint64_t)n + 1, 1, false);
   SeriesNode* s = SER(h);
   if (bytes) {
@@ -868,6 +867,53 @@ SerH make_external_series(void* data, uint32_t bytes) {
   s->tail = bytes;
   s->external = 1;
   return h;
+}
+
+// alloc_unit's unit when it has one without refilling the pool, else null.
+[[gnu::always_inline]] inline void* unit_at_hand(MemoryPool& pool) {
+  void* unit = pool.free_list;
+  if (unit) {
+    pool.free_list = *(void**)unit;
+  } else if (pool.fresh != pool.fresh_end) {
+    unit = pool.fresh;
+    pool.fresh += pool.width;
+  } else {
+    return nullptr;
+  }
+  pool.free_units--;
+  return unit;
+}
+
+// Most strings made are short ones (a field copied, a word formed), made
+// while no collection is due and both pools have a unit at hand: those two
+// units are taken here, with nothing else to keep in registers.
+// Every other string is made by make_string_bytes, the general way.
+SerH make_string(const void* bytes, uint32_t n) {
+#if !TOVRA_CHECKS
+  if (n < 256 && !(gc.ballast <= gc.growth_mark || gc.pending)) {
+    MemoryPool& area = pools[n / 16];   // pool_for_size(n + 1)
+    uint8_t* data = (uint8_t*)unit_at_hand(area);
+    SeriesNode* s = data ? (SeriesNode*)unit_at_hand(pools[POOL_SERIES]) : nullptr;
+    if (data && !s) free_unit((int)(n / 16), data);
+    if (s) {
+      s->allocated = area.width;
+      s->data = data;
+      s->width = 1;
+      s->flags = 0;
+      s->freed = 0;
+      s->external = 0;
+      s->stamp++;   // as make_series_bytes: a node's stamp never goes back
+      gc.ballast -= area.width;
+      if (bytes) memcpy(data, bytes, n);
+      else n = 0;
+      s->tail = n;
+      data[n] = 0;
+      return ser_handle(s);
+    }
+  }
+#endif
+  if ((uint64_t)n + 1 > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
+  return make_string_bytes(bytes, n);
 }
 
 SerH make_string_c(const char* text) { return make_string(text, (uint32_t)strlen(text)); }

@@ -453,6 +453,29 @@ inline int unit_mode(const Item& it) {
   return it.value.type == T_BITSET ? UNIT_BITSET : it.value.type == T_CHAR ? UNIT_CHAR : UNIT_NOT;
 }
 
+// The last charset scanned over text as one byte a character (1: in it),
+// a load and a test a character where its bits take a shift and a bit
+// test.  Kept with a copy of the bits it was made from and checked
+// against them on every use: a charset can be changed in place.
+struct CharsetBytes {
+  uint8_t bits[32];
+  uint8_t in[256];
+  bool made;
+};
+CharsetBytes charset_bytes;
+
+// bits: a charset's first 32 bytes, every character a byte can hold.
+[[gnu::noinline]] void make_charset_bytes(const uint8_t* bits) {
+  memcpy(charset_bytes.bits, bits, 32);
+  for (int c = 0; c < 256; c++) charset_bytes.in[c] = (bits[c >> 3] >> (c & 7)) & 1;
+  charset_bytes.made = true;
+}
+
+inline const uint8_t* charset_bytes_of(const uint8_t* bits) {
+  if (!charset_bytes.made || memcmp(charset_bytes.bits, bits, 32) != 0) make_charset_bytes(bits);
+  return charset_bytes.in;
+}
+
 // Same outcome as the general loop: the position after the last match, the
 // count, and where the first try began (after its whitespace).
 uint32_t repeat_units(const ParseRun& r, const Item& it, int mode, uint32_t pos, uint32_t max, uint32_t* count,
@@ -477,12 +500,9 @@ uint32_t repeat_units(const ParseRun& r, const Item& it, int mode, uint32_t pos,
     if (mode == UNIT_SKIP) {
       q = end;
     } else if (mode == UNIT_BITSET && bit_bytes >= 32) {
+      const uint8_t* in = charset_bytes_of(bits);
       const uint8_t *at = s + q, *stop = s + end;
-      while (at < stop) {
-        uint8_t c = *at;
-        if (!((bits[c >> 3] >> (c & 7)) & 1)) break;
-        at++;
-      }
+      while (at < stop && in[*at]) at++;
       q = (uint32_t)(at - s);
     } else if (mode == UNIT_BITSET) {
       while (q < end && (uint32_t)(s[q] >> 3) < bit_bytes && (bits[s[q] >> 3] & (1u << (s[q] & 7)))) q++;
@@ -577,7 +597,7 @@ static uint32_t repeat_tries(ParseRun& r, Item& it, uint32_t pos, uint32_t min, 
                              uint32_t* count, uint32_t* begin) {
   bool sub = it.kind == IT_VALUE && it.value.type == T_BLOCK;
   while (*count < max) {
-    poll_escape_now_and_then();
+    if (!sub) poll_escape_now_and_then();   // a rule block polls as it is entered
     uint32_t p = (r.text && !r.all) ? skip_space(r, pos) : pos;
     if (*count == 0) *begin = p;
     uint32_t q = sub && !ev.trace ? run_sub_rules(r, &it.value, p, depth, brk)
@@ -666,8 +686,7 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
     uint32_t count = 0, begin = pos;
     if (k == K_NONE && rule.type == T_PAREN && !ev.trace) {
       // A paren written as the rule: run once where the input stands, as
-      // the general loop below would run it.
-      poll_escape_now_and_then();
+      // the general loop below would run it (the evaluator polls escape).
       begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
       pos = eval_paren(r, &rule, begin);
       count = 1;

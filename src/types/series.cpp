@@ -516,6 +516,13 @@ Cell* handle_series_action(Cell* args, int action) {
 Cell* T_String(Cell* args, int action) {
   if (action == A_INSERT)
     if (Cell* r = insert_plain<PLAIN_STRING>(args)) return r;
+  // length?, which tokenizers take of every piece they copy, before the
+  // general position step.
+  if (action == A_LENGTHQ) {
+    const Cell* v = &args[ACT_VALUE];
+    uint32_t i = VAL_INDEX(v), t = VAL_TAIL(v);
+    return result_int((int32_t)(i < t ? t - i : 0));
+  }
   return handle_series_action(args, action);
 }
 Cell* T_Block(Cell* args, int action) {

@@ -207,6 +207,19 @@ run-table "paren skip and charset steps" [
 ]
 ;== paren skip and charset steps 24 cases
 
+; A charset changed in place between two scans is read as it is now; two
+; charsets in turn are each read as their own.
+run-table "charsets changed and alternated" [
+    [f: complement charset "b" parse/all "aab" [some f (insert f #"b") some f]] true
+    [f: complement charset "b" parse/all "aaaa" [2 f (clear f) some f]] false
+    [f: complement charset "b" parse/all "aaaa" [2 f (clear f) any f 2 skip]] true
+    [f: complement charset "b" g: complement charset "a" parse/all "aabbaa" [some f some g some f]] true
+    [f: complement charset "b" g: complement charset "a" parse/all "aabbaa" [some f some f some g]] false
+    [f: complement charset "b" parse/all "aab" [some f (f: complement charset "a") some f]] true
+    [f: complement charset "b" parse "a a b" [some f (insert f #"b") some f]] true
+]
+;== charsets changed and alternated 7 cases
+
 run-table "positions" [
     [parse "abc" [skip p: to end :p "bc"]] true
     [parse "abc" [skip p: to end] index? p] 2

@@ -157,18 +157,25 @@ bool refill_pool(int p) {
   return true;
 }
 
-inline void* alloc_unit(int p) {
-  MemoryPool& pool = pools[p];
+// A unit the pool has without refilling (its free list, else its fresh
+// segment), or null.
+[[gnu::always_inline]] inline void* unit_at_hand(MemoryPool& pool) {
   void* unit = pool.free_list;
   if (unit) {
     pool.free_list = *(void**)unit;
-  } else {
-    if (pool.fresh == pool.fresh_end && !refill_pool(p)) return nullptr;
+  } else if (pool.fresh != pool.fresh_end) {
     unit = pool.fresh;
     pool.fresh += pool.width;
+  } else {
+    return nullptr;
   }
   pool.free_units--;
   return unit;
+}
+
+inline void* alloc_unit(int p) {
+  if (void* unit = unit_at_hand(pools[p])) return unit;
+  return refill_pool(p) ? unit_at_hand(pools[p]) : nullptr;
 }
 
 inline void free_unit(int p, void* unit) {
@@ -576,12 +583,31 @@ static void refused_new() {
   raise_no_memory(0);
 }
 
+// One test on the way through every allocation: the ballast is past the
+// growth mark whenever it is used up, so nothing else need be looked at.
+[[gnu::always_inline]] static inline bool collection_may_be_due() { return gc.ballast <= gc.growth_mark || gc.pending; }
+
+// A new series in node s, its data taken: empty, counted against the ballast.
+[[gnu::always_inline]] static inline SerH start_series(SeriesNode* s, uint8_t* data, uint32_t allocated, uint8_t width) {
+  s->tail = 0;
+  s->allocated = allocated;
+  s->data = data;
+  s->width = width;
+  s->flags = 0;
+  s->freed = 0;
+  s->external = 0;
+  // The node's stamp goes on from its last series' (nodes are zero when
+  // first handed out): never back, so what is kept about a block under its
+  // stamp cannot be taken for a later block made in the same node.
+  s->stamp++;
+  gc.ballast -= allocated;
+  return ser_handle(s);
+}
+
 [[gnu::always_inline]] static inline SerH make_series_bytes(uint64_t bytes, uint8_t width, bool power_of_two) {
   if (width == 0) fatal_error(FATAL_ZERO_WIDTH);
   ASSERT(!gc.collecting, "nothing allocates while the collector marks and sweeps");
-  // One test on the way through: the ballast is past the growth mark
-  // whenever it is used up.
-  if ((gc.ballast <= gc.growth_mark || gc.pending) && gc.enabled && gc_blocker == 0 &&
+  if (collection_may_be_due() && gc.enabled && gc_blocker == 0 &&
       (gc.ballast <= 0 || gc.pending || data_takes_new_memory(bytes)) && run_collector)
     run_collector();
   if (bytes > MAX_SERIES_BYTES) raise_error(ERR_NO_MEMORY);
@@ -620,19 +646,7 @@ static void refused_new() {
     pools[POOL_DIRECT].free_units++;
     pools[POOL_DIRECT].total_units += allocated;
   }
-  s->tail = 0;
-  s->allocated = allocated;
-  s->data = data;
-  s->width = width;
-  s->flags = 0;
-  s->freed = 0;
-  s->external = 0;
-  // The node's stamp goes on from its last series' (nodes are zero when
-  // first handed out): never back, so what is kept about a block under its
-  // stamp cannot be taken for a later block made in the same node.
-  s->stamp++;
-  gc.ballast -= allocated;
-  return ser_handle(s);
+  return start_series(s, data, allocated, width);
 }
 
 static SerH make_series_units(uint64_t units, uint8_t width, bool power_of_two = false) {
@@ -869,46 +883,24 @@ SerH make_external_series(void* data, uint32_t bytes) {
   return h;
 }
 
-// alloc_unit's unit when it has one without refilling the pool, else null.
-[[gnu::always_inline]] inline void* unit_at_hand(MemoryPool& pool) {
-  void* unit = pool.free_list;
-  if (unit) {
-    pool.free_list = *(void**)unit;
-  } else if (pool.fresh != pool.fresh_end) {
-    unit = pool.fresh;
-    pool.fresh += pool.width;
-  } else {
-    return nullptr;
-  }
-  pool.free_units--;
-  return unit;
-}
-
 // Most strings made are short ones (a field copied, a word formed), made
 // while no collection is due and both pools have a unit at hand: those two
 // units are taken here, with nothing else to keep in registers.
 // Every other string is made by make_string_bytes, the general way.
 SerH make_string(const void* bytes, uint32_t n) {
 #if !TOVRA_CHECKS
-  if (n < 256 && !(gc.ballast <= gc.growth_mark || gc.pending)) {
+  if (n < 256 && !collection_may_be_due()) {
     MemoryPool& area = pools[n / 16];   // pool_for_size(n + 1)
     uint8_t* data = (uint8_t*)unit_at_hand(area);
     SeriesNode* s = data ? (SeriesNode*)unit_at_hand(pools[POOL_SERIES]) : nullptr;
     if (data && !s) free_unit((int)(n / 16), data);
     if (s) {
-      s->allocated = area.width;
-      s->data = data;
-      s->width = 1;
-      s->flags = 0;
-      s->freed = 0;
-      s->external = 0;
-      s->stamp++;   // as make_series_bytes: a node's stamp never goes back
-      gc.ballast -= area.width;
       if (bytes) memcpy(data, bytes, n);
       else n = 0;
-      s->tail = n;
       data[n] = 0;
-      return ser_handle(s);
+      SerH h = start_series(s, data, area.width, 1);
+      s->tail = n;
+      return h;
     }
   }
 #endif

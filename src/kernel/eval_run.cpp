@@ -809,10 +809,12 @@ template <bool Native = false>
 // 1000003` after a paren), untraced, answered into the result cell as
 // do_infix_op answers it (its count, the term's, the term taken); false,
 // with nothing done, for any other or an answer integer! does not give.
-[[gnu::always_inline]] static inline bool literal_infix(const Cell* op, const Cell* left, Pos& p) {
+// Out of line: written into terms_run it cost the counting loops' passes
+// an instruction each (their registers were laid out anew).
+[[gnu::noinline]] static bool literal_infix(const Cell* op, const Cell* left, Pos& p) {
   const Cell* y = BLK_AT(p.ser, p.idx);
   if (left->type != T_INTEGER || y->type != T_INTEGER ||
-      !integer_infix(RESULT_CELL, (int)op->w3, VAL_INT(left), VAL_INT(y)))
+      !integer_infix<true>(RESULT_CELL, (int)op->w3, VAL_INT(left), VAL_INT(y)))
     return false;
   ev.calls++;
   ev.evals++;

@@ -806,6 +806,23 @@ template <bool Native = false>
   return infix_answer(frame, action, right);
 }
 
+// An op whose right side is a literal integer and left an integer (`//
+// 1000003` after a paren), untraced, answered into the result cell as
+// do_infix_op answers it (its count, the term's, the term taken); false,
+// with nothing done, for any other or an answer integer! does not give.
+// Out of line: written into terms_run it cost the counting loops' passes
+// an instruction each (their registers were laid out anew).
+[[gnu::noinline]] static bool literal_infix(const Cell* op, const Cell* left, Pos& p) {
+  const Cell* y = BLK_AT(p.ser, p.idx);
+  if (left->type != T_INTEGER || y->type != T_INTEGER ||
+      !integer_infix<true>(RESULT_CELL, (int)op->w3, VAL_INT(left), VAL_INT(y)))
+    return false;
+  ev.calls++;
+  ev.evals++;
+  p.idx++;
+  return true;
+}
+
 // A STEP_TERMS, as do_next_value takes the expression: the same counts,
 // results, errors and `near`.  Null, with nothing done, when calls are
 // traced, a collection is due, or the walker would take the expression
@@ -868,7 +885,8 @@ template <bool Other>
     ev.pos = start;
     p.idx++;
     if (Other && (flags & TERMS_NATIVE) && i + 1 == pairs) r = call_infix_term<true>(&opc, &left, p, o + 1);
-    else r = kind == TERM_VALUE ? do_infix_op(&opc, &left, p) : call_infix_term(&opc, &left, p, o + 1);
+    else if (kind != TERM_VALUE) r = call_infix_term(&opc, &left, p, o + 1);
+    else r = literal_infix(&opc, &left, p) ? RESULT_CELL : do_infix_op(&opc, &left, p);
     if (r->type == T_ERROR) return r;
   }
   return take_infix_ops(r, p, start);

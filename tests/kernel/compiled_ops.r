@@ -114,6 +114,22 @@ runs [n: 5 s: "x" f1: func [a] [a] report-of [f1 n - s]]
 runs [n: 5 d: 1.5 f1: func [a] [a] f1 n - d]
 ;== [[3.5 [33 13 5]] [3.5 [33 13 5]] [3.5 [33 13 5]]]
 
+; a literal integer on the right of an op after a paren or call term: on
+; an integer, a decimal, a comparison, two such ops, a literal decimal or a
+; word there instead, an overflow and a zero divisor (their `near`), the
+; terms a first paren's; the literal changed to another integer, a decimal,
+; the paren to a word holding a decimal after the block was compiled
+lf: func [x] [x]
+lu: func [n d] [a: n + (n) // 4 b: n * (n) * 3 // 5 c: n + (n) < 20 e: n + (lf n) * 2 g: d * (d) * 2 h: n + (n) * 1.5 k: n - (n) + n m: n + (n) = 14 reduce [a b c e g h k m]]
+lp: func [n d] [(d) + 2 (n) * 3 // 5]
+lo: func [n big] [x: n - (n) + big + 1]
+lz: func [n] [x: n + (n) // 0]
+lz2: func [n] [(n) // 0]
+runs [reduce [lu 7 2.5 lp 7 0.5 report-of [lo 7 2147483647] report-of [lz 7] report-of [lz2 7]]]
+;== [[[[2 2 true 28 12.5 21.0 7 true] 1 [401 "[n - (n) + big]" "lo" "none"] [400 "[n + (n) // 0]" "lz" "none"] [400 "[(n) // 0]" "lz2" "none"]] [161 67 29]] [[[2 2 true 28 12.5 21.0 7 true] 1 [401 "[n - (n) + big]" "lo" "none"] [400 "[n + (n) // 0]" "lz" "none"] [400 "[(n) // 0]" "lz2" "none"]] [161 67 29]] [[[2 2 true 28 12.5 21.0 7 true] 1 [401 "[n - (n) + big]" "lo" "none"] [400 "[n + (n) // 0]" "lz" "none"] [400 "[(n) // 0]" "lz2" "none"]] [161 67 29]]]
+runs [n: 7 b: copy [x: n + (n) // 4] out: copy [] loop 3 [append out do b] change at b 6 2 append out do b change at b 6 2.5 append out do b change at b 4 'd d: 3.5 append out do b out]
+;== [[[2 2 2 0 1.5 0.5] [142 60 27]] [[2 2 2 0 1.5 0.5] [142 60 27]] [[2 2 2 0 1.5 0.5] [142 60 27]]]
+
 ; ---- a word set to terms whose last is a native's call ------------------------
 ; a word set to terms: a word on the left, a native's or action's call last
 ; (through a word or a path), a value of another type, an error in its

@@ -473,8 +473,16 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, 
     if (!moves) check_arg_noting(op, fn, 0, &arg, nullptr, start);
   } else {
     const Cell fword = call_word(op, start);
-    if (Cell* thrown = take_call_arg<true>(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
+    // A call's answer (a pick's, the usual one) is in the result cell:
+    // taken there and moved where it stands, not copied out and back.
+    Cell* res = RESULT_CELL;
+    if (Cell* thrown = take_call_arg<true>(a, p, res, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
       return set_result(thrown);
+    if (moves || moves_by_index(res->type)) {
+      res->w2 = fn->w3 == A_HEAD ? 0 : VAL_TAIL(res);
+      return res;
+    }
+    arg = *res;
   }
   return index_move_answer(fn, arg, moves, p);
 }

@@ -283,6 +283,11 @@ runs [ap: func [s v] [head either v [insert tail s do v] [s]] s: copy [] reduce 
 ;== [[[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]] [[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]] [[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]]]
 runs [sq: :series? g: func [v] [head either sq :v [insert tail v 1] [v]] loop 3 [g copy []] sq: func [x] [false] r: g copy [] sq: :series? reduce [r g copy "a" report-of [g 5]]]
 ;== [[[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]] [[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]] [[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]]]
+; head or tail of a pick: a type that does not move by index (a port), types by turns, an error, a throw among the arguments
+runs [p: system/ports/output hq: func [v] [head either true [v] [v]] reduce [type? hq "ab" type? hq p index? hq next "cd" type? hq p report-of [hq 5] type? hq [1] hq tail "xy"]]
+;== [[[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]] [[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]] [[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]]]
+runs [hq: func [v c] [tail either c [v] [next v]] reduce [index? hq "ab" true index? hq "abc" false catch [hq "a" throw 4] report-of [hq 1.5 true]]]
+;== [[[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]] [[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]] [[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]]]
 ; calls traced from a condition that is a call: the chosen block's calls are traced
 ctr: func [s c] [head either do c [insert tail s 1] [s]]
 ctr copy [] [true] ctr copy [] [true]

@@ -746,7 +746,7 @@ struct CodeOp;   // a compiled call's ops (forms only)
                                                       CodeOp* notes) {
   const uint8_t t = vals[i].type;
   const CodeOp* note = notes + i;
-  if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, note->slot, t)) return;
+  if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, t)) return;
   check_arg_note(func, i, vals + i, fword, notes + i);
 }
 

@@ -632,13 +632,10 @@ static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace)
 }
 
 // Whether the note says type t is accepted: one of the two types last
-// accepted there, the spec (its stamp now spec_stamp, read once for the
-// call while no argument runs code) and the key's type block with the
-// stamps they had then.
-[[gnu::always_inline]] inline bool noted(const CodeOp* note, uint32_t spec_stamp, uint8_t t) {
-  return __builtin_expect((note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->slot == spec_stamp &&
-                              SER(note->at)->stamp == note->ctx,
-                          1);
+// accepted there, with no spec or type block noted against changed since
+// (the type note epoch as it was then).
+[[gnu::always_inline]] inline bool noted(const CodeOp* note, uint8_t t) {
+  return __builtin_expect((note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->ctx == type_note_epoch, 1);
 }
 // At a note of a key without a type block check_arg passes any value but
 // unset, end and errors.
@@ -650,16 +647,17 @@ static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace)
 }
 
 // Notes that key's type block (it has one) accepted type t; the type
-// noted before it is kept beside it while the stamps are the same (a
-// value that is a block or none by turns passes on both).
+// noted before it is kept beside it while the epoch is the same (a value
+// that is a block or none by turns passes on both).  The spec and the type
+// block are marked so that a change of either moves the epoch on.
 inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t) {
   const SerH types = VAL_SERIES(key_types(func, key));
-  const uint32_t spec_stamp = SER(VAL_FUNC_SPEC(func))->stamp, types_stamp = SER(types)->stamp;
-  const bool same = note->kind && note->at == types && note->ctx == types_stamp && note->slot == spec_stamp;
+  SER(types)->flags |= SF_NOTED;
+  SER(VAL_FUNC_SPEC(func))->flags |= SF_NOTED;
+  const bool same = note->kind && note->at == types && note->ctx == type_note_epoch;
   note->n = same ? note->kind : 0;
   note->at = types;
-  note->ctx = types_stamp;
-  note->slot = spec_stamp;
+  note->ctx = type_note_epoch;
   note->kind = (uint8_t)(t + 1);
 }
 

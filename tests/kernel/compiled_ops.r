@@ -269,6 +269,11 @@ runs [f: func [s] [insert tail s 1 head s] r: reduce [f copy [] f copy "x" repor
 ;== [[[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]] [[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]] [[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]]]
 runs [f: func [s] [insert tail s 1] loop 3 [f copy []] tb: select third :tail 'series sv: copy tb clear tb insert tb integer! r: report-of [f copy []] clear tb insert tb sv r]
 ;== [[[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]]]
+; a native's spec given another type block after its note, then that block grown and cut: each note taken before goes stale
+runs [f: func [s] [insert tail s 1] loop 3 [f copy []] sp: third :tail i: index? find sp block! tb: pick sp i poke sp i [integer!] r: report-of [f copy []] poke sp i tb reduce [r f copy [2]]]
+;== [[[[303 "[tail s 1]" "f" "tail"] []] [108 49 15]] [[[303 "[tail s 1]" "f" "tail"] []] [108 49 15]] [[[303 "[tail s 1]" "f" "tail"] []] [108 49 15]]]
+runs [g: func [s] [index? s] loop 3 [g "a"] sp: third :index? i: index? find sp block! tb: pick sp i poke sp i copy [integer!] r: report-of [g "b"] append pick sp i string! n: g next "cd" m: report-of [g [1]] remove back tail pick sp i e: report-of [g "ef"] poke sp i tb reduce [r n m e g [1]]]
+;== [[[[303 "[index? s]" "g" "index?"] 2 [303 "[index? s]" "g" "index?"] [303 "[index? s]" "g" "index?"] 1] [178 77 26]] [[[303 "[index? s]" "g" "index?"] 2 [303 "[index? s]" "g" "index?"] [303 "[index? s]" "g" "index?"] 1] [178 77 26]] [[[303 "[index? s]" "g" "index?"] 2 [303 "[index? s]" "g" "index?"] [303 "[index? s]" "g" "index?"] 1] [178 77 26]]]
 runs [f: func [v] [insert tail copy [] v] reduce [f 1 report-of [f ()] catch [f throw 7] f "z"]]
 ;== [[[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]]]
 runs [f: func [v] [length? v] tb: select third :length? 'series sv: copy tb loop 3 [a: reduce [f "ab" f [1]]] clear tb append tb block! r: reduce [f [2 3] report-of [f "ab"]] clear tb append tb sv reduce [a r report-of [f 12]]]

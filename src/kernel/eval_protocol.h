@@ -214,18 +214,16 @@ enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 // argument context whose key layout is as the shortcut assumes (keys never
 // change once made, and each native has its own routine index and context,
 // so one compare stands for the check).  blocks_ok: the block arguments'
-// type blocks take a block!, while the spec and those type blocks keep the
-// change stamps noted beside it (a type block changed in the spec counts
-// from the next call).  A block argument without a type block, or none,
-// notes the spec in its place, so the test reads two stamps whatever the
-// native.
+// type blocks take a block!, while the type note epoch stays as noted
+// beside it (the spec and those type blocks are marked as noted, so a type
+// block changed in the spec counts from the next call) and the native has
+// the spec it had then.
 struct ShortcutCheck {
   CtxH ctx;
   bool blocks_ok;
-  uint32_t spec_stamp;
-  SerH types[2];
-  uint32_t types_stamp[2];
-  uint32_t spare;   // 32 bytes a row: a row is found by a shift
+  uint32_t epoch;
+  SerH spec;
+  uint32_t spare[4];   // 32 bytes a row: a row is found by a shift
 };
 static_assert(sizeof(ShortcutCheck) == 32, "a shortcut check's row is found by a shift");
 extern std::vector<uint8_t> native_shortcuts;   // by routine index
@@ -235,12 +233,10 @@ inline uint8_t native_shortcut(uint32_t routine) {
 }
 
 // The type blocks of the block arguments checked again and, when they take
-// a block!, their stamps noted.
+// a block!, noted under the epoch.
 bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, uint32_t blocks);
 [[gnu::always_inline]] inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, uint32_t blocks) {
-  if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
-      SER(sc.types[0])->stamp == sc.types_stamp[0] && SER(sc.types[1])->stamp == sc.types_stamp[1])
-    return true;
+  if (sc.blocks_ok && sc.epoch == type_note_epoch && sc.spec == VAL_FUNC_SPEC(func)) return true;
   return shortcut_blocks_check(sc, func, blocks);
 }
 

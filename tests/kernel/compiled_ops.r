@@ -293,6 +293,11 @@ runs [p: system/ports/output hq: func [v] [head either true [v] [v]] reduce [typ
 ;== [[[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]] [[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]] [[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]]]
 runs [hq: func [v c] [tail either c [v] [next v]] reduce [index? hq "ab" true index? hq "abc" false catch [hq "a" throw 4] report-of [hq 1.5 true]]]
 ;== [[[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]] [[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]] [[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]]]
+; a pick's native with a block's type block cut, or its spec given another: the next call checks again
+runs [et: last third :either f: func [c] [either c [1] [2]] a: reduce [f true f false] remove find et block! r: error? try [f true] insert tail et block! reduce [a r f false]]
+;== [[[[1 2] true 2] [75 29 12]] [[[1 2] true 2] [75 29 12]] [[[1 2] true 2] [75 29 12]]]
+runs [sp: third :if g: func [c] [if c [1]] a: reduce [g true g false] it: pick sp 4 poke sp 4 reduce [integer!] r: report-of [g true] poke sp 4 it reduce [a r g true]]
+;== [[[[1 none] [303 "[if c [1]]" "g" "if"] 1] [94 36 13]] [[[1 none] [303 "[if c [1]]" "g" "if"] 1] [94 36 13]] [[[1 none] [303 "[if c [1]]" "g" "if"] 1] [94 36 13]]]
 ; calls traced from a condition that is a call: the chosen block's calls are traced
 ctr: func [s c] [head either do c [insert tail s 1] [s]]
 ctr copy [] [true] ctr copy [] [true]

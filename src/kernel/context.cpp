@@ -57,6 +57,7 @@ class BlockWalk {
       SeriesNode* n = SER(s.s);
       n->flags &= (uint8_t)~SF_BIND_SEEN;
       n->stamp = s.stamp + 1;
+      if (n->flags & SF_NOTED) type_note_epoch++;
     }
   }
   void push(SerH s, uint32_t index) {

@@ -746,7 +746,7 @@ struct CodeOp;   // a compiled call's ops (forms only)
                                                       CodeOp* notes) {
   const uint8_t t = vals[i].type;
   const CodeOp* note = notes + i;
-  if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, note->slot, t)) return;
+  if (note->n == NOTE_UNTYPED ? t > T_ERROR : noted(note, t)) return;
   check_arg_note(func, i, vals + i, fword, notes + i);
 }
 
@@ -954,21 +954,20 @@ static inline Cell* do_block_inline(SerH blk, uint32_t index, bool count_checks,
 }
 
 // The type blocks of the block arguments checked again and, when they take
-// a block!, their stamps noted.
+// a block!, noted under the epoch.
 [[gnu::noinline]] bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, uint32_t blocks) {
   SerH spec = VAL_FUNC_SPEC(func);
   const Cell* keys = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(func)));
   sc.blocks_ok = false;
-  sc.spec_stamp = SER(spec)->stamp;
-  for (uint32_t k = 0; k < 2; k++) {
-    sc.types[k] = spec;
-    sc.types_stamp[k] = sc.spec_stamp;
-    if (k >= blocks || !keys[k + 1].w2) continue;
+  for (uint32_t k = 0; k < blocks; k++) {
+    if (!keys[k + 1].w2) continue;
     const Cell* types = key_types(func, keys + k + 1);
     if (!types || !type_block_accepts(types, T_BLOCK)) return false;
-    sc.types[k] = VAL_SERIES(types);
-    sc.types_stamp[k] = SER(sc.types[k])->stamp;
+    SER(VAL_SERIES(types))->flags |= SF_NOTED;
   }
+  SER(spec)->flags |= SF_NOTED;
+  sc.spec = spec;
+  sc.epoch = type_note_epoch;
   sc.blocks_ok = true;
   return true;
 }
@@ -979,7 +978,7 @@ __attribute__((noinline)) static Cell* call_shortcut(uint8_t kind, const Cell* f
   uint32_t blocks = kind == SC_EITHER ? 2u : kind == SC_NOT ? 0u : 1u;
   if (shortcut_checks[func->w3].ctx != ctx) {
     if (!shortcut_layout_fits(kind, ctx, blocks)) return call_native_or_action(func, pos, fword, nullptr, call_pos);
-    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, {0, 0}, {0, 0}, 0};
+    shortcut_checks[func->w3] = ShortcutCheck{ctx, false, 0, 0, {}};
   }
   const Cell* keys = BLK_HEAD(CTX_KEYS(ctx));
 

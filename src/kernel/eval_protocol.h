@@ -214,18 +214,16 @@ enum : uint8_t { SC_NONE = 0, SC_IF, SC_EITHER, SC_UNLESS, SC_NOT };
 // argument context whose key layout is as the shortcut assumes (keys never
 // change once made, and each native has its own routine index and context,
 // so one compare stands for the check).  blocks_ok: the block arguments'
-// type blocks take a block!, while the spec and those type blocks keep the
-// change stamps noted beside it (a type block changed in the spec counts
-// from the next call).  A block argument without a type block, or none,
-// notes the spec in its place, so the test reads two stamps whatever the
-// native.
+// type blocks take a block!, while the type note epoch stays as noted
+// beside it (the spec and those type blocks are marked as noted, so a type
+// block changed in the spec counts from the next call) and the native has
+// the spec it had then.
 struct ShortcutCheck {
   CtxH ctx;
   bool blocks_ok;
-  uint32_t spec_stamp;
-  SerH types[2];
-  uint32_t types_stamp[2];
-  uint32_t spare;   // 32 bytes a row: a row is found by a shift
+  uint32_t epoch;
+  SerH spec;
+  uint32_t spare[4];   // 32 bytes a row: a row is found by a shift
 };
 static_assert(sizeof(ShortcutCheck) == 32, "a shortcut check's row is found by a shift");
 extern std::vector<uint8_t> native_shortcuts;   // by routine index
@@ -235,12 +233,10 @@ inline uint8_t native_shortcut(uint32_t routine) {
 }
 
 // The type blocks of the block arguments checked again and, when they take
-// a block!, their stamps noted.
+// a block!, noted under the epoch.
 bool shortcut_blocks_check(ShortcutCheck& sc, const Cell* func, uint32_t blocks);
 [[gnu::always_inline]] inline bool shortcut_blocks_typed(ShortcutCheck& sc, const Cell* func, uint32_t blocks) {
-  if (sc.blocks_ok && SER(VAL_FUNC_SPEC(func))->stamp == sc.spec_stamp &&
-      SER(sc.types[0])->stamp == sc.types_stamp[0] && SER(sc.types[1])->stamp == sc.types_stamp[1])
-    return true;
+  if (sc.blocks_ok && sc.epoch == type_note_epoch && sc.spec == VAL_FUNC_SPEC(func)) return true;
   return shortcut_blocks_check(sc, func, blocks);
 }
 
@@ -632,13 +628,10 @@ static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace)
 }
 
 // Whether the note says type t is accepted: one of the two types last
-// accepted there, the spec (its stamp now spec_stamp, read once for the
-// call while no argument runs code) and the key's type block with the
-// stamps they had then.
-[[gnu::always_inline]] inline bool noted(const CodeOp* note, uint32_t spec_stamp, uint8_t t) {
-  return __builtin_expect((note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->slot == spec_stamp &&
-                              SER(note->at)->stamp == note->ctx,
-                          1);
+// accepted there, with no spec or type block noted against changed since
+// (the type note epoch as it was then).
+[[gnu::always_inline]] inline bool noted(const CodeOp* note, uint8_t t) {
+  return __builtin_expect((note->kind == (uint8_t)(t + 1) || note->n == t + 1u) && note->ctx == type_note_epoch, 1);
 }
 // At a note of a key without a type block check_arg passes any value but
 // unset, end and errors.
@@ -650,16 +643,17 @@ static_assert(offsetof(EvalState, trace_functions) == offsetof(EvalState, trace)
 }
 
 // Notes that key's type block (it has one) accepted type t; the type
-// noted before it is kept beside it while the stamps are the same (a
-// value that is a block or none by turns passes on both).
+// noted before it is kept beside it while the epoch is the same (a value
+// that is a block or none by turns passes on both).  The spec and the type
+// block are marked so that a change of either moves the epoch on.
 inline void note_type(CodeOp* note, const Cell* func, const Cell* key, uint8_t t) {
   const SerH types = VAL_SERIES(key_types(func, key));
-  const uint32_t spec_stamp = SER(VAL_FUNC_SPEC(func))->stamp, types_stamp = SER(types)->stamp;
-  const bool same = note->kind && note->at == types && note->ctx == types_stamp && note->slot == spec_stamp;
+  SER(types)->flags |= SF_NOTED;
+  SER(VAL_FUNC_SPEC(func))->flags |= SF_NOTED;
+  const bool same = note->kind && note->at == types && note->ctx == type_note_epoch;
   note->n = same ? note->kind : 0;
   note->at = types;
-  note->ctx = types_stamp;
-  note->slot = spec_stamp;
+  note->ctx = type_note_epoch;
   note->kind = (uint8_t)(t + 1);
 }
 

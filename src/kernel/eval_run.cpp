@@ -108,7 +108,7 @@ static inline Cell call_word(const CodeOp* op, const Pos& start) {
   if (!same_callee(fv, op + AT_HELD) || !chain_value(a, a->n, BLK_HEAD(p.ser), out)) return false;
   const uint8_t t = out->type;
   CodeOp* note = arg_notes(op);
-  if (!noted(note, spec_stamp_of(fv), t)) {
+  if (!noted(note, t)) {
     const Cell* key = BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fv)));
     if (!moves_by_index(t) || !arg_accepted(fv, key, t)) return false;
     if (key->w2) note_type(note, fv, key, t);
@@ -183,7 +183,7 @@ template <bool Checked = false>
     if (is_throw_value(out)) return out;
     if (SER(p.ser)->stamp == stamp) {
       const CodeOp* note = arg_notes(op) + i;
-      *noted_now = noted(note, spec_stamp_of(fn), out->type);
+      *noted_now = noted(note, out->type);
       if (!*noted_now && !untyped_passes(note, out->type)) check_arg_noting(op, fn, i, out, fword, call_pos);
     } else {
       check_arg(fn, BLK_HEAD(CTX_KEYS(VAL_FUNC_ARGS(fn))) + i, out, fword, false, false);
@@ -470,12 +470,20 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, 
   }
   bool moves;   // a type noted here moves by index (see index_move_step)
   if (chain_arg(a, p, &arg, true)) {
-    moves = noted(arg_notes(op), spec_stamp_of(fn), arg.type);
+    moves = noted(arg_notes(op), arg.type);
     if (!moves) check_arg_noting(op, fn, 0, &arg, nullptr, start);
   } else {
     const Cell fword = call_word(op, start);
-    if (Cell* thrown = take_call_arg<true>(a, p, &arg, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
+    // A call's answer (a pick's, the usual one) is in the result cell:
+    // taken there and moved where it stands, not copied out and back.
+    Cell* res = RESULT_CELL;
+    if (Cell* thrown = take_call_arg<true>(a, p, res, op, fn, 0, &fword, start, SER(p.ser)->stamp, &moves))
       return set_result(thrown);
+    if (moves || moves_by_index(res->type)) {
+      res->w2 = fn->w3 == A_HEAD ? 0 : VAL_TAIL(res);
+      return res;
+    }
+    arg = *res;
   }
   return index_move_answer(fn, arg, moves, p);
 }
@@ -506,10 +514,8 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, 
   const uint32_t compiled = op->n;
   Cell* frame = (Cell*)data_stack_node->data + data_stack_node->tail - held_key_count(op);
   // An argument may change the block: its ops are read only while it
-  // keeps the stamp it was compiled under.  The spec's stamp is read
-  // again after an argument that runs code.
+  // keeps the stamp it was compiled under.
   const uint32_t stamp = SER(p.ser)->stamp;
-  uint32_t spec_stamp = spec_stamp_of(fn);
   CodeOp* notes = arg_notes(op);
   // p is where the next argument's ops start but after an argument
   // that runs code (a call may take more or fewer cells than compiled).
@@ -526,11 +532,10 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, 
       return nullptr;
     }
     a += size;
-    spec_stamp = spec_stamp_of(fn);
     if (++i < compiled && p.idx != a->at) break;
     // The plain ones after it, trace and the collector read again.
     for (; i < compiled && !(tracing() || (gc.pending && !gc_blocker)) && plain_arg(a, p, frame + i); i++)
-      if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
+      if (!noted(notes + i, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
         check_arg_noting(op, fn, i, frame + i, nullptr, start);
   }
   if (i < compiled || !(op[AT_ARGS].kind & ARGS_CLOSED)) {
@@ -553,12 +558,11 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, 
   const uint32_t nkeys = held_key_count(op);
   Cell* frame = push_frame(nkeys, false);
   fill_none(frame + compiled, nkeys - compiled);
-  const uint32_t spec_stamp = spec_stamp_of(fn);
   const CodeOp* notes = arg_notes(op);
   const CodeOp* a = op + AT_ARGUMENTS;
   const auto take = [&](uint32_t i) __attribute__((always_inline)) {
     if (!plain_arg(a, p, frame + i)) return false;
-    if (!noted(notes + i, spec_stamp, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
+    if (!noted(notes + i, frame[i].type) && !untyped_passes(notes + i, frame[i].type))
       check_arg_noting(op, fn, i, frame + i, nullptr, start);
     return true;
   };
@@ -626,7 +630,7 @@ Cell* native_call(const CodeOp* op, Pos& p, uint32_t) {
   Cell* r;
   if (plain_arg(a, p, &arg)) {
     const CodeOp* note = arg_notes(op);
-    if (!noted(note, spec_stamp_of(&fn), arg.type) && !untyped_passes(note, arg.type))
+    if (!noted(note, arg.type) && !untyped_passes(note, arg.type))
       check_arg_noting(op, &fn, 0, &arg, nullptr, start);
     r = set_result(answer_type_test(&fn, &arg));
   } else {

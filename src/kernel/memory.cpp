@@ -223,6 +223,8 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
 // A series' data area given back (free_series_data), written into
 // free_series and the sweep, which frees most series.
 [[gnu::always_inline]] static inline void release_series_data(SeriesNode* s) {
+  // Its flags go: a note taken against it must not outlive it.
+  if (s->flags & SF_NOTED) type_note_epoch++;
   if (s->width == 0 || s->data == BAD_DATA) return;
   if (!(s->external & 1)) {
     gc.ballast += s->allocated;
@@ -261,7 +263,7 @@ uint32_t sweep_series_nodes(uint64_t* live_bytes) {
     for (uint32_t i = 0; i < pool.units_per_segment; i++, u += pool.width) {
       SeriesNode* s = (SeriesNode*)u;
       if (!s->width) continue;
-      if (s->flags) {
+      if (s->flags & (uint8_t)~SF_NOTED) {
         s->flags &= (uint8_t)~SF_MARK;
         if (!(s->external & 1)) live += s->allocated;
       } else {
@@ -673,6 +675,7 @@ void free_series(SerH h) {
     return;
   }
   // Torture mode: poison rather than reuse, so a stale reference is caught.
+  if (s->flags & SF_NOTED) type_note_epoch++;
   if (s->width && s->data != BAD_DATA && !(s->external & 1)) {
     memset(s->data, 0xFF, s->allocated);
     // Heap data areas stay poisoned, never reused, but stay reachable: the
@@ -1096,6 +1099,7 @@ GcState gc;
 int gc_blocker = 0;
 void (*run_collector)() = nullptr;
 Walking* walking_top = nullptr;
+uint32_t type_note_epoch = 1;
 
 // ---- save stack -------------------------------------------------------------
 

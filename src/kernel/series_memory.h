@@ -88,7 +88,18 @@ inline void set_series_tail(SerH h, uint32_t units) {
 // Checked builds remember, at each evaluation of a block, its stamp and a
 // hash of its cells, and stop with fatal 412 when a later evaluation finds
 // the cells changed under the same stamp: a write that bypassed this.
-inline void block_changed(SerH h) { SER(h)->stamp++; }
+//
+// A type note of a compiled call holds the type note epoch rather than
+// stamps: a series a note was taken against (a spec, a type block) carries
+// SF_NOTED, and its change or release moves the epoch on, which makes every
+// note stale at once.  A note is then checked by one compare.
+enum : uint8_t { SF_NOTED = 0x80 };
+extern uint32_t type_note_epoch;
+inline void block_changed(SerH h) {
+  SeriesNode* s = SER(h);
+  s->stamp++;
+  if (__builtin_expect(s->flags & SF_NOTED, 0)) type_note_epoch++;
+}
 inline Cell* blk_write(SerH h, uint32_t i) {
   block_changed(h);
   return BLK_AT(h, i);

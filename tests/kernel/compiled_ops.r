@@ -285,6 +285,11 @@ runs [f: func [s] [insert tail s 1 head s] r: reduce [f copy [] f copy "x" repor
 ;== [[[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]] [[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]] [[[1] "x1" [303 "[tail s 1 head s]" "f" "tail"]] [74 35 10]]]
 runs [f: func [s] [insert tail s 1] loop 3 [f copy []] tb: select third :tail 'series sv: copy tb clear tb insert tb integer! r: report-of [f copy []] clear tb insert tb sv r]
 ;== [[[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]] [[303 "[tail s 1]" "f" "tail"] [97 45 14]]]
+; a native's spec given another type block after its note, then that block grown and cut: each note taken before goes stale
+runs [f: func [s] [insert tail s 1] loop 3 [f copy []] sp: third :tail i: index? find sp block! tb: pick sp i poke sp i [integer!] r: report-of [f copy []] poke sp i tb reduce [r f copy [2]]]
+;== [[[[303 "[tail s 1]" "f" "tail"] []] [108 49 15]] [[[303 "[tail s 1]" "f" "tail"] []] [108 49 15]] [[[303 "[tail s 1]" "f" "tail"] []] [108 49 15]]]
+runs [g: func [s] [index? s] loop 3 [g "a"] sp: third :index? i: index? find sp block! tb: pick sp i poke sp i copy [integer!] r: report-of [g "b"] append pick sp i string! n: g next "cd" m: report-of [g [1]] remove back tail pick sp i e: report-of [g "ef"] poke sp i tb reduce [r n m e g [1]]]
+;== [[[[303 "[index? s]" "g" "index?"] 2 [303 "[index? s]" "g" "index?"] [303 "[index? s]" "g" "index?"] 1] [178 77 26]] [[[303 "[index? s]" "g" "index?"] 2 [303 "[index? s]" "g" "index?"] [303 "[index? s]" "g" "index?"] 1] [178 77 26]] [[[303 "[index? s]" "g" "index?"] 2 [303 "[index? s]" "g" "index?"] [303 "[index? s]" "g" "index?"] 1] [178 77 26]]]
 runs [f: func [v] [insert tail copy [] v] reduce [f 1 report-of [f ()] catch [f throw 7] f "z"]]
 ;== [[[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]] [[[] [302 "[f ()]" "report-of" "f"] 7 []] [70 34 11]]]
 runs [f: func [v] [length? v] tb: select third :length? 'series sv: copy tb loop 3 [a: reduce [f "ab" f [1]]] clear tb append tb block! r: reduce [f [2 3] report-of [f "ab"]] clear tb append tb sv reduce [a r report-of [f 12]]]
@@ -299,6 +304,16 @@ runs [ap: func [s v] [head either v [insert tail s do v] [s]] s: copy [] reduce 
 ;== [[[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]] [[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]] [[3 unset [4] [400 "[1 / 0]" "ap" "none"] [4]] [117 53 21]]]
 runs [sq: :series? g: func [v] [head either sq :v [insert tail v 1] [v]] loop 3 [g copy []] sq: func [x] [false] r: g copy [] sq: :series? reduce [r g copy "a" report-of [g 5]]]
 ;== [[[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]] [[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]] [[[] "a1" [303 "[head either sq :v [insert tail v 1]]" "g" "head"]] [149 68 26]]]
+; head or tail of a pick: a type that does not move by index (a port), types by turns, an error, a throw among the arguments
+runs [p: system/ports/output hq: func [v] [head either true [v] [v]] reduce [type? hq "ab" type? hq p index? hq next "cd" type? hq p report-of [hq 5] type? hq [1] hq tail "xy"]]
+;== [[[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]] [[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]] [[string! port! 1 port! [303 "[head either true [v] [v]]" "hq" "head"] block! "xy"] [114 50 21]]]
+runs [hq: func [v c] [tail either c [v] [next v]] reduce [index? hq "ab" true index? hq "abc" false catch [hq "a" throw 4] report-of [hq 1.5 true]]]
+;== [[[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]] [[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]] [[3 4 4 [303 "[tail either c [v] [next v]]" "hq" "tail"]] [85 37 14]]]
+; a pick's native with a block's type block cut, or its spec given another: the next call checks again
+runs [et: last third :either f: func [c] [either c [1] [2]] a: reduce [f true f false] remove find et block! r: error? try [f true] insert tail et block! reduce [a r f false]]
+;== [[[[1 2] true 2] [75 29 12]] [[[1 2] true 2] [75 29 12]] [[[1 2] true 2] [75 29 12]]]
+runs [sp: third :if g: func [c] [if c [1]] a: reduce [g true g false] it: pick sp 4 poke sp 4 reduce [integer!] r: report-of [g true] poke sp 4 it reduce [a r g true]]
+;== [[[[1 none] [303 "[if c [1]]" "g" "if"] 1] [94 36 13]] [[[1 none] [303 "[if c [1]]" "g" "if"] 1] [94 36 13]] [[[1 none] [303 "[if c [1]]" "g" "if"] 1] [94 36 13]]]
 ; calls traced from a condition that is a call: the chosen block's calls are traced
 ctr: func [s c] [head either do c [insert tail s 1] [s]]
 ctr copy [] [true] ctr copy [] [true]

@@ -252,6 +252,41 @@ TEST_F(Collector, SelfReferenceAndSharing) {
   EXPECT_FALSE(is_freed(shared));
 }
 
+// A series a compiled call noted a type against (SF_NOTED): each way it
+// can change or go moves the type note epoch on, a plain series moves it
+// by none of them, and the flag alone does not keep a series alive.
+TEST_F(Collector, NotedSeriesMoveTheTypeNoteEpoch) {
+  struct Way {
+    const char* name;
+    void (*run)(SerH);
+  };
+  const Way ways[] = {
+      {"changed", [](SerH s) { block_changed(s); }},
+      {"one cell written", [](SerH s) { set_none(blk_write(s, 0)); }},
+      {"freed", [](SerH s) { free_series(s); }},
+      {"data released", [](SerH s) { free_series_data(s); }},
+      {"collected", [](SerH) { collect_garbage(); }},
+  };
+  for (const Way& w : ways) {
+    for (bool flagged : {true, false}) {
+      SerH s = make_block(nullptr, 1);
+      set_none(append_value(s));
+      if (flagged) SER(s)->flags |= SF_NOTED;
+      const uint32_t before = type_note_epoch;
+      w.run(s);
+      EXPECT_EQ(type_note_epoch != before, flagged) << w.name << (flagged ? " (noted)" : " (plain)");
+    }
+  }
+  SerH kept = make_block(nullptr, 1);
+  SaveMark mark;
+  save_series(kept);
+  SER(kept)->flags |= SF_NOTED;
+  const uint32_t before = type_note_epoch;
+  collect_garbage();
+  EXPECT_FALSE(is_freed(kept));
+  EXPECT_EQ(type_note_epoch, before) << "a noted series still in use is kept and moves nothing";
+}
+
 TEST_F(Collector, TortureFromEnvironment) {
   const char* old = getenv("TOVRA_GC_TORTURE");
   std::string saved = old ? old : "";

@@ -5,6 +5,9 @@ Tovra [Title: "Compiled steps: each op kind run three times from its compiled fo
 ; the third runs the ops it finds.  Every run must answer what the tree
 ; walker answers, with its counts of steps, calls and blocks; a forms-off
 ; build runs this file too.
+; The steps of `runs`' own block and of a `report-of` block are walked,
+; never compiled: a row puts the steps it is about in a loop or function
+; body, or a block run by `do`, entered once before the case it checks.
 report-of: func [blk [block!] /local e] [
     either error? set/any 'e try blk [
         e: disarm :e reduce [e/code mold e/near mold e/where mold e/arg1]
@@ -37,13 +40,13 @@ runs [g: func [v] [either series? :v [copy v] [form :v]] reduce [g "ab" g 12]]
 ; frame; the test's word set to another type test or a function after its
 ; block was compiled; an argument that raises; a type block put in the
 ; test's spec refusing one.
-tt: func [v] [reduce [either series? :v [1] [0] if integer? :v [2] unless any-block? v [3] either number? 1 + 2 [4] [5] either string? form :v [6] [7] if none? :v [8] if integer? v [v + 1]]]
+tt: func [v /local a b c d e g h] [a: either series? :v [1] [0] b: if integer? :v [2] c: unless any-block? v [3] d: either number? 1 + 2 [4] [5] e: either string? form :v [6] [7] g: if none? :v [8] h: if integer? v [v + 1] reduce [a b c d e g h]]
 runs [reduce [tt "ab" tt 12 tt [1] tt none]]
-;== [[[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [175 77 23]] [[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [175 77 23]] [[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [175 77 23]]]
+;== [[[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [231 77 23]] [[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [231 77 23]] [[[1 none 3 4 6 none none] [0 2 3 4 6 none 13] [1 none none 4 6 none none] [0 none 3 4 6 8 none]] [231 77 23]]]
 runs [ts: :series? b: [either ts x [1] [0]] x: "a" out: copy [] loop 3 [append out do b] ts: :integer? append out do b ts: func [y] [y] append out do b ts: :series? x: 5 append out do b out]
 ;== [[[1 1 1 0 1 0] [159 61 32]] [[1 1 1 0 1 0] [159 61 32]] [[1 1 1 0 1 0] [159 61 32]]]
-runs [unset 'zz reduce [report-of [if integer? zz [1]] report-of [if integer? :zz [1]]]]
-;== [[[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [60 29 7]] [[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [60 29 7]] [[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [60 29 7]]]
+runs [zz: 1 b1: [if integer? zz [1]] b2: [if integer? :zz [1]] loop 3 [do b1 do b2] unset 'zz reduce [report-of [do b1] report-of [do b2]]]
+;== [[[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [115 50 24]] [[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [115 50 24]] [[[300 "[zz [1]]" "report-of" "zz"] [300 "[:zz [1]]" "report-of" ":zz"]] [115 50 24]]]
 runs [s: third :integer? f: func [v] [either integer? :v [true] [false]] out: copy [] loop 3 [append out f 1] change/only at s 3 reduce [integer!] append out f 2 append/only out report-of [f "a"] change/only at s 3 reduce [any-type!] append out f "a" out]
 ;== [[[true true true true [303 "[integer? :v [true] [false]]" "f" "integer?"] false] [182 78 33]] [[true true true true [303 "[integer? :v [true] [false]]" "f" "integer?"] false] [182 78 33]] [[true true true true [303 "[integer? :v [true] [false]]" "f" "integer?"] false] [182 78 33]]]
 ; A function's call as an argument of a native or action (a STEP_CALL):
@@ -60,17 +63,17 @@ runs [fc: func [x] [x * 2] b: [negate fc 3] out: copy [] loop 3 [append out do b
 ;== [[[-6 -6 -6 -3 none-raised [302 "[fc 3]" "report-of" "fc"] none-raised -6] [271 121 51]] [[-6 -6 -6 -3 none-raised [302 "[fc 3]" "report-of" "fc"] none-raised -6] [271 121 51]] [[-6 -6 -6 -3 none-raised [302 "[fc 3]" "report-of" "fc"] none-raised -6] [271 121 51]]]
 runs [fc: func [x] [x * 2] b: [add fc 3 4] out: copy [] loop 3 [append out do b] fc: func [] [10] append out do b fc: func [x y] [x + y] append/only out report-of b fc: func [x] [x * 2] append out do b out]
 ;== [[[10 10 10 4 [302 "[add fc 3 4]" "report-of" "add"] 10] [225 99 42]] [[10 10 10 4 [302 "[add fc 3 4]" "report-of" "add"] 10] [225 99 42]] [[10 10 10 4 [302 "[add fc 3 4]" "report-of" "add"] 10] [225 99 42]]]
-runs [ft: func [x] [throw x] fe: func [x] [x / 0] fbk: func [x] [break/return x] fr: func [x] [negate fq x] fq: func [y] [return y + 1] reduce [catch [negate ft 5] report-of [negate fe 5] loop 2 [negate fbk 7] fr 1]]
-;== [[[5 [400 "[x / 0]" "fe" "none"] 7 -2] [153 70 26]] [[5 [400 "[x / 0]" "fe" "none"] 7 -2] [153 70 26]] [[5 [400 "[x / 0]" "fe" "none"] 7 -2] [153 70 26]]]
+runs [ft: func [x] [if x > 6 [throw x] x] fe: func [x] [10 / x] fbk: func [x] [break/return x] fr: func [x] [negate fq x] fq: func [y] [return y + 1] k: 1 bt: [negate ft k] be: [negate fe k] loop 3 [do bt do be] k: 7 a: catch [do bt] k: 0 reduce [a report-of [do be] loop 2 [negate fbk 7] fr 1]]
+;== [[[7 [400 "[10 / x]" "fe" "none"] 7 -2] [227 102 44]] [[7 [400 "[10 / x]" "fe" "none"] 7 -2] [227 102 44]] [[7 [400 "[10 / x]" "fe" "none"] 7 -2] [227 102 44]]]
 runs [fg: func [s] [insert tail s "x" s] s: copy "" loop 3 [insert tail fg s "y"] s]
 ;== [["xyxyxy" [62 28 10]] ["xyxyxy" [62 28 10]] ["xyxyxy" [62 28 10]]]
 ; A pick's condition word holding none, a logic or another value; a
 ; condition of one integer op (each comparison, arithmetic, an overflow).
-runs [t: func [c /f] [reduce [either c [1] [2] if f [3] unless c [4]]] reduce [t none t false t true t 0 t/f "x"]]
-;== [[[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [105 37 17]]]
-cmp: func [a b] [reduce [either a < b [1] [0] either a > b [1] [0] either a <= b [1] [0] either a >= b [1] [0] either a = b [1] [0] either a <> b [1] [0] either a == b [1] [0] either a + b [1] [0]]]
+runs [t: func [c /f /local a b d] [a: either c [1] [2] b: if f [3] d: unless c [4] reduce [a b d]] reduce [t none t false t true t 0 t/f "x"]]
+;== [[[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [135 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [135 37 17]] [[[2 none 4] [2 none 4] [1 none none] [1 none none] [1 3 none]] [135 37 17]]]
+cmp: func [a b /local c d e g h i j k] [c: either a < b [1] [0] d: either a > b [1] [0] e: either a <= b [1] [0] g: either a >= b [1] [0] h: either a = b [1] [0] i: either a <> b [1] [0] j: either a == b [1] [0] k: either a + b [1] [0] reduce [c d e g h i j k]]
 runs [reduce [cmp 1 2 cmp 2 2 cmp 3 2 report-of [cmp 2147483647 1]]]
-;== [[[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [239 86 39]]]
+;== [[[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [293 85 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [293 85 39]] [[[1 0 1 0 0 1 0 1] [0 0 1 1 1 0 1 1] [0 1 0 1 0 1 0 1] [401 "[a + b [1] [0]]" "cmp" "none"]] [293 85 39]]]
 ; The condition's op word (< and =, which are compared apart from the
 ; others) set to another op after the block was compiled: the op it holds
 ; now compares.
@@ -105,14 +108,14 @@ runs [big: 2147483647 g: func [n] [either n < 1 [n] [(big) + hr 1]] report-of [g
 ;== [[[401 "[(big) + hr 1]" "g" "none"] [71 31 13]] [[401 "[(big) + hr 1]" "g" "none"] [71 31 13]] [[401 "[(big) + hr 1]" "g" "none"] [71 31 13]]]
 ; arguments that are chains: a word or get-word on the right, a word
 ; after the chain, two ops, a logic, an overflow, an error, a decimal
-runs [f2: func [a b] [reduce [a b]] n: 5 m: 2 reduce [f2 n - 1 m f2 n - m 3 f2 n - :m n < m f2 n * 2 - 1 m f2 n = 5 0]]
-;== [[[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]] [[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]] [[[4 2] [3 3] [3 false] [9 2] [true 0]] [73 29 9]]]
-runs [n: 5 big: 2147483647 f1: func [a] [a] report-of [f1 n + big]]
-;== [[[401 "[n + big]" "report-of" "none"] [54 23 7]] [[401 "[n + big]" "report-of" "none"] [54 23 7]] [[401 "[n + big]" "report-of" "none"] [54 23 7]]]
-runs [n: 5 s: "x" f1: func [a] [a] report-of [f1 n - s]]
-;== [[[304 "[n - s]" "report-of" "integer!"] [54 23 7]] [[304 "[n - s]" "report-of" "integer!"] [54 23 7]] [[304 "[n - s]" "report-of" "integer!"] [54 23 7]]]
-runs [n: 5 d: 1.5 f1: func [a] [a] f1 n - d]
-;== [[3.5 [33 13 5]] [3.5 [33 13 5]] [3.5 [33 13 5]]]
+runs [out: copy [] f2: func [a b] [append/only out reduce [a b]] n: 5 m: 2 loop 2 [f2 n - 1 m f2 n - m 3 f2 n - :m n < m f2 n * 2 - 1 m f2 n = 5 0] out]
+;== [[[[4 2] [3 3] [3 false] [9 2] [true 0] [4 2] [3 3] [3 false] [9 2] [true 0]] [230 97 36]] [[[4 2] [3 3] [3 false] [9 2] [true 0] [4 2] [3 3] [3 false] [9 2] [true 0]] [230 97 36]] [[[4 2] [3 3] [3 false] [9 2] [true 0] [4 2] [3 3] [3 false] [9 2] [true 0]] [230 97 36]]]
+runs [n: 5 big: 2147483647 f1: func [a] [a] k: 1 b: [f1 n + k] loop 3 [do b] k: big report-of [do b]]
+;== [[[401 "[n + k]" "report-of" "none"] [83 34 17]] [[401 "[n + k]" "report-of" "none"] [83 34 17]] [[401 "[n + k]" "report-of" "none"] [83 34 17]]]
+runs [n: 5 f1: func [a] [a] s: 1 b: [f1 n - s] loop 3 [do b] s: "x" report-of [do b]]
+;== [[[304 "[n - s]" "report-of" "integer!"] [81 34 17]] [[304 "[n - s]" "report-of" "integer!"] [81 34 17]] [[304 "[n - s]" "report-of" "integer!"] [81 34 17]]]
+runs [n: 5 f1: func [a] [a] d: 1 b: [f1 n - d] loop 3 [do b] d: 1.5 do b]
+;== [[3.5 [60 24 15]] [3.5 [60 24 15]] [3.5 [60 24 15]]]
 
 ; a literal integer on the right of an op after a paren or call term: on
 ; an integer, a decimal, a comparison, two such ops, a literal decimal or a
@@ -180,10 +183,10 @@ runs [k: func [n] [if n = 1 [return "one"] n * 3] reduce [k 1 k 2]]
 ;== [[["one" 6] [43 20 7]] [["one" 6] [43 20 7]] [["one" 6] [43 20 7]]]
 
 ; ---- handed back: the block changed, a protected word, a word holding another value
-runs [c: [a: 1 poke c 2 10 a: a + 1 a] do c]
-;== [[2 [20 6 2]] [11 [20 6 2]] [11 [20 6 2]]]
-runs [pv: 1 protect 'pv r: report-of [pv: pv + 1] unprotect 'pv r]
-;== [[[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [39 16 4]]]
+runs [chg: false c: [a: 1 if chg [poke c 2 10] a: a + 1 a] loop 3 [do c] chg: true reduce [do c do c]]
+;== [[[2 11] [80 22 11]] [[11 11] [80 22 11]] [[11 11] [80 22 11]]]
+runs [pv: 1 b: [pv: pv + 1] loop 3 [do b] protect 'pv r: report-of [do b] unprotect 'pv r]
+;== [[[325 "[pv: pv + 1]" "report-of" "pv:"] [61 24 11]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [61 24 11]] [[325 "[pv: pv + 1]" "report-of" "pv:"] [61 24 11]]]
 runs [loop 3 [either true [break] [1]] 'done]
 ;== [[done [15 6 3]] [done [15 6 3]] [done [15 6 3]]]
 ; A condition that is a call and puts an op after the blocks: the blocks are
@@ -193,22 +196,24 @@ runs [s: copy [] x: [0] b: copy [either tail? insert tail s x [1] [2]] loop 3 [d
 ; The chosen block puts an op after the blocks: it takes the pick's value.
 runs [s: [] n: 0 b: copy [either tail? s [if n = 3 [append b [+ 1]] 1] [2]] out: copy [] loop 3 [n: n + 1 append out do b] out]
 ;== [[[1 1 2] [111 45 19]] [[1 1 2] [111 45 19]] [[1 1 2] [111 45 19]]]
-runs [r: report-of [x: 1 + none] r]
-;== [[[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]] [[312 "[1 + none]" "report-of" "add"] [33 14 4]]]
+runs [k: 1 b: [x: 1 + k] loop 3 [do b] k: none r: report-of [do b] r]
+;== [[[312 "[1 + k]" "report-of" "add"] [59 22 11]] [[312 "[1 + k]" "report-of" "add"] [59 22 11]] [[312 "[1 + k]" "report-of" "add"] [59 22 11]]]
 runs [r: report-of [y: (1 + 2) * none] r]
 ;== [[[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]] [[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]] [[312 "[(1 + 2) * none]" "report-of" "multiply"] [35 15 5]]]
+runs [k: 1 b: [(1 + 2) * k] loop 3 [do b] k: none r: report-of [do b] r]
+;== [[[312 "[(1 + 2) * k]" "report-of" "multiply"] [63 26 15]] [[312 "[(1 + 2) * k]" "report-of" "multiply"] [63 26 15]] [[312 "[(1 + 2) * k]" "report-of" "multiply"] [63 26 15]]]
 runs [m: func [x] [x + 1] a1: m 4 m: func [x] [x * 10] a2: m 4 reduce [a1 a2]]
 ;== [[[5 40] [58 24 9]] [[5 40] [58 24 9]] [[5 40] [58 24 9]]]
-runs [w: 5 v: [w + 1] r1: do v w: "s" r2: report-of v reduce [r1 r2]]
-;== [[[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]] [[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]] [[6 [312 "[w + 1]" "report-of" "add"]] [46 17 5]]]
+runs [w: 5 v: [w + 1] loop 3 [r1: do v] w: "s" r2: report-of [do v] reduce [r1 r2]]
+;== [[[6 [312 "[w + 1]" "report-of" "add"]] [61 23 11]] [[6 [312 "[w + 1]" "report-of" "add"]] [61 23 11]] [[6 [312 "[w + 1]" "report-of" "add"]] [61 23 11]]]
 
 ; ---- more shapes ---------------------------------------------------------------
 runs [s: copy "ab" loop 2 [insert tail s length? s] s]
 ;== [["ab23" [23 11 3]] ["ab23" [23 11 3]] ["ab23" [23 11 3]]]
 runs [z: 0 loop 4 [z: z + either odd? z [1] [2]] z]
 ;== [[8 [44 16 9]] [8 [44 16 9]] [8 [44 16 9]]]
-runs [1 + (2 * 3) + 4]
-;== [[11 [11 6 2]] [11 [11 6 2]] [11 [11 6 2]]]
+runs [loop 3 [1 + (2 * 3) + 4]]
+;== [[11 [24 13 7]] [11 [24 13 7]] [11 [24 13 7]]]
 runs [o: make object! [n: 2 f: func [x] [x * n]] o/f 21]
 ;== [[42 [35 14 6]] [42 [35 14 6]] [42 [35 14 6]]]
 runs [p: func [/local i] [i: 0 while [i < 5] [i: i + 1] i] p]
@@ -219,28 +224,28 @@ runs [o: make object! [n: 0] loop 2 [either true [o/n: o/n + 1 o/n] [0]] o/n]
 ;== [[2 [32 9 6]] [2 [32 9 6]] [2 [32 9 6]]]
 runs [t: [either true [append third t 7 1] [0]] do t do t length? third t]
 ;== [[7 [54 21 9]] [9 [58 21 9]] [11 [62 21 9]]]
-runs [reduce [either true [] [1] if true [] report-of [1 + (if false [2])]]]
-;== [[[unset unset [312 "[1 + (if false [2])]" "report-of" "add"]] [42 18 7]] [[unset unset [312 "[1 + (if false [2])]" "report-of" "add"]] [42 18 7]] [[unset unset [312 "[1 + (if false [2])]" "report-of" "add"]] [42 18 7]]]
+runs [c: true b: [1 + (if c [2])] loop 3 [set/any 'a either true [] [1] set/any 'e if true [] do b] c: false reduce [get/any 'a get/any 'e report-of [do b]]]
+;== [[[unset unset [312 "[1 + (if c [2])]" "report-of" "add"]] [107 41 24]] [[unset unset [312 "[1 + (if c [2])]" "report-of" "add"]] [107 41 24]] [[unset unset [312 "[1 + (if c [2])]" "report-of" "add"]] [107 41 24]]]
 runs [k2: func [n] [either n > 1 [x: n return n * 2 x] [0]] reduce [k2 3 k2 0]]
 ;== [[[6 0] [47 20 8]] [[6 0] [47 20 8]] [[6 0] [47 20 8]]]
-runs [r: report-of [either true [x: 1 x + none] [0]] r]
-;== [[[312 "[x + none]" "report-of" "add"] [38 15 5]] [[312 "[x + none]" "report-of" "add"] [38 15 5]] [[312 "[x + none]" "report-of" "add"] [38 15 5]]]
+runs [k: 1 b: [either true [x: 1 x + k] [0]] loop 3 [do b] k: none r: report-of [do b] r]
+;== [[[312 "[x + k]" "report-of" "add"] [79 26 15]] [[312 "[x + k]" "report-of" "add"] [79 26 15]] [[312 "[x + k]" "report-of" "add"] [79 26 15]]]
 runs [loop 3 [if true [x: 1 break x]] 'done]
 ;== [[done [16 6 3]] [done [16 6 3]] [done [16 6 3]]]
-runs [pp: [(first pp) + 1] r: report-of pp r]
-;== [[[312 "[(first pp) + 1]" "report-of" "add"] [36 15 5]] [[312 "[(first pp) + 1]" "report-of" "add"] [36 15 5]] [[312 "[(first pp) + 1]" "report-of" "add"] [36 15 5]]]
+runs [qq: [1] pp: [(first qq) + 1] loop 3 [do pp] qq: pp r: report-of [do pp] r]
+;== [[[312 "[(first qq) + 1]" "report-of" "add"] [63 26 15]] [[312 "[(first qq) + 1]" "report-of" "add"] [63 26 15]] [[312 "[(first qq) + 1]" "report-of" "add"] [63 26 15]]]
 
 ; ---- head and tail as arguments, taken at once when nothing in them can fail ----
 runs [s: "abc" b: copy [] loop 2 [insert tail b index? tail s] b]
 ;== [[[4 4] [27 13 3]] [[4 4] [27 13 3]] [[4 4] [27 13 3]]]
-runs [r: report-of [insert tail 12 "x"] r]
-;== [[[303 {[tail 12 "x"]} "report-of" "tail"] [33 15 4]] [[303 {[tail 12 "x"]} "report-of" "tail"] [33 15 4]] [[303 {[tail 12 "x"]} "report-of" "tail"] [33 15 4]]]
-runs [t: make object! [a: 1] r: report-of [append tail t 1] r]
-;== [[[303 "[tail t 1]" "report-of" "tail"] [39 16 5]] [[303 "[tail t 1]" "report-of" "tail"] [39 16 5]] [[303 "[tail t 1]" "report-of" "tail"] [39 16 5]]]
+runs [s: copy "" b: [insert tail s "x"] loop 3 [do b] s: 12 r: report-of [do b] r]
+;== [[[303 {[tail s "x"]} "report-of" "tail"] [63 27 11]] [[303 {[tail s "x"]} "report-of" "tail"] [63 27 11]] [[303 {[tail s "x"]} "report-of" "tail"] [63 27 11]]]
+runs [t: copy [] b: [append tail t 1] loop 3 [do b] t: make object! [a: 1] r: report-of [do b] r]
+;== [[[303 "[tail t 1]" "report-of" "tail"] [94 40 18]] [[303 "[tail t 1]" "report-of" "tail"] [94 40 18]] [[303 "[tail t 1]" "report-of" "tail"] [94 40 18]]]
 runs [r: report-of [s: copy "ab" insert tail s + 1 "x"] r]
 ;== [[[312 {[s + 1 "x"]} "report-of" "add"] [37 17 4]] [[312 {[s + 1 "x"]} "report-of" "add"] [37 17 4]] [[312 {[s + 1 "x"]} "report-of" "add"] [37 17 4]]]
-runs [x: next "abc" reduce [index? head x  index? tail x  first head x]]
-;== [[[1 4 #"a"] [20 11 1]] [[1 4 #"a"] [20 11 1]] [[1 4 #"a"] [20 11 1]]]
+runs [x: next "abc" loop 3 [a: index? head x b: index? tail x c: first head x] reduce [a b c]]
+;== [[[1 4 #"a"] [53 24 4]] [[1 4 #"a"] [53 24 4]] [[1 4 #"a"] [53 24 4]]]
 runs [tl: :tail b: copy "q" ff: does [insert tl b "z"] ff ff tl: func [v] [head v] ff tl: :tail b]
 ;== [["zqzz" [57 24 9]] ["zqzz" [57 24 9]] ["zqzz" [57 24 9]]]
 
@@ -257,14 +262,14 @@ runs [p: system/ports/output hd: func [v] [length? head v] tp: func [v] [index? 
 ;== [[[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]] [[2 none-raised 2 3 none-raised 2] [100 48 19]]]
 
 ; ---- plain arguments (chains, head or tail of one) after an argument that runs code: a word it sets, a collection, the callee replaced
-runs [b: copy [1 2 3] x: 1 poke b do [x: 3 2] x b]
-;== [[[1 3 3] [20 6 2]] [[1 3 3] [20 6 2]] [[1 3 3] [20 6 2]]]
-runs [b: copy [1 2 3] s: "ab" poke b do [s: "xyz" 1] tail s poke b 2 do [recycle 1] head s reduce [b index? b/1]]
-;== [[[["" 1 3] 4] [34 13 3]] [[["" 1 3] 4] [34 13 3]] [[["" 1 3] 4] [34 13 3]]]
-runs [b: copy [1 2 3] x: 1 poke b do [x: 'a 2] x b]
-;== [[[1 a 3] [20 6 2]] [[1 a 3] [20 6 2]] [[1 a 3] [20 6 2]]]
-runs [b: copy [1 2 3] pk: :poke poke b 1 do [poke: func [a b c] [a] 5] poke b 2 7 poke: :pk b]
-;== [[[5 2 3] [44 15 6]] [[5 2 3] [44 15 6]] [[5 2 3] [44 15 6]]]
+runs [b: copy [1 2 3] loop 3 [x: 1 poke b do [x: 3 2] x] b]
+;== [[[1 3 3] [43 11 7]] [[1 3 3] [43 11 7]] [[1 3 3] [43 11 7]]]
+runs [b: copy [1 2 3] loop 3 [s: "ab" poke b do [s: "xyz" 1] tail s poke b 2 do [recycle 1] head s] reduce [b index? b/1]]
+;== [[[["" 1 3] 4] [77 28 10]] [[["" 1 3] 4] [77 28 10]] [[["" 1 3] 4] [77 28 10]]]
+runs [b: copy [1 2 3] loop 3 [x: 1 poke b do [x: 'a 2] x] b]
+;== [[[1 a 3] [43 11 7]] [[1 a 3] [43 11 7]] [[1 a 3] [43 11 7]]]
+runs [b: copy [1 2 3] pk: :poke loop 3 [poke: :pk poke b 1 do [poke: func [a b c] [a] 5] poke b 2 7] poke: :pk b]
+;== [[[5 2 3] [113 38 19]] [[5 2 3] [113 38 19]] [[5 2 3] [113 38 19]]]
 
 ; ---- conditions that are calls: a throw, a value the condition does not take ----
 runs [reduce [catch [loop 2 [either throw 5 [1] [2]]] report-of [loop 2 [either length? [] [1] [2]]]]]

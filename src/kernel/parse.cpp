@@ -422,7 +422,8 @@ inline uint32_t skip_space(const ParseRun& r, uint32_t p) {
   return p;
 }
 
-void set_capture(ParseRun& r, const Cell* word, bool copy, uint32_t begin, uint32_t end, uint32_t count) {
+[[gnu::always_inline]] inline void set_capture(ParseRun& r, const Cell* word, bool copy, uint32_t begin, uint32_t end,
+                                               uint32_t count) {
   Cell out;
   uint32_t t = tail_of(r);
   if (end > t) end = t;
@@ -616,6 +617,122 @@ static uint32_t repeat_tries(ParseRun& r, Item& it, uint32_t pos, uint32_t min, 
   return pos;
 }
 
+// ---- prepared rule blocks ---------------------------------------------------------
+// A rule block entered again under the same change stamp has its common
+// rules prepared: for each cell that can begin a rule, what the cells from
+// there say (a capture word, a paren, skip, a repetition of a word or a
+// block), so the loop reads one op instead of looking keywords up and
+// reading repetition prefixes every time.  Word values are still read at
+// every try: an op whose word no longer holds a charset or a character
+// leaves the rule to the general loop, as does a changed stamp (a paren
+// may change the block while it runs) and trace.
+
+enum RuleOpKind : uint8_t { RO_GENERAL, RO_CAPTURE, RO_PAREN, RO_SKIP, RO_REPEAT_WORD, RO_REPEAT_BLOCK };
+
+struct RuleOp {
+  RuleOpKind kind;
+  uint8_t capture;   // RO_CAPTURE: K_COPY or K_SET
+  uint32_t next;     // the rule cell after this rule's
+  uint32_t min, max;
+  Cell cell;         // the capture word, the paren, the repeated word or block
+};
+
+struct RuleForm {
+  SerH rules = 0;
+  uint32_t index = 0;
+  uint32_t stamp = 0;
+  bool ready = false;    // false: seen once under the stamp, not yet prepared
+  uint32_t users = 0;    // rule loops running with it: it is not replaced meanwhile
+  std::vector<RuleOp> ops;   // one per cell from index
+};
+
+// A few blocks' forms, found by handle and index.
+enum { RULE_FORM_SLOTS = 64 };
+RuleForm rule_forms[RULE_FORM_SLOTS];
+
+[[gnu::noinline]] void prepare_rule_form(RuleForm& f) {
+  const uint32_t t = SER_TAIL(f.rules);
+  f.ops.assign(t - f.index, RuleOp{});
+  for (uint32_t i = f.index; i < t; i++) {
+    RuleOp& o = f.ops[i - f.index];
+    o.kind = RO_GENERAL;
+    const Cell* c = BLK_AT(f.rules, i);
+    const Cell* n = i + 1 < t ? c + 1 : nullptr;
+    int k = keyword_of(c);
+    auto repeat_of = [&](const Cell* v, uint32_t min, uint32_t max, uint32_t next) {
+      if (v->type == T_BLOCK) o.kind = RO_REPEAT_BLOCK;
+      else if (v->type == T_WORD && keyword_of(v) == K_NONE && !(v->flags & CF_UNBOUND)) o.kind = RO_REPEAT_WORD;
+      else return;
+      o.cell = *v;
+      o.min = min;
+      o.max = max;
+      o.next = next;
+    };
+    if (c->type == T_PAREN) {
+      o.kind = RO_PAREN;
+      o.cell = *c;
+      o.next = i + 1;
+    } else if (k == K_SKIP) {
+      o.kind = RO_SKIP;
+      o.next = i + 1;
+    } else if ((k == K_COPY || k == K_SET) && n && n->type == T_WORD) {
+      o.kind = RO_CAPTURE;
+      o.capture = (uint8_t)k;
+      o.cell = *n;
+      o.next = i + 2;
+    } else if ((k == K_SOME || k == K_ANY || k == K_OPT) && n) {
+      repeat_of(n, k == K_SOME ? 1 : 0, k == K_OPT ? 1 : UNLIMITED, i + 2);
+    } else if (k == K_NONE) {
+      repeat_of(c, 1, 1, i + 1);
+    }
+  }
+  f.ready = true;
+}
+
+// The prepared form of rules from index, null when it has none (yet): a
+// block is prepared at its second entry under one stamp.
+inline RuleForm* rule_form(SerH rules, uint32_t index) {
+  RuleForm& f = rule_forms[(rules * 7 + index) & (RULE_FORM_SLOTS - 1)];
+  const SeriesNode* s = SER(rules);
+  if (f.rules == rules && f.index == index && f.stamp == s->stamp) {
+    if (f.ready) return &f;
+    if (index >= s->tail) return nullptr;
+    prepare_rule_form(f);
+    return &f;
+  }
+  if (f.users) return nullptr;   // a loop outside runs with it
+  f.rules = rules;
+  f.index = index;
+  f.stamp = s->stamp;
+  f.ready = false;
+  return nullptr;
+}
+
+// After a rule's tries: its capture taken, or when it failed (count below
+// min) rp and pos moved to the next alternative; false when there is none.
+inline bool rule_done(ParseRun& r, SerH rules, uint32_t& rp, uint32_t& pos, uint32_t start, int& capture,
+                      const Cell& capture_word, uint32_t min, uint32_t count, uint32_t begin) {
+  if (count < min) {
+    // This alternative failed: go on with the next one, from the start.
+    uint32_t t = SER_TAIL(rules);
+    while (rp < t && !is_bar(BLK_AT(rules, rp))) rp++;
+    if (rp >= t) return false;
+    rp++;
+    pos = start;
+    capture = K_NONE;
+    if (ev.trace && rp < t) {
+      Cell next = *BLK_AT(rules, rp);
+      print_format_line("Recover: %r", &next);
+    }
+    return true;
+  }
+  if (capture != K_NONE) {
+    set_capture(r, &capture_word, capture == K_COPY, begin, pos, count);
+    capture = K_NONE;
+  }
+  return true;
+}
+
 uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
   poll_escape_now_and_then();
   if (depth > PARSE_DEPTH_LIMIT) {
@@ -642,10 +759,92 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
   int capture = K_NONE;   // K_COPY or K_SET when a capture word waits for its rule
   Cell capture_word;
   Item it;
+  struct FormUse {
+    RuleForm* f;
+    explicit FormUse(RuleForm* form) : f(form) {
+      if (f) f->users++;
+    }
+    ~FormUse() {
+      if (f) f->users--;
+    }
+  } use(rule_form(rules, ridx));
+  const RuleForm* form = use.f;
 
   for (;;) {
     const SeriesNode* rs = SER(rules);   // a paren may move the rules' cells
     if (rp >= rs->tail) break;
+    uint32_t min = 1, max = 1;
+    uint32_t count = 0, begin = pos;
+    if (form && form->stamp == rs->stamp && !ev.trace) {
+      const RuleOp& o = form->ops[rp - ridx];
+      bool taken = true;
+      switch (o.kind) {
+        case RO_CAPTURE:
+          if (o.capture == K_SET && r.text) {
+            taken = false;
+            break;
+          }
+          capture_word = o.cell;
+          capture = o.capture;
+          rp = o.next;
+          continue;
+        case RO_PAREN:
+          begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
+          pos = eval_paren(r, &o.cell, begin);
+          count = 1;
+          break;
+        case RO_SKIP: {
+          if (!r.text) {
+            taken = false;
+            break;
+          }
+          uint32_t p = r.all ? pos : skip_space(r, pos);
+          begin = p;
+          if (p < tail_of(r)) {
+            pos = p + 1;
+            count = 1;
+          }
+          break;
+        }
+        case RO_REPEAT_WORD: {
+          const Cell* v = CTX_VALUE(VAL_WORD_CTX(&o.cell), VAL_WORD_INDEX(&o.cell));
+          if (!r.text || (v->type != T_BITSET && v->type != T_CHAR)) {
+            taken = false;
+            break;
+          }
+          min = o.min;
+          max = o.max;
+          if (r.all && max == UNLIMITED && v->type == T_BITSET && SER_TAIL(VAL_SERIES(v)) >= 32) {
+            // The usual token scan: repeat_units' first loop, written here.
+            const uint8_t* in = charset_bytes_of(STR_HEAD(VAL_SERIES(v)));
+            const uint8_t* s = STR_HEAD(r.ser);
+            const uint8_t *at = s + pos, *stop = s + tail_of(r);
+            while (at < stop && in[*at]) at++;
+            count = (uint32_t)(at - s) - pos;
+            pos += count;
+            break;
+          }
+          it.kind = IT_VALUE;
+          it.value = *v;
+          pos = repeat_units(r, it, v->type == T_BITSET ? UNIT_BITSET : UNIT_CHAR, pos, max, &count, &begin);
+          break;
+        }
+        case RO_REPEAT_BLOCK:
+          min = o.min;
+          max = o.max;
+          it.kind = IT_VALUE;
+          it.to_end = false;
+          it.value = it.shown = o.cell;
+          pos = repeat_tries(r, it, pos, min, max, depth, brk, &count, &begin);
+          break;
+        default: taken = false; break;
+      }
+      if (taken) {
+        rp = o.next;
+        if (rule_done(r, rules, rp, pos, start, capture, capture_word, min, count, begin)) continue;
+        return PARSE_FAIL;
+      }
+    }
     Cell rule = ((const Cell*)rs->data)[rp++];
     int k = keyword_of(&rule);
 
@@ -682,8 +881,6 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       default: break;
     }
 
-    uint32_t min = 1, max = 1;
-    uint32_t count = 0, begin = pos;
     if (k == K_NONE && rule.type == T_PAREN && !ev.trace) {
       // A paren written as the rule: run once where the input stands, as
       // the general loop below would run it (the evaluator polls escape).
@@ -721,24 +918,7 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       }
     }
 
-    if (count < min) {
-      // This alternative failed: go on with the next one, from the start.
-      uint32_t t = SER_TAIL(rules);
-      while (rp < t && !is_bar(BLK_AT(rules, rp))) rp++;
-      if (rp >= t) return PARSE_FAIL;
-      rp++;
-      pos = start;
-      capture = K_NONE;
-      if (ev.trace && rp < t) {
-        Cell next = *BLK_AT(rules, rp);
-        print_format_line("Recover: %r", &next);
-      }
-      continue;
-    }
-    if (capture != K_NONE) {
-      set_capture(r, &capture_word, capture == K_COPY, begin, pos, count);
-      capture = K_NONE;
-    }
+    if (!rule_done(r, rules, rp, pos, start, capture, capture_word, min, count, begin)) return PARSE_FAIL;
   }
   return pos;
 }

@@ -70,6 +70,40 @@ run-table "rules read only when reached" [
 ]
 ;== rules read only when reached 8 cases
 
+; A rule block entered a second time under one stamp runs from prepared
+; steps; each row enters its blocks several times so that later entries and
+; the changes made between or during them meet those steps.
+run-table "prepared steps, word values changed" [
+    [w: charset "a" n: 0 parse "aaaab" [some [w (n: n + 1 if n = 2 [w: 2]) "a" | "b"]]] true
+    [w: charset "a" n: 0 reduce [parse "aaab" [some [w (n: n + 1 if n = 2 [w: #"b"])]] n]] [false 2]
+    [w: charset "a" n: 0 reduce [parse "aab" [some [w (n: n + 1 if n = 1 [w: "ab"])]] n]] [true 2]
+    [w: charset "ab" n: 0 parse "abab" [some [copy x some w (n: n + 1 if n = 1 [w: [skip skip]]) | skip]]] true
+    [w: charset "a" r: [copy x any w] reduce [parse "aa" r x (w: charset "b" parse "bb" r) x (w: 2 error-of [parse "aa" r])]] [true "aa" true "bb" script/invalid-arg]
+    [w: charset "a" r: [some w] reduce [parse "aa" r parse "aa" r parse [a a] r (w: 'a parse [a a] r) (w: [word!] parse [a b] r)]] [true true false true true]
+    [w: charset "a" r: [some w] reduce [parse "aa" r parse "aa" r (unset 'w error-of [parse "aa" r])]] [true true script/no-value]
+    [o: context [w: charset "a"] r: bind [some w] o reduce [parse "aa" r parse "aa" r (o/w: charset "b" parse "bb" r)]] [true true true]
+    [c: #"a" r: [some c opt c any c] reduce [parse "aa" r parse/case "aA" r parse "aA" r (c: charset "b" parse "bb" r)]] [true false true true]
+    [x: charset "a" r: [opt x "b"] reduce [parse "ab" r parse "b" r parse "ab" r (x: "a" parse "ab" r) (x: 1 error-of [parse "ab" r])]] [true true true true script/invalid-arg]
+    [n: 0 sub: [some w (n: n + 1 if n = 2 [poke sub 2 'v]) skip] w: charset "a" v: charset "b" reduce [parse "a,a,bb,b," [some sub] n]] [true 4]
+]
+;== prepared steps, word values changed 11 cases
+
+; The last row's block is entered at its head and, from a paren, at its
+; 65th cell: both find the same place among the kept forms, and the form
+; in use must not be taken for the other entry.
+run-table "prepared steps, inputs, captures and the block written" [
+    [r: [set x skip] reduce [parse [a] r parse [b] r x error-of [parse "a" r]]] [true true b script/invalid-arg]
+    [r: [copy x skip skip] reduce [parse [a b] r parse "ab" r x parse "a b" r x parse/all "a b" r x parse [a] r]] [true true "a" true "a" false "a" false]
+    [r: [skip] reduce [parse "a" r parse "a" r parse [1] r parse "" r parse [] r parse "  a" r parse/all " a" r]] [true true true false false true false]
+    [r: [(n: n + 1) "a"] n: 0 reduce [parse "a" r parse "a" r parse "b" r n]] [true true false 3]
+    [n: 0 r: [some ["a" (n: n + 1)] | "b"] reduce [parse "aa" r parse "b" r parse "aab" r n]] [true true false 4]
+    [r: [any [copy x [some "a" | "b"] (append s x)]] s: copy "" reduce [parse "aab" r parse "aaba" r s]] [true true "aabaaba"]
+    [n: 0 sub: [copy x skip (n: n + 1 if n = 2 [poke sub 5 "z"]) skip] reduce [parse "a,b,c," [some sub] x n sub/5]] [false "b" 2 "z"]
+    [n: 0 sub: [copy x skip (n: n + 1 if n = 2 [poke sub 5 'skip]) "," | skip] reduce [parse "a,bcd,e," [some sub] x n]] [true "e" 4]
+    [m: 0 s: copy [copy x skip (if x = "c" [parse "a" at s 65 parse "a" at s 65]) "z" | skip |] while [65 > length? s] [append s "q"] loop 8 [append s [(m: m + 1)]] reduce [parse "abcd" [some s] x m]] [true "d" 0]
+]
+;== prepared steps, inputs, captures and the block written 9 cases
+
 ; The collector frees rule blocks that held kept steps; their nodes are
 ; reused for blocks made the same way (the same change stamp), which must
 ; not inherit the steps.  The blocks of the first loop are freed together

@@ -104,6 +104,21 @@ run-table "prepared steps, inputs, captures and the block written" [
 ]
 ;== prepared steps, inputs, captures and the block written 9 cases
 
+run-table "prepared steps, values as written, word values and charsets" [
+    [d: charset "0123456789" a: charset "ab" r: [some [some d | some a]] reduce [parse/all "1a2b" r parse/all "1a2b" r (insert a "c" parse/all "1c" r) (insert d "x" parse/all "x1c" r) (remove/part a "a" parse/all "1a" r) parse/all "y" r]] [true true true true false false]
+    [cs: reduce [charset "a" charset "b" charset "c" charset "d" charset "e" charset "f"] set [c1 c2 c3 c4 c5 c6] cs r: [some [some c1 | some c2 | some c3 | some c4 | some c5 | some c6]] reduce [parse/all "abcdefaabbffeeddcc" r parse/all "fedcbaf" r (insert c6 "z" parse/all "zfz" r) (remove/part c1 "a" parse/all "ba" r)]] [true true true false]
+    [r: [some "ab" opt "c" any #"d" "e"] reduce [parse "ababcdde" r parse "abab" r parse "abe" r parse/case "ABe" r parse "ABe" r parse "e" r]] [true false true false true false]
+    [r: [some <b> opt #x any %f] reduce [parse "<b><b>xff" r parse "<b>x" r parse "<b>" r parse "x" r]] [true true true false]
+    [r: [some 'x opt "s" any 2.5 integer!] reduce [parse [x x "s" 2.5 2.5 1] r parse [x 1] r parse [y 1] r parse [x "t" 1] r]] [true true false false]
+    [r: [2 "a" some "b" 1 2 "c"] reduce [parse "aabbc" r parse "aabcc" r parse "abc" r parse "aab" r error-of [parse "bb" [some 2 "b"]] parse [a a] [2 'a] parse [a a] [2 'a]]] [true true false false script/invalid-arg true true]
+    [w: "ab" r: [some w "c"] reduce [parse "ababc" r parse "ababc" r (w: #"a" parse "aac" r) (w: 2 error-of [parse "aac" r]) (w: <a> parse "<a>c" r) (w: 'a parse [a a "c"] r)]] [true true true script/invalid-arg true true]
+    [w: "a" r: [some w] reduce [parse "aa" r parse "aa" r (w: [some "b"] parse "bb" r) (w: first [("x")] parse "" r) (w: none parse "" r) (w: http://a error-of [parse "http://a" r])]] [true true true true true script/invalid-arg]
+    [w: integer! r: [some w] reduce [parse "12" r parse "12" r parse [1 2] r (w: number! parse [1 2.5] r) (w: 'a parse [a a] r) (w: "a" parse ["a"] r)]] [true true true true true true]
+    [n: 0 r: [some [w (n: n + 1 if n = 2 [w: "b"])]] w: "a" reduce [parse "aabb" r n]] [true 4]
+    [o: context [p: 'a q: [integer!]] r: [some o/p o/q] reduce [parse [a a 1] r parse [a a 1] r (o/p: 'b parse [b 2] r) parse [a 1] r]] [true true true false]
+]
+;== prepared steps, values as written, word values and charsets 11 cases
+
 ; The collector frees rule blocks that held kept steps; their nodes are
 ; reused for blocks made the same way (the same change stamp), which must
 ; not inherit the steps.  The blocks of the first loop are freed together

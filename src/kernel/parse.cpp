@@ -20,6 +20,7 @@
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
 #include "parse.h"
+#include <new>
 #include <vector>
 #include "kernel/heap_image.h"
 #include "boot_args.h"
@@ -639,12 +640,13 @@ static uint32_t repeat_tries(ParseRun& r, Item& it, uint32_t pos, uint32_t min, 
 // ---- prepared rule blocks ---------------------------------------------------------
 // A rule block entered again under the same change stamp has its common
 // rules prepared: for each cell that can begin a rule, what the cells from
-// there say (a capture word, a paren, skip, a repetition of a word or a
-// block), so the loop reads one op instead of looking keywords up and
-// reading repetition prefixes every time.  Word values are still read at
-// every try: an op whose word no longer holds a charset or a character
-// leaves the rule to the general loop, as does a changed stamp (a paren
-// may change the block while it runs) and trace.
+// there say (a capture word, a paren, skip, a repetition of a word, a
+// value as written or a block), so the loop reads one op instead of
+// looking keywords up and reading repetition prefixes every time.  Word
+// values are still read at every try: a value the op does not take as it
+// stands (a count, a pattern to form, an error to raise) leaves the rule
+// to the general loop, as do a changed stamp (a paren may change the
+// block while it runs) and trace.
 
 enum RuleOpKind : uint8_t { RO_GENERAL, RO_CAPTURE, RO_PAREN, RO_SKIP, RO_REPEAT_WORD, RO_REPEAT_VALUE, RO_REPEAT_BLOCK };
 
@@ -656,13 +658,16 @@ struct RuleOp {
   Cell cell;         // the capture word, the paren, the repeated word or block
 };
 
+// Plain data, all zero at start: a table with nothing to construct at
+// start-up or destroy at exit.
 struct RuleForm {
-  SerH rules = 0;
-  uint32_t index = 0;
-  uint32_t stamp = 0;
-  bool ready = false;    // false: seen once under the stamp, not yet prepared
-  uint32_t users = 0;    // rule loops running with it: it is not replaced meanwhile
-  std::vector<RuleOp> ops;   // one per cell from index
+  SerH rules;
+  uint32_t index;
+  uint32_t stamp;
+  bool ready;        // false: seen once under the stamp, not yet prepared
+  uint32_t users;    // rule loops running with it: it is not replaced meanwhile
+  uint32_t room;     // ops allocated
+  RuleOp* ops;       // one per cell from index
 };
 
 // A few blocks' forms, found by handle and index.
@@ -689,9 +694,15 @@ inline bool tries_value(const ParseRun& r, const Cell* v) {
   }
 }
 
-[[gnu::noinline]] void prepare_rule_form(RuleForm& f) {
+// False, with nothing prepared, when there is no memory for the ops.
+[[gnu::noinline]] bool prepare_rule_form(RuleForm& f) {
   const uint32_t t = SER_TAIL(f.rules);
-  f.ops.assign(t - f.index, RuleOp{});
+  if (f.room < t - f.index) {
+    delete[] f.ops;
+    f.ops = new (std::nothrow) RuleOp[t - f.index];
+    f.room = f.ops ? t - f.index : 0;
+    if (!f.ops) return false;   // no memory: the general loop only
+  }
   for (uint32_t i = f.index; i < t; i++) {
     RuleOp& o = f.ops[i - f.index];
     o.kind = RO_GENERAL;
@@ -727,6 +738,7 @@ inline bool tries_value(const ParseRun& r, const Cell* v) {
     }
   }
   f.ready = true;
+  return true;
 }
 
 // The prepared form of rules from index, null when it has none (yet): a
@@ -736,8 +748,7 @@ inline RuleForm* rule_form(SerH rules, uint32_t index) {
   const SeriesNode* s = SER(rules);
   if (f.rules == rules && f.index == index && f.stamp == s->stamp) {
     if (f.ready) return &f;
-    if (index >= s->tail) return nullptr;
-    prepare_rule_form(f);
+    if (index >= s->tail || !prepare_rule_form(f)) return nullptr;
     return &f;
   }
   if (f.users) return nullptr;   // a loop outside runs with it
@@ -808,7 +819,9 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       if (f) f->users--;
     }
   } use(rule_form(rules, ridx));
-  const RuleForm* form = use.f;
+  // The prepared ops (the first for ridx) and the stamp they hold for.
+  const RuleOp* ops = use.f ? use.f->ops : nullptr;
+  const uint32_t ops_stamp = use.f ? use.f->stamp : 0;
 
   for (;;) {
     const SeriesNode* rs = SER(rules);   // a paren may move the rules' cells
@@ -816,10 +829,10 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
     uint32_t min = 1, max = 1;
     uint32_t count = 0, begin = pos;
     int mode = UNIT_NOT;   // how the tries of `it` run
-    if (form && form->stamp == rs->stamp && !ev.trace) {
+    if (ops && ops_stamp == rs->stamp && !ev.trace) {
       // The rule from its prepared op; one whose values it does not take
       // goes on to the general reading below.
-      const RuleOp& o = form->ops[rp - ridx];
+      const RuleOp& o = ops[rp - ridx];
       switch (o.kind) {
         case RO_CAPTURE:
           if (o.capture == K_SET && r.text) break;

@@ -20,6 +20,7 @@
 // travel as the evaluator's own RaiseSignal.  Both leave through RAII guards,
 // so the save stack and the collector blocker come back as they were.
 #include "parse.h"
+#include <new>
 #include <vector>
 #include "kernel/heap_image.h"
 #include "boot_args.h"
@@ -422,7 +423,8 @@ inline uint32_t skip_space(const ParseRun& r, uint32_t p) {
   return p;
 }
 
-void set_capture(ParseRun& r, const Cell* word, bool copy, uint32_t begin, uint32_t end, uint32_t count) {
+[[gnu::always_inline]] inline void set_capture(ParseRun& r, const Cell* word, bool copy, uint32_t begin, uint32_t end,
+                                               uint32_t count) {
   Cell out;
   uint32_t t = tail_of(r);
   if (end > t) end = t;
@@ -453,27 +455,46 @@ inline int unit_mode(const Item& it) {
   return it.value.type == T_BITSET ? UNIT_BITSET : it.value.type == T_CHAR ? UNIT_CHAR : UNIT_NOT;
 }
 
-// The last charset scanned over text as one byte a character (1: in it),
-// a load and a test a character where its bits take a shift and a bit
-// test.  Kept with a copy of the bits it was made from and checked
-// against them on every use: a charset can be changed in place.
+// The last few charsets scanned over text as one byte a character (1: in
+// it), a load and a test a character where its bits take a shift and a bit
+// test.  Each is kept with a copy of the bits it was made from and checked
+// against them on every use: a charset can be changed in place.  More than
+// one: tokenizers alternate between charsets (digits, letters), and
+// remaking the table at each switch cost more than the scans saved.
 struct CharsetBytes {
   uint8_t bits[32];
   uint8_t in[256];
-  bool made;
 };
-CharsetBytes charset_bytes;
+enum { CHARSET_TABLES = 4 };
+CharsetBytes charset_bytes[CHARSET_TABLES];
+int charset_tables_made = 0;
+int charset_table_last = 0;   // the one used last, tried first
 
-// bits: a charset's first 32 bytes, every character a byte can hold.
-[[gnu::noinline]] void make_charset_bytes(const uint8_t* bits) {
-  memcpy(charset_bytes.bits, bits, 32);
-  for (int c = 0; c < 256; c++) charset_bytes.in[c] = (bits[c >> 3] >> (c & 7)) & 1;
-  charset_bytes.made = true;
+// bits: a charset's first 32 bytes, every character a byte can hold.  Made
+// in the next table round the ring.
+[[gnu::noinline]] const uint8_t* make_charset_bytes(const uint8_t* bits) {
+  int i = charset_tables_made < CHARSET_TABLES ? charset_tables_made++ : (charset_table_last + 1) % CHARSET_TABLES;
+  CharsetBytes& t = charset_bytes[i];
+  memcpy(t.bits, bits, 32);
+  for (int c = 0; c < 256; c++) t.in[c] = (bits[c >> 3] >> (c & 7)) & 1;
+  charset_table_last = i;
+  return t.in;
+}
+
+[[gnu::noinline]] const uint8_t* other_charset_bytes(const uint8_t* bits) {
+  for (int i = 0; i < charset_tables_made; i++) {
+    if (i != charset_table_last && memcmp(charset_bytes[i].bits, bits, 32) == 0) {
+      charset_table_last = i;
+      return charset_bytes[i].in;
+    }
+  }
+  return make_charset_bytes(bits);
 }
 
 inline const uint8_t* charset_bytes_of(const uint8_t* bits) {
-  if (!charset_bytes.made || memcmp(charset_bytes.bits, bits, 32) != 0) make_charset_bytes(bits);
-  return charset_bytes.in;
+  const CharsetBytes& t = charset_bytes[charset_table_last];
+  if (memcmp(t.bits, bits, 32) == 0) return t.in;   // unmade: empty, right for the empty charset
+  return other_charset_bytes(bits);
 }
 
 // Same outcome as the general loop: the position after the last match, the
@@ -616,6 +637,153 @@ static uint32_t repeat_tries(ParseRun& r, Item& it, uint32_t pos, uint32_t min, 
   return pos;
 }
 
+// ---- prepared rule blocks ---------------------------------------------------------
+// A rule block entered again under the same change stamp has its common
+// rules prepared: for each cell that can begin a rule, what the cells from
+// there say (a capture word, a paren, skip, a repetition of a word, a
+// value as written or a block), so the loop reads one op instead of
+// looking keywords up and reading repetition prefixes every time.  Word
+// values are still read at every try: a value the op does not take as it
+// stands (a count, a pattern to form, an error to raise) leaves the rule
+// to the general loop, as do a changed stamp (a paren may change the
+// block while it runs) and trace.
+
+enum RuleOpKind : uint8_t { RO_GENERAL, RO_CAPTURE, RO_PAREN, RO_SKIP, RO_REPEAT_WORD, RO_REPEAT_VALUE, RO_REPEAT_BLOCK };
+
+struct RuleOp {
+  RuleOpKind kind;
+  uint8_t capture;   // RO_CAPTURE: K_COPY or K_SET
+  uint32_t next;     // the rule cell after this rule's
+  uint32_t min, max;
+  Cell cell;         // the capture word, the paren, the repeated word or block
+};
+
+// Plain data, all zero at start: a table with nothing to construct at
+// start-up or destroy at exit.
+struct RuleForm {
+  SerH rules;
+  uint32_t index;
+  uint32_t stamp;
+  bool ready;        // false: seen once under the stamp, not yet prepared
+  uint32_t users;    // rule loops running with it: it is not replaced meanwhile
+  uint32_t room;     // ops allocated
+  RuleOp* ops;       // one per cell from index
+};
+
+// A few blocks' forms, found by handle and index.
+enum { RULE_FORM_SLOTS = 64 };
+RuleForm rule_forms[RULE_FORM_SLOTS];
+
+// A rule cell matched as it stands: not a word or path (read for their
+// values), set-word or get-word (positions), integer (a repetition count),
+// paren or block (each an op of its own).
+inline bool literal_rule(uint8_t t) {
+  return t != T_WORD && t != T_PATH && t != T_SET_WORD && t != T_GET_WORD && t != T_INTEGER && t != T_PAREN &&
+         t != T_BLOCK && t != T_UNSET;
+}
+
+// A rule value that prepare_item would take as it is, with no pattern
+// formed and no error: the general loop takes every other.
+inline bool tries_value(const ParseRun& r, const Cell* v) {
+  switch (v->type) {
+    case T_INTEGER: case T_UNSET: return false;
+    case T_STRING: case T_BINARY: case T_EMAIL: case T_BITSET: case T_CHAR: case T_DATATYPE: case T_NONE:
+    case T_BLOCK: case T_PAREN:
+      return true;
+    default: return !r.text;
+  }
+}
+
+// False, with nothing prepared, when there is no memory for the ops.
+[[gnu::noinline]] bool prepare_rule_form(RuleForm& f) {
+  const uint32_t t = SER_TAIL(f.rules);
+  if (f.room < t - f.index) {
+    delete[] f.ops;
+    f.ops = new (std::nothrow) RuleOp[t - f.index];
+    f.room = f.ops ? t - f.index : 0;
+    if (!f.ops) return false;   // no memory: the general loop only
+  }
+  for (uint32_t i = f.index; i < t; i++) {
+    RuleOp& o = f.ops[i - f.index];
+    o.kind = RO_GENERAL;
+    const Cell* c = BLK_AT(f.rules, i);
+    const Cell* n = i + 1 < t ? c + 1 : nullptr;
+    int k = keyword_of(c);
+    auto repeat_of = [&](const Cell* v, uint32_t min, uint32_t max, uint32_t next) {
+      if (v->type == T_BLOCK) o.kind = RO_REPEAT_BLOCK;
+      else if (v->type == T_WORD && keyword_of(v) == K_NONE && !(v->flags & CF_UNBOUND)) o.kind = RO_REPEAT_WORD;
+      else if (literal_rule(v->type)) o.kind = RO_REPEAT_VALUE;
+      else return;
+      o.cell = *v;
+      o.min = min;
+      o.max = max;
+      o.next = next;
+    };
+    if (c->type == T_PAREN) {
+      o.kind = RO_PAREN;
+      o.cell = *c;
+      o.next = i + 1;
+    } else if (k == K_SKIP) {
+      o.kind = RO_SKIP;
+      o.next = i + 1;
+    } else if ((k == K_COPY || k == K_SET) && n && n->type == T_WORD) {
+      o.kind = RO_CAPTURE;
+      o.capture = (uint8_t)k;
+      o.cell = *n;
+      o.next = i + 2;
+    } else if ((k == K_SOME || k == K_ANY || k == K_OPT) && n) {
+      repeat_of(n, k == K_SOME ? 1 : 0, k == K_OPT ? 1 : UNLIMITED, i + 2);
+    } else if (k == K_NONE) {
+      repeat_of(c, 1, 1, i + 1);
+    }
+  }
+  f.ready = true;
+  return true;
+}
+
+// The prepared form of rules from index, null when it has none (yet): a
+// block is prepared at its second entry under one stamp.
+inline RuleForm* rule_form(SerH rules, uint32_t index) {
+  RuleForm& f = rule_forms[(rules * 7 + index) & (RULE_FORM_SLOTS - 1)];
+  const SeriesNode* s = SER(rules);
+  if (f.rules == rules && f.index == index && f.stamp == s->stamp) {
+    if (f.ready) return &f;
+    if (index >= s->tail || !prepare_rule_form(f)) return nullptr;
+    return &f;
+  }
+  if (f.users) return nullptr;   // a loop outside runs with it
+  f.rules = rules;
+  f.index = index;
+  f.stamp = s->stamp;
+  f.ready = false;
+  return nullptr;
+}
+
+// After a rule's tries: its capture taken, or when it failed (count below
+// min) rp and pos moved to the next alternative; false when there is none.
+inline bool rule_done(ParseRun& r, SerH rules, uint32_t& rp, uint32_t& pos, uint32_t start, int& capture,
+                      const Cell& capture_word, uint32_t min, uint32_t count, uint32_t begin) {
+  if (count < min) {
+    // This alternative failed: go on with the next one, from the start.
+    uint32_t t = SER_TAIL(rules);
+    while (rp < t && !is_bar(BLK_AT(rules, rp))) rp++;
+    if (rp >= t) return false;
+    rp++;
+    pos = start;
+    capture = K_NONE;
+    if (ev.trace && rp < t) {
+      Cell next = *BLK_AT(rules, rp);
+      print_format_line("Recover: %r", &next);
+    }
+    return true;
+  }
+  if (capture != K_NONE) {
+    set_capture(r, &capture_word, capture == K_COPY, begin, pos, count);
+    capture = K_NONE;
+  }
+  return true;
+}
+
 uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
   poll_escape_now_and_then();
   if (depth > PARSE_DEPTH_LIMIT) {
@@ -642,67 +810,129 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
   int capture = K_NONE;   // K_COPY or K_SET when a capture word waits for its rule
   Cell capture_word;
   Item it;
+  struct FormUse {
+    RuleForm* f;
+    explicit FormUse(RuleForm* form) : f(form) {
+      if (f) f->users++;
+    }
+    ~FormUse() {
+      if (f) f->users--;
+    }
+  } use(rule_form(rules, ridx));
+  // The prepared ops (the first for ridx) and the stamp they hold for.
+  const RuleOp* ops = use.f ? use.f->ops : nullptr;
+  const uint32_t ops_stamp = use.f ? use.f->stamp : 0;
 
   for (;;) {
     const SeriesNode* rs = SER(rules);   // a paren may move the rules' cells
     if (rp >= rs->tail) break;
-    Cell rule = ((const Cell*)rs->data)[rp++];
-    int k = keyword_of(&rule);
-
-    switch (rule.type) {
-      case T_WORD: {
-        if (k == K_BAR) return pos;
-        if (k == K_BREAK) {
-          *brk = true;
-          return pos;
-        }
-        if (k == K_COPY || k == K_SET) {
-          if (k == K_SET && r.text) bad_rule(&rule);
-          const Cell* w = next_rule_cell(rules, rp, &rule);
-          if (w->type != T_WORD) bad_rule(w);
-          capture_word = *w;
-          capture = k;
-          continue;
-        }
-        break;
-      }
-      case T_SET_WORD: {
-        Cell at;
-        set_series(&at, r.type, r.ser, clamp_pos(r, pos));
-        set_word_value(&rule, &at);
-        continue;
-      }
-      case T_GET_WORD: {
-        const Cell* v = get_word_value(&rule);
-        bool kind_ok = r.text ? is_any_string(v->type) : is_any_block(v->type);
-        if (!kind_ok || VAL_SERIES(v) != r.ser) bad_rule(v);
-        pos = clamp_pos(r, VAL_INDEX(v));
-        continue;
-      }
-      default: break;
-    }
-
     uint32_t min = 1, max = 1;
     uint32_t count = 0, begin = pos;
-    if (k == K_NONE && rule.type == T_PAREN && !ev.trace) {
-      // A paren written as the rule: run once where the input stands, as
-      // the general loop below would run it (the evaluator polls escape).
-      begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
-      pos = eval_paren(r, &rule, begin);
-      count = 1;
-    } else if (k == K_SKIP && r.text && !ev.trace) {
-      // A lone skip over text: the next character, after whitespace.
-      uint32_t p = r.all ? pos : skip_space(r, pos);
-      begin = p;
-      if (p < tail_of(r)) {
-        pos = p + 1;
-        count = 1;
+    int mode = UNIT_NOT;   // how the tries of `it` run
+    if (ops && ops_stamp == rs->stamp && !ev.trace) {
+      // The rule from its prepared op; one whose values it does not take
+      // goes on to the general reading below.
+      const RuleOp& o = ops[rp - ridx];
+      switch (o.kind) {
+        case RO_CAPTURE:
+          if (o.capture == K_SET && r.text) break;
+          capture_word = o.cell;
+          capture = o.capture;
+          rp = o.next;
+          continue;
+        case RO_PAREN:
+          rp = o.next;
+          begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
+          pos = eval_paren(r, &o.cell, begin);
+          count = 1;
+          goto rule_end;
+        case RO_SKIP:
+          if (!r.text) break;
+          rp = o.next;
+          goto lone_skip;
+        case RO_REPEAT_WORD: case RO_REPEAT_VALUE: case RO_REPEAT_BLOCK: {
+          const Cell* v = o.kind == RO_REPEAT_WORD ? CTX_VALUE(VAL_WORD_CTX(&o.cell), VAL_WORD_INDEX(&o.cell)) : &o.cell;
+          it.kind = IT_VALUE;
+          if (r.text && (v->type == T_BITSET || v->type == T_CHAR)) {
+            mode = v->type == T_BITSET ? UNIT_BITSET : UNIT_CHAR;
+            if (r.all && o.max == UNLIMITED && mode == UNIT_BITSET && SER_TAIL(VAL_SERIES(v)) >= 32) {
+              // The usual token scan (`some letter`): repeat_units' first loop.
+              const uint8_t* in = charset_bytes_of(STR_HEAD(VAL_SERIES(v)));
+              const uint8_t* s = STR_HEAD(r.ser);
+              const uint8_t *at = s + pos, *stop = s + tail_of(r);
+              while (at < stop && in[*at]) at++;
+              count = (uint32_t)(at - s) - pos;
+              pos += count;
+              min = o.min;
+              rp = o.next;
+              goto rule_end;
+            }
+          } else if (!tries_value(r, v)) {
+            break;
+          } else {
+            it.to_end = false;
+            it.shown = o.cell;
+          }
+          it.value = *v;
+          // As resolve reads a word: a block or paren kept while it runs.
+          if (o.kind == RO_REPEAT_WORD && (v->type == T_BLOCK || v->type == T_PAREN)) save_value(&it.value);
+          min = o.min;
+          max = o.max;
+          rp = o.next;
+          goto tries;
+        }
+        default: break;
       }
-    } else {
+    }
+    {
+      Cell rule = ((const Cell*)rs->data)[rp++];
+      int k = keyword_of(&rule);
+
+      switch (rule.type) {
+        case T_WORD: {
+          if (k == K_BAR) return pos;
+          if (k == K_BREAK) {
+            *brk = true;
+            return pos;
+          }
+          if (k == K_COPY || k == K_SET) {
+            if (k == K_SET && r.text) bad_rule(&rule);
+            const Cell* w = next_rule_cell(rules, rp, &rule);
+            if (w->type != T_WORD) bad_rule(w);
+            capture_word = *w;
+            capture = k;
+            continue;
+          }
+          break;
+        }
+        case T_SET_WORD: {
+          Cell at;
+          set_series(&at, r.type, r.ser, clamp_pos(r, pos));
+          set_word_value(&rule, &at);
+          continue;
+        }
+        case T_GET_WORD: {
+          const Cell* v = get_word_value(&rule);
+          bool kind_ok = r.text ? is_any_string(v->type) : is_any_block(v->type);
+          if (!kind_ok || VAL_SERIES(v) != r.ser) bad_rule(v);
+          pos = clamp_pos(r, VAL_INDEX(v));
+          continue;
+        }
+        default: break;
+      }
+
+      if (k == K_NONE && rule.type == T_PAREN && !ev.trace) {
+        // A paren written as the rule: run once where the input stands, as
+        // the general loop below would run it (the evaluator polls escape).
+        begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
+        pos = eval_paren(r, &rule, begin);
+        count = 1;
+        goto rule_end;
+      }
+      if (k == K_SKIP && r.text && !ev.trace) goto lone_skip;
       Cell first;
       const Cell* resolved = repeat_prefix(rules, rp, rule, k, &min, &max, &first);
       bool units = r.text && !ev.trace;
-      int mode = UNIT_NOT;
       if (units && resolved && (resolved->type == T_BITSET || resolved->type == T_CHAR)) {
         // A charset or a character over text needs nothing else prepared.
         it.kind = IT_VALUE;
@@ -712,33 +942,26 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
         prepare_item(r, rules, rp, rule, k, resolved, it);
         if (units) mode = unit_mode(it);
       }
-
-      // Tries until the maximum or the first failure.
-      if (mode != UNIT_NOT) {
-        pos = repeat_units(r, it, mode, pos, max, &count, &begin);
-      } else {
-        pos = repeat_tries(r, it, pos, min, max, depth, brk, &count, &begin);
-      }
     }
-
-    if (count < min) {
-      // This alternative failed: go on with the next one, from the start.
-      uint32_t t = SER_TAIL(rules);
-      while (rp < t && !is_bar(BLK_AT(rules, rp))) rp++;
-      if (rp >= t) return PARSE_FAIL;
-      rp++;
-      pos = start;
-      capture = K_NONE;
-      if (ev.trace && rp < t) {
-        Cell next = *BLK_AT(rules, rp);
-        print_format_line("Recover: %r", &next);
-      }
-      continue;
+  tries:
+    // Tries until the maximum or the first failure.
+    if (mode != UNIT_NOT) {
+      pos = repeat_units(r, it, mode, pos, max, &count, &begin);
+    } else {
+      pos = repeat_tries(r, it, pos, min, max, depth, brk, &count, &begin);
     }
-    if (capture != K_NONE) {
-      set_capture(r, &capture_word, capture == K_COPY, begin, pos, count);
-      capture = K_NONE;
+    goto rule_end;
+  lone_skip: {
+    // A lone skip over text: the next character, after whitespace.
+    uint32_t p = r.all ? pos : skip_space(r, pos);
+    begin = p;
+    if (p < tail_of(r)) {
+      pos = p + 1;
+      count = 1;
     }
+  }
+  rule_end:
+    if (!rule_done(r, rules, rp, pos, start, capture, capture_word, min, count, begin)) return PARSE_FAIL;
   }
   return pos;
 }

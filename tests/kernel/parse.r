@@ -429,3 +429,37 @@ trace false
 ;== Result: true (logic)
 ;== Trace:  trace (word)
 ;== Trace:  false (word)
+
+; Trace turned on by a paren of a rule block entered again: the rules after
+; it, and the later entries, are traced as the first entry's would be.
+n: 0
+sub: [(n: n + 1 if n = 2 [trace true]) some digit ","]
+parse/all "1,2," [some sub]
+trace false
+;== Result: (unset)
+;== Result: (unset)
+;== Match: digit
+;== Input: 2,
+;== Match: digit
+;== Input: ,
+;== Match: ","
+;== Input: ,
+;== Match: sub
+;== Input: 
+;== Match: (n: n + 1 if n = 2 [trace true])
+;== Input: 
+;== Trace:  n: (set-word)
+;== Trace:  n (word)
+;== Infix:  op (add)
+;== Trace:  1 (integer)
+;== Trace:  if (word)
+;== Trace:  n (word)
+;== Infix:  op (equal?)
+;== Trace:  2 (integer)
+;== Trace:  [trace true] (block)
+;== Result: none (none)
+;== Match: digit
+;== Input: 
+;== Result: true (logic)
+;== Trace:  trace (word)
+;== Trace:  false (word)

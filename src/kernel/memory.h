@@ -83,10 +83,12 @@ size_t node_arena_size();   // the node arena's reserved bytes
 enum { BALLAST_DEFAULT = 6000000 };
 // The ballast after a collection: the live data above the least ever live
 // (the boot's data, mostly) divided by this, or the floor when that is more.
-// An eighth keeps the garbage a collection leaves small beside what the
-// program holds (peak memory) while the marking work stays a small share of
-// what is allocated.
-enum { GC_PACE_DIVISOR = 8, BALLAST_FLOOR = 1000000 };
+// A fifth keeps the garbage a collection leaves small beside what the
+// program holds while the marking work stays a small share of what is
+// allocated: against an eighth, a program holding 50 MB and making garbage
+// ran 7 % fewer instructions for 7 % more peak memory (a quarter: 9 % fewer
+// for 11 % more).
+enum { GC_PACE_DIVISOR = 5, BALLAST_FLOOR = 1000000 };
 int64_t paced_budget(uint64_t live_bytes);
 // Bytes of the data pools' free units (units already handed out once).
 uint64_t pool_reusable_bytes();

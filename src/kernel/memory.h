@@ -33,6 +33,11 @@ inline CtxH ctx_handle(const ContextNode* c) { return (CtxH)(((const uint8_t*)c 
 enum { DATA_POOL_COUNT = 20, POOL_SERIES = DATA_POOL_COUNT, POOL_CONTEXT, POOL_DIRECT, POOL_COUNT };
 enum : uint32_t { POOL_LARGEST_AREA = 4096 };
 int pool_for_size(size_t n);
+// Pools 0-15 step by 16 bytes up to SMALL_AREA_LIMIT: an area of n bytes
+// up to it comes from pool (n - 1) / 16 (none: pool 0).  Inline, so the
+// short string path takes its pool without a call.
+enum : uint32_t { SMALL_AREA_LIMIT = 256 };
+[[gnu::always_inline]] inline int small_pool_for_size(size_t n) { return (int)((n ? n - 1 : 0) / 16); }
 
 // The kernel's own root cells (roots.def; the shared constants and result
 // cells are in series_memory.h).

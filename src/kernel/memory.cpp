@@ -178,12 +178,13 @@ inline void* alloc_unit(int p) {
   return refill_pool(p) ? unit_at_hand(pools[p]) : nullptr;
 }
 
-inline void free_unit(int p, void* unit) {
-  MemoryPool& pool = pools[p];
+inline void free_unit(MemoryPool& pool, void* unit) {
   *(void**)unit = pool.free_list;
   pool.free_list = unit;
   pool.free_units++;
 }
+
+inline void free_unit(int p, void* unit) { free_unit(pools[p], unit); }
 
 template <class F>
 void for_each_unit(int p, F f) {
@@ -203,8 +204,8 @@ bool node_handle_in_arena(uint32_t h) {
 size_t node_arena_size() { return arena_bytes; }
 
 int pool_for_size(size_t n) {
-  size_t m = n ? n - 1 : 0;
-  if (m < 256) return (int)(m / 16);
+  if (n <= SMALL_AREA_LIMIT) return small_pool_for_size(n);
+  size_t m = n - 1;
   if (m < 512) return 16;
   if (m < 1024) return 17;
   if (m < 2048) return 18;
@@ -892,11 +893,12 @@ SerH make_external_series(void* data, uint32_t bytes) {
 // Every other string is made by make_string_bytes, the general way.
 SerH make_string(const void* bytes, uint32_t n) {
 #if !TOVRA_CHECKS
-  if (n < 256 && !collection_may_be_due()) {
-    MemoryPool& area = pools[n / 16];   // pool_for_size(n + 1)
+  // n + 1 bytes, with the terminator.
+  if (n < SMALL_AREA_LIMIT && !collection_may_be_due()) {
+    MemoryPool& area = pools[small_pool_for_size((size_t)n + 1)];
     uint8_t* data = (uint8_t*)unit_at_hand(area);
     SeriesNode* s = data ? (SeriesNode*)unit_at_hand(pools[POOL_SERIES]) : nullptr;
-    if (data && !s) free_unit((int)(n / 16), data);
+    if (data && !s) free_unit(area, data);
     if (s) {
       if (bytes) memcpy(data, bytes, n);
       else n = 0;

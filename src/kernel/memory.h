@@ -33,6 +33,11 @@ inline CtxH ctx_handle(const ContextNode* c) { return (CtxH)(((const uint8_t*)c 
 enum { DATA_POOL_COUNT = 20, POOL_SERIES = DATA_POOL_COUNT, POOL_CONTEXT, POOL_DIRECT, POOL_COUNT };
 enum : uint32_t { POOL_LARGEST_AREA = 4096 };
 int pool_for_size(size_t n);
+// Pools 0-15 step by 16 bytes up to SMALL_AREA_LIMIT: an area of n bytes
+// up to it comes from pool (n - 1) / 16 (none: pool 0).  Inline, so the
+// short string path takes its pool without a call.
+enum : uint32_t { SMALL_AREA_LIMIT = 256 };
+[[gnu::always_inline]] inline int small_pool_for_size(size_t n) { return (int)((n ? n - 1 : 0) / 16); }
 
 // The kernel's own root cells (roots.def; the shared constants and result
 // cells are in series_memory.h).
@@ -83,10 +88,12 @@ size_t node_arena_size();   // the node arena's reserved bytes
 enum { BALLAST_DEFAULT = 6000000 };
 // The ballast after a collection: the live data above the least ever live
 // (the boot's data, mostly) divided by this, or the floor when that is more.
-// An eighth keeps the garbage a collection leaves small beside what the
-// program holds (peak memory) while the marking work stays a small share of
-// what is allocated.
-enum { GC_PACE_DIVISOR = 8, BALLAST_FLOOR = 1000000 };
+// A fifth keeps the garbage a collection leaves small beside what the
+// program holds while the marking work stays a small share of what is
+// allocated: against an eighth, a program holding 50 MB and making garbage
+// ran 7 % fewer instructions for 7 % more peak memory (a quarter: 9 % fewer
+// for 11 % more).
+enum { GC_PACE_DIVISOR = 5, BALLAST_FLOOR = 1000000 };
 int64_t paced_budget(uint64_t live_bytes);
 // Bytes of the data pools' free units (units already handed out once).
 uint64_t pool_reusable_bytes();

@@ -120,7 +120,7 @@ TEST_F(Collector, PacingFollowsTheLiveData) {
   // does not widen the garbage a small program may leave.
   EXPECT_EQ(paced_budget(base), std::max((int64_t)((base - gc.least_live) / GC_PACE_DIVISOR), (int64_t)BALLAST_FLOOR));
   EXPECT_EQ(paced_budget(gc.least_live), (int64_t)BALLAST_FLOOR);
-  EXPECT_EQ(paced_budget(gc.least_live + (uint64_t(80) << 20)), (int64_t)(uint64_t(10) << 20));
+  EXPECT_EQ(paced_budget(gc.least_live + (uint64_t(80) << 20)), (int64_t)(uint64_t(16) << 20));
 
   // Torture mode collects at every allocation whatever is live.
   int64_t floor = gc.ballast_max;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kernel/gc.h"
@@ -38,6 +39,25 @@ TEST_F(Memory, AllocatedSizeFollowsTheRow) {
     EXPECT_EQ(SER(s)->allocated, c.allocated) << c.units << (c.pow2 ? " pow2" : "");
     EXPECT_EQ(SER_TAIL(s), 0u);
     EXPECT_EQ(SER_WIDTH(s), 1);
+  }
+}
+
+// Short strings take their area on a path of their own: it must pick the
+// pool the general rule picks for the text and its terminator.
+TEST_F(Memory, StringAreaHoldsTheTerminator) {
+  SaveMark mark;
+  struct Case { uint32_t length; uint32_t allocated; };
+  const Case cases[] = {{0, 16},   {1, 16},    {15, 16},   {16, 32},   {31, 32},  {32, 48},
+                        {239, 240}, {240, 256}, {254, 256}, {255, 256}, {256, 512}, {511, 512}};
+  std::string text(600, 'x');
+  for (bool copied : {true, false}) {
+    for (const Case& c : cases) {
+      SerH s = make_string(copied ? text.data() : nullptr, c.length);
+      save_series(s);
+      EXPECT_EQ(SER(s)->allocated, c.allocated) << c.length << (copied ? " copied" : " empty");
+      EXPECT_EQ(SER_TAIL(s), copied ? c.length : 0u);
+      EXPECT_EQ(SER_DATA(s)[SER_TAIL(s)], 0);
+    }
   }
 }
 

@@ -1754,9 +1754,31 @@ Cell* run_block_code(SerH blk, uint32_t index) { return do_block_inline(blk, ind
 #if TOVRA_RESOLVED_FORM
 // The call a TERM_CHAINS at op makes while its word holds the callee held
 // there, its spec as compiled: its arguments as a CALL_CHAINS takes them.
+[[gnu::noinline, gnu::flatten]] static Cell* noted_call_any(const Cell* fn, Pos& p, const Cell* word,
+                                                            const Pos& start, const CodeOp* op) {
+  return run_function<true, NOTES_CHAINS>(fn, p, word, nullptr, start, op);
+}
+// The usual recursion (its context busy, one argument that is a chain of
+// one op) as call_function takes it, in a routine of its own: with every
+// other call out of line its values stay in registers.
 [[gnu::flatten]] Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start,
                                            const CodeOp* op) {
-  return run_function<true, NOTES_CHAINS>(fn, p, word, nullptr, start, op);
+  const CtxH ctx = VAL_FUNC_ARGS(fn);
+  if (!(CTX(ctx)->flags & CTXF_BUSY) || CTX_LEN(ctx) != 1 || p.idx != op[AT_NOTES + 1].at)
+    return noted_call_any(fn, p, word, start, op);
+  uintptr_t sp = stack_position();
+  if (sp - call_stack_window.floor > call_stack_window.span) call_stack_exceeded(sp);
+  reserve_call_frames(2);
+  Cell arg;
+  if (!one_op_arg(op + AT_NOTES + 1, p, &arg)) return noted_call_any(fn, p, word, start, op);
+  CallGuard<true> guard;
+  if (op[AT_NOTES].n != NOTE_UNTYPED) check_noted(fn, &arg, 0, word, const_cast<CodeOp*>(op + AT_NOTES));
+  install_recursive_values(fn, ctx, &arg, 1, 1);
+  copy_cell_words(&ev.func_word, word);
+  Cell* r = do_block_inline(fn->w3, 0, false, true, true, true);
+  pop_function_frames(guard.depth, ctx, 1, true);
+  guard.popped = true;
+  return is_throw_value(r) ? resolve_function_exit(fn, start) : r;
 }
 
 // A CALL_FUNCTION, as call_step takes a STEP_CALL, while the word holds

@@ -115,7 +115,6 @@ static const bool routine_rows_filled = (routine_rows = {reset_shortcut_rows, ad
 
 static Sym sym_catch = 0, sym_throw = 0;
 
-
 void init_evaluator_state() {
   record_stack_limits();
   if (!type_rows_ready()) init_type_action_table();
@@ -163,9 +162,7 @@ void drop_data_stack(uint32_t depth) { drop_data_frames(depth); }
 
 // ---- call frames ---------------------------------------------------------
 
-
 uint32_t call_frame_depth() { return SER_TAIL(call_frames()); }
-
 
 static void push_frame_entry(CtxH ctx, SerH displaced, uint32_t flags) {
   SeriesNode* n = frames_node;
@@ -240,7 +237,6 @@ static inline void restore_saved_values(CtxH ctx, const Cell* saved, uint32_t n)
   for (uint32_t i = 0; i < n; i++) copy_cell_words(cv + i, saved + i);
 }
 
-
 void unwind_call_frames(uint32_t depth) { unwind_call_frames(depth, false); }
 
 void unwind_call_frames(uint32_t depth, bool raised) {
@@ -310,7 +306,6 @@ static inline void pop_call_frames(uint32_t depth) {
   }
   unwind_call_frames(depth);
 }
-
 
 // ---- argument gathering ----------------------------------------------------
 
@@ -977,7 +972,6 @@ Cell* resolve_function_exit(const Cell* func, const Pos& call_pos) {
   return RESULT_CELL;
 }
 
-
 // A recursive call (the context is busy) gathers its arguments while the
 // running call's values are still installed, since the argument expressions
 // are the caller's code and read the caller's words; only then are the
@@ -1020,7 +1014,6 @@ static inline Cell* gather_recursive(const Cell* func, CtxH ctx, uint32_t n, Pos
   install_recursive_values(func, ctx, vals, n, n);
   return nullptr;
 }
-
 
 // depth: the call-frame stack's depth before the call; the entries are
 // popped here, however the call ends short of an exception.

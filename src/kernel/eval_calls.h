@@ -1,5 +1,6 @@
 // The call-frame stack's entries as a function call pushes and pops them,
-// shared by the walker (eval.cpp) and compiled code's calls (eval_run.cpp).
+// shared by the walker (eval.cpp) and the usual recursion's call
+// (eval_recursion.cpp).
 // Kernel only.
 #pragma once
 #include "kernel/eval.h"

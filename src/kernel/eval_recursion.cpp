@@ -35,9 +35,10 @@
 // there, its spec as compiled, when it is the usual recursion: the
 // function's context busy, one argument that is a chain of one op.  Any
 // other call is noted_call_any's, before anything is done.
-[[gnu::noinline]] static Cell* recursion_call(const Cell* fn, Pos& p, const Cell* word, const Pos& start,
-                                              const CodeOp* op) {
+Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start, const CodeOp* op) {
   const CtxH ctx = VAL_FUNC_ARGS(fn);
+  if (!(CTX(ctx)->flags & CTXF_BUSY) || CTX_LEN(ctx) != 1 || p.idx != op[AT_NOTES + 1].at)
+    return noted_call_any(fn, p, word, start, op);
   uintptr_t sp = stack_position();
   if (sp - call_stack_window.floor > call_stack_window.span) call_stack_exceeded(sp);
   reserve_call_frames(2);
@@ -53,14 +54,6 @@
   pop_function_frames(guard.depth, ctx, 1, true);
   guard.popped = true;
   return is_throw_value(r) ? resolve_function_exit(fn, start) : r;
-}
-// Which of the two takes the call, decided before any register is saved:
-// a call that is no recursion pays one jump more.
-[[gnu::noinline]] Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start, const CodeOp* op) {
-  const CtxH ctx = VAL_FUNC_ARGS(fn);
-  if (!(CTX(ctx)->flags & CTXF_BUSY) || CTX_LEN(ctx) != 1 || p.idx != op[AT_NOTES + 1].at)
-    return noted_call_any(fn, p, word, start, op);
-  return recursion_call(fn, p, word, start, op);
 }
 
 #endif

@@ -567,6 +567,18 @@ Cell* chains_call(const CodeOp* op, Pos& p, uint32_t stamp);
 // call_function_at for the TERM_CHAINS at op, its callee and spec as held
 // there: the arguments taken as a CALL_CHAINS takes them.
 Cell* call_function_noted(const Cell* fn, Pos& p, const Cell* word, const Pos& start, const CodeOp* op);
+// Any such call, as the walker's call routine takes it (eval.cpp).
+Cell* noted_call_any(const Cell* fn, Pos& p, const Cell* word, const Pos& start, const CodeOp* op);
+// A function body's steps once its entry is counted and its form f (null
+// with trace on) looked up, for a form whose first op is no step that runs
+// code, as a call runs them.
+Cell* body_from_form(const CodeForm* f, SerH blk);
+// An argument of a compiled call that its note does not pass: checked the
+// walker's way (raising), then noted.
+void check_arg_note(const Cell* func, uint32_t i, const Cell* arg, const Cell* fword, CodeOp* note);
+// A function's exit rules applied to the break, return or throw its body
+// ended with (in the result cell); call_pos: where the call was.
+Cell* resolve_function_exit(const Cell* func, const Pos& call_pos);
 // The step's routine by op code, null-answering for an op that is no step:
 // one indirect call, where a switch over the codes cost a dozen
 // instructions each step.

@@ -491,6 +491,18 @@ runs [out: copy [] rv: func [n] [either n > 0 [rv n - 1 n] [0]] rw: func [n] [ei
 runs [b: copy [] rc: func [n] [append b n either n > 0 [rc n - 1] [rc: func [n] [n * 100] n]] loop 2 [append b rc 2] rx: func [n] [either n > 0 [rx n - 1] [rx: 5 n]] reduce [b report-of [rx 2] rx]]
 ;== [[[[2 1 0 0 200] none-raised 5] [196 84 38]] [[[2 1 0 0 200] none-raised 5] [196 84 38]] [[[2 1 0 0 200] none-raised 5] [196 84 38]]]
 
+; ---- recursive calls of one argument, a chain, whose body runs more than its pick: a plain step before it, steps after it, the body changed by its deepest call ----
+runs [t: 0 ra: func [n] [t: t + n either n < 1 [t] [(ra n - 1) + 1]] rb: func [n] [either n < 1 [k: 0] [k: (rb n - 1) + 1] k * 10] out: copy [] loop 2 [t: 0 append out reduce [ra 3 rb 2]] out]
+;== [[[9 110 9 110] [257 109 51]] [[9 110 9 110] [257 109 51]] [[9 110 9 110] [257 109 51]]]
+runs [rg: func [n] [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10] out: copy [] loop 2 [append out rg 2] append/only out second :rg out]
+;== [[[120 220 [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10 + 100 + 100]] [170 82 32]] [[120 220 [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10 + 100 + 100]] [170 82 32]] [[120 220 [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10 + 100 + 100]] [170 82 32]]]
+; its argument's type block changed part-way down (the next level's argument refused)
+runs [rt: func [n [integer!]] [if n = 2 [clear tb append tb decimal!] either n < 1 [0] [(rt n - 1) + 1]] tb: second third :rt out: copy [] loop 2 [append out rt 1] append/only out report-of [rt 3] clear tb append tb integer! append out rt 1 out]
+;== [[[1 1 [303 "[rt n - 1]" "rt" "rt"] 1] [236 106 43]] [[1 1 [303 "[rt n - 1]" "rt" "rt"] 1] [236 106 43]] [[1 1 [303 "[rt n - 1]" "rt" "rt"] 1] [236 106 43]]]
+; the callee's first call from another function's sum (its context not yet busy), which then calls itself by a paren, a set word or a sum; a call of two arguments
+runs [hs: func [n] [either n < 1 [0] [(hs n - 1) + n]] gs: func [n] [either n < 1 [0] [(gs n - 1) + hs n - 1]] hq: func [n] [either n < 1 [0] [x: hq n - 1 x + n]] gq: func [n] [either n < 1 [0] [(gq n - 1) + hq n - 1]] r2: func [a b] [either a < 1 [b] [(r2 a - 1 b - 1) + 1]] out: copy [] loop 2 [append out reduce [gs 3 hs 3 gq 4 hq 3 r2 3 10 r2 0 5]] out]
+;== [[[4 6 10 6 10 5 4 6 10 6 10 5] [876 405 206]] [[4 6 10 6 10 5 4 6 10 6 10 5] [876 405 206]] [[4 6 10 6 10 5 4 6 10 6 10 5] [876 405 206]]]
+
 ; ---- a first paren of one call with chain arguments, taken from the step's ops:
 ; two parens, the paren changed or its callee replaced, a throw, an error, the
 ; paren changed by its own call, a paren after an op, a call of two arguments

@@ -228,3 +228,31 @@ print [length? h same-as-block h]                  ;== 103 0
 insert/dup at h 50 [1] 150
 remove/part at h 10 120
 print [length? h same-as-block h index? find h 2]  ;== 133 0 5
+
+; Many text keys beside integers, in a hash made with room for them (its
+; index made for that many at once) and in one that grows: every key is
+; found in any case, as the block's search finds it, after a long range is
+; taken out (keys moved up into their buckets' first entries), single
+; values removed and changed, and keys filed again.
+keys-as-block: func [h /local b bad] [
+    b: to block! h
+    bad: 0
+    repeat i 1600 [
+        foreach k reduce [join "key" i  join "KEY" i  i] [
+            unless equal? index? any [find h k tail h] index? any [find b k tail b] [bad: bad + 1]
+            unless equal? index? any [find/case h k tail h] index? any [find/case b k tail b] [bad: bad + 1]
+        ]
+    ]
+    bad
+]
+foreach h reduce [make hash! 3500  make hash! []] [
+    repeat i 1500 [append h join "Key" i  append h i]
+    a: keys-as-block h
+    remove/part at h 501 500
+    b: keys-as-block h
+    remove find h "key7"  change find h "KEY9" "key1550"  poke h 2 "Key1600"
+    repeat i 150 [append h join "kEy" i * 2  append h i]
+    print [length? h a b keys-as-block h select h "KEY300" select h "key1550" select h "key1600"]
+]
+;== 2799 0 0 0 150 9 Key2
+;== 2799 0 0 0 150 9 Key2

@@ -14,7 +14,7 @@ using namespace series_frame;
 
 namespace {
 
-struct Entry { uint32_t next, value; };
+struct Entry { uint32_t next, value, tag; };
 
 // Every value of the block is filed exactly once, under its own bucket.
 void expect_index_complete(const Cell& h) {
@@ -34,6 +34,7 @@ void expect_index_complete(const Cell& h) {
       uint32_t v = e[k].value;
       ASSERT_LT(v, tail);
       EXPECT_EQ(hash_value(BLK_AT(blk, v), n), b) << "value filed under the wrong bucket";
+      EXPECT_EQ(e[k].tag, hash_tag(BLK_AT(blk, v), n)) << "value " << v << " filed under a stale tag";
       seen[v]++;
     }
   }

@@ -68,8 +68,18 @@ uint32_t take_overflow(SerH ix) {
   return e;
 }
 
+// A value's tag is its datatype row's hash hook; a datatype without one
+// files all its values in one bucket.  Its bucket is the tag folded into n.
+// The usual keys' hooks, text and integers, are called here directly.
+[[gnu::always_inline]] inline uint32_t tag_of(const Cell* v, uint32_t n) {
+  HashFn f = v->type < T_MAX ? type_rows[v->type].hash : nullptr;
+  if (f == hash_text_cell) return hash_text_key(VAL_BIN(v), count_remaining_units(v));
+  if (f == hash_first_word) return v->w1;
+  return f ? f(v, n) : (n / 5) * 3;
+}
+
 [[gnu::always_inline]] inline void link_value(SerH ix, SerH blk, uint32_t i) {
-  const uint32_t n = bucket_count(ix), tag = hash_tag(BLK_AT(blk, i), n), b = (tag & (n - 1)) + 1;
+  const uint32_t n = bucket_count(ix), tag = tag_of(BLK_AT(blk, i), n), b = (tag & (n - 1)) + 1;
   HashEntry* e = entries(ix);
   if (e[b].value == NIL) {
     e[b].value = i;
@@ -258,12 +268,9 @@ uint32_t hash_text_key(const uint8_t* k, uint32_t len) {
   return (uint32_t)(h ^ (h >> 29));
 }
 
-// A value's tag is its datatype row's hash hook; a datatype without one
-// files all its values in one bucket.  Its bucket is the tag folded into n.
-uint32_t hash_tag(const Cell* v, uint32_t n) {
-  HashFn f = v->type < T_MAX ? type_rows[v->type].hash : nullptr;
-  return f ? f(v, n) : (n / 5) * 3;
-}
+uint32_t hash_text_cell(const Cell* v, uint32_t) { return hash_text_key(VAL_BIN(v), count_remaining_units(v)); }
+
+uint32_t hash_tag(const Cell* v, uint32_t n) { return tag_of(v, n); }
 
 uint32_t hash_value(const Cell* v, uint32_t n) { return (hash_tag(v, n) & (n - 1)) + 1; }
 
@@ -381,7 +388,7 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
   uint32_t tail = SER_TAIL(blk);
   uint32_t last = start + len - count;
   const HashEntry* e = entries(ix);
-  const uint32_t n = bucket_count(ix), tag = hash_tag(pat, n), b = (tag & (n - 1)) + 1;
+  const uint32_t n = bucket_count(ix), tag = tag_of(pat, n), b = (tag & (n - 1)) + 1;
   if (e[b].value == NIL) return none;
   // Equal integers, and texts equal as compared, have equal hooks' hashes:
   // an entry of another tag is not the pattern's.

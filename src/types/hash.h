@@ -8,6 +8,8 @@
 uint32_t hash_bytes_nocase(const uint8_t* bytes, uint32_t len);
 // The index's faster hash of text, folded to upper case alike.
 uint32_t hash_text_key(const uint8_t* bytes, uint32_t len);
+// The hash hook of the string kinds: hash_text_key of the text from the index.
+uint32_t hash_text_cell(const Cell* v, uint32_t n);
 // The whole hash of a value among n buckets (n a power of two), its tag in
 // the index; and its bucket number 1..n, the tag's low bits + 1.
 uint32_t hash_tag(const Cell* v, uint32_t n);

@@ -301,11 +301,16 @@ void rehash_values(Cell* hash, uint32_t n) {
   for (uint32_t i = 0; i < tail; i++) link_value(ix, blk, i);
 }
 
+// The most buckets a hash's room alone gets it (12 bytes each).
+constexpr uint32_t ROOM_BUCKETS_MAX = 1u << 18;
+
 void block_to_hash(Cell* block, uint32_t room) {
   uint32_t count = SER_TAIL(VAL_SERIES(block));
-  // Buckets enough for room values: the index is rebuilt only once the
-  // block holds twice as many values as buckets.
-  uint32_t n = hash_index_size(count > room / 2 ? count : room / 2 + 1);
+  // Buckets enough for room values (the index is rebuilt only once the
+  // block holds twice as many values as buckets), up to a bound: buckets
+  // are written at once, where the block's room is only reserved.
+  const uint32_t planned = room / 2 + 1 < ROOM_BUCKETS_MAX ? room / 2 + 1 : ROOM_BUCKETS_MAX;
+  uint32_t n = hash_index_size(count > planned ? count : planned);
   // Room for the buckets and a first share of overflow entries.
   uint64_t want = (uint64_t)n + 1 + (count > n / 2 ? count / 2 : 16);
   SerH ix = new_index((uint32_t)want);

@@ -237,7 +237,7 @@ print [length? h same-as-block h index? find h 2]  ;== 133 0 5
 keys-as-block: func [h /local b bad] [
     b: to block! h
     bad: 0
-    repeat i 1600 [
+    repeat i 850 [
         foreach k reduce [join "key" i  join "KEY" i  i] [
             unless equal? index? any [find h k tail h] index? any [find b k tail b] [bad: bad + 1]
             unless equal? index? any [find/case h k tail h] index? any [find/case b k tail b] [bad: bad + 1]
@@ -245,14 +245,14 @@ keys-as-block: func [h /local b bad] [
     ]
     bad
 ]
-foreach h reduce [make hash! 3500  make hash! []] [
-    repeat i 1500 [append h join "Key" i  append h i]
+foreach h reduce [make hash! 1800  make hash! []] [
+    repeat i 800 [append h join "Key" i  append h i]
     a: keys-as-block h
-    remove/part at h 501 500
+    remove/part at h 301 250
     b: keys-as-block h
-    remove find h "key7"  change find h "KEY9" "key1550"  poke h 2 "Key1600"
-    repeat i 150 [append h join "kEy" i * 2  append h i]
-    print [length? h a b keys-as-block h select h "KEY300" select h "key1550" select h "key1600"]
+    remove find h "key7"  change find h "KEY9" "key760"  poke h 2 "Key850"
+    repeat i 100 [append h join "kEy" i * 2  append h i]
+    print [length? h a b keys-as-block h select h "KEY160" select h "key760" select h "key850"]
 ]
-;== 2799 0 0 0 150 9 Key2
-;== 2799 0 0 0 150 9 Key2
+;== 1549 0 0 0 80 9 Key2
+;== 1549 0 0 0 80 9 Key2

@@ -397,7 +397,8 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
   if (e[b].value == NIL) return none;
   // Equal integers, and texts equal as compared, have equal hooks' hashes:
   // an entry of another tag is not the pattern's.
-  const bool exact = pat->type == T_INTEGER || is_any_string(pat->type);
+  const HashFn hook = pat->type < T_MAX ? type_rows[pat->type].hash : nullptr;
+  const bool exact = hook == hash_text_cell || (hook == hash_first_word && pat->type == T_INTEGER);
   uint32_t best = none, passed = 0;
   for (uint32_t k = b; k != NIL; k = e[k].next) {
     uint32_t h = e[k].value;

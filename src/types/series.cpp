@@ -538,7 +538,6 @@ static int compare_string_cells(const Cell* a, const Cell* b, bool case_sensitiv
   return compare_strings(a, b, case_sensitive);
 }
 
-
 bool construct_series(Cell* result, int type, const Cell* data, const Cell* index) {
   if (is_any_string(type) ? !is_any_string(data->type) : data->type != T_BLOCK) return true;
   *result = *data;

@@ -1,11 +1,15 @@
 // The hash datatype: a block whose values are also filed in a bucket index
 // (payload word 3), so find and select go straight to the candidates.
 //
-// Index layout: a series of 8-byte entries {next, value}.  Entry 0 is the
-// header {next free overflow entry, bucket count n}; entries 1..n are the
-// buckets (value: the first value index filed there, or -1; next: the first
-// overflow entry of the chain); the overflow entries in use follow them,
-// kept contiguous.  Every value of the block, from its head, is filed.
+// Index layout: a series of 12-byte entries {next, value, tag}.  Entry 0 is
+// the header {next free overflow entry, bucket count n}; entries 1..n are
+// the buckets (value: the first value index filed there, or -1; next: the
+// first overflow entry of the chain); the overflow entries in use follow
+// them, kept contiguous.  Every value of the block, from its head, is
+// filed.  The tag is the value's whole hash (its bucket is the low bits):
+// a search for a value whose datatype hashes exactly what it compares
+// passes over an entry of another tag without reading the block, where
+// each candidate read would be a cache miss of its own.
 //
 // The index is grown in place, never replaced: every copy of a hash value
 // names the same index node.  Searches compare every candidate with the
@@ -29,16 +33,16 @@ using namespace series_frame;
 
 namespace {
 
-struct HashEntry { uint32_t next, value; };
+struct HashEntry { uint32_t next, value, tag; };
 constexpr uint32_t NIL = 0xFFFFFFFFu;
 
 inline HashEntry* entries(SerH ix) { return (HashEntry*)SER_DATA(ix); }
 inline uint32_t bucket_count(SerH ix) { return entries(ix)[0].value; }
 
 SerH new_index(uint32_t entry_count) {
-  SerH ix = make_series(entry_count + 1, 8);
+  SerH ix = make_series(entry_count + 1, sizeof(HashEntry));
   SER(ix)->tail = entry_count;
-  memset(SER_DATA(ix), 0xFF, (size_t)entry_count * 8);
+  memset(SER_DATA(ix), 0xFF, (size_t)entry_count * sizeof(HashEntry));
   return ix;
 }
 
@@ -64,16 +68,28 @@ uint32_t take_overflow(SerH ix) {
   return e;
 }
 
+// A value's tag is its datatype row's hash hook; a datatype without one
+// files all its values in one bucket.  Its bucket is the tag folded into n.
+// The usual keys' hooks, text and integers, are called here directly.
+[[gnu::always_inline]] inline uint32_t tag_of(const Cell* v, uint32_t n) {
+  HashFn f = v->type < T_MAX ? type_rows[v->type].hash : nullptr;
+  if (f == hash_text_cell) return hash_text_key(VAL_BIN(v), count_remaining_units(v));
+  if (f == hash_first_word) return v->w1;
+  return f ? f(v, n) : (n / 5) * 3;
+}
+
 [[gnu::always_inline]] inline void link_value(SerH ix, SerH blk, uint32_t i) {
-  uint32_t b = hash_value(BLK_AT(blk, i), bucket_count(ix));
+  const uint32_t n = bucket_count(ix), tag = tag_of(BLK_AT(blk, i), n), b = (tag & (n - 1)) + 1;
   HashEntry* e = entries(ix);
   if (e[b].value == NIL) {
     e[b].value = i;
+    e[b].tag = tag;
     return;
   }
   uint32_t o = take_overflow(ix);
   e = entries(ix);
   e[o].value = i;
+  e[o].tag = tag;
   e[o].next = e[b].next;
   e[b].next = o;
 }
@@ -108,6 +124,7 @@ bool unlink_value(SerH ix, SerH blk, uint32_t i) {
       return true;
     }
     e[b].value = e[o].value;
+    e[b].tag = e[o].tag;
     e[b].next = e[o].next;
     return release_slot(ix, blk, o);
   }
@@ -251,13 +268,11 @@ uint32_t hash_text_key(const uint8_t* k, uint32_t len) {
   return (uint32_t)(h ^ (h >> 29));
 }
 
-// A value's bucket is its datatype row's hash hook, folded into n; a
-// datatype without one files all its values in one bucket.
-uint32_t hash_value(const Cell* v, uint32_t n) {
-  HashFn f = v->type < T_MAX ? type_rows[v->type].hash : nullptr;
-  uint32_t h = f ? f(v, n) : (n / 5) * 3;
-  return (h & (n - 1)) + 1;
-}
+uint32_t hash_text_cell(const Cell* v, uint32_t) { return hash_text_key(VAL_BIN(v), count_remaining_units(v)); }
+
+uint32_t hash_tag(const Cell* v, uint32_t n) { return tag_of(v, n); }
+
+uint32_t hash_value(const Cell* v, uint32_t n) { return (hash_tag(v, n) & (n - 1)) + 1; }
 
 uint32_t hash_first_word(const Cell* v, uint32_t) { return v->w1; }
 
@@ -286,9 +301,16 @@ void rehash_values(Cell* hash, uint32_t n) {
   for (uint32_t i = 0; i < tail; i++) link_value(ix, blk, i);
 }
 
-void block_to_hash(Cell* block) {
+// The most buckets a hash's room alone gets it (12 bytes each).
+constexpr uint32_t ROOM_BUCKETS_MAX = 1u << 18;
+
+void block_to_hash(Cell* block, uint32_t room) {
   uint32_t count = SER_TAIL(VAL_SERIES(block));
-  uint32_t n = hash_index_size(count);
+  // Buckets enough for room values (the index is rebuilt only once the
+  // block holds twice as many values as buckets), up to a bound: buckets
+  // are written at once, where the block's room is only reserved.
+  const uint32_t planned = room / 2 + 1 < ROOM_BUCKETS_MAX ? room / 2 + 1 : ROOM_BUCKETS_MAX;
+  uint32_t n = hash_index_size(count > planned ? count : planned);
   // Room for the buckets and a first share of overflow entries.
   uint64_t want = (uint64_t)n + 1 + (count > n / 2 ? count / 2 : 16);
   SerH ix = new_index((uint32_t)want);
@@ -371,8 +393,12 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
   uint32_t tail = SER_TAIL(blk);
   uint32_t last = start + len - count;
   const HashEntry* e = entries(ix);
-  uint32_t b = hash_value(pat, bucket_count(ix));
+  const uint32_t n = bucket_count(ix), tag = tag_of(pat, n), b = (tag & (n - 1)) + 1;
   if (e[b].value == NIL) return none;
+  // Equal integers, and texts equal as compared, have equal hooks' hashes:
+  // an entry of another tag is not the pattern's.
+  const HashFn hook = pat->type < T_MAX ? type_rows[pat->type].hash : nullptr;
+  const bool exact = hook == hash_text_cell || (hook == hash_first_word && pat->type == T_INTEGER);
   uint32_t best = none, passed = 0;
   for (uint32_t k = b; k != NIL; k = e[k].next) {
     uint32_t h = e[k].value;
@@ -382,7 +408,7 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
       continue;
     }
     if (skip > 1 && (h - start) % skip) continue;
-    if (!values_at(blk, h, pat, count, cs)) continue;
+    if ((exact && e[k].tag != tag) || !values_at(blk, h, pat, count, cs)) continue;
     // a better place than one found before: one value filed many times
     if (best != none && ++passed > LONG_CHAIN) goto race;
     best = h;
@@ -478,7 +504,9 @@ Cell* T_Hash(Cell* args, int action) {
   switch (action) {
     case A_MAKE: case A_TO: case A_COPY: {
       Cell* r = handle_series_action(args, action);
-      if (r->type == T_BLOCK) block_to_hash(r);
+      // A hash made with room for many values is filled next, as a rule:
+      // its index is made for them, not rebuilt again and again as it grows.
+      if (r->type == T_BLOCK) block_to_hash(r, action == A_MAKE ? SER_ROOM(VAL_SERIES(r)) : 0);
       return r;
     }
     case A_RANDOM: {

@@ -8,13 +8,18 @@
 uint32_t hash_bytes_nocase(const uint8_t* bytes, uint32_t len);
 // The index's faster hash of text, folded to upper case alike.
 uint32_t hash_text_key(const uint8_t* bytes, uint32_t len);
-// Bucket number 1..n of a value (n a power of two).
+// The hash hook of the string kinds: hash_text_key of the text from the index.
+uint32_t hash_text_cell(const Cell* v, uint32_t n);
+// The whole hash of a value among n buckets (n a power of two), its tag in
+// the index; and its bucket number 1..n, the tag's low bits + 1.
+uint32_t hash_tag(const Cell* v, uint32_t n);
 uint32_t hash_value(const Cell* v, uint32_t n);
 // Smallest 256 * 4^k not below count.
 uint32_t hash_index_size(uint64_t count);
 
-// The block value becomes a hash with a fresh index.
-void block_to_hash(Cell* block);
+// The block value becomes a hash with a fresh index, its buckets made for
+// room values at least.
+void block_to_hash(Cell* block, uint32_t room = 0);
 // Rebuilds the index with n buckets (0: keep the current count).
 void rehash_values(Cell* hash, uint32_t n);
 

@@ -538,8 +538,6 @@ static int compare_string_cells(const Cell* a, const Cell* b, bool case_sensitiv
   return compare_strings(a, b, case_sensitive);
 }
 
-static uint32_t hash_string(const Cell* v, uint32_t) { return hash_text_key(VAL_BIN(v), count_remaining_units(v)); }
-
 bool construct_series(Cell* result, int type, const Cell* data, const Cell* index) {
   if (is_any_string(type) ? !is_any_string(data->type) : data->type != T_BLOCK) return true;
   *result = *data;
@@ -556,7 +554,7 @@ bool construct_series(Cell* result, int type, const Cell* data, const Cell* inde
 extern const TypeRow string_row = {.actions = T_String,
                                    .mark = mark_bytes_cell,
                                    .compare = compare_string_cells,
-                                   .hash = hash_string,
+                                   .hash = hash_text_cell,
                                    .mold = mold_string_cell,
                                    .construct = construct_series};
 extern const TypeRow block_row = {.actions = T_Block,

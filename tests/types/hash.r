@@ -228,3 +228,31 @@ print [length? h same-as-block h]                  ;== 103 0
 insert/dup at h 50 [1] 150
 remove/part at h 10 120
 print [length? h same-as-block h index? find h 2]  ;== 133 0 5
+
+; Many text keys beside integers, in a hash made with room for them (its
+; index made for that many at once) and in one that grows: every key is
+; found in any case, as the block's search finds it, after a long range is
+; taken out (keys moved up into their buckets' first entries), single
+; values removed and changed, and keys filed again.
+keys-as-block: func [h /local b bad] [
+    b: to block! h
+    bad: 0
+    repeat i 850 [
+        foreach k reduce [join "key" i  join "KEY" i  i] [
+            unless equal? index? any [find h k tail h] index? any [find b k tail b] [bad: bad + 1]
+            unless equal? index? any [find/case h k tail h] index? any [find/case b k tail b] [bad: bad + 1]
+        ]
+    ]
+    bad
+]
+foreach h reduce [make hash! 1800  make hash! []] [
+    repeat i 800 [append h join "Key" i  append h i]
+    a: keys-as-block h
+    remove/part at h 301 250
+    b: keys-as-block h
+    remove find h "key7"  change find h "KEY9" "key760"  poke h 2 "Key850"
+    repeat i 100 [append h join "kEy" i * 2  append h i]
+    print [length? h a b keys-as-block h select h "KEY160" select h "key760" select h "key850"]
+]
+;== 1549 0 0 0 80 9 Key2
+;== 1549 0 0 0 80 9 Key2

@@ -14,7 +14,7 @@ using namespace series_frame;
 
 namespace {
 
-struct Entry { uint32_t next, value; };
+struct Entry { uint32_t next, value, tag; };
 
 // Every value of the block is filed exactly once, under its own bucket.
 void expect_index_complete(const Cell& h) {
@@ -34,6 +34,7 @@ void expect_index_complete(const Cell& h) {
       uint32_t v = e[k].value;
       ASSERT_LT(v, tail);
       EXPECT_EQ(hash_value(BLK_AT(blk, v), n), b) << "value filed under the wrong bucket";
+      EXPECT_EQ(e[k].tag, hash_tag(BLK_AT(blk, v), n)) << "value " << v << " filed under a stale tag";
       seen[v]++;
     }
   }
@@ -144,6 +145,29 @@ TEST_F(Series, HashGrowthAndRebuild) {
   expect_index_complete(h);
   f = run(A_FIND, h, {{1, I(999)}});
   EXPECT_EQ(VAL_INDEX(&f), 989u);
+}
+
+// A hash made with room for many values gets the buckets it would have
+// grown to at once (up to a bound), and files that many without a rebuild.
+TEST_F(Series, HashMadeWithRoomHasItsBuckets) {
+  struct Case { int count; uint32_t room, buckets; } cases[] = {
+      {0, 0, 256},        {0, 400, 256},           {0, 5000, 4096},  {0, 400000, 262144},
+      {0, 10000000, 262144}, {1000, 0, 1024},      {1000, 600, 1024}, {3000, 5000, 4096},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (int i = 0; i < c.count; i++) text += std::to_string(i) + " ";
+    Cell h = B(text);
+    block_to_hash(&h, c.room);
+    EXPECT_EQ(((const Entry*)SER_DATA(h.w3))[0].value, c.buckets) << c.count << " values, room " << c.room;
+    expect_index_complete(h);
+  }
+  Cell h = B("");
+  block_to_hash(&h, 5000);
+  for (int i = 0; i < 4000; i++) run(A_INSERT, at_index(h, VAL_TAIL(&h)), {{1, S("k" + std::to_string(i))}});
+  EXPECT_EQ(((const Entry*)SER_DATA(h.w3))[0].value, 4096u);
+  expect_index_complete(h);
+  expect_finds_agree(h, {S("K3999"), S("k0"), S("k4000")});
 }
 
 TEST_F(Series, HashRepairsAChainThatLostItsEntry) {

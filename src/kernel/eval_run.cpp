@@ -743,8 +743,11 @@ Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp) {
 // due): native_call, whose ops after the call are none (the compiler
 // takes a native term only when it has arguments, each evaluated, the
 // last taking any op after it); the walker's step should it not answer.
+// Tested: the caller has just made native_call's own tests, with nothing
+// run or allocated since (no frame pushed), so they are passed over.
+template <bool Tested>
 [[gnu::always_inline]] static inline Cell* native_term_value(const CodeOp* op, Pos& p) {
-  if (Cell* r = native_call(op, p)) return r;
+  if (Cell* r = Tested ? native_run(op, p) : native_call(op, p)) return r;
   return do_next_value(p, true);
 }
 
@@ -775,7 +778,7 @@ template <bool Native = false>
   uint64_t op_pos;
   memcpy(&op_pos, &ev.pos, sizeof op_pos);
   if (left->type == T_INTEGER) {
-    Cell* right = Native ? native_term_value(term, p) : infix_term(c, fnv, p, term);
+    Cell* right = Native ? native_term_value<true>(term, p) : infix_term(c, fnv, p, term);
     memcpy(&ev.pos, &op_pos, sizeof op_pos);
     // An integer first (the usual right side): it is none of the others.
     // A sum first (a recursion's results added), before the switch.
@@ -803,7 +806,7 @@ template <bool Native = false>
   Cell* frame = push_frame(n < 2 ? 2 : n, n > 2);
   frame[0] = *left;
   set_none(&frame[1]);
-  Cell* right = Native ? native_term_value(term, p) : infix_term(c, fnv, p, term);
+  Cell* right = Native ? native_term_value<false>(term, p) : infix_term(c, fnv, p, term);
   memcpy(&ev.pos, &op_pos, sizeof op_pos);
   if (right->type == T_UNSET || right->type == T_END) raise_error(ERR_NO_OP_ARG);
   if (right->type == T_ERROR) return set_result(right);

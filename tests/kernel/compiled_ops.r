@@ -167,6 +167,12 @@ runs [t: 0 g: func [x] [x * 2] loop 3 [t: t + g 1 + 1] t]
 ;== [[12 [52 24 10]] [12 [52 24 10]] [12 [52 24 10]]]
 runs [t: 0 f: "abc" loop 3 [t + length? f] t]
 ;== [[0 [23 10 4]] [0 [23 10 4]] [0 [23 10 4]]]
+; the native's word given another native between runs; an error in its
+; argument after passes that took it
+runs [t: 0 f: "abc" ln: :length? b: [t: t + ln f] loop 3 [do b] ln: :index? do b t]
+;== [[10 [44 16 8]] [10 [44 16 8]] [10 [44 16 8]]]
+runs [t: 0 f: "abc" r: report-of [loop 3 [t: t + length? either t > 3 [5] [f]]] reduce [r t]]
+;== [[[[303 "[length? either t > 3]" "report-of" "length?"] 6] [67 27 10]] [[[303 "[length? either t > 3]" "report-of" "length?"] 6] [67 27 10]] [[[303 "[length? either t > 3]" "report-of" "length?"] 6] [67 27 10]]]
 
 ; ---- calls of natives and actions: paths with a refinement, set words, index moves
 runs [b: copy [] loop 3 [append/only b [1]] b]
@@ -422,6 +428,23 @@ runs [x: 0 loop 4 [x: x + 1  x] ]
 ;== [[4 [27 8 5]] [4 [27 8 5]] [4 [27 8 5]]]
 runs [o: make object! [n: 0] x: 0 loop 3 [x: x + 1  o/n: o/n + x] o/n]
 ;== [[6 [36 11 5]] [6 [36 11 5]] [6 [36 11 5]]]
+; runs of plain steps: a later step's word protected or holding other data,
+; a step that runs code between them, a break or throw after them, the body
+; changed between passes or by its own step
+runs [a: 0 c: 0 b: [a: a + 1 c: c + 1 a] loop 3 [do b] protect 'c r: report-of [do b] unprotect 'c reduce [r a c]]
+;== [[[[325 "[c: c + 1 a]" "report-of" "c:"] 4 3] [82 29 11]] [[[325 "[c: c + 1 a]" "report-of" "c:"] 4 3] [82 29 11]] [[[325 "[c: c + 1 a]" "report-of" "c:"] 4 3] [82 29 11]]]
+runs [a: 0 c: 0 b: [a: a + 1 c: c + 1 a] loop 3 [do b] c: "x" r: report-of [do b] reduce [r a c]]
+;== [[[[312 "[c + 1 a]" "report-of" "add"] 4 "x"] [80 27 11]] [[[312 "[c + 1 a]" "report-of" "add"] 4 "x"] [80 27 11]] [[[312 "[c + 1 a]" "report-of" "add"] 4 "x"] [80 27 11]]]
+runs [a: 0 c: 0 s: copy [] loop 3 [a: a + 1 append s a c: c + a d: c * 2] reduce [a c d s]]
+;== [[[3 6 12 [1 2 3]] [85 30 10]] [[3 6 12 [1 2 3]] [85 30 10]] [[3 6 12 [1 2 3]] [85 30 10]]]
+runs [a: 0 c: 0 loop 3 [a: a + 1 c: c + 1 if c = 2 [break] a: a + 10] reduce [a c]]
+;== [[[12 2] [41 15 4]] [[12 2] [41 15 4]] [[12 2] [41 15 4]]]
+runs [a: 0 c: 0 r: catch [loop 3 [a: a + 1 throw c: c + 5]] reduce [r a c]]
+;== [[[5 1 5] [28 9 3]] [[5 1 5] [28 9 3]] [[5 1 5] [28 9 3]]]
+runs [a: 0 c: 0 b: copy [a: a + 1 c: c + 1] loop 3 [do b] b/4: 'a do b reduce [a c]]
+;== [[[6 4] [54 18 8]] [[6 4] [54 18 8]] [[6 4] [54 18 8]]]
+runs [a: 0 c: 0 body: copy [a: a + 1 c: c + 1 poke body 8 5 c: c + 1] loop 3 body reduce [a c body]]
+;== [[[3 14 [a: a + 1 c: c + 5 poke body 8 5 c: c + 1]] [60 18 4]] [[3 14 [a: a + 1 c: c + 5 poke body 8 5 c: c + 1]] [60 18 4]] [[3 14 [a: a + 1 c: c + 5 poke body 8 5 c: c + 1]] [60 18 4]]]
 
 ; ---- repeat's counting passes: a whole-step body run pass after pass, the counter stepped between ----
 runs [x: 0 reduce [repeat i 25 [x: x + i // 3] x]]

@@ -784,6 +784,67 @@ inline bool rule_done(ParseRun& r, SerH rules, uint32_t& rp, uint32_t& pos, uint
   return true;
 }
 
+// What parse_rules does after a rule's prepared op.
+enum RuleNext { RN_GENERAL, RN_NEXT, RN_END, RN_SKIP, RN_TRIES };
+
+// The rule at o, taken as prepared: RN_GENERAL when its values are not
+// what the op takes as they stand (nothing changed then); otherwise the
+// loop's state moved on as the general reading would move it.
+[[gnu::always_inline]] inline RuleNext take_prepared(ParseRun& r, const RuleOp& o, uint32_t& pos, uint32_t& rp,
+                                                     uint32_t& min, uint32_t& max, uint32_t& count, uint32_t& begin,
+                                                     int& mode, int& capture, Cell& capture_word, Item& it) {
+  switch (o.kind) {
+    case RO_CAPTURE:
+      if (o.capture == K_SET && r.text) return RN_GENERAL;
+      capture_word = o.cell;
+      capture = o.capture;
+      rp = o.next;
+      return RN_NEXT;
+    case RO_PAREN:
+      rp = o.next;
+      begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
+      pos = eval_paren(r, &o.cell, begin);
+      count = 1;
+      return RN_END;
+    case RO_SKIP:
+      if (!r.text) return RN_GENERAL;
+      rp = o.next;
+      return RN_SKIP;
+    case RO_REPEAT_WORD: case RO_REPEAT_VALUE: case RO_REPEAT_BLOCK: {
+      const Cell* v = o.kind == RO_REPEAT_WORD ? CTX_VALUE(VAL_WORD_CTX(&o.cell), VAL_WORD_INDEX(&o.cell)) : &o.cell;
+      it.kind = IT_VALUE;
+      if (r.text && (v->type == T_BITSET || v->type == T_CHAR)) {
+        mode = v->type == T_BITSET ? UNIT_BITSET : UNIT_CHAR;
+        if (r.all && o.max == UNLIMITED && mode == UNIT_BITSET && SER_TAIL(VAL_SERIES(v)) >= 32) {
+          // The usual token scan (`some letter`): repeat_units' first loop.
+          const uint8_t* in = charset_bytes_of(STR_HEAD(VAL_SERIES(v)));
+          const uint8_t* s = STR_HEAD(r.ser);
+          const uint8_t *at = s + pos, *stop = s + tail_of(r);
+          while (at < stop && in[*at]) at++;
+          count = (uint32_t)(at - s) - pos;
+          pos += count;
+          min = o.min;
+          rp = o.next;
+          return RN_END;
+        }
+      } else if (!tries_value(r, v)) {
+        return RN_GENERAL;
+      } else {
+        it.to_end = false;
+        it.shown = o.cell;
+      }
+      it.value = *v;
+      // As resolve reads a word: a block or paren kept while it runs.
+      if (o.kind == RO_REPEAT_WORD && (v->type == T_BLOCK || v->type == T_PAREN)) save_value(&it.value);
+      min = o.min;
+      max = o.max;
+      rp = o.next;
+      return RN_TRIES;
+    }
+    default: return RN_GENERAL;
+  }
+}
+
 uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int depth, bool* brk) {
   poll_escape_now_and_then();
   if (depth > PARSE_DEPTH_LIMIT) {
@@ -832,56 +893,12 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
     if (ops && ops_stamp == rs->stamp && !ev.trace) {
       // The rule from its prepared op; one whose values it does not take
       // goes on to the general reading below.
-      const RuleOp& o = ops[rp - ridx];
-      switch (o.kind) {
-        case RO_CAPTURE:
-          if (o.capture == K_SET && r.text) break;
-          capture_word = o.cell;
-          capture = o.capture;
-          rp = o.next;
-          continue;
-        case RO_PAREN:
-          rp = o.next;
-          begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
-          pos = eval_paren(r, &o.cell, begin);
-          count = 1;
-          goto rule_end;
-        case RO_SKIP:
-          if (!r.text) break;
-          rp = o.next;
-          goto lone_skip;
-        case RO_REPEAT_WORD: case RO_REPEAT_VALUE: case RO_REPEAT_BLOCK: {
-          const Cell* v = o.kind == RO_REPEAT_WORD ? CTX_VALUE(VAL_WORD_CTX(&o.cell), VAL_WORD_INDEX(&o.cell)) : &o.cell;
-          it.kind = IT_VALUE;
-          if (r.text && (v->type == T_BITSET || v->type == T_CHAR)) {
-            mode = v->type == T_BITSET ? UNIT_BITSET : UNIT_CHAR;
-            if (r.all && o.max == UNLIMITED && mode == UNIT_BITSET && SER_TAIL(VAL_SERIES(v)) >= 32) {
-              // The usual token scan (`some letter`): repeat_units' first loop.
-              const uint8_t* in = charset_bytes_of(STR_HEAD(VAL_SERIES(v)));
-              const uint8_t* s = STR_HEAD(r.ser);
-              const uint8_t *at = s + pos, *stop = s + tail_of(r);
-              while (at < stop && in[*at]) at++;
-              count = (uint32_t)(at - s) - pos;
-              pos += count;
-              min = o.min;
-              rp = o.next;
-              goto rule_end;
-            }
-          } else if (!tries_value(r, v)) {
-            break;
-          } else {
-            it.to_end = false;
-            it.shown = o.cell;
-          }
-          it.value = *v;
-          // As resolve reads a word: a block or paren kept while it runs.
-          if (o.kind == RO_REPEAT_WORD && (v->type == T_BLOCK || v->type == T_PAREN)) save_value(&it.value);
-          min = o.min;
-          max = o.max;
-          rp = o.next;
-          goto tries;
-        }
-        default: break;
+      switch (take_prepared(r, ops[rp - ridx], pos, rp, min, max, count, begin, mode, capture, capture_word, it)) {
+        case RN_NEXT: continue;
+        case RN_END: goto rule_end;
+        case RN_SKIP: goto lone_skip;
+        case RN_TRIES: goto tries;
+        case RN_GENERAL: break;
       }
     }
     {

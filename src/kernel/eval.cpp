@@ -1533,21 +1533,6 @@ struct CodeForm;
   return walk_steps(p, r);
 }
 
-#if TOVRA_RESOLVED_FORM
-// A function's body (rooted: no walking record) whose form starts with a
-// step that runs code, from index: that step, then the form's other steps
-// and the walker's for the rest, ev.pos kept as do_block_inline keeps it.
-[[gnu::always_inline]] static inline Cell* body_steps(const CodeForm* f, SerH blk, uint32_t index) {
-  uint64_t saved;
-  memcpy(&saved, &ev.pos, sizeof saved);
-  Pos p{blk, index};
-  Cell* r = step_first_run(f, p);
-  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-  memcpy(&ev.pos, &saved, sizeof saved);
-  return r == RESULT_CELL ? r : set_result(r);
-}
-#endif
-
 // Written into a function call's body, the block a shortcut chose and the
 // paren step, which run most blocks: one call level fewer for each.  Those
 // three come from an evaluation step that has just counted down to the

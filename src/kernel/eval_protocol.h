@@ -615,6 +615,18 @@ extern const StepRunner step_runners[OP_COUNT];
   if (!step_done(t, p) || !more || SER(p.ser)->stamp != stamp) return t;
   return run_code(f, p, t, f->first);
 }
+// A function's body (rooted: no walking record) whose form starts with a
+// step that runs code, from index: that step, then the form's other steps
+// and the walker's for the rest, ev.pos kept as do_block_inline keeps it.
+[[gnu::always_inline]] inline Cell* body_steps(const CodeForm* f, SerH blk, uint32_t index) {
+  uint64_t saved;
+  memcpy(&saved, &ev.pos, sizeof saved);
+  Pos p{blk, index};
+  Cell* r = step_first_run(f, p);
+  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &saved, sizeof saved);
+  return r == RESULT_CELL ? r : set_result(r);
+}
 // ---- held callees and argument notes (compiled calls) ----------------------------
 
 static_assert(sizeof(Cell) == sizeof(CodeOp), "a CALL_NATIVE keeps its callee in the room of one op");

@@ -12,23 +12,7 @@
 [[gnu::always_inline]] static inline Cell* body_run(SerH blk) {
   count_block_entry(blk);
   const CodeForm* f = ev.trace ? nullptr : code_form(blk, 0);
-  if (!f || !f->step_first) return body_from_form(f, blk);
-  uint64_t saved;
-  memcpy(&saved, &ev.pos, sizeof saved);
-  Pos p{blk, 0};
-  const CodeOp* op = f->op;
-  const uint32_t stamp = f->stamp;
-  // Read before the step, whose code may free the form.
-  const uint32_t more = f->count - f->first, first = f->first;
-  Cell* r = run_step(op, p, stamp);
-  if (!r) {
-    r = UNSET_CELL;
-  } else if (step_done(r, p) && more && SER(blk)->stamp == stamp) {
-    r = run_code(f, p, r, first);
-  }
-  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
-  memcpy(&ev.pos, &saved, sizeof saved);
-  return r == RESULT_CELL ? r : set_result(r);
+  return f && f->step_first ? body_steps(f, blk, 0) : body_from_form(f, blk);
 }
 
 // The call a TERM_CHAINS at op makes while its word holds the callee held

@@ -355,6 +355,19 @@ Cell as_text_pattern(const Cell& v) {
   return out;
 }
 
+// How a rule value is tried against text: as it stands, formed into a text
+// pattern first, or not at all (a bad rule).
+enum TextRule { TEXT_AS_IS, TEXT_PATTERN, TEXT_BAD };
+inline TextRule text_rule_of(uint8_t type) {
+  switch (type) {
+    case T_CHAR: case T_STRING: case T_BINARY: case T_EMAIL: case T_BITSET: case T_DATATYPE:
+    case T_NONE: case T_BLOCK: case T_PAREN:
+      return TEXT_AS_IS;
+    case T_ISSUE: case T_FILE: case T_TAG: return TEXT_PATTERN;
+    default: return TEXT_BAD;
+  }
+}
+
 // Builds the item from the rule cell `raw` (already resolved into `val` when
 // that is not null), reading a target or sub-rule after it when the keyword
 // takes one.  k: raw's keyword, which the caller has just read.
@@ -402,14 +415,10 @@ void prepare_item(ParseRun& r, SerH rules, uint32_t& rp, const Cell& raw, int k,
   it.kind = IT_VALUE;
   it.value = val ? *val : resolve(&raw);
   if (r.text) {
-    switch (it.value.type) {
-      case T_CHAR: case T_STRING: case T_BINARY: case T_EMAIL: case T_BITSET: case T_DATATYPE:
-      case T_NONE: case T_BLOCK: case T_PAREN:
-        break;
-      case T_ISSUE: case T_FILE: case T_TAG:
-        it.value = as_text_pattern(it.value);
-        break;
-      default: bad_rule(&it.value);   // a url included
+    switch (text_rule_of(it.value.type)) {
+      case TEXT_AS_IS: break;
+      case TEXT_PATTERN: it.value = as_text_pattern(it.value); break;
+      case TEXT_BAD: bad_rule(&it.value);   // a url included
     }
   }
 }
@@ -497,6 +506,14 @@ inline const uint8_t* charset_bytes_of(const uint8_t* bits) {
   return other_charset_bytes(bits);
 }
 
+// The end of the run of bytes from at that are in a charset of at least 32
+// bytes (bits): the usual token scan.
+inline const uint8_t* charset_run_end(const uint8_t* bits, const uint8_t* at, const uint8_t* stop) {
+  const uint8_t* in = charset_bytes_of(bits);
+  while (at < stop && in[*at]) at++;
+  return at;
+}
+
 // Same outcome as the general loop: the position after the last match, the
 // count, and where the first try began (after its whitespace).
 uint32_t repeat_units(const ParseRun& r, const Item& it, int mode, uint32_t pos, uint32_t max, uint32_t* count,
@@ -521,10 +538,7 @@ uint32_t repeat_units(const ParseRun& r, const Item& it, int mode, uint32_t pos,
     if (mode == UNIT_SKIP) {
       q = end;
     } else if (mode == UNIT_BITSET && bit_bytes >= 32) {
-      const uint8_t* in = charset_bytes_of(bits);
-      const uint8_t *at = s + q, *stop = s + end;
-      while (at < stop && in[*at]) at++;
-      q = (uint32_t)(at - s);
+      q = (uint32_t)(charset_run_end(bits, s + q, s + end) - s);
     } else if (mode == UNIT_BITSET) {
       while (q < end && (uint32_t)(s[q] >> 3) < bit_bytes && (bits[s[q] >> 3] & (1u << (s[q] & 7)))) q++;
     } else if (r.cs) {
@@ -685,13 +699,8 @@ inline bool literal_rule(uint8_t t) {
 // A rule value that prepare_item would take as it is, with no pattern
 // formed and no error: the general loop takes every other.
 inline bool tries_value(const ParseRun& r, const Cell* v) {
-  switch (v->type) {
-    case T_INTEGER: case T_UNSET: return false;
-    case T_STRING: case T_BINARY: case T_EMAIL: case T_BITSET: case T_CHAR: case T_DATATYPE: case T_NONE:
-    case T_BLOCK: case T_PAREN:
-      return true;
-    default: return !r.text;
-  }
+  if (v->type == T_INTEGER || v->type == T_UNSET) return false;
+  return !r.text || text_rule_of(v->type) == TEXT_AS_IS;
 }
 
 // False, with nothing prepared, when there is no memory for the ops.
@@ -784,6 +793,14 @@ inline bool rule_done(ParseRun& r, SerH rules, uint32_t& rp, uint32_t& pos, uint
   return true;
 }
 
+// A paren written as the rule: run once where the input stands, as the
+// general tries would run it (the evaluator polls escape).
+inline uint32_t paren_rule(ParseRun& r, const Cell* paren, uint32_t pos, uint32_t& begin, uint32_t& count) {
+  begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
+  count = 1;
+  return eval_paren(r, paren, begin);
+}
+
 // What parse_rules does after a rule's prepared op.
 enum RuleNext { RN_GENERAL, RN_NEXT, RN_END, RN_SKIP, RN_TRIES };
 
@@ -802,9 +819,7 @@ enum RuleNext { RN_GENERAL, RN_NEXT, RN_END, RN_SKIP, RN_TRIES };
       return RN_NEXT;
     case RO_PAREN:
       rp = o.next;
-      begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
-      pos = eval_paren(r, &o.cell, begin);
-      count = 1;
+      pos = paren_rule(r, &o.cell, pos, begin, count);
       return RN_END;
     case RO_SKIP:
       if (!r.text) return RN_GENERAL;
@@ -816,12 +831,9 @@ enum RuleNext { RN_GENERAL, RN_NEXT, RN_END, RN_SKIP, RN_TRIES };
       if (r.text && (v->type == T_BITSET || v->type == T_CHAR)) {
         mode = v->type == T_BITSET ? UNIT_BITSET : UNIT_CHAR;
         if (r.all && o.max == UNLIMITED && mode == UNIT_BITSET && SER_TAIL(VAL_SERIES(v)) >= 32) {
-          // The usual token scan (`some letter`): repeat_units' first loop.
-          const uint8_t* in = charset_bytes_of(STR_HEAD(VAL_SERIES(v)));
+          // The usual token scan (`some letter`), as repeat_units makes it.
           const uint8_t* s = STR_HEAD(r.ser);
-          const uint8_t *at = s + pos, *stop = s + tail_of(r);
-          while (at < stop && in[*at]) at++;
-          count = (uint32_t)(at - s) - pos;
+          count = (uint32_t)(charset_run_end(STR_HEAD(VAL_SERIES(v)), s + pos, s + tail_of(r)) - s) - pos;
           pos += count;
           min = o.min;
           rp = o.next;
@@ -939,11 +951,7 @@ uint32_t parse_rules(ParseRun& r, uint32_t start, SerH rules, uint32_t ridx, int
       }
 
       if (k == K_NONE && rule.type == T_PAREN && !ev.trace) {
-        // A paren written as the rule: run once where the input stands, as
-        // the general loop below would run it (the evaluator polls escape).
-        begin = (r.text && !r.all) ? skip_space(r, pos) : pos;
-        pos = eval_paren(r, &rule, begin);
-        count = 1;
+        pos = paren_rule(r, &rule, pos, begin, count);
         goto rule_end;
       }
       if (k == K_SKIP && r.text && !ev.trace) goto lone_skip;

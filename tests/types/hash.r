@@ -256,3 +256,29 @@ foreach h reduce [make hash! 1800  make hash! []] [
 ]
 ;== 1549 0 0 0 80 9 Key2
 ;== 1549 0 0 0 80 9 Key2
+
+; Keys coming and going in a small hash: each key's place in the index is
+; free again once it goes, and the keys filed after it are still found.
+h: make hash! []
+bad: 0
+repeat i 3000 [
+    append h i * 7  append h join "v" i
+    if 10 < length? h [remove/part h 2]
+    unless i * 7 = first back find h join "V" i [bad: bad + 1]
+    if all [i > 5 find h (i - 5) * 7] [bad: bad + 1]
+]
+print [bad length? h index? find h 20986 select h 20993]   ;== 0 10 5 v2999
+
+; One key many times: find gives the first at or after the position (in
+; any case, /case, /last, /skip) as the ones before it go one by one.
+h: make hash! ["a" 1 "b" "A" 2 "a" 3 x "a"]
+at?: func [s] [either s [index? s] [0]]
+r: copy []
+loop 4 [
+    append r reduce [at? find h "a"  at? find/last h "a"  at? find/skip h "a" 2  at? find/case h "A"  at? find/case h "a"]
+    remove find h "a"
+]
+print r                                 ;== 1 9 1 4 1 3 8 3 3 5 4 7 7 0 4 6 6 0 0 6
+insert h "A"
+print [at? find h "a" at? find/case h "a" at? find/case h "A" mold h]
+;== 1 0 1 make hash! ["A" 1 "b" 2 3 x]

@@ -109,19 +109,13 @@ void expect_finds_agree(const Cell& h, const std::vector<Cell>& keys) {
   }
 }
 
-TEST_F(Series, HashRandomEditsKeepIndexInStep) {
-  std::vector<Cell> keys;
-  for (int i = 0; i < 12; i++) keys.push_back(I(i));
-  keys.push_back(D(3.0));
-  for (const char* s : {"k1", "K1", "k2", "abc", "ABC", "Abc", "x"}) keys.push_back(S(s));
-  for (const char* w : {"alpha", "beta", "Gamma"}) keys.push_back(WRD(w));
-  keys.push_back(CH('a'));
-  keys.push_back(CH('A'));
-
-  std::mt19937 rng(12345);
+// Random edits of a hash whose values are drawn from keys; the index and
+// every find checked after each step (finds on every steps'th step).
+void random_edits(const std::vector<Cell>& keys, uint32_t seed, int steps, int check_finds_every = 1) {
+  std::mt19937 rng(seed);
   auto pick_key = [&] { return keys[rng() % keys.size()]; };
   Cell h = make_hash("");
-  for (int step = 0; step < 3000; step++) {
+  for (int step = 0; step < steps; step++) {
     uint32_t tail = VAL_TAIL(&h);
     uint32_t at = tail ? rng() % (tail + 1) : 0;
     int op = (int)(rng() % 100);
@@ -157,8 +151,31 @@ TEST_F(Series, HashRandomEditsKeepIndexInStep) {
       FAIL() << "op " << op << " at step " << step << " raised " << VAL_ERR_CODE(THROWN_CELL) << " on " << M(h);
     }
     ASSERT_NO_FATAL_FAILURE(expect_index_complete(h)) << "step " << step;
-    ASSERT_NO_FATAL_FAILURE(expect_finds_agree(h, keys)) << "step " << step;
+    if (step % check_finds_every == 0) {
+      ASSERT_NO_FATAL_FAILURE(expect_finds_agree(h, keys)) << "step " << step;
+    }
   }
+}
+
+TEST_F(Series, HashRandomEditsKeepIndexInStep) {
+  std::vector<Cell> keys;
+  for (int i = 0; i < 12; i++) keys.push_back(I(i));
+  keys.push_back(D(3.0));
+  for (const char* s : {"k1", "K1", "k2", "abc", "ABC", "Abc", "x"}) keys.push_back(S(s));
+  for (const char* w : {"alpha", "beta", "Gamma"}) keys.push_back(WRD(w));
+  keys.push_back(CH('a'));
+  keys.push_back(CH('A'));
+  random_edits(keys, 12345, 3000);
+}
+
+// Many distinct keys: the table grows through several sizes and values are
+// taken out of the middle of clusters, edited at random all the while.
+TEST_F(Series, HashRandomEditsOfManyKeys) {
+  std::vector<Cell> keys;
+  for (int i = 0; i < 150; i++) keys.push_back(I(i * 37));
+  for (int i = 0; i < 150; i++) keys.push_back(S((i % 3 ? "k" : "K") + std::to_string(i)));
+  keys.push_back(S("k7"));
+  random_edits(keys, 777, 2500, 25);
 }
 
 TEST_F(Series, HashGrowthAndRebuild) {

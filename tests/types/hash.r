@@ -88,7 +88,7 @@ print [mold h index? find h 1 index? find h 3]      ;== make hash! [3 2 1] 3 1
 
 ; ---- hash edge cases -------------------------------------------------------------
 
-; the bucket counts themselves are checked by the unit tests
+; the table sizes themselves are checked by the unit tests
 
 ; strings are found ignoring case, unless /case
 h: make hash! ["Abc" 1 "x" 2]
@@ -110,8 +110,8 @@ repeat n 20 [
 ]
 print bad                               ;== 0
 ; keys of 1 to 9 bytes differing from a key in any single byte are other
-; keys: the key filed many times makes its chain long, and the search that
-; then runs beside the chain compares every near miss before it
+; keys: the key filed many times makes its list long, and the search that
+; then runs beside the list compares every near miss before it
 bad: 0
 repeat n 9 [
     k: copy/part "abcdefghi" n
@@ -193,7 +193,7 @@ run-table "hash-lookup" [
 ]
 ;== hash-lookup 17 cases
 
-; One value filed many times makes a long chain: every find and select
+; One value filed many times makes a long list: every find and select
 ; answers what the same search in the block gives, from every index, in
 ; every direction, with /skip and a two-value pattern; and after long
 ; ranges are changed or removed.
@@ -232,7 +232,7 @@ print [length? h same-as-block h index? find h 2]  ;== 133 0 5
 ; Many text keys beside integers, in a hash made with room for them (its
 ; index made for that many at once) and in one that grows: every key is
 ; found in any case, as the block's search finds it, after a long range is
-; taken out (keys moved up into their buckets' first entries), single
+; taken out (the slots they leave refilled from their clusters), single
 ; values removed and changed, and keys filed again.
 keys-as-block: func [h /local b bad] [
     b: to block! h

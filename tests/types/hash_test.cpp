@@ -200,7 +200,7 @@ TEST_F(Series, HashGrowthAndRebuild) {
 
 // A hash made with room for many values gets the slots it would have
 // grown to at once (up to a bound), and files that many without a rebuild.
-TEST_F(Series, HashMadeWithRoomHasItsBuckets) {
+TEST_F(Series, HashMadeWithRoomHasItsSlots) {
   struct Case { int count; uint32_t room, slots; } cases[] = {
       {0, 0, 16},            {0, 400, 512},      {0, 5000, 8192},    {0, 400000, 524288},
       {0, 10000000, 524288}, {1000, 0, 2048},    {1000, 600, 2048},  {3000, 5000, 8192},
@@ -222,7 +222,7 @@ TEST_F(Series, HashMadeWithRoomHasItsBuckets) {
   expect_finds_agree(h, {S("K3999"), S("k0"), S("k4000")});
 }
 
-TEST_F(Series, HashRepairsAChainThatLostItsEntry) {
+TEST_F(Series, HashRepairsAnIndexThatLostAValue) {
   // A key changed in place is filed under its old tag; removing it
   // finds no entry where it now hashes, and the index is rebuilt.
   Cell h = make_hash("\"abc\" 1 \"xyz\" 2 \"abc\" 3");

@@ -1,23 +1,27 @@
-// The hash datatype: a block whose values are also filed in a bucket index
+// The hash datatype: a block whose values are also filed in an index
 // (payload word 3), so find and select go straight to the candidates.
 //
-// Index layout: a series of 12-byte entries {next, value, tag}.  Entry 0 is
-// the header {next free overflow entry, bucket count n}; entries 1..n are
-// the buckets (value: the first value index filed there, or -1; next: the
-// first overflow entry of the chain); the overflow entries in use follow
-// them, kept contiguous.  Every value of the block, from its head, is
-// filed.  The tag is the value's whole hash (its bucket is the low bits):
-// a search for a value whose datatype hashes exactly what it compares
-// passes over an entry of another tag without reading the block, where
-// each candidate read would be a cache miss of its own.
+// Index layout: a series of 8-byte entries.  Entries 0 and 1 are the header
+// {slot count, shift, free link, first unused link}; a power-of-two table of
+// slots {tag, ref} follows, then the links {next, value}.  The tag is a
+// value's whole hash; each tag in use owns one slot, found by linear probing
+// from its home (the tag spread by a multiply, so that sequential integers
+// do not crowd together).  The slot's ref is the one value index filed under
+// the tag, or CHAIN | the first link of a list of all of them (values filed
+// many times, or a rare clash of tags).  A lookup thus reads the slots from
+// the home on, mostly within one cache line, and stops at its tag or at an
+// empty slot, where a chained index would follow links to lines of their
+// own.  A slot taken out is filled by moving later entries of its cluster
+// back (no tombstones), so clusters never outlive the values in them.
 //
-// The index is grown in place, never replaced: every copy of a hash value
-// names the same index node.  Searches compare every candidate with the
-// block itself, so an entry that went stale costs time, never a wrong
-// answer; a chain that lacks an entry the upkeep expects is repaired by a
-// full rebuild.  The index is grown before the block changes, so that filing
-// the changed values never allocates: running out of memory leaves the
-// block and its index as they were, never a value the index has lost.
+// Every value of the block, from its head, is filed.  The index is grown in
+// place, never replaced: every copy of a hash value names the same index
+// node.  Searches compare every candidate with the block itself, so an entry
+// that went stale costs time, never a wrong answer; a value the upkeep
+// expects but does not find is repaired by a full rebuild.  The index is
+// grown before the block changes, so that filing the changed values never
+// allocates: running out of memory leaves the block and its index as they
+// were, never a value the index has lost.
 #include "series_frame.h"
 #include "hash.h"
 #include "typerow.h"
@@ -33,20 +37,27 @@ using namespace series_frame;
 
 namespace {
 
-struct HashEntry { uint32_t next, value, tag; };
+struct Slot { uint32_t tag, ref; };
+struct Link { uint32_t next, value; };
+struct Header { uint32_t cap, shift, free, high; };
 constexpr uint32_t NIL = 0xFFFFFFFFu;
+constexpr uint32_t CHAIN = 0x80000000u;
+constexpr uint32_t FIRST_SLOT = 2;   // entries the header takes
 
-inline HashEntry* entries(SerH ix) { return (HashEntry*)SER_DATA(ix); }
-inline uint32_t bucket_count(SerH ix) { return entries(ix)[0].value; }
+inline Header* header(SerH ix) { return (Header*)SER_DATA(ix); }
+inline uint32_t slot_count(SerH ix) { return header(ix)->cap; }
+inline Slot* slots(SerH ix) { return (Slot*)SER_DATA(ix) + FIRST_SLOT; }
+// Links are numbered as entries of the whole index.
+inline Link* links(SerH ix) { return (Link*)SER_DATA(ix); }
 
 SerH new_index(uint32_t entry_count) {
-  SerH ix = make_series(entry_count + 1, sizeof(HashEntry));
+  SerH ix = make_series(entry_count + 1, sizeof(Slot));
   SER(ix)->tail = entry_count;
-  memset(SER_DATA(ix), 0xFF, (size_t)entry_count * sizeof(HashEntry));
+  memset(SER_DATA(ix), 0xFF, (size_t)entry_count * sizeof(Slot));
   return ix;
 }
 
-// More room for overflow entries: half the entry count again.
+// More entries at the end: half the entry count again.
 void grow_hash_index(SerH ix, uint32_t at_least) {
   uint32_t tail = SER_TAIL(ix);
   uint32_t extra = tail / 2;
@@ -55,22 +66,47 @@ void grow_hash_index(SerH ix, uint32_t at_least) {
   expand_series(ix, tail, extra);
 }
 
-// Room to file count values into n buckets without growing again.
-void reserve_index(SerH ix, uint32_t n, uint64_t count) {
-  uint64_t want = (uint64_t)n + 1 + count;
+// Links never used yet (the free list aside).
+inline uint32_t spare_links(SerH ix) { return SER_TAIL(ix) - header(ix)->high; }
+
+void reserve_links(SerH ix, uint64_t count) {
+  uint32_t spare = spare_links(ix);
+  if (spare < count) grow_hash_index(ix, (uint32_t)(count - spare));
+}
+
+// Room to file count values into cap slots without growing again: no more
+// links than values are ever in use after a full filing.
+void reserve_index(SerH ix, uint32_t cap, uint64_t count) {
+  uint64_t want = (uint64_t)FIRST_SLOT + cap + count;
   if (SER_TAIL(ix) < want) grow_hash_index(ix, (uint32_t)(want - SER_TAIL(ix)));
 }
 
-uint32_t take_overflow(SerH ix) {
-  uint32_t e = entries(ix)[0].next;
-  if (e >= SER_TAIL(ix)) grow_hash_index(ix, 1);
-  entries(ix)[0].next = e + 1;
-  return e;
+uint32_t take_link(SerH ix) {
+  Header* h = header(ix);
+  uint32_t e = h->free;
+  if (e != NIL) {
+    h->free = links(ix)[e].next;
+    return e;
+  }
+  if (h->high >= SER_TAIL(ix)) grow_hash_index(ix, 1);
+  return header(ix)->high++;
 }
 
+void free_link(SerH ix, uint32_t e) {
+  Link* l = links(ix);
+  l[e].value = NIL;
+  l[e].next = header(ix)->free;
+  header(ix)->free = e;
+}
+
+inline uint32_t home_of(uint32_t tag, uint32_t shift) { return (tag * 0x9E3779B1u) >> shift; }
+
+// The values a table of cap slots files before it is rebuilt larger.
+inline bool fits(uint64_t count, uint32_t cap) { return count * 5 <= (uint64_t)cap * 4; }
+
 // A value's tag is its datatype row's hash hook; a datatype without one
-// files all its values in one bucket.  Its bucket is the tag folded into n.
-// The usual keys' hooks, text and integers, are called here directly.
+// files all its values under one tag.  The usual keys' hooks, text and
+// integers, are called here directly.
 [[gnu::always_inline]] inline uint32_t tag_of(const Cell* v, uint32_t n) {
   HashFn f = v->type < T_MAX ? type_rows[v->type].hash : nullptr;
   if (f == hash_text_cell) return hash_text_key(VAL_BIN(v), count_remaining_units(v));
@@ -78,71 +114,93 @@ uint32_t take_overflow(SerH ix) {
   return f ? f(v, n) : (n / 5) * 3;
 }
 
+// The slot holding tag, or NIL.
+[[gnu::always_inline]] inline uint32_t find_slot(SerH ix, uint32_t tag) {
+  const Header* h = header(ix);
+  const Slot* s = slots(ix);
+  const uint32_t mask = h->cap - 1;
+  for (uint32_t k = home_of(tag, h->shift);; k = (k + 1) & mask) {
+    if (s[k].ref == NIL) return NIL;
+    if (s[k].tag == tag) return k;
+  }
+}
+
 [[gnu::always_inline]] inline void link_value(SerH ix, SerH blk, uint32_t i) {
-  const uint32_t n = bucket_count(ix), tag = tag_of(BLK_AT(blk, i), n), b = (tag & (n - 1)) + 1;
-  HashEntry* e = entries(ix);
-  if (e[b].value == NIL) {
-    e[b].value = i;
-    e[b].tag = tag;
+  Header* h = header(ix);
+  const uint32_t mask = h->cap - 1, tag = tag_of(BLK_AT(blk, i), h->cap);
+  Slot* s = slots(ix);
+  uint32_t k = home_of(tag, h->shift);
+  while (s[k].ref != NIL && s[k].tag != tag) k = (k + 1) & mask;
+  uint32_t ref = s[k].ref;
+  if (ref == NIL) {
+    s[k].tag = tag;
+    s[k].ref = i;
     return;
   }
-  uint32_t o = take_overflow(ix);
-  e = entries(ix);
-  e[o].value = i;
-  e[o].tag = tag;
-  e[o].next = e[b].next;
-  e[b].next = o;
-}
-
-// Frees overflow entry o by moving the last one in use into its place.
-bool release_slot(SerH ix, SerH blk, uint32_t o) {
-  HashEntry* e = entries(ix);
-  uint32_t last = e[0].next - 1;
-  if (o != last) {
-    uint32_t v = e[last].value;
-    if (v >= SER_TAIL(blk)) return false;
-    uint32_t b = hash_value(BLK_AT(blk, v), bucket_count(ix));
-    uint32_t pred = b;
-    while (pred != NIL && e[pred].next != last) pred = e[pred].next;
-    if (pred == NIL) return false;
-    e[pred].next = o;
-    e[o] = e[last];
+  // A second value of the tag: the first moves to a link of its own.
+  uint32_t first = ref & CHAIN ? ref & ~CHAIN : NIL;
+  if (first == NIL) {
+    first = take_link(ix);
+    links(ix)[first] = {NIL, ref};
   }
-  e[last].next = e[last].value = NIL;
-  e[0].next = last;
-  return true;
+  uint32_t e = take_link(ix);
+  links(ix)[e] = {first, i};
+  slots(ix)[k].ref = CHAIN | e;
 }
 
-// Takes value index i out of its bucket's chain; false when it is missing.
+// Empties slot k, moving later entries of its cluster back into the gap
+// where their home allows, so that no probe meets an empty slot early.
+void delete_slot(SerH ix, uint32_t k) {
+  const Header* h = header(ix);
+  Slot* s = slots(ix);
+  const uint32_t mask = h->cap - 1;
+  uint32_t hole = k;
+  for (uint32_t j = (k + 1) & mask; s[j].ref != NIL; j = (j + 1) & mask) {
+    uint32_t home = home_of(s[j].tag, h->shift);
+    if (((j - home) & mask) >= ((j - hole) & mask)) {
+      s[hole] = s[j];
+      hole = j;
+    }
+  }
+  s[hole].ref = NIL;
+}
+
+// Takes value index i out of the index; false when it is missing.
 bool unlink_value(SerH ix, SerH blk, uint32_t i) {
-  uint32_t b = hash_value(BLK_AT(blk, i), bucket_count(ix));
-  HashEntry* e = entries(ix);
-  if (e[b].value == i) {
-    uint32_t o = e[b].next;
-    if (o == NIL) {
-      e[b].value = NIL;
-      return true;
-    }
-    e[b].value = e[o].value;
-    e[b].tag = e[o].tag;
-    e[b].next = e[o].next;
-    return release_slot(ix, blk, o);
+  uint32_t k = find_slot(ix, tag_of(BLK_AT(blk, i), slot_count(ix)));
+  if (k == NIL) return false;
+  uint32_t ref = slots(ix)[k].ref;
+  if (!(ref & CHAIN)) {
+    if (ref != i) return false;
+    delete_slot(ix, k);
+    return true;
   }
-  for (uint32_t prev = b, o = e[b].next; o != NIL; prev = o, o = e[o].next) {
-    if (e[o].value == i) {
-      e[prev].next = e[o].next;
-      return release_slot(ix, blk, o);
-    }
+  Link* l = links(ix);
+  uint32_t head = ref & ~CHAIN, prev = NIL, e = head;
+  while (e != NIL && l[e].value != i) prev = e, e = l[e].next;
+  if (e == NIL) return false;
+  if (prev == NIL) head = l[e].next;
+  else l[prev].next = l[e].next;
+  free_link(ix, e);
+  if (l[head].next == NIL) {
+    // one value left: back in the slot itself
+    slots(ix)[k].ref = l[head].value;
+    free_link(ix, head);
+  } else {
+    slots(ix)[k].ref = CHAIN | head;
   }
-  return false;
+  return true;
 }
 
 // Every filed value index at or after p moves by d.
 void shift_indexes(SerH ix, uint32_t p, int64_t d) {
-  HashEntry* e = entries(ix);
-  uint32_t used = e[0].next;
-  for (uint32_t k = 1; k < used; k++)
-    if (e[k].value != NIL && e[k].value >= p) e[k].value = (uint32_t)((int64_t)e[k].value + d);
+  const uint32_t cap = slot_count(ix), high = header(ix)->high;
+  Slot* s = slots(ix);
+  for (uint32_t k = 0; k < cap; k++)
+    if (s[k].ref < CHAIN && s[k].ref >= p) s[k].ref = (uint32_t)((int64_t)s[k].ref + d);
+  Link* l = links(ix);
+  for (uint32_t e = FIRST_SLOT + cap; e < high; e++)
+    if (l[e].value != NIL && l[e].value >= p) l[e].value = (uint32_t)((int64_t)l[e].value + d);
 }
 
 // The index of a hash value, made when a value somehow lacks one.
@@ -272,54 +330,65 @@ uint32_t hash_text_cell(const Cell* v, uint32_t) { return hash_text_key(VAL_BIN(
 
 uint32_t hash_tag(const Cell* v, uint32_t n) { return tag_of(v, n); }
 
-uint32_t hash_value(const Cell* v, uint32_t n) { return (hash_tag(v, n) & (n - 1)) + 1; }
+uint32_t hash_home(uint32_t tag, uint32_t cap) { return home_of(tag, 32 - (uint32_t)__builtin_ctz(cap)); }
 
 uint32_t hash_first_word(const Cell* v, uint32_t) { return v->w1; }
 
+// The fewest slots a table has: small hashes are common.
+constexpr uint32_t MIN_SLOTS = 16;
+
 uint32_t hash_index_size(uint64_t count) {
-  uint64_t n = 256;
-  while (n < count) n *= 4;
-  if (n >= 0xFFFFFFFFull) fatal_error(FATAL_HASH_TOO_LARGE);
+  uint64_t n = MIN_SLOTS;
+  while (!fits(count, (uint32_t)n)) {
+    n *= 2;
+    if (n >= CHAIN) fatal_error(FATAL_HASH_TOO_LARGE);
+  }
   return (uint32_t)n;
 }
 
-// n empty buckets and no overflow entry in use.
-static void empty_index(SerH ix, uint32_t n) {
-  HashEntry* e = entries(ix);
-  for (uint32_t k = 0; k <= n; k++) e[k].next = e[k].value = NIL;
-  e[0].next = n + 1;
-  e[0].value = n;
+// The size a table grows to once count values no longer fit its own.
+static uint32_t grown_size(uint64_t count) { return hash_index_size(count + count / 2); }
+
+// cap empty slots and no link in use.
+static void empty_index(SerH ix, uint32_t cap) {
+  Header* h = header(ix);
+  h->cap = cap;
+  h->shift = 32 - (uint32_t)__builtin_ctz(cap);
+  h->free = NIL;
+  h->high = FIRST_SLOT + cap;
+  memset((void*)slots(ix), 0xFF, (size_t)cap * sizeof(Slot));
 }
 
 void rehash_values(Cell* hash, uint32_t n) {
   SerH ix = index_of(hash);
-  if (n == 0) n = bucket_count(ix);
-  if (SER_TAIL(ix) < n + 1) fatal_error(FATAL_HASH_INDEX_SHORT);
-  empty_index(ix, n);
   SerH blk = VAL_SERIES(hash);
   uint32_t tail = SER_TAIL(blk);
+  if (n == 0) {
+    n = slot_count(ix);
+    // (a block that grew without the upkeep: never a full table)
+    if (!fits(tail, n)) reserve_index(ix, n = grown_size(tail), tail);
+  }
+  if (SER_TAIL(ix) < FIRST_SLOT + n) fatal_error(FATAL_HASH_INDEX_SHORT);
+  empty_index(ix, n);
   for (uint32_t i = 0; i < tail; i++) link_value(ix, blk, i);
 }
 
-// The most buckets a hash's room alone gets it (12 bytes each).
-constexpr uint32_t ROOM_BUCKETS_MAX = 1u << 18;
+// The most slots a hash's room alone gets it (8 bytes each).
+constexpr uint32_t ROOM_SLOTS_MAX = 1u << 19;
 
 void block_to_hash(Cell* block, uint32_t room) {
   uint32_t count = SER_TAIL(VAL_SERIES(block));
-  // Buckets enough for room values (the index is rebuilt only once the
-  // block holds twice as many values as buckets), up to a bound: buckets
-  // are written at once, where the block's room is only reserved.
-  const uint32_t planned = room / 2 + 1 < ROOM_BUCKETS_MAX ? room / 2 + 1 : ROOM_BUCKETS_MAX;
-  uint32_t n = hash_index_size(count > planned ? count : planned);
-  // Room for the buckets and a first share of overflow entries.
-  uint64_t want = (uint64_t)n + 1 + (count > n / 2 ? count / 2 : 16);
-  SerH ix = new_index((uint32_t)want);
-  HashEntry* e = entries(ix);
-  e[0].next = n + 1;
-  e[0].value = n;
+  // Slots enough for room values, up to a bound: slots are written at
+  // once, where the block's room is only reserved.
+  uint32_t room_cap = hash_index_size(room < ROOM_SLOTS_MAX ? room : ROOM_SLOTS_MAX);
+  if (room_cap > ROOM_SLOTS_MAX) room_cap = ROOM_SLOTS_MAX;
+  uint32_t cap = hash_index_size(count);
+  if (cap < room_cap) cap = room_cap;
+  // Room for the slots and a first share of links.
+  SerH ix = new_index(FIRST_SLOT + cap + 16 + count / 8);
   block->type = T_HASH;
   block->w3 = ix;
-  rehash_values(block, n);
+  rehash_values(block, cap);
 }
 
 
@@ -336,7 +405,7 @@ struct Search {
 inline uint32_t word32(const uint8_t* p) { uint32_t w; memcpy(&w, p, 4); return w; }
 
 // Whether two texts of one string kind are equal as compare_cells has it:
-// a chain's candidates are mostly keys of the same length, so the lengths
+// a tag's candidates are mostly keys of the same length, so the lengths
 // and then the bytes as they stand answer before any folding is done.
 inline bool same_text(const Cell* a, const Cell* b, bool cs) {
   uint32_t n = count_remaining_units(a);
@@ -366,7 +435,7 @@ inline bool same_cell(const Cell* c, const Cell* p, bool cs) {
   return same;
 }
 
-// The better of best and the value index h a chain names.
+// The better of best and the value index h a link names.
 [[gnu::always_inline]] inline uint32_t better(const Search& q, uint32_t h, uint32_t best, uint32_t none) {
   if (h == NIL || h < q.start || h > q.last || (uint64_t)h + q.count > q.tail) return best;
   if (q.skip > 1 && (h - q.start) % q.skip) return best;
@@ -374,12 +443,12 @@ inline bool same_cell(const Cell* c, const Cell* p, bool cs) {
   return values_at(q.blk, h, q.pat, q.count, q.cs) ? h : best;
 }
 
-// One value filed many times makes a chain as long as the block, and
+// One value filed many times makes a list as long as the block, and
 // walking it on each find of a replace/all or a loop of finds costs time
-// quadratic in the length.  So once a chain has run long, the block itself
-// is searched from the start at the same pace as the rest of the chain,
+// quadratic in the length.  So once a list has run long, the block itself
+// is searched from the start at the same pace as the rest of the list,
 // and whichever ends first answers: the first place the block search
-// finds is the one the chain would have chosen.
+// finds is the one the list would have chosen.
 constexpr uint32_t LONG_CHAIN = 8;
 
 }  // namespace
@@ -392,40 +461,41 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
   SerH ix = hash->w3, blk = VAL_SERIES(hash);
   uint32_t tail = SER_TAIL(blk);
   uint32_t last = start + len - count;
-  const HashEntry* e = entries(ix);
-  const uint32_t n = bucket_count(ix), tag = tag_of(pat, n), b = (tag & (n - 1)) + 1;
-  if (e[b].value == NIL) return none;
-  // Equal integers, and texts equal as compared, have equal hooks' hashes:
-  // an entry of another tag is not the pattern's.
-  const HashFn hook = pat->type < T_MAX ? type_rows[pat->type].hash : nullptr;
-  const bool exact = hook == hash_text_cell || (hook == hash_first_word && pat->type == T_INTEGER);
+  const uint32_t k = find_slot(ix, tag_of(pat, slot_count(ix)));
+  if (k == NIL) return none;
+  const uint32_t ref = slots(ix)[k].ref;
+  if (!(ref & CHAIN)) {
+    // the one value of the pattern's tag
+    if (ref < start || ref > last || (uint64_t)ref + count > tail || (skip > 1 && (ref - start) % skip)) return none;
+    return values_at(blk, ref, pat, count, cs) ? ref : none;
+  }
+  const Link* l = links(ix);
   uint32_t best = none, passed = 0;
-  for (uint32_t k = b; k != NIL; k = e[k].next) {
-    uint32_t h = e[k].value;
-    if (h == NIL || h < start || h > last || (uint64_t)h + count > tail ||
-        (best != none && (backward ? h < best : h > best))) {
+  for (uint32_t e = ref & ~CHAIN; e != NIL; e = l[e].next) {
+    uint32_t h = l[e].value;
+    if (h < start || h > last || (uint64_t)h + count > tail || (best != none && (backward ? h < best : h > best))) {
       if (++passed > LONG_CHAIN) goto race;
       continue;
     }
     if (skip > 1 && (h - start) % skip) continue;
-    if ((exact && e[k].tag != tag) || !values_at(blk, h, pat, count, cs)) continue;
+    if (!values_at(blk, h, pat, count, cs)) continue;
     // a better place than one found before: one value filed many times
     if (best != none && ++passed > LONG_CHAIN) goto race;
     best = h;
   }
   return best;
 race: {
-  // The chain from its start again, a step of the block's search beside
-  // each entry.
+  // The list from its start again, a step of the block's search beside
+  // each link.
   const Search q{blk, start, last, tail, count, skip, cs, backward, pat};
   best = none;
   uint64_t at = backward ? last - (last - start) % skip : start;
-  uint32_t k = b;
+  uint32_t e = ref & ~CHAIN;
   for (uint64_t left = (last - start) / skip + 1; left; left--) {
     if (at + count <= tail && values_at(blk, (uint32_t)at, pat, count, cs)) return (uint32_t)at;
-    if (k == NIL) return best;
-    best = better(q, e[k].value, best, none);
-    k = e[k].next;
+    if (e == NIL) return best;
+    best = better(q, l[e].value, best, none);
+    e = l[e].next;
     at = backward ? at - skip : at + skip;
   }
   return none;
@@ -441,7 +511,7 @@ constexpr uint32_t LONG_RANGE = 64;
 static void refile_around(const Cell* hash, uint32_t index, uint32_t removed, uint32_t new_count) {
   SerH ix = hash->w3, blk = VAL_SERIES(hash);
   uint32_t tail = SER_TAIL(blk);
-  empty_index(ix, bucket_count(ix));
+  empty_index(ix, slot_count(ix));
   for (uint32_t i = 0; i < tail; i++)
     if (i - index >= removed) link_value(ix, blk, i);
   if (new_count != removed) shift_indexes(ix, index + removed, (int64_t)new_count - (int64_t)removed);
@@ -454,14 +524,14 @@ void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, u
   // Everything hash_after_replace may file, made room for first.
   uint32_t removed = index >= tail ? 0 : old_count < tail - index ? old_count : tail - index;
   uint64_t after = (uint64_t)tail - removed + new_count;
-  if (after >= 2ull * bucket_count(ix)) {
-    reserve_index(ix, hash_index_size(after), after);
+  if (!fits(after, slot_count(ix))) {
+    reserve_index(ix, grown_size(after), after);
   } else if (new_count) {
-    uint64_t want = (uint64_t)entries(ix)[0].next + new_count;
-    if (SER_TAIL(ix) < want) grow_hash_index(ix, (uint32_t)(want - SER_TAIL(ix)));
+    // a value joining one of its tag takes two links at most
+    reserve_links(ix, 2ull * new_count);
   }
   if (removed >= LONG_RANGE && removed >= tail / 4) {
-    // Unlinking walks each value's chain: over a long range of one value
+    // Unlinking walks each value's list: over a long range of one value
     // filed many times that is quadratic, filing the rest anew is not.
     refile_around(hash, index, removed, new_count);
     return;
@@ -469,7 +539,7 @@ void hash_before_replace(const Cell* hash, uint32_t index, uint32_t old_count, u
   bool ok = true;
   for (uint32_t i = index; i < index + old_count && i < tail && ok; i++) ok = unlink_value(ix, blk, i);
   if (!ok) {
-    // A chain lacked an entry: file everything anew, then unlink again.
+    // A value was missing: file everything anew, then unlink again.
     rehash_values((Cell*)hash, 0);
     for (uint32_t i = index; i < index + old_count && i < tail; i++) unlink_value(ix, blk, i);
   }
@@ -481,11 +551,10 @@ void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
   SerH ix = hash->w3, blk = VAL_SERIES(hash);
   if (!ix) return;
   uint32_t tail = SER_TAIL(blk);
-  uint32_t n = bucket_count(ix);
-  if (tail >= 2ull * n) {
-    uint32_t nn = hash_index_size(tail);
-    if (SER_TAIL(ix) < nn + 1) grow_hash_index(ix, nn + 1 - SER_TAIL(ix));
-    rehash_values(hash, nn);
+  if (!fits(tail, slot_count(ix))) {
+    uint32_t cap = grown_size(tail);
+    reserve_index(ix, cap, tail);
+    rehash_values(hash, cap);
     return;
   }
   for (uint32_t i = index; i < index + new_count && i < tail; i++) link_value(ix, blk, i);
@@ -494,7 +563,7 @@ void hash_after_replace(Cell* hash, uint32_t index, uint32_t new_count) {
 bool hash_files_at_tail(const Cell* hash) {
   SerH ix = hash->w3;
   uint32_t tail = SER_TAIL(VAL_SERIES(hash));
-  return tail + 1ull < 2ull * bucket_count(ix) && SER_TAIL(ix) >= entries(ix)[0].next + 1ull;
+  return fits(tail + 1ull, slot_count(ix)) && spare_links(ix) >= 2;
 }
 
 void hash_file_at_tail(const Cell* hash, uint32_t at) { link_value(hash->w3, VAL_SERIES(hash), at); }
@@ -518,7 +587,7 @@ Cell* T_Hash(Cell* args, int action) {
       // Room to file every value anew is made first: once the values have
       // moved, filing them must not fail.
       SerH ix = index_of(v);
-      reserve_index(ix, bucket_count(ix), VAL_TAIL(v));
+      reserve_index(ix, slot_count(ix), VAL_TAIL(v));
       Cell* r = handle_series_action(args, action);
       if (is_throw_value(r)) return r;   // a comparator's throw: nothing moved
       rehash_values(v, 0);

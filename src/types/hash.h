@@ -1,5 +1,5 @@
-// The hash datatype's index: a block whose values are also filed in hash
-// buckets so that find and select locate a value without scanning.  The
+// The hash datatype's index: a block whose values are also filed in an
+// index so that find and select locate a value without scanning.  The
 // series handler calls the upkeep routines whenever a hash's values change.
 #pragma once
 #include "kernel/value.h"
@@ -10,17 +10,18 @@ uint32_t hash_bytes_nocase(const uint8_t* bytes, uint32_t len);
 uint32_t hash_text_key(const uint8_t* bytes, uint32_t len);
 // The hash hook of the string kinds: hash_text_key of the text from the index.
 uint32_t hash_text_cell(const Cell* v, uint32_t n);
-// The whole hash of a value among n buckets (n a power of two), its tag in
-// the index; and its bucket number 1..n, the tag's low bits + 1.
+// The whole hash of a value in an index of n slots (n a power of two), its
+// tag there; and a tag's home slot 0..n-1, where its probe starts.
 uint32_t hash_tag(const Cell* v, uint32_t n);
-uint32_t hash_value(const Cell* v, uint32_t n);
-// Smallest 256 * 4^k not below count.
+uint32_t hash_home(uint32_t tag, uint32_t n);
+// The fewest slots (a power of two, 16 at least) that file count values
+// without a rebuild: at most four values to five slots.
 uint32_t hash_index_size(uint64_t count);
 
-// The block value becomes a hash with a fresh index, its buckets made for
-// room values at least.
+// The block value becomes a hash with a fresh index, its slots made for
+// room values at least (up to a bound).
 void block_to_hash(Cell* block, uint32_t room = 0);
-// Rebuilds the index with n buckets (0: keep the current count).
+// Rebuilds the index with n slots (0: keep the current count).
 void rehash_values(Cell* hash, uint32_t n);
 
 // Record search through the index; start + len when nothing matches.

@@ -88,7 +88,7 @@ print [mold h index? find h 1 index? find h 3]      ;== make hash! [3 2 1] 3 1
 
 ; ---- hash edge cases -------------------------------------------------------------
 
-; the bucket counts themselves are checked by the unit tests
+; the table sizes themselves are checked by the unit tests
 
 ; strings are found ignoring case, unless /case
 h: make hash! ["Abc" 1 "x" 2]
@@ -110,8 +110,8 @@ repeat n 20 [
 ]
 print bad                               ;== 0
 ; keys of 1 to 9 bytes differing from a key in any single byte are other
-; keys: the key filed many times makes its chain long, and the search that
-; then runs beside the chain compares every near miss before it
+; keys: the key filed many times makes its list long, and the search that
+; then runs beside the list compares every near miss before it
 bad: 0
 repeat n 9 [
     k: copy/part "abcdefghi" n
@@ -193,7 +193,7 @@ run-table "hash-lookup" [
 ]
 ;== hash-lookup 17 cases
 
-; One value filed many times makes a long chain: every find and select
+; One value filed many times makes a long list: every find and select
 ; answers what the same search in the block gives, from every index, in
 ; every direction, with /skip and a two-value pattern; and after long
 ; ranges are changed or removed.
@@ -232,7 +232,7 @@ print [length? h same-as-block h index? find h 2]  ;== 133 0 5
 ; Many text keys beside integers, in a hash made with room for them (its
 ; index made for that many at once) and in one that grows: every key is
 ; found in any case, as the block's search finds it, after a long range is
-; taken out (keys moved up into their buckets' first entries), single
+; taken out (the slots they leave refilled from their clusters), single
 ; values removed and changed, and keys filed again.
 keys-as-block: func [h /local b bad] [
     b: to block! h
@@ -256,3 +256,29 @@ foreach h reduce [make hash! 1800  make hash! []] [
 ]
 ;== 1549 0 0 0 80 9 Key2
 ;== 1549 0 0 0 80 9 Key2
+
+; Keys coming and going in a small hash: each key's place in the index is
+; free again once it goes, and the keys filed after it are still found.
+h: make hash! []
+bad: 0
+repeat i 3000 [
+    append h i * 7  append h join "v" i
+    if 10 < length? h [remove/part h 2]
+    unless i * 7 = first back find h join "V" i [bad: bad + 1]
+    if all [i > 5 find h (i - 5) * 7] [bad: bad + 1]
+]
+print [bad length? h index? find h 20986 select h 20993]   ;== 0 10 5 v2999
+
+; One key many times: find gives the first at or after the position (in
+; any case, /case, /last, /skip) as the ones before it go one by one.
+h: make hash! ["a" 1 "b" "A" 2 "a" 3 x "a"]
+at?: func [s] [either s [index? s] [0]]
+r: copy []
+loop 4 [
+    append r reduce [at? find h "a"  at? find/last h "a"  at? find/skip h "a" 2  at? find/case h "A"  at? find/case h "a"]
+    remove find h "a"
+]
+print r                                 ;== 1 9 1 4 1 3 8 3 3 5 4 7 7 0 4 6 6 0 0 6
+insert h "A"
+print [at? find h "a" at? find/case h "a" at? find/case h "A" mold h]
+;== 1 0 1 make hash! ["A" 1 "b" 2 3 x]

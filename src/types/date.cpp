@@ -442,7 +442,9 @@ static void mold_date_cell(std::string& o, const Cell* v, uint32_t flags) {
 }
 
 static int compare_date_cells(const Cell* a, const Cell* b, bool) { return compare_dates(a, b); }
-static uint32_t hash_date(const Cell* v, uint32_t) { return v->w3 ^ v->w1; }
+// Equal dates share their day in UTC (a date without a time equals any
+// time of its day), so that day alone, its zone cleared, is the hash.
+static uint32_t hash_date(const Cell* v, uint32_t) { return date_to_utc(v) & ~(127u << 9); }
 
 extern const TypeRow date_row = {
     .actions = T_Date, .compare = compare_date_cells, .hash = hash_date, .mold = mold_date_cell};

@@ -282,3 +282,39 @@ print r                                 ;== 1 9 1 4 1 3 8 3 3 5 4 7 7 0 4 6 6 0 
 insert h "A"
 print [at? find h "a" at? find/case h "a" at? find/case h "A" mold h]
 ;== 1 0 1 make hash! ["A" 1 "b" 2 3 x]
+
+; Values equal to the key that differ in their bits (decimals within a few
+; units of the last place, money alike, one instant in two zones, a date
+; without its time) are found on a hash where the block's own search finds
+; them: the first at or after the position.
+at?: func [s] [either s [index? s] [0]]
+cases: reduce [
+    reduce [0.1 + 0.2 'a 0.3 'b]            0.3
+    reduce [0.3 'a 0.1 + 0.2 'b]            0.1 + 0.2
+    reduce [$0.1 + $0.2 'a $0.3 'b]         $0.3
+    [1-Jan-2020/10:00+2:00 a 1-Jan-2020/8:00 b]     1-Jan-2020/8:00
+    [1-Jan-2020/8:00 a 1-Jan-2020/10:00+2:00 b]     1-Jan-2020/10:00+2:00
+    [2-Jan-2020/1:00+3:00 a 1-Jan-2020 b]           1-Jan-2020/22:00
+    [1-Jan-2020/23:00 a 1-Jan-2020 b]               1-Jan-2020
+    [2-Jan-2020/1:00+3:00 a 2-Jan-2020 b]           2-Jan-2020
+    [1 a 1.0 b]                                     1.0
+]
+r: copy []
+foreach [blk key] cases [
+    h: make hash! blk
+    append r reduce [at? find blk key  at? find h key  at? find next next h key]
+]
+print r                                 ;== 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 3 3 3 3 3 3
+
+; Many decimal keys: each is found, and a key near-equal to one of them too.
+h: make hash! []
+repeat i 3000 [append h i / 7.0  append h join "v" i]
+bad: 0
+near: 0   ; the keys one part in 2^51 off that = finds equal
+repeat i 3000 [
+    k: i / 7.0
+    unless (join "v" i) = select h k [bad: bad + 1]
+    unless (join "v" i) = select h k * 1.0000000000000004 [bad: bad + 1]
+    if k = (k * 1.0000000000000004) [near: near + 1]
+]
+print [bad near length? h]              ;== 0 3000 6000

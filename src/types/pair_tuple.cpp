@@ -414,7 +414,14 @@ static void mold_tuple_cell(std::string& o, const Cell* v, uint32_t) {
 static int compare_pair_cells(const Cell* a, const Cell* b, bool) { return compare_pairs(a, b); }
 static uint32_t hash_pair(const Cell* v, uint32_t) { return v->w2 ^ v->w1; }
 static int compare_tuple_cells(const Cell* a, const Cell* b, bool) { return compare_tuples(a, b); }
-static uint32_t hash_tuple(const Cell* v, uint32_t) { return hash_bytes_nocase(tuple_bytes(v), (uint32_t)tuple_len(v)); }
+// A tuple equals one that only adds zeros (1.2.3 = 1.2.3.0): hashed
+// without its trailing zeros.
+static uint32_t hash_tuple(const Cell* v, uint32_t) {
+  const uint8_t* b = tuple_bytes(v);
+  uint32_t n = (uint32_t)tuple_len(v);
+  while (n > 0 && b[n - 1] == 0) n--;
+  return hash_bytes_nocase(b, n);
+}
 
 extern const TypeRow pair_row = {
     .actions = T_Pair, .compare = compare_pair_cells, .hash = hash_pair, .mold = mold_pair_cell};

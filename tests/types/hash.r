@@ -285,8 +285,9 @@ print [at? find h "a" at? find/case h "a" at? find/case h "A" mold h]
 
 ; Values equal to the key that differ in their bits (decimals within a few
 ; units of the last place, money alike, one instant in two zones, a date
-; without its time) are found on a hash where the block's own search finds
-; them: the first at or after the position.
+; without its time, a tuple and the same with zeros added) are found on a
+; hash where the block's own search finds them: the first at or after the
+; position.
 at?: func [s] [either s [index? s] [0]]
 cases: reduce [
     reduce [0.1 + 0.2 'a 0.3 'b]            0.3
@@ -298,13 +299,17 @@ cases: reduce [
     [1-Jan-2020/23:00 a 1-Jan-2020 b]               1-Jan-2020
     [2-Jan-2020/1:00+3:00 a 2-Jan-2020 b]           2-Jan-2020
     [1 a 1.0 b]                                     1.0
+    [1.2.3.0 a 1.2.3 b]                             1.2.3
+    [1.2.3 a 1.2.3.0 b]                             1.2.3.0
+    [1.2.0.4 a 1.2.4 b]                             1.2.4
 ]
 r: copy []
 foreach [blk key] cases [
     h: make hash! blk
     append r reduce [at? find blk key  at? find h key  at? find next next h key]
 ]
-print r                                 ;== 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 3 3 3 3 3 3
+print r
+;== 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 3 3 3 3 3 3 1 1 3 1 1 3 3 3 3
 
 ; Many decimal keys: each is found, and a key near-equal to one of them too.
 h: make hash! []

@@ -75,3 +75,4 @@ void set_type_row(int type, const TypeRow& row);
 
 // hash.cpp
 uint32_t hash_first_word(const Cell* v, uint32_t n);   // payload word 1
+uint32_t hash_decimal_cell(const Cell* v, uint32_t n);   // an amount's cell of 64 doubles (hash.cpp)

@@ -104,6 +104,23 @@ inline uint32_t home_of(uint32_t tag, uint32_t shift) { return (tag * 0x9E3779B1
 // The values a table of cap slots files before it is rebuilt larger.
 inline bool fits(uint64_t count, uint32_t cap) { return count * 5 <= (uint64_t)cap * 4; }
 
+// Decimals and money are equal within a few units of their last place.
+// Counted on a line where the doubles' order is the integers' (-0 at 0),
+// two equal amounts are fewer than 64 apart; so an amount's tag is that of
+// its cell of 64 doubles, and a search tries the cells either side too.
+inline int64_t decimal_cell(const Cell* v) {
+  double d = get_double(v);
+  int64_t bits;
+  memcpy(&bits, &d, sizeof bits);
+  int64_t line = bits < 0 ? -(bits & INT64_MAX) : bits;
+  return line >> 6;
+}
+
+inline uint32_t cell_tag(int64_t cell) {
+  uint64_t h = (uint64_t)cell * 0x9E3779B97F4A7C15ull;
+  return (uint32_t)(h ^ (h >> 32));
+}
+
 // A value's tag is its datatype row's hash hook; a datatype without one
 // files all its values under one tag.  The usual keys' hooks, text and
 // integers, are called here directly.
@@ -111,6 +128,7 @@ inline bool fits(uint64_t count, uint32_t cap) { return count * 5 <= (uint64_t)c
   HashFn f = v->type < T_MAX ? type_rows[v->type].hash : nullptr;
   if (f == hash_text_cell) return hash_text_key(VAL_BIN(v), count_remaining_units(v));
   if (f == hash_first_word) return v->w1;
+  if (f == hash_decimal_cell) return cell_tag(decimal_cell(v));
   return f ? f(v, n) : (n / 5) * 3;
 }
 
@@ -196,11 +214,18 @@ bool unlink_value(SerH ix, SerH blk, uint32_t i) {
 void shift_indexes(SerH ix, uint32_t p, int64_t d) {
   const uint32_t cap = slot_count(ix), high = header(ix)->high;
   Slot* s = slots(ix);
-  for (uint32_t k = 0; k < cap; k++)
-    if (s[k].ref < CHAIN && s[k].ref >= p) s[k].ref = (uint32_t)((int64_t)s[k].ref + d);
+  // Without branches: empty and filled slots alternate at random, and a
+  // branch on each would be mispredicted at every other slot.
+  const uint32_t step = (uint32_t)d;
+  for (uint32_t k = 0; k < cap; k++) {
+    uint32_t r = s[k].ref;
+    s[k].ref = r + ((r < CHAIN && r >= p) ? step : 0);
+  }
   Link* l = links(ix);
-  for (uint32_t e = FIRST_SLOT + cap; e < high; e++)
-    if (l[e].value != NIL && l[e].value >= p) l[e].value = (uint32_t)((int64_t)l[e].value + d);
+  for (uint32_t e = FIRST_SLOT + cap; e < high; e++) {
+    uint32_t v = l[e].value;
+    l[e].value = v + ((v != NIL && v >= p) ? step : 0);
+  }
 }
 
 // The index of a hash value, made when a value somehow lacks one.
@@ -334,6 +359,8 @@ uint32_t hash_home(uint32_t tag, uint32_t cap) { return home_of(tag, 32 - (uint3
 
 uint32_t hash_first_word(const Cell* v, uint32_t) { return v->w1; }
 
+uint32_t hash_decimal_cell(const Cell* v, uint32_t) { return cell_tag(decimal_cell(v)); }
+
 // The fewest slots a table has: small hashes are common.
 constexpr uint32_t MIN_SLOTS = 16;
 
@@ -453,15 +480,16 @@ constexpr uint32_t LONG_CHAIN = 8;
 
 }  // namespace
 
-uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
-                         uint32_t count, bool cs, bool backward, uint32_t skip) {
+namespace {
+
+// The search of hash_find_value among the values filed under one tag.
+uint32_t find_under_tag(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat, uint32_t count, bool cs,
+                        bool backward, uint32_t skip, uint32_t tag) {
   uint32_t none = start + len;
-  if (count == 0 || count > len || !hash->w3) return none;
-  if (skip < 1) skip = 1;
   SerH ix = hash->w3, blk = VAL_SERIES(hash);
   uint32_t tail = SER_TAIL(blk);
   uint32_t last = start + len - count;
-  const uint32_t k = find_slot(ix, tag_of(pat, slot_count(ix)));
+  const uint32_t k = find_slot(ix, tag);
   if (k == NIL) return none;
   const uint32_t ref = slots(ix)[k].ref;
   if (!(ref & CHAIN)) {
@@ -500,6 +528,26 @@ race: {
   }
   return none;
 }
+}
+
+}  // namespace
+
+uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
+                         uint32_t count, bool cs, bool backward, uint32_t skip) {
+  uint32_t none = start + len;
+  if (count == 0 || count > len || !hash->w3) return none;
+  if (skip < 1) skip = 1;
+  if (pat->type != T_DECIMAL && pat->type != T_MONEY)
+    return find_under_tag(hash, start, len, pat, count, cs, backward, skip, tag_of(pat, slot_count(hash->w3)));
+  // An amount equal to the pattern lies in its cell or a neighbour: the
+  // first (or last) place any of the three finds.
+  const int64_t cell = decimal_cell(pat);
+  uint32_t best = none;
+  for (int64_t c = cell - 1; c <= cell + 1; c++) {
+    uint32_t at = find_under_tag(hash, start, len, pat, count, cs, backward, skip, cell_tag(c));
+    if (at != none && (best == none || (backward ? at > best : at < best))) best = at;
+  }
+  return best;
 }
 
 // Above this many values taken out at once, the index is filed anew.

@@ -598,9 +598,9 @@ static int compare_integers(const Cell* a, const Cell* b, bool) { return (VAL_IN
 
 extern const TypeRow integer_row = {
     .actions = T_Integer, .compare = compare_integers, .hash = hash_first_word, .mold = mold_integer_cell};
-// Decimals and money are equal within a few units of their last place, and
-// no hash of the bits can put every pair of equal amounts under one tag:
-// they have no hook, so a hash files them all under one and find compares
-// each as the block's own search would.
-extern const TypeRow decimal_row = {.actions = T_Decimal, .compare = compare_decimal_cells, .mold = mold_decimal_cell};
-extern const TypeRow money_row = {.actions = T_Money, .compare = compare_decimal_cells, .mold = mold_money_cell};
+// Decimals and money are equal within a few units of their last place:
+// their hash is the cell of neighbouring amounts (see hash.cpp).
+extern const TypeRow decimal_row = {
+    .actions = T_Decimal, .compare = compare_decimal_cells, .hash = hash_decimal_cell, .mold = mold_decimal_cell};
+extern const TypeRow money_row = {
+    .actions = T_Money, .compare = compare_decimal_cells, .hash = hash_decimal_cell, .mold = mold_money_cell};

@@ -311,15 +311,17 @@ foreach [blk key] cases [
 print r
 ;== 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 1 1 3 3 3 3 3 3 3 1 1 3 1 1 3 3 3 3
 
-; Many decimal keys: each is found, and a key near-equal to one of them too.
+; Many decimal keys: each is found, and keys a few units of the last
+; place above and below them (which = finds equal) too.
 h: make hash! []
-repeat i 3000 [append h i / 7.0  append h join "v" i]
+repeat i 3000 [append h i * 0.7071067811865476  append h join "v" i]
 bad: 0
-near: 0   ; the keys one part in 2^51 off that = finds equal
+near: 0
 repeat i 3000 [
-    k: i / 7.0
-    unless (join "v" i) = select h k [bad: bad + 1]
-    unless (join "v" i) = select h k * 1.0000000000000004 [bad: bad + 1]
-    if k = (k * 1.0000000000000004) [near: near + 1]
+    k: i * 0.7071067811865476
+    foreach key reduce [k  k * 1.0000000000000004  k * 0.9999999999999996] [
+        if k = key [near: near + 1]
+        unless (join "v" i) = select h key [bad: bad + 1]
+    ]
 ]
-print [bad near length? h]              ;== 0 3000 6000
+print [bad near length? h]              ;== 0 9000 6000

@@ -17,6 +17,7 @@
 #include "boot_consts.h"
 #include "host/console.h"
 #include "kernel/core.h"
+#include "platform/prefault.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "ports/port.h"
@@ -235,6 +236,7 @@ static int run_interpreter() {
     }
 
     boot_level = 3;
+    stop_heap_prefault();
     if (boot_options.flags & BOOT_TRACE) set_trace_steps(true);
     drop_boot_sections();
 

@@ -3,14 +3,17 @@
 // meets the evaluator's own stack limit and not the system's.
 #include "big_stack.h"
 #include "stack_check.h"
+#include "platform/prefault.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <cstdint>
 #include <exception>
 
 enum : size_t {
   BIG_STACK_SIZE = (size_t)64 << 20,
   BIG_STACK_MIN = (size_t)1 << 20,
+  BIG_STACK_PREFAULT = (size_t)16 << 10,
 };
 
 namespace {
@@ -20,6 +23,9 @@ struct BigStackJob {
 };
 void* big_stack_entry(void* p) {
   BigStackJob* job = (BigStackJob*)p;
+  // The pages just below: every run's start-up calls reach that deep.
+  uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+  prefault_pages((void*)(here - BIG_STACK_PREFAULT), BIG_STACK_PREFAULT);
   record_stack_limits();
   try {
     (*job->fn)();

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "kernel/image_stream.h"
+#include "platform/prefault.h"
 #if TOVRA_CHECKS
 #include "symbols.h"  // a failing allocation's report names the word
 #endif
@@ -143,6 +144,7 @@ bool refill_pool(int p) {
   } else {
     seg = (PoolSegment*)malloc(bytes);   // units are handed out uncleared, as reused ones are
     if (!seg) return false;
+    prefault_heap_ahead((uintptr_t)seg + bytes);
   }
   seg->bytes = bytes;
   seg->next = pool.segments;
@@ -1353,6 +1355,7 @@ static bool read_large_data(ImageReader& in) {
     if (!s->data) fatal_error(FATAL_NO_MEMORY, (int64_t)s->allocated);
     pools[POOL_DIRECT].free_units++;
     pools[POOL_DIRECT].total_units += s->allocated;
+    prefault_pages(s->data, n);
     memcpy(s->data, bytes, n);
   }
   return in.ok;

@@ -51,6 +51,8 @@ EXPECTED = {
         "scratch vectors of mold, the scanner and binding: made at first use, empty between uses",
     r"arg_cache": "argument series kept for reuse: after boot the two heaps hand out other nodes",
     r"poll_console_escape_key\(\)::last_look": "when escape was last looked for (a clock)",
+    r"\(anonymous namespace\)::heap_ahead":
+        "how far start-up made the C heap present ahead of its allocations: where the heap stands",
 }
 
 

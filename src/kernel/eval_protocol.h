@@ -558,6 +558,9 @@ inline uint32_t step_size(const CodeOp* op) { return op->code == OP_STEP_SET ? 1
 // All alike, for the table run_step reads: stamp, the form's, is read by
 // terms_step only.
 Cell* pick_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
+// pick_step for the first step of a function body the usual recursion
+// runs (eval_recursion.cpp).
+Cell* pick_body_step(const CodeOp* op, Pos& p, uint32_t stamp);
 Cell* native_call(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* set_step(const CodeOp* op, Pos& p, uint32_t stamp = 0);
 Cell* terms_step(const CodeOp* op, Pos& p, uint32_t stamp);
@@ -584,6 +587,8 @@ Cell* resolve_function_exit(const Cell* func, const Pos& call_pos);
 // instructions each step.
 using StepRunner = Cell* (*)(const CodeOp*, Pos&, uint32_t);
 extern const StepRunner step_runners[OP_COUNT];
+// step_runners with pick_body_step for a STEP_PICK.
+extern const StepRunner body_step_runners[OP_COUNT];
 [[gnu::always_inline]] inline Cell* run_step(const CodeOp* op, Pos& p, uint32_t stamp) {
   return step_runners[op->code](op, p, stamp);
 }

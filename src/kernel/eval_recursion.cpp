@@ -7,12 +7,33 @@
 
 #if TOVRA_RESOLVED_FORM
 
+// body_steps from index 0, its first step through body_step_runners (a
+// pick there is pick_body_step's).  Here, not a flag of body_steps: the
+// walker's calls, which share that, were laid out anew with one.
+[[gnu::always_inline]] static inline Cell* body_first_steps(const CodeForm* f, SerH blk) {
+  uint64_t saved;
+  memcpy(&saved, &ev.pos, sizeof saved);
+  Pos p{blk, 0};
+  const CodeOp* op = f->op;
+  const uint32_t stamp = f->stamp;
+  const uint32_t more = f->count - f->first;
+  Cell* r = body_step_runners[op->code](op, p, stamp);
+  if (!r) {
+    r = UNSET_CELL;
+  } else if (step_done(r, p) && more && SER(p.ser)->stamp == stamp) {
+    r = run_code(f, p, r, f->first);
+  }
+  if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
+  memcpy(&ev.pos, &saved, sizeof saved);
+  return r == RESULT_CELL ? r : set_result(r);
+}
+
 // A function's body (kept by the function's cell on the call-frame stack)
 // as a call runs it, as a walker's call does, from its form.
 [[gnu::always_inline]] static inline Cell* body_run(SerH blk) {
   count_block_entry(blk);
   const CodeForm* f = ev.trace ? nullptr : code_form(blk, 0);
-  return f && f->step_first ? body_steps(f, blk, 0) : body_from_form(f, blk);
+  return f && f->step_first ? body_first_steps(f, blk) : body_from_form(f, blk);
 }
 
 // The call a TERM_CHAINS at op makes while its word holds the callee held

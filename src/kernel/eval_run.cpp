@@ -398,6 +398,35 @@ static Cell* type_test_step(const CodeOp* op, Pos& p);
   return chain_ops(o, n, res) ? is_true(&res) : -1;
 }
 
+// A STEP_PICK past its checks (truth: its condition's; kind, n and blocks
+// as read from op): the counts, the chosen block run, trace and the ops
+// after it.
+[[gnu::always_inline]] static inline Cell* pick_chosen(const CodeOp* op, Pos& p, uint32_t truth, size_t kind, uint32_t n,
+                                                       uint32_t blocks) {
+  const uint64_t at = pos_bits(p);
+  Pos start;
+  memcpy(&start, &at, sizeof start);
+  memcpy(&ev.pos, &at, sizeof at);
+  if (ev.stack_countdown > 1) {
+    // The periodic checks are not due: nothing can fail between the
+    // step's count and its condition's, so both are added at once.
+    ev.stack_countdown--;
+    ev.evals += 2 + n + blocks;
+  } else {
+    ev.evals++;
+    count_down_checks();
+    ev.evals += 1 + n + blocks;
+  }
+  ev.calls += 1 + n;
+  const uint32_t end = op->at + 2 + 2 * n + blocks;
+  const Cell* b = BLK_AT(p.ser, end - blocks);
+  p.idx = end;
+  const int k = chosen_block_of[kind][truth];
+  Cell* r = k < 0 ? set_result(NONE_CELL) : held_block_at<true>(op + AT_HELD_BLOCKS + k, b + k, at);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+
 // A STEP_PICK, as word_call_step and call_shortcut take it: the same
 // counts, checks, chosen block, result and ops after it.  Null, with
 // nothing done, when the word no longer holds the native as it was, its
@@ -422,30 +451,89 @@ template <bool Checked>
   const uint32_t n = op->n, blocks = kind == SC_EITHER ? 2u : 1u;
   const int truth = chain_truth(cop, n, BLK_HEAD(p.ser));
   if (truth < 0 || !shortcut_blocks_typed(sc, fn, blocks)) return nullptr;
-  const uint64_t at = pos_bits(p);
+  return pick_chosen(op, p, truth, kind, n, blocks);
+}
+Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, p); }
+
+// The ops after a counted pick whose chosen block answered r (at: the
+// step's position, as one word), as pick_at takes them.
+[[gnu::noinline]] static Cell* pick_after(Cell* r, Pos& p, uint64_t at) {
   Pos start;
   memcpy(&start, &at, sizeof start);
-  memcpy(&ev.pos, &at, sizeof at);
-  if (ev.stack_countdown > 1) {
-    // The periodic checks are not due: nothing can fail between the
-    // step's count and its condition's, so both are added at once.
-    ev.stack_countdown--;
-    ev.evals += 2 + n + blocks;
-  } else {
-    ev.evals++;
-    count_down_checks();
-    ev.evals += 1 + n + blocks;
-  }
-  ev.calls += 1 + n;
-  const uint32_t end = op->at + 2 + 2 * n + blocks;
-  const Cell* b = BLK_AT(p.ser, end - blocks);
-  p.idx = end;
-  const int k = chosen_block_of[kind][truth];
-  Cell* r = k < 0 ? set_result(NONE_CELL) : held_block_at<true>(op + AT_HELD_BLOCKS + k, b + k, at);
   if (ev.trace) r = trace_result(r);
   return take_infix_ops(r, p, start);
 }
-Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, p); }
+// A counted pick's chosen block (h its HELD_BLOCK, b the block) as
+// pick_at runs it, then pick_after's end.
+[[gnu::noinline]] static Cell* pick_held(const CodeOp* h, const Cell* b, Pos& p, uint64_t at) {
+  Cell* r = held_block_at<true>(h, b, at);
+  Pos start;
+  memcpy(&start, &at, sizeof start);
+  if (ev.trace) r = trace_result(r);
+  return take_infix_ops(r, p, start);
+}
+// A counted pick's chosen block of one plain step the walker takes.
+[[gnu::noinline]] static Cell* pick_walked(SerH blk, uint32_t index, Pos& p, uint64_t at) {
+  return pick_after(walk_block(blk, index), p, at);
+}
+// Any other pick, from its checks; one whose checks passed, from its counts.
+[[gnu::noinline]] static Cell* pick_other(const CodeOp* op, Pos& p) { return pick_at<false>(op, p); }
+[[gnu::noinline]] static Cell* pick_due(const CodeOp* op, Pos& p, uint32_t truth) {
+  return pick_chosen(op, p, truth, op->kind, op->n, op->kind == SC_EITHER ? 2u : 1u);
+}
+// A function body's first step that is a STEP_PICK (the usual recursion's
+// `either n < 2 [n] [...]`), as pick_step takes it, written so that it
+// makes no call but those it ends with: the usual chosen block of one
+// plain value (the base case) then runs with no registers saved.  A
+// condition other than one comparison of integers, or a check that does
+// not pass at once, goes to pick_at with nothing done; periodic checks
+// due or no block chosen, to pick_chosen once checked; a chosen block of
+// any other kind, to pick_held once counted.
+Cell* pick_body_step(const CodeOp* op, Pos& p, uint32_t) {
+  if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
+  const Cell* fn = CTX_VALUE(op->ctx, op->slot);
+  const uint8_t kind = op->kind;
+  const CodeOp* cop = op + AT_CONDITION;
+  const uint32_t n = op->n;
+  if (!same_callee(fn, op + AT_HELD) || cop->code != OP_OPERAND || n != 1) return pick_other(op, p);
+  const ShortcutCheck& sc = shortcut_checks[fn->w3];
+  if (sc.ctx != VAL_FUNC_ARGS(fn) || !sc.blocks_ok || sc.epoch != type_note_epoch || sc.spec != VAL_FUNC_SPEC(fn))
+    return pick_other(op, p);
+  // chain_truth's one comparison.
+  int32_t x, y;
+  if (!int_operand(cop, &x)) return pick_other(op, p);
+  const Cell* opv = CTX_VALUE(cop[1].ctx, cop[1].slot);
+  if (opv->type != T_OP || !int_operand(cop + 2, &y)) return pick_other(op, p);
+  const int action = (int)opv->w3;
+  const int truth = action == A_LESSERQ ? x < y : action == A_EQUALQ ? x == y : integer_compare(action, x, y);
+  if (truth < 0) return pick_other(op, p);
+  const int k = chosen_block_of[kind][truth];
+  if (k < 0 || ev.stack_countdown <= 1) return pick_due(op, p, truth);
+  // pick_at's counts, the periodic checks not due.
+  const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
+  const uint64_t at = pos_bits(p);
+  memcpy(&ev.pos, &at, sizeof at);
+  ev.stack_countdown--;
+  ev.evals += 3 + blocks;
+  ev.calls += 2;
+  const uint32_t end = op->at + 4 + blocks;
+  const Cell* b = BLK_AT(p.ser, end - blocks) + k;
+  p.idx = end;
+  const CodeOp* h = op + AT_HELD_BLOCKS + k;
+  const SerH blk = VAL_SERIES(b);
+  const CodeOp* vop = h + h->n;
+  // A plain step of one operand taken here as held_block_at takes it.
+  if (h->kind != HELD_VALUE || SER(blk)->stamp != h->slot || vop->n || vop->kind) return pick_held(h, b, p, at);
+  count_block_entry(blk);
+  const Cell* v = operand_value(vop + 1, BLK_HEAD(blk));
+  if (!v) return pick_walked(blk, h->at, p, at);
+  // value_step's result and count for an operand alone.
+  Cell* out = RESULT_CELL;
+  copy_cell_words(out, v);
+  ev.evals++;
+  if (ev.trace || p.idx < SER_TAIL(p.ser)) return pick_after(out, p, at);
+  return out;
+}
 [[gnu::noinline]] static Cell* pick_run(const CodeOp* op, Pos& p, uint32_t) { return pick_at<true>(op, p); }
 
 // The arguments of the call fn after the i its ops gave (the walker's
@@ -928,6 +1016,11 @@ static constexpr StepRunner step_runner_of(uint8_t code) {
 }
 const StepRunner step_runners[OP_COUNT] = {
 #define EVAL_OP(name) step_runner_of(OP_##name),
+#include "kernel/eval_ops.def"
+#undef EVAL_OP
+};
+const StepRunner body_step_runners[OP_COUNT] = {
+#define EVAL_OP(name) OP_##name == OP_STEP_PICK ? pick_body_step : step_runner_of(OP_##name),
 #include "kernel/eval_ops.def"
 #undef EVAL_OP
 };

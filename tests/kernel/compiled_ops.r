@@ -526,6 +526,31 @@ runs [rt: func [n [integer!]] [if n = 2 [clear tb append tb decimal!] either n <
 runs [hs: func [n] [either n < 1 [0] [(hs n - 1) + n]] gs: func [n] [either n < 1 [0] [(gs n - 1) + hs n - 1]] hq: func [n] [either n < 1 [0] [x: hq n - 1 x + n]] gq: func [n] [either n < 1 [0] [(gq n - 1) + hq n - 1]] r2: func [a b] [either a < 1 [b] [(r2 a - 1 b - 1) + 1]] out: copy [] loop 2 [append out reduce [gs 3 hs 3 gq 4 hq 3 r2 3 10 r2 0 5]] out]
 ;== [[[4 6 10 6 10 5 4 6 10 6 10 5] [876 405 206]] [[4 6 10 6 10 5 4 6 10 6 10 5] [876 405 206]] [[4 6 10 6 10 5 4 6 10 6 10 5] [876 405 206]]]
 
+; ---- recursive calls of one argument, a chain, whose body is a pick: its base case of one plain value taken at once, any other chosen block and condition as pick steps take them ----
+; the base case's word set to a function after compile (its block then walked)
+runs [hv: 7 rk: func [n] [either n < 1 [hv] [(rk n - 1) + 1]] out: copy [] loop 2 [append out rk 2] hv: func [] [70] append out rk 2 hv: 7 append out rk 2 out]
+;== [[[9 9 72 9] [212 94 50]] [[9 9 72 9] [212 94 50]] [[9 9 72 9] [212 94 50]]]
+; the base case's block changed after compile; a base case that sets a word, one that is a chain
+runs [rq: func [n] [either n < 1 [0] [(rq n - 1) + 1]] out: copy [] loop 2 [append out rq 3] append fifth second :rq [+ 5] append out rq 3 append out rq 3 rs: func [n] [either n = 0 [k: n] [(rs n - 1) + 1]] rt: func [n] [either n <= 0 [n + 10] [(rt n - 1) + 1]] loop 2 [append out reduce [rs 2 k rt 2]] out]
+;== [[[3 3 8 8 2 0 12 2 0 12] [429 197 104]] [[3 3 8 8 2 0 12 2 0 12] [429 197 104]] [[3 3 8 8 2 0 12 2 0 12] [429 197 104]]]
+; conditions not of one comparison (a product, two ops), the first block a pick; if and unless choosing no block
+runs [ro: func [n] [either n * 1 [either n < 1 [0] [(ro n - 1) + 2]] [-1]] rp: func [n] [either n - 1 < 0 [n] [(rp n - 1) + 1]] ru: func [n] [if n >= 1 [return (ru n - 1) + 3] 0] rn: func [n] [unless n < 1 [return (rn n - 1) + 4] 0] out: copy [] loop 2 [append out reduce [ro 3 rp 3 ru 3 rn 3]] out]
+;== [[[6 3 9 12 6 3 9 12] [463 229 111]] [[6 3 9 12 6 3 9 12] [463 229 111]] [[6 3 9 12 6 3 9 12] [463 229 111]]]
+; deep enough for the periodic checks; the comparison's op set to another op after compile, then back; a condition the walker refuses
+runs [rl: func [n] [either n < 1 [n] [(rl n - 1) + 2]] out: copy [] loop 2 [append out rl 25] lt: get first [<] set first [<] get first [<=] append out rl 3 set first [<] :lt append out rl 3 append/only out report-of [rl none] out]
+;== [[[50 50 5 6 [312 "[n < 1 [n] [(rl n - 1) + 2]]" "rl" "lesser?"]] [710 346 193]] [[50 50 5 6 [312 "[n < 1 [n] [(rl n - 1) + 2]]" "rl" "lesser?"]] [710 346 193]] [[50 50 5 6 [312 "[n < 1 [n] [(rl n - 1) + 2]]" "rl" "lesser?"]] [710 346 193]]]
+; the pick's word set to a function after compile, to another such native, then back
+runs [rn: func [n] [unless n < 1 [return (rn n - 1) + 4] 0] out: copy [] loop 2 [append out rn 3] un: :unless unless: func [c b] [either c [100] [do b]] append out rn 3 append out rn 0 unless: :if append out rn 3 unless: :un append out rn 3 out]
+;== [[[12 12 0 0 0 12] [316 149 73]] [[12 12 0 0 0 12] [316 149 73]] [[12 12 0 0 0 12] [316 149 73]]]
+; the pick's word set to another such native by the base case, a sibling call's pick then refused; the comparison's word set to an action
+runs [pk: :either rx: func [n] [pk n < 1 [pk: :if 0] [(rx n - 1) + rx n - 1]] out: copy [] loop 3 [pk: :either append out error? try [rx 2]] pk: :either append out rx 0 out]
+;== [[[true true true 0] [222 90 50]] [[true true true 0] [222 90 50]] [[true true true 0] [222 90 50]]]
+runs [lt: get first [<] rl: func [n] [either n < 1 [set first [<] :lesser? n] [(rl n - 1) + rl n - 1]] out: copy [] loop 3 [append out error? try [rl 2] set first [<] :lt] append out rl 0 set first [<] :lt out]
+;== [[[true true true 0] [222 105 47]] [[true true true 0] [222 105 47]] [[true true true 0] [222 105 47]]]
+; an error and a throw from the base case's block
+runs [rm: func [n] [either n < 1 [n / 0] [(rm n - 1) + 1]] rw: func [n] [either n < 1 [throw n - 9] [(rw n - 1) + 1]] out: copy [] loop 2 [append/only out report-of [rm 2] append out catch [rw 3]] out]
+;== [[[[400 "[n / 0]" "rm" "none"] -9 [400 "[n / 0]" "rm" "none"] -9] [271 121 63]] [[[400 "[n / 0]" "rm" "none"] -9 [400 "[n / 0]" "rm" "none"] -9] [271 121 63]] [[[400 "[n / 0]" "rm" "none"] -9 [400 "[n / 0]" "rm" "none"] -9] [271 121 63]]]
+
 ; ---- a first paren of one call with chain arguments, taken from the step's ops:
 ; two parens, the paren changed or its callee replaced, a throw, an error, the
 ; paren changed by its own call, a paren after an op, a call of two arguments

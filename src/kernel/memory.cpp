@@ -15,6 +15,7 @@
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
 #include "memory.h"
+#include "scratch.h"
 #include "error.h"
 #include "fatal.h"
 #include "stack_check.h"
@@ -326,6 +327,22 @@ uint8_t* grow_direct(uint8_t* data, uint64_t old, uint64_t bytes) {
 }
 
 }  // namespace
+
+void* alloc_scratch(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  void* p = is_big_area(bytes) ? map_big_pages(mapped_bytes(bytes), true) : malloc(bytes);
+  if (!p) {
+    if (std::new_handler refused = std::get_new_handler()) refused();
+    throw std::bad_alloc();
+  }
+  return p;
+}
+
+void free_scratch(void* p, size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (is_big_area(bytes)) munmap(p, mapped_bytes(bytes));
+  else free(p);
+}
 
 // A series' data area given back (free_series_data), written into
 // free_series and the sweep, which frees most series.

@@ -8,7 +8,8 @@
 //
 // Pools 0-19 hand out data areas of 16 to 4096 bytes from heap segments;
 // pools 20 (series nodes) and 21 (context nodes) carve their segments from
-// the arena; row 22 only counts direct heap allocations.  Free units are
+// the arena; row 22 only counts direct allocations (heap areas, and from a
+// megabyte up mappings of their own: see alloc_direct).  Free units are
 // chained through their first word, so allocating a unit never allocates.
 //
 // Sizes are computed in 64 bits: a request whose byte size would not fit the

@@ -8,13 +8,15 @@
 //
 // Pools 0-19 hand out data areas of 16 to 4096 bytes from heap segments;
 // pools 20 (series nodes) and 21 (context nodes) carve their segments from
-// the arena; row 22 only counts direct heap allocations.  Free units are
+// the arena; row 22 only counts direct allocations (heap areas, and from a
+// megabyte up mappings of their own: see alloc_direct).  Free units are
 // chained through their first word, so allocating a unit never allocates.
 //
 // Sizes are computed in 64 bits: a request whose byte size would not fit the
 // node's 32-bit `allocated` field is refused with no-memory instead of
 // wrapping around to a small area that later writes would overrun.
 #include "memory.h"
+#include "scratch.h"
 #include "error.h"
 #include "fatal.h"
 #include "stack_check.h"
@@ -223,6 +225,128 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
   });
 }
 
+// ---- large data areas -----------------------------------------------------
+// Data areas past the pools come from the system heap; from BIG_AREA_BYTES
+// up each gets a mapping of its own, advised to be backed by huge pages
+// where the system offers them: on some hosts a page fault costs
+// microseconds, and a 10 MB string touched in 4 KB pages took 2,500 of
+// them.  Such a mapping grows with mremap (its pages move, nothing is
+// copied) and goes back to the system whole when freed.  Which kind an area
+// is follows from its size, so nothing is kept beside it.
+namespace {
+
+constexpr uint64_t BIG_AREA_BYTES = uint64_t(1) << 20;
+constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+
+inline bool is_big_area(uint64_t bytes) { return bytes >= BIG_AREA_BYTES; }
+
+// Whole huge pages: a part of one at the end would be left in small pages.
+inline size_t mapped_bytes(uint64_t bytes) {
+  return ((size_t)bytes + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+}
+
+// Fresh pages for a mapping of `bytes` (whole huge pages), on a huge-page
+// boundary so that all of it can be backed by huge pages (when `huge`);
+// null when refused.  The system places such mappings on the boundary
+// itself as a rule; else a range a huge page longer is taken and trimmed,
+// or, under an address-space limit that refuses it, the first one kept.
+uint8_t* map_big_pages(size_t bytes, bool huge) {
+  const int prot = PROT_READ | PROT_WRITE, flags = MAP_PRIVATE | MAP_ANONYMOUS;
+  void* p = mmap(nullptr, bytes, prot, flags, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  uint8_t* at = (uint8_t*)p;
+  if ((uintptr_t)at % HUGE_PAGE_BYTES != 0) {
+    void* wide = mmap(nullptr, bytes + HUGE_PAGE_BYTES, prot, flags, -1, 0);
+    if (wide != MAP_FAILED) {
+      munmap(at, bytes);
+      uint8_t* w = (uint8_t*)wide;
+      at = (uint8_t*)(((uintptr_t)w + HUGE_PAGE_BYTES - 1) & ~(uintptr_t)(HUGE_PAGE_BYTES - 1));
+      if (at > w) munmap(w, (size_t)(at - w));
+      if (at < w + HUGE_PAGE_BYTES) munmap(at + bytes, (size_t)(w + HUGE_PAGE_BYTES - at));
+    }
+  }
+  // Refused where huge pages are off or absent: the mapping works the same
+  // in small pages.
+  if (huge) (void)madvise(at, bytes, MADV_HUGEPAGE);
+  return at;
+}
+
+// The leak checker looks inside the pools' segments; a big area may hold
+// what they would (handles to heap memory), so it is looked inside too.
+inline void watch_big_area(uint8_t* data, uint64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_register_root_region(data, (size_t)bytes);
+#else
+  (void)data, (void)bytes;
+#endif
+}
+
+inline void unwatch_big_area(uint8_t* data, uint64_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_unregister_root_region(data, (size_t)bytes);
+#else
+  (void)data, (void)bytes;
+#endif
+}
+
+// A data area of `bytes` past the pools' largest: null when refused.  Not
+// `huge`: one that is mostly room kept ahead and touched here and there
+// (the booted image's global context), where a huge page would make
+// megabytes resident for a few words.
+uint8_t* alloc_direct(uint64_t bytes, bool huge = true) {
+  if (!is_big_area(bytes)) return (uint8_t*)malloc((size_t)bytes);
+  uint8_t* data = map_big_pages(mapped_bytes(bytes), huge);
+  if (data) watch_big_area(data, bytes);
+  return data;
+}
+
+void free_direct(uint8_t* data, uint64_t bytes) {
+  if (!is_big_area(bytes)) {
+    free(data);
+    return;
+  }
+  unwatch_big_area(data, bytes);
+  munmap(data, mapped_bytes(bytes));
+}
+
+// A direct area of `old` bytes made `bytes` long (more), its contents kept,
+// as realloc does; null when refused, the old area left as it was.  A big
+// mapping is extended where it lies when the addresses after it are free,
+// else its pages are moved (the system keeps its huge-page advice).
+uint8_t* grow_direct(uint8_t* data, uint64_t old, uint64_t bytes) {
+  if (!is_big_area(bytes)) return (uint8_t*)realloc(data, (size_t)bytes);
+  if (!is_big_area(old)) {
+    uint8_t* big = alloc_direct(bytes);
+    if (!big) return nullptr;
+    memcpy(big, data, (size_t)old);
+    free(data);
+    return big;
+  }
+  void* p = mremap(data, mapped_bytes(old), mapped_bytes(bytes), MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return nullptr;
+  unwatch_big_area(data, old);
+  watch_big_area((uint8_t*)p, bytes);
+  return (uint8_t*)p;
+}
+
+}  // namespace
+
+void* alloc_scratch(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  void* p = is_big_area(bytes) ? map_big_pages(mapped_bytes(bytes), true) : malloc(bytes);
+  if (!p) {
+    if (std::new_handler refused = std::get_new_handler()) refused();
+    throw std::bad_alloc();
+  }
+  return p;
+}
+
+void free_scratch(void* p, size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (is_big_area(bytes)) munmap(p, mapped_bytes(bytes));
+  else free(p);
+}
+
 // A series' data area given back (free_series_data), written into
 // free_series and the sweep, which frees most series.
 [[gnu::always_inline]] static inline void release_series_data(SeriesNode* s) {
@@ -236,7 +360,7 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
     if (p != POOL_DIRECT) {
       free_unit(p, s->data);
     } else {
-      free(s->data);
+      free_direct(s->data, s->allocated);
       pools[POOL_DIRECT].free_units--;
       pools[POOL_DIRECT].total_units -= s->allocated;
     }
@@ -640,8 +764,8 @@ static void refused_new() {
       size = (bytes + 2047) & ~uint64_t(2047);
     }
     bool injected = allocation_fails();
-    data = injected ? nullptr : (uint8_t*)malloc((size_t)size);
-    if (!data && !injected && collect_for_room(s)) data = (uint8_t*)malloc((size_t)size);
+    data = injected ? nullptr : alloc_direct(size);
+    if (!data && !injected && collect_for_room(s)) data = alloc_direct(size);
     if (!data) {
       s->width = 0;
       free_unit(POOL_SERIES, s);
@@ -728,8 +852,8 @@ void expand_series(SerH h, uint32_t index, uint32_t count) {
     uint64_t size = 2048;
     while (size < units * w) size <<= 1;
     bool injected = allocation_fails();
-    uint8_t* data = injected ? nullptr : (uint8_t*)realloc(s->data, (size_t)size);
-    if (!data && !injected && release_free_segments()) data = (uint8_t*)realloc(s->data, (size_t)size);
+    uint8_t* data = injected ? nullptr : grow_direct(s->data, s->allocated, size);
+    if (!data && !injected && release_free_segments()) data = grow_direct(s->data, s->allocated, size);
     if (!data) raise_no_memory(size);
     uint32_t grown = (uint32_t)size - s->allocated;
     s->data = data;
@@ -1133,6 +1257,16 @@ void restore_save_depth(uint32_t depth) {
   if (depth < n->tail) n->tail = depth;
 }
 
+// Past its first ARENA_SMALL_PAGES bytes the arena is advised huge pages:
+// a program holding hundreds of thousands of series touches megabytes of
+// nodes, a page fault each 4 KB, while start-up and small programs use less
+// than a megabyte and keep small pages and their small resident size.  A
+// refusal (huge pages off or absent) changes nothing else.
+static void advise_arena_pages(uint8_t* region, size_t bytes) {
+  constexpr size_t ARENA_SMALL_PAGES = size_t(2) << 20;
+  if (bytes > ARENA_SMALL_PAGES) (void)madvise(region + ARENA_SMALL_PAGES, bytes - ARENA_SMALL_PAGES, MADV_HUGEPAGE);
+}
+
 // Reserves the node arena and sets the pools and the collector to empty.
 static void map_arena() {
 #if TOVRA_CHECKS
@@ -1154,6 +1288,7 @@ static void map_arena() {
   if (region == MAP_FAILED) fatal_error(FATAL_NO_MEMORY, (int64_t)ARENA_MIN_BYTES);
   arena_bytes = want;
   node_arena = (uint8_t*)region;
+  advise_arena_pages(node_arena, arena_bytes);
   memory_thread = pthread_self();
   std::set_new_handler(refused_new);
   init_pools();
@@ -1351,7 +1486,7 @@ static bool read_large_data(ImageReader& in) {
     if (!bytes || !node_handle_in_arena(h)) return false;
     SeriesNode* s = SER(h);
     if (!s->width || s->data != BAD_DATA || in_data_pool(s) || n > s->allocated) return false;
-    s->data = (uint8_t*)malloc(s->allocated);
+    s->data = alloc_direct(s->allocated, false);
     if (!s->data) fatal_error(FATAL_NO_MEMORY, (int64_t)s->allocated);
     pools[POOL_DIRECT].free_units++;
     pools[POOL_DIRECT].total_units += s->allocated;

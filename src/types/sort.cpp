@@ -21,6 +21,11 @@
 #include "series.h"
 #include "compare.h"
 #include "kernel/eval.h"
+#include "kernel/scratch.h"
+
+// The sort's index and key vectors: a million records' worth is megabytes.
+template <typename T>
+using ScratchVector = std::vector<T, ScratchAllocator<T>>;
 
 using namespace series_frame;
 
@@ -197,9 +202,9 @@ int compare_records(const SortState& st, uint32_t ra, uint32_t rb) {
 
 // Bottom-up merge sort of record numbers; a left record wins ties, which
 // keeps equal records in their first order.
-void merge_sort(const SortState& st, std::vector<uint32_t>& a) {
+void merge_sort(const SortState& st, ScratchVector<uint32_t>& a) {
   size_t n = a.size();
-  std::vector<uint32_t> b(n);
+  ScratchVector<uint32_t> b(n);
   for (size_t width = 1; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       size_t mid = lo + width < n ? lo + width : n;
@@ -268,7 +273,7 @@ bool sort_integer_keys(const SortState& st, uint32_t n) {
     lo = v < lo ? v : lo;
     hi = v > hi ? v : hi;
   }
-  std::vector<uint64_t> packed(n);
+  ScratchVector<uint64_t> packed(n);
   for (uint32_t r = 0; r < n; r++) {
     uint64_t key = (uint64_t)VAL_INT(field + (size_t)r * st.size) - (uint64_t)lo;
     if (st.reverse) key = (uint64_t)hi - (uint64_t)lo - key;
@@ -367,7 +372,7 @@ Cell* sort_series(Cell* args, Cell* series, uint32_t index, uint32_t count) {
 
   if (in_place && sort_integer_keys(st, n)) return nullptr;
 
-  std::vector<uint32_t> order(n);
+  ScratchVector<uint32_t> order(n);
   for (uint32_t k = 0; k < n; k++) order[k] = k;
   try {
     merge_sort(st, order);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/gc.h"
@@ -123,6 +124,89 @@ TEST_F(Memory, SizeLimitsRaiseInsteadOfWrapping) {
   }
   expand_series(s, 0, 0);   // count 0 does nothing
   EXPECT_EQ(SER_TAIL(s), 3u);
+}
+
+// The direct row of the pool statistics: bytes and areas held.
+std::pair<int64_t, int64_t> direct_row() {
+  SaveMark mark;
+  SerH pools = stats_pools_block();
+  save_series(pools);
+  const Cell* row = BLK_HEAD(BLK_AT(pools, POOL_DIRECT)->w1);
+  return {VAL_INT(&row[1]), VAL_INT(&row[2])};
+}
+
+// Data areas of a megabyte and more have mappings of their own.  A string
+// grown by uneven appends and inserts at its head from a pool unit to 9 MB
+// (heap areas, then mappings regrown four times), a block of 3 MB, a copy
+// and a cleared series keep their data; the collector gives them all back.
+TEST_F(Memory, BigAreasKeepTheirDataThroughGrowthAndCollection) {
+  collect_garbage();
+  const auto before = direct_row();
+  {
+    SaveMark mark;
+    SerH s = make_string(nullptr, 0);
+    save_series(s);
+    std::string model;
+    for (uint32_t step = 0; model.size() < 9000000; step++) {
+      std::string piece(70001 + step * 13 % 5000, (char)('a' + step % 26));
+      piece[step % piece.size()] = (char)('A' + step % 26);
+      if (step % 7 == 3) {
+        insert_series(s, 0, piece.data(), 3);
+        model.insert(0, piece, 0, 3);
+      } else {
+        append_bytes(s, piece.data(), piece.size());
+        model += piece;
+      }
+    }
+    ASSERT_EQ(SER_TAIL(s), model.size());
+    EXPECT_GE(SER(s)->allocated, 9000001u);
+    EXPECT_EQ(memcmp(SER_DATA(s), model.data(), model.size()), 0);
+    EXPECT_EQ(SER_DATA(s)[model.size()], 0);
+
+    SerH b = make_block(nullptr, 0);
+    save_series(b);
+    for (int i = 0; i < 200000; i++) set_integer(append_value(b), i * 7);
+    ASSERT_EQ(SER_TAIL(b), 200000u);
+    int wrong = 0;
+    for (uint32_t i = 0; i < 200000; i++) wrong += VAL_INT(BLK_AT(b, i)) != (int64_t)i * 7;
+    EXPECT_EQ(wrong, 0);
+
+    SerH c = copy_series(s);
+    save_series(c);
+    ASSERT_EQ(SER_TAIL(c), model.size());
+    EXPECT_EQ(memcmp(SER_DATA(c), model.data(), model.size()), 0);
+    clear_series(s);   // zeroes the whole area
+    const uint8_t* d = SER_DATA(s);
+    EXPECT_EQ(d[0] | d[model.size() / 2] | d[model.size() - 1] | d[SER(s)->allocated - 1], 0);
+    set_series_tail(s, 0);
+    append_bytes(s, "abc", 3);
+    EXPECT_STREQ((const char*)SER_DATA(s), "abc");
+    EXPECT_EQ(memcmp(SER_DATA(c), model.data(), model.size()), 0);
+    EXPECT_GT(direct_row().first, before.first + 20000000);
+  }
+  collect_garbage();
+  EXPECT_EQ(direct_row(), before);
+}
+
+// A big area refused (here by the checked builds' failing allocation) is
+// the usual no-memory error, and a big area whose growth is refused keeps
+// its data.
+TEST_F(Memory, RefusedBigAreasRaiseNoMemory) {
+  if (!TOVRA_CHECKS) GTEST_SKIP() << "failing allocations are compiled out of this build";
+  SaveMark mark;
+  fail_allocation_after(1);
+  EXPECT_EQ(raised_code([] { make_series(3000000, 1); }), ERR_NO_MEMORY);
+  std::string text(1500000, 'q');
+  SerH s = make_string(text.data(), (uint32_t)text.size());
+  save_series(s);
+  fail_allocation_after(1);
+  EXPECT_EQ(raised_code([&] { append_bytes(s, text.data(), text.size()); }), ERR_NO_MEMORY);
+  fail_allocation_after(0);
+  ASSERT_EQ(SER_TAIL(s), text.size());
+  EXPECT_EQ(memcmp(SER_DATA(s), text.data(), text.size()), 0);
+  append_bytes(s, text.data(), text.size());
+  EXPECT_EQ(SER_TAIL(s), 2 * text.size());
+  EXPECT_EQ(SER_DATA(s)[2 * text.size() - 1], 'q');
 }
 
 TEST_F(Memory, RemoveTruncatesPastTheTail) {

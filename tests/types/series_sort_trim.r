@@ -41,6 +41,16 @@ c: sort copy b
 print [length? c  first c  last c]                         ;== 2000 14 65523
 ok: true repeat i 1999 [if c/:i > pick c i + 1 [ok: false]] print ok ;== true
 s1: 0 s2: 0 foreach x b [s1: s1 + x] foreach x c [s2: s2 + x] print s1 = s2 ;== true
+; a sort's own keys and record order past a megabyte: 265,000 integers
+; (the quicker road) and decimals (the merge of record numbers)
+b: copy [] v: 7 loop 265000 [v: v * 75 + 74 // 65537 append b v]
+c: sort copy b
+ok: true repeat i 264999 [if c/:i > pick c i + 1 [ok: false]] print ok ;== true
+s1: 0 s2: 0 foreach x b [s1: s1 + (x // 1000)] foreach x c [s2: s2 + (x // 1000)]
+print s1 = s2                                              ;== true
+d: copy [] foreach x b [append d x / 4] e: sort copy d
+ok: true repeat i 264999 [if e/:i > pick e i + 1 [ok: false]] print ok ;== true
+print [length? e  (first e) * 4 = first c  (last e) * 4 = last c]  ;== 265000 true true
 print mold head sort/part at [9 8 5 1 4 2 0] 3 4           ;== [9 8 1 2 4 5 0]
 print mold sort/skip [c 3 x a 1 y b 2 z] 3                 ;== [a 1 y b 2 z c 3 x]
 print mold sort/skip/reverse "c1a2b3" 2                    ;== "c1b3a2"

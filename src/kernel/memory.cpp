@@ -8,8 +8,8 @@
 //
 // Pools 0-19 hand out data areas of 16 to 4096 bytes from heap segments;
 // pools 20 (series nodes) and 21 (context nodes) carve their segments from
-// the arena; row 22 only counts direct allocations (heap areas, and from a
-// megabyte up mappings of their own: see alloc_direct).  Free units are
+// the arena; row 22 only counts direct allocations (heap areas, and from
+// 2 MB up mappings of their own: see alloc_direct).  Free units are
 // chained through their first word, so allocating a unit never allocates.
 //
 // Sizes are computed in 64 bits: a request whose byte size would not fit the
@@ -235,8 +235,13 @@ void for_each_live_series(void (*f)(SeriesNode*, void*), void* ctx) {
 // is follows from its size, so nothing is kept beside it.
 namespace {
 
-constexpr uint64_t BIG_AREA_BYTES = uint64_t(1) << 20;
+// From a whole huge page up: an area of 1 MB (series grow by doubling) in
+// a mapping of whole huge pages would make twice its size resident.
+constexpr uint64_t BIG_AREA_BYTES = uint64_t(2) << 20;
 constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+// A native's scratch is given back when it returns, so a part of a huge
+// page unused for a while costs nothing lasting: from 1 MB up.
+constexpr uint64_t BIG_SCRATCH_BYTES = uint64_t(1) << 20;
 
 inline bool is_big_area(uint64_t bytes) { return bytes >= BIG_AREA_BYTES; }
 
@@ -333,7 +338,7 @@ uint8_t* grow_direct(uint8_t* data, uint64_t old, uint64_t bytes) {
 
 void* alloc_scratch(size_t bytes) {
   if (bytes == 0) bytes = 1;
-  void* p = is_big_area(bytes) ? map_big_pages(mapped_bytes(bytes), true) : malloc(bytes);
+  void* p = bytes >= BIG_SCRATCH_BYTES ? map_big_pages(mapped_bytes(bytes), true) : malloc(bytes);
   if (!p) {
     if (std::new_handler refused = std::get_new_handler()) refused();
     throw std::bad_alloc();
@@ -343,7 +348,7 @@ void* alloc_scratch(size_t bytes) {
 
 void free_scratch(void* p, size_t bytes) {
   if (bytes == 0) bytes = 1;
-  if (is_big_area(bytes)) munmap(p, mapped_bytes(bytes));
+  if (bytes >= BIG_SCRATCH_BYTES) munmap(p, mapped_bytes(bytes));
   else free(p);
 }
 

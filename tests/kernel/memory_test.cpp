@@ -135,7 +135,7 @@ std::pair<int64_t, int64_t> direct_row() {
   return {VAL_INT(&row[1]), VAL_INT(&row[2])};
 }
 
-// Data areas of a megabyte and more have mappings of their own.  A string
+// Data areas of 2 MB and more have mappings of their own.  A string
 // grown by uneven appends and inserts at its head from a pool unit to 9 MB
 // (heap areas, then mappings regrown four times), a block of 3 MB, a copy
 // and a cleared series keep their data; the collector gives them all back.

@@ -509,14 +509,14 @@ Cell* pick_body_step(const CodeOp* op, Pos& p, uint32_t) {
   if (truth < 0) return pick_other(op, p);
   const int k = chosen_block_of[kind][truth];
   if (k < 0 || ev.stack_countdown <= 1) return pick_due(op, p, truth);
-  // pick_at's counts, the periodic checks not due.
+  // pick_chosen's counts, the periodic checks not due.
   const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
   const uint64_t at = pos_bits(p);
   memcpy(&ev.pos, &at, sizeof at);
   ev.stack_countdown--;
-  ev.evals += 3 + blocks;
-  ev.calls += 2;
-  const uint32_t end = op->at + 4 + blocks;
+  ev.evals += 2 + n + blocks;
+  ev.calls += 1 + n;
+  const uint32_t end = op->at + 2 + 2 * n + blocks;
   const Cell* b = BLK_AT(p.ser, end - blocks) + k;
   p.idx = end;
   const CodeOp* h = op + AT_HELD_BLOCKS + k;

@@ -483,7 +483,7 @@ constexpr uint32_t LONG_CHAIN = 8;
 namespace {
 
 // The search of hash_find_value among the values filed under one tag.
-uint32_t find_under_tag(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat, uint32_t count, bool cs,
+[[gnu::always_inline]] inline uint32_t find_under_tag(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat, uint32_t count, bool cs,
                         bool backward, uint32_t skip, uint32_t tag) {
   uint32_t none = start + len;
   SerH ix = hash->w3, blk = VAL_SERIES(hash);
@@ -530,17 +530,11 @@ race: {
 }
 }
 
-}  // namespace
-
-uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
-                         uint32_t count, bool cs, bool backward, uint32_t skip) {
-  uint32_t none = start + len;
-  if (count == 0 || count > len || !hash->w3) return none;
-  if (skip < 1) skip = 1;
-  if (pat->type != T_DECIMAL && pat->type != T_MONEY)
-    return find_under_tag(hash, start, len, pat, count, cs, backward, skip, tag_of(pat, slot_count(hash->w3)));
-  // An amount equal to the pattern lies in its cell or a neighbour: the
-  // first (or last) place any of the three finds.
+// An amount equal to the pattern lies in its cell or a neighbour: the
+// first (or last) place any of the three finds.
+[[gnu::noinline]] uint32_t find_amount(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat, uint32_t count,
+                                       bool cs, bool backward, uint32_t skip) {
+  const uint32_t none = start + len;
   const int64_t cell = decimal_cell(pat);
   uint32_t best = none;
   for (int64_t c = cell - 1; c <= cell + 1; c++) {
@@ -548,6 +542,17 @@ uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const C
     if (at != none && (best == none || (backward ? at > best : at < best))) best = at;
   }
   return best;
+}
+
+}  // namespace
+
+uint32_t hash_find_value(const Cell* hash, uint32_t start, uint32_t len, const Cell* pat,
+                         uint32_t count, bool cs, bool backward, uint32_t skip) {
+  uint32_t none = start + len;
+  if (count == 0 || count > len || !hash->w3) return none;
+  if (skip < 1) skip = 1;
+  if (pat->type == T_DECIMAL || pat->type == T_MONEY) return find_amount(hash, start, len, pat, count, cs, backward, skip);
+  return find_under_tag(hash, start, len, pat, count, cs, backward, skip, tag_of(pat, slot_count(hash->w3)));
 }
 
 // Above this many values taken out at once, the index is filed anew.

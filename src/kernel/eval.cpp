@@ -123,8 +123,8 @@ void init_evaluator_state() {
   ev.trace = ev.trace_functions = false;
   ev.trace_depth = 0;
   ev.evals = ev.calls = ev.blocks = 0;
-  ev.stack_countdown = 10;
-  ev.escape_countdown = 100;
+  ev.stack_countdown = STEPS_PER_CHECK;
+  ev.escape_countdown = CHECKS_PER_POLL;
   stack_overflowed = false;
   ev.op_first = 1;
   ev.op_last = 0;

@@ -19,6 +19,12 @@ struct EvalState {
   uint32_t uncaught_errors;   // errors printed because no catch point took them
 };
 extern EvalState ev;
+// Steps between the periodic checks (machine stack, escape key), and
+// checks between polls of the escape key: a poll every 1,024 steps.  Every
+// call checks the stack itself, so the steps between cover only the
+// nesting a step makes without a call, a few kilobytes of the margin.
+constexpr int STEPS_PER_CHECK = 32;
+constexpr int CHECKS_PER_POLL = 32;
 
 Cell* do_next_value(Pos& pos, bool no_infix);
 // do_next_value(pos, false), with plain values and ops on plain numbers

@@ -42,14 +42,14 @@
 
 // The periodic checks, due when the step countdown reached zero.
 [[gnu::always_inline]] inline void periodic_checks() {
-  ev.stack_countdown = 10;
+  ev.stack_countdown = STEPS_PER_CHECK;
   // check_c_stack's own compare, inline: within the limit it only clears
   // the overflow mark, so the next overflow raises again.
   uintptr_t sp = stack_position();
   if (sp - call_stack_window.step_floor <= call_stack_window.step_span) stack_overflowed = false;
   else check_c_stack();
   if (--ev.escape_countdown <= 0) {
-    ev.escape_countdown = 100;
+    ev.escape_countdown = CHECKS_PER_POLL;
     poll_escape();
   }
 }

@@ -527,11 +527,12 @@ Cell* pick_body_step(const CodeOp* op, Pos& p, uint32_t) {
   count_block_entry(blk);
   const Cell* v = operand_value(vop + 1, BLK_HEAD(blk));
   if (!v) return pick_walked(blk, h->at, p, at);
-  // value_step's result and count for an operand alone.
+  // value_step's result and count for an operand alone.  Trace is still
+  // off: nothing has run since it was read.
   Cell* out = RESULT_CELL;
   copy_cell_words(out, v);
   ev.evals++;
-  if (ev.trace || p.idx < SER_TAIL(p.ser)) return pick_after(out, p, at);
+  if (p.idx < SER_TAIL(p.ser)) return pick_after(out, p, at);
   return out;
 }
 [[gnu::noinline]] static Cell* pick_run(const CodeOp* op, Pos& p, uint32_t) { return pick_at<true>(op, p); }

@@ -112,8 +112,8 @@ std::string run_program(const Cell* program, bool forms) {
   // Both runs start their periodic checks at the same point, so a budget
   // spent halts both at the same step (the countdowns go on from wherever
   // the previous run left them).
-  ev.stack_countdown = 10;
-  ev.escape_countdown = 100;
+  ev.stack_countdown = STEPS_PER_CHECK;
+  ev.escape_countdown = CHECKS_PER_POLL;
   std::string text;
   // The counts are the walker's whichever way the steps ran.
   const uint32_t evals = ev.evals, calls = ev.calls, blocks = ev.blocks;

@@ -465,12 +465,30 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, 
 }
 // A counted pick's chosen block (h its HELD_BLOCK, b the block) as
 // pick_at runs it, then pick_after's end.
-[[gnu::noinline]] static Cell* pick_held(const CodeOp* h, const Cell* b, Pos& p, uint64_t at) {
+// The ops after it are pick_after's, out of line, so that the usual pick
+// (no op after it) saves fewer registers.
+[[gnu::noinline]] static Cell* pick_held_apart(const CodeOp* h, const Cell* b, Pos& p, uint64_t at) {
   Cell* r = held_block_at<true>(h, b, at);
-  Pos start;
-  memcpy(&start, &at, sizeof start);
-  if (ev.trace) r = trace_result(r);
-  return take_infix_ops(r, p, start);
+  if (ev.trace || p.idx < SER_TAIL(p.ser)) return pick_after(r, p, at);
+  return r;
+}
+// The usual such block, one step that runs code (a recursion's `[(f n - 1)
+// + f n - 2]`), as held_block_at takes it; any other, with nothing done,
+// to pick_held_apart.
+[[gnu::noinline]] static Cell* pick_held(const CodeOp* h, const Cell* b, Pos& p, uint64_t at) {
+  const SerH blk = VAL_SERIES(b);
+  if (h->kind == HELD_VALUE || SER(blk)->stamp != h->slot) return pick_held_apart(h, b, p, at);
+  count_block_entry(blk);
+  const CodeOp* op = h + h->n;
+  const uint32_t stamp = h->slot;
+  Cell* r = enter_block(blk, h->at, at, [&](Pos& q) {
+    Cell* t = checked_step_runners[op->code](op, q, stamp);
+    if (t) step_done(t, q);
+    else t = UNSET_CELL;
+    return t;
+  });
+  if (ev.trace || p.idx < SER_TAIL(p.ser)) return pick_after(r, p, at);
+  return r;
 }
 // A counted pick's chosen block of one plain step the walker takes.
 [[gnu::noinline]] static Cell* pick_walked(SerH blk, uint32_t index, Pos& p, uint64_t at) {

@@ -533,6 +533,9 @@ runs [hv: 7 rk: func [n] [either n < 1 [hv] [(rk n - 1) + 1]] out: copy [] loop 
 ; the base case's block changed after compile; a base case that sets a word, one that is a chain
 runs [rq: func [n] [either n < 1 [0] [(rq n - 1) + 1]] out: copy [] loop 2 [append out rq 3] append fifth second :rq [+ 5] append out rq 3 append out rq 3 rs: func [n] [either n = 0 [k: n] [(rs n - 1) + 1]] rt: func [n] [either n <= 0 [n + 10] [(rt n - 1) + 1]] loop 2 [append out reduce [rs 2 k rt 2]] out]
 ;== [[[3 3 8 8 2 0 12 2 0 12] [429 197 104]] [[3 3 8 8 2 0 12 2 0 12] [429 197 104]] [[3 3 8 8 2 0 12 2 0 12] [429 197 104]]]
+; the other chosen block changed after compile, its first cell no longer the paren its step was compiled for
+runs [rz: func [n] [either n < 1 [0] [(rz n - 1) + 1]] out: copy [] loop 2 [append out rz 3] insert sixth second :rz 7 append out rz 3 append out rz 3 out]
+;== [[[3 3 3 3] [239 108 58]] [[3 3 3 3] [239 108 58]] [[3 3 3 3] [239 108 58]]]
 ; conditions not of one comparison (a product, two ops), the first block a pick; if and unless choosing no block
 runs [ro: func [n] [either n * 1 [either n < 1 [0] [(ro n - 1) + 2]] [-1]] rp: func [n] [either n - 1 < 0 [n] [(rp n - 1) + 1]] ru: func [n] [if n >= 1 [return (ru n - 1) + 3] 0] rn: func [n] [unless n < 1 [return (rn n - 1) + 4] 0] out: copy [] loop 2 [append out reduce [ro 3 rp 3 ru 3 rn 3]] out]
 ;== [[[6 3 9 12 6 3 9 12] [463 229 111]] [[6 3 9 12 6 3 9 12] [463 229 111]] [[6 3 9 12 6 3 9 12] [463 229 111]]]

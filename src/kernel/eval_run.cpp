@@ -510,7 +510,6 @@ Cell* pick_step(const CodeOp* op, Pos& p, uint32_t) { return pick_at<false>(op, 
 Cell* pick_body_step(const CodeOp* op, Pos& p, uint32_t) {
   if (tracing() || (gc.pending && !gc_blocker)) return nullptr;
   const Cell* fn = CTX_VALUE(op->ctx, op->slot);
-  const uint8_t kind = op->kind;
   const CodeOp* cop = op + AT_CONDITION;
   const uint32_t n = op->n;
   if (!same_callee(fn, op + AT_HELD) || cop->code != OP_OPERAND || n != 1) return pick_other(op, p);
@@ -525,12 +524,14 @@ Cell* pick_body_step(const CodeOp* op, Pos& p, uint32_t) {
   const int action = (int)opv->w3;
   const int truth = action == A_LESSERQ ? x < y : action == A_EQUALQ ? x == y : integer_compare(action, x, y);
   if (truth < 0) return pick_other(op, p);
-  const int k = chosen_block_of[kind][truth];
+  const int k = chosen_block_of[op->kind][truth];
   if (k < 0 || ev.stack_countdown <= 1) return pick_due(op, p, truth);
-  // pick_chosen's counts, the periodic checks not due.
-  const uint32_t blocks = kind == SC_EITHER ? 2u : 1u;
+  // pick_chosen's counts, the periodic checks not due.  The kind read
+  // again here, past a store, rather than kept: one register fewer, and
+  // none to save.
   const uint64_t at = pos_bits(p);
   memcpy(&ev.pos, &at, sizeof at);
+  const uint32_t blocks = op->kind == SC_EITHER ? 2u : 1u;
   ev.stack_countdown--;
   ev.evals += 2 + n + blocks;
   ev.calls += 1 + n;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "agg_color_rgba.h"
+#include "graphics/draw/agg_colors.h"
 #include "agg_path_storage.h"
 #include "agg_trans_affine.h"
 #include "graphics/draw/gradient.h"

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "agg_color_rgba.h"
+#include "graphics/draw/agg_colors.h"
 
 namespace gfx {
 

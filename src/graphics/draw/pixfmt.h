@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "agg_basics.h"
-#include "agg_color_rgba.h"
+#include "graphics/draw/agg_colors.h"
 #include "agg_rendering_buffer.h"
 
 namespace gfx {

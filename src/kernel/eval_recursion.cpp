@@ -22,6 +22,11 @@
     r = UNSET_CELL;
   } else if (step_done(r, p) && more && SER(p.ser)->stamp == stamp) {
     r = run_code(f, p, r, f->first);
+  } else if (p.idx >= SER_TAIL(blk)) {
+    // The usual body of one step, or one an error ended: its result is in
+    // RESULT_CELL already (step_done), so no copy is tested for.
+    memcpy(&ev.pos, &saved, sizeof saved);
+    return r;
   }
   if (p.idx < SER_TAIL(blk)) r = walk_rest(p, r);
   memcpy(&ev.pos, &saved, sizeof saved);

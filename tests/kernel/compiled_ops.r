@@ -519,6 +519,9 @@ runs [t: 0 ra: func [n] [t: t + n either n < 1 [t] [(ra n - 1) + 1]] rb: func [n
 ;== [[[9 110 9 110] [257 109 51]] [[9 110 9 110] [257 109 51]] [[9 110 9 110] [257 109 51]]]
 runs [rg: func [n] [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10] out: copy [] loop 2 [append out rg 2] append/only out second :rg out]
 ;== [[[120 220 [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10 + 100 + 100]] [170 82 32]] [[120 220 [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10 + 100 + 100]] [170 82 32]] [[120 220 [either n < 1 [append second :rg [+ 100] 0] [(rg n - 1) + 1] n * 10 + 100 + 100]] [170 82 32]]]
+; an error from the deepest call's first step, steps after it (not run past the error; run on a normal end)
+runs [out: copy [] seen: copy [] ry: func [n] [either n > 0 [ry n - 1] [n + none] append seen n] rl: func [n] [either n > 0 [rl n - 1] [n] append seen n] loop 2 [append/only out report-of [ry 2] append out rl 2] append/only out seen out]
+;== [[[[312 "[n + none]" "ry" "add"] 0 1 2 [312 "[n + none]" "ry" "add"] 0 1 2 0 1 2 [0 1 2 0 1 2]] [324 143 61]] [[[312 "[n + none]" "ry" "add"] 0 1 2 [312 "[n + none]" "ry" "add"] 0 1 2 0 1 2 [0 1 2 0 1 2]] [324 143 61]] [[[312 "[n + none]" "ry" "add"] 0 1 2 [312 "[n + none]" "ry" "add"] 0 1 2 0 1 2 [0 1 2 0 1 2]] [324 143 61]]]
 ; its argument's type block changed part-way down (the next level's argument refused)
 runs [rt: func [n [integer!]] [if n = 2 [clear tb append tb decimal!] either n < 1 [0] [(rt n - 1) + 1]] tb: second third :rt out: copy [] loop 2 [append out rt 1] append/only out report-of [rt 3] clear tb append tb integer! append out rt 1 out]
 ;== [[[1 1 [303 "[rt n - 1]" "rt" "rt"] 1] [236 106 43]] [[1 1 [303 "[rt n - 1]" "rt" "rt"] 1] [236 106 43]] [[1 1 [303 "[rt n - 1]" "rt" "rt"] 1] [236 106 43]]]
